@@ -1,0 +1,34 @@
+# make run: install what is missing, build (Release) and start the application.
+# make test: install what is missing, build with ASan+UBSan, start the test environment and run every test.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS := -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_DIR ?= $(HOME)/.cache/vimbokelve-ccache
+
+.PHONY: deps build-release build-test run test bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+build-release: deps
+	cmake -S . -B build/release $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DVK_BUILD_TESTS=OFF -DVK_BUILD_BENCH=OFF
+	cmake --build build/release -j $(JOBS) --target vimbokelve
+
+build-test: deps
+	cmake -S . -B build/test $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON
+	cmake --build build/test -j $(JOBS)
+
+run: build-release
+	bash scripts/run-app.sh build/release/src/app/vimbokelve
+
+test: build-test
+	bash scripts/run-tests.sh build/test
+
+bench: deps
+	cmake -S . -B build/bench $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DVK_BUILD_TESTS=OFF
+	cmake --build build/bench -j $(JOBS)
+	bash scripts/run-bench.sh build/bench
+
+clean:
+	rm -rf build

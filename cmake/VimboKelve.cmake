@@ -1,0 +1,49 @@
+# Shared settings for every target: one set of Qt modules and flags, so that all targets can reuse one
+# precompiled header.
+add_library(vk_common INTERFACE)
+target_link_libraries(vk_common INTERFACE
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Svg Qt6::Concurrent
+  QCoro6::Core QCoro6::Network QCoro6::DBus qt6keychain)
+target_include_directories(vk_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_compile_definitions(vk_common INTERFACE
+  QT_NO_KEYWORDS
+  VK_VERSION="${PROJECT_VERSION}"
+  VK_BUILD_NUMBER="1")
+target_compile_options(vk_common INTERFACE -Wall -Wextra
+  -Xclang -fno-pch-timestamp)
+if(VK_SANITIZE)
+  target_compile_options(vk_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(vk_common INTERFACE -fsanitize=address,undefined)
+endif()
+
+# The precompiled header every target reuses.
+add_library(vk_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(vk_pch PUBLIC vk_common)
+target_precompile_headers(vk_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+
+function(vk_use_pch target)
+  target_precompile_headers(${target} REUSE_FROM vk_pch)
+endfunction()
+
+# vk_library(NAME folder DEPENDS deps...): one library per subsystem folder, made of every source in it.
+function(vk_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  set(has_cpp FALSE)
+  foreach(s IN LISTS sources)
+    if(s MATCHES "\\.cpp$")
+      set(has_cpp TRUE)
+    endif()
+  endforeach()
+  if(has_cpp)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC vk_common ${ARG_DEPENDS})
+    vk_use_pch(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE vk_common ${ARG_DEPENDS})
+  endif()
+endfunction()

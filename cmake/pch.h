@@ -1,0 +1,14 @@
+#pragma once
+#include <QtCore>
+#include <QtGui>
+#include <QtWidgets>
+#include <QtNetwork>
+#include <QtDBus>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorosignal.h>
+#include <optional>
+#include <functional>
+#include <memory>
+#include <vector>

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the application and the test environment need.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  clang-14 libclang-rt-14-dev cmake ninja-build ccache make pkg-config
+  # Qt 6 and friends
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev qcoro-qt6-dev qtkeychain-qt6-dev
+  # tools the application runs
+  git curl expect openssh-client
+  # test environment
+  dbus dbus-daemon dbus-x11 gnome-keyring libsecret-tools openssh-server vsftpd
+  lighttpd lighttpd-mod-openssl openssl python3 procps psmisc iproute2 xauth
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

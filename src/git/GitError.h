@@ -1,0 +1,38 @@
+#pragma once
+#include "platform/AppError.h"
+
+#include <QString>
+#include <optional>
+
+// Every failure of the git engine.
+class GitError : public AppError {
+public:
+    enum class Kind { CommandFailed, InvalidInput, NotARepository, Timeout, InvalidOutput };
+
+    struct FriendlyMessage {
+        QString title;
+        std::optional<QString> suggestion;
+        bool operator==(const FriendlyMessage&) const = default;
+    };
+
+    static GitError commandFailed(QString text) { return GitError(Kind::CommandFailed, std::move(text)); }
+    static GitError invalidInput(QString sentence) { return GitError(Kind::InvalidInput, std::move(sentence)); }
+    static GitError notARepository() { return GitError(Kind::NotARepository, {}); }
+    static GitError timeout() { return GitError(Kind::Timeout, {}); }
+    static GitError invalidOutput() { return GitError(Kind::InvalidOutput, {}); }
+
+    Kind kind() const { return m_kind; }
+    // The payload: git's raw text for CommandFailed, the fixed sentence for InvalidInput, empty otherwise.
+    const QString& text() const { return m_text; }
+
+    QString errorDescription() const override;
+    std::optional<QString> recoverySuggestion() const override;
+
+    // Turns git's own error text into a short title and a suggestion in plain words.
+    static FriendlyMessage friendlyMessage(const QString& stderrText);
+
+private:
+    GitError(Kind kind, QString text) : m_kind(kind), m_text(std::move(text)) {}
+    Kind m_kind;
+    QString m_text;
+};

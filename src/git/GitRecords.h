@@ -1,0 +1,98 @@
+#pragma once
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+// The kind of a snapshot, derived from its message.
+struct CommitType {
+    enum class Kind { IdeaStarted, IdeaKept, IdeaTossed, Regular, AutoSave };
+    Kind kind = Kind::Regular;
+    QString name; // only for IdeaStarted, IdeaKept and IdeaTossed
+};
+
+struct CommitEntry {
+    QString id;       // abbreviated hash
+    QString fullHash; // equal to id when git gave no full hash
+    QString message;  // subject line, untrimmed
+    QDateTime date;
+    int filesChanged = 0;
+    std::optional<QString> body;
+    QList<QString> parentHashes;
+    std::optional<QString> branchName;
+    QString authorName;
+
+    CommitType commitType() const;
+    bool operator==(const CommitEntry&) const = default;
+};
+
+enum class FileChangeType { Added, Modified, Deleted, Renamed, Untracked };
+QString toString(FileChangeType type);
+std::optional<FileChangeType> fileChangeTypeFromString(const QString& raw);
+
+struct FileChange {
+    QUuid id = QUuid::createUuid();
+    QString name;
+    FileChangeType changeType = FileChangeType::Modified;
+};
+
+struct RepoStatus {
+    QList<FileChange> changedFiles;
+    QString fingerprint() const;
+    static RepoStatus empty() { return {}; }
+};
+
+enum class DiffLineType { Added, Removed, Context, Header };
+
+struct DiffLine {
+    QUuid id = QUuid::createUuid();
+    QString text;
+    DiffLineType type = DiffLineType::Context;
+};
+
+enum class EditionStatus { InProgress, Live, Archived };
+QString toString(EditionStatus status);
+std::optional<EditionStatus> editionStatusFromString(const QString& raw);
+QList<EditionStatus> allEditionStatuses();
+
+struct Edition {
+    QString id; // equal to branchName
+    QString displayName;
+    QString branchName;
+    EditionStatus status = EditionStatus::InProgress;
+    bool isCurrent = false;
+    std::optional<QString> tipHash;
+    std::optional<QDateTime> createdDate;
+    bool operator==(const Edition&) const = default;
+};
+
+struct VersionTag {
+    QString id; // equal to name
+    QString name;
+    QString commitHash;
+    std::optional<QDateTime> date;
+    std::optional<QString> message;
+    bool operator==(const VersionTag&) const = default;
+};
+
+struct TeammateCopy {
+    QString id; // equal to branchName
+    QString branchName;
+    QString displayName;
+    QString authorName;
+    QString tipHash;
+    std::optional<QDateTime> date;
+    QString byline() const;
+    bool operator==(const TeammateCopy&) const = default;
+};
+
+// "idea/new-home_page" -> "New Home Page".
+QString branchDisplayName(const QString& branch);
+
+// Long label of a moment ("Today, 3:05 PM") and short label of a day ("Yesterday", "Mar 4").
+QString dateLabel(const QDateTime& date);
+QString shortDateLabel(const QDateTime& date);
+// The same with an explicit "now", for tests.
+QString dateLabel(const QDateTime& date, const QDateTime& now);
+QString shortDateLabel(const QDateTime& date, const QDateTime& now);
