@@ -1,0 +1,91 @@
+#include "git/GitIgnoreFile.h"
+
+#include "git/FileSystemError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace GitService::IgnoreFile {
+
+QString path(const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral(".gitignore"));
+}
+
+Contents read(const QString& folder)
+{
+    Contents contents;
+    const QString file = path(folder);
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
+        return contents;
+    QFile input(file);
+    if (info.isDir() || !input.open(QIODevice::ReadOnly)) {
+        contents.state = State::Unreadable;
+        return contents;
+    }
+    contents.bytes = input.readAll();
+    if (input.error() != QFileDevice::NoError) {
+        contents.state = State::Unreadable;
+        contents.bytes.clear();
+        return contents;
+    }
+    contents.state = State::Readable;
+    contents.text = QString::fromUtf8(contents.bytes);
+    return contents;
+}
+
+QStringList trimmedLines(const QString& text)
+{
+    QStringList lines;
+    QString current;
+    auto flush = [&] {
+        qsizetype start = 0, end = current.size();
+        while (start < end && (current[start] == u' ' || current[start] == u'\t'))
+            ++start;
+        while (end > start && (current[end - 1] == u' ' || current[end - 1] == u'\t'))
+            --end;
+        lines << current.mid(start, end - start);
+        current.clear();
+    };
+    for (const QChar c : text) {
+        if (c == u'\n' || c == u'\r' || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85)
+            || c == QChar(0x2028) || c == QChar(0x2029))
+            flush();
+        else
+            current += c;
+    }
+    flush();
+    return lines;
+}
+
+void append(const QString& folder, const QString& addition)
+{
+    const Contents contents = read(folder);
+    if (contents.state == State::Unreadable)
+        throw FileSystemError(path(folder), QStringLiteral("The file “.gitignore” couldn’t be read, so it was left unchanged."));
+    QByteArray bytes = contents.bytes;
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += '\n';
+    bytes += addition.toUtf8();
+    writeAtomically(path(folder), bytes);
+}
+
+void writeAtomically(const QString& filePath, const QByteArray& bytes)
+{
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileSystemError(filePath, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FileSystemError(filePath, reason);
+    }
+    if (!file.commit())
+        throw FileSystemError(filePath, file.errorString());
+}
+
+} // namespace GitService::IgnoreFile

@@ -1,0 +1,30 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Reading and extending a project's ".gitignore" without ever losing bytes the user wrote.
+namespace GitService::IgnoreFile {
+
+enum class State { Missing, Readable, Unreadable };
+
+struct Contents {
+    State state = State::Missing;
+    QByteArray bytes; // exactly as on disk
+    QString text;     // decoded as UTF-8, lossily when the bytes are not valid UTF-8
+};
+
+QString path(const QString& folder);
+Contents read(const QString& folder);
+
+// The lines of the text, each with spaces and tabs trimmed from both ends.
+QStringList trimmedLines(const QString& text);
+
+// Appends `addition` to the file's bytes, after a line feed when they don't end with one, and writes atomically.
+// A missing file starts empty; a file that exists but cannot be read is left alone and FileSystemError is thrown.
+void append(const QString& folder, const QString& addition);
+
+// Writes `bytes` to `filePath` atomically; throws FileSystemError on failure.
+void writeAtomically(const QString& filePath, const QByteArray& bytes);
+
+} // namespace GitService::IgnoreFile

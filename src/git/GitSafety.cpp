@@ -1,0 +1,144 @@
+#include "git/GitSafety.h"
+
+#include "git/GitIgnoreFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <filesystem>
+
+namespace GitService {
+
+const QSet<QString>& privateKeyExtensions()
+{
+    static const QSet<QString> extensions{QStringLiteral("pem"),      QStringLiteral("key"),
+                                          QStringLiteral("p12"),      QStringLiteral("pfx"),
+                                          QStringLiteral("keystore"), QStringLiteral("token"),
+                                          QStringLiteral("secret")};
+    return extensions;
+}
+
+const QStringList& privateKeyMarkers()
+{
+    static const QStringList markers{
+        QStringLiteral("-----BEGIN PRIVATE KEY"),           QStringLiteral("-----BEGIN RSA PRIVATE KEY"),
+        QStringLiteral("-----BEGIN EC PRIVATE KEY"),        QStringLiteral("-----BEGIN DSA PRIVATE KEY"),
+        QStringLiteral("-----BEGIN ENCRYPTED PRIVATE KEY"), QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY"),
+        QStringLiteral("-----BEGIN PGP PRIVATE KEY"),       QStringLiteral("AKIA"),
+    };
+    return markers;
+}
+
+namespace {
+
+constexpr qint64 kMaxScannedFileSize = 49'999;
+constexpr qint64 kScanWindow = 512;
+
+// Length of `bytes` without a UTF-8 sequence that the scan window cut off at its end.
+qsizetype withoutCutSequence(const QByteArray& bytes)
+{
+    const qsizetype size = bytes.size();
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // continuation byte: look further back for the lead byte
+        if (byte < 0x80)
+            return size;
+        const qsizetype needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        return needed > back ? size - back : size;
+    }
+    return size;
+}
+
+std::optional<QString> decodeWindow(const QByteArray& bytes, bool cutAtWindow)
+{
+    const QByteArray usable = cutAtWindow ? bytes.left(withoutCutSequence(bytes)) : bytes;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(usable);
+    if (!decoder.hasError())
+        return text;
+    return std::nullopt; // invalid UTF-8 is never plain ASCII either
+}
+
+bool holdsPrivateKey(const QString& filePath)
+{
+    std::error_code error;
+    const std::filesystem::path native(QFile::encodeName(filePath).toStdString());
+    if (!std::filesystem::is_regular_file(native, error))
+        return false;
+    const auto size = std::filesystem::file_size(native, error);
+    if (error || size > static_cast<std::uintmax_t>(kMaxScannedFileSize))
+        return false;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(kScanWindow);
+    const auto text = decodeWindow(bytes, bytes.size() == kScanWindow && file.size() > kScanWindow);
+    if (!text)
+        return false;
+    for (const QString& marker : privateKeyMarkers()) {
+        if (text->contains(marker))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& folder)
+{
+    QStringList flagged;
+    const QDir root(folder);
+    for (const QString& path : paths) {
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix.isEmpty() || !privateKeyExtensions().contains(suffix))
+            continue;
+        if (holdsPrivateKey(root.filePath(path)))
+            flagged << path;
+    }
+    return flagged;
+}
+
+void appendToGitignore(const QString& text, const QString& folder)
+{
+    IgnoreFile::append(folder, text + u'\n');
+}
+
+QString gitDirectory(const QString& folder)
+{
+    const QString dotGit = QDir(folder).filePath(QStringLiteral(".git"));
+    const QFileInfo info(dotGit);
+    if (!info.isFile())
+        return dotGit;
+    QFile file(dotGit);
+    if (!file.open(QIODevice::ReadOnly))
+        return dotGit;
+    const QString line = QString::fromUtf8(file.readLine(4096)).trimmed();
+    if (!line.startsWith(QLatin1String("gitdir:")))
+        return dotGit;
+    return QDir(folder).absoluteFilePath(line.mid(7).trimmed());
+}
+
+void removeStaleIndexLock(const QString& folder)
+{
+    removeStaleIndexLock(folder, QDateTime::currentDateTimeUtc());
+}
+
+void removeStaleIndexLock(const QString& folder, const QDateTime& now)
+{
+    const QString lock = QDir(gitDirectory(folder)).filePath(QStringLiteral("index.lock"));
+    const QFileInfo info(lock);
+    if (!info.exists())
+        return;
+    QDateTime made = info.birthTime();
+    if (!made.isValid())
+        made = info.lastModified();
+    if (!made.isValid())
+        return; // an age we can't tell is never stale
+    if (made.msecsTo(now) < 5000)
+        return;
+    QFile::remove(lock);
+}
+
+} // namespace GitService

@@ -1,0 +1,32 @@
+#pragma once
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace GitService {
+
+// Lower-case extensions of the files the private-key scan reads.
+const QSet<QString>& privateKeyExtensions();
+// The texts that flag a file, in the order they are tested.
+const QStringList& privateKeyMarkers();
+
+// The given repository-relative paths whose files look like they hold a private key or a cloud access key, in
+// the order given. Reads at most the first 512 bytes of files of at most 49,999 bytes. Never fails.
+QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& folder);
+
+// Appends `text` and a line feed to the folder's ".gitignore" (after a line feed when the file doesn't end with
+// one) and writes it atomically. A missing file starts empty; a file that exists but can't be read is never
+// replaced. Throws FileSystemError.
+void appendToGitignore(const QString& text, const QString& folder);
+
+// Removes the index lock unless it is younger than 5 seconds or its age can't be told. Never fails.
+void removeStaleIndexLock(const QString& folder);
+void removeStaleIndexLock(const QString& folder, const QDateTime& now);
+
+// The repository's git folder: ".git" itself, or the folder a ".git" file points to.
+QString gitDirectory(const QString& folder);
+
+} // namespace GitService

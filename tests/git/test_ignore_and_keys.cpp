@@ -1,0 +1,241 @@
+// File-level safety work: the private-key scan, the ignore file and its guardrails, the index lock.
+#include "git/FileSystemError.h"
+#include "git/GitSafety.h"
+#include "git/GitSetup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QByteArray filler(qsizetype size, char c = 'x')
+{
+    return QByteArray(size, c);
+}
+
+const QByteArray kGuardrailBlock = "\n# Safety guardrails added by VimboKelve\n"
+                                   "# Helps keep private files from being shared (not exhaustive)\n";
+
+} // namespace
+
+class IgnoreAndKeysTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void privateKeyScan_data();
+    void privateKeyScan();
+    void privateKeyScanKeepsOrderAndSkipsMissing();
+    void defaultIgnoreText();
+    void guardrails_data();
+    void guardrails();
+    void guardrailsNeverReplaceAnUnreadableFile();
+    void appendToGitignore_data();
+    void appendToGitignore();
+    void repositoryDetection();
+    void staleIndexLock();
+};
+
+void IgnoreAndKeysTest::privateKeyScan_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("flagged");
+
+    const QByteArray ssh = "-----BEGIN OPENSSH PRIVATE KEY-----\n";
+    QTest::newRow("openssh in the middle of the window")
+        << "server.pem" << filler(200) + ssh + filler(1000 - 200 - ssh.size()) << true;
+    QTest::newRow("marker after byte 512") << "server.pem" << filler(600) + ssh + filler(400) << false;
+    QTest::newRow("marker running past byte 512") << "server.pem" << filler(500) + ssh + filler(400) << false;
+    QTest::newRow("pkcs8") << "a.key" << QByteArray("-----BEGIN PRIVATE KEY-----\nMII") << true;
+    QTest::newRow("rsa") << "a.p12" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << true;
+    QTest::newRow("ec") << "a.pfx" << QByteArray("-----BEGIN EC PRIVATE KEY-----") << true;
+    QTest::newRow("dsa") << "a.keystore" << QByteArray("-----BEGIN DSA PRIVATE KEY-----") << true;
+    QTest::newRow("encrypted pkcs8") << "a.secret" << QByteArray("-----BEGIN ENCRYPTED PRIVATE KEY-----") << true;
+    QTest::newRow("pgp") << "a.token" << QByteArray("-----BEGIN PGP PRIVATE KEY BLOCK-----") << true;
+    QTest::newRow("aws key id") << "aws.token" << QByteArray("id=AKIAIOSFODNN7EXAMPLE") << true;
+    QTest::newRow("public key") << "a.pem" << QByteArray("-----BEGIN PUBLIC KEY-----") << false;
+    QTest::newRow("certificate") << "a.pem" << QByteArray("-----BEGIN CERTIFICATE-----") << false;
+    QTest::newRow("lower-case marker") << "a.pem" << QByteArray("-----begin rsa private key-----") << false;
+    QTest::newRow("extension not scanned") << "notes.txt" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << false;
+    QTest::newRow("no extension") << "id_rsa" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << false;
+    QTest::newRow("upper-case extension") << "KEY.PEM" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << true;
+    QTest::newRow("non-ascii name") << "résumé.pem" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << true;
+    QTest::newRow("49,999 bytes is read")
+        << "big.pem" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") + filler(49'999 - 31) << true;
+    QTest::newRow("50,000 bytes is not") << "big.pem"
+                                         << QByteArray("-----BEGIN RSA PRIVATE KEY-----") + filler(50'000 - 31)
+                                         << false;
+    QTest::newRow("binary") << "store.p12" << QByteArray("\xff\xfe\x00-----BEGIN RSA PRIVATE KEY-----", 34)
+                            << false;
+    // A multi-byte character cut by the 512-byte window doesn't hide a key in front of it.
+    QTest::newRow("character cut by the window")
+        << "note.key" << QByteArray("-----BEGIN EC PRIVATE KEY-----\n") + filler(511 - 31) + "\xc3\xa9" + filler(100)
+        << true;
+}
+
+void IgnoreAndKeysTest::privateKeyScan()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, flagged);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(name), content);
+    const QStringList result = GitService::filesContainingPrivateKeys({name}, dir.path());
+    QCOMPARE(result, flagged ? QStringList{name} : QStringList{});
+}
+
+void IgnoreAndKeysTest::privateKeyScanKeepsOrderAndSkipsMissing()
+{
+    QTemporaryDir dir;
+    const QByteArray key = "-----BEGIN OPENSSH PRIVATE KEY-----";
+    writeFile(dir.filePath("z/b.pem"), key);
+    writeFile(dir.filePath("a.key"), key);
+    QDir().mkpath(dir.filePath("folder.pem"));
+    const QStringList result = GitService::filesContainingPrivateKeys(
+        {"z/b.pem", "deleted.pem", "folder.pem", "a.key"}, dir.path());
+    QCOMPARE(result, (QStringList{"z/b.pem", "a.key"}));
+}
+
+void IgnoreAndKeysTest::defaultIgnoreText()
+{
+    const QByteArray bytes = GitService::defaultGitignore().toUtf8();
+    QCOMPARE(bytes.size(), 785);
+    QCOMPARE(bytes.count('\n') + 1, 77);
+    QVERIFY(!bytes.endsWith('\n'));
+    QVERIFY(bytes.endsWith(".netlify/"));
+    QVERIFY(bytes.contains("# Private keys and credentials \xe2\x80\x94 common guardrails\n"));
+    // Every guardrail is already in the template.
+    QTemporaryDir dir;
+    writeFile(dir.filePath(".gitignore"), bytes);
+    QCOMPARE(GitService::missingGuardrails(dir.path()), QStringList{});
+}
+
+void IgnoreAndKeysTest::guardrails_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after"); // empty: file left as it was
+
+    QByteArray all;
+    for (const QString& pattern : GitService::guardrailPatterns())
+        all += pattern.toUtf8() + '\n';
+    QByteArray allButPem;
+    for (const QString& pattern : GitService::guardrailPatterns())
+        allButPem += pattern == "*.pem" ? QByteArray() : "\t " + pattern.toUtf8() + "  \r\n";
+
+    QTest::newRow("all present, spaced and reordered")
+        << QByteArray("  ~$*\t\n") + all << QByteArray();
+    QTest::newRow("no final line feed")
+        << QByteArray("node_modules/") << QByteArray("node_modules/\n") + kGuardrailBlock + all;
+    QTest::newRow("final line feed") << QByteArray("a\n") << QByteArray("a\n") + kGuardrailBlock + all;
+    QTest::newRow("empty file") << QByteArray("") << kGuardrailBlock + all;
+    QTest::newRow("capitals and comments don't count")
+        << allButPem + "*.PEM\n*.pem # keys\n#*.pem\n"
+        << allButPem + "*.PEM\n*.pem # keys\n#*.pem\n" + kGuardrailBlock + "*.pem\n";
+    QTest::newRow("bytes that aren't UTF-8 are kept")
+        << QByteArray("caf\xe9/\n") + allButPem << QByteArray("caf\xe9/\n") + allButPem + kGuardrailBlock + "*.pem\n";
+}
+
+void IgnoreAndKeysTest::guardrails()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    writeFile(dir.filePath(".gitignore"), before);
+    QCOMPARE(GitService::addSafetyGuardrails(dir.path()), !after.isEmpty());
+    QCOMPARE(readFile(dir.filePath(".gitignore")), after.isEmpty() ? before : after);
+    // A second run finds nothing missing.
+    QCOMPARE(GitService::addSafetyGuardrails(dir.path()), false);
+}
+
+void IgnoreAndKeysTest::guardrailsNeverReplaceAnUnreadableFile()
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(".gitignore/inside"));
+    QCOMPARE(GitService::missingGuardrails(dir.path()), GitService::guardrailPatterns());
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::addSafetyGuardrails(dir.path()));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::appendToGitignore("*.log", dir.path()));
+    QVERIFY(QFileInfo(dir.filePath(".gitignore/inside")).isDir());
+
+    // A missing file starts from the block alone.
+    QTemporaryDir fresh;
+    QVERIFY(GitService::addSafetyGuardrails(fresh.path()));
+    QVERIFY(readFile(fresh.filePath(".gitignore")).startsWith(kGuardrailBlock));
+}
+
+void IgnoreAndKeysTest::appendToGitignore_data()
+{
+    QTest::addColumn<QByteArray>("before"); // "<missing>": no file
+    QTest::addColumn<QStringList>("appended");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("missing file") << QByteArray("<missing>") << QStringList{"*.log"} << QByteArray("*.log\n");
+    QTest::newRow("no final line feed") << QByteArray("a") << QStringList{"*.log"} << QByteArray("a\n*.log\n");
+    QTest::newRow("twice") << QByteArray("a\n") << QStringList{"*.log", "*.log"}
+                           << QByteArray("a\n*.log\n*.log\n");
+    QTest::newRow("not UTF-8") << QByteArray("\xff\xfe\n") << QStringList{"b/"} << QByteArray("\xff\xfe\nb/\n");
+}
+
+void IgnoreAndKeysTest::appendToGitignore()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, appended);
+    QFETCH(QByteArray, after);
+    QTemporaryDir dir;
+    if (before != "<missing>")
+        writeFile(dir.filePath(".gitignore"), before);
+    for (const QString& line : appended)
+        GitService::appendToGitignore(line, dir.path());
+    QCOMPARE(readFile(dir.filePath(".gitignore")), after);
+}
+
+void IgnoreAndKeysTest::repositoryDetection()
+{
+    QTemporaryDir dir;
+    QVERIFY(!GitService::isRepository(dir.path()));
+    QDir().mkpath(dir.filePath("plain/.git"));
+    QVERIFY(GitService::isRepository(dir.filePath("plain")));
+    writeFile(dir.filePath("linked/.git"), "gitdir: ../plain/.git/worktrees/linked\n");
+    QVERIFY(GitService::isRepository(dir.filePath("linked")));
+    QDir().mkpath(dir.filePath("plain/.git/worktrees/linked"));
+    QCOMPARE(QDir(GitService::gitDirectory(dir.filePath("linked"))).canonicalPath(),
+             QDir(dir.filePath("plain/.git/worktrees/linked")).canonicalPath());
+}
+
+void IgnoreAndKeysTest::staleIndexLock()
+{
+    QTemporaryDir dir;
+    const QString lock = dir.filePath(".git/index.lock");
+    GitService::removeStaleIndexLock(dir.path()); // no repository, no lock: nothing happens
+    writeFile(lock, "");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    GitService::removeStaleIndexLock(dir.path(), now.addMSecs(4900));
+    QVERIFY(QFile::exists(lock));
+    GitService::removeStaleIndexLock(dir.path());
+    QVERIFY(QFile::exists(lock));
+    GitService::removeStaleIndexLock(dir.path(), now.addMSecs(5100));
+    QVERIFY(!QFile::exists(lock));
+
+    // A linked worktree's lock lives in the folder its ".git" file names.
+    writeFile(dir.filePath("main/.git/worktrees/wt/index.lock"), "");
+    writeFile(dir.filePath("wt/.git"), "gitdir: ../main/.git/worktrees/wt\n");
+    GitService::removeStaleIndexLock(dir.filePath("wt"), now.addSecs(60));
+    QVERIFY(!QFile::exists(dir.filePath("main/.git/worktrees/wt/index.lock")));
+}
+
+QTEST_GUILESS_MAIN(IgnoreAndKeysTest)
+#include "test_ignore_and_keys.moc"
