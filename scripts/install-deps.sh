@@ -10,8 +10,9 @@ PACKAGES=(
   # tools the application runs
   git curl expect openssh-client
   # test environment
-  dbus dbus-daemon dbus-x11 gnome-keyring libsecret-tools openssh-server vsftpd
-  lighttpd lighttpd-mod-openssl openssl python3 procps psmisc iproute2 xauth
+  dbus dbus-daemon dbus-bin dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin openssh-server
+  lighttpd lighttpd-mod-openssl openssl ca-certificates python3 python3-dbus python3-gi gir1.2-glib-2.0
+  python3-pyftpdlib passwd util-linux coreutils procps psmisc iproute2 xauth
 )
 
 missing=()

@@ -1,0 +1,30 @@
+#!/usr/bin/python3
+"""FTP server for the tests: one user, one writable root, passive mode on loopback.
+Reads VK_FTP_USER, VK_FTP_PASSWORD, VK_FTP_ROOT; listens on a free port and writes it to argv[1]."""
+import os
+import sys
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def main():
+    port_file = sys.argv[1]
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(os.environ["VK_FTP_USER"], os.environ["VK_FTP_PASSWORD"], os.environ["VK_FTP_ROOT"],
+                        perm="elradfmwMT")
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.permit_foreign_addresses = False
+    server = FTPServer(("127.0.0.1", 0), handler)
+    server.max_cons = 256
+    tmp = port_file + ".tmp"
+    with open(tmp, "w") as f:
+        f.write("%d\n" % server.socket.getsockname()[1])
+    os.rename(tmp, port_file)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,178 @@
+// Smoke tests of the test environment and the fixture library: each server answers as the other tests expect.
+#include "support/GitFixture.h"
+#include "support/TestEnv.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QSignalSpy>
+#include <QtTest>
+#include <qt6keychain/keychain.h>
+
+class TestEnvTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void processIsIsolated();
+    void gitFixtureBuildsHistory();
+    void keyringStoresAndReads();
+    void notificationsAreRecorded();
+    void httpsGitAcceptsOnlyTheToken_data();
+    void httpsGitAcceptsOnlyTheToken();
+};
+
+void TestEnvTest::initTestCase()
+{
+    QVERIFY2(TestEnv::isRunning(), "run under scripts/testenv.sh (make test)");
+    TestEnv::isolateProcess();
+}
+
+void TestEnvTest::processIsIsolated()
+{
+    const QString home = TestEnv::homeDir();
+    QCOMPARE(qEnvironmentVariable("HOME"), home);
+    QVERIFY(qEnvironmentVariable("XDG_CONFIG_HOME").startsWith(QFileInfo(home).path()));
+    QCOMPARE(qgetenv("GIT_CONFIG_NOSYSTEM"), QByteArray("1"));
+    QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), qgetenv("VK_DBUS_ADDRESS"));
+    GitFixture repo;
+    QCOMPARE(repo.git({"config", "--show-scope", "--get", "user.email"}),
+        QStringLiteral("global\ttester@vimbokelve.test"));
+    QCOMPARE(repo.git({"config", "--get", "http.sslCAInfo"}), TestEnv::caFile());
+}
+
+void TestEnvTest::gitFixtureBuildsHistory()
+{
+    GitFixture repo;
+    const QString first = repo.commitFile("a.txt", "one\n", "First");
+    QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
+    repo.switchToNew("feature");
+    repo.writeOddFiles();
+    const QString odd = repo.commit("Odd names");
+    repo.switchTo("main");
+    const QString merged = repo.merge("feature");
+    QCOMPARE(repo.git({"rev-list", "--count", "HEAD"}), QStringLiteral("3"));
+    QCOMPARE(repo.git({"rev-parse", merged + "^2"}), odd);
+    const QStringList tracked =
+        repo.git({"ls-files", "-z"}).split(QChar(0), Qt::SkipEmptyParts);
+    for (const QString& name : GitFixture::oddFileNames())
+        QVERIFY2(tracked.contains(name), qPrintable(name));
+
+    repo.tag("v1", "First edition", first);
+    QCOMPARE(repo.git({"cat-file", "-t", "v1"}), QStringLiteral("tag"));
+
+    repo.write("loose.txt", "untracked\n");
+    QCOMPARE(repo.git({"status", "--porcelain"}), QStringLiteral("?? loose.txt"));
+
+    repo.makeConflict();
+    QCOMPARE(repo.git({"diff", "--name-only", "--diff-filter=U"}), QStringLiteral("conflict.txt"));
+    QVERIFY(repo.read("conflict.txt").contains("<<<<<<<"));
+}
+
+void TestEnvTest::keyringStoresAndReads()
+{
+    const QString service = QStringLiteral("org.vimbokelve.TestEnv");
+    const QString key = TestEnv::uniqueName("account");
+    const QString secret = QStringLiteral("s3cr\u00e9t \"'$;\\");
+
+    QKeychain::WritePasswordJob write(service);
+    write.setAutoDelete(false);
+    write.setInsecureFallback(false);
+    write.setKey(key);
+    write.setTextData(secret);
+    QSignalSpy written(&write, &QKeychain::Job::finished);
+    write.start();
+    QVERIFY(written.wait(20000));
+    QCOMPARE(write.error(), QKeychain::NoError);
+
+    QKeychain::ReadPasswordJob read(service);
+    read.setAutoDelete(false);
+    read.setKey(key);
+    QSignalSpy done(&read, &QKeychain::Job::finished);
+    read.start();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(read.error(), QKeychain::NoError);
+    QCOMPARE(read.textData(), secret);
+
+    QKeychain::DeletePasswordJob remove(service);
+    remove.setAutoDelete(false);
+    remove.setKey(key);
+    QSignalSpy removed(&remove, &QKeychain::Job::finished);
+    remove.start();
+    QVERIFY(removed.wait(20000));
+    QCOMPARE(remove.error(), QKeychain::NoError);
+}
+
+void TestEnvTest::notificationsAreRecorded()
+{
+    QDBusInterface server(QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"), QStringLiteral("org.freedesktop.Notifications"),
+        QDBusConnection::sessionBus());
+    QVERIFY2(server.isValid(), qPrintable(server.lastError().message()));
+    const QDBusReply<QStringList> caps = server.call(QStringLiteral("GetCapabilities"));
+    QVERIFY(caps.value().contains(QStringLiteral("actions")));
+
+    const QVariantMap hints{{QStringLiteral("x-vimbokelve-id"), QStringLiteral("backup-1")}};
+    const QDBusReply<uint> first = server.call(QStringLiteral("Notify"), QStringLiteral("VimboKelve"), 0u,
+        QString(), QStringLiteral("Saved \u2014 all good"), QStringLiteral("Body"), QStringList(), hints, -1);
+    QVERIFY2(first.isValid(), qPrintable(first.error().message()));
+    const QDBusReply<uint> replaced = server.call(QStringLiteral("Notify"), QStringLiteral("VimboKelve"),
+        first.value(), QString(), QStringLiteral("Second"), QString(), QStringList(), QVariantMap(), -1);
+    QCOMPARE(replaced.value(), first.value());
+
+    const QList<QJsonObject> sent = TestEnv::notifications();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[0].value("summary").toString(), QStringLiteral("Saved \u2014 all good"));
+    QCOMPARE(sent[0].value("hints").toObject().value("x-vimbokelve-id").toString(), QStringLiteral("backup-1"));
+    QCOMPARE(sent[0].value("id").toInteger(), qint64(first.value()));
+    QCOMPARE(sent[1].value("replaces_id").toInteger(), qint64(first.value()));
+
+    QSignalSpy invoked(&server, SIGNAL(ActionInvoked(uint, QString)));
+    QVERIFY(TestEnv::invokeNotificationAction(first.value()));
+    QTRY_COMPARE(invoked.size(), 1);
+    QCOMPARE(invoked[0][0].toUInt(), first.value());
+}
+
+void TestEnvTest::httpsGitAcceptsOnlyTheToken_data()
+{
+    QTest::addColumn<bool>("rightToken");
+    QTest::addColumn<bool>("bitbucket");
+    QTest::newRow("github, right token") << true << false;
+    QTest::newRow("bitbucket, right token") << true << true;
+    QTest::newRow("wrong token") << false << false;
+}
+
+void TestEnvTest::httpsGitAcceptsOnlyTheToken()
+{
+    QFETCH(bool, rightToken);
+    QFETCH(bool, bitbucket);
+    const TestEnv::Host host = bitbucket ? TestEnv::Host::Bitbucket : TestEnv::Host::GitHub;
+    const QString name = TestEnv::uniqueName("owner/smoke");
+    const QString url = TestEnv::createHttpsRepo(name, host);
+    QVERIFY(url.startsWith("https://" + TestEnv::hostName(host) + ":"));
+
+    GitFixture repo;
+    const QString commit = repo.commitFile("file.txt", "content\n", "First");
+    QUrl target(url);
+    target.setUserName(TestEnv::gitUser());
+    target.setPassword(rightToken ? TestEnv::gitToken() : QStringLiteral("wrong-token"));
+    const TestEnv::ProcessResult push = repo.run({"push", target.toString(), "main"});
+    QCOMPARE(push.ok(), rightToken);
+
+    const QList<TestEnv::AuthRecord> log = TestEnv::authLog(name);
+    QVERIFY(!log.isEmpty());
+    QVERIFY(!log.last().hasAuth || log.last().user == TestEnv::gitUser());
+    const auto withAuth = std::find_if(log.begin(), log.end(), [](const auto& r) { return r.hasAuth; });
+    QVERIFY(withAuth != log.end());
+    QCOMPARE(withAuth->password, rightToken ? TestEnv::gitToken() : QStringLiteral("wrong-token"));
+    QCOMPARE(withAuth->accepted, rightToken);
+    if (!rightToken)
+        return;
+
+    GitFixture clone(false);
+    const TestEnv::ProcessResult cloned = clone.run({"clone", "-q", TestEnv::withCredentials(url), "."});
+    QVERIFY2(cloned.ok(), cloned.err.constData());
+    QCOMPARE(clone.head(), commit);
+}
+
+QTEST_GUILESS_MAIN(TestEnvTest)
+#include "test_testenv.moc"

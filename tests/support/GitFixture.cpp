@@ -1,0 +1,214 @@
+#include "support/GitFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+
+void fail(const QString& what, const TestEnv::ProcessResult& result)
+{
+    const QString text = QStringLiteral("%1 failed (exit %2): %3%4")
+                             .arg(what)
+                             .arg(result.exitCode)
+                             .arg(QString::fromUtf8(result.err), QString::fromUtf8(result.out));
+    QTest::qFail(qPrintable(text), __FILE__, __LINE__);
+}
+
+QString withoutFinalNewline(const QByteArray& out)
+{
+    QString text = QString::fromUtf8(out);
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+}  // namespace
+
+GitFixture::GitFixture(bool initialise)
+    : m_dir((TestEnv::isolateProcess(), QDir::tempPath() + QStringLiteral("/vk-repo-XXXXXX")))
+{
+    m_path = QDir(m_dir.path()).canonicalPath();
+    if (!m_dir.isValid())
+        QTest::qFail("cannot create a temporary repository folder", __FILE__, __LINE__);
+    else if (initialise)
+        git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+}
+
+QString GitFixture::filePath(const QString& relative) const
+{
+    return m_path + QLatin1Char('/') + relative;
+}
+
+TestEnv::ProcessResult GitFixture::run(const QStringList& gitArgs, const QByteArray& input) const
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    return TestEnv::runProcess(QStringLiteral("git"), gitArgs, m_path, input, env);
+}
+
+QString GitFixture::git(const QStringList& gitArgs) const
+{
+    const TestEnv::ProcessResult result = run(gitArgs);
+    if (!result.ok())
+        fail(QStringLiteral("git ") + gitArgs.join(QLatin1Char(' ')), result);
+    return withoutFinalNewline(result.out);
+}
+
+QString GitFixture::sh(const QString& script) const
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+    const TestEnv::ProcessResult result = TestEnv::runProcess(QStringLiteral("bash"),
+        {QStringLiteral("-euo"), QStringLiteral("pipefail"), QStringLiteral("-c"), script}, m_path, {}, env);
+    if (!result.ok())
+        fail(QStringLiteral("script \"%1\"").arg(script), result);
+    return withoutFinalNewline(result.out);
+}
+
+void GitFixture::write(const QString& relative, const QByteArray& content)
+{
+    const QString target = filePath(relative);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+        QTest::qFail(qPrintable(QStringLiteral("cannot write %1").arg(target)), __FILE__, __LINE__);
+}
+
+void GitFixture::append(const QString& relative, const QByteArray& content)
+{
+    const QString target = filePath(relative);
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(content) != content.size())
+        QTest::qFail(qPrintable(QStringLiteral("cannot append to %1").arg(target)), __FILE__, __LINE__);
+}
+
+QByteArray GitFixture::read(const QString& relative) const
+{
+    QFile file(filePath(relative));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void GitFixture::remove(const QString& relative)
+{
+    const QString target = filePath(relative);
+    const bool removed = QFileInfo(target).isDir() ? QDir(target).removeRecursively() : QFile::remove(target);
+    if (!removed)
+        QTest::qFail(qPrintable(QStringLiteral("cannot remove %1").arg(target)), __FILE__, __LINE__);
+}
+
+QString GitFixture::commit(const QString& message)
+{
+    git({QStringLiteral("add"), QStringLiteral("-A")});
+    git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message});
+    return head();
+}
+
+QString GitFixture::commitFile(const QString& relative, const QByteArray& content, const QString& message)
+{
+    write(relative, content);
+    git({QStringLiteral("add"), QStringLiteral("--"), relative});
+    git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message});
+    return head();
+}
+
+QString GitFixture::commitEmpty(const QString& message)
+{
+    git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+        message});
+    return head();
+}
+
+QString GitFixture::head() const
+{
+    return git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+}
+
+QString GitFixture::currentBranch() const
+{
+    return git({QStringLiteral("branch"), QStringLiteral("--show-current")});
+}
+
+void GitFixture::createBranch(const QString& name, const QString& from)
+{
+    QStringList args{QStringLiteral("branch"), QStringLiteral("--"), name};
+    if (!from.isEmpty())
+        args.append(from);
+    git(args);
+}
+
+void GitFixture::switchTo(const QString& name)
+{
+    git({QStringLiteral("switch"), QStringLiteral("-q"), name});
+}
+
+void GitFixture::switchToNew(const QString& name)
+{
+    git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), name});
+}
+
+QString GitFixture::merge(const QString& branch, const QString& message)
+{
+    git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-ff"), QStringLiteral("-m"),
+        message.isEmpty() ? QStringLiteral("Merge %1").arg(branch) : message, branch});
+    return head();
+}
+
+void GitFixture::tag(const QString& name, const QString& message, const QString& target)
+{
+    QStringList args{QStringLiteral("tag")};
+    if (!message.isEmpty())
+        args << QStringLiteral("-a") << QStringLiteral("-m") << message;
+    args << name;
+    if (!target.isEmpty())
+        args << target;
+    git(args);
+}
+
+void GitFixture::addRemote(const QString& name, const QString& url)
+{
+    git({QStringLiteral("remote"), QStringLiteral("add"), name, url});
+}
+
+void GitFixture::makeConflict(const QString& relative)
+{
+    if (run({QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"), QStringLiteral("HEAD")})
+            .exitCode != 0)
+        commitFile(QStringLiteral("README.md"), "start\n", QStringLiteral("Start"));
+    const QString base = currentBranch();
+    commitFile(relative, "line one\nshared line\nline three\n", QStringLiteral("Add %1").arg(relative));
+    switchToNew(QStringLiteral("theirs"));
+    commitFile(relative, "line one\ntheir change\nline three\n", QStringLiteral("Their change"));
+    switchTo(base);
+    commitFile(relative, "line one\nour change\nline three\n", QStringLiteral("Our change"));
+    const TestEnv::ProcessResult result = run({QStringLiteral("merge"), QStringLiteral("theirs")});
+    if (result.exitCode != 1 || !QFileInfo::exists(filePath(QStringLiteral(".git/MERGE_HEAD"))))
+        fail(QStringLiteral("making a merge conflict"), result);
+}
+
+QStringList GitFixture::oddFileNames()
+{
+    return {
+        QStringLiteral("with space.txt"),
+        QStringLiteral("double\"quote.txt"),
+        QStringLiteral("it's.txt"),
+        QStringLiteral("-leading-dash.txt"),
+        QStringLiteral("r\u00e9sum\u00e9.pem"),
+        QStringLiteral("\u65e5\u672c\u8a9e \u2014 notes.md"),
+        QStringLiteral("dollar$and;semi.txt"),
+        QStringLiteral("sub dir/back\\slash.txt"),
+    };
+}
+
+QStringList GitFixture::writeOddFiles()
+{
+    const QStringList names = oddFileNames();
+    for (const QString& name : names)
+        write(name, QStringLiteral("content of %1\n").arg(name).toUtf8());
+    return names;
+}

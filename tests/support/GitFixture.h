@@ -1,0 +1,63 @@
+#pragma once
+#include "support/TestEnv.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A temporary git repository built from short calls, removed on destruction. Uses the isolated HOME and git
+// configuration of TestEnv::isolateProcess() (called on first use). Helpers that must succeed mark the
+// current test failed (QTest::qFail) with git's error text when they don't; `run` never does.
+class GitFixture {
+public:
+    // An empty repository on branch "main" (`initialise` false: an empty folder without .git).
+    explicit GitFixture(bool initialise = true);
+    GitFixture(const GitFixture&) = delete;
+    GitFixture& operator=(const GitFixture&) = delete;
+
+    const QString& path() const { return m_path; }
+    QString filePath(const QString& relative) const;
+
+    // git with these arguments in the repository; the result as it came.
+    TestEnv::ProcessResult run(const QStringList& gitArgs, const QByteArray& input = {}) const;
+    // git that must succeed; its standard output without the final newline.
+    QString git(const QStringList& gitArgs) const;
+    // A bash script run in the repository folder (must succeed); its standard output.
+    QString sh(const QString& script) const;
+
+    // Files (parent folders made as needed).
+    void write(const QString& relative, const QByteArray& content);
+    void append(const QString& relative, const QByteArray& content);
+    QByteArray read(const QString& relative) const;
+    void remove(const QString& relative);
+
+    // History. `commit` stages everything (add -A) and returns the new commit's hash.
+    QString commit(const QString& message);
+    QString commitFile(const QString& relative, const QByteArray& content, const QString& message);
+    QString commitEmpty(const QString& message);
+    QString head() const;
+    QString currentBranch() const;
+
+    void createBranch(const QString& name, const QString& from = {});
+    void switchTo(const QString& name);
+    void switchToNew(const QString& name);
+    // A merge commit of `branch` into the current branch (--no-ff); returns its hash.
+    QString merge(const QString& branch, const QString& message = {});
+    // An annotated tag when `message` is given, else a lightweight one.
+    void tag(const QString& name, const QString& message = {}, const QString& target = {});
+    void addRemote(const QString& name, const QString& url);
+
+    // Leaves a real merge conflict on `relative`: a branch "theirs" and the current branch change the same
+    // line, and the merge of "theirs" stops with the file in conflict.
+    void makeConflict(const QString& relative = QStringLiteral("conflict.txt"));
+
+    // File names that trip careless code: spaces, quotes, a leading dash, non-ASCII.
+    static QStringList oddFileNames();
+    // Writes one small file per odd name (not committed); returns the names.
+    QStringList writeOddFiles();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+};
