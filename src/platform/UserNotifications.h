@@ -1,0 +1,39 @@
+#pragma once
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// One notification to show at once. A later request with the same identifier replaces the earlier one.
+struct NotificationRequest {
+    QString identifier;
+    QString title;
+    QString body;
+    bool defaultSound = true; // false: silent
+    QVariantMap userInfo;
+};
+
+// User notifications on the desktop's notification server (org.freedesktop.Notifications on the session bus).
+// The identifier and the user info travel as hints.
+class UserNotificationCenter : public QObject {
+    Q_OBJECT
+public:
+    static UserNotificationCenter& shared();
+
+    // Shows the request; true when the server accepted it.
+    QCoro::Task<bool> add(NotificationRequest request);
+    // Shows the request without waiting for the answer.
+    void post(NotificationRequest request);
+    // Asks the server for its capabilities (the desktop has no permission prompt); the answer blocks nothing.
+    void requestAuthorization();
+
+    static constexpr const char* identifierHint = "x-vimbokelve-identifier";
+    static constexpr const char* userInfoHint = "x-vimbokelve-user-info";
+
+private:
+    QCoro::Task<bool> bodyMarkup();
+    std::optional<bool> m_bodyMarkup;
+    QHash<QString, uint> m_serverIds; // identifier -> id the server gave
+};
