@@ -13,7 +13,10 @@ target_compile_options(vk_common INTERFACE -Wall -Wextra
   -Xclang -fno-pch-timestamp)
 if(VK_SANITIZE)
   target_compile_options(vk_common INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-    -fno-sanitize-recover=undefined)
+    -fno-sanitize-recover=undefined
+    # clang 14 cannot emit the function-type check for coroutines inside templates
+    # ("Cannot represent a difference across sections").
+    -fno-sanitize=function)
   target_link_options(vk_common INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -10,13 +10,12 @@ QCoro::Task<T> retryingLockedIndex(std::function<QCoro::Task<T>()> step)
 {
     auto pause = std::chrono::milliseconds(200);
     for (int attempt = 1;; ++attempt) {
-        std::optional<GitError> failure;
+        // A coroutine cannot suspend inside a handler, so the pause happens after the try block.
         try {
             co_return co_await step();
         } catch (const GitError& error) {
             if (attempt >= 5 || !isLockedIndexFailure(error))
                 throw;
-            failure = error;
         }
         co_await QCoro::sleepFor(pause);
         pause *= 2;

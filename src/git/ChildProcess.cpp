@@ -1,0 +1,522 @@
+#include "git/ChildProcess.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <map>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace ChildProcess {
+
+// ---- background machinery -------------------------------------------------------------------------------
+
+namespace {
+
+// Threads that may block for long (pipe readers, process waiters); idle ones are reused, more are made on
+// demand, and a thread idle for a while ends.
+class BlockingPool {
+public:
+    static BlockingPool& shared()
+    {
+        static auto* pool = new BlockingPool; // never destroyed: detached workers may outlive main()
+        return *pool;
+    }
+
+    void run(std::function<void()> work)
+    {
+        std::unique_lock guard(m_lock);
+        m_tasks.push_back(std::move(work));
+        if (m_idle > 0) {
+            m_ready.notify_one();
+            return;
+        }
+        guard.unlock();
+        std::thread([this] { workerLoop(); }).detach();
+    }
+
+private:
+    void workerLoop()
+    {
+        std::unique_lock guard(m_lock);
+        for (;;) {
+            if (m_tasks.empty()) {
+                ++m_idle;
+                const bool woken = m_ready.wait_for(guard, std::chrono::seconds(20), [this] { return !m_tasks.empty(); });
+                --m_idle;
+                if (!woken)
+                    return;
+            }
+            auto work = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            guard.unlock();
+            work();
+            work = nullptr;
+            guard.lock();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_ready;
+    std::deque<std::function<void()>> m_tasks;
+    int m_idle = 0;
+};
+
+// One thread that runs work strictly one item after another.
+class SerialQueue {
+public:
+    static SerialQueue& slowVolume()
+    {
+        static auto* queue = new SerialQueue;
+        return *queue;
+    }
+
+    void submit(std::function<void()> work)
+    {
+        std::lock_guard guard(m_lock);
+        m_tasks.push_back(std::move(work));
+        m_ready.notify_one();
+    }
+
+private:
+    SerialQueue()
+    {
+        std::thread([this] {
+            std::unique_lock guard(m_lock);
+            for (;;) {
+                m_ready.wait(guard, [this] { return !m_tasks.empty(); });
+                auto work = std::move(m_tasks.front());
+                m_tasks.pop_front();
+                guard.unlock();
+                work();
+                work = nullptr;
+                guard.lock();
+            }
+        }).detach();
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_ready;
+    std::deque<std::function<void()>> m_tasks;
+};
+
+} // namespace
+
+class TimerThread {
+public:
+    static TimerThread& shared()
+    {
+        static auto* timer = new TimerThread;
+        return *timer;
+    }
+
+    void add(std::chrono::steady_clock::time_point when, std::shared_ptr<DelayedWork> item)
+    {
+        std::lock_guard guard(m_lock);
+        const bool earliest = m_items.empty() || when < m_items.begin()->first;
+        m_items.emplace(when, std::move(item));
+        if (earliest)
+            m_changed.notify_one();
+    }
+
+private:
+    TimerThread()
+    {
+        std::thread([this] { loop(); }).detach();
+    }
+
+    void loop()
+    {
+        std::unique_lock guard(m_lock);
+        for (;;) {
+            if (m_items.empty()) {
+                m_changed.wait(guard);
+                continue;
+            }
+            const auto when = m_items.begin()->first;
+            if (std::chrono::steady_clock::now() < when) {
+                m_changed.wait_until(guard, when);
+                continue;
+            }
+            auto item = std::move(m_items.begin()->second);
+            m_items.erase(m_items.begin());
+            guard.unlock();
+            std::function<void()> work;
+            {
+                std::lock_guard itemGuard(item->m_lock);
+                work = std::move(item->m_work);
+                item->m_work = nullptr;
+            }
+            if (work)
+                work();
+            work = nullptr;
+            item.reset();
+            guard.lock();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::multimap<std::chrono::steady_clock::time_point, std::shared_ptr<DelayedWork>> m_items;
+};
+
+std::shared_ptr<DelayedWork> DelayedWork::schedule(Milliseconds delay, std::function<void()> work)
+{
+    auto item = std::make_shared<DelayedWork>();
+    item->m_work = std::move(work);
+    TimerThread::shared().add(std::chrono::steady_clock::now() + delay, item);
+    return item;
+}
+
+void DelayedWork::cancel()
+{
+    std::function<void()> dropped;
+    {
+        std::lock_guard guard(m_lock);
+        dropped = std::move(m_work);
+        m_work = nullptr;
+    }
+}
+
+void runBlocking(std::function<void()> work)
+{
+    BlockingPool::shared().run(std::move(work));
+}
+
+void postToGuiThread(std::function<void()> work)
+{
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    else
+        work();
+}
+
+// ---- one run --------------------------------------------------------------------------------------------
+
+namespace {
+
+QString systemDescription(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+struct Run {
+    Request request;
+    std::function<void(Outcome)> done;
+    AtomicFlag flag;
+    DataBox standardOutput;
+    DataBox standardError;
+    int outputRead = -1;
+    int errorRead = -1;
+    int cancelReaders = -1; // eventfd that wakes both readers
+
+    std::mutex processLock; // guards pid and exited
+    pid_t pid = 0;
+    bool exited = false;
+
+    std::mutex groupLock;
+    std::condition_variable groupDone;
+    int readersLeft = 2;
+
+    std::shared_ptr<DelayedWork> deadline;
+
+    ~Run()
+    {
+        for (int fd : {outputRead, errorRead, cancelReaders})
+            if (fd >= 0)
+                ::close(fd);
+    }
+
+    void stopReaders()
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] auto written = ::write(cancelReaders, &one, sizeof one);
+    }
+
+    // Only the winner of `flag` calls this.
+    void resolve(Outcome outcome)
+    {
+        if (deadline)
+            deadline->cancel();
+        stopReaders();
+        auto finish = std::move(done);
+        done = nullptr;
+        finish(std::move(outcome));
+    }
+
+    void signalChild(int sig)
+    {
+        std::lock_guard guard(processLock);
+        if (pid <= 0)
+            return;
+        if (request.ownProcessGroup)
+            ::kill(-pid, sig); // the group may outlive its leader
+        else if (!exited)
+            ::kill(pid, sig);
+    }
+};
+
+void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box)
+{
+    QByteArray bytes;
+    char chunk[65536];
+    pollfd fds[2] = {{fd, POLLIN, 0}, {run->cancelReaders, POLLIN, 0}};
+    for (;;) {
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents)
+            break;
+        if (fds[0].revents) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n > 0)
+                bytes.append(chunk, n);
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                break;
+        }
+    }
+    box.setData(std::move(bytes));
+    std::lock_guard guard(run->groupLock);
+    if (--run->readersLeft == 0)
+        run->groupDone.notify_all();
+}
+
+void awaitChild(const std::shared_ptr<Run>& run, pid_t pid)
+{
+    // Wait without reaping, so that no signal can reach a recycled process id.
+    siginfo_t info{};
+    while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard guard(run->processLock);
+        run->exited = true;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    if (run->request.readerWaitAfterExit)
+        DelayedWork::schedule(*run->request.readerWaitAfterExit, [run] { run->stopReaders(); });
+    {
+        std::unique_lock guard(run->groupLock);
+        run->groupDone.wait(guard, [&] { return run->readersLeft == 0; });
+    }
+    if (!run->flag.trySet())
+        return;
+
+    Outcome outcome;
+    if (WIFSIGNALED(status)) {
+        outcome.kind = Outcome::Kind::Signalled;
+        outcome.signal = WTERMSIG(status);
+    } else {
+        outcome.kind = Outcome::Kind::Exited;
+        outcome.exitStatus = WEXITSTATUS(status);
+    }
+    outcome.standardOutput = run->standardOutput.data();
+    outcome.standardError = run->standardError.data();
+    run->resolve(std::move(outcome));
+}
+
+void onDeadline(const std::shared_ptr<Run>& run)
+{
+    run->signalChild(SIGTERM);
+    if (run->request.killAfter)
+        DelayedWork::schedule(*run->request.killAfter, [run] { run->signalChild(SIGKILL); });
+    DelayedWork::schedule(run->request.grace, [run] {
+        if (!run->flag.trySet())
+            return;
+        Outcome outcome;
+        outcome.kind = Outcome::Kind::TimedOut;
+        run->resolve(std::move(outcome));
+    });
+}
+
+// argv and envp for posix_spawn, built on the calling thread.
+struct LaunchData {
+    std::string executable;
+    std::string workingDirectory;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+
+    static std::vector<char*> pointers(std::vector<std::string>& texts)
+    {
+        std::vector<char*> list;
+        list.reserve(texts.size() + 1);
+        for (auto& text : texts)
+            list.push_back(text.data());
+        list.push_back(nullptr);
+        return list;
+    }
+};
+
+LaunchData prepare(const Request& request)
+{
+    LaunchData data;
+    data.executable = request.executable.toStdString();
+    data.workingDirectory = request.workingDirectory.toStdString();
+    data.arguments.reserve(size_t(request.arguments.size()) + 1);
+    data.arguments.push_back(data.executable);
+    for (const auto& argument : request.arguments)
+        data.arguments.push_back(argument.toStdString());
+
+    std::vector<std::string> replaced;
+    for (const auto& name : request.environment.keys())
+        replaced.push_back(name.toStdString());
+    for (const auto& name : request.removeFromEnvironment)
+        replaced.push_back(name.toStdString());
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* equals = std::strchr(*entry, '=');
+        const size_t nameLength = equals ? size_t(equals - *entry) : std::strlen(*entry);
+        bool keep = true;
+        for (const auto& name : replaced)
+            if (name.size() == nameLength && std::memcmp(name.data(), *entry, nameLength) == 0)
+                keep = false;
+        if (keep)
+            data.environment.emplace_back(*entry);
+    }
+    for (auto it = request.environment.cbegin(); it != request.environment.cend(); ++it)
+        data.environment.push_back((it.key() + QLatin1Char('=') + it.value()).toStdString());
+    return data;
+}
+
+// Returns the child's id, or the error number of a refused launch.
+std::pair<pid_t, int> spawn(LaunchData& data, const Request& request, int outputWrite, int errorWrite)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (request.standardInputFromNull)
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outputWrite, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errorWrite, STDERR_FILENO);
+    if (!data.workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, data.workingDirectory.c_str());
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    if (request.ownProcessGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(&attributes, 0);
+    }
+    posix_spawnattr_setflags(&attributes, flags);
+
+    auto argv = LaunchData::pointers(data.arguments);
+    auto envp = LaunchData::pointers(data.environment);
+    pid_t pid = 0;
+    const bool searchPath = data.executable.find('/') == std::string::npos;
+    const int error = searchPath
+        ? posix_spawnp(&pid, data.executable.c_str(), &actions, &attributes, argv.data(), envp.data())
+        : posix_spawn(&pid, data.executable.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return {error == 0 ? pid : 0, error};
+}
+
+void failLaunch(std::function<void(Outcome)>& done, int error)
+{
+    Outcome outcome;
+    outcome.kind = Outcome::Kind::LaunchFailed;
+    outcome.launchError = systemDescription(error);
+    done(std::move(outcome));
+}
+
+} // namespace
+
+void start(Request request, std::function<void(Outcome)> done)
+{
+    int outputPipe[2];
+    int errorPipe[2];
+    if (::pipe2(outputPipe, O_CLOEXEC) != 0)
+        return failLaunch(done, errno);
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(outputPipe[0]);
+        ::close(outputPipe[1]);
+        return failLaunch(done, error);
+    }
+    const int cancelFd = ::eventfd(0, EFD_CLOEXEC);
+    if (cancelFd < 0) {
+        const int error = errno;
+        for (int fd : {outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1]})
+            ::close(fd);
+        return failLaunch(done, error);
+    }
+
+    auto run = std::make_shared<Run>();
+    run->request = std::move(request);
+    run->done = std::move(done);
+    run->outputRead = outputPipe[0];
+    run->errorRead = errorPipe[0];
+    run->cancelReaders = cancelFd;
+
+    auto data = std::make_shared<LaunchData>(prepare(run->request));
+
+    // The limit runs from here, before the launch.
+    run->deadline = DelayedWork::schedule(run->request.timeLimit, [run] { onDeadline(run); });
+    runBlocking([run] { readPipe(run, run->outputRead, run->standardOutput); });
+    runBlocking([run] { readPipe(run, run->errorRead, run->standardError); });
+
+    auto launch = [run, data, outputWrite = outputPipe[1], errorWrite = errorPipe[1]] {
+        const auto [pid, error] = spawn(*data, run->request, outputWrite, errorWrite);
+        // The child holds its own copies; closing ours lets the readers see the end (at once on failure).
+        ::close(outputWrite);
+        ::close(errorWrite);
+        if (error != 0) {
+            run->deadline->cancel();
+            if (run->flag.trySet()) {
+                Outcome outcome;
+                outcome.kind = Outcome::Kind::LaunchFailed;
+                outcome.launchError = systemDescription(error);
+                run->resolve(std::move(outcome));
+            }
+            return;
+        }
+        {
+            std::lock_guard guard(run->processLock);
+            run->pid = pid;
+        }
+        runBlocking([run, pid = pid] { awaitChild(run, pid); });
+    };
+    if (run->request.serialLaunch)
+        SerialQueue::slowVolume().submit(std::move(launch));
+    else
+        launch();
+}
+
+void RunAwaitable::await_suspend(std::coroutine_handle<> handle)
+{
+    start(std::move(m_request), [this, handle](Outcome outcome) {
+        auto shared = std::make_shared<Outcome>(std::move(outcome));
+        postToGuiThread([this, handle, shared] {
+            m_outcome = std::move(*shared);
+            handle.resume();
+        });
+    });
+}
+
+} // namespace ChildProcess

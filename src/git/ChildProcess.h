@@ -1,0 +1,122 @@
+#pragma once
+// Launching one child process and collecting its outcome off the GUI thread.
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <coroutine>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// The bytes one pipe reader collected; shared between the reader and whoever reads the outcome.
+class DataBox final {
+public:
+    QByteArray data() const
+    {
+        std::lock_guard guard(lock);
+        return _data;
+    }
+    void setData(QByteArray bytes)
+    {
+        std::lock_guard guard(lock);
+        _data = std::move(bytes);
+    }
+
+private:
+    mutable std::mutex lock;
+    QByteArray _data;
+};
+
+// One-shot flag: only the first caller of trySet() gets true.
+class AtomicFlag final {
+public:
+    bool trySet()
+    {
+        std::lock_guard guard(lock);
+        if (_value)
+            return false;
+        _value = true;
+        return true;
+    }
+
+private:
+    std::mutex lock;
+    bool _value = false;
+};
+
+namespace ChildProcess {
+
+using Milliseconds = std::chrono::milliseconds;
+
+struct Request {
+    QString executable;
+    QStringList arguments;         // passed as they are, no shell
+    QString workingDirectory;      // empty: the application's own
+    QMap<QString, QString> environment; // merged over the application's environment
+    QStringList removeFromEnvironment;  // names dropped from the merged environment
+    bool standardInputFromNull = true;
+    bool ownProcessGroup = false;  // signals then go to the whole group
+    bool serialLaunch = false;     // launch on the one slow-volume worker instead of the calling thread
+
+    Milliseconds timeLimit{30000};
+    // After the time limit: SIGTERM at once; the run fails with TimedOut `grace` later unless it ended first.
+    Milliseconds grace{3000};
+    // When set, SIGKILL follows SIGTERM after this delay.
+    std::optional<Milliseconds> killAfter;
+    // When set, the readers are stopped this long after the child ended (a grandchild may hold the pipes);
+    // unset, they are stopped only when the run is resolved by its time limit.
+    std::optional<Milliseconds> readerWaitAfterExit;
+};
+
+struct Outcome {
+    enum class Kind { Exited, Signalled, TimedOut, LaunchFailed };
+    Kind kind = Kind::Exited;
+    int exitStatus = 0;
+    int signal = 0;
+    QByteArray standardOutput;
+    QByteArray standardError;
+    QString launchError; // the system's description when the launch was refused
+};
+
+// Starts the child; `done` is called exactly once, from a background thread.
+void start(Request request, std::function<void(Outcome)> done);
+
+// Posts `work` to the GUI thread's event loop.
+void postToGuiThread(std::function<void()> work);
+
+// `co_await ChildProcess::run(request)` starts the child and resumes the coroutine on the GUI thread with
+// its outcome.
+class RunAwaitable {
+public:
+    explicit RunAwaitable(Request request) : m_request(std::move(request)) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle);
+    Outcome await_resume() { return std::move(m_outcome); }
+
+private:
+    Request m_request;
+    Outcome m_outcome;
+};
+
+inline RunAwaitable run(Request request) { return RunAwaitable(std::move(request)); }
+
+// A cancellable piece of work run once on the shared timer thread after a delay.
+class DelayedWork {
+public:
+    static std::shared_ptr<DelayedWork> schedule(Milliseconds delay, std::function<void()> work);
+    // Prevents a run that has not started yet.
+    void cancel();
+
+private:
+    friend class TimerThread;
+    std::mutex m_lock;
+    std::function<void()> m_work;
+};
+
+// Runs `work` on a background thread that may block (pool of threads that grows on demand).
+void runBlocking(std::function<void()> work);
+
+} // namespace ChildProcess

@@ -1,0 +1,64 @@
+#include "git/GitChecks.h"
+
+namespace GitService {
+
+bool isValidRefName(const QString& name)
+{
+    const QString text = name.trimmed();
+    if (text.isEmpty() || text.startsWith(QLatin1Char('-')))
+        return false;
+    if (text.contains(QLatin1String("..")))
+        return false;
+    for (const QChar forbidden : {QChar(0), QChar(u' '), QChar(u'~'), QChar(u'^'), QChar(u':'), QChar(u'?'),
+                                  QChar(u'*'), QChar(u'['), QChar(u'\\')}) {
+        if (text.contains(forbidden))
+            return false;
+    }
+    return !text.endsWith(QLatin1String(".lock")) && !text.endsWith(QLatin1Char('/'));
+}
+
+bool isValidCommitHash(const QString& hash)
+{
+    const QString text = hash.trimmed();
+    if (text.size() < 4 || text.size() > 40)
+        return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool hex = (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+        if (!hex)
+            return false;
+    }
+    return true;
+}
+
+bool isValidRemoteURL(const QString& url)
+{
+    const QString text = url.trimmed();
+    if (text.isEmpty() || text.startsWith(QLatin1Char('-')))
+        return false;
+    // Surrounding white space is trimmed away; none may remain inside.
+    for (const QChar c : text) {
+        if (c.isSpace() || c.category() == QChar::Other_Control)
+            return false;
+    }
+    if (text.startsWith(QLatin1String("https://")) || text.startsWith(QLatin1String("ssh://")))
+        return text.size() > 10;
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    return at >= 0 && colon >= 0 && at < colon;
+}
+
+bool isLockedIndexFailure(const GitError& error)
+{
+    if (error.kind() != GitError::Kind::CommandFailed)
+        return false;
+    const QString text = error.text().toLower();
+    return text.contains(QLatin1String("index.lock")) || text.contains(QLatin1String("another git process"));
+}
+
+QCoro::Task<QString> runGitRetrying(QStringList arguments, QString folder, double timeoutSeconds)
+{
+    co_return co_await retryingLockedIndex<QString>([=]() { return runGit(arguments, folder, timeoutSeconds); });
+}
+
+} // namespace GitService

@@ -1,0 +1,107 @@
+#include "git/GitError.h"
+
+#include <array>
+
+namespace {
+
+struct Rule {
+    std::initializer_list<const char*> anyOf;
+    std::initializer_list<const char*> allOf; // an extra match when every one occurs
+    const char* title;
+    const char* suggestion;
+};
+
+// Tried in order; the first rule that matches the trimmed, lower-cased text wins.
+const std::array<Rule, 10>& rules()
+{
+    static const std::array<Rule, 10> table{{
+        {{"index.lock", "another git process"}, {}, "Your project is busy right now.",
+         "Another operation is still running. Wait a moment and try again."},
+        {{"unable to write new index file", "no space left on device"}, {}, "Your disk might be full.",
+         "Free up some storage space and try again."},
+        {{"modified content in submodules", "untracked content in submodules"}, {"submodule", "changes not staged"},
+         "Some changes couldn\u2019t be saved automatically.",
+         "Try closing and re-opening this project, then kelve again. If this keeps happening, restart VimboKelve."},
+        {{"nothing to commit", "nothing added to commit"}, {}, "No changes to save.",
+         "Make some changes to your files first, then try again."},
+        {{"authentication", "403", "401", "could not read username"}, {},
+         "Couldn\u2019t verify your identity with your cloud account.",
+         "Check your access key in Settings and try again."},
+        {{"could not resolve host", "unable to access", "network is unreachable"}, {},
+         "Can\u2019t reach the cloud right now.", "Check your internet connection and try again."},
+        {{"rejected", "non-fast-forward"}, {}, "The cloud copy has newer changes than yours.",
+         "Someone else (or another device) pushed changes. Get latest first, then try again."},
+        {{"not possible to fast-forward", "diverged"}, {}, "Your project and the cloud copy have different changes.",
+         "This usually means edits were made in two places. Try backing up from one device at a time."},
+        {{}, {"conflict", "merge"}, "Some changes conflict with each other.",
+         "Open the project in your code editor to resolve the conflicts."},
+        {{"permission denied"}, {}, "VimboKelve doesn\u2019t have permission to access this folder.",
+         "Check the folder\u2019s permissions in your file manager (Properties \u2192 Permissions)."},
+    }};
+    return table;
+}
+
+bool matches(const Rule& rule, const QString& text)
+{
+    for (const char* pattern : rule.anyOf) {
+        if (text.contains(QLatin1String(pattern)))
+            return true;
+    }
+    if (rule.allOf.size() == 0)
+        return false;
+    for (const char* pattern : rule.allOf) {
+        if (!text.contains(QLatin1String(pattern)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+GitError::FriendlyMessage GitError::friendlyMessage(const QString& stderrText)
+{
+    const QString trimmed = stderrText.trimmed();
+    const QString test = trimmed.toLower();
+    for (const Rule& rule : rules()) {
+        if (matches(rule, test))
+            return {QString::fromUtf8(rule.title), QString::fromUtf8(rule.suggestion)};
+    }
+    QString rest = trimmed;
+    rest.remove(QStringLiteral("fatal: "), Qt::CaseSensitive);
+    rest.remove(QStringLiteral("error: "), Qt::CaseSensitive);
+    if (rest.isEmpty())
+        return {QStringLiteral("Something went wrong."), std::nullopt};
+    return {rest, std::nullopt};
+}
+
+QString GitError::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::CommandFailed:
+        return friendlyMessage(m_text).title;
+    case Kind::InvalidInput:
+        return m_text;
+    case Kind::NotARepository:
+        return QStringLiteral("This folder is not a Git repository.");
+    case Kind::Timeout:
+        return QString::fromUtf8("This is taking a while \u2014 your project has a lot of changes.");
+    case Kind::InvalidOutput:
+        return QStringLiteral("Something unexpected happened while reading your project.");
+    }
+    return {};
+}
+
+std::optional<QString> GitError::recoverySuggestion() const
+{
+    switch (m_kind) {
+    case Kind::CommandFailed:
+        return friendlyMessage(m_text).suggestion;
+    case Kind::Timeout:
+        return QStringLiteral("Try kelving fewer files at once, or tap Re-generate to try again.");
+    case Kind::InvalidInput:
+    case Kind::NotARepository:
+    case Kind::InvalidOutput:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,85 @@
+#include "git/GitRunner.h"
+
+#include "git/ChildProcess.h"
+#include "git/GitError.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace GitService {
+
+namespace {
+
+bool isExecutableFile(const char* path)
+{
+    struct stat info {};
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && ::access(path, X_OK) == 0;
+}
+
+QString findGit()
+{
+    for (const char* candidate : {"/Applications/Xcode.app/Contents/Developer/usr/bin/git",
+                                  "/Library/Developer/CommandLineTools/usr/bin/git", "/usr/bin/git"}) {
+        if (isExecutableFile(candidate))
+            return QString::fromLatin1(candidate);
+    }
+    return QStringLiteral("/usr/bin/git");
+}
+
+} // namespace
+
+QString gitExecutablePath()
+{
+    static const QString path = findGit();
+    return path;
+}
+
+bool isSlowVolumePath(const QString& folder)
+{
+    QString path = folder;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    for (const auto prefix : {QLatin1String("/Volumes/"), QLatin1String("/media/"), QLatin1String("/run/media/"),
+                              QLatin1String("/mnt/")}) {
+        if (path.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeoutSeconds,
+                            std::optional<Environment> environment)
+{
+    ChildProcess::Request request;
+    request.executable = gitExecutablePath();
+    request.arguments = std::move(arguments);
+    request.serialLaunch = isSlowVolumePath(folder);
+    request.workingDirectory = std::move(folder);
+    if (environment)
+        request.environment = std::move(*environment);
+    // Git's messages are matched as English text: no translation, whatever the user's language.
+    request.environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    request.removeFromEnvironment = {QStringLiteral("LANGUAGE")};
+    request.standardInputFromNull = true;
+    request.timeLimit = ChildProcess::Milliseconds(qint64(std::max(0.0, timeoutSeconds) * 1000.0));
+    request.grace = ChildProcess::Milliseconds(3000);
+
+    const ChildProcess::Outcome outcome = co_await ChildProcess::run(std::move(request));
+    switch (outcome.kind) {
+    case ChildProcess::Outcome::Kind::LaunchFailed:
+        throw GitError::commandFailed(outcome.launchError);
+    case ChildProcess::Outcome::Kind::TimedOut:
+    case ChildProcess::Outcome::Kind::Signalled:
+        throw GitError::timeout();
+    case ChildProcess::Outcome::Kind::Exited:
+        break;
+    }
+    // Bad bytes become replacement characters; the rest of the text stays.
+    if (outcome.exitStatus == 0)
+        co_return QString::fromUtf8(outcome.standardOutput);
+    if (!outcome.standardError.isEmpty())
+        throw GitError::commandFailed(QString::fromUtf8(outcome.standardError));
+    throw GitError::commandFailed(QString::fromUtf8(outcome.standardOutput));
+}
+
+} // namespace GitService

@@ -1,0 +1,299 @@
+#include "GitTestHome.h"
+#include "git/GitChecks.h"
+#include "git/GitError.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+using namespace GitService;
+
+namespace {
+
+struct Attempt {
+    bool ok = false;
+    QString text;
+};
+
+QCoro::Task<Attempt> addAllRetrying(QString folder)
+{
+    try {
+        co_await runGitRetrying({QStringLiteral("add"), QStringLiteral("-A")}, folder);
+        co_return Attempt{true, {}};
+    } catch (const GitError& error) {
+        co_return Attempt{false, error.errorDescription()};
+    }
+}
+
+QCoro::Task<int> countAttempts(GitError failure, std::shared_ptr<int> attempts)
+{
+    try {
+        co_await retryingLockedIndex<void>([=]() -> QCoro::Task<void> {
+            ++*attempts;
+            throw failure;
+            co_return;
+        });
+    } catch (const GitError&) {
+    }
+    co_return *attempts;
+}
+
+} // namespace
+
+class TestChecks : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<GitTestHome> m_home;
+
+private Q_SLOTS:
+    void initTestCase() { m_home = std::make_unique<GitTestHome>(); }
+
+    void refNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("path") << "feature/login" << true;
+        QTest::newRow("spaces around") << " main " << true;
+        QTest::newRow("HEAD") << "HEAD" << true;
+        QTest::newRow("at") << "@" << true;
+        QTest::newRow("tab inside") << "a\tb" << true;
+        QTest::newRow("leading slash") << "/x" << true;
+        QTest::newRow("option") << "-x" << false;
+        QTest::newRow("option after spaces") << "  --force" << false;
+        QTest::newRow("range") << "a..b" << false;
+        QTest::newRow("space") << "a b" << false;
+        QTest::newRow("lock") << "topic.lock" << false;
+        QTest::newRow("Lock in capitals") << "topic.LOCK" << true;
+        QTest::newRow("trailing slash") << "topic/" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("blank") << " \n" << false;
+        QTest::newRow("nul") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << false;
+        for (const char* bad : {"a~1", "a^", "a:b", "a?", "a*", "a[0]", "a\\b"})
+            QTest::newRow(bad) << QString::fromLatin1(bad) << false;
+    }
+
+    void refNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, valid);
+        QCOMPARE(isValidRefName(name), valid);
+    }
+
+    void commitHashes_data()
+    {
+        QTest::addColumn<QString>("hash");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("3 chars") << "abc" << false;
+        QTest::newRow("4 chars") << "abcd" << true;
+        QTest::newRow("40 chars") << QString(40, u'f') << true;
+        QTest::newRow("41 chars") << QString(41, u'f') << false;
+        QTest::newRow("not hex") << "12345g" << false;
+        QTest::newRow("capitals") << "ABCDEF12" << true;
+        QTest::newRow("spaces around") << " abcd1234 " << true;
+        QTest::newRow("HEAD") << "HEAD" << false;
+        QTest::newRow("option") << "-abcd" << false;
+        QTest::newRow("fullwidth digits") << QStringLiteral("\uFF11\uFF12\uFF13\uFF14") << false;
+    }
+
+    void commitHashes()
+    {
+        QFETCH(QString, hash);
+        QFETCH(bool, valid);
+        QCOMPARE(isValidCommitHash(hash), valid);
+    }
+
+    void remoteURLs_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("https 10 chars") << "https://ab" << false;
+        QTest::newRow("https 11 chars") << "https://abc" << true;
+        QTest::newRow("ssh 10 chars") << "ssh://host" << false;
+        QTest::newRow("ssh") << "ssh://git@host/x.git" << true;
+        QTest::newRow("scp-like") << "git@host:owner/repo.git" << true;
+        QTest::newRow("colon first") << "a:b@c" << false;
+        QTest::newRow("http") << "http://host/owner/repo" << false;
+        QTest::newRow("HTTPS capitals") << "HTTPS://host/owner/repo" << false;
+        QTest::newRow("file") << "file:///tmp/repo" << false;
+        QTest::newRow("local path") << "/tmp/repo" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("spaces around") << "  https://host/o/r.git\n" << true;
+        QTest::newRow("option") << "-oProxyCommand=evil@host:x" << false;
+        QTest::newRow("option after spaces") << " --upload-pack=x@h:p" << false;
+        QTest::newRow("space inside") << "git@host:owner/my repo.git" << false;
+        QTest::newRow("tab inside") << "https://host/\tx" << false;
+        QTest::newRow("line feed inside") << "https://host/x\nhttps://other/y" << false;
+        QTest::newRow("control inside") << QString(QStringLiteral("https://host/x") + QChar(0x1b)) << false;
+        QTest::newRow("no-break space inside") << QStringLiteral("https://host/a\u00A0b") << false;
+    }
+
+    void remoteURLs()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, valid);
+        QCOMPARE(isValidRemoteURL(url), valid);
+    }
+
+    void friendlyMessages_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("suggestion"); // "-" for none
+        const QString none = QStringLiteral("-");
+        const QString busy = QStringLiteral("Your project is busy right now.");
+        QTest::newRow("1 index.lock")
+            << "fatal: Unable to create '/p/.git/index.lock': File exists.\n\nAnother git process seems to be running"
+            << busy << "Another operation is still running. Wait a moment and try again.";
+        QTest::newRow("1 wins over everything") << "index.lock 403 conflict merge" << busy
+                                                << "Another operation is still running. Wait a moment and try again.";
+        QTest::newRow("2 disk") << "error: No space left on device" << "Your disk might be full."
+                                << "Free up some storage space and try again.";
+        QTest::newRow("3 submodule phrase") << "modified content in submodules"
+                                            << QStringLiteral("Some changes couldn\u2019t be saved automatically.")
+                                            << "Try closing and re-opening this project, then kelve again. If this "
+                                               "keeps happening, restart VimboKelve.";
+        QTest::newRow("3 both words") << "Submodule x: Changes not staged for commit"
+                                      << QStringLiteral("Some changes couldn\u2019t be saved automatically.")
+                                      << "Try closing and re-opening this project, then kelve again. If this "
+                                         "keeps happening, restart VimboKelve.";
+        QTest::newRow("3 submodule alone") << "submodule x" << "submodule x" << none;
+        QTest::newRow("4 nothing to commit") << "On branch main\nnothing to commit, working tree clean\n"
+                                             << "No changes to save."
+                                             << "Make some changes to your files first, then try again.";
+        QTest::newRow("5 capitals") << "remote: Authentication failed"
+                                    << QStringLiteral("Couldn\u2019t verify your identity with your cloud account.")
+                                    << "Check your access key in Settings and try again.";
+        QTest::newRow("5 before 6") << "fatal: unable to access 'https://h/': The requested URL returned error: 403"
+                                    << QStringLiteral("Couldn\u2019t verify your identity with your cloud account.")
+                                    << "Check your access key in Settings and try again.";
+        QTest::newRow("6 host") << "fatal: Could not resolve host: example.invalid"
+                                << QStringLiteral("Can\u2019t reach the cloud right now.")
+                                << "Check your internet connection and try again.";
+        QTest::newRow("7 before 9") << "! [rejected] main -> main (non-fast-forward)\nmerge conflict"
+                                    << "The cloud copy has newer changes than yours."
+                                    << "Someone else (or another device) pushed changes. Get latest first, then try "
+                                       "again.";
+        QTest::newRow("8 diverged") << "fatal: Not possible to fast-forward, aborting."
+                                    << "Your project and the cloud copy have different changes."
+                                    << "This usually means edits were made in two places. Try backing up from one "
+                                       "device at a time.";
+        QTest::newRow("9 conflict") << "CONFLICT (content): Merge conflict in a.txt"
+                                    << "Some changes conflict with each other."
+                                    << "Open the project in your code editor to resolve the conflicts.";
+        QTest::newRow("9 needs merge") << "conflict without the other word" << "conflict without the other word"
+                                       << none;
+        QTest::newRow("10 permission") << "error: open(\"x\"): Permission denied"
+                                       << QStringLiteral("VimboKelve doesn\u2019t have permission to access this folder.")
+                                       << QStringLiteral("Check the folder\u2019s permissions in your file manager "
+                                                         "(Properties \u2192 Permissions).");
+        QTest::newRow("empty") << "" << "Something went wrong." << none;
+        QTest::newRow("blank") << " \n\t" << "Something went wrong." << none;
+        QTest::newRow("prefix removed")
+            << "fatal: not a git repository (or any of the parent directories): .git\n"
+            << "not a git repository (or any of the parent directories): .git" << none;
+        QTest::newRow("only the prefix") << "fatal: " << "fatal:" << none;
+        QTest::newRow("capital prefix kept") << "FATAL: boom" << "FATAL: boom" << none;
+        QTest::newRow("not trimmed again") << "fatal:  two spaces" << " two spaces" << none;
+        QTest::newRow("both prefixes anywhere") << "error: a fatal: b" << "a b" << none;
+    }
+
+    void friendlyMessages()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        QFETCH(QString, suggestion);
+        const auto message = GitError::friendlyMessage(text);
+        QCOMPARE(message.title, title);
+        QCOMPARE(message.suggestion.value_or(QStringLiteral("-")), suggestion);
+        // A failed command describes itself with the same pair.
+        const GitError error = GitError::commandFailed(text);
+        QCOMPARE(error.errorDescription(), title);
+        QCOMPARE(error.recoverySuggestion(), message.suggestion);
+        QCOMPARE(error.text(), text);
+    }
+
+    void otherErrorSentences()
+    {
+        QCOMPARE(GitError::invalidInput(QStringLiteral("Invalid branch name")).errorDescription(),
+                 QStringLiteral("Invalid branch name"));
+        QCOMPARE(GitError::invalidInput(QStringLiteral("Invalid branch name")).recoverySuggestion(), std::nullopt);
+        QCOMPARE(GitError::timeout().errorDescription(),
+                 QStringLiteral("This is taking a while \u2014 your project has a lot of changes."));
+        QCOMPARE(GitError::timeout().recoverySuggestion(),
+                 QStringLiteral("Try kelving fewer files at once, or tap Re-generate to try again."));
+        QCOMPARE(GitError::notARepository().errorDescription(), QStringLiteral("This folder is not a Git repository."));
+        QCOMPARE(GitError::invalidOutput().errorDescription(),
+                 QStringLiteral("Something unexpected happened while reading your project."));
+        QCOMPARE(QString::fromUtf8(GitError::timeout().what()), GitError::timeout().errorDescription());
+    }
+
+    void retryStopsAtOnce_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("nothing to commit") << int(GitError::Kind::CommandFailed) << "nothing to commit" << 1;
+        QTest::newRow("timeout") << int(GitError::Kind::Timeout) << "" << 1;
+        QTest::newRow("invalid input naming the lock") << int(GitError::Kind::InvalidInput) << "index.lock" << 1;
+    }
+
+    void retryStopsAtOnce()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QFETCH(int, attempts);
+        GitError failure = kind == int(GitError::Kind::Timeout)    ? GitError::timeout()
+                           : kind == int(GitError::Kind::InvalidInput) ? GitError::invalidInput(text)
+                                                                       : GitError::commandFailed(text);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(QCoro::waitFor(countAttempts(failure, std::make_shared<int>(0))), attempts);
+        QVERIFY(clock.elapsed() < 150);
+    }
+
+    // A real `.git/index.lock` held by "another process".
+    void lockedIndexReleasedInTime()
+    {
+        const QString repo = m_home->makeRepository(QStringLiteral("released"));
+        QFile lock(repo + QStringLiteral("/.git/index.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        QFile(repo + QStringLiteral("/new.txt")).open(QIODevice::WriteOnly);
+        // Released during the second pause: attempts at 0, 0.2 and 0.6 s.
+        QTimer::singleShot(400, [&] { QFile::remove(lock.fileName()); });
+        QElapsedTimer clock;
+        clock.start();
+        const Attempt result = QCoro::waitFor(addAllRetrying(repo));
+        QVERIFY2(result.ok, qPrintable(result.text));
+        QVERIFY(clock.elapsed() >= 600);
+        QCOMPARE(GitTestHome::git(repo, {QStringLiteral("status"), QStringLiteral("--porcelain")}),
+                 QStringLiteral("A  new.txt\n"));
+    }
+
+    void lockedIndexStaysLocked()
+    {
+        const QString repo = m_home->makeRepository(QStringLiteral("locked"));
+        QFile lock(repo + QStringLiteral("/.git/index.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.close();
+        QElapsedTimer clock;
+        clock.start();
+        const Attempt result = QCoro::waitFor(addAllRetrying(repo));
+        QVERIFY(!result.ok);
+        QCOMPARE(result.text, QStringLiteral("Your project is busy right now."));
+        QVERIFY(clock.elapsed() >= 3000);
+        QVERIFY(QFile::exists(lock.fileName())); // another process's lock is never removed
+    }
+
+    void retryCountsFiveAttempts()
+    {
+        const auto attempts = std::make_shared<int>(0);
+        QCOMPARE(QCoro::waitFor(countAttempts(GitError::commandFailed(QStringLiteral("Another git process seems to be "
+                                                                                     "running")),
+                                              attempts)),
+                 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestChecks)
+#include "test_checks.moc"

@@ -1,0 +1,282 @@
+#include "GitTestHome.h"
+#include "git/ChildProcess.h"
+#include "git/GitError.h"
+#include "git/GitRunner.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+#include <csignal>
+
+using namespace GitService;
+
+namespace {
+
+struct RunResult {
+    bool ok = false;
+    QString text; // the output, or the failure's payload
+    GitError::Kind kind = GitError::Kind::CommandFailed;
+};
+
+QCoro::Task<RunResult> capture(QStringList arguments, QString folder, double timeout, std::optional<Environment> env)
+{
+    try {
+        co_return RunResult{true, co_await runGit(arguments, folder, timeout, env), {}};
+    } catch (const GitError& error) {
+        co_return RunResult{false, error.text(), error.kind()};
+    }
+}
+
+RunResult run(const QStringList& arguments, const QString& folder, double timeout = 30,
+              std::optional<Environment> env = std::nullopt)
+{
+    return QCoro::waitFor(capture(arguments, folder, timeout, std::move(env)));
+}
+
+// git runs `command` through the shell as an alias.
+QStringList alias(const QString& command)
+{
+    return {QStringLiteral("-c"), QStringLiteral("alias.t=!") + command, QStringLiteral("t")};
+}
+
+ChildProcess::Outcome runChild(ChildProcess::Request request)
+{
+    auto task = [](ChildProcess::Request r) -> QCoro::Task<ChildProcess::Outcome> {
+        co_return co_await ChildProcess::run(std::move(r));
+    };
+    return QCoro::waitFor(task(std::move(request)));
+}
+
+} // namespace
+
+class TestRunner : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<GitTestHome> m_home;
+    QString m_repo;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_home = std::make_unique<GitTestHome>();
+        m_repo = m_home->makeRepository(QStringLiteral("repo"));
+    }
+
+    void outcomes_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        const int failed = int(GitError::Kind::CommandFailed);
+        const int timeout = int(GitError::Kind::Timeout);
+
+        QTest::newRow("output untrimmed") << alias(QStringLiteral("printf 'abc\\n'")) << true << 0 << QStringLiteral("abc\n");
+        QTest::newRow("real git output") << QStringList{QStringLiteral("symbolic-ref"), QStringLiteral("HEAD")} << true
+                                         << 0 << QStringLiteral("refs/heads/main\n");
+        QTest::newRow("exit 128, error text")
+            << QStringList{QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("nosuch")} << false
+            << failed << QStringLiteral("fatal: Needed a single revision\n");
+        QTest::newRow("error text wins over output") << alias(QStringLiteral("echo out; echo err >&2; exit 1")) << false
+                                                     << failed << QStringLiteral("err\n");
+        QTest::newRow("output when no error text") << alias(QStringLiteral("echo out; exit 3")) << false << failed
+                                                   << QStringLiteral("out\n");
+        QTest::newRow("nothing printed") << alias(QStringLiteral("exit 1")) << false << failed << QString();
+        QTest::newRow("success ignores error text") << alias(QStringLiteral("echo err >&2")) << true << 0 << QString();
+        QTest::newRow("invalid UTF-8 decoded lossily")
+            << alias(QStringLiteral("printf 'caf\\351 ok'")) << true << 0 << QStringLiteral("caf\uFFFD ok");
+        QTest::newRow("invalid UTF-8 in the error text")
+            << alias(QStringLiteral("printf 'bad \\377\\n' >&2; exit 2")) << false << failed
+            << QStringLiteral("bad \uFFFD\n");
+        QTest::newRow("killed by a signal") << alias(QStringLiteral("kill -KILL $PPID")) << false << timeout << QString();
+        QTest::newRow("standard input is the null device")
+            << alias(QStringLiteral("cat; readlink /proc/$$/fd/0")) << true << 0 << QStringLiteral("/dev/null\n");
+    }
+
+    void outcomes()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, ok);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        const RunResult result = run(arguments, m_repo);
+        QCOMPARE(result.ok, ok);
+        if (!ok)
+            QCOMPARE(int(result.kind), kind);
+        QCOMPARE(result.text, text);
+    }
+
+    void messagesStayEnglish()
+    {
+        // A translated git would print this in German; the runner asks for untranslated messages.
+        qputenv("LANGUAGE", "de");
+        const RunResult result = run({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("nosuch")},
+                                     m_repo);
+        qunsetenv("LANGUAGE");
+        QCOMPARE(result.text, QStringLiteral("fatal: Needed a single revision\n"));
+    }
+
+    void environment_data()
+    {
+        QTest::addColumn<std::optional<Environment>>("given");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none: inherited") << std::optional<Environment>() << QStringLiteral("old||C.UTF-8");
+        QTest::newRow("added") << std::optional<Environment>(Environment{{QStringLiteral("VK_NEW"), QStringLiteral("1")}})
+                               << QStringLiteral("old|1|C.UTF-8");
+        QTest::newRow("given value wins")
+            << std::optional<Environment>(Environment{{QStringLiteral("VK_OLD"), QStringLiteral("new")}})
+            << QStringLiteral("new||C.UTF-8");
+    }
+
+    void environment()
+    {
+        QFETCH(std::optional<Environment>, given);
+        QFETCH(QString, expected);
+        qputenv("VK_OLD", "old");
+        qputenv("LC_ALL", "de_DE.UTF-8");
+        const RunResult result =
+            run(alias(QStringLiteral("printf '%s|%s|%s' \"$VK_OLD\" \"$VK_NEW\" \"$LC_ALL\"")), m_repo, 30, given);
+        qunsetenv("LC_ALL");
+        QVERIFY(result.ok);
+        QCOMPARE(result.text, expected);
+        // The rest of the application's environment is there too.
+        QCOMPARE(run(alias(QStringLiteral("printf %s \"$HOME\"")), m_repo, 30, given).text, m_home->path());
+    }
+
+    void largeOutputIsReadWhole()
+    {
+        const RunResult result = run(alias(QStringLiteral("head -c 3000000 /dev/zero | tr '\\0' a")), m_repo);
+        QVERIFY(result.ok);
+        QCOMPARE(result.text.size(), 3000000);
+    }
+
+    void runsSideBySide()
+    {
+        const QString head = run({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, m_repo).text;
+        QVERIFY(head.endsWith(QLatin1Char('\n')));
+        std::vector<QCoro::Task<RunResult>> tasks;
+        for (int i = 0; i < 16; ++i)
+            tasks.push_back(capture({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, m_repo, 30, std::nullopt));
+        for (auto& task : tasks)
+            QCOMPARE(QCoro::waitFor(task).text, head);
+    }
+
+    // git dies of the termination request, but the shell it started ignores it and keeps the pipes.
+    void timeLimit_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("ignores the termination request") << QStringLiteral("trap '' TERM; exec sleep 8");
+        QTest::newRow("git ends, a grandchild holds the pipes") << QStringLiteral("sleep 8 & echo started");
+    }
+
+    void timeLimit()
+    {
+        QFETCH(QString, command);
+        QElapsedTimer clock;
+        clock.start();
+        const RunResult result = run(alias(command), m_repo, 0.5);
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY(!result.ok);
+        QCOMPARE(result.kind, GitError::Kind::Timeout);
+        QVERIFY2(elapsed >= 3400 && elapsed < 5000, qPrintable(QString::number(elapsed)));
+    }
+
+    void refusedLaunch()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const RunResult result = run({QStringLiteral("status")}, m_home->path() + QStringLiteral("/missing"), 0.2);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.kind, GitError::Kind::CommandFailed);
+        QCOMPARE(result.text, QString::fromLocal8Bit(strerror(ENOENT)));
+        QVERIFY(clock.elapsed() < 1000);
+    }
+
+    void launchLayerResolvesOnce()
+    {
+        // A refused launch: one outcome, and no time-out after it.
+        std::atomic<int> calls{0};
+        ChildProcess::Request request;
+        request.executable = QStringLiteral("/nonexistent/tool");
+        request.timeLimit = ChildProcess::Milliseconds(50);
+        request.grace = ChildProcess::Milliseconds(50);
+        ChildProcess::Outcome first;
+        ChildProcess::start(request, [&](ChildProcess::Outcome outcome) {
+            if (calls++ == 0)
+                first = std::move(outcome);
+        });
+        QTest::qWait(400);
+        QCOMPARE(calls.load(), 1);
+        QCOMPARE(first.kind, ChildProcess::Outcome::Kind::LaunchFailed);
+        QVERIFY(!first.launchError.isEmpty());
+    }
+
+    void launchLayerKillsTheGroup()
+    {
+        // The shell and its child ignore SIGTERM; with a process group of its own, SIGKILL reaches them both.
+        ChildProcess::Request request;
+        request.executable = QStringLiteral("/bin/sh");
+        request.arguments = {QStringLiteral("-c"), QStringLiteral("trap '' TERM; sleep 8 & wait")};
+        request.ownProcessGroup = true;
+        request.timeLimit = ChildProcess::Milliseconds(200);
+        request.killAfter = ChildProcess::Milliseconds(200);
+        request.grace = ChildProcess::Milliseconds(3000);
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = runChild(request);
+        QCOMPARE(outcome.kind, ChildProcess::Outcome::Kind::Signalled);
+        QCOMPARE(outcome.signal, SIGKILL);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void launchLayerStopsReadersAfterExit()
+    {
+        // Policy of a bounded wait after the child's end: what the readers have is the outcome.
+        ChildProcess::Request request;
+        request.executable = QStringLiteral("/bin/sh");
+        request.arguments = {QStringLiteral("-c"), QStringLiteral("sleep 8 & echo early")};
+        request.ownProcessGroup = true;
+        request.readerWaitAfterExit = ChildProcess::Milliseconds(200);
+        const auto outcome = runChild(request);
+        QCOMPARE(outcome.kind, ChildProcess::Outcome::Kind::Exited);
+        QCOMPARE(outcome.standardOutput, QByteArray("early\n"));
+    }
+
+    void slowVolumes_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("slow");
+        QTest::newRow("volume") << QStringLiteral("/Volumes/Disk/project") << true;
+        QTest::newRow("volumes folder itself") << QStringLiteral("/Volumes/") << false;
+        QTest::newRow("media") << QStringLiteral("/media/me/usb/p") << true;
+        QTest::newRow("run media") << QStringLiteral("/run/media/me/usb") << true;
+        QTest::newRow("mnt") << QStringLiteral("/mnt/share") << true;
+        QTest::newRow("mnt itself") << QStringLiteral("/mnt") << false;
+        QTest::newRow("home") << QStringLiteral("/home/me/media/x") << false;
+        QTest::newRow("lookalike") << QStringLiteral("/mntx/y") << false;
+    }
+
+    void slowVolumes()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, slow);
+        QCOMPARE(isSlowVolumePath(folder), slow);
+    }
+
+    void slowVolumeLaunchRuns()
+    {
+        ChildProcess::Request request;
+        request.executable = QStringLiteral("/bin/echo");
+        request.arguments = {QStringLiteral("hi")};
+        request.serialLaunch = true;
+        QCOMPARE(runChild(request).standardOutput, QByteArray("hi\n"));
+    }
+
+    void gitPath()
+    {
+        QCOMPARE(gitExecutablePath(), QStringLiteral("/usr/bin/git"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunner)
+#include "test_runner.moc"
