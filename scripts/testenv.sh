@@ -101,12 +101,15 @@ wait_until() {
 }
 
 die() {
-  local name="$1" logf="${2:-}"
+  local name="$1" logf
+  shift
   log "the component \"$name\" could not start."
-  if [ -n "$logf" ] && [ -f "$logf" ]; then
-    log "last lines of $logf:"
-    tail -n 20 "$logf" >&2 || true
-  fi
+  for logf in "$@"; do
+    if [ -s "$logf" ]; then
+      log "last lines of $logf:"
+      tail -n 20 "$logf" >&2 || true
+    fi
+  done
   exit 1
 }
 
@@ -255,7 +258,7 @@ EOF
     launch git-https "$dir/lighttpd.log" -- lighttpd -D -f "$dir/lighttpd.conf"
     if wait_until git-https "$LAUNCHED_PID" 10 port_listening "$GIT_PORT"; then break; fi
     kill -KILL -- "-$LAUNCHED_PID" 2>/dev/null || true
-    [ "$attempt" -lt 3 ] || die "HTTPS git server (lighttpd)" "$dir/lighttpd-error.log"
+    [ "$attempt" -lt 3 ] || die "HTTPS git server (lighttpd)" "$dir/lighttpd.log" "$dir/lighttpd-error.log"
   done
   cat > "$dir/probe.gitconfig" <<EOF
 [http]
@@ -266,6 +269,103 @@ EOF
   git_probe "$GITHUB_HOST" >> "$dir/probe.log" 2>&1 || die "HTTPS git server (git ls-remote on $GITHUB_HOST)" "$dir/probe.log"
   git_probe "$BITBUCKET_HOST" >> "$dir/probe.log" 2>&1 \
     || die "HTTPS git server (git ls-remote on $BITBUCKET_HOST)" "$dir/probe.log"
+}
+
+# ---- sshd ------------------------------------------------------------------------------------------------------
+# The test user is shared by every environment on the machine (its password never changes); each environment
+# gets its own folder in the user's home.
+ensure_ssh_user() {
+  (
+    flock 9
+    if ! id -u "$SSH_USER" >/dev/null 2>&1; then
+      useradd --create-home --shell /bin/bash --comment "VimboKelve test user" "$SSH_USER"
+    fi
+    printf '%s:%s\n' "$SSH_USER" "$SSH_PASSWORD" | chpasswd
+    local home
+    home="$(getent passwd "$SSH_USER" | cut -d: -f6)"
+    mkdir -p "$home"
+    chown "$SSH_USER:" "$home"
+    chmod 755 "$home"
+    mkdir -p /run/sshd
+    chmod 755 /run/sshd
+  ) 9> /tmp/vk-testenv-user.lock
+}
+
+start_sshd() {
+  local dir="$state/ssh" attempt home
+  mkdir -p "$dir"
+  ensure_ssh_user > "$dir/user.log" 2>&1 || die "sshd (test user $SSH_USER)" "$dir/user.log"
+  home="$(getent passwd "$SSH_USER" | cut -d: -f6)"
+  [ "$home" = "/home/$SSH_USER" ] || die "sshd (the home of $SSH_USER is $home, not /home/$SSH_USER)"
+  SSH_DIR="$(mktemp -d "$home/vk-env.XXXXXX")"
+  echo "$SSH_DIR" > "$state/ssh-dir"
+  chown "$SSH_USER:" "$SSH_DIR"
+  chmod 755 "$SSH_DIR"
+  ssh-keygen -q -t ed25519 -N '' -C vk-testenv -f "$dir/host_ed25519_key" > "$dir/keygen.log" 2>&1 \
+    || die "sshd (host key)" "$dir/keygen.log"
+  SSH_KNOWN_HOSTS="$dir/known_hosts"
+  for attempt in 1 2 3; do
+    SSH_PORT="$(free_port)"
+    cat > "$dir/sshd_config" <<EOF
+Port $SSH_PORT
+ListenAddress 127.0.0.1
+HostKey $dir/host_ed25519_key
+PidFile $dir/sshd.pid
+UsePAM no
+PasswordAuthentication yes
+KbdInteractiveAuthentication no
+PubkeyAuthentication no
+PermitEmptyPasswords no
+PermitRootLogin no
+AllowUsers $SSH_USER
+StrictModes no
+AuthorizedKeysFile none
+PrintMotd no
+PrintLastLog no
+UseDNS no
+X11Forwarding no
+AllowTcpForwarding no
+MaxStartups 200
+MaxSessions 50
+MaxAuthTries 10
+LoginGraceTime 60
+Subsystem sftp internal-sftp
+LogLevel VERBOSE
+EOF
+    launch sshd "$dir/sshd.log" -- /usr/sbin/sshd -D -e -f "$dir/sshd_config"
+    if wait_until sshd "$LAUNCHED_PID" 10 port_listening "$SSH_PORT"; then break; fi
+    kill -KILL -- "-$LAUNCHED_PID" 2>/dev/null || true
+    [ "$attempt" -lt 3 ] || die "sshd" "$dir/sshd.log"
+  done
+  { ssh-keyscan -T 10 -t ed25519 -p "$SSH_PORT" 127.0.0.1 > "$SSH_KNOWN_HOSTS" 2> "$dir/keyscan.log" \
+    && [ -s "$SSH_KNOWN_HOSTS" ]; } || die "sshd (ssh-keyscan)" "$dir/keyscan.log"
+  VK_SSH_PORT="$SSH_PORT" VK_SSH_KNOWN_HOSTS="$SSH_KNOWN_HOSTS" VK_SSH_USER="$SSH_USER" \
+    VK_SSH_PASSWORD="$SSH_PASSWORD" /usr/bin/expect -f "$helpers/ssh-check.exp" > "$dir/check.log" 2>&1 \
+    || { cat "$dir/sshd.log" >> "$dir/check.log"; die "sshd (password login over sftp)" "$dir/check.log"; }
+}
+
+# ---- FTP server --------------------------------------------------------------------------------------------------
+ftp_check() {
+  local dir="$state/ftp"
+  printf 'probe\n' > "$dir/probe.txt"
+  curl -sS --max-time 20 -u "$FTP_USER:$FTP_PASSWORD" -T "$dir/probe.txt" "ftp://127.0.0.1:$FTP_PORT/probe.txt" \
+    || return 1
+  [ -f "$FTP_ROOT/probe.txt" ] || return 1
+  curl -sS --max-time 20 -u "$FTP_USER:$FTP_PASSWORD" --list-only "ftp://127.0.0.1:$FTP_PORT/" > "$dir/list.txt" \
+    || return 1
+  grep -qx 'probe.txt' "$dir/list.txt" || return 1
+  rm -f "$FTP_ROOT/probe.txt" "$dir/probe.txt" "$dir/list.txt"
+}
+
+start_ftp() {
+  local dir="$state/ftp"
+  FTP_ROOT="$dir/root"
+  mkdir -p "$FTP_ROOT"
+  launch ftp "$dir/ftp.log" -- env VK_FTP_USER="$FTP_USER" VK_FTP_PASSWORD="$FTP_PASSWORD" VK_FTP_ROOT="$FTP_ROOT" \
+    "$PY" "$helpers/ftp-server.py" "$dir/port"
+  wait_until ftp "$LAUNCHED_PID" 10 test -s "$dir/port" || die "FTP server" "$dir/ftp.log"
+  FTP_PORT="$(cat "$dir/port")"
+  ftp_check > "$dir/check.log" 2>&1 || die "FTP server (curl upload and listing)" "$dir/check.log"
 }
 
 # ---- write env.sh --------------------------------------------------------------------------------------------
@@ -296,6 +396,21 @@ write_env() {
       emit VK_GITHUB_TEST_URL "https://$GITHUB_HOST:$GIT_PORT"
       emit VK_BITBUCKET_TEST_URL "https://$BITBUCKET_HOST:$GIT_PORT"
     fi
+    if [ -n "${SSH_PORT:-}" ]; then
+      emit VK_SSH_HOST 127.0.0.1
+      emit VK_SSH_PORT "$SSH_PORT"
+      emit VK_SSH_USER "$SSH_USER"
+      emit VK_SSH_PASSWORD "$SSH_PASSWORD"
+      emit VK_SSH_DIR "$SSH_DIR"
+      emit VK_SSH_KNOWN_HOSTS "$SSH_KNOWN_HOSTS"
+    fi
+    if [ -n "${FTP_PORT:-}" ]; then
+      emit VK_FTP_HOST 127.0.0.1
+      emit VK_FTP_PORT "$FTP_PORT"
+      emit VK_FTP_USER "$FTP_USER"
+      emit VK_FTP_PASSWORD "$FTP_PASSWORD"
+      emit VK_FTP_ROOT "$FTP_ROOT"
+    fi
   } > "$state/env.sh.tmp"
   mv "$state/env.sh.tmp" "$state/env.sh"
 }
@@ -318,8 +433,10 @@ start_env() {
   start_keyring
   start_notifications
   start_git_https
+  start_sshd
+  start_ftp
   write_env
-  log "running in $state (bus, keyring, notifications, git https :$GIT_PORT)"
+  log "running in $state (bus, keyring, notifications, git https :$GIT_PORT, sshd :$SSH_PORT, ftp :$FTP_PORT)"
 }
 
 case "$cmd" in

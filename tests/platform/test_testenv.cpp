@@ -19,6 +19,8 @@ private Q_SLOTS:
     void notificationsAreRecorded();
     void httpsGitAcceptsOnlyTheToken_data();
     void httpsGitAcceptsOnlyTheToken();
+    void sshTakesThePasswordForGitAndSftp();
+    void ftpTakesUploads();
 };
 
 void TestEnvTest::initTestCase()
@@ -172,6 +174,92 @@ void TestEnvTest::httpsGitAcceptsOnlyTheToken()
     const TestEnv::ProcessResult cloned = clone.run({"clone", "-q", TestEnv::withCredentials(url), "."});
     QVERIFY2(cloned.ok(), cloned.err.constData());
     QCOMPARE(clone.head(), commit);
+}
+
+namespace {
+
+// Runs `command` under expect, answering every password prompt with VK_TEST_SECRET; returns its exit code.
+TestEnv::ProcessResult underExpect(const QStringList& command, const QString& workDir, const QString& password,
+                                   const QProcessEnvironment& extra = {})
+{
+    QProcessEnvironment env = extra;
+    env.insert("VK_TEST_SECRET", password);
+    QStringList quoted;
+    for (const QString& word : command)
+        quoted << QLatin1Char('{') + word + QLatin1Char('}');
+    const QString script = "set timeout 60\n"
+                           "spawn " + quoted.join(' ') + "\n"
+                           "expect {\n"
+                           "  -re {assword:} { send -- \"$env(VK_TEST_SECRET)\\r\"; exp_continue }\n"
+                           "  -re {sftp> $} { send \"bye\\r\"; exp_continue }\n"
+                           "  eof\n"
+                           "}\n"
+                           "lassign [wait] pid spawnid oserr code\n"
+                           "exit $code\n";
+    return TestEnv::runProcess("/usr/bin/expect", {"-c", script}, workDir, {}, env);
+}
+
+QString sshOptions(const TestEnv::SshAccount& a)
+{
+    return "-F /dev/null -o UserKnownHostsFile=" + a.knownHosts +
+           " -o StrictHostKeyChecking=yes -o PubkeyAuthentication=no";
+}
+
+}  // namespace
+
+void TestEnvTest::sshTakesThePasswordForGitAndSftp()
+{
+    const TestEnv::SshAccount a = TestEnv::ssh();
+    QVERIFY(a.password.contains('"') && a.password.contains('\'') && a.password.contains('['));
+    const QString name = TestEnv::uniqueName("ssh");
+    const QString url = TestEnv::createSshRepo(name);
+    QCOMPARE(url, QStringLiteral("ssh://%1@127.0.0.1:%2%3/%4.git").arg(a.user).arg(a.port).arg(a.dir, name));
+
+    GitFixture repo;
+    const QString commit = repo.commitFile("file.txt", "over ssh\n", "First");
+    QProcessEnvironment env;
+    env.insert("GIT_SSH_COMMAND", "ssh " + sshOptions(a));
+    const TestEnv::ProcessResult push = underExpect({"git", "push", url, "main"}, repo.path(), a.password, env);
+    QVERIFY2(push.ok(), push.out.constData());
+    QCOMPARE(GitFixture(false).run({"-c", "safe.directory=*", "--git-dir", a.dir + "/" + name + ".git", "rev-parse", "main"}).out.trimmed(),
+        commit.toUtf8());
+
+    const TestEnv::ProcessResult wrong = underExpect(
+        {"sftp", "-P", QString::number(a.port), "-o", "NumberOfPasswordPrompts=1", "-F", "/dev/null", "-o",
+            "UserKnownHostsFile=" + a.knownHosts, "-o", "PubkeyAuthentication=no", a.user + "@" + a.host},
+        {}, "wrong password");
+    QVERIFY(!wrong.ok());
+    const TestEnv::ProcessResult right = underExpect(
+        {"sftp", "-P", QString::number(a.port), "-F", "/dev/null", "-o", "UserKnownHostsFile=" + a.knownHosts, "-o",
+            "PubkeyAuthentication=no", a.user + "@" + a.host},
+        {}, a.password);
+    QVERIFY2(right.ok(), right.out.constData());
+}
+
+void TestEnvTest::ftpTakesUploads()
+{
+    const TestEnv::FtpAccount a = TestEnv::ftp();
+    QTemporaryDir local;
+    QFile file(local.filePath("r\u00e9sum\u00e9.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("published\n");
+    file.close();
+    // curl reads the credentials from its standard input, as a config file.
+    QString user = a.user + ":" + a.password;
+    user.replace("\\", "\\\\").replace("\"", "\\\"");
+    const QByteArray config = "user = \"" + user.toUtf8() + "\"\n";
+    const QString target = QStringLiteral("ftp://%1:%2/site/page.txt").arg(a.host).arg(a.port);
+    const TestEnv::ProcessResult upload = TestEnv::runProcess("/usr/bin/curl",
+        {"-sS", "--ftp-create-dirs", "-K", "-", "-T", file.fileName(), target}, {}, config);
+    QVERIFY2(upload.ok(), upload.err.constData());
+    QFile stored(a.root + "/site/page.txt");
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    QCOMPARE(stored.readAll(), QByteArray("published\n"));
+
+    const TestEnv::ProcessResult refused = TestEnv::runProcess("/usr/bin/curl",
+        {"-sS", "-K", "-", "--list-only", QStringLiteral("ftp://%1:%2/").arg(a.host).arg(a.port)}, {},
+        "user = \"" + a.user.toUtf8() + ":nope\"\n");
+    QVERIFY(!refused.ok());
 }
 
 QTEST_GUILESS_MAIN(TestEnvTest)
