@@ -294,6 +294,7 @@ ensure_ssh_user() {
 start_sshd() {
   local dir="$state/ssh" attempt home
   mkdir -p "$dir"
+  [ "$(id -u)" -eq 0 ] || die "sshd (it needs root, to add the test user $SSH_USER and run sshd: run make test as root)"
   ensure_ssh_user > "$dir/user.log" 2>&1 || die "sshd (test user $SSH_USER)" "$dir/user.log"
   home="$(getent passwd "$SSH_USER" | cut -d: -f6)"
   [ "$home" = "/home/$SSH_USER" ] || die "sshd (the home of $SSH_USER is $home, not /home/$SSH_USER)"

@@ -7,7 +7,6 @@
 #include <QDBusReply>
 #include <QSignalSpy>
 #include <QtTest>
-#include <qt6keychain/keychain.h>
 
 class TestEnvTest : public QObject {
     Q_OBJECT
@@ -36,6 +35,9 @@ void TestEnvTest::processIsIsolated()
     QVERIFY(qEnvironmentVariable("XDG_CONFIG_HOME").startsWith(QFileInfo(home).path()));
     QCOMPARE(qgetenv("GIT_CONFIG_NOSYSTEM"), QByteArray("1"));
     QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), qgetenv("VK_DBUS_ADDRESS"));
+    QSettings settings(QStringLiteral("VimboKelveTest"), QStringLiteral("Isolation"));
+    QVERIFY2(settings.fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + '/'),
+        qPrintable(settings.fileName()));
     GitFixture repo;
     QCOMPARE(repo.git({"config", "--show-scope", "--get", "user.email"}),
         QStringLiteral("global\ttester@vimbokelve.test"));
@@ -75,33 +77,11 @@ void TestEnvTest::keyringStoresAndReads()
     const QString service = QStringLiteral("org.vimbokelve.TestEnv");
     const QString key = TestEnv::uniqueName("account");
     const QString secret = QStringLiteral("s3cr\u00e9t \"'$;\\");
-
-    QKeychain::WritePasswordJob write(service);
-    write.setAutoDelete(false);
-    write.setInsecureFallback(false);
-    write.setKey(key);
-    write.setTextData(secret);
-    QSignalSpy written(&write, &QKeychain::Job::finished);
-    write.start();
-    QVERIFY(written.wait(20000));
-    QCOMPARE(write.error(), QKeychain::NoError);
-
-    QKeychain::ReadPasswordJob read(service);
-    read.setAutoDelete(false);
-    read.setKey(key);
-    QSignalSpy done(&read, &QKeychain::Job::finished);
-    read.start();
-    QVERIFY(done.wait(20000));
-    QCOMPARE(read.error(), QKeychain::NoError);
-    QCOMPARE(read.textData(), secret);
-
-    QKeychain::DeletePasswordJob remove(service);
-    remove.setAutoDelete(false);
-    remove.setKey(key);
-    QSignalSpy removed(&remove, &QKeychain::Job::finished);
-    remove.start();
-    QVERIFY(removed.wait(20000));
-    QCOMPARE(remove.error(), QKeychain::NoError);
+    QVERIFY(!TestEnv::keyringRead(service, key));
+    QVERIFY(TestEnv::keyringWrite(service, key, secret));
+    QCOMPARE(TestEnv::keyringRead(service, key), std::optional<QString>(secret));
+    QVERIFY(TestEnv::keyringDelete(service, key));
+    QVERIFY(!TestEnv::keyringRead(service, key));
 }
 
 void TestEnvTest::notificationsAreRecorded()
@@ -171,8 +151,7 @@ void TestEnvTest::httpsGitAcceptsOnlyTheToken()
         return;
 
     GitFixture clone(false);
-    const TestEnv::ProcessResult cloned = clone.run({"clone", "-q", TestEnv::withCredentials(url), "."});
-    QVERIFY2(cloned.ok(), cloned.err.constData());
+    clone.cloneFrom(TestEnv::withCredentials(url));
     QCOMPARE(clone.head(), commit);
 }
 
@@ -262,5 +241,5 @@ void TestEnvTest::ftpTakesUploads()
     QVERIFY(!refused.ok());
 }
 
-QTEST_GUILESS_MAIN(TestEnvTest)
+QTEST_MAIN(TestEnvTest)
 #include "test_testenv.moc"

@@ -175,6 +175,11 @@ void GitFixture::addRemote(const QString& name, const QString& url)
     git({QStringLiteral("remote"), QStringLiteral("add"), name, url});
 }
 
+void GitFixture::cloneFrom(const QString& url)
+{
+    git({QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--"), url, QStringLiteral(".")});
+}
+
 void GitFixture::makeConflict(const QString& relative)
 {
     if (run({QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"), QStringLiteral("HEAD")})

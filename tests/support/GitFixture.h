@@ -47,6 +47,8 @@ public:
     // An annotated tag when `message` is given, else a lightweight one.
     void tag(const QString& name, const QString& message = {}, const QString& target = {});
     void addRemote(const QString& name, const QString& url);
+    // Clones `url` into this fixture's folder (made with `initialise` false, still empty).
+    void cloneFrom(const QString& url);
 
     // Leaves a real merge conflict on `relative`: a branch "theirs" and the current branch change the same
     // line, and the merge of "theirs" stops with the file in conflict.

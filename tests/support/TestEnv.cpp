@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <qt6keychain/keychain.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -302,6 +303,52 @@ bool invokeNotificationAction(uint id, const QString& actionKey)
 bool closeNotificationAsUser(uint id, uint reason)
 {
     return callNotificationControl(QStringLiteral("Close"), {QVariant::fromValue(id), QVariant::fromValue(reason)});
+}
+
+// ---- keyring ----
+
+namespace {
+// Runs the job and waits for it (30 s at most); false when it never finished.
+bool finish(QKeychain::Job& job)
+{
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    bool done = false;
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+        done = true;
+        loop.quit();
+    });
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    job.start();
+    if (!done)
+        loop.exec();
+    return done;
+}
+}  // namespace
+
+bool keyringWrite(const QString& service, const QString& key, const QString& secret)
+{
+    QKeychain::WritePasswordJob job(service);
+    job.setKey(key);
+    job.setTextData(secret);
+    return finish(job) && job.error() == QKeychain::NoError;
+}
+
+std::optional<QString> keyringRead(const QString& service, const QString& key)
+{
+    QKeychain::ReadPasswordJob job(service);
+    job.setKey(key);
+    if (!finish(job) || job.error() != QKeychain::NoError)
+        return std::nullopt;
+    return job.textData();
+}
+
+bool keyringDelete(const QString& service, const QString& key)
+{
+    QKeychain::DeletePasswordJob job(service);
+    job.setKey(key);
+    return finish(job) && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
 }
 
 // ---- sshd ----

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Access to the test environment that scripts/testenv.sh starts (private D-Bus session with keyring and
 // notification server, HTTPS git server, sshd, FTP server). Its settings arrive as VK_* variables.
 namespace TestEnv {
@@ -77,6 +79,11 @@ QList<QJsonObject> notifications(bool thisProcessOnly = true, bool includeClose 
 // Makes the server emit ActionInvoked(id, key) / NotificationClosed(id, reason), as if the user had acted.
 bool invokeNotificationAction(uint id, const QString& actionKey = QStringLiteral("default"));
 bool closeNotificationAsUser(uint id, uint reason = 2);
+
+// ---- keyring (Secret Service through QtKeychain, waited for synchronously) ----
+bool keyringWrite(const QString& service, const QString& key, const QString& secret);
+std::optional<QString> keyringRead(const QString& service, const QString& key);  // nullopt: no such entry
+bool keyringDelete(const QString& service, const QString& key);
 
 // ---- sshd ----
 struct SshAccount {
