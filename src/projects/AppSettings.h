@@ -1,0 +1,221 @@
+#pragma once
+#include "projects/SettingsChoices.h"
+
+#include <QObject>
+#include <QSet>
+#include <QSettings>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// The one settings object. Plain values live in the user-defaults store under "vimbokelve." keys, secrets in the
+// desktop keyring. Writing a property only changes it in memory (and notifies when the value differs); the save
+// operation that owns the property makes it persistent.
+//
+// Secrets: the keyring answers asynchronously. Creation reads every plain value at once and starts reading the
+// secrets; `isLoaded()` turns true and `loaded()` is emitted when they have arrived. The shell waits for that
+// with `waitUntilLoaded()` (a local event loop bounded by a timeout) before showing its first window; should the
+// keyring be slower, the window shows and the secrets fill in when they arrive. Until then a secret written
+// through its setter is not overwritten by the late read, and secrets saved meanwhile are written after it.
+class AppSettings : public QObject {
+    Q_OBJECT
+public:
+    explicit AppSettings(QObject* parent = nullptr);
+    ~AppSettings() override;
+
+    AIProvider aiProvider() const { return m_aiProvider; }
+    void setAiProvider(AIProvider value);
+    QString apiKey() const { return m_apiKey; }
+    void setApiKey(const QString& value);
+    CommitDescriptionMode commitDescriptionMode() const { return m_commitDescriptionMode; }
+    void setCommitDescriptionMode(CommitDescriptionMode value);
+    AppearanceMode appearanceMode() const { return m_appearanceMode; }
+    void setAppearanceMode(AppearanceMode value);
+    NamingStyle namingStyle() const { return m_namingStyle; }
+    void setNamingStyle(NamingStyle value);
+    QString githubToken() const { return m_githubToken; }
+    void setGithubToken(const QString& value);
+    QString githubUsername() const { return m_githubUsername; }
+    void setGithubUsername(const QString& value);
+    bool autoBackupEnabled() const { return m_autoBackupEnabled; }
+    void setAutoBackupEnabled(bool value);
+    QString snapshotName() const { return m_snapshotName; }
+    void setSnapshotName(const QString& value);
+    bool hasConfirmedSnapshotIdentity() const { return m_hasConfirmedSnapshotIdentity; }
+    void setHasConfirmedSnapshotIdentity(bool value);
+    QString bitbucketEmail() const { return m_bitbucketEmail; }
+    void setBitbucketEmail(const QString& value);
+    QString bitbucketUsername() const { return m_bitbucketUsername; }
+    void setBitbucketUsername(const QString& value);
+    QString bitbucketToken() const { return m_bitbucketToken; }
+    void setBitbucketToken(const QString& value);
+    QString bitbucketDisplayName() const { return m_bitbucketDisplayName; }
+    void setBitbucketDisplayName(const QString& value);
+    QString bitbucketAccountId() const { return m_bitbucketAccountId; }
+    void setBitbucketAccountId(const QString& value);
+    QString bitbucketWorkspace() const { return m_bitbucketWorkspace; }
+    void setBitbucketWorkspace(const QString& value);
+    QString ftpHost() const { return m_ftpHost; }
+    void setFtpHost(const QString& value);
+    QString ftpPort() const { return m_ftpPort; }
+    void setFtpPort(const QString& value);
+    QString ftpUsername() const { return m_ftpUsername; }
+    void setFtpUsername(const QString& value);
+    QString ftpPassword() const { return m_ftpPassword; }
+    void setFtpPassword(const QString& value);
+    FTPProtocol ftpProtocol() const { return m_ftpProtocol; }
+    void setFtpProtocol(FTPProtocol value);
+    bool autoPublishEnabled() const { return m_autoPublishEnabled; }
+    void setAutoPublishEnabled(bool value);
+    bool hasSeenKelveTooltip() const { return m_hasSeenKelveTooltip; }
+    void setHasSeenKelveTooltip(bool value);
+    bool hasSeenNudge() const { return m_hasSeenNudge; }
+    void setHasSeenNudge(bool value);
+    bool hasSeenFeedbackPrompt() const { return m_hasSeenFeedbackPrompt; }
+    void setHasSeenFeedbackPrompt(bool value);
+    bool hasSeenOnboarding() const { return m_hasSeenOnboarding; }
+    void setHasSeenOnboarding(bool value);
+    bool hasSeenPublishHint() const { return m_hasSeenPublishHint; }
+    void setHasSeenPublishHint(bool value);
+    qint64 totalKelveCount() const { return m_totalKelveCount; }
+    void setTotalKelveCount(qint64 value);
+    bool hasSeenGraduationNudge() const { return m_hasSeenGraduationNudge; }
+    void setHasSeenGraduationNudge(bool value);
+    bool hasSeenGitGraduationNudge() const { return m_hasSeenGitGraduationNudge; }
+    void setHasSeenGitGraduationNudge(bool value);
+    bool terminologyNudgesDisabled() const { return m_terminologyNudgesDisabled; }
+    void setTerminologyNudgesDisabled(bool value);
+    bool showKelveCelebration() const { return m_showKelveCelebration; }
+    void setShowKelveCelebration(bool value);
+    qint64 consecutiveGoodMessages() const { return m_consecutiveGoodMessages; }
+    void setConsecutiveGoodMessages(qint64 value);
+    bool kelveRemindersEnabled() const { return m_kelveRemindersEnabled; }
+    void setKelveRemindersEnabled(bool value);
+    qint64 reminderIntervalHours() const { return m_reminderIntervalHours; }
+    void setReminderIntervalHours(qint64 value);
+    bool notifyBackupFailed() const { return m_notifyBackupFailed; }
+    void setNotifyBackupFailed(bool value);
+    bool notifyBackupSucceeded() const { return m_notifyBackupSucceeded; }
+    void setNotifyBackupSucceeded(bool value);
+    bool notifyLargeUnkelvedChanges() const { return m_notifyLargeUnkelvedChanges; }
+    void setNotifyLargeUnkelvedChanges(bool value);
+
+    bool hasAPIKey() const;
+    bool isGitHubConnected() const;
+    bool isBitbucketConnected() const;
+    bool isFTPConfigured() const;
+    bool shouldShowGraduationNudge() const;
+    std::optional<NamingStyle> nextGraduationStyle() const;
+
+    // Plain values: rows owned by save() (the AI settings, hints, counters, reminders and notifications).
+    void save();
+    void applyAppearance();
+    void saveGitHub();
+    void saveSnapshotIdentity();
+    void saveBitbucket();
+    void saveFTP();
+    void clearFTP();
+
+    bool isLoaded() const { return m_loaded; }
+    // Spins a local event loop until the secrets have been read or `timeoutMs` has passed; true when loaded.
+    bool waitUntilLoaded(int timeoutMs = 5000);
+    // Resumes once the secrets have been read.
+    QCoro::Task<> whenLoaded();
+    // Resumes once every keyring write started by a save operation has finished.
+    QCoro::Task<> whenSecretsWritten();
+
+Q_SIGNALS:
+    void aiProviderChanged();
+    void apiKeyChanged();
+    void commitDescriptionModeChanged();
+    void appearanceModeChanged();
+    void namingStyleChanged();
+    void githubTokenChanged();
+    void githubUsernameChanged();
+    void autoBackupEnabledChanged();
+    void snapshotNameChanged();
+    void hasConfirmedSnapshotIdentityChanged();
+    void bitbucketEmailChanged();
+    void bitbucketUsernameChanged();
+    void bitbucketTokenChanged();
+    void bitbucketDisplayNameChanged();
+    void bitbucketAccountIdChanged();
+    void bitbucketWorkspaceChanged();
+    void ftpHostChanged();
+    void ftpPortChanged();
+    void ftpUsernameChanged();
+    void ftpPasswordChanged();
+    void ftpProtocolChanged();
+    void autoPublishEnabledChanged();
+    void hasSeenKelveTooltipChanged();
+    void hasSeenNudgeChanged();
+    void hasSeenFeedbackPromptChanged();
+    void hasSeenOnboardingChanged();
+    void hasSeenPublishHintChanged();
+    void totalKelveCountChanged();
+    void hasSeenGraduationNudgeChanged();
+    void hasSeenGitGraduationNudgeChanged();
+    void terminologyNudgesDisabledChanged();
+    void showKelveCelebrationChanged();
+    void consecutiveGoodMessagesChanged();
+    void kelveRemindersEnabledChanged();
+    void reminderIntervalHoursChanged();
+    void notifyBackupFailedChanged();
+    void notifyBackupSucceededChanged();
+    void notifyLargeUnkelvedChangesChanged();
+    void loaded();
+    void secretsWritten();
+
+private:
+    void load();
+    QCoro::Task<> loadSecrets();
+    void writeSecret(const QString& account, const QString& value);
+    void startSecretWrite(const QString& account, const QString& trimmed);
+    void finishSecretWrite();
+
+    std::unique_ptr<QSettings> m_defaults;
+    bool m_loaded = false;
+    QSet<QString> m_touchedSecrets;
+    QList<QPair<QString, QString>> m_deferredWrites;
+    int m_pendingWrites = 0;
+
+    AIProvider m_aiProvider = AIProvider::claude;
+    QString m_apiKey;
+    CommitDescriptionMode m_commitDescriptionMode = CommitDescriptionMode::automatic;
+    AppearanceMode m_appearanceMode = AppearanceMode::system;
+    NamingStyle m_namingStyle = NamingStyle::vimbo;
+    QString m_githubToken;
+    QString m_githubUsername;
+    bool m_autoBackupEnabled = false;
+    QString m_snapshotName;
+    bool m_hasConfirmedSnapshotIdentity = false;
+    QString m_bitbucketEmail;
+    QString m_bitbucketUsername;
+    QString m_bitbucketToken;
+    QString m_bitbucketDisplayName;
+    QString m_bitbucketAccountId;
+    QString m_bitbucketWorkspace;
+    QString m_ftpHost;
+    QString m_ftpPort;
+    QString m_ftpUsername;
+    QString m_ftpPassword;
+    FTPProtocol m_ftpProtocol = FTPProtocol::ftp;
+    bool m_autoPublishEnabled = false;
+    bool m_hasSeenKelveTooltip = false;
+    bool m_hasSeenNudge = false;
+    bool m_hasSeenFeedbackPrompt = false;
+    bool m_hasSeenOnboarding = false;
+    bool m_hasSeenPublishHint = false;
+    qint64 m_totalKelveCount = 0;
+    bool m_hasSeenGraduationNudge = false;
+    bool m_hasSeenGitGraduationNudge = false;
+    bool m_terminologyNudgesDisabled = false;
+    bool m_showKelveCelebration = true;
+    qint64 m_consecutiveGoodMessages = 0;
+    bool m_kelveRemindersEnabled = false;
+    qint64 m_reminderIntervalHours = 4;
+    bool m_notifyBackupFailed = true;
+    bool m_notifyBackupSucceeded = false;
+    bool m_notifyLargeUnkelvedChanges = true;
+};
