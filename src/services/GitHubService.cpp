@@ -1,0 +1,469 @@
+#include "services/GitHubService.h"
+
+#include "platform/Endpoints.h"
+#include "services/HttpClient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <qcoro/qcorotimer.h>
+
+QString GitHubError::errorDescription() const
+{
+    switch (m_kind) {
+    case Kind::NetworkError: return QStringLiteral("Network error: ") + m_text;
+    case Kind::ApiError: return m_text;
+    case Kind::InvalidToken: return QStringLiteral("Invalid GitHub token. Please check and try again.");
+    case Kind::InsufficientScope:
+        return QStringLiteral("This token doesn\u2019t have the required permissions. Make sure it has the "
+                              "\u2018repo\u2019 scope.");
+    case Kind::NotFound: return QStringLiteral("Repository not found.");
+    case Kind::RepoAlreadyExists:
+        return QStringLiteral("A repository with this name already exists on your GitHub account.");
+    case Kind::InvalidResponse:
+    case Kind::UnexpectedResponse: return QStringLiteral("Unexpected response from GitHub.");
+    case Kind::ServerError: return QStringLiteral("GitHub is temporarily unavailable. Please try again later.");
+    }
+    return {};
+}
+
+namespace GitHubService {
+namespace {
+
+std::chrono::milliseconds g_forkDelay{3000};
+
+QList<QPair<QByteArray, QByteArray>> headers(const QString& token, bool withBody)
+{
+    QList<QPair<QByteArray, QByteArray>> list{
+        {"Authorization", "Bearer " + token.toUtf8()},
+        {"Accept", "application/vnd.github+json"},
+    };
+    if (withBody)
+        list.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+    list.append(qMakePair(QByteArray("X-GitHub-Api-Version"), QByteArray("2022-11-28")));
+    return list;
+}
+
+QCoro::Task<Http::Response> exchange(QByteArray method, QString path, QString token, std::optional<QByteArray> body)
+{
+    const auto url = Http::makeUrl(Endpoints::githubApiBase(), path);
+    if (!url)
+        throw GitHubError::invalidResponse();
+    Http::Request request;
+    request.method = method;
+    request.url = *url;
+    request.headers = headers(token, body.has_value());
+    request.body = std::move(body);
+    try {
+        co_return co_await Http::send(std::move(request));
+    } catch (const URLError& error) {
+        throw GitHubError::networkError(error.errorDescription());
+    }
+}
+
+// DELETE: any 2xx is success, every other reply is unexpectedResponse.
+QCoro::Task<void> remove(QString path, QString token)
+{
+    const Http::Response response = co_await exchange("DELETE", std::move(path), std::move(token), std::nullopt);
+    if (response.status < 200 || response.status > 299)
+        throw GitHubError::unexpectedResponse();
+}
+
+std::optional<QString> text(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+std::optional<int> integer(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (d != double(qint64(d)) || d < INT_MIN || d > INT_MAX)
+        return std::nullopt;
+    return int(d);
+}
+
+std::optional<QString> nestedText(const QJsonObject& object, const char* outer, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(outer));
+    if (!value.isObject())
+        return std::nullopt;
+    return text(value.toObject(), key);
+}
+
+QDateTime dateOrNow(const std::optional<QString>& text)
+{
+    if (text)
+        if (auto date = parseInternetDate(*text))
+            return *date;
+    return QDateTime::currentDateTimeUtc();
+}
+
+QJsonObject repositoryObject(const QByteArray& body)
+{
+    const QJsonValue value = Http::parseJson(body);
+    if (!value.isObject())
+        throw GitHubError::invalidResponse();
+    return value.toObject();
+}
+
+// The elements of a JSON array of objects; nothing when the value is of another shape.
+std::optional<QList<QJsonObject>> arrayOfObjects(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QList<QJsonObject> list;
+    for (const QJsonValue& element : value.toArray()) {
+        if (!element.isObject())
+            return std::nullopt;
+        list.append(element.toObject());
+    }
+    return list;
+}
+
+QString pullPath(const QString& owner, const QString& repo, int number)
+{
+    return repoPath(owner, repo) + QStringLiteral("/pulls/") + QString::number(number);
+}
+
+} // namespace
+
+QString repoPath(const QString& owner, const QString& repo)
+{
+    return QStringLiteral("/repos/") + Http::pathSegment(owner) + QLatin1Char('/') + Http::pathSegment(repo);
+}
+
+QCoro::Task<QByteArray> get(QString path, QString token)
+{
+    const Http::Response response = co_await exchange("GET", std::move(path), std::move(token), std::nullopt);
+    validate(response);
+    co_return response.body;
+}
+
+QCoro::Task<QByteArray> send(QByteArray method, QString path, QJsonObject body, QString token)
+{
+    const Http::Response response = co_await exchange(std::move(method), std::move(path), std::move(token),
+                                                      QJsonDocument(body).toJson(QJsonDocument::Compact));
+    validate(response);
+    co_return response.body;
+}
+
+void validate(const Http::Response& response)
+{
+    const int status = response.status;
+    if (status >= 200 && status <= 299)
+        return;
+    switch (status) {
+    case 401: throw GitHubError::invalidToken();
+    case 403: throw GitHubError::insufficientScope();
+    case 404: throw GitHubError::notFound();
+    case 422: {
+        const std::optional<QString> message = errorMessage(response.body);
+        const QStringList details = errorDetails(response.body);
+        QStringList all = details;
+        if (message)
+            all.prepend(*message);
+        for (const QString& text : all)
+            if (text.toLower().contains(QLatin1String("already exists")))
+                throw GitHubError::repoAlreadyExists();
+        QString text = message.value_or(QStringLiteral("Validation failed"));
+        if (!details.isEmpty())
+            text += QStringLiteral(": ") + details.join(QStringLiteral("; "));
+        throw GitHubError::apiError(text);
+    }
+    case 429: throw GitHubError::networkError(QStringLiteral("Rate limited. Please try again later."));
+    default: break;
+    }
+    if (status >= 500 && status <= 599)
+        throw GitHubError::serverError();
+    throw GitHubError::networkError(QStringLiteral("HTTP %1").arg(status));
+}
+
+std::optional<QString> errorMessage(const QByteArray& body)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (!doc.isObject())
+        return std::nullopt;
+    return text(doc.object(), "message");
+}
+
+QStringList errorDetails(const QByteArray& body)
+{
+    QStringList details;
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    for (const QJsonValue& entry : doc.object().value(QLatin1String("errors")).toArray())
+        if (const auto message = text(entry.toObject(), "message"); message && !message->isEmpty())
+            details.append(*message);
+    return details;
+}
+
+GitHubUser parseUser(const QByteArray& body)
+{
+    const QJsonValue value = Http::parseJson(body);
+    const auto login = text(value.toObject(), "login");
+    if (!value.isObject() || !login)
+        throw GitHubError::invalidResponse();
+    return {*login, text(value.toObject(), "name"), text(value.toObject(), "avatar_url")};
+}
+
+QString parseCloneURL(const QByteArray& body)
+{
+    const QJsonValue value = Http::parseJson(body);
+    const auto url = text(value.toObject(), "clone_url");
+    if (!value.isObject() || !url)
+        throw GitHubError::invalidResponse();
+    return *url;
+}
+
+std::optional<OwnerAndRepo> ownerAndRepo(const QString& remoteURL)
+{
+    QString rest = remoteURL.trimmed();
+    if (rest.endsWith(QLatin1String(".git")))
+        rest.chop(4);
+    const QString host = Endpoints::githubWebHost();
+    const QString webPrefix = QStringLiteral("https://") + host + QLatin1Char('/');
+    if (rest.startsWith(webPrefix)) {
+        rest = rest.mid(webPrefix.size());
+    } else {
+        const QString scp = host + QLatin1Char(':');
+        const qsizetype at = rest.indexOf(scp);
+        if (at < 0)
+            return std::nullopt;
+        rest = rest.mid(at + scp.size());
+    }
+    const QStringList pieces = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return std::nullopt;
+    return OwnerAndRepo{pieces[0], pieces[1]};
+}
+
+// ---- Repositories, details and collaborators
+
+QCoro::Task<QString> createRepository(QString name, QString token, std::optional<QString> description)
+{
+    const QJsonObject body{
+        {QStringLiteral("name"), name},
+        {QStringLiteral("private"), true},
+        {QStringLiteral("auto_init"), false},
+        {QStringLiteral("description"), description.value_or(QStringLiteral("VimboKelve backup for ") + name)},
+    };
+    const QByteArray reply = co_await send("POST", QStringLiteral("/user/repos"), body, std::move(token));
+    co_return parseCloneURL(reply);
+}
+
+QCoro::Task<bool> repositoryExists(QString owner, QString repo, QString token)
+{
+    try {
+        co_await get(repoPath(owner, repo), std::move(token));
+    } catch (const GitHubError& error) {
+        if (error.kind() == GitHubError::Kind::NotFound)
+            co_return false;
+        throw;
+    }
+    co_return true;
+}
+
+QCoro::Task<RepoDetails> fetchRepoDetails(QString owner, QString repo, QString token)
+{
+    const QJsonObject object = repositoryObject(co_await get(repoPath(owner, repo), std::move(token)));
+    RepoDetails details;
+    details.description = text(object, "description").value_or(QString());
+    details.homepage = text(object, "homepage").value_or(QString());
+    const QJsonValue topics = object.value(QLatin1String("topics"));
+    if (topics.isArray()) {
+        QStringList list;
+        bool allTexts = true;
+        for (const QJsonValue& topic : topics.toArray()) {
+            allTexts = allTexts && topic.isString();
+            list.append(topic.toString());
+        }
+        if (allTexts)
+            details.topics = list;
+    }
+    co_return details;
+}
+
+QCoro::Task<void> updateRepoDetails(QString owner, QString repo, RepoDetails details, QString token)
+{
+    const QString path = repoPath(owner, repo);
+    co_await send("PATCH", path,
+                  QJsonObject{{QStringLiteral("description"), details.description},
+                              {QStringLiteral("homepage"), details.homepage}},
+                  token);
+    co_await send("PUT", path + QStringLiteral("/topics"),
+                  QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(details.topics)}}, token);
+}
+
+QCoro::Task<bool> isRepositoryPrivate(QString owner, QString repo, QString token)
+{
+    const QJsonObject object = repositoryObject(co_await get(repoPath(owner, repo), std::move(token)));
+    const QJsonValue value = object.value(QLatin1String("private"));
+    co_return value.isBool() ? value.toBool() : true;
+}
+
+QCoro::Task<void> setRepositoryPrivate(QString owner, QString repo, bool isPrivate, QString token)
+{
+    co_await send("PATCH", repoPath(owner, repo), QJsonObject{{QStringLiteral("private"), isPrivate}},
+                  std::move(token));
+}
+
+QCoro::Task<QString> forkRepository(QString owner, QString repo, QString token)
+{
+    const QByteArray reply
+        = co_await send("POST", repoPath(owner, repo) + QStringLiteral("/forks"), QJsonObject{}, std::move(token));
+    const QString url = parseCloneURL(reply);
+    QTimer pause; // QCoro::sleepFor trips clang 14 under the sanitizers
+    pause.setSingleShot(true);
+    pause.setTimerType(Qt::PreciseTimer); // never early
+    pause.start(g_forkDelay);
+    co_await pause;
+    co_return url;
+}
+
+std::chrono::milliseconds forkSettleDelay() { return g_forkDelay; }
+void setForkSettleDelay(std::chrono::milliseconds delay) { g_forkDelay = delay; }
+
+QCoro::Task<void> deleteRepository(QString owner, QString repo, QString token)
+{
+    co_await remove(repoPath(owner, repo), std::move(token));
+}
+
+QCoro::Task<QList<GitHubCollaborator>> fetchCollaborators(QString owner, QString repo, QString token)
+{
+    const QByteArray reply = co_await get(repoPath(owner, repo) + QStringLiteral("/collaborators"), std::move(token));
+    const auto elements = arrayOfObjects(Http::parseJson(reply));
+    if (!elements)
+        throw GitHubError::invalidResponse();
+    QList<GitHubCollaborator> list;
+    for (const QJsonObject& element : *elements) {
+        const auto login = text(element, "login");
+        if (!login)
+            continue;
+        const QJsonValue admin = element.value(QLatin1String("permissions")).toObject().value(QLatin1String("admin"));
+        list.append({*login, text(element, "avatar_url"), admin.isBool() && admin.toBool()});
+    }
+    co_return list;
+}
+
+QCoro::Task<void> addCollaborator(QString owner, QString repo, QString username, QString token)
+{
+    co_await send("PUT", repoPath(owner, repo) + QStringLiteral("/collaborators/") + Http::pathSegment(username),
+                  QJsonObject{{QStringLiteral("permission"), QStringLiteral("push")}}, std::move(token));
+}
+
+QCoro::Task<void> removeCollaborator(QString owner, QString repo, QString username, QString token)
+{
+    co_await remove(repoPath(owner, repo) + QStringLiteral("/collaborators/") + Http::pathSegment(username),
+                    std::move(token));
+}
+
+// ---- Pull requests
+
+std::optional<PullRequest> parsePullRequestSummary(const QJsonObject& element)
+{
+    const auto number = integer(element, "number");
+    const auto title = text(element, "title");
+    const auto login = nestedText(element, "user", "login");
+    const auto head = nestedText(element, "head", "ref");
+    const auto base = nestedText(element, "base", "ref");
+    const auto state = text(element, "state");
+    const auto created = text(element, "created_at");
+    if (!number || !title || !login || !head || !base || !state || !created)
+        return std::nullopt;
+    PullRequest pr;
+    pr.number = *number;
+    pr.title = *title;
+    pr.body = text(element, "body");
+    pr.authorLogin = *login;
+    pr.authorAvatarURL = nestedText(element, "user", "avatar_url");
+    pr.branchName = *head;
+    pr.baseBranch = *base;
+    pr.createdAt = dateOrNow(created);
+    pr.state = *state;
+    pr.htmlURL = text(element, "html_url");
+    return pr;
+}
+
+PullRequest parsePullRequest(const QByteArray& body)
+{
+    const QJsonValue value = Http::parseJson(body);
+    const QJsonObject object = value.toObject();
+    const auto number = integer(object, "number");
+    if (!value.isObject() || !number)
+        throw GitHubError::invalidResponse();
+    PullRequest pr;
+    pr.number = *number;
+    pr.title = text(object, "title").value_or(QString());
+    pr.body = text(object, "body");
+    pr.authorLogin = nestedText(object, "user", "login").value_or(QString());
+    pr.authorAvatarURL = nestedText(object, "user", "avatar_url");
+    pr.branchName = nestedText(object, "head", "ref").value_or(QString());
+    pr.baseBranch = nestedText(object, "base", "ref").value_or(QString());
+    pr.createdAt = dateOrNow(text(object, "created_at"));
+    pr.state = text(object, "state").value_or(QStringLiteral("open"));
+    pr.htmlURL = text(object, "html_url");
+    return pr;
+}
+
+QCoro::Task<QList<PullRequest>> fetchPullRequests(QString owner, QString repo, QString token)
+{
+    const QByteArray reply = co_await get(
+        repoPath(owner, repo) + QStringLiteral("/pulls?state=open&sort=updated&direction=desc"), std::move(token));
+    const auto elements = arrayOfObjects(Http::parseJson(reply));
+    if (!elements)
+        throw GitHubError::unexpectedResponse();
+    QList<PullRequest> list;
+    for (const QJsonObject& element : *elements)
+        if (auto pr = parsePullRequestSummary(element))
+            list.append(*pr);
+    co_return list;
+}
+
+QCoro::Task<QStringList> fetchBranches(QString owner, QString repo, QString token)
+{
+    const QByteArray reply
+        = co_await get(repoPath(owner, repo) + QStringLiteral("/branches?per_page=100"), std::move(token));
+    const auto elements = arrayOfObjects(Http::parseJson(reply));
+    QStringList names;
+    if (elements)
+        for (const QJsonObject& element : *elements)
+            if (auto name = text(element, "name"))
+                names.append(*name);
+    co_return names;
+}
+
+QCoro::Task<void> mergePullRequest(QString owner, QString repo, int number, QString token)
+{
+    co_await send("PUT", pullPath(owner, repo, number) + QStringLiteral("/merge"),
+                  QJsonObject{{QStringLiteral("merge_method"), QStringLiteral("merge")}}, std::move(token));
+}
+
+QCoro::Task<void> closePullRequest(QString owner, QString repo, int number, QString token)
+{
+    co_await send("PATCH", pullPath(owner, repo, number), QJsonObject{{QStringLiteral("state"), QStringLiteral("closed")}},
+                  std::move(token));
+}
+
+QCoro::Task<QList<PRFile>> fetchPullRequestFiles(QString owner, QString repo, int number, QString token)
+{
+    const QByteArray reply = co_await get(pullPath(owner, repo, number) + QStringLiteral("/files"), std::move(token));
+    const auto elements = arrayOfObjects(Http::parseJson(reply));
+    if (!elements)
+        throw GitHubError::unexpectedResponse();
+    QList<PRFile> files;
+    for (const QJsonObject& element : *elements) {
+        const auto filename = text(element, "filename");
+        const auto status = text(element, "status");
+        if (!filename || !status)
+            continue;
+        files.append({*filename, *status, integer(element, "additions").value_or(0),
+                      integer(element, "deletions").value_or(0)});
+    }
+    co_return files;
+}
+
+} // namespace GitHubService

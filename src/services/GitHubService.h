@@ -1,0 +1,126 @@
+#pragma once
+#include "platform/AppError.h"
+#include "services/PullRequest.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+namespace Http {
+struct Response;
+}
+
+class GitHubError : public AppError {
+public:
+    enum class Kind {
+        NetworkError,
+        ApiError,
+        InvalidToken,
+        InsufficientScope,
+        NotFound,
+        RepoAlreadyExists,
+        InvalidResponse,
+        UnexpectedResponse,
+        ServerError,
+    };
+
+    static GitHubError networkError(QString text) { return GitHubError(Kind::NetworkError, std::move(text)); }
+    static GitHubError apiError(QString text) { return GitHubError(Kind::ApiError, std::move(text)); }
+    static GitHubError invalidToken() { return GitHubError(Kind::InvalidToken, {}); }
+    static GitHubError insufficientScope() { return GitHubError(Kind::InsufficientScope, {}); }
+    static GitHubError notFound() { return GitHubError(Kind::NotFound, {}); }
+    static GitHubError repoAlreadyExists() { return GitHubError(Kind::RepoAlreadyExists, {}); }
+    static GitHubError invalidResponse() { return GitHubError(Kind::InvalidResponse, {}); }
+    static GitHubError unexpectedResponse() { return GitHubError(Kind::UnexpectedResponse, {}); }
+    static GitHubError serverError() { return GitHubError(Kind::ServerError, {}); }
+
+    Kind kind() const { return m_kind; }
+    // The payload of NetworkError and ApiError; empty otherwise.
+    const QString& text() const { return m_text; }
+    QString errorDescription() const override;
+
+private:
+    GitHubError(Kind kind, QString text) : m_kind(kind), m_text(std::move(text)) {}
+    Kind m_kind;
+    QString m_text;
+};
+
+struct GitHubUser {
+    QString login;
+    std::optional<QString> name;
+    std::optional<QString> avatarURL;
+    bool operator==(const GitHubUser&) const = default;
+};
+
+struct OwnerAndRepo {
+    QString owner;
+    QString repo;
+    bool operator==(const OwnerAndRepo&) const = default;
+};
+
+// A repository's About box.
+struct RepoDetails {
+    QString description;
+    QString homepage;
+    QStringList topics;
+    bool operator==(const RepoDetails&) const = default;
+};
+
+struct GitHubCollaborator {
+    QString login;
+    std::optional<QString> avatarURL;
+    bool isOwner = false;
+    bool operator==(const GitHubCollaborator&) const = default;
+};
+
+// The GitHub REST interface. Every call takes the personal access token from its caller; nothing is kept.
+// Failures: GitHubError (transfer failures become networkError), JSONError for bodies that are not JSON.
+namespace GitHubService {
+
+QCoro::Task<QByteArray> get(QString path, QString token);
+QCoro::Task<QByteArray> send(QByteArray method, QString path, QJsonObject body, QString token);
+
+void validate(const Http::Response& response);
+// The top-level "message" of a reply body, or nothing.
+std::optional<QString> errorMessage(const QByteArray& body);
+// The "message" texts of the reply's "errors" list (422 replies put their detail there).
+QStringList errorDetails(const QByteArray& body);
+
+GitHubUser parseUser(const QByteArray& body);
+QString parseCloneURL(const QByteArray& body);
+std::optional<OwnerAndRepo> ownerAndRepo(const QString& remoteURL);
+
+// Repositories, details and collaborators.
+QCoro::Task<QString> createRepository(QString name, QString token, std::optional<QString> description = std::nullopt);
+QCoro::Task<bool> repositoryExists(QString owner, QString repo, QString token);
+QCoro::Task<RepoDetails> fetchRepoDetails(QString owner, QString repo, QString token);
+QCoro::Task<void> updateRepoDetails(QString owner, QString repo, RepoDetails details, QString token);
+QCoro::Task<bool> isRepositoryPrivate(QString owner, QString repo, QString token);
+QCoro::Task<void> setRepositoryPrivate(QString owner, QString repo, bool isPrivate, QString token);
+QCoro::Task<QString> forkRepository(QString owner, QString repo, QString token);
+QCoro::Task<void> deleteRepository(QString owner, QString repo, QString token);
+QCoro::Task<QList<GitHubCollaborator>> fetchCollaborators(QString owner, QString repo, QString token);
+QCoro::Task<void> addCollaborator(QString owner, QString repo, QString username, QString token);
+QCoro::Task<void> removeCollaborator(QString owner, QString repo, QString username, QString token);
+
+// The pause after a fork before its address is handed back (3 s; tests shorten it).
+std::chrono::milliseconds forkSettleDelay();
+void setForkSettleDelay(std::chrono::milliseconds delay);
+
+// Pull requests.
+QCoro::Task<QList<PullRequest>> fetchPullRequests(QString owner, QString repo, QString token);
+QCoro::Task<QStringList> fetchBranches(QString owner, QString repo, QString token);
+QCoro::Task<void> mergePullRequest(QString owner, QString repo, int number, QString token);
+QCoro::Task<void> closePullRequest(QString owner, QString repo, int number, QString token);
+QCoro::Task<QList<PRFile>> fetchPullRequestFiles(QString owner, QString repo, int number, QString token);
+PullRequest parsePullRequest(const QByteArray& body);
+std::optional<PullRequest> parsePullRequestSummary(const QJsonObject& element);
+
+// "/repos/<owner>/<repo>" with both names encoded as single path segments.
+QString repoPath(const QString& owner, const QString& repo);
+
+} // namespace GitHubService

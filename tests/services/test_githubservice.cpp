@@ -1,0 +1,412 @@
+#include "platform/Endpoints.h"
+#include "services/GitHubService.h"
+#include "services/HttpClient.h"
+#include "support/AsyncOutcome.h"
+#include "support/FakeHttpServer.h"
+
+#include <QtTest>
+
+using Kind = GitHubError::Kind;
+using namespace std::chrono_literals;
+
+namespace {
+const QString token = QStringLiteral("tok-123");
+
+template <class T>
+std::optional<Kind> failureKind(const AsyncOutcome<T>& outcome)
+{
+    if (const auto error = outcome.template errorAs<GitHubError>())
+        return error->kind();
+    return std::nullopt;
+}
+}
+
+class GitHubServiceTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_config;
+    FakeHttpServer m_server;
+
+    const FakeHttpServer::Request& last() const { return m_server.requests().last(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        Endpoints::set(QStringLiteral("githubApiBase"), m_server.baseUrl());
+    }
+    void init()
+    {
+        m_server.clearRoutes();
+        m_server.clearRequests();
+    }
+
+    void requestHeaders()
+    {
+        m_server.on("GET", "/user", FakeHttpServer::json(200, R"({"login":"someone"})"));
+        m_server.on("PATCH", "/repos/o/r", FakeHttpServer::json(200, "{}"));
+        QVERIFY(runTask(GitHubService::get(QStringLiteral("/user"), token)).ok());
+        const QList<QByteArray> getOrder{"Authorization", "Accept", "X-GitHub-Api-Version"};
+        QCOMPARE(last().method, QByteArray("GET"));
+        QCOMPARE(last().header("Authorization"), QByteArray("Bearer tok-123"));
+        QCOMPARE(last().header("Accept"), QByteArray("application/vnd.github+json"));
+        QCOMPARE(last().header("X-GitHub-Api-Version"), QByteArray("2022-11-28"));
+        QVERIFY(last().header("Content-Type").isEmpty());
+
+        QVERIFY(runTask(GitHubService::send("PATCH", QStringLiteral("/repos/o/r"), QJsonObject{{"private", false}}, token)).ok());
+        QCOMPARE(last().method, QByteArray("PATCH"));
+        QCOMPARE(last().header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(last().body, QByteArray(R"({"private":false})"));
+        // Our own headers keep their order.
+        QList<QByteArray> ours;
+        for (const QByteArray& name : last().headerNames())
+            if (QList<QByteArray>{"Authorization", "Accept", "Content-Type", "X-GitHub-Api-Version"}.contains(name))
+                ours.append(name);
+        QCOMPARE(ours, (QList<QByteArray>{"Authorization", "Accept", "Content-Type", "X-GitHub-Api-Version"}));
+    }
+
+    void statusToError_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<GitHubError::Kind>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("401") << 401 << QByteArray() << Kind::InvalidToken << "";
+        QTest::newRow("403") << 403 << QByteArray() << Kind::InsufficientScope << "";
+        QTest::newRow("404") << 404 << QByteArray() << Kind::NotFound << "";
+        QTest::newRow("422 already exists, any case")
+            << 422 << QByteArray(R"({"message":"Name ALREADY Exists on this account"})") << Kind::RepoAlreadyExists << "";
+        QTest::newRow("422 already exists in errors[]")
+            << 422
+            << QByteArray(R"({"message":"Repository creation failed.","errors":[{"resource":"Repository","code":"custom","field":"name","message":"name already exists on this account"}]})")
+            << Kind::RepoAlreadyExists << "";
+        QTest::newRow("422 pull request already exists")
+            << 422
+            << QByteArray(R"({"message":"Validation Failed","errors":[{"resource":"PullRequest","code":"custom","message":"A pull request already exists for o:b."}]})")
+            << Kind::RepoAlreadyExists << "";
+        QTest::newRow("422 no commits between")
+            << 422
+            << QByteArray(R"({"message":"Validation Failed","errors":[{"resource":"PullRequest","code":"custom","message":"No commits between main and idea/x"}]})")
+            << Kind::ApiError << "Validation Failed: No commits between main and idea/x";
+        QTest::newRow("422 errors without messages")
+            << 422 << QByteArray(R"({"message":"Validation Failed","errors":[{"code":"missing_field"}]})") << Kind::ApiError
+            << "Validation Failed";
+        QTest::newRow("422 other message") << 422 << QByteArray(R"({"message":"Bad topic"})") << Kind::ApiError << "Bad topic";
+        QTest::newRow("422 empty body") << 422 << QByteArray() << Kind::ApiError << "Validation failed";
+        QTest::newRow("422 not JSON") << 422 << QByteArray("<html>") << Kind::ApiError << "Validation failed";
+        QTest::newRow("429") << 429 << QByteArray() << Kind::NetworkError << "Rate limited. Please try again later.";
+        QTest::newRow("500") << 500 << QByteArray() << Kind::ServerError << "";
+        QTest::newRow("503") << 503 << QByteArray() << Kind::ServerError << "";
+        QTest::newRow("599") << 599 << QByteArray() << Kind::ServerError << "";
+        QTest::newRow("304") << 304 << QByteArray() << Kind::NetworkError << "HTTP 304";
+        QTest::newRow("400") << 400 << QByteArray(R"({"message":"x"})") << Kind::NetworkError << "HTTP 400";
+        QTest::newRow("409") << 409 << QByteArray() << Kind::NetworkError << "HTTP 409";
+        QTest::newRow("600") << 600 << QByteArray() << Kind::NetworkError << "HTTP 600";
+    }
+    void statusToError()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(GitHubError::Kind, kind);
+        QFETCH(QString, text);
+        m_server.on("GET", "/user", FakeHttpServer::json(status, body));
+        const auto outcome = runTask(GitHubService::get(QStringLiteral("/user"), token));
+        const auto error = outcome.errorAs<GitHubError>();
+        QVERIFY(error.has_value());
+        QCOMPARE(error->kind(), kind);
+        QCOMPARE(error->text(), text);
+    }
+
+    void deletions_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("204") << 204 << true;
+        QTest::newRow("200") << 200 << true;
+        QTest::newRow("404") << 404 << false;
+        QTest::newRow("401") << 401 << false;
+        QTest::newRow("403") << 403 << false;
+        QTest::newRow("500") << 500 << false;
+    }
+    void deletions()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, ok);
+        m_server.on("DELETE", "/repos/o/r", FakeHttpServer::json(status, {}));
+        m_server.on("DELETE", "/repos/o/r/collaborators/u", FakeHttpServer::json(status, {}));
+        for (auto outcome : {runTask(GitHubService::deleteRepository("o", "r", token)),
+                             runTask(GitHubService::removeCollaborator("o", "r", "u", token))}) {
+            QCOMPARE(outcome.ok(), ok);
+            if (!ok)
+                QCOMPARE(failureKind(outcome), Kind::UnexpectedResponse);
+        }
+        QCOMPARE(last().header("Authorization"), QByteArray("Bearer tok-123"));
+    }
+
+    void parseUser_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("result"); // login|name|avatar, or "!invalid" / "!json"
+        QTest::newRow("full") << QByteArray(R"({"login":"a","name":"A B","avatar_url":"https:\/\/x/a.png"})") << "a|A B|https://x/a.png";
+        QTest::newRow("null name") << QByteArray(R"({"login":"a","name":null})") << "a|-|-";
+        QTest::newRow("no login") << QByteArray(R"({"name":"A"})") << "!invalid";
+        QTest::newRow("login not text") << QByteArray(R"({"login":5})") << "!invalid";
+        QTest::newRow("array") << QByteArray("[]") << "!invalid";
+        QTest::newRow("not JSON") << QByteArray("nope") << "!json";
+    }
+    void parseUser()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, result);
+        if (result == QLatin1String("!json")) {
+            QVERIFY_THROWS_EXCEPTION(JSONError, GitHubService::parseUser(body));
+        } else if (result == QLatin1String("!invalid")) {
+            try {
+                GitHubService::parseUser(body);
+                QFAIL("no error");
+            } catch (const GitHubError& e) {
+                QCOMPARE(e.kind(), Kind::InvalidResponse);
+            }
+        } else {
+            const GitHubUser user = GitHubService::parseUser(body);
+            QCOMPARE(QStringList({user.login, user.name.value_or("-"), user.avatarURL.value_or("-")}).join('|'), result);
+        }
+    }
+
+    void ownerAndRepo_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("result"); // "owner/repo" or empty for nothing
+        QTest::newRow("web with .git and line end") << "https://github.com/someone/site.git\n" << "someone/site";
+        QTest::newRow("scp-like") << "git@github.com:someone/site.git" << "someone/site";
+        QTest::newRow("one piece") << "https://github.com/someone" << "";
+        QTest::newRow("doubled slashes") << "https://github.com//someone//site" << "someone/site";
+        QTest::newRow("branch view") << "https://github.com/someone/site/tree/main" << "someone/site";
+        QTest::newRow(".git/ kept") << "https://github.com/someone/site.git/" << "someone/site.git";
+        QTest::newRow("plain http") << "http://github.com/someone/site" << "";
+        QTest::newRow("upper-case scheme") << "HTTPS://github.com/someone/site" << "";
+        QTest::newRow("other host") << "https://gitlab.com/someone/site" << "";
+        QTest::newRow("ssh scheme") << "ssh://git@github.com:someone/site.git" << "someone/site";
+    }
+    void ownerAndRepo()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, result);
+        const auto pair = GitHubService::ownerAndRepo(address);
+        QCOMPARE(pair ? pair->owner + '/' + pair->repo : QString(), result);
+    }
+
+    void pathSegmentsAreEncoded_data()
+    {
+        QTest::addColumn<QString>("owner");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("space") << "my org" << "u" << QByteArray("/repos/my%20org/r/collaborators/u");
+        QTest::newRow("traversal in a user name") << "o" << "../../x" << QByteArray("/repos/o/r/collaborators/..%2F..%2Fx");
+        QTest::newRow("query in a user name") << "o" << "a?permission=admin" << QByteArray("/repos/o/r/collaborators/a%3Fpermission%3Dadmin");
+    }
+    void pathSegmentsAreEncoded()
+    {
+        QFETCH(QString, owner);
+        QFETCH(QString, user);
+        QFETCH(QByteArray, path);
+        m_server.on("PUT", path, FakeHttpServer::json(201, "{}"));
+        QVERIFY(runTask(GitHubService::addCollaborator(owner, QStringLiteral("r"), user, token)).ok());
+        QCOMPARE(m_server.requests().size(), 1);
+        QCOMPARE(last().path, path);
+        QCOMPARE(last().json(), (QJsonObject{{"permission", "push"}}));
+    }
+
+    void dotSegmentsAreNeverSent()
+    {
+        for (const char* name : {"..", "."}) {
+            const auto outcome = runTask(GitHubService::addCollaborator("o", "r", QLatin1String(name), token));
+            QCOMPARE(failureKind(outcome), Kind::InvalidResponse);
+            QCOMPARE(failureKind(runTask(GitHubService::repositoryExists(QLatin1String(name), "r", token))),
+                     Kind::InvalidResponse);
+        }
+        QVERIFY(m_server.requests().isEmpty());
+    }
+
+    void createRepository_data()
+    {
+        QTest::addColumn<std::optional<QString>>("description");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("none") << std::optional<QString>() << "VimboKelve backup for site";
+        QTest::newRow("empty") << std::optional<QString>(QString()) << "";
+        QTest::newRow("given") << std::optional<QString>("My site") << "My site";
+    }
+    void createRepository()
+    {
+        QFETCH(std::optional<QString>, description);
+        QFETCH(QString, sent);
+        m_server.on("POST", "/user/repos", FakeHttpServer::json(201, R"({"clone_url":"https:\/\/github.com/me/site.git"})"));
+        const auto outcome = runTask(GitHubService::createRepository("site", token, description));
+        QCOMPARE(outcome.value.value(), QStringLiteral("https://github.com/me/site.git"));
+        QCOMPARE(last().json(), (QJsonObject{{"name", "site"}, {"private", true}, {"auto_init", false}, {"description", sent}}));
+    }
+
+    void createRepositoryErrors()
+    {
+        m_server.on("POST", "/user/repos", FakeHttpServer::json(201, R"({"html_url":"x"})"));
+        QCOMPARE(failureKind(runTask(GitHubService::createRepository("site", token))), Kind::InvalidResponse);
+        m_server.on("POST", "/user/repos",
+                    FakeHttpServer::json(422, R"({"message":"Repository creation failed.","errors":[{"message":"name already exists on this account"}]})"));
+        QCOMPARE(failureKind(runTask(GitHubService::createRepository("site", token))), Kind::RepoAlreadyExists);
+    }
+
+    void repositoryExists()
+    {
+        m_server.on("GET", "/repos/o/r", FakeHttpServer::json(200, "not even JSON"));
+        QCOMPARE(runTask(GitHubService::repositoryExists("o", "r", token)).value, true);
+        m_server.on("GET", "/repos/o/r", FakeHttpServer::json(404, R"({"message":"Not Found"})"));
+        QCOMPARE(runTask(GitHubService::repositoryExists("o", "r", token)).value, false);
+        m_server.on("GET", "/repos/o/r", FakeHttpServer::json(401, "{}"));
+        QCOMPARE(failureKind(runTask(GitHubService::repositoryExists("o", "r", token))), Kind::InvalidToken);
+    }
+
+    void repositoryReads()
+    {
+        m_server.on("GET", "/repos/o/r", FakeHttpServer::json(200, R"({"description":null,"topics":[1,2]})"));
+        const auto details = runTask(GitHubService::fetchRepoDetails("o", "r", token));
+        QCOMPARE(details.value.value(), (RepoDetails{QString(), QString(), {}}));
+        QCOMPARE(runTask(GitHubService::isRepositoryPrivate("o", "r", token)).value, true);
+
+        m_server.on("GET", "/repos/o/r",
+                    FakeHttpServer::json(200, R"({"description":"D","homepage":"https:\/\/h","topics":["a","b"],"private":false})"));
+        QCOMPARE(runTask(GitHubService::fetchRepoDetails("o", "r", token)).value.value(),
+                 (RepoDetails{"D", "https://h", {"a", "b"}}));
+        QCOMPARE(runTask(GitHubService::isRepositoryPrivate("o", "r", token)).value, false);
+
+        m_server.on("GET", "/repos/o/r", FakeHttpServer::json(200, "[]"));
+        QCOMPARE(failureKind(runTask(GitHubService::fetchRepoDetails("o", "r", token))), Kind::InvalidResponse);
+        QCOMPARE(failureKind(runTask(GitHubService::isRepositoryPrivate("o", "r", token))), Kind::InvalidResponse);
+    }
+
+    void updateRepoDetails()
+    {
+        m_server.on("PATCH", "/repos/o/r", FakeHttpServer::json(200, "{}"));
+        m_server.on("PUT", "/repos/o/r/topics", FakeHttpServer::json(200, "{}"));
+        QVERIFY(runTask(GitHubService::updateRepoDetails("o", "r", RepoDetails{"", "", {}}, token)).ok());
+        QCOMPARE(m_server.requests().size(), 2);
+        QCOMPARE(m_server.requests()[0].json(), (QJsonObject{{"description", ""}, {"homepage", ""}}));
+        QCOMPARE(m_server.requests()[1].json(), (QJsonObject{{"names", QJsonArray()}}));
+
+        m_server.clearRequests();
+        m_server.on("PATCH", "/repos/o/r", FakeHttpServer::json(403, "{}"));
+        QCOMPARE(failureKind(runTask(GitHubService::updateRepoDetails("o", "r", RepoDetails{"d", "", {"t"}}, token))),
+                 Kind::InsufficientScope);
+        QCOMPARE(m_server.requests().size(), 1);
+
+        m_server.on("PATCH", "/repos/o/r", FakeHttpServer::json(200, "{}"));
+        QVERIFY(runTask(GitHubService::setRepositoryPrivate("o", "r", false, token)).ok());
+        QCOMPARE(last().json(), (QJsonObject{{"private", false}}));
+    }
+
+    void forkWaitsBeforeReturning()
+    {
+        GitHubService::setForkSettleDelay(300ms);
+        m_server.on("POST", "/repos/o/r/forks", FakeHttpServer::json(202, R"({"clone_url":"https:\/\/github.com/me/r.git"})"));
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = runTask(GitHubService::forkRepository("o", "r", token));
+        QVERIFY(clock.elapsed() >= 300);
+        QCOMPARE(outcome.value.value(), QStringLiteral("https://github.com/me/r.git"));
+        QCOMPARE(last().body, QByteArray("{}"));
+        GitHubService::setForkSettleDelay(3000ms);
+    }
+
+    void collaborators()
+    {
+        m_server.on("GET", "/repos/o/r/collaborators",
+                    FakeHttpServer::json(200, R"([{"login":"a","avatar_url":"https:\/\/x/a","permissions":{"admin":true}},{"avatar_url":"https:\/\/x/none"},{"login":"b"},{"login":"c","permissions":{"admin":"yes"}}])"));
+        const auto list = runTask(GitHubService::fetchCollaborators("o", "r", token)).value.value();
+        QCOMPARE(list, (QList<GitHubCollaborator>{{"a", "https://x/a", true}, {"b", std::nullopt, false}, {"c", std::nullopt, false}}));
+        m_server.on("GET", "/repos/o/r/collaborators", FakeHttpServer::json(200, R"({"login":"a"})"));
+        QCOMPARE(failureKind(runTask(GitHubService::fetchCollaborators("o", "r", token))), Kind::InvalidResponse);
+    }
+
+    void openPullRequests()
+    {
+        const QByteArray full = R"({"number":7,"title":"T","body":null,"user":{"login":"u","avatar_url":"https:\/\/a"},"head":{"ref":"idea/x"},"base":{"ref":"main"},"state":"open","created_at":"2024-05-01T10:00:00.250Z","html_url":"https:\/\/h/7"})";
+        m_server.on("GET", "/repos/o/r/pulls?state=open&sort=updated&direction=desc",
+                    FakeHttpServer::json(200, "[" + full
+                                                  + R"(,{"number":8,"title":"no user","user":null,"head":{"ref":"a"},"base":{"ref":"b"},"state":"open","created_at":"2024-05-01T10:00:00Z"})"
+                                                  + R"(,{"number":9,"title":"no head","user":{"login":"u"},"base":{"ref":"b"},"state":"open","created_at":"2024-05-01T10:00:00Z"})"
+                                                  + R"(,{"number":10,"title":"no date","user":{"login":"u"},"head":{"ref":"a"},"base":{"ref":"b"},"state":"open"})"
+                                                  + R"(,{"number":11,"title":"bad date","user":{"login":"u"},"head":{"ref":"a"},"base":{"ref":"b"},"state":"open","created_at":"yesterday"})"
+                                                  + R"(,{"number":12,"title":"plain date","user":{"login":"u"},"head":{"ref":"a"},"base":{"ref":"b"},"state":"open","created_at":"2024-05-01T12:00:00+02:00"})"
+                                                  + "]"));
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const auto list = runTask(GitHubService::fetchPullRequests("o", "r", token)).value.value();
+        QCOMPARE(list.size(), 3);
+        const PullRequest& first = list[0];
+        QCOMPARE(first.number, 7);
+        QCOMPARE(first.body, std::nullopt);
+        QCOMPARE(first.authorLogin, QStringLiteral("u"));
+        QCOMPARE(first.authorAvatarURL, QStringLiteral("https://a"));
+        QCOMPARE(first.branchName, QStringLiteral("idea/x"));
+        QCOMPARE(first.baseBranch, QStringLiteral("main"));
+        QCOMPARE(first.createdAt, QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 250), Qt::UTC));
+        QCOMPARE(first.htmlURL, QStringLiteral("https://h/7"));
+        QCOMPARE(first.fileCount + first.additions + first.deletions, 0);
+        QCOMPARE(list[1].number, 11);
+        QVERIFY(list[1].createdAt >= before);
+        QCOMPARE(list[2].createdAt, QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
+
+        m_server.on("GET", "/repos/o/r/pulls?state=open&sort=updated&direction=desc", FakeHttpServer::json(200, "{}"));
+        QCOMPARE(failureKind(runTask(GitHubService::fetchPullRequests("o", "r", token))), Kind::UnexpectedResponse);
+    }
+
+    void createdPullRequest()
+    {
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const PullRequest pr = GitHubService::parsePullRequest(R"({"number":3})");
+        QCOMPARE(pr.number, 3);
+        QCOMPARE(pr.state, QStringLiteral("open"));
+        QCOMPARE(pr.title, QString());
+        QCOMPARE(pr.body, std::nullopt);
+        QVERIFY(pr.createdAt >= before);
+        QCOMPARE(GitHubService::parsePullRequest(R"({"number":3,"created_at":"2024-01-02T03:04:05Z","state":"closed"})").createdAt,
+                 QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
+        for (const QByteArray& body : {QByteArray(R"({"title":"x"})"), QByteArray(R"({"number":"3"})"), QByteArray("[1]")}) {
+            try {
+                GitHubService::parsePullRequest(body);
+                QFAIL("no error");
+            } catch (const GitHubError& e) {
+                QCOMPARE(e.kind(), Kind::InvalidResponse);
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(JSONError, GitHubService::parsePullRequest("{"));
+    }
+
+    void branchesAndFiles()
+    {
+        m_server.on("GET", "/repos/o/r/branches?per_page=100", FakeHttpServer::json(200, R"([{"name":"main"},{"x":1},{"name":"idea/a"}])"));
+        QCOMPARE(runTask(GitHubService::fetchBranches("o", "r", token)).value.value(), (QStringList{"main", "idea/a"}));
+        m_server.on("GET", "/repos/o/r/branches?per_page=100", FakeHttpServer::json(200, R"({"name":"main"})"));
+        QCOMPARE(runTask(GitHubService::fetchBranches("o", "r", token)).value.value(), QStringList());
+
+        m_server.on("GET", "/repos/o/r/pulls/42/files",
+                    FakeHttpServer::json(200, R"([{"filename":"a.txt","status":"added","additions":3,"deletions":1},{"filename":"b.txt","status":"modified"},{"filename":"c.txt"}])"));
+        QCOMPARE(runTask(GitHubService::fetchPullRequestFiles("o", "r", 42, token)).value.value(),
+                 (QList<PRFile>{{"a.txt", "added", 3, 1}, {"b.txt", "modified", 0, 0}}));
+        m_server.on("GET", "/repos/o/r/pulls/42/files", FakeHttpServer::json(200, "{}"));
+        QCOMPARE(failureKind(runTask(GitHubService::fetchPullRequestFiles("o", "r", 42, token))), Kind::UnexpectedResponse);
+    }
+
+    void mergeAndClose()
+    {
+        m_server.on("PUT", "/repos/o/r/pulls/42/merge", FakeHttpServer::json(200, "{}"));
+        m_server.on("PATCH", "/repos/o/r/pulls/42", FakeHttpServer::json(200, "{}"));
+        QVERIFY(runTask(GitHubService::mergePullRequest("o", "r", 42, token)).ok());
+        QCOMPARE(last().json(), (QJsonObject{{"merge_method", "merge"}}));
+        QVERIFY(runTask(GitHubService::closePullRequest("o", "r", 42, token)).ok());
+        QCOMPARE(last().json(), (QJsonObject{{"state", "closed"}}));
+        m_server.on("PUT", "/repos/o/r/pulls/42/merge", FakeHttpServer::json(405, R"({"message":"Pull Request is not mergeable"})"));
+        const auto refused = runTask(GitHubService::mergePullRequest("o", "r", 42, token));
+        QCOMPARE(refused.errorAs<GitHubError>()->text(), QStringLiteral("HTTP 405"));
+    }
+};
+
+QTEST_GUILESS_MAIN(GitHubServiceTest)
+#include "test_githubservice.moc"
