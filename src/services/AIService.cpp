@@ -1,6 +1,7 @@
 #include "services/AIService.h"
 
 #include "platform/Endpoints.h"
+#include "projects/SettingsChoices.h"
 #include "services/TextCut.h"
 
 #include <QJsonArray>
@@ -84,11 +85,10 @@ QString textAt(const QJsonValue& root, std::initializer_list<const char*> path)
 QCoro::Task<QString> ask(QString system, QString diff, AIProvider provider, QString apiKey)
 {
     const QString prompt = changesPrompt(diff);
-    // AIProvider's cases in order: claude, chatgpt, gemini.
-    switch (static_cast<int>(provider)) {
-    case 0: co_return co_await requestAnthropic(system, prompt, apiKey, 256);
-    case 1: co_return co_await requestOpenAI(system, prompt, apiKey, 256);
-    case 2: co_return co_await requestGemini(system, prompt, apiKey);
+    switch (provider) {
+    case AIProvider::claude: co_return co_await requestAnthropic(system, prompt, apiKey, 256);
+    case AIProvider::chatgpt: co_return co_await requestOpenAI(system, prompt, apiKey, 256);
+    case AIProvider::gemini: co_return co_await requestGemini(system, prompt, apiKey);
     }
     throw AIError::invalidConfiguration();
 }

@@ -1,12 +1,11 @@
 #pragma once
 #include "platform/AppError.h"
+#include "projects/SettingsChoices.h"
 #include "services/HttpClient.h"
 
 #include <QByteArray>
 #include <QString>
 #include <qcoro/qcorotask.h>
-
-enum class AIProvider;
 
 class AIError : public AppError {
 public:

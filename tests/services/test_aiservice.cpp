@@ -1,12 +1,10 @@
 #include "platform/Endpoints.h"
+#include "projects/SettingsChoices.h"
 #include "services/AIService.h"
 #include "support/AsyncOutcome.h"
 #include "support/FakeHttpServer.h"
 
 #include <QtTest>
-
-// The provider setting's cases, in order (claude, chatgpt, gemini).
-enum class AIProvider { claude, chatgpt, gemini };
 
 namespace {
 const QByteArray anthropicOk = R"({"content":[{"type":"text","text":"Added a page"}]})";
