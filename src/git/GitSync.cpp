@@ -1,0 +1,176 @@
+#include "git/GitSync.h"
+
+#include "git/GitChecks.h"
+#include "git/GitError.h"
+#include "git/GitRemote.h"
+#include "git/GitTeammates.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace GitService {
+namespace {
+
+const QString dashes = QStringLiteral("--");
+
+// The address given to git, after the strict check.
+QString preparedAddress(const QString& remoteURL)
+{
+    if (!isSafeRemoteURL(remoteURL))
+        throw GitError::invalidInput(QStringLiteral("Invalid remote URL"));
+    return addressForGit(remoteURL);
+}
+
+// The current branch when it can be named on a command line; empty while HEAD is detached or on any failure.
+QCoro::Task<QString> usableCurrentBranch(QString folder)
+{
+    QString branch;
+    try {
+        branch = (co_await runGit({QStringLiteral("--no-optional-locks"), QStringLiteral("branch"),
+                                   QStringLiteral("--show-current")},
+                                  folder))
+                     .trimmed();
+    } catch (const GitError&) {
+        co_return QString();
+    }
+    co_return isValidRefName(branch) ? branch : QString();
+}
+
+// The tip of `branch` that the last fetch of this folder saw in the cloud copy, or empty.
+QCoro::Task<QString> lastFetchedTip(QString folder, QString branch)
+{
+    QString path;
+    try {
+        path = (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("--git-path"), QStringLiteral("FETCH_HEAD")},
+                                folder))
+                   .trimmed();
+    } catch (const GitError&) {
+        co_return QString();
+    }
+    QFile file(QFileInfo(path).isAbsolute() ? path : QDir(folder).filePath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        co_return QString();
+    const QString marker = QStringLiteral("branch '") + branch + QStringLiteral("' of ");
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() >= 3 && fields[2].startsWith(marker) && isValidCommitHash(fields[0]))
+            co_return fields[0];
+    }
+    co_return QString();
+}
+
+int wholeNumber(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok, 10);
+    return ok && value >= 0 ? value : 0;
+}
+
+} // namespace
+
+AheadBehind parseAheadBehind(const QString& output)
+{
+    const QStringList pieces = output.trimmed().split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+    AheadBehind result;
+    result.ahead = wholeNumber(pieces.isEmpty() ? QStringLiteral("0") : pieces.first());
+    result.behind = wholeNumber(pieces.isEmpty() ? QStringLiteral("0") : pieces.last());
+    return result;
+}
+
+QCoro::Task<void> push(QString folder, QString remoteURL, QString token)
+{
+    const QString address = preparedAddress(remoteURL);
+    co_await runGitAuthenticated({QStringLiteral("push"), dashes, address, QStringLiteral("HEAD")}, folder, token,
+                                 address, 120.0);
+}
+
+QCoro::Task<void> pushAll(QString folder, QString remoteURL, QString token)
+{
+    const QString address = preparedAddress(remoteURL);
+    co_await runGitAuthenticated({QStringLiteral("push"), QStringLiteral("--all"), dashes, address}, folder, token,
+                                 address, 120.0);
+}
+
+QCoro::Task<void> forcePush(QString folder, QString remoteURL, QString token)
+{
+    const QString address = preparedAddress(remoteURL);
+    // Overwrite only what the user last saw: the tip of the branch that the last fetch brought.
+    QString force = QStringLiteral("--force");
+    const QString branch = co_await usableCurrentBranch(folder);
+    if (!branch.isEmpty()) {
+        const QString tip = co_await lastFetchedTip(folder, branch);
+        if (!tip.isEmpty())
+            force = QStringLiteral("--force-with-lease=refs/heads/") + branch + QLatin1Char(':') + tip;
+    }
+    co_await runGitAuthenticated({QStringLiteral("push"), force, dashes, address, QStringLiteral("HEAD")}, folder,
+                                 token, address, 120.0);
+}
+
+QCoro::Task<void> clone(QString remoteURL, QString destination, QString token)
+{
+    const QString address = preparedAddress(remoteURL);
+    const QFileInfo target(destination);
+    const QString path = target.absoluteFilePath();
+    co_await runGitAuthenticated({QStringLiteral("clone"), dashes, address, path}, target.absolutePath(), token,
+                                 address, 300.0);
+}
+
+QCoro::Task<void> pull(QString folder, QString remoteURL, QString token)
+{
+    const QString address = preparedAddress(remoteURL);
+    QStringList arguments{QStringLiteral("pull"), QStringLiteral("--ff-only"), dashes, address};
+    const QString branch = co_await usableCurrentBranch(folder);
+    if (!branch.isEmpty())
+        arguments << branch;
+    co_await runGitAuthenticated(arguments, folder, token, address, 120.0);
+}
+
+QCoro::Task<AheadBehind> fetchAheadBehind(QString folder, QString remoteURL, QString token)
+{
+    const QString address = preparedAddress(remoteURL);
+    QStringList arguments{QStringLiteral("fetch"), dashes, address};
+    const QString branch = co_await usableCurrentBranch(folder);
+    if (!branch.isEmpty())
+        arguments << branch;
+    co_await runGitAuthenticated(arguments, folder, token, address, 60.0);
+    const QString counts = co_await runGit(
+        {QStringLiteral("rev-list"), QStringLiteral("--left-right"), QStringLiteral("--count"),
+         QStringLiteral("HEAD...FETCH_HEAD")},
+        folder);
+    co_return parseAheadBehind(counts);
+}
+
+QCoro::Task<int> remoteAheadCount(QString branch, QString folder, QString remoteURL, QString token)
+{
+    if (!isSafeRemoteURL(remoteURL) || branch.isEmpty() || !isValidRefName(branch))
+        co_return 0;
+    try {
+        co_await fetchTeammates(folder, remoteURL, token);
+        const QString exists = co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                                QStringLiteral("--quiet"), QStringLiteral("refs/remotes/origin/") + branch},
+                                               folder);
+        if (exists.trimmed().isEmpty())
+            co_return 0;
+        const QString count = co_await runGit({QStringLiteral("rev-list"), QStringLiteral("--count"),
+                                               QStringLiteral("--end-of-options"), branch + QStringLiteral("..origin/") + branch},
+                                              folder);
+        co_return wholeNumber(count);
+    } catch (const AppError&) {
+        co_return 0;
+    }
+}
+
+QCoro::Task<void> replaceWithRemote(QString folder, QString remoteURL, QString token)
+{
+    const QString address = preparedAddress(remoteURL);
+    QStringList arguments{QStringLiteral("fetch"), dashes, address};
+    const QString branch = co_await usableCurrentBranch(folder);
+    if (!branch.isEmpty())
+        arguments << branch;
+    co_await runGitAuthenticated(arguments, folder, token, address, 60.0);
+    co_await runGit({QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("FETCH_HEAD")}, folder);
+}
+
+} // namespace GitService

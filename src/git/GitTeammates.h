@@ -1,0 +1,29 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+// One remote-tracking branch of the cloud copy as git lists it.
+struct TeammateRow {
+    QString branchName; // e.g. "origin/login-page"
+    QString tipHash;    // abbreviated
+    QString authorName; // may be empty
+    QString date;       // strict ISO 8601 committer date; may be empty
+    bool operator==(const TeammateRow&) const = default;
+};
+
+namespace GitService {
+
+inline constexpr const char* teammatesRefspec = "+refs/heads/*:refs/remotes/origin/*";
+
+// Brings every branch of the cloud copy into refs/remotes/origin/ (pruning deleted ones).
+// Throws GitError::invalidInput("Invalid remote URL"), TempFileError or the run's GitError.
+QCoro::Task<void> fetchTeammates(QString folder, QString remoteURL, QString token);
+
+// The remote-tracking branches under refs/remotes/origin/, in git's order. Never fails.
+QCoro::Task<QList<TeammateRow>> teammateCopies(QString folder);
+
+// The rows of git's for-each-ref output (fields separated by 0x1F, one row a line).
+QList<TeammateRow> parseTeammateRows(const QString& output);
+
+} // namespace GitService

@@ -1,0 +1,344 @@
+// Address handling of the remote operations: host detection, normalisation, the strict address check, the
+// Bitbucket user, the secure temporary files and the askpass helper (without a server).
+#include "git/GitRemote.h"
+#include "git/GitSync.h"
+#include "git/GitTeammates.h"
+#include "git/TempFile.h"
+#include "platform/Endpoints.h"
+#include "RemoteTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <qcoro/qcorotask.h>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+Q_DECLARE_METATYPE(RemoteHost::Kind)
+
+class TestRemoteAddresses : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+    // Runs the askpass helper as git would, with `environment` on top of a clean one.
+    static QString askpass(const QString& prompt, const QMap<QString, QString>& environment, int* exitCode)
+    {
+        const QString script = TempFile::createSecure(QStringLiteral("vimbokelve_test"), QStringLiteral("sh"),
+                                                      GitService::askpassScript(), 0700);
+        const TempFile::Guard guard(script);
+        QProcess process;
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+        for (auto it = environment.begin(); it != environment.end(); ++it)
+            env.insert(it.key(), it.value());
+        process.setProcessEnvironment(env);
+        process.start(script, {prompt});
+        process.waitForFinished();
+        *exitCode = process.exitCode();
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    static QString failure(QCoro::Task<void> task)
+    {
+        const Settled result = settle(std::move(task));
+        if (result.ok)
+            return QStringLiteral("ran");
+        return result.kind == GitError::Kind::InvalidInput ? result.description : QStringLiteral("failed");
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+        qputenv("GIT_CONFIG_NOSYSTEM", "1");
+        Endpoints::set(QStringLiteral("githubWebHost"), QStringLiteral("host-g.example"));
+        Endpoints::set(QStringLiteral("bitbucketWebHost"), QStringLiteral("host-b.example"));
+    }
+
+    void detect_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<RemoteHost::Kind>("expected");
+        QTest::newRow("github https") << "https://host-g.example/owner/repo.git" << RemoteHost::GitHub;
+        QTest::newRow("github scp-like") << "git@host-g.example:owner/repo.git" << RemoteHost::GitHub;
+        QTest::newRow("github ssh with port") << "ssh://git@host-g.example:22/owner/repo.git" << RemoteHost::GitHub;
+        QTest::newRow("github without scheme") << "host-g.example/owner/repo" << RemoteHost::GitHub;
+        QTest::newRow("bitbucket https") << "https://host-b.example/team/repo.git" << RemoteHost::Bitbucket;
+        QTest::newRow("bitbucket capitals") << "https://HOST-B.EXAMPLE/team/repo.git" << RemoteHost::Bitbucket;
+        QTest::newRow("bitbucket with user") << "https://x@host-b.example/team/repo.git" << RemoteHost::Bitbucket;
+        QTest::newRow("host in the path") << "https://evil.example/host-g.example/x.git" << RemoteHost::Other;
+        QTest::newRow("longer host name") << "https://host-g.example.evil.example/x.git" << RemoteHost::Other;
+        QTest::newRow("host as user name") << "https://host-g.example@evil.example/x.git" << RemoteHost::Other;
+        QTest::newRow("host after fragment") << "https://evil.example#@host-g.example/x" << RemoteHost::Other;
+        QTest::newRow("backslash trick") << "https://evil.example\\@host-g.example/x" << RemoteHost::Other;
+        QTest::newRow("sub-domain") << "https://www.host-g.example/owner/repo" << RemoteHost::Other;
+        QTest::newRow("scp-like elsewhere") << "git@evil.example:host-g.example/x.git" << RemoteHost::Other;
+        QTest::newRow("empty") << "" << RemoteHost::Other;
+    }
+    void detect()
+    {
+        QFETCH(QString, address);
+        QFETCH(RemoteHost::Kind, expected);
+        QCOMPARE(RemoteHost::detect(address), expected);
+    }
+
+    void configuredHostWithPort()
+    {
+        Endpoints::set(QStringLiteral("githubWebHost"), QStringLiteral("host-g.example:8443"));
+        QCOMPARE(RemoteHost::detect(QStringLiteral("https://host-g.example:8443/o/r.git")), RemoteHost::GitHub);
+        QCOMPARE(RemoteHost::normalizedRepositoryURL(QStringLiteral("https://host-g.example:8443/o/r/tree/main")),
+                 std::optional<QString>(QStringLiteral("https://host-g.example:8443/o/r.git")));
+        Endpoints::set(QStringLiteral("githubWebHost"), QStringLiteral("host-g.example"));
+    }
+
+    void normalizedRepositoryURL_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected"); // empty: nothing
+        const QString repo = QStringLiteral("https://host-g.example/owner/repo.git");
+        QTest::newRow("no scheme") << "host-g.example/owner/repo" << repo;
+        QTest::newRow("tree page") << "https://host-g.example/owner/repo/tree/main" << repo;
+        QTest::newRow("query") << "https://host-g.example/owner/repo.git?tab=readme" << repo;
+        QTest::newRow("fragment") << "https://host-g.example/owner/repo#readme" << repo;
+        QTest::newRow("ssh") << "ssh://git@host-g.example/owner/repo.git" << repo;
+        QTest::newRow("surrounding space") << "  https://host-g.example/owner/repo \n" << repo;
+        QTest::newRow("bitbucket") << "https://host-b.example/team/site" << "https://host-b.example/team/site.git";
+        QTest::newRow("scp-like kept") << "git@host-g.example:owner/repo.git" << "git@host-g.example:owner/repo.git";
+        QTest::newRow("owner only") << "https://host-g.example/owner" << "";
+        QTest::newRow("other host") << "https://example.org/owner/repo" << "";
+        QTest::newRow("capital host") << "https://HOST-G.EXAMPLE/owner/repo" << "";
+        QTest::newRow("look-alike path") << "https://evil.example/host-g.example/owner/repo" << "";
+        QTest::newRow("look-alike host") << "https://host-g.example.evil.example/owner/repo" << "";
+        QTest::newRow("empty") << "   " << "";
+    }
+    void normalizedRepositoryURL()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        const std::optional<QString> result = RemoteHost::normalizedRepositoryURL(typed);
+        QCOMPARE(result.value_or(QString()), expected);
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("safe");
+        QTest::addColumn<QString>("forGit");
+        QTest::newRow("bitbucket gets the user") << "https://host-b.example/team/repo.git" << true
+                                                 << "https://x-bitbucket-api-token-auth@host-b.example/team/repo.git";
+        QTest::newRow("bitbucket user kept") << "https://someone@host-b.example/team/repo.git" << true
+                                             << "https://someone@host-b.example/team/repo.git";
+        QTest::newRow("bitbucket scp-like kept") << "git@host-b.example:team/repo.git" << true
+                                                 << "git@host-b.example:team/repo.git";
+        QTest::newRow("github unchanged") << "https://host-g.example/owner/repo.git" << true
+                                          << "https://host-g.example/owner/repo.git";
+        QTest::newRow("look-alike gets no user") << "https://host-b.example.evil.example/r.git" << true
+                                                 << "https://host-b.example.evil.example/r.git";
+        QTest::newRow("option") << "--upload-pack=touch /tmp/x;x@h:p" << false << "";
+        QTest::newRow("option without space") << "-oProxyCommand=x@h:p" << false << "";
+        QTest::newRow("leading space") << " https://host-g.example/o/r" << false << "";
+        QTest::newRow("line feed") << "https://host-g.example/o/r\n--x" << false << "";
+        QTest::newRow("control character") << QStringLiteral("https://host-g.example/o\x01r") << false << "";
+        QTest::newRow("http") << "http://host-g.example/o/r" << false << "";
+        QTest::newRow("file") << "file:///tmp/repo" << false << "";
+        QTest::newRow("ext transport") << "ext::sh -c touch% /tmp/x" << false << "";
+        QTest::newRow("local path") << "/tmp/repo" << false << "";
+        QTest::newRow("empty") << "" << false << "";
+    }
+    void addresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, safe);
+        QFETCH(QString, forGit);
+        QCOMPARE(GitService::isSafeRemoteURL(address), safe);
+        if (safe)
+            QCOMPARE(GitService::addressForGit(address), forGit);
+    }
+
+    void credentialedURL()
+    {
+        const QString user = QStringLiteral("u");
+        QCOMPARE(GitService::credentialedURL(QStringLiteral("http://h/x"), user), QStringLiteral("http://u@h/x"));
+        QCOMPARE(GitService::credentialedURL(QStringLiteral("https://h"), user), QStringLiteral("https://u@h"));
+        // An "@" after the first "/" is not a user.
+        QCOMPARE(GitService::credentialedURL(QStringLiteral("https://h/a@b"), user), QStringLiteral("https://u@h/a@b"));
+        QCOMPARE(GitService::credentialedURL(QStringLiteral("ssh://git@h/x"), user), QStringLiteral("ssh://git@h/x"));
+    }
+
+    void invalidAddressesRunNothing()
+    {
+        QTemporaryDir folder;
+        const QString marker = folder.filePath(QStringLiteral("x"));
+        const QString address = QStringLiteral("--upload-pack=touch ") + marker + QStringLiteral(";x@h:p");
+        const QString token = QStringLiteral("secret");
+        QVERIFY(QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), folder.path()}) == 0);
+
+        QCOMPARE(failure(GitService::push(folder.path(), address, token)), QStringLiteral("Invalid remote URL"));
+        QCOMPARE(failure(GitService::pushAll(folder.path(), address, token)), QStringLiteral("Invalid remote URL"));
+        QCOMPARE(failure(GitService::forcePush(folder.path(), address, token)), QStringLiteral("Invalid remote URL"));
+        QCOMPARE(failure(GitService::pull(folder.path(), address, token)), QStringLiteral("Invalid remote URL"));
+        QCOMPARE(failure(GitService::replaceWithRemote(folder.path(), address, token)), QStringLiteral("Invalid remote URL"));
+        QCOMPARE(failure(GitService::fetchTeammates(folder.path(), address, token)), QStringLiteral("Invalid remote URL"));
+        QCOMPARE(failure(GitService::clone(address, folder.filePath(QStringLiteral("copy")), token)), QStringLiteral("Invalid remote URL"));
+        QCOMPARE(failure(GitService::addRemote(QStringLiteral("origin"), address, folder.path())), QStringLiteral("Invalid remote URL"));
+        QCOMPARE(failure(GitService::setRemoteURL(QStringLiteral("origin"), address, folder.path())), QStringLiteral("Invalid remote URL"));
+        QCOMPARE(failure([&]() -> QCoro::Task<void> { co_await GitService::fetchAheadBehind(folder.path(), address, token); }()),
+                 QStringLiteral("Invalid remote URL"));
+        QCOMPARE(QCoro::waitFor(GitService::remoteAheadCount(QStringLiteral("main"), folder.path(), address, token)), 0);
+        QVERIFY(!QFile::exists(marker));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("copy"))));
+    }
+
+    void addRemoteChecksNameFirst()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), folder.path()}) == 0);
+        QCOMPARE(failure(GitService::addRemote(QStringLiteral("-x"), QStringLiteral("nope"), folder.path())),
+                 QStringLiteral("Invalid remote name"));
+        const QString url = QStringLiteral("git@host-g.example:owner/repo.git");
+        QVERIFY(settle(GitService::addRemote(QStringLiteral("origin"), url, folder.path())).ok);
+        QVERIFY(settle(GitService::setRemoteURL(QStringLiteral("origin"), QStringLiteral("https://host-g.example/o/r.git"),
+                                                folder.path())).ok);
+        QProcess git;
+        git.setWorkingDirectory(folder.path());
+        git.start(QStringLiteral("git"), {QStringLiteral("remote"), QStringLiteral("get-url"), QStringLiteral("origin")});
+        QVERIFY(git.waitForFinished());
+        QCOMPARE(QString::fromUtf8(git.readAllStandardOutput()).trimmed(), QStringLiteral("https://host-g.example/o/r.git"));
+    }
+
+    void globalConfig()
+    {
+        const QString key = QStringLiteral("user.name");
+        QCOMPARE(QCoro::waitFor(GitService::globalConfigValue(key)), std::nullopt);
+        QVERIFY(settle(GitService::setGlobalConfig(key, QStringLiteral("Ada Lovelace"))).ok);
+        QCOMPARE(QCoro::waitFor(GitService::globalConfigValue(key)), std::optional<QString>(QStringLiteral("Ada Lovelace")));
+        QVERIFY(QFile(m_home.filePath(QStringLiteral(".gitconfig"))).exists());
+        QCOMPARE(failure(GitService::setGlobalConfig(QStringLiteral("user name"), QStringLiteral("x"))),
+                 QStringLiteral("Invalid config key"));
+        QCOMPARE(QCoro::waitFor(GitService::globalConfigValue(QStringLiteral("-x"))), std::nullopt);
+    }
+
+    void secureTempFile()
+    {
+        const QString content = QStringLiteral("a’b\nc");
+        const QString path = TempFile::createSecure(QStringLiteral("vimbokelve_test"), QStringLiteral("txt"), content, 0600);
+        QVERIFY(path.startsWith(QDir::tempPath() + QStringLiteral("/vimbokelve_test_")));
+        QVERIFY(path.endsWith(QStringLiteral(".txt")));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0600u);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content.toUtf8());
+        TempFile::remove(path);
+        QVERIFY(!QFile::exists(path));
+        TempFile::remove(path); // already gone: ignored
+
+        const QString script = TempFile::createSecure(QStringLiteral("vimbokelve_test"), QString(), QStringLiteral("x"), 0700);
+        QCOMPARE(::stat(QFile::encodeName(script).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0700u);
+        QVERIFY(!script.contains(QLatin1Char('.')) || QFileInfo(script).suffix().isEmpty());
+        TempFile::remove(script);
+
+        // Text that cannot be encoded: code 2, nothing left behind.
+        const QDir temp(QDir::tempPath());
+        const QStringList before = temp.entryList({QStringLiteral("vimbokelve_bad_*")});
+        try {
+            TempFile::createSecure(QStringLiteral("vimbokelve_bad"), QString(), QString(QChar(0xD800)), 0600);
+            QFAIL("created");
+        } catch (const TempFileError& error) {
+            QCOMPARE(error.code(), TempFileError::Code::EncodeFailed);
+            QCOMPARE(error.errorDescription(), QStringLiteral("Failed to encode temp file content."));
+        }
+        QCOMPARE(temp.entryList({QStringLiteral("vimbokelve_bad_*")}), before);
+    }
+
+    void leftoversRemoved()
+    {
+        const QString prefix = QStringLiteral("vimbokelve_leftover");
+        const QString old = TempFile::createSecure(prefix, QStringLiteral("sh"), QStringLiteral("x"), 0700);
+        // A file of a crashed run: not known to this process, ten minutes old.
+        const QString crashed = QDir(QDir::tempPath()).filePath(
+            prefix + QStringLiteral("_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".sh"));
+        QVERIFY(QFile::copy(old, crashed));
+        const QString recent = QDir(QDir::tempPath()).filePath(
+            prefix + QStringLiteral("_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".sh"));
+        QVERIFY(QFile::copy(old, recent));
+        const QString unrelated = QDir(QDir::tempPath()).filePath(prefix + QStringLiteral("_mine.sh"));
+        QVERIFY(QFile::copy(old, unrelated));
+        struct utimbuf past {};
+        past.actime = past.modtime = time(nullptr) - 3600;
+        for (const QString& path : {old, crashed, unrelated})
+            QCOMPARE(::utime(QFile::encodeName(path).constData(), &past), 0);
+
+        QCOMPARE(TempFile::removeLeftovers(prefix, std::chrono::minutes(10)), 1);
+        QVERIFY(!QFile::exists(crashed));
+        QVERIFY(QFile::exists(old));       // still in use by this process
+        QVERIFY(QFile::exists(recent));    // may belong to a run in flight elsewhere
+        QVERIFY(QFile::exists(unrelated)); // not one of ours
+        for (const QString& path : {old, recent, unrelated})
+            TempFile::remove(path);
+    }
+
+    void askpassAnswers_data()
+    {
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("answer"); // a line feed alone: refused
+        QTest::newRow("user name") << "Username for 'https://host-g.example': " << "host-g.example" << "x-access-token\n";
+        QTest::newRow("password") << "Password for 'https://x-access-token@host-g.example': " << "host-g.example"
+                                  << "t'o\"k$en `x`\n";
+        QTest::newRow("password with port, capitals") << "Password for 'https://u@HOST-G.example:8443': "
+                                                      << "host-g.example" << "t'o\"k$en `x`\n";
+        QTest::newRow("other host") << "Password for 'https://evil.example': " << "host-g.example" << "\n";
+        QTest::newRow("host as user") << "Password for 'https://host-g.example@evil.example': " << "host-g.example" << "\n";
+        QTest::newRow("longer host") << "Password for 'https://host-g.example.evil.example': " << "host-g.example" << "\n";
+        QTest::newRow("plain http") << "Password for 'http://host-g.example': " << "host-g.example" << "\n";
+        QTest::newRow("ssh passphrase") << "Enter passphrase for key '/home/u/.ssh/id': " << "host-g.example" << "\n";
+        QTest::newRow("no host for this run") << "Password for 'https://host-g.example': " << "" << "\n";
+    }
+    void askpassAnswers()
+    {
+        QFETCH(QString, prompt);
+        QFETCH(QString, host);
+        QFETCH(QString, answer);
+        int exitCode = -1;
+        const QString output = askpass(prompt,
+                                       {{QStringLiteral("VIMBOKELVE_ASKPASS_HOST"), host},
+                                        {QStringLiteral("VIMBOKELVE_ASKPASS_USER"), QStringLiteral("x-access-token")},
+                                        {QStringLiteral("VIMBOKELVE_ASKPASS_TOKEN"), QStringLiteral("t'o\"k$en `x`")}},
+                                       &exitCode);
+        QCOMPARE(output, answer);
+        QCOMPARE(exitCode, 0);
+        QVERIFY(!GitService::askpassScript().contains(QStringLiteral("t'o")));
+    }
+
+    void parsers()
+    {
+        const QChar us(0x1F);
+        const QString listing = QStringLiteral("origin/login-page") + us + QStringLiteral("abc1234") + us + us
+            + QStringLiteral("2024-03-04T10:00:00+01:00\n\n") + QStringLiteral(" origin/main\t") + us
+            + QStringLiteral("def5678\norigin/short\nx") + us + QStringLiteral("y") + us + QStringLiteral("Ann") + us
+            + QStringLiteral("d") + us + QStringLiteral("extra\n");
+        const QList<TeammateRow> rows = GitService::parseTeammateRows(listing);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0], (TeammateRow{"origin/login-page", "abc1234", "", "2024-03-04T10:00:00+01:00"}));
+        QCOMPARE(rows[1], (TeammateRow{"origin/main", "def5678", "", ""}));
+        QCOMPARE(rows[2], (TeammateRow{"x", "y", "Ann", "d"}));
+
+        using GitService::AheadBehind;
+        QCOMPARE(GitService::parseAheadBehind(QStringLiteral("2\t1\n")), (AheadBehind{1, 2}));
+        QCOMPARE(GitService::parseAheadBehind(QStringLiteral("5\n")), (AheadBehind{5, 5}));
+        QCOMPARE(GitService::parseAheadBehind(QString()), (AheadBehind{0, 0}));
+        QCOMPARE(GitService::parseAheadBehind(QStringLiteral("x\t3")), (AheadBehind{3, 0}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRemoteAddresses)
+#include "test_remote_addresses.moc"

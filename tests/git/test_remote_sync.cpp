@@ -1,0 +1,316 @@
+// Pushes, pulls, clones, fetches, counts and replace-with-remote against the HTTPS git server of the test
+// environment, with the token handed over only through the askpass helper.
+#include "RemoteTestSupport.h"
+#include "git/GitRemote.h"
+#include "git/GitSync.h"
+#include "git/GitTeammates.h"
+#include "platform/Endpoints.h"
+#include "support/GitFixture.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace GitService;
+
+Q_DECLARE_METATYPE(TestEnv::Host)
+
+namespace {
+
+// The server accepts only its test user, so working addresses name it; the token still comes from askpass.
+QString asTestUser(const QString& url)
+{
+    return QString(url).replace(QStringLiteral("https://"), QStringLiteral("https://") + TestEnv::gitUser()
+                                                                 + QLatin1Char('@'));
+}
+
+QString serverHead(const QString& name, const QString& ref = QStringLiteral("main"))
+{
+    const TestEnv::ProcessResult result = TestEnv::runProcess(
+        QStringLiteral("git"), {QStringLiteral("-C"), TestEnv::httpsRepoFolder(name), QStringLiteral("rev-parse"),
+                                QStringLiteral("--verify"), QStringLiteral("--quiet"), ref});
+    return QString::fromUtf8(result.out).trimmed();
+}
+
+bool fileContains(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+}
+
+QStringList askpassFiles()
+{
+    return QDir(QDir::tempPath()).entryList({QStringLiteral("vimbokelve_askpass_*")}, QDir::Files | QDir::System);
+}
+
+// While a task runs, looks for `secret` in the askpass files and in every process's command line.
+class SecretWatch {
+public:
+    explicit SecretWatch(QByteArray secret) : m_secret(std::move(secret))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
+        m_timer.start(2);
+    }
+    QStringList leaks() const { return m_leaks; }
+    int askpassSeen() const { return m_askpassSeen; }
+
+private:
+    void sample()
+    {
+        const QDir temp(QDir::tempPath());
+        for (const QString& name : askpassFiles()) {
+            QFile file(temp.filePath(name));
+            if (file.open(QIODevice::ReadOnly)) {
+                ++m_askpassSeen;
+                if (file.readAll().contains(m_secret))
+                    m_leaks << name;
+            }
+        }
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString& pid : pids) {
+            QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(m_secret))
+                m_leaks << QStringLiteral("command line of ") + pid;
+        }
+    }
+    QByteArray m_secret;
+    QTimer m_timer;
+    QStringList m_leaks;
+    int m_askpassSeen = 0;
+};
+
+} // namespace
+
+class TestRemoteSync : public QObject {
+    Q_OBJECT
+
+    QString m_token;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::hostName(TestEnv::Host::GitHub));
+        Endpoints::set(QStringLiteral("bitbucketWebHost"), TestEnv::hostName(TestEnv::Host::Bitbucket));
+        m_token = TestEnv::gitToken();
+    }
+
+    void askpassRoundTrip()
+    {
+        // A credential store must never learn the token.
+        QVERIFY(TestEnv::runProcess(QStringLiteral("git"), {QStringLiteral("config"), QStringLiteral("--global"),
+                                                            QStringLiteral("credential.helper"), QStringLiteral("store")})
+                    .ok());
+        const QString name = TestEnv::uniqueName();
+        const QString url = TestEnv::createHttpsRepo(name);
+        GitFixture local;
+        const QString head = local.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("First"));
+        const QStringList filesBefore = askpassFiles();
+
+        Settled result;
+        {
+            SecretWatch watch(m_token.toUtf8());
+            result = settle(push(local.path(), asTestUser(url), m_token));
+            QVERIFY2(watch.leaks().isEmpty(), qPrintable(watch.leaks().join(QStringLiteral(", "))));
+        }
+        QVERIFY2(result.ok, qPrintable(result.gitText));
+        QCOMPARE(serverHead(name), head);
+        QCOMPARE(askpassFiles(), filesBefore);
+
+        const QList<TestEnv::AuthRecord> log = TestEnv::authLog(name);
+        QVERIFY(!log.isEmpty());
+        QVERIFY(std::any_of(log.begin(), log.end(), [&](const TestEnv::AuthRecord& r) {
+            return r.accepted && r.user == TestEnv::gitUser() && r.password == m_token;
+        }));
+        QVERIFY(!fileContains(local.filePath(QStringLiteral(".git/config")), m_token.toUtf8()));
+        QVERIFY(!QFile::exists(TestEnv::homeDir() + QStringLiteral("/.git-credentials")));
+        QVERIFY(!fileContains(TestEnv::homeDir() + QStringLiteral("/.gitconfig"), m_token.toUtf8()));
+        TestEnv::runProcess(QStringLiteral("git"), {QStringLiteral("config"), QStringLiteral("--global"),
+                                                    QStringLiteral("--unset"), QStringLiteral("credential.helper")});
+    }
+
+    // Without a user in the address git asks for one; the helper answers with the host's fixed name.
+    void fixedUserNames_data()
+    {
+        QTest::addColumn<TestEnv::Host>("host");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("github") << TestEnv::Host::GitHub << "x-access-token";
+        QTest::newRow("bitbucket") << TestEnv::Host::Bitbucket << "x-bitbucket-api-token-auth";
+    }
+    void fixedUserNames()
+    {
+        QFETCH(TestEnv::Host, host);
+        QFETCH(QString, user);
+        const QString name = TestEnv::uniqueName();
+        const QString url = TestEnv::createHttpsRepo(name, host);
+        GitFixture local;
+        local.commitEmpty(QStringLiteral("First"));
+        settle(push(local.path(), url, m_token)); // refused: the test server knows only its own user
+        const QList<TestEnv::AuthRecord> log = TestEnv::authLog(name);
+        QVERIFY(std::any_of(log.begin(), log.end(), [&](const TestEnv::AuthRecord& r) {
+            return r.hasAuth && r.user == user && r.password == m_token;
+        }));
+        for (const TestEnv::AuthRecord& r : log)
+            QVERIFY(r.user == user || !r.hasAuth);
+    }
+
+    void wrongTokenAndOtherHosts_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("token");
+        const QString name = TestEnv::uniqueName();
+        const QString url = asTestUser(TestEnv::createHttpsRepo(name));
+        const QString port = QString::number(TestEnv::httpsPort());
+        QTest::newRow("wrong token") << url << QStringLiteral("wrong-token");
+        // The same server under a name that is not a configured code host: the token is not handed over.
+        QTest::newRow("other host")
+            << QStringLiteral("https://%1@localhost:%2/%3.git").arg(TestEnv::gitUser(), port, name) << m_token;
+        QTest::newRow("ip address")
+            << QStringLiteral("https://%1@127.0.0.1:%2/%3.git").arg(TestEnv::gitUser(), port, name) << m_token;
+    }
+    void wrongTokenAndOtherHosts()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, token);
+        GitFixture local;
+        local.commitEmpty(QStringLiteral("First"));
+        const QStringList filesBefore = askpassFiles();
+        const Settled result = settle(push(local.path(), url, token));
+        QVERIFY(!result.ok);
+        QCOMPARE(result.description, QStringLiteral("Couldn’t verify your identity with your cloud account."));
+        QCOMPARE(askpassFiles(), filesBefore);
+        for (const TestEnv::AuthRecord& r : TestEnv::authLog()) {
+            if (r.host.startsWith(QStringLiteral("localhost")) || r.host.startsWith(QStringLiteral("127.0.0.1")))
+                QVERIFY(r.password != m_token);
+        }
+    }
+
+    void syncRoundTrip()
+    {
+        const QString name = TestEnv::uniqueName();
+        const QString plain = TestEnv::createHttpsRepo(name);
+        const QString url = asTestUser(plain);
+        GitFixture a;
+        a.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("First"));
+        QVERIFY(settle(push(a.path(), url, m_token)).ok);
+
+        // Clone into a new folder; into a folder that is not empty it fails with git's text.
+        QTemporaryDir parent;
+        const QString bPath = parent.filePath(QStringLiteral("my copy"));
+        Settled cloned = settle(clone(url, bPath, m_token));
+        QVERIFY2(cloned.ok, qPrintable(cloned.gitText));
+        auto gitIn = [](const QString& folder, const QStringList& args) {
+            const TestEnv::ProcessResult r = TestEnv::runProcess(QStringLiteral("git"), args, folder);
+            return QString::fromUtf8(r.out).trimmed();
+        };
+        QCOMPARE(gitIn(bPath, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), a.head());
+        QVERIFY(!fileContains(bPath + QStringLiteral("/.git/config"), m_token.toUtf8()));
+        const Settled intoFull = settle(clone(url, bPath, m_token));
+        QVERIFY(!intoFull.ok);
+        QVERIFY(intoFull.gitText.contains(QStringLiteral("already exists and is not an empty directory")));
+
+        // The cloud copy moves on: behind 2, then a fast-forward pull.
+        a.commitEmpty(QStringLiteral("Second"));
+        a.commitEmpty(QStringLiteral("Third"));
+        QVERIFY(settle(push(a.path(), url, m_token)).ok);
+        AheadBehind counts;
+        QVERIFY(settle([&]() -> QCoro::Task<void> { counts = co_await fetchAheadBehind(bPath, url, m_token); }()).ok);
+        QCOMPARE(counts, (AheadBehind{2, 0}));
+        QVERIFY(settle(pull(bPath, url, m_token)).ok);
+        QCOMPARE(gitIn(bPath, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), a.head());
+
+        // Diverged: behind 1, ahead 2; the pull and the push are refused and change nothing.
+        a.commitEmpty(QStringLiteral("Fourth"));
+        QVERIFY(settle(push(a.path(), url, m_token)).ok);
+        for (const char* message : {"B one", "B two"})
+            gitIn(bPath, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                          QStringLiteral("-m"), QString::fromLatin1(message)});
+        QFile edit(bPath + QStringLiteral("/a.txt"));
+        QVERIFY(edit.open(QIODevice::WriteOnly));
+        edit.write("local edit\n");
+        edit.close();
+        const QString bHead = gitIn(bPath, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+        QVERIFY(settle([&]() -> QCoro::Task<void> { counts = co_await fetchAheadBehind(bPath, url, m_token); }()).ok);
+        QCOMPARE(counts, (AheadBehind{1, 2}));
+        const Settled pulled = settle(pull(bPath, url, m_token));
+        QVERIFY(!pulled.ok);
+        QCOMPARE(gitIn(bPath, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), bHead);
+        QCOMPARE(gitIn(bPath, {QStringLiteral("status"), QStringLiteral("--porcelain")}), QStringLiteral("M a.txt"));
+        const Settled pushed = settle(push(bPath, url, m_token));
+        QCOMPARE(pushed.description, QStringLiteral("The cloud copy has newer changes than yours."));
+        QCOMPARE(serverHead(name), a.head());
+
+        // Overwriting the cloud copy works for what was last fetched, and refuses once it moved again.
+        QVERIFY(settle(forcePush(bPath, url, m_token)).ok);
+        QCOMPARE(serverHead(name), bHead);
+        a.git({QStringLiteral("fetch"), QStringLiteral("-q"), TestEnv::withCredentials(plain), QStringLiteral("main")});
+        a.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("FETCH_HEAD")});
+        a.commitEmpty(QStringLiteral("Fifth"));
+        QVERIFY(settle(push(a.path(), url, m_token)).ok);
+        QVERIFY(!settle(forcePush(bPath, url, m_token)).ok);
+        QCOMPARE(serverHead(name), a.head());
+
+        // Replace with the cloud copy: tracked changes and local snapshots go, untracked files stay.
+        QFile untracked(bPath + QStringLiteral("/notes.txt"));
+        QVERIFY(untracked.open(QIODevice::WriteOnly));
+        untracked.write("mine\n");
+        untracked.close();
+        QVERIFY(settle(replaceWithRemote(bPath, url, m_token)).ok);
+        QCOMPARE(gitIn(bPath, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), a.head());
+        QCOMPARE(gitIn(bPath, {QStringLiteral("status"), QStringLiteral("--porcelain")}), QStringLiteral("?? notes.txt"));
+        QVERIFY(QFile::exists(bPath + QStringLiteral("/notes.txt")));
+
+        // Every branch, teammates' copies and the count of newer snapshots in the cloud.
+        gitIn(bPath, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("login-page")});
+        gitIn(bPath, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                      QStringLiteral("-m"), QStringLiteral("Login")});
+        QVERIFY(settle(pushAll(bPath, url, m_token)).ok);
+        QVERIFY(!serverHead(name, QStringLiteral("login-page")).isEmpty());
+        QVERIFY(settle(fetchTeammates(a.path(), url, m_token)).ok);
+        QList<TeammateRow> rows = QCoro::waitFor(teammateCopies(a.path()));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].branchName, QStringLiteral("origin/login-page"));
+        QCOMPARE(rows[0].authorName, QStringLiteral("VimboKelve Tester"));
+        QVERIFY(QDateTime::fromString(rows[0].date, Qt::ISODate).isValid());
+        QCOMPARE(rows[1].branchName, QStringLiteral("origin/main"));
+
+        QCOMPARE(QCoro::waitFor(remoteAheadCount(QStringLiteral("login-page"), a.path(), url, m_token)), 0); // not local
+        a.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("HEAD~1")});
+        for (const char* message : {"x", "y", "z"})
+            gitIn(bPath, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"),
+                          QStringLiteral("-m"), QString::fromLatin1(message)});
+        gitIn(bPath, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+        QVERIFY(settle(pushAll(bPath, url, m_token)).ok);
+        QCOMPARE(QCoro::waitFor(remoteAheadCount(QStringLiteral("main"), a.path(), url, m_token)), 1);
+        QCOMPARE(QCoro::waitFor(remoteAheadCount(QStringLiteral("main"), a.path(), url, QStringLiteral("bad"))), 0);
+
+        // A branch deleted in the cloud is gone after the next fetch.
+        TestEnv::runProcess(QStringLiteral("git"), {QStringLiteral("-C"), TestEnv::httpsRepoFolder(name),
+                                                    QStringLiteral("branch"), QStringLiteral("-D"),
+                                                    QStringLiteral("login-page")});
+        QVERIFY(settle(fetchTeammates(a.path(), url, m_token)).ok);
+        rows = QCoro::waitFor(teammateCopies(a.path()));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].branchName, QStringLiteral("origin/main"));
+
+        // Detached HEAD: the fetch runs without a branch and compares with the cloud copy's default branch.
+        gitIn(bPath, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--detach"), QStringLiteral("HEAD~1")});
+        QVERIFY(settle([&]() -> QCoro::Task<void> { counts = co_await fetchAheadBehind(bPath, url, m_token); }()).ok);
+        QCOMPARE(counts, (AheadBehind{1, 0}));
+    }
+
+    void teammatesOfAFolderWithoutRemoteBranches()
+    {
+        GitFixture local;
+        local.commitEmpty(QStringLiteral("First"));
+        QCOMPARE(QCoro::waitFor(teammateCopies(local.path())), QList<TeammateRow>{});
+        QTemporaryDir notARepository;
+        QCOMPARE(QCoro::waitFor(teammateCopies(notARepository.path())), QList<TeammateRow>{});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRemoteSync)
+#include "test_remote_sync.moc"
