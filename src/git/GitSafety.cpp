@@ -1,6 +1,10 @@
 #include "git/GitSafety.h"
 
+#include "git/GitChecks.h"
+#include "git/GitError.h"
 #include "git/GitIgnoreFile.h"
+#include "git/GitRunner.h"
+#include "git/GitSnapshot.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,6 +107,79 @@ QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& 
 void appendToGitignore(const QString& text, const QString& folder)
 {
     IgnoreFile::append(folder, text + u'\n');
+}
+
+namespace {
+
+bool isOwnMetadata(const QString& path)
+{
+    return path == QLatin1String(".vimbokelve.json") || path.startsWith(QLatin1String(".vimbokelve/"));
+}
+
+// True when the status lists a changed file other than the application's own metadata.
+QCoro::Task<bool> hasChangesToStash(QString folder)
+{
+    const QString status = co_await runGit(
+        {QStringLiteral("--no-optional-locks"), QStringLiteral("status"), QStringLiteral("--porcelain"),
+         QStringLiteral("-z")},
+        folder);
+    const QStringList records = status.split(QChar(0), Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QString& record = records[i];
+        if (record.size() < 4)
+            continue;
+        if (record[0] == u'R' || record[0] == u'C')
+            ++i; // the next record is the old name
+        if (record.startsWith(QLatin1String("!!")))
+            continue;
+        if (!isOwnMetadata(record.mid(3)))
+            co_return true;
+    }
+    co_return false;
+}
+
+QCoro::Task<QString> newestStash(QString folder)
+{
+    try {
+        co_return (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
+                                    QStringLiteral("refs/stash")},
+                                   folder))
+            .trimmed();
+    } catch (const GitError&) {
+        co_return QString(); // no stash at all
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> stashChanges(QString message, QString folder)
+{
+    if (!co_await hasChangesToStash(folder))
+        co_return std::nullopt;
+    const QString before = co_await newestStash(folder);
+    const QStringList identity = co_await commitIdentityOptions(folder);
+    co_await runGitRetrying(identity + QStringList{QStringLiteral("stash"), QStringLiteral("push"),
+                                                   QStringLiteral("-u"), QStringLiteral("-m"), message},
+                            folder);
+    const QString after = co_await newestStash(folder);
+    if (after.isEmpty() || after == before)
+        co_return std::nullopt; // git found nothing to put aside
+    co_return after;
+}
+
+QCoro::Task<bool> restoreStash(QString folder, std::optional<QString> stashHash)
+{
+    QStringList arguments{QStringLiteral("stash"), QStringLiteral("pop")};
+    if (stashHash) {
+        const QString listing = co_await runGit(
+            {QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%H")}, folder);
+        const qsizetype position = listing.split(u'\n', Qt::SkipEmptyParts).indexOf(stashHash->trimmed());
+        if (stashHash->trimmed().isEmpty() || position < 0)
+            co_return false;
+        arguments << QStringLiteral("stash@{%1}").arg(position);
+    }
+    co_await runGitRetrying(arguments, folder);
+    co_return true;
 }
 
 QString gitDirectory(const QString& folder)

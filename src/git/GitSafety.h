@@ -22,6 +22,15 @@ QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& 
 // replaced. Throws FileSystemError.
 void appendToGitignore(const QString& text, const QString& folder);
 
+// Puts every change, untracked files included, aside under `message`. Returns the new stash entry's commit
+// hash, or nothing when there was nothing to put aside (the application's own metadata doesn't count).
+// Throws GitError.
+QCoro::Task<std::optional<QString>> stashChanges(QString message, QString folder);
+
+// Brings stashed work back and drops its entry. With `stashHash` (from stashChanges) only that entry is taken
+// back, and false is returned when it is no longer there; without it, the newest entry. Throws GitError.
+QCoro::Task<bool> restoreStash(QString folder, std::optional<QString> stashHash = std::nullopt);
+
 // Removes the index lock unless it is younger than 5 seconds or its age can't be told. Never fails.
 void removeStaleIndexLock(const QString& folder);
 void removeStaleIndexLock(const QString& folder, const QDateTime& now);

@@ -1,6 +1,10 @@
 #include "git/GitSetup.h"
 
+#include "git/FileSystemError.h"
+#include "git/GitError.h"
 #include "git/GitIgnoreFile.h"
+#include "git/GitRunner.h"
+#include "git/GitSnapshot.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,6 +140,76 @@ bool addSafetyGuardrails(const QString& folder)
         block += pattern + u'\n';
     IgnoreFile::append(folder, block);
     return true;
+}
+
+QCoro::Task<void> initRepository(QString folder)
+{
+    co_await runGit({QStringLiteral("init")}, folder);
+}
+
+QCoro::Task<void> setUpProject(QString folder)
+{
+    switch (IgnoreFile::read(folder).state) {
+    case IgnoreFile::State::Missing:
+        IgnoreFile::writeAtomically(IgnoreFile::path(folder), defaultGitignore().toUtf8());
+        break;
+    case IgnoreFile::State::Readable:
+        addSafetyGuardrails(folder);
+        break;
+    case IgnoreFile::State::Unreadable:
+        throw FileSystemError(IgnoreFile::path(folder),
+                              QStringLiteral("The file “.gitignore” couldn’t be read, so it was left unchanged."));
+    }
+    co_await runGit({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder);
+    const QStringList identity = co_await commitIdentityOptions(folder);
+    co_await runGit(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("Set up project")},
+                    folder);
+}
+
+QCoro::Task<std::optional<QString>> remoteURL(QString name, QString folder)
+{
+    std::optional<GitError> failure;
+    try {
+        const QString url = (co_await runGit({QStringLiteral("remote"), QStringLiteral("get-url"),
+                                              QStringLiteral("--"), name},
+                                             folder))
+                                .trimmed();
+        if (url.isEmpty())
+            co_return std::nullopt;
+        co_return url;
+    } catch (const GitError& error) {
+        failure = error;
+    }
+    if (failure->kind() == GitError::Kind::CommandFailed && failure->text().contains(QLatin1String("No such remote")))
+        co_return std::nullopt;
+    throw *failure;
+}
+
+QCoro::Task<bool> hasPrunableWorktrees(QString folder)
+{
+    try {
+        const QString listing = co_await runGit({QStringLiteral("worktree"), QStringLiteral("list")}, folder);
+        co_return listing.contains(QLatin1String("prunable"));
+    } catch (const GitError&) {
+        co_return false;
+    }
+}
+
+QCoro::Task<void> pruneWorktrees(QString folder)
+{
+    co_await runGit({QStringLiteral("worktree"), QStringLiteral("prune")}, folder);
+}
+
+QCoro::Task<QStringList> stashList(QString folder)
+{
+    const QString listing = co_await runGit({QStringLiteral("stash"), QStringLiteral("list")}, folder);
+    co_return listing.split(u'\n', Qt::SkipEmptyParts);
+}
+
+QCoro::Task<bool> hasAutoStash(QString folder)
+{
+    const QStringList entries = co_await stashList(folder);
+    co_return !entries.isEmpty() && entries.first().contains(QStringView(kAutoStashMarker));
 }
 
 } // namespace GitService

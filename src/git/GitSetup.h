@@ -24,4 +24,23 @@ QStringList missingGuardrails(const QString& folder);
 // Throws FileSystemError.
 bool addSafetyGuardrails(const QString& folder);
 
+QCoro::Task<void> initRepository(QString folder);
+
+// Prepares a new project's first snapshot "Set up project". A folder without an ignore file gets the default
+// one; an existing ignore file is kept and receives the missing guardrails instead. Throws FileSystemError
+// (the ignore file can't be read or written; git doesn't run then) or GitError.
+QCoro::Task<void> setUpProject(QString folder);
+
+// The address of the remote `name`, or nothing when there is no such remote. Throws GitError.
+QCoro::Task<std::optional<QString>> remoteURL(QString name, QString folder);
+
+// True when git lists stale worktrees. Never fails.
+QCoro::Task<bool> hasPrunableWorktrees(QString folder);
+QCoro::Task<void> pruneWorktrees(QString folder);
+
+// The stash entries as git lists them, newest first. Throws GitError.
+QCoro::Task<QStringList> stashList(QString folder);
+// True when the newest stash entry is one the application made. Throws GitError.
+QCoro::Task<bool> hasAutoStash(QString folder);
+
 } // namespace GitService

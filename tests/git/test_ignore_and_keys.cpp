@@ -2,6 +2,7 @@
 #include "git/FileSystemError.h"
 #include "git/GitSafety.h"
 #include "git/GitSetup.h"
+#include "git/GitTidy.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,11 @@ private Q_SLOTS:
     void appendToGitignore();
     void repositoryDetection();
     void staleIndexLock();
+    void ignorePatterns_data();
+    void ignorePatterns();
+    void ignorableGroups();
+    void ignoreLineForFile_data();
+    void ignoreLineForFile();
 };
 
 void IgnoreAndKeysTest::privateKeyScan_data()
@@ -235,6 +241,94 @@ void IgnoreAndKeysTest::staleIndexLock()
     writeFile(dir.filePath("wt/.git"), "gitdir: ../main/.git/worktrees/wt\n");
     GitService::removeStaleIndexLock(dir.filePath("wt"), now.addSecs(60));
     QVERIFY(!QFile::exists(dir.filePath("main/.git/worktrees/wt/index.lock")));
+}
+
+void IgnoreAndKeysTest::ignorePatterns_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("label");
+
+    const QString other = "Other auto-generated files";
+    QTest::newRow("nested node_modules") << "app/node_modules/left-pad/index.js" << "node_modules/"
+                                         << "Downloaded code libraries";
+    QTest::newRow("top node_modules") << "node_modules/x.js" << "node_modules/" << "Downloaded code libraries";
+    QTest::newRow("node_modules without slash") << "node_modules" << "node_modules" << other;
+    QTest::newRow("build in a file name") << "src/build.gradle" << "src/build.gradle" << other;
+    QTest::newRow("Build in capitals") << "Build/app.o" << "Build/app.o" << other;
+    QTest::newRow("log in capitals") << "Logs/Server.LOG" << "*.log" << "Log files";
+    QTest::newRow("xcuserdata before xcuserstate")
+        << "MyApp.xcodeproj/xcuserdata/me.xcuserdatad/UserInterfaceState.xcuserstate" << "xcuserdata/"
+        << "Xcode build & settings files";
+    QTest::newRow("xcuserstate") << "A/B.XCUserState" << "*.xcuserstate" << "Xcode build & settings files";
+    QTest::newRow("DerivedData") << "x/DerivedData/y" << "DerivedData/" << "Xcode build & settings files";
+    QTest::newRow("DS_Store deep") << "photos/.DS_Store" << ".DS_Store" << "System files";
+    QTest::newRow("DS_Store at the top") << ".DS_Store" << ".DS_Store" << "System files";
+    QTest::newRow("untracked build folder") << "build/" << "build/" << "Build files";
+    QTest::newRow("dist") << "web/dist/app.js" << "dist/" << "Build files";
+    QTest::newRow(".next") << ".next/cache/x" << ".next/" << "Build files";
+    QTest::newRow("tsbuildinfo") << "tsconfig.tsbuildinfo" << "*.tsbuildinfo" << "Build files";
+    QTest::newRow("pycache") << "pkg/__pycache__/m.pyc" << "__pycache__/" << "Python cache files";
+    QTest::newRow("tmp") << "upload.TMP" << "*.tmp" << "Temporary files";
+    QTest::newRow("ordinary file") << "notes.txt" << "notes.txt" << other;
+}
+
+void IgnoreAndKeysTest::ignorePatterns()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, pattern);
+    QFETCH(QString, label);
+    QCOMPARE(GitService::ignorePattern(path), pattern);
+    QCOMPARE(GitService::groupLabel(pattern), label);
+}
+
+void IgnoreAndKeysTest::ignorableGroups()
+{
+    auto change = [](QString name, FileChangeType type = FileChangeType::Modified) {
+        FileChange c;
+        c.name = std::move(name);
+        c.changeType = type;
+        return c;
+    };
+    QCOMPARE(GitService::ignorableGroups({}), QList<GitService::IgnorableGroup>{});
+    QCOMPARE(GitService::ignorableGroups({change(".DS_Store"), change("build/", FileChangeType::Untracked),
+                                          change("notes.txt")}),
+             QList<GitService::IgnorableGroup>{});
+
+    const auto logs = GitService::ignorableGroups(
+        {change("a.log"), change("b.log", FileChangeType::Untracked), change("debug/c.log", FileChangeType::Added)});
+    QCOMPARE(logs, (QList<GitService::IgnorableGroup>{{"Log files", {"*.log"}, 3, 2}}));
+
+    const auto groups = GitService::ignorableGroups({change(".next/cache/x"), change("node_modules/a.js"),
+                                                     change("readme.md"),
+                                                     change("node_modules/b.js", FileChangeType::Untracked),
+                                                     change("web/dist/x.js")});
+    QCOMPARE(groups.size(), 2);
+    QCOMPARE(groups[0], (GitService::IgnorableGroup{"Build files", groups[0].patterns, 2, 2}));
+    QCOMPARE(QSet<QString>(groups[0].patterns.begin(), groups[0].patterns.end()), (QSet<QString>{".next/", "dist/"}));
+    QCOMPARE(groups[1], (GitService::IgnorableGroup{"Downloaded code libraries", {"node_modules/"}, 2, 1}));
+}
+
+void IgnoreAndKeysTest::ignoreLineForFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("line"); // empty: refused
+
+    QTest::newRow("plain") << "notes.txt" << "/notes.txt";
+    QTest::newRow("in a folder") << "docs/a b.txt" << "/docs/a b.txt";
+    QTest::newRow("pattern characters") << "a*b?[c]\\d" << "/a\\*b\\?\\[c]\\\\d";
+    QTest::newRow("leading hash and bang") << "#x!" << "/#x!";
+    QTest::newRow("bang") << "!important" << "/!important";
+    QTest::newRow("trailing spaces") << "draft  " << "/draft[ ][ ]";
+    QTest::newRow("line feed") << "a\nb" << "";
+    QTest::newRow("carriage return") << "a\rb" << "";
+}
+
+void IgnoreAndKeysTest::ignoreLineForFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, line);
+    QCOMPARE(GitService::ignoreLineForFile(name).value_or(QString()), line);
 }
 
 QTEST_GUILESS_MAIN(IgnoreAndKeysTest)

@@ -1,0 +1,237 @@
+#include "git/GitSnapshot.h"
+
+#include "git/GitChecks.h"
+#include "git/GitError.h"
+#include "git/GitRunner.h"
+#include "git/GitSafety.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <pwd.h>
+#include <qcoro/qcorotimer.h>
+#include <unistd.h>
+
+namespace GitService {
+
+namespace {
+
+QString& fallbackEmailSetting()
+{
+    static QString email;
+    return email;
+}
+
+QString loginName()
+{
+    QString login = qEnvironmentVariable("USER");
+    if (login.isEmpty()) {
+        if (const passwd* entry = getpwuid(getuid()))
+            login = QString::fromLocal8Bit(entry->pw_name);
+    }
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
+    login.remove(unsafe);
+    return login.isEmpty() ? QStringLiteral("user") : login;
+}
+
+QStringList sortedPaths(const QSet<QString>& paths)
+{
+    QStringList list(paths.begin(), paths.end());
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+// The index file as it is now, or nothing when there is none.
+struct IndexCopy {
+    QString path;
+    std::optional<QByteArray> bytes;
+};
+
+IndexCopy copyIndex(const QString& folder)
+{
+    IndexCopy copy{QDir(gitDirectory(folder)).filePath(QStringLiteral("index")), std::nullopt};
+    QFile file(copy.path);
+    if (file.open(QIODevice::ReadOnly))
+        copy.bytes = file.readAll();
+    return copy;
+}
+
+// Puts the index back under git's own lock protocol: take "index.lock" exclusively, write, rename into place.
+QCoro::Task<bool> putIndexBack(IndexCopy copy)
+{
+    const QString lockPath = copy.path + QStringLiteral(".lock");
+    auto pause = std::chrono::milliseconds(200);
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        QFile lock(lockPath);
+        if (lock.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (!copy.bytes) {
+                QFile::remove(copy.path);
+                lock.remove();
+                co_return true;
+            }
+            const bool written = lock.write(*copy.bytes) == copy.bytes->size() && lock.flush();
+            lock.close();
+            if (written && std::rename(QFile::encodeName(lockPath).constData(),
+                                       QFile::encodeName(copy.path).constData()) == 0)
+                co_return true;
+            QFile::remove(lockPath);
+            co_return false;
+        }
+        co_await QCoro::sleepFor(pause);
+        pause *= 2;
+    }
+    co_return false;
+}
+
+QCoro::Task<QString> runCommit(QStringList commitArguments, QString folder)
+{
+    const QStringList arguments = (co_await commitIdentityOptions(folder)) + commitArguments;
+    co_return co_await runGitRetrying(arguments, folder);
+}
+
+} // namespace
+
+void setFallbackCommitEmail(const QString& email)
+{
+    fallbackEmailSetting() = email.trimmed();
+}
+
+QString fallbackCommitEmail()
+{
+    static const QRegularExpression plain(QStringLiteral("^[^\\s<>]+@[^\\s<>]+$"));
+    const QString configured = fallbackEmailSetting();
+    if (plain.match(configured).hasMatch())
+        return configured;
+    return loginName() + QStringLiteral("@localhost");
+}
+
+QCoro::Task<QStringList> commitIdentityOptions(QString folder)
+{
+    QString email;
+    try {
+        email = (co_await runGit({QStringLiteral("config"), QStringLiteral("--get"), QStringLiteral("user.email")},
+                                 folder))
+                    .trimmed();
+    } catch (const GitError&) {
+        // no address configured (git exits with 1)
+    }
+    if (!email.isEmpty() || !qEnvironmentVariable("EMAIL").trimmed().isEmpty())
+        co_return QStringList{};
+    co_return QStringList{QStringLiteral("-c"), QStringLiteral("user.email=") + fallbackCommitEmail()};
+}
+
+QString literalPathspec(const QString& path)
+{
+    return QStringLiteral(":(literal)") + path;
+}
+
+QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet<QString> excluded)
+{
+    QString listing;
+    try {
+        listing = co_await runGit({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("-z")},
+                                  folder);
+    } catch (const GitError&) {
+        co_return;
+    }
+    const QDir root(folder);
+    for (const QString& path : listing.split(QChar(0), Qt::SkipEmptyParts)) {
+        if (excluded.contains(path) || excluded.contains(path + u'/'))
+            continue;
+        const QString nested = root.filePath(path);
+        if (!QFileInfo(nested).isDir())
+            continue;
+        const QFileInfo dotGit(QDir(nested).filePath(QStringLiteral(".git")));
+        if (!dotGit.isDir() && !dotGit.isFile())
+            continue;
+        try {
+            const QString status =
+                co_await runGit({QStringLiteral("status"), QStringLiteral("--porcelain")}, nested);
+            if (status.trimmed().isEmpty())
+                continue;
+            co_await runGit({QStringLiteral("add"), QStringLiteral("-A")}, nested);
+            const QStringList identity = co_await commitIdentityOptions(nested);
+            co_await runGit(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-m"), message}, nested);
+        } catch (const GitError&) {
+            // a nested repository that can't be saved doesn't stop the snapshot
+        }
+    }
+}
+
+QCoro::Task<void> commitSnapshot(QString message, QSet<QString> excluded, QString folder)
+{
+    co_await commitNestedRepositories(message, folder, excluded);
+    const IndexCopy before = excluded.isEmpty() ? IndexCopy{} : copyIndex(folder);
+    co_await runGitRetrying({QStringLiteral("add"), QStringLiteral("-A")}, folder);
+    for (const QString& path : sortedPaths(excluded)) {
+        std::optional<GitError> failure;
+        try {
+            co_await runGitRetrying({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--"),
+                                     literalPathspec(path)},
+                                    folder);
+        } catch (const GitError& error) {
+            failure = error;
+        }
+        if (failure) {
+            // Committing now would save a file the user left out: put the index back and stop.
+            co_await putIndexBack(before);
+            throw *failure;
+        }
+    }
+    co_await runCommit({QStringLiteral("commit"), QStringLiteral("-m"), message}, folder);
+}
+
+QCoro::Task<QString> lsFiles(QString path, QString folder)
+{
+    const QString output = co_await runGit({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"),
+                                            QStringLiteral("ls-files"), QStringLiteral("--"),
+                                            literalPathspec(path)},
+                                           folder);
+    co_return output.trimmed();
+}
+
+QCoro::Task<void> untrackIfTracked(QString path, QString folder)
+{
+    QString tracked;
+    try {
+        tracked = co_await lsFiles(path, folder);
+    } catch (const GitError&) {
+        co_return;
+    }
+    if (tracked.isEmpty())
+        co_return;
+    co_await runGit({QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--cached"), QStringLiteral("--quiet"),
+                     QStringLiteral("--"), literalPathspec(path)},
+                    folder);
+}
+
+QCoro::Task<void> commitFiles(QStringList paths, QString message, QString folder)
+{
+    QStringList arguments{QStringLiteral("add"), QStringLiteral("--")};
+    for (const QString& path : paths)
+        arguments << literalPathspec(path);
+    co_await runGitRetrying(arguments, folder);
+    co_await runCommit({QStringLiteral("commit"), QStringLiteral("-m"), message}, folder);
+}
+
+QCoro::Task<void> amendLastSnapshot(QString message, QString folder)
+{
+    co_await runCommit({QStringLiteral("commit"), QStringLiteral("--amend"), QStringLiteral("-m"), message}, folder);
+}
+
+QCoro::Task<void> commitEmpty(QString message, QString folder)
+{
+    co_await runCommit({QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("-m"), message},
+                       folder);
+}
+
+QCoro::Task<void> undoLastSnapshot(QString folder)
+{
+    co_await runGitRetrying({QStringLiteral("reset"), QStringLiteral("--soft"), QStringLiteral("HEAD~1")}, folder);
+}
+
+} // namespace GitService

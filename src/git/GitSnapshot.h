@@ -1,0 +1,40 @@
+#pragma once
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+namespace GitService {
+
+// Commits pending work in nested repositories, stages everything, unstages `excluded` and commits. When an
+// excluded path can't be unstaged, nothing is committed, the index is put back as it was and the failure is
+// thrown. Throws GitError.
+QCoro::Task<void> commitSnapshot(QString message, QSet<QString> excluded, QString folder);
+
+// The first step of commitSnapshot: commits the uncommitted work of every changed folder of the project that
+// is a repository of its own, under the same message. Folders in `excluded` are left alone. Never fails.
+QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet<QString> excluded = {});
+
+// The paths git tracks at `path` (taken literally), trimmed; empty when it tracks none. Throws GitError.
+QCoro::Task<QString> lsFiles(QString path, QString folder);
+// Makes git forget `path` (taken literally) while it stays on disk, when git tracks it. Throws GitError.
+QCoro::Task<void> untrackIfTracked(QString path, QString folder);
+
+QCoro::Task<void> commitFiles(QStringList paths, QString message, QString folder);
+QCoro::Task<void> amendLastSnapshot(QString message, QString folder);
+QCoro::Task<void> commitEmpty(QString message, QString folder);
+// Takes the newest snapshot back; its changes stay in the folder, staged.
+QCoro::Task<void> undoLastSnapshot(QString folder);
+
+// The "-c" options every commit of the application runs with: a fallback e-mail address when git has none,
+// so that a commit never fails for want of one. Empty when git has an address.
+QCoro::Task<QStringList> commitIdentityOptions(QString folder);
+// The address used when git has none (the application sets the connected account's no-reply address);
+// an empty text restores the default "<login>@localhost".
+void setFallbackCommitEmail(const QString& email);
+QString fallbackCommitEmail();
+
+// A pathspec that matches `path` literally: "*", "?" or "[" in a name are not patterns.
+QString literalPathspec(const QString& path);
+
+} // namespace GitService

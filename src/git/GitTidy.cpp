@@ -1,0 +1,202 @@
+#include "git/GitTidy.h"
+
+#include "git/GitChecks.h"
+#include "git/GitError.h"
+#include "git/GitIgnoreFile.h"
+#include "git/GitRunner.h"
+#include "git/GitSafety.h"
+#include "git/GitSnapshot.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
+namespace GitService {
+
+namespace {
+
+bool containsOrBegins(const QString& path, QLatin1String folder)
+{
+    return path.contains(u'/' + QString(folder)) || path.startsWith(folder);
+}
+
+QCoro::Task<void> ignoreFailure(QCoro::Task<QString> run)
+{
+    try {
+        co_await std::move(run);
+    } catch (const GitError&) {
+    }
+}
+
+} // namespace
+
+QString ignorePattern(const QString& path)
+{
+    const QString lower = path.toLower();
+    if (path.contains(QLatin1String("xcuserdata/")))
+        return QStringLiteral("xcuserdata/");
+    if (lower.endsWith(QLatin1String(".xcuserstate")))
+        return QStringLiteral("*.xcuserstate");
+    if (lower.endsWith(QLatin1String(".xccheckout")))
+        return QStringLiteral("*.xccheckout");
+    if (path.contains(QLatin1String("DerivedData/")))
+        return QStringLiteral("DerivedData/");
+    if (path.contains(QLatin1String(".swiftpm/")))
+        return QStringLiteral(".swiftpm/");
+    for (const char* name : {".DS_Store", "Thumbs.db", "Desktop.ini"}) {
+        if (path.endsWith(QLatin1String(name)))
+            return QString::fromLatin1(name);
+    }
+    for (const char* folder : {"node_modules/", "build/", "dist/", ".next/", "__pycache__/"}) {
+        if (containsOrBegins(path, QLatin1String(folder)))
+            return QString::fromLatin1(folder);
+    }
+    if (lower.endsWith(QLatin1String(".tsbuildinfo")))
+        return QStringLiteral("*.tsbuildinfo");
+    if (lower.endsWith(QLatin1String(".log")))
+        return QStringLiteral("*.log");
+    if (lower.endsWith(QLatin1String(".tmp")))
+        return QStringLiteral("*.tmp");
+    return path;
+}
+
+QString groupLabel(const QString& pattern)
+{
+    static const QHash<QString, QString> labels{
+        {QStringLiteral("DerivedData/"), QStringLiteral("Xcode build & settings files")},
+        {QStringLiteral("xcuserdata/"), QStringLiteral("Xcode build & settings files")},
+        {QStringLiteral("*.xcuserstate"), QStringLiteral("Xcode build & settings files")},
+        {QStringLiteral("*.xccheckout"), QStringLiteral("Xcode build & settings files")},
+        {QStringLiteral(".swiftpm/"), QStringLiteral("Xcode build & settings files")},
+        {QStringLiteral("build/"), QStringLiteral("Build files")},
+        {QStringLiteral("dist/"), QStringLiteral("Build files")},
+        {QStringLiteral(".next/"), QStringLiteral("Build files")},
+        {QStringLiteral("*.tsbuildinfo"), QStringLiteral("Build files")},
+        {QStringLiteral("node_modules/"), QStringLiteral("Downloaded code libraries")},
+        {QStringLiteral("__pycache__/"), QStringLiteral("Python cache files")},
+        {QStringLiteral(".DS_Store"), QStringLiteral("System files")},
+        {QStringLiteral("Thumbs.db"), QStringLiteral("System files")},
+        {QStringLiteral("Desktop.ini"), QStringLiteral("System files")},
+        {QStringLiteral("*.log"), QStringLiteral("Log files")},
+        {QStringLiteral("*.tmp"), QStringLiteral("Temporary files")},
+    };
+    return labels.value(pattern, QStringLiteral("Other auto-generated files"));
+}
+
+QList<IgnorableGroup> ignorableGroups(const QList<FileChange>& changes)
+{
+    QList<IgnorableGroup> groups;
+    for (const FileChange& change : changes) {
+        const QString pattern = ignorePattern(change.name);
+        if (pattern == change.name)
+            continue;
+        const QString label = groupLabel(pattern);
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.label == label; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), IgnorableGroup{label, {}, 0, 0});
+        if (!group->patterns.contains(pattern))
+            group->patterns << pattern;
+        ++group->count;
+        if (change.changeType != FileChangeType::Untracked)
+            ++group->trackedCount;
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.count > b.count; });
+    return groups;
+}
+
+std::optional<QString> ignoreLineForFile(const QString& path)
+{
+    if (path.isEmpty() || path.contains(u'\n') || path.contains(u'\r'))
+        return std::nullopt;
+    QString line = QStringLiteral("/");
+    for (const QChar c : path) {
+        if (c == u'*' || c == u'?' || c == u'[' || c == u'\\')
+            line += u'\\';
+        line += c;
+    }
+    // Trailing white space would be dropped by git (and by our own trimming): write it as a bracket expression.
+    qsizetype end = line.size();
+    while (end > 1 && line[end - 1].isSpace())
+        --end;
+    QString tail;
+    for (qsizetype i = end; i < line.size(); ++i)
+        tail += u'[' + line[i] + u']';
+    // A leading "#" or "!" is harmless after the "/" anchor, which is never taken as a comment or negation.
+    return line.left(end) + tail;
+}
+
+QCoro::Task<void> stopSavingIgnorable(QStringList patterns, QString folder)
+{
+    for (const QString& pattern : patterns) {
+        try {
+            appendToGitignore(pattern, folder);
+        } catch (const AppError&) {
+        }
+    }
+    for (const QString& pattern : patterns) {
+        co_await ignoreFailure(runGitRetrying({QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--cached"),
+                                               QStringLiteral("--ignore-unmatch"), QStringLiteral("--"), pattern},
+                                              folder));
+    }
+    QString staged;
+    try {
+        staged = co_await runGit(
+            {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}, folder);
+    } catch (const GitError&) {
+        co_return;
+    }
+    if (staged.trimmed().isEmpty())
+        co_return;
+    co_await ignoreFailure(
+        runGitRetrying({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder));
+    const QStringList identity = co_await commitIdentityOptions(folder);
+    co_await runGitRetrying(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-m"),
+                                                   QStringLiteral("Stopped saving files I don\u2019t need to keep")},
+                            folder);
+}
+
+QCoro::Task<bool> addIgnoreEntryIfMissing(QString line, QString folder)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty())
+        co_return false;
+    const IgnoreFile::Contents contents = IgnoreFile::read(folder);
+    if (contents.state == IgnoreFile::State::Readable && IgnoreFile::trimmedLines(contents.text).contains(trimmed))
+        co_return false;
+    IgnoreFile::append(folder, trimmed + u'\n');
+    co_return true;
+}
+
+QCoro::Task<void> stopTracking(QString file, QString ignoreLine, bool isTracked, QString folder)
+{
+    QString line = ignoreLine;
+    if (ignoreLine == file) {
+        const auto exact = ignoreLineForFile(file);
+        if (!exact)
+            throw GitError::invalidInput(QStringLiteral("Invalid file name"));
+        line = *exact;
+    } else if (ignoreLine.contains(u'\n') || ignoreLine.contains(u'\r')) {
+        throw GitError::invalidInput(QStringLiteral("Invalid ignore pattern"));
+    }
+    const bool ignoreChanged = co_await addIgnoreEntryIfMissing(line, folder);
+    if (isTracked) {
+        co_await ignoreFailure(runGit({QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("-r"),
+                                       QStringLiteral("--quiet"), QStringLiteral("--"), literalPathspec(file)},
+                                      folder));
+    }
+    if (ignoreChanged)
+        co_await ignoreFailure(runGit({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder));
+    QStringList commit{QStringLiteral("commit"), QStringLiteral("-m")};
+    if (isTracked) {
+        commit << QStringLiteral("Stop tracking ") + file + (ignoreChanged ? QStringLiteral(" and add to .gitignore")
+                                                                            : QString());
+    } else if (ignoreChanged) {
+        commit << QStringLiteral("Ignore ") + ignoreLine << QStringLiteral("--") << QStringLiteral(".gitignore");
+    } else {
+        co_return;
+    }
+    const QStringList identity = co_await commitIdentityOptions(folder);
+    co_await runGitRetrying(identity + commit, folder);
+}
+
+} // namespace GitService

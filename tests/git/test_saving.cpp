@@ -1,0 +1,537 @@
+// Saving, stashing, set-up, tidying and going back, on real repositories.
+#include "git/FileSystemError.h"
+#include "git/GitError.h"
+#include "git/GitRestore.h"
+#include "git/GitSafety.h"
+#include "git/GitSetup.h"
+#include "git/GitSnapshot.h"
+#include "git/GitTidy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <qcoro/qcorotask.h>
+
+#include "support/AsyncOutcome.h"
+#include "support/GitFixture.h"
+
+namespace {
+
+QStringList zeroSeparated(const QString& text)
+{
+    return text.split(QChar(0), Qt::SkipEmptyParts);
+}
+
+QStringList headFiles(const GitFixture& repo)
+{
+    return zeroSeparated(repo.git({"ls-tree", "-r", "-z", "--name-only", "HEAD"}));
+}
+
+QString headSubject(const GitFixture& repo)
+{
+    return repo.git({"log", "-1", "--format=%s"});
+}
+
+int commitCount(const GitFixture& repo)
+{
+    return QString::fromUtf8(repo.run({"rev-list", "--count", "HEAD"}).out).trimmed().toInt();
+}
+
+QStringList staged(const GitFixture& repo)
+{
+    return zeroSeparated(repo.git({"diff", "--cached", "--name-only", "-z"}));
+}
+
+// git in another folder (a nested repository); its standard output.
+QString gitIn(const QString& folder, const QStringList& arguments)
+{
+    const auto result = TestEnv::runProcess("git", arguments, folder);
+    if (!result.ok())
+        QTest::qFail(qPrintable("git " + arguments.join(' ') + ": " + QString::fromUtf8(result.err)), __FILE__,
+                     __LINE__);
+    return QString::fromUtf8(result.out).trimmed();
+}
+
+template <typename T>
+T run(QCoro::Task<T>&& task)
+{
+    auto outcome = runTask(std::move(task));
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*outcome.value);
+}
+
+// The GitError a task ended with; nothing when it succeeded.
+template <typename T>
+std::optional<GitError> failureOf(QCoro::Task<T>&& task)
+{
+    return runTask(std::move(task)).template errorAs<GitError>();
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+} // namespace
+
+class SavingTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void snapshot_data();
+    void snapshot();
+    void snapshotWithNothingToSave();
+    void failedUnstageCommitsNothing();
+    void nestedRepositories();
+    void lockedIndexIsWaitedFor();
+    void amendUndoAndEmpty();
+    void commitWithoutEmailAddress();
+    void untrackingTakesNamesLiterally();
+    void stashRoundTrip();
+    void setUpProject();
+    void housekeepingQueries();
+    void stopSavingIgnorable();
+    void stopTracking_data();
+    void stopTracking();
+    void restoreVersion();
+};
+
+void SavingTest::initTestCase()
+{
+    TestEnv::isolateProcess();
+}
+
+void SavingTest::snapshot_data()
+{
+    QTest::addColumn<QStringList>("changed");
+    QTest::addColumn<QStringList>("excluded");
+
+    QTest::newRow("nothing excluded") << QStringList{"a.txt", "docs/b.md"} << QStringList{};
+    QTest::newRow("excluded key with accents") << QStringList{"a.txt", "résumé.pem"} << QStringList{"résumé.pem"};
+    QTest::newRow("pattern characters are names")
+        << QStringList{"a*.txt", "ab.txt", "[x].txt", "x.txt"} << QStringList{"a*.txt", "[x].txt"};
+    QTest::newRow("odd names") << QStringList{"-n", " lead", "tab\there", "quote\"d", ":(top)x", "ok"}
+                               << QStringList{"-n", " lead", "tab\there", "quote\"d", ":(top)x"};
+    QTest::newRow("tracked file excluded") << QStringList{"base.txt", "new.txt"} << QStringList{"base.txt"};
+}
+
+void SavingTest::snapshot()
+{
+    QFETCH(QStringList, changed);
+    QFETCH(QStringList, excluded);
+    GitFixture repo;
+    repo.write("base.txt", "one\n");
+    repo.commit("first");
+    for (const QString& name : changed)
+        repo.write(name, name.toUtf8() + " changed\n");
+
+    run(GitService::commitSnapshot("Second", QSet<QString>(excluded.begin(), excluded.end()), repo.path()));
+
+    QCOMPARE(headSubject(repo), QString("Second"));
+    QStringList expected{"base.txt"};
+    for (const QString& name : changed) {
+        if (!excluded.contains(name) && name != "base.txt")
+            expected << name;
+    }
+    QStringList committed = headFiles(repo);
+    if (excluded.contains("base.txt"))
+        QCOMPARE(repo.git({"diff", "--name-only", "HEAD~1", "HEAD"}).split('\n', Qt::SkipEmptyParts),
+                 sorted(expected.mid(1)));
+    QCOMPARE(sorted(committed), sorted(expected));
+    // Left-out files stay on disk, changed and unstaged.
+    QCOMPARE(staged(repo), QStringList{});
+    for (const QString& name : excluded)
+        QCOMPARE(repo.read(name), name.toUtf8() + " changed\n");
+}
+
+void SavingTest::snapshotWithNothingToSave()
+{
+    GitFixture repo;
+    repo.write("a.txt", "a");
+    repo.commit("first");
+    auto failure = failureOf(GitService::commitSnapshot("Nothing", {}, repo.path()));
+    QVERIFY(failure);
+    QCOMPARE(failure->kind(), GitError::Kind::CommandFailed);
+    QVERIFY2(failure->text().contains("nothing to commit"), qPrintable(failure->text()));
+
+    repo.write("b.txt", "b");
+    failure = failureOf(GitService::commitSnapshot("All left out", {"b.txt"}, repo.path()));
+    QVERIFY(failure);
+    QVERIFY2(failure->text().contains("nothing added to commit"), qPrintable(failure->text()));
+    QCOMPARE(commitCount(repo), 1);
+    QCOMPARE(repo.read("b.txt"), QByteArray("b"));
+}
+
+void SavingTest::failedUnstageCommitsNothing()
+{
+    GitFixture repo;
+    repo.write("a.txt", "a");
+    repo.commit("first");
+    repo.write("a.txt", "staged by the user");
+    repo.git({"add", "a.txt"});
+    repo.write("a.txt", "changed again");
+    repo.write("secret.pem", "key");
+    const QByteArray indexBefore = repo.read(".git/index");
+    // A branch tip that names no object: staging works, unstaging can't read HEAD.
+    const QString tip = repo.git({"rev-parse", "HEAD"}).trimmed();
+    repo.write(".git/refs/heads/main", "1111111111111111111111111111111111111111\n");
+
+    const auto failure = failureOf(GitService::commitSnapshot("Leaks?", {"secret.pem"}, repo.path()));
+    QVERIFY(failure);
+    QCOMPARE(failure->kind(), GitError::Kind::CommandFailed);
+    QVERIFY2(failure->text().contains("HEAD"), qPrintable(failure->text()));
+    QCOMPARE(repo.read(".git/index"), indexBefore);
+    QVERIFY(!QFile::exists(repo.filePath(".git/index.lock")));
+
+    repo.write(".git/refs/heads/main", tip.toUtf8() + "\n");
+    QCOMPARE(commitCount(repo), 1);
+    QCOMPARE(staged(repo), QStringList{"a.txt"});
+    QCOMPARE(repo.git({"show", ":a.txt"}), QString("staged by the user"));
+}
+
+void SavingTest::nestedRepositories()
+{
+    GitFixture repo;
+    repo.write("top.txt", "top");
+    for (const QString& name : {"inner", "left-out"}) {
+        repo.write(name + "/f.txt", "v1");
+        gitIn(repo.filePath(name), {"init", "-q"});
+        gitIn(repo.filePath(name), {"config", "user.email", "inner@example.com"});
+        gitIn(repo.filePath(name), {"add", "-A"});
+        gitIn(repo.filePath(name), {"commit", "-q", "-m", "inner first"});
+    }
+    repo.write("plain/.keep", "");
+    repo.commit("first");
+    repo.write("inner/f.txt", "v2");
+    repo.write("inner/new.txt", "new");
+    repo.write("left-out/f.txt", "v2");
+    repo.write("plain/.keep", "changed");
+
+    run(GitService::commitSnapshot("Save all", {"left-out"}, repo.path()));
+
+    QCOMPARE(gitIn(repo.filePath("inner"), {"log", "-1", "--format=%s"}).trimmed(), QString("Save all"));
+    QCOMPARE(gitIn(repo.filePath("inner"), {"status", "--porcelain"}), QString());
+    const QString innerTip = gitIn(repo.filePath("inner"), {"rev-parse", "HEAD"}).trimmed();
+    QVERIFY(repo.git({"ls-tree", "HEAD", "inner"}).contains(innerTip));
+    // A left-out nested repository is not committed inside either.
+    QCOMPARE(gitIn(repo.filePath("left-out"), {"log", "-1", "--format=%s"}).trimmed(), QString("inner first"));
+    QCOMPARE(headSubject(repo), QString("Save all"));
+}
+
+void SavingTest::lockedIndexIsWaitedFor()
+{
+    GitFixture repo;
+    repo.write("a.txt", "a");
+    repo.commit("first");
+    repo.write("a.txt", "b");
+    repo.write(".git/index.lock", "");
+    QTimer::singleShot(700, [&] { QFile::remove(repo.filePath(".git/index.lock")); });
+    run(GitService::commitSnapshot("After the lock", {}, repo.path()));
+    QCOMPARE(headSubject(repo), QString("After the lock"));
+}
+
+void SavingTest::amendUndoAndEmpty()
+{
+    GitFixture repo;
+    repo.write("a.txt", "a");
+    repo.commit("first");
+    QVERIFY(failureOf(GitService::undoLastSnapshot(repo.path()))); // nothing earlier to go back to
+
+    run(GitService::commitEmpty("Started exploring: x", repo.path()));
+    QCOMPARE(commitCount(repo), 2);
+    QCOMPARE(headSubject(repo), QString("Started exploring: x"));
+
+    repo.write("b.txt", "b");
+    repo.git({"add", "b.txt"});
+    run(GitService::amendLastSnapshot("Renamed", repo.path()));
+    QCOMPARE(commitCount(repo), 2);
+    QCOMPARE(headSubject(repo), QString("Renamed"));
+    QVERIFY(headFiles(repo).contains("b.txt"));
+
+    run(GitService::undoLastSnapshot(repo.path()));
+    QCOMPARE(commitCount(repo), 1);
+    QCOMPARE(staged(repo), QStringList{"b.txt"});
+    QCOMPARE(repo.read("b.txt"), QByteArray("b"));
+
+    run(GitService::commitFiles({"b.txt"}, "Add README", repo.path()));
+    QCOMPARE(headSubject(repo), QString("Add README"));
+
+    const auto empty = failureOf(GitService::amendLastSnapshot("", repo.path()));
+    QVERIFY(empty);
+    QCOMPARE(headSubject(repo), QString("Add README"));
+}
+
+void SavingTest::commitWithoutEmailAddress()
+{
+    GitFixture repo;
+    // No address anywhere: neither in the global nor in the repository's configuration.
+    qputenv("GIT_CONFIG_GLOBAL", "/dev/null");
+    auto restoreGlobal = qScopeGuard([] { qunsetenv("GIT_CONFIG_GLOBAL"); });
+    repo.git({"config", "user.name", "Someone"});
+    repo.write("a.txt", "a");
+    run(GitService::commitSnapshot("First", {}, repo.path()));
+    QCOMPARE(repo.git({"log", "-1", "--format=%ae|%ce"}).trimmed(),
+             GitService::fallbackCommitEmail() + "|" + GitService::fallbackCommitEmail());
+    QVERIFY(GitService::fallbackCommitEmail().endsWith("@localhost"));
+
+    GitService::setFallbackCommitEmail("1234+someone@users.noreply.example.com");
+    run(GitService::commitEmpty("Second", repo.path()));
+    QCOMPARE(repo.git({"log", "-1", "--format=%ae"}).trimmed(), QString("1234+someone@users.noreply.example.com"));
+    GitService::setFallbackCommitEmail({});
+    // An address git has is used as it is.
+    repo.git({"config", "user.email", "me@example.com"});
+    run(GitService::commitEmpty("Third", repo.path()));
+    QCOMPARE(repo.git({"log", "-1", "--format=%ae"}).trimmed(), QString("me@example.com"));
+}
+
+void SavingTest::untrackingTakesNamesLiterally()
+{
+    GitFixture repo;
+    repo.write("a*.txt", "star");
+    repo.write("ab.txt", "ab");
+    repo.write(".omc/state.json", "{}");
+    repo.commit("first");
+    QCOMPARE(run(GitService::lsFiles("a*.txt", repo.path())), QString("a*.txt"));
+    QCOMPARE(run(GitService::lsFiles("nothing.txt", repo.path())), QString());
+    QCOMPARE(run(GitService::lsFiles(".omc/", repo.path())), QString(".omc/state.json"));
+
+    run(GitService::untrackIfTracked("a*.txt", repo.path()));
+    run(GitService::untrackIfTracked(".omc/", repo.path()));
+    run(GitService::untrackIfTracked("nothing.txt", repo.path()));
+    QCOMPARE(sorted(staged(repo)), (QStringList{".omc/state.json", "a*.txt"}));
+    QCOMPARE(repo.git({"ls-files"}).trimmed(), QString("ab.txt"));
+    QVERIFY(QFile::exists(repo.filePath("a*.txt")));
+
+    QTemporaryDir notARepo;
+    run(GitService::untrackIfTracked("x", notARepo.path())); // a failing listing is no failure
+}
+
+void SavingTest::stashRoundTrip()
+{
+    GitFixture repo;
+    repo.write("a.txt", "a");
+    repo.commit("first");
+    QCOMPARE(run(GitService::stashChanges("VimboKelve auto-stash", repo.path())), std::nullopt);
+    repo.write(".vimbokelve.json", "{}");
+    QCOMPARE(run(GitService::stashChanges("VimboKelve auto-stash", repo.path())), std::nullopt);
+    QCOMPARE(run(GitService::stashList(repo.path())), QStringList{});
+    QFile::remove(repo.filePath(".vimbokelve.json"));
+
+    repo.write("a.txt", "older work");
+    repo.git({"stash", "push", "-q", "-m", "someone else's"});
+    repo.write("a.txt", "my work");
+    repo.write("new.txt", "untracked");
+    const auto mine = run(GitService::stashChanges("VimboKelve auto-stash", repo.path()));
+    QVERIFY(mine);
+    QCOMPARE(repo.read("a.txt"), QByteArray("a"));
+    QVERIFY(!QFile::exists(repo.filePath("new.txt")));
+    QVERIFY(run(GitService::hasAutoStash(repo.path())));
+
+    // A newer stash arrives on top; restoring takes back exactly ours.
+    repo.write("a.txt", "newest");
+    repo.git({"stash", "push", "-q", "-m", "newest"});
+    QVERIFY(!run(GitService::hasAutoStash(repo.path())));
+    QVERIFY(run(GitService::restoreStash(repo.path(), mine)));
+    QCOMPARE(repo.read("a.txt"), QByteArray("my work"));
+    QCOMPARE(repo.read("new.txt"), QByteArray("untracked"));
+    const QStringList left = run(GitService::stashList(repo.path()));
+    QCOMPARE(left.size(), 2);
+    QVERIFY(left[0].contains("newest"));
+    QVERIFY(left[1].contains("someone else's"));
+    // Ours is gone now: nothing else is popped in its place.
+    QVERIFY(!run(GitService::restoreStash(repo.path(), mine)));
+    QCOMPARE(run(GitService::stashList(repo.path())).size(), 2);
+
+    // Without a reference, the newest entry comes back; with none left, git's failure is reported.
+    repo.git({"checkout", "-q", "--", "."});
+    QFile::remove(repo.filePath("new.txt"));
+    QVERIFY(run(GitService::restoreStash(repo.path())));
+    QCOMPARE(repo.read("a.txt"), QByteArray("newest"));
+    repo.git({"checkout", "-q", "--", "."});
+    repo.git({"stash", "drop", "-q"});
+    QVERIFY(failureOf(GitService::restoreStash(repo.path())));
+}
+
+void SavingTest::setUpProject()
+{
+    {
+        GitFixture fresh(false);
+        QVERIFY(!GitService::isRepository(fresh.path()));
+        run(GitService::initRepository(fresh.path()));
+        QVERIFY(GitService::isRepository(fresh.path()));
+        fresh.write("work.txt", "mine");
+        run(GitService::setUpProject(fresh.path()));
+        QCOMPARE(fresh.read(".gitignore"), GitService::defaultGitignore().toUtf8());
+        QCOMPARE(headSubject(fresh), QString("Set up project"));
+        QCOMPARE(headFiles(fresh), QStringList{".gitignore"});
+    }
+    {
+        GitFixture existing;
+        existing.write(".gitignore", "*.o\n*.pem");
+        run(GitService::setUpProject(existing.path()));
+        const QByteArray text = existing.read(".gitignore");
+        QVERIFY(text.startsWith("*.o\n*.pem\n\n# Safety guardrails added by VimboKelve\n"));
+        QVERIFY(!text.mid(10).contains("*.pem"));
+        QVERIFY(text.endsWith("~$*\n"));
+        QCOMPARE(headFiles(existing), QStringList{".gitignore"});
+    }
+    {
+        GitFixture unreadable;
+        QDir().mkpath(unreadable.filePath(".gitignore/x"));
+        try {
+            run(GitService::setUpProject(unreadable.path()));
+            QFAIL("set-up succeeded with an unreadable ignore file");
+        } catch (const FileSystemError&) {
+        }
+        QVERIFY(QFileInfo(unreadable.filePath(".gitignore/x")).isDir());
+        QCOMPARE(commitCount(unreadable), 0);
+    }
+}
+
+void SavingTest::housekeepingQueries()
+{
+    GitFixture repo;
+    repo.write("a.txt", "a");
+    repo.commit("first");
+    QCOMPARE(run(GitService::remoteURL("origin", repo.path())), std::nullopt);
+    repo.git({"remote", "add", "origin", "https://example.com/me/project.git"});
+    QCOMPARE(run(GitService::remoteURL("origin", repo.path())), QString("https://example.com/me/project.git"));
+    QTemporaryDir notARepo;
+    QVERIFY(failureOf(GitService::remoteURL("origin", notARepo.path())));
+
+    QVERIFY(!run(GitService::hasPrunableWorktrees(repo.path())));
+    QVERIFY(!run(GitService::hasPrunableWorktrees(notARepo.path())));
+    {
+        QTemporaryDir other;
+        repo.git({"worktree", "add", "-q", other.filePath("wt")});
+        QVERIFY(GitService::isRepository(other.filePath("wt")));
+    }
+    QVERIFY(run(GitService::hasPrunableWorktrees(repo.path())));
+    run(GitService::pruneWorktrees(repo.path()));
+    QVERIFY(!run(GitService::hasPrunableWorktrees(repo.path())));
+}
+
+void SavingTest::stopSavingIgnorable()
+{
+    GitFixture repo;
+    repo.write("a.log", "log");
+    repo.write("deep/b.log", "log");
+    repo.write("node_modules/x.js", "x");
+    repo.write("app/node_modules/y.js", "y");
+    repo.write("keep.txt", "keep");
+    repo.commit("first");
+    repo.write("keep.txt", "unsaved");
+
+    run(GitService::stopSavingIgnorable({"*.log", "node_modules/"}, repo.path()));
+    QCOMPARE(headSubject(repo), QString("Stopped saving files I\u2019t need to keep").replace("I\u2019t", "I don\u2019t"));
+    QCOMPARE(sorted(headFiles(repo)), (QStringList{".gitignore", "app/node_modules/y.js", "keep.txt"}));
+    QCOMPARE(repo.read(".gitignore"), QByteArray("*.log\nnode_modules/\n"));
+    QVERIFY(QFile::exists(repo.filePath("deep/b.log")));
+    QCOMPARE(repo.git({"status", "--porcelain"}), QString(" M keep.txt"));
+
+    // Patterns that untrack nothing leave the ignore file changed and make no snapshot.
+    const int before = commitCount(repo);
+    run(GitService::stopSavingIgnorable({"*.log"}, repo.path()));
+    QCOMPARE(commitCount(repo), before);
+    QCOMPARE(repo.read(".gitignore"), QByteArray("*.log\nnode_modules/\n*.log\n"));
+}
+
+void SavingTest::stopTracking_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("ignoreLine");
+    QTest::addColumn<bool>("tracked");
+    QTest::addColumn<QByteArray>("ignoreBefore");
+    QTest::addColumn<QString>("message"); // empty: no snapshot
+    QTest::addColumn<QByteArray>("ignoreAfter");
+
+    QTest::newRow("tracked, line added") << "debug.log" << "*.log" << true << QByteArray("x\n")
+                                         << "Stop tracking debug.log and add to .gitignore"
+                                         << QByteArray("x\n*.log\n");
+    QTest::newRow("tracked, line present") << "debug.log" << "*.log" << true << QByteArray("*.log  \n")
+                                           << "Stop tracking debug.log" << QByteArray("*.log  \n");
+    QTest::newRow("untracked, line added") << "new.tmp" << "*.tmp" << false << QByteArray("x")
+                                           << "Ignore *.tmp" << QByteArray("x\n*.tmp\n");
+    QTest::newRow("untracked, line present") << "new.tmp" << "*.tmp" << false << QByteArray("*.tmp\n") << QString()
+                                             << QByteArray("*.tmp\n");
+    QTest::newRow("own name, matched exactly") << "a*b [1].txt" << "a*b [1].txt" << true << QByteArray()
+                                               << "Stop tracking a*b [1].txt and add to .gitignore"
+                                               << QByteArray("/a\\*b \\[1].txt\n");
+}
+
+void SavingTest::stopTracking()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, ignoreLine);
+    QFETCH(bool, tracked);
+    QFETCH(QByteArray, ignoreBefore);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, ignoreAfter);
+    GitFixture repo;
+    repo.write("other.txt", "o");
+    repo.write("aXb [1].txt", "lookalike");
+    if (!ignoreBefore.isEmpty())
+        repo.write(".gitignore", ignoreBefore);
+    if (tracked) {
+        repo.write(file, "content");
+        repo.git({"add", "-f", "--", file});
+    }
+    repo.commit("first");
+    if (!tracked)
+        repo.write(file, "content");
+    const int before = commitCount(repo);
+
+    run(GitService::stopTracking(file, ignoreLine, tracked, repo.path()));
+
+    QCOMPARE(repo.read(".gitignore"), ignoreAfter);
+    QCOMPARE(repo.read(file), QByteArray("content"));
+    QCOMPARE(commitCount(repo), before + (message.isEmpty() ? 0 : 1));
+    if (!message.isEmpty())
+        QCOMPARE(headSubject(repo), message);
+    QVERIFY(!headFiles(repo).contains(file));
+    QVERIFY(headFiles(repo).contains("aXb [1].txt"));
+    QVERIFY(repo.run({"check-ignore", "-q", "--no-index", "--", file}).ok());
+    QVERIFY(!repo.run({"check-ignore", "-q", "--no-index", "--", "aXb [1].txt"}).ok());
+    QCOMPARE(repo.git({"status", "--porcelain"}), QString());
+}
+
+void SavingTest::restoreVersion()
+{
+    GitFixture repo;
+    repo.write("a.txt", "v1");
+    repo.write("gone.txt", "will be deleted");
+    repo.commit("first");
+    const QString first = repo.git({"rev-parse", "HEAD"}).trimmed();
+    repo.write("a.txt", "v2");
+    repo.write("later.txt", "added later");
+    QFile::remove(repo.filePath("gone.txt"));
+    repo.commit("second");
+
+    QCOMPARE(failureOf(GitService::restoreVersion(first + "0", repo.path()))->kind(), GitError::Kind::InvalidInput);
+    QCOMPARE(failureOf(GitService::restoreVersion("12g4", repo.path()))->text(), QString("Invalid commit hash"));
+    QCOMPARE(commitCount(repo), 2);
+
+    run(GitService::restoreVersion(first.left(10).toUpper(), repo.path()));
+    QCOMPARE(commitCount(repo), 3);
+    QCOMPARE(headSubject(repo), "Restored to version " + first.left(7).toUpper());
+    QCOMPARE(repo.read("a.txt"), QByteArray("v1"));
+    QCOMPARE(repo.read("gone.txt"), QByteArray("will be deleted"));
+    QVERIFY(!QFile::exists(repo.filePath("later.txt")));
+    QCOMPARE(sorted(headFiles(repo)), (QStringList{"a.txt", "gone.txt"}));
+    QCOMPARE(repo.git({"diff", first, "HEAD"}), QString());
+
+    // Already at that version: success, no new snapshot.
+    run(GitService::restoreVersion(first.left(5), repo.path()));
+    QCOMPARE(commitCount(repo), 3);
+
+    QVERIFY(failureOf(GitService::restoreVersion("abcdef1", repo.path())));
+    QCOMPARE(commitCount(repo), 3);
+}
+
+QTEST_GUILESS_MAIN(SavingTest)
+#include "test_saving.moc"
