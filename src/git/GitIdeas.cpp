@@ -43,6 +43,8 @@ QCoro::Task<QString> mainBranchName(QString folder)
 
 QCoro::Task<> mergeIdea(QString branch, QString folder)
 {
+    if (!isValidRefName(branch))
+        throw GitError::invalidInput(invalidBranchName);
     co_await runGit({QStringLiteral("merge"), QStringLiteral("--no-ff"), QStringLiteral("-m"), keepIdeaMessage(branch),
                      QStringLiteral("--"), branch},
                     folder);

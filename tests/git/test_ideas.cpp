@@ -1,0 +1,214 @@
+#include "IdeasTestSupport.h"
+#include "git/GitIdeas.h"
+
+#include <QtTest>
+
+using namespace IdeasTest;
+
+class IdeaOperationsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { TestEnv::isolateProcess(); }
+
+    void tryIdeaStartsSlugBranch_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("branch");
+        QTest::newRow("punctuation") << "My Great Idea!" << "idea/my-great-idea";
+        QTest::newRow("nothing left") << "!!!" << "idea/experiment";
+        QTest::newRow("accents") << u8"Café crème" << u8"idea/café-crème";
+    }
+
+    void tryIdeaStartsSlugBranch()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, branch);
+        Repo repo;
+        repo.write("README.md", "unsaved edit\n");
+        await(GitService::tryIdea(name, repo.path()));
+        QCOMPARE(repo.currentBranch(), branch);
+        QCOMPARE(repo.revParse("HEAD"), repo.revParse("main"));
+        QCOMPARE(repo.read("README.md"), QByteArray("unsaved edit\n"));
+    }
+
+    void tryIdeaRefusesTakenName()
+    {
+        Repo repo;
+        repo.git({"branch", "idea/dark-mode"});
+        const auto failure = failureOf(GitService::tryIdea("Dark mode", repo.path()));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), GitError::Kind::CommandFailed);
+        QCOMPARE(repo.currentBranch(), QString("main"));
+    }
+
+    void mainBranchName_data()
+    {
+        QTest::addColumn<QString>("initialBranch");
+        QTest::addColumn<QString>("otherBranch");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("main") << "main" << "" << "main";
+        QTest::newRow("master") << "master" << "" << "master";
+        QTest::newRow("both") << "master" << "main" << "main";
+        QTest::newRow("neither") << "trunk" << "" << "master";
+    }
+
+    void mainBranchName()
+    {
+        QFETCH(QString, initialBranch);
+        QFETCH(QString, otherBranch);
+        QFETCH(QString, expected);
+        Repo repo(initialBranch);
+        if (!otherBranch.isEmpty())
+            repo.git({"branch", otherBranch});
+        QCOMPARE(await(GitService::mainBranchName(repo.path())), expected);
+    }
+
+    void keepIdeaMergesWithCommit()
+    {
+        Repo repo;
+        await(GitService::tryIdea("My Great Idea!", repo.path()));
+        repo.write("idea.txt", "the idea\n");
+        repo.commit("Add the idea");
+
+        // The main branch has not moved, so only --no-ff makes this a merge commit.
+        await(GitService::keepIdea("idea/my-great-idea", repo.path()));
+        QCOMPARE(repo.currentBranch(), QString("main"));
+        QCOMPARE(repo.parentCount(), 2);
+        QCOMPARE(repo.subject(), QString("Keep idea: my-great-idea"));
+        QCOMPARE(repo.read("idea.txt"), QByteArray("the idea\n"));
+        QVERIFY(repo.hasBranch("idea/my-great-idea"));
+
+        await(GitService::deleteBranch("idea/my-great-idea", repo.path()));
+        QVERIFY(!repo.hasBranch("idea/my-great-idea"));
+    }
+
+    void keepIdeaMessageDropsEveryIdeaPrefix()
+    {
+        Repo repo;
+        repo.git({"switch", "-q", "-c", "idea/x/idea/y"});
+        repo.write("y.txt", "y\n");
+        repo.commit("y");
+        await(GitService::keepIdea("idea/x/idea/y", repo.path()));
+        QCOMPARE(repo.subject(), QString("Keep idea: x/y"));
+    }
+
+    void tossIdea()
+    {
+        Repo repo;
+        await(GitService::tryIdea("Scratch", repo.path()));
+        repo.write("scratch.txt", "never kept\n");
+        repo.commit("Scratch work");
+
+        await(GitService::switchBranch("main", repo.path()));
+        await(GitService::deleteBranch("idea/scratch", repo.path()));
+        QCOMPARE(repo.currentBranch(), QString("main"));
+        QVERIFY(!repo.hasBranch("idea/scratch"));
+        QVERIFY(!repo.exists("scratch.txt"));
+    }
+
+    void deletingCurrentBranchFails()
+    {
+        Repo repo;
+        const auto failure = failureOf(GitService::deleteBranch("main", repo.path()));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), GitError::Kind::CommandFailed);
+        QVERIFY(repo.hasBranch("main"));
+    }
+
+    void rejectedBranchNames_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("name");
+        for (const char* operation : {"keep", "merge", "delete", "switch"}) {
+            for (const char* name : {"-D", "main..x", "a b", "", "x.lock"})
+                QTest::newRow(qPrintable(QString("%1 '%2'").arg(operation, name))) << operation << name;
+        }
+    }
+
+    void rejectedBranchNames()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, name);
+        Repo repo;
+        repo.git({"branch", "other"});
+        const QString before = repo.git({"for-each-ref"});
+        std::optional<GitError> failure;
+        if (operation == "keep")
+            failure = failureOf(GitService::keepIdea(name, repo.path()));
+        else if (operation == "merge")
+            failure = failureOf(GitService::mergeIdea(name, repo.path()));
+        else if (operation == "delete")
+            failure = failureOf(GitService::deleteBranch(name, repo.path()));
+        else
+            failure = failureOf(GitService::switchBranch(name, repo.path()));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), GitError::Kind::InvalidInput);
+        QCOMPARE(failure->text(), QString("Invalid branch name"));
+        QCOMPARE(repo.git({"for-each-ref"}), before);
+        QCOMPARE(repo.currentBranch(), QString("main"));
+    }
+
+    // A branch named like a tracked file: switching must never restore the file over the user's edits.
+    void switchingNeverRestoresAFile()
+    {
+        Repo repo;
+        repo.write("README.md", "my unsaved words\n");
+
+        // No branch of that name yet: the switch fails and the file keeps its edits.
+        const auto failure = failureOf(GitService::switchBranch("README.md", repo.path()));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), GitError::Kind::CommandFailed);
+        QCOMPARE(repo.read("README.md"), QByteArray("my unsaved words\n"));
+        QCOMPARE(repo.currentBranch(), QString("main"));
+
+        // With such a branch, the folder switches to it and the edits come along.
+        repo.git({"branch", "README.md"});
+        await(GitService::switchBranch("README.md", repo.path()));
+        QCOMPARE(repo.currentBranch(), QString("README.md"));
+        QCOMPARE(repo.read("README.md"), QByteArray("my unsaved words\n"));
+    }
+
+    void switchRefusesToOverwriteUnsavedWork()
+    {
+        Repo repo;
+        repo.git({"switch", "-q", "-c", "other"});
+        repo.write("README.md", "other\n");
+        repo.commit("Other README");
+        repo.git({"switch", "-q", "main"});
+        repo.write("README.md", "unsaved\n");
+        const auto failure = failureOf(GitService::switchBranch("other", repo.path()));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), GitError::Kind::CommandFailed);
+        QCOMPARE(repo.read("README.md"), QByteArray("unsaved\n"));
+    }
+
+    void abortMergeAfterConflict()
+    {
+        Repo repo;
+        await(GitService::tryIdea("Rewrite", repo.path()));
+        repo.write("README.md", "idea version\n");
+        repo.commit("Idea README");
+        repo.git({"switch", "-q", "main"});
+        repo.write("README.md", "main version\n");
+        repo.commit("Main README");
+        const QString mainTip = repo.revParse("HEAD");
+
+        const auto failure = failureOf(GitService::keepIdea("idea/rewrite", repo.path()));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), GitError::Kind::CommandFailed);
+        QVERIFY2(failure->text().contains("CONFLICT"), qPrintable(failure->text()));
+        QVERIFY(repo.mergeInProgress());
+
+        await(GitService::abortMerge(repo.path()));
+        QVERIFY(!repo.mergeInProgress());
+        QCOMPARE(repo.revParse("HEAD"), mainTip);
+        QCOMPARE(repo.read("README.md"), QByteArray("main version\n"));
+        QCOMPARE(repo.git({"status", "--porcelain"}), QString());
+
+        // Nothing left to abort.
+        QVERIFY(failureOf(GitService::abortMerge(repo.path())));
+    }
+};
+
+QTEST_GUILESS_MAIN(IdeaOperationsTest)
+#include "test_ideas.moc"
