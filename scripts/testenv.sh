@@ -385,6 +385,8 @@ write_env() {
     if [ -n "${GIT_PORT:-}" ]; then
       emit VK_CA_FILE "$CA_FILE"
       emit VK_CA_BUNDLE "$state/git/ca-bundle.pem"
+      emit VK_TLS_CERT "$state/git/server.pem"
+      emit VK_TLS_KEY "$state/git/server.key"
       emit CURL_CA_BUNDLE "$state/git/ca-bundle.pem"
       emit SSL_CERT_FILE "$state/git/ca-bundle.pem"
       emit VK_GIT_HTTPS_PORT "$GIT_PORT"
