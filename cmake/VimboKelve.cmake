@@ -29,6 +29,22 @@ function(vk_use_pch target)
   target_precompile_headers(${target} REUSE_FROM vk_pch)
 endfunction()
 
+# Ninja reruns a target's automoc step only when one of its known inputs changes, so a source added later (found
+# by a CONFIGURE_DEPENDS glob) would never be scanned in an existing build folder. When the source list differs
+# from the one recorded at the last configure, remove the step's timestamp so that it runs again.
+function(vk_autogen_tracks target)
+  string(REPLACE ";" "\n" listing "${ARGN}")
+  set(record ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  set(previous "")
+  if(EXISTS ${record})
+    file(READ ${record} previous)
+  endif()
+  if(NOT previous STREQUAL "${listing}\n")
+    file(WRITE ${record} "${listing}\n")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # vk_library(NAME folder DEPENDS deps...): one library per subsystem folder, made of every source in it.
 function(vk_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
@@ -45,6 +61,7 @@ function(vk_library name)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC vk_common ${ARG_DEPENDS})
     vk_use_pch(${name})
+    vk_autogen_tracks(${name} ${sources})
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE vk_common ${ARG_DEPENDS})
