@@ -212,7 +212,7 @@ git_probe() {
   local host="$1"
   env -u GIT_SSL_CAINFO -u GIT_SSL_CAPATH -u GIT_SSL_NO_VERIFY GIT_CONFIG_NOSYSTEM=1 \
     GIT_CONFIG_GLOBAL="$GIT_DIR_STATE/probe.gitconfig" GIT_TERMINAL_PROMPT=0 \
-    timeout 20 git ls-remote "https://$GIT_USER:$GIT_TOKEN@$host:$GIT_PORT/probe.git"
+    VK_GIT_USER="$GIT_USER" VK_GIT_TOKEN="$GIT_TOKEN" timeout 20 git ls-remote "https://$host:$GIT_PORT/probe.git"
 }
 
 start_git_https() {
@@ -265,6 +265,8 @@ EOF
 	sslCAInfo = $CA_FILE
 	curloptResolve = $GITHUB_HOST:$GIT_PORT:127.0.0.1
 	curloptResolve = $BITBUCKET_HOST:$GIT_PORT:127.0.0.1
+[credential]
+	helper = "!f() { test \"\$1\" = get || exit 0; printf 'username=%s\\npassword=%s\\n' \"\$VK_GIT_USER\" \"\$VK_GIT_TOKEN\"; }; f"
 EOF
   git_probe "$GITHUB_HOST" >> "$dir/probe.log" 2>&1 || die "HTTPS git server (git ls-remote on $GITHUB_HOST)" "$dir/probe.log"
   git_probe "$BITBUCKET_HOST" >> "$dir/probe.log" 2>&1 \
@@ -346,14 +348,20 @@ EOF
 }
 
 # ---- FTP server --------------------------------------------------------------------------------------------------
+# curl's config text naming the FTP user (read from standard input, so the password is on no command line).
+ftp_curl_config() {
+  local login="$FTP_USER:$FTP_PASSWORD"
+  login="${login//\\/\\\\}"
+  login="${login//\"/\\\"}"
+  printf 'user = "%s"\n' "$login"
+}
+
 ftp_check() {
   local dir="$state/ftp"
   printf 'probe\n' > "$dir/probe.txt"
-  curl -sS --max-time 20 -u "$FTP_USER:$FTP_PASSWORD" -T "$dir/probe.txt" "ftp://127.0.0.1:$FTP_PORT/probe.txt" \
-    || return 1
+  ftp_curl_config | curl -sS --max-time 20 -K - -T "$dir/probe.txt" "ftp://127.0.0.1:$FTP_PORT/probe.txt" || return 1
   [ -f "$FTP_ROOT/probe.txt" ] || return 1
-  curl -sS --max-time 20 -u "$FTP_USER:$FTP_PASSWORD" --list-only "ftp://127.0.0.1:$FTP_PORT/" > "$dir/list.txt" \
-    || return 1
+  ftp_curl_config | curl -sS --max-time 20 -K - --list-only "ftp://127.0.0.1:$FTP_PORT/" > "$dir/list.txt" || return 1
   grep -qx 'probe.txt' "$dir/list.txt" || return 1
   rm -f "$FTP_ROOT/probe.txt" "$dir/probe.txt" "$dir/list.txt"
 }

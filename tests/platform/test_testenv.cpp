@@ -134,10 +134,12 @@ void TestEnvTest::httpsGitAcceptsOnlyTheToken()
 
     GitFixture repo;
     const QString commit = repo.commitFile("file.txt", "content\n", "First");
-    QUrl target(url);
-    target.setUserName(TestEnv::gitUser());
-    target.setPassword(rightToken ? TestEnv::gitToken() : QStringLiteral("wrong-token"));
-    const TestEnv::ProcessResult push = repo.run({"push", target.toString(), "main"});
+    QUrl wrong(url);
+    wrong.setUserName(TestEnv::gitUser());
+    wrong.setPassword(QStringLiteral("wrong-token"));
+    const TestEnv::ProcessResult push = rightToken
+        ? repo.run(TestEnv::gitCredentialArgs() + QStringList{"push", url, "main"})
+        : repo.run({"push", wrong.toString(), "main"});
     QCOMPARE(push.ok(), rightToken);
 
     const QList<TestEnv::AuthRecord> log = TestEnv::authLog(name);
@@ -151,7 +153,7 @@ void TestEnvTest::httpsGitAcceptsOnlyTheToken()
         return;
 
     GitFixture clone(false);
-    clone.cloneFrom(TestEnv::withCredentials(url));
+    clone.cloneFrom(url);
     QCOMPARE(clone.head(), commit);
 }
 

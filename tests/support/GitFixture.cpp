@@ -177,7 +177,11 @@ void GitFixture::addRemote(const QString& name, const QString& url)
 
 void GitFixture::cloneFrom(const QString& url)
 {
-    git({QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--"), url, QStringLiteral(".")});
+    QStringList args;
+    if (TestEnv::isRunning() && url.startsWith(QStringLiteral("https://")))
+        args = TestEnv::gitCredentialArgs();
+    git(args + QStringList{QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--"), url,
+                   QStringLiteral(".")});
 }
 
 void GitFixture::makeConflict(const QString& relative)

@@ -47,7 +47,8 @@ public:
     // An annotated tag when `message` is given, else a lightweight one.
     void tag(const QString& name, const QString& message = {}, const QString& target = {});
     void addRemote(const QString& name, const QString& url);
-    // Clones `url` into this fixture's folder (made with `initialise` false, still empty).
+    // Clones `url` into this fixture's folder (made with `initialise` false, still empty); the HTTPS test
+    // server's login is answered with TestEnv::gitCredentialArgs().
     void cloneFrom(const QString& url);
 
     // Leaves a real merge conflict on `relative`: a branch "theirs" and the current branch change the same

@@ -251,6 +251,14 @@ QString createHttpsRepo(const QString& name, Host host)
     return httpsRepoUrl(name, host);
 }
 
+QStringList gitCredentialArgs()
+{
+    require("VK_GIT_TOKEN");
+    return {QStringLiteral("-c"), QStringLiteral("credential.helper="), QStringLiteral("-c"),
+        QStringLiteral("credential.helper=!f() { test \"$1\" = get || exit 0; "
+                       "printf 'username=%s\\npassword=%s\\n' \"$VK_GIT_USER\" \"$VK_GIT_TOKEN\"; }; f")};
+}
+
 QString withCredentials(const QString& httpsUrl)
 {
     QUrl url(httpsUrl);

@@ -55,7 +55,12 @@ QString caFile();
 QString createHttpsRepo(const QString& name, Host host = Host::GitHub);
 QString httpsRepoUrl(const QString& name, Host host = Host::GitHub);
 QString httpsRepoFolder(const QString& name);  // the bare repository's folder on the server
-// The address with the test user and token in it, for fixture set-up only (never for the code under test).
+// `-c` options for git that answer the server's login with the test user and token, read from this process's
+// environment by a credential helper: the token stays out of every command line (tests that watch for it leak
+// run at the same time). For fixture set-up: repo.run(TestEnv::gitCredentialArgs() + QStringList{"push", ...}).
+QStringList gitCredentialArgs();
+// The address with the test user and token in it. It puts the token on git's command line, where a concurrent
+// test watching for leaks sees it: prefer gitCredentialArgs().
 QString withCredentials(const QString& httpsUrl);
 
 struct AuthRecord {
