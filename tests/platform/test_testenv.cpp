@@ -34,6 +34,7 @@ void TestEnvTest::processIsIsolated()
     QCOMPARE(qEnvironmentVariable("HOME"), home);
     QVERIFY(qEnvironmentVariable("XDG_CONFIG_HOME").startsWith(QFileInfo(home).path()));
     QCOMPARE(qgetenv("GIT_CONFIG_NOSYSTEM"), QByteArray("1"));
+    QVERIFY(QDir::tempPath().startsWith(QFileInfo(home).path() + '/'));
     QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), qgetenv("VK_DBUS_ADDRESS"));
     QSettings settings(QStringLiteral("VimboKelveTest"), QStringLiteral("Isolation"));
     QVERIFY2(settings.fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + '/'),

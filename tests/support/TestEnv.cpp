@@ -100,6 +100,8 @@ void isolateProcess()
         {"XDG_DATA_HOME", base + QStringLiteral("/data")},
         {"XDG_STATE_HOME", base + QStringLiteral("/state")},
         {"XDG_CACHE_HOME", base + QStringLiteral("/cache")},
+        // Temporary files of one test process stay apart from those of tests running at the same time.
+        {"TMPDIR", base + QStringLiteral("/tmp")},
     };
     for (const auto& [name, path] : folders) {
         QDir().mkpath(path);

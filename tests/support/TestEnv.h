@@ -18,10 +18,10 @@ QString require(const char* name);
 // True when scripts/testenv.sh has started the environment this process runs in.
 bool isRunning();
 
-// Gives this process a temporary HOME and XDG config/data/state/cache folders, GIT_CONFIG_NOSYSTEM=1, a global
-// git config with an identity, init.defaultBranch=main and (environment running) the test CA and the two test
-// host names. Keeps DBUS_SESSION_BUS_ADDRESS on the private bus (unset when no environment runs, so no test
-// reaches a real desktop session). Call it in initTestCase; later calls do nothing. The folders are removed
+// Gives this process a temporary HOME, XDG config/data/state/cache folders and TMPDIR, GIT_CONFIG_NOSYSTEM=1,
+// a global git config with an identity, init.defaultBranch=main and (environment running) the test CA and the
+// two test host names. Keeps DBUS_SESSION_BUS_ADDRESS on the private bus (unset when no environment runs, so no
+// test reaches a real desktop session). Call it in initTestCase; later calls do nothing. The folders are removed
 // when the process exits.
 void isolateProcess();
 QString homeDir();
