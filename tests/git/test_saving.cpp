@@ -110,39 +110,42 @@ void SavingTest::snapshot_data()
 {
     QTest::addColumn<QStringList>("changed");
     QTest::addColumn<QStringList>("excluded");
+    QTest::addColumn<bool>("firstSnapshot"); // no earlier commit: "base.txt" is new too
 
-    QTest::newRow("nothing excluded") << QStringList{"a.txt", "docs/b.md"} << QStringList{};
-    QTest::newRow("excluded key with accents") << QStringList{"a.txt", "résumé.pem"} << QStringList{"résumé.pem"};
+    QTest::newRow("nothing excluded") << QStringList{"a.txt", "docs/b.md"} << QStringList{} << false;
+    QTest::newRow("excluded key with accents")
+        << QStringList{"a.txt", "résumé.pem"} << QStringList{"résumé.pem"} << false;
     QTest::newRow("pattern characters are names")
-        << QStringList{"a*.txt", "ab.txt", "[x].txt", "x.txt"} << QStringList{"a*.txt", "[x].txt"};
+        << QStringList{"a*.txt", "ab.txt", "[x].txt", "x.txt"} << QStringList{"a*.txt", "[x].txt"} << false;
     QTest::newRow("odd names") << QStringList{"-n", " lead", "tab\there", "quote\"d", ":(top)x", "ok"}
-                               << QStringList{"-n", " lead", "tab\there", "quote\"d", ":(top)x"};
-    QTest::newRow("tracked file excluded") << QStringList{"base.txt", "new.txt"} << QStringList{"base.txt"};
+                               << QStringList{"-n", " lead", "tab\there", "quote\"d", ":(top)x"} << false;
+    QTest::newRow("tracked file excluded") << QStringList{"base.txt", "new.txt"} << QStringList{"base.txt"} << false;
+    QTest::newRow("first snapshot") << QStringList{"a.txt", "b.pem"} << QStringList{"b.pem"} << true;
 }
 
 void SavingTest::snapshot()
 {
     QFETCH(QStringList, changed);
     QFETCH(QStringList, excluded);
+    QFETCH(bool, firstSnapshot);
     GitFixture repo;
     repo.write("base.txt", "one\n");
-    repo.commit("first");
+    if (!firstSnapshot)
+        repo.commit("first");
     for (const QString& name : changed)
         repo.write(name, name.toUtf8() + " changed\n");
 
     run(GitService::commitSnapshot("Second", QSet<QString>(excluded.begin(), excluded.end()), repo.path()));
 
     QCOMPARE(headSubject(repo), QString("Second"));
-    QStringList expected{"base.txt"};
-    for (const QString& name : changed) {
-        if (!excluded.contains(name) && name != "base.txt")
+    QStringList expected;
+    for (const QString& name : QStringList{"base.txt"} + changed) {
+        if ((!excluded.contains(name) || (name == "base.txt" && !firstSnapshot)) && !expected.contains(name))
             expected << name;
     }
-    QStringList committed = headFiles(repo);
-    if (excluded.contains("base.txt"))
-        QCOMPARE(repo.git({"diff", "--name-only", "HEAD~1", "HEAD"}).split('\n', Qt::SkipEmptyParts),
-                 sorted(expected.mid(1)));
-    QCOMPARE(sorted(committed), sorted(expected));
+    QCOMPARE(sorted(headFiles(repo)), sorted(expected));
+    if (!firstSnapshot && excluded.contains("base.txt"))
+        QCOMPARE(repo.git({"show", "HEAD:base.txt"}), QString("one"));
     // Left-out files stay on disk, changed and unstaged.
     QCOMPARE(staged(repo), QStringList{});
     for (const QString& name : excluded)
