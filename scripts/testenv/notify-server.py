@@ -84,7 +84,7 @@ class Server(dbus.service.Object):
 
     @dbus.service.method(IFACE, in_signature="", out_signature="as")
     def GetCapabilities(self):
-        return dbus.Array(["body", "actions", "persistence"], signature="s")
+        return dbus.Array(["body", "body-markup", "actions", "persistence"], signature="s")
 
     @dbus.service.method(IFACE, in_signature="", out_signature="ssss")
     def GetServerInformation(self):
