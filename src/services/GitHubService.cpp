@@ -229,9 +229,10 @@ std::optional<OwnerAndRepo> ownerAndRepo(const QString& remoteURL)
     if (rest.startsWith(webPrefix)) {
         rest = rest.mid(webPrefix.size());
     } else {
+        // The scp-like form: the host must stand alone ("git@host:" or "host:"), not end a longer name.
         const QString scp = host + QLatin1Char(':');
         const qsizetype at = rest.indexOf(scp);
-        if (at < 0)
+        if (at < 0 || (at > 0 && rest.at(at - 1) != QLatin1Char('@') && rest.at(at - 1) != QLatin1Char('/')))
             return std::nullopt;
         rest = rest.mid(at + scp.size());
     }

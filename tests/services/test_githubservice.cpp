@@ -186,6 +186,8 @@ private Q_SLOTS:
         QTest::newRow("upper-case scheme") << "HTTPS://github.com/someone/site" << "";
         QTest::newRow("other host") << "https://gitlab.com/someone/site" << "";
         QTest::newRow("ssh scheme") << "ssh://git@github.com:someone/site.git" << "someone/site";
+        QTest::newRow("scp-like on a longer host") << "git@evilgithub.com:someone/site.git" << "";
+        QTest::newRow("scp-like without user") << "github.com:someone/site" << "someone/site";
     }
     void ownerAndRepo()
     {

@@ -1,0 +1,148 @@
+#include "services/UserFacingMessage.h"
+
+#include "git/GitError.h"
+#include "services/AIService.h"
+#include "services/GitHubService.h"
+#include "services/HttpClient.h"
+
+#if __has_include("services/FTPError.h")
+#include "services/FTPError.h"
+#define VK_HAS_FTP_ERROR 1
+#endif
+
+const QString fallbackErrorMessage
+    = QStringLiteral("Something unexpected went wrong. Try again, or restart VimboKelve if this keeps happening.");
+
+QString gitHubMessage(const GitHubError& error)
+{
+    using Kind = GitHubError::Kind;
+    switch (error.kind()) {
+    case Kind::NetworkError:
+        if (error.text().toLower().contains(QLatin1String("rate limit")))
+            return QStringLiteral("GitHub is getting too many requests right now. Wait a moment and try again.");
+        return QStringLiteral("Can\u2019t reach GitHub right now. Check your internet connection and try again.");
+    case Kind::ApiError: return error.text().isEmpty() ? fallbackErrorMessage : error.text();
+    case Kind::InvalidToken:
+        return QStringLiteral("VimboKelve can\u2019t connect to your cloud account. Your access key may have expired. "
+                              "Go to Settings and reconnect GitHub.");
+    case Kind::InsufficientScope:
+        return QStringLiteral("VimboKelve doesn\u2019t have permission to do that on GitHub. Check that your token "
+                              "has the \u2018repo\u2019 scope.");
+    case Kind::NotFound:
+        return QStringLiteral("This GitHub project couldn\u2019t be found. It may have been deleted or renamed.");
+    case Kind::RepoAlreadyExists:
+        return QStringLiteral("A project with this name already exists on GitHub. Try a different name.");
+    case Kind::InvalidResponse:
+    case Kind::UnexpectedResponse: return QStringLiteral("Got an unexpected response from GitHub. Try again in a moment.");
+    case Kind::ServerError: return QStringLiteral("GitHub is temporarily unavailable. Try again in a moment.");
+    }
+    return fallbackErrorMessage;
+}
+
+#ifdef VK_HAS_FTP_ERROR
+QString publishMessage(const FTPError& error)
+{
+    using Kind = FTPError::Kind;
+    const QString& detail = error.text();
+    switch (error.kind()) {
+    case Kind::ConnectionFailed:
+        return detail.isEmpty() ? QStringLiteral("Couldn\u2019t connect to your server. Check the address and try again.")
+                                : QStringLiteral("Couldn\u2019t connect to your server. ") + detail;
+    case Kind::UploadFailed:
+        return detail.isEmpty() ? QStringLiteral("Upload failed. Check your server connection and try again.")
+                                : QStringLiteral("Upload failed: ") + detail;
+    case Kind::DeleteFailed:
+        return detail.isEmpty() ? QStringLiteral("Couldn\u2019t delete that folder. You may not have permission.")
+                                : QStringLiteral("Couldn\u2019t delete that folder: ") + detail;
+    case Kind::ScanFailed:
+        return detail.isEmpty() ? QStringLiteral("Couldn\u2019t read your project files. Check that the folder is accessible.")
+                                : QStringLiteral("Couldn\u2019t read your project files: ") + detail;
+    case Kind::AuthenticationFailed:
+        return QStringLiteral("Your server username or password isn\u2019t working. Double-check your credentials and "
+                              "try again.");
+    case Kind::Timeout:
+        return QStringLiteral("The server took too long to respond. Check your host and port, then try again.");
+    }
+    return fallbackErrorMessage;
+}
+#endif
+
+QString aiMessage(const AIError& error)
+{
+    using Kind = AIError::Kind;
+    switch (error.kind()) {
+    case Kind::RequestFailed:
+        return error.text().isEmpty() ? QStringLiteral("The AI request failed. Try again.")
+                                      : QStringLiteral("The AI request failed: ") + error.text();
+    case Kind::NetworkError:
+        return QStringLiteral("Can\u2019t reach the AI right now. Check your internet connection and try again.");
+    case Kind::InvalidAPIKey:
+        return QStringLiteral("Your AI key doesn\u2019t seem to be working. Check it in Settings \u2192 AI.");
+    case Kind::RateLimited: return QStringLiteral("The AI is getting too many requests. Wait a moment and try again.");
+    case Kind::ModelDeprecated:
+        return QStringLiteral("The AI model VimboKelve uses has been updated by the provider. Check for a VimboKelve "
+                              "update, or switch to a different AI provider in Settings.");
+    case Kind::InvalidResponse: return QStringLiteral("Got an unexpected response from the AI. Try again.");
+    case Kind::InvalidConfiguration: return QStringLiteral("The AI provider isn\u2019t set up correctly. Check your settings.");
+    case Kind::ServerError: return QStringLiteral("The AI provider is temporarily unavailable. Try again in a moment.");
+    }
+    return fallbackErrorMessage;
+}
+
+QString networkMessage(const URLError& error)
+{
+    switch (error.code()) {
+    case URLError::Code::TimedOut: return QStringLiteral("The request took too long. Check your connection and try again.");
+    case URLError::Code::Cancelled: return QStringLiteral("The request was cancelled.");
+    default:
+        return QStringLiteral("Can\u2019t reach the internet right now. Check your internet connection and try again.");
+    }
+}
+
+namespace {
+QString gitMessage(const GitError& error)
+{
+    switch (error.kind()) {
+    case GitError::Kind::CommandFailed: return GitError::friendlyMessage(error.text()).title;
+    case GitError::Kind::InvalidInput: return error.text();
+    case GitError::Kind::NotARepository: return QStringLiteral("This folder is not a Git repository.");
+    case GitError::Kind::Timeout: return QStringLiteral("This is taking a while \u2014 your project has a lot of changes.");
+    case GitError::Kind::InvalidOutput: return QStringLiteral("Something unexpected happened while reading your project.");
+    }
+    return fallbackErrorMessage;
+}
+}
+
+QString userFacingMessage(const std::exception& error)
+{
+    if (const auto* git = dynamic_cast<const GitError*>(&error))
+        return gitMessage(*git);
+    if (const auto* github = dynamic_cast<const GitHubError*>(&error))
+        return gitHubMessage(*github);
+#ifdef VK_HAS_FTP_ERROR
+    if (const auto* ftp = dynamic_cast<const FTPError*>(&error))
+        return publishMessage(*ftp);
+#endif
+    if (const auto* ai = dynamic_cast<const AIError*>(&error))
+        return aiMessage(*ai);
+    if (const auto* network = dynamic_cast<const URLError*>(&error))
+        return networkMessage(*network);
+    // Bitbucket, file-system and JSON failures, and anything else: the error's own description.
+    const auto* app = dynamic_cast<const AppError*>(&error);
+    const QString description = app ? app->errorDescription() : QString::fromUtf8(error.what());
+    if (description.isEmpty() || description.startsWith(QLatin1String("Error Domain=")))
+        return fallbackErrorMessage;
+    return description;
+}
+
+QString userFacingMessage(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return userFacingMessage(e);
+    } catch (...) {
+    }
+    return fallbackErrorMessage;
+}
