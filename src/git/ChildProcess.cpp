@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include <cerrno>
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -224,9 +225,11 @@ struct Run {
     int errorRead = -1;
     int cancelReaders = -1; // eventfd that wakes both readers
 
-    std::mutex processLock; // guards pid and exited
+    std::mutex processLock; // guards pid, exited and reaped
     pid_t pid = 0;
     bool exited = false;
+    bool reaped = false;
+    std::atomic<bool> readersCutOff = false; // the readers were stopped after the child ended
 
     std::mutex groupLock;
     std::condition_variable groupDone;
@@ -263,9 +266,11 @@ struct Run {
         std::lock_guard guard(processLock);
         if (pid <= 0)
             return;
-        if (request.ownProcessGroup)
-            ::kill(-pid, sig); // the group may outlive its leader
-        else if (!exited)
+        if (request.ownProcessGroup) {
+            // The group may outlive its leader, but once the leader is reaped its id may name another group.
+            if (!reaped)
+                ::kill(-pid, sig);
+        } else if (!exited)
             ::kill(pid, sig);
     }
 };
@@ -309,14 +314,33 @@ void awaitChild(const std::shared_ptr<Run>& run, pid_t pid)
         run->exited = true;
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    auto reap = [&] {
+        std::lock_guard guard(run->processLock);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        run->reaped = true;
+    };
+    // A process group's leader stays unreaped until its readers are done, so that the group can still be
+    // signalled safely when something it started keeps the pipes open.
+    if (!run->request.ownProcessGroup)
+        reap();
 
     if (run->request.readerWaitAfterExit)
-        DelayedWork::schedule(*run->request.readerWaitAfterExit, [run] { run->stopReaders(); });
+        DelayedWork::schedule(*run->request.readerWaitAfterExit, [run] {
+            run->readersCutOff = true;
+            run->stopReaders();
+        });
     {
         std::unique_lock guard(run->groupLock);
         run->groupDone.wait(guard, [&] { return run->readersLeft == 0; });
+    }
+    if (run->request.ownProcessGroup) {
+        if (run->readersCutOff) {
+            ::kill(-pid, SIGTERM);
+            std::this_thread::sleep_for(run->request.killAfter.value_or(Milliseconds(1000)));
+            ::kill(-pid, SIGKILL);
+        }
+        reap();
     }
     if (!run->flag.trySet())
         return;
@@ -397,11 +421,13 @@ LaunchData prepare(const Request& request)
 }
 
 // Returns the child's id, or the error number of a refused launch.
-std::pair<pid_t, int> spawn(LaunchData& data, const Request& request, int outputWrite, int errorWrite)
+std::pair<pid_t, int> spawn(LaunchData& data, const Request& request, int outputWrite, int errorWrite, int inputRead)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (request.standardInputFromNull)
+    if (inputRead >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inputRead, STDIN_FILENO);
+    else if (request.standardInputFromNull)
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outputWrite, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, errorWrite, STDERR_FILENO);
@@ -467,6 +493,14 @@ void start(Request request, std::function<void(Outcome)> done)
         return failLaunch(done, error);
     }
 
+    int inputPipe[2] = {-1, -1};
+    if (request.standardInput && ::pipe2(inputPipe, O_CLOEXEC) != 0) {
+        const int error = errno;
+        for (int fd : {outputPipe[0], outputPipe[1], errorPipe[0], errorPipe[1], cancelFd})
+            ::close(fd);
+        return failLaunch(done, error);
+    }
+
     auto run = std::make_shared<Run>();
     run->request = std::move(request);
     run->done = std::move(done);
@@ -481,11 +515,43 @@ void start(Request request, std::function<void(Outcome)> done)
     runBlocking([run] { readPipe(run, run->outputRead, run->standardOutput); });
     runBlocking([run] { readPipe(run, run->errorRead, run->standardError); });
 
-    auto launch = [run, data, outputWrite = outputPipe[1], errorWrite = errorPipe[1]] {
-        const auto [pid, error] = spawn(*data, run->request, outputWrite, errorWrite);
+    auto launch = [run, data, outputWrite = outputPipe[1], errorWrite = errorPipe[1], inputRead = inputPipe[0],
+                   inputWrite = inputPipe[1]] {
+        const auto [pid, error] = spawn(*data, run->request, outputWrite, errorWrite, inputRead);
         // The child holds its own copies; closing ours lets the readers see the end (at once on failure).
         ::close(outputWrite);
         ::close(errorWrite);
+        if (inputRead >= 0) {
+            ::close(inputRead);
+            if (error != 0) {
+                ::close(inputWrite);
+            } else {
+                // Written off this thread: a child that does not read must not block the launch.
+                runBlocking([run, inputWrite] {
+                    // A child that exits without reading gives EPIPE here instead of a SIGPIPE for the application.
+                    sigset_t pipeSignal;
+                    sigemptyset(&pipeSignal);
+                    sigaddset(&pipeSignal, SIGPIPE);
+                    sigset_t previous;
+                    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+                    const QByteArray& bytes = *run->request.standardInput;
+                    qsizetype offset = 0;
+                    while (offset < bytes.size()) {
+                        const ssize_t n = ::write(inputWrite, bytes.constData() + offset, size_t(bytes.size() - offset));
+                        if (n < 0 && errno == EINTR)
+                            continue;
+                        if (n <= 0)
+                            break;
+                        offset += n;
+                    }
+                    ::close(inputWrite);
+                    const timespec noWait{0, 0};
+                    while (sigtimedwait(&pipeSignal, nullptr, &noWait) > 0) {
+                    }
+                    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+                });
+            }
+        }
         if (error != 0) {
             run->deadline->cancel();
             if (run->flag.trySet()) {

@@ -58,6 +58,7 @@ struct Request {
     QMap<QString, QString> environment; // merged over the application's environment
     QStringList removeFromEnvironment;  // names dropped from the merged environment
     bool standardInputFromNull = true;
+    std::optional<QByteArray> standardInput; // when set, written to the child's standard input, which then closes
     bool ownProcessGroup = false;  // signals then go to the whole group
     bool serialLaunch = false;     // launch on the one slow-volume worker instead of the calling thread
 

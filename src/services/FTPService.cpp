@@ -1,0 +1,371 @@
+#include "services/FTPService.h"
+
+#include "git/TempFile.h"
+
+#include <QUrl>
+#include <algorithm>
+
+namespace FTPService {
+namespace {
+
+const QString curlPath = QStringLiteral("/usr/bin/curl");
+const QString expectPath = QStringLiteral("/usr/bin/expect");
+
+QString withTrailingSlash(const QString& path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+QString unusableName()
+{
+    return QStringLiteral("Names with line breaks or other control characters can’t be sent to the server.");
+}
+
+// The lines after the login that send one command and end the session once its prompt is back.
+QString oneCommand(const QString& sendLine)
+{
+    return QStringList{
+        sendLine,
+        QStringLiteral("expect {"),
+        QStringLiteral("    \"sftp>\" { send \"quit\\r\" }"),
+        QStringLiteral("    timeout { puts \"TIMEOUT\"; exit 1 }"),
+        QStringLiteral("    eof { }"),
+        QStringLiteral("}"),
+        QStringLiteral("expect eof"),
+        QStringLiteral("exit 0"),
+    }.join(QLatin1Char('\n'));
+}
+
+// An SFTP session of the login and `lines`; an FTPError passes unchanged, anything else becomes connectionFailed.
+QCoro::Task<QString> sftpSession(FTPConfig config, std::function<QString()> lines)
+{
+    try {
+        const SftpLogin login = sftpLoginScript(config);
+        co_return co_await runExpect(login.preamble + QLatin1Char('\n') + lines(), 20.0, config);
+    } catch (const FTPError&) {
+        throw;
+    } catch (const AppError& error) {
+        throw FTPError::connectionFailed(error.errorDescription());
+    }
+}
+
+bool hasSafeFtpHost(const QString& host)
+{
+    if (!isSafeServerValue(host))
+        return false;
+    for (const char c : {'/', '?', '#', '@', '\\'}) {
+        if (host.contains(QLatin1Char(c)))
+            return false;
+    }
+    return true;
+}
+
+QString curlQuoted(const QString& value)
+{
+    QString text = value;
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+QString ftpAddress(const FTPConfig& config, const QString& path)
+{
+    const QString host = normalizedHost(config.host);
+    if (!hasSafeFtpHost(host))
+        throw FTPError::connectionFailed(
+            QStringLiteral("The server settings contain characters that can’t be used. Check the host."));
+    const QString portText = port(config.port, QStringLiteral("21"));
+    return QStringLiteral("ftp://") + host + QLatin1Char(':') + portText
+        + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+}
+
+QByteArray curlCredentials(const FTPConfig& config)
+{
+    return (QStringLiteral("user = ") + curlQuoted(config.username + QLatin1Char(':') + config.password)
+            + QLatin1Char('\n'))
+        .toUtf8();
+}
+
+QCoro::Task<QString> runCurl(QStringList args, double timeoutSeconds, FTPConfig config)
+{
+    CommandInput input;
+    input.standardInput = curlCredentials(config);
+    QStringList full{QStringLiteral("--globoff")};
+    full += args;
+    full << QStringLiteral("--config") << QStringLiteral("-");
+    co_return co_await runCommand(curlPath, full, timeoutSeconds, curlError, input);
+}
+
+QCoro::Task<QString> runExpect(QString script, double timeoutSeconds, FTPConfig config, QString prefix,
+                               ErrorMapper errorMapper)
+{
+    const TempFile::Guard file(TempFile::createSecure(prefix, QStringLiteral("expect"), script, 0600));
+    CommandInput input;
+    input.environment = scriptEnvironment(config);
+    co_return co_await runCommand(expectPath, {file.path()}, timeoutSeconds, std::move(errorMapper), input);
+}
+
+QCoro::Task<QList<RemoteEntry>> listRemoteFolder(QString path, FTPConfig config)
+{
+    const QString folder = withTrailingSlash(path);
+    QString output;
+    if (config.ftpProtocol == FTPProtocol::sftp) {
+        output = co_await sftpSession(config, [&] {
+            return oneCommand(QStringLiteral("send \"ls -l ")
+                              + sftpSendWord(folder, FTPError::connectionFailed(unusableName()))
+                              + QStringLiteral("\\r\""));
+        });
+        // sftp prints each entry of a listed folder with the folder in front of its name.
+        QList<RemoteEntry> entries = parseListing(output);
+        for (RemoteEntry& entry : entries) {
+            if (entry.name.startsWith(folder) && entry.name.size() > folder.size())
+                entry.name = entry.name.mid(folder.size());
+        }
+        co_return entries;
+    } else {
+        output = co_await runCurl({ftpAddress(config, folder), QStringLiteral("--connect-timeout"), QStringLiteral("10"),
+                                   QStringLiteral("-s")},
+                                  15.0, config);
+    }
+    co_return parseListing(output);
+}
+
+QCoro::Task<void> createRemoteFolder(QString path, FTPConfig config)
+{
+    if (config.ftpProtocol == FTPProtocol::sftp) {
+        co_await sftpSession(config, [&] {
+            return oneCommand(QStringLiteral("send \"mkdir ")
+                              + sftpSendWord(path, FTPError::connectionFailed(unusableName())) + QStringLiteral("\\r\""));
+        });
+    } else {
+        co_await runCurl({ftpAddress(config, path + QLatin1Char('/')), QStringLiteral("--ftp-create-dirs"),
+                          QStringLiteral("--connect-timeout"), QStringLiteral("10"), QStringLiteral("-s"),
+                          QStringLiteral("--list-only")},
+                         15.0, config);
+    }
+}
+
+QCoro::Task<QString> remoteWorkingDirectory(FTPConfig config)
+{
+    if (config.ftpProtocol != FTPProtocol::sftp)
+        co_return QStringLiteral("/");
+    QString output;
+    try {
+        output = co_await sftpSession(config, [] { return oneCommand(QStringLiteral("send \"pwd\\r\"")); });
+    } catch (const AppError&) {
+        co_return QStringLiteral("/");
+    }
+    const QString marker = QStringLiteral("Remote working directory:");
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        QString line = raw.trimmed();
+        if (!line.startsWith(marker))
+            continue;
+        line = line.remove(marker).trimmed();
+        if (!line.isEmpty())
+            co_return line;
+    }
+    co_return QStringLiteral("/");
+}
+
+QCoro::Task<void> testConnection(FTPConfig config)
+{
+    if (config.ftpProtocol == FTPProtocol::sftp) {
+        co_await sftpSession(config, [] {
+            return QStringList{QStringLiteral("send \"quit\\r\""), QStringLiteral("expect eof"), QStringLiteral("exit 0")}
+                .join(QLatin1Char('\n'));
+        });
+    } else {
+        co_await runCurl({QStringLiteral("--list-only"), ftpAddress(config, QStringLiteral("/")),
+                          QStringLiteral("--connect-timeout"), QStringLiteral("10"), QStringLiteral("-s")},
+                         15.0, config);
+    }
+}
+
+QString checkedRemovalPath(const QString& path)
+{
+    const QString invalid = QStringLiteral("Path contains invalid characters.");
+    // Normalised first, so that "//" and "." cannot hide where the path leads.
+    QStringList pieces;
+    for (const QString& piece : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (piece == QStringLiteral("."))
+            continue;
+        pieces << piece;
+    }
+    if (pieces.size() < 3)
+        throw FTPError::deleteFailed(QStringLiteral("Cannot delete a top-level directory."));
+    const QString normalised = (path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString())
+        + pieces.join(QLatin1Char('/'));
+    static const QStringList systemFolders{
+        QStringLiteral("/etc"),  QStringLiteral("/usr"),     QStringLiteral("/var"),  QStringLiteral("/bin"),
+        QStringLiteral("/sbin"), QStringLiteral("/System"),  QStringLiteral("/Library"), QStringLiteral("/tmp"),
+        QStringLiteral("/private"), QStringLiteral("/boot"), QStringLiteral("/dev"),  QStringLiteral("/proc"),
+        QStringLiteral("/sys"),  QStringLiteral("/opt")};
+    for (const QString& system : systemFolders) {
+        if (normalised.startsWith(system + QLatin1Char('/')))
+            throw FTPError::deleteFailed(QStringLiteral("Cannot delete system directory."));
+    }
+    for (const QChar c : normalised) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('\\') || c == QLatin1Char('`') || c == QLatin1Char('$')
+            || c == QLatin1Char('"') || c.category() == QChar::Other_Control)
+            throw FTPError::deleteFailed(invalid);
+    }
+    if (pieces.contains(QStringLiteral("..")))
+        throw FTPError::deleteFailed(invalid);
+    return normalised;
+}
+
+QCoro::Task<void> deleteRemoteFolder(QString path, FTPConfig config)
+{
+    if (config.ftpProtocol == FTPProtocol::sftp) {
+        const QString target = checkedRemovalPath(path);
+        const SftpLogin login = sftpLoginScript(config);
+        const QString variable = QString::fromLatin1(passwordVariable);
+        const QString script = QStringList{
+            QStringLiteral("set password $env(%1)").arg(variable),
+            QStringLiteral("unset env(%1)").arg(variable),
+            QStringLiteral("set timeout 30"),
+            QStringLiteral("spawn ssh -o StrictHostKeyChecking=accept-new -p ") + login.port + QStringLiteral(" -- ")
+                + login.username + QLatin1Char('@') + login.host + QStringLiteral(" \"rm -rf -- '")
+                + tclEscape(target) + QStringLiteral("'\""),
+            QStringLiteral("expect {"),
+            QStringLiteral("    -nocase -re \"password\" { send -- \"$password\\r\" }"),
+            QStringLiteral("    timeout { exit 1 }"),
+            // Logged in without a password (a key): the command has run; its status decides.
+            QStringLiteral("    eof { catch wait result; exit [lindex $result 3] }"),
+            QStringLiteral("}"),
+            QStringLiteral("expect {"),
+            QStringLiteral("    eof { }"),
+            QStringLiteral("    -nocase -re \"permission denied\" { exit 2 }"),
+            QStringLiteral("    -nocase -re \"authentication failed\" { exit 2 }"),
+            QStringLiteral("    timeout { exit 1 }"),
+            QStringLiteral("}"),
+            QStringLiteral("catch wait result"),
+            QStringLiteral("exit [lindex $result 3]"),
+        }.join(QLatin1Char('\n'));
+        try {
+            co_await runExpect(script, 35.0, config, QStringLiteral("vimbokelve_rmdir"), deleteScriptError);
+        } catch (const FTPError&) {
+            throw;
+        } catch (const TempFileError&) {
+            throw;
+        } catch (const AppError& error) {
+            throw FTPError::deleteFailed(QStringLiteral("Could not delete folder: ") + error.errorDescription());
+        }
+        co_return;
+    }
+
+    if (path.contains(QLatin1Char('\r')) || path.contains(QLatin1Char('\n')))
+        throw FTPError::deleteFailed(QStringLiteral("Path contains invalid characters."));
+    if (path.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() < 3)
+        throw FTPError::deleteFailed(QStringLiteral("Cannot delete a top-level directory."));
+    try {
+        co_await runCurl({ftpAddress(config, QStringLiteral("/")), QStringLiteral("-Q"), QStringLiteral("RMD ") + path,
+                          QStringLiteral("--connect-timeout"), QStringLiteral("10"), QStringLiteral("-s")},
+                         15.0, config);
+    } catch (const AppError& error) {
+        throw FTPError::deleteFailed(error.errorDescription());
+    }
+}
+
+QString baseFolder(const QString& remotePath)
+{
+    QString base = remotePath.trimmed();
+    if (base.isEmpty())
+        return QStringLiteral("/");
+    if (!base.startsWith(QLatin1Char('/')))
+        base.prepend(QLatin1Char('/'));
+    return withTrailingSlash(base);
+}
+
+QStringList remoteFoldersFor(const QList<DeployFile>& files, const QString& base)
+{
+    QStringList folders;
+    for (const DeployFile& file : files) {
+        QString folder = base + file.relativePath;
+        for (;;) {
+            const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+            folder = slash > 0 ? folder.left(slash) : (slash == 0 ? QStringLiteral("/") : QString());
+            if (folder.isEmpty() || folder == QStringLiteral("/") || folder == QStringLiteral("."))
+                break;
+            if (!folders.contains(folder))
+                folders << folder;
+        }
+    }
+    std::stable_sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
+        return a.split(QLatin1Char('/')).size() < b.split(QLatin1Char('/')).size();
+    });
+    return folders;
+}
+
+QCoro::Task<void> uploadViaSFTP(QList<DeployFile> files, QString remotePath, FTPConfig config, Progress progress)
+{
+    const QString base = baseFolder(remotePath);
+    const int total = int(files.size());
+    const QStringList folders = remoteFoldersFor(files, base);
+    if (progress)
+        progress(0, total);
+    try {
+        const SftpLogin login = sftpLoginScript(config);
+        const FTPError refusal = FTPError::uploadFailed(unusableName());
+        QStringList lines{QStringLiteral("set timeout 120")};
+        for (const QString& folder : folders) {
+            lines << QStringLiteral("send \"mkdir ") + sftpSendWord(folder, refusal) + QStringLiteral("\\r\"")
+                  << QStringLiteral("expect \"sftp>\"");
+        }
+        for (const DeployFile& file : files) {
+            lines << QStringLiteral("send \"put ") + sftpSendWord(file.localPath, refusal) + QLatin1Char(' ')
+                    + sftpSendWord(base + file.relativePath, refusal) + QStringLiteral("\\r\"")
+                  // The echoed command line first, so that a file name cannot pass for sftp's answer.
+                  << QStringLiteral("expect \"\\n\"")
+                  << QStringLiteral("expect {")
+                  << QStringLiteral("    -re \"(remote open|dest open|Couldn't |: Permission denied|: Failure)\" "
+                                    "{ puts \"UPLOAD_ERROR\"; exit 3 }")
+                  << QStringLiteral("    \"sftp>\" { }")
+                  << QStringLiteral("    timeout { puts \"UPLOAD_TIMEOUT\"; exit 3 }")
+                  << QStringLiteral("    eof { puts \"UPLOAD_ERROR\"; exit 3 }")
+                  << QStringLiteral("}");
+        }
+        lines << QStringLiteral("send \"quit\\r\"") << QStringLiteral("expect eof") << QStringLiteral("exit 0");
+        const double limit = std::max(300.0, 30.0 * total);
+        co_await runExpect(login.preamble + QLatin1Char('\n') + lines.join(QLatin1Char('\n')) + QLatin1Char('\n'),
+                           limit, config, QStringLiteral("vimbokelve_sftp"), uploadScriptError);
+    } catch (const FTPError&) {
+        throw;
+    } catch (const TempFileError&) {
+        throw;
+    } catch (const AppError& error) {
+        throw FTPError::uploadFailed(QStringLiteral("SFTP upload failed: ") + error.errorDescription());
+    }
+    if (progress)
+        progress(total, total);
+}
+
+QCoro::Task<void> uploadViaFTP(QList<DeployFile> files, QString remotePath, FTPConfig config, Progress progress)
+{
+    const QString base = baseFolder(remotePath);
+    const int total = int(files.size());
+    for (int i = 0; i < total; ++i) {
+        if (progress)
+            progress(i, total);
+        const DeployFile& file = files[i];
+        try {
+            co_await runCurl({QStringLiteral("-T"), file.localPath, ftpAddress(config, base + file.relativePath),
+                              QStringLiteral("--ftp-create-dirs"), QStringLiteral("--connect-timeout"),
+                              QStringLiteral("15"), QStringLiteral("-s")},
+                             60.0, config);
+        } catch (const AppError& error) {
+            throw FTPError::uploadFailed(QStringLiteral("Failed to upload ") + file.relativePath + QStringLiteral(": ")
+                                         + error.errorDescription());
+        }
+    }
+    if (progress)
+        progress(total, total);
+}
+
+} // namespace FTPService

@@ -1,0 +1,241 @@
+// Publishing against the test environment's sshd (sftp and ssh through expect) and FTP server (curl), with
+// passwords full of shell, Tcl and quote characters and folder and file names with blanks and quotes.
+#include "FTPTestSupport.h"
+#include "services/FTPService.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace FTPService;
+
+namespace {
+
+using ProgressLog = QList<QPair<int, int>>;
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Looks for `secret` in the publishing service's temporary files and in every command line while tasks run.
+class SecretWatch {
+public:
+    explicit SecretWatch(QByteArray secret) : m_secret(std::move(secret))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
+        m_timer.start(2);
+    }
+    QStringList leaks() const { return m_leaks; }
+
+private:
+    void sample()
+    {
+        const QDir temp(QDir::tempPath());
+        for (const QString& name : publishingTempFiles()) {
+            if (readFile(temp.filePath(name)).contains(m_secret))
+                m_leaks << name;
+        }
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString& pid : pids) {
+            QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(m_secret))
+                m_leaks << QStringLiteral("command line of ") + pid;
+        }
+    }
+    QByteArray m_secret;
+    QTimer m_timer;
+    QStringList m_leaks;
+};
+
+QCoro::Task<void> listInto(QList<RemoteEntry>& entries, QString path, FTPConfig config)
+{
+    entries = co_await listRemoteFolder(path, config);
+}
+
+QList<RemoteEntry> list(const QString& path, const FTPConfig& config, bool* ok = nullptr)
+{
+    QList<RemoteEntry> entries;
+    const FtpSettled result = settleFtp(listInto(entries, path, config));
+    if (ok)
+        *ok = result.ok;
+    return entries;
+}
+
+// A local publish folder with awkward names.
+struct Site {
+    QTemporaryDir dir;
+    QList<DeployFile> files;
+    QMap<QString, QByteArray> contents;
+
+    Site()
+    {
+        const QList<QPair<QString, QByteArray>> items{
+            {QStringLiteral("index.html"), QByteArray("<h1>hi</h1>\n")},
+            {QStringLiteral("css/my style's [1].css"), QByteArray("body{}\n")},
+            {QStringLiteral("odd \"name\" #*?.txt"), QByteArray("\x00\x01 binary \xff", 12)},
+        };
+        for (const auto& [relative, bytes] : items) {
+            QDir().mkpath(QFileInfo(dir.filePath(relative)).path());
+            QFile file(dir.filePath(relative));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(bytes);
+            contents.insert(relative, bytes);
+        }
+        files = scanFiles(dir.path());
+    }
+};
+
+} // namespace
+
+class TestFtpServers : public QObject {
+    Q_OBJECT
+
+    FTPConfig sftpConfig() const
+    {
+        const TestEnv::SshAccount a = TestEnv::ssh();
+        return FTPConfig{a.host, QString::number(a.port), a.user, a.password, FTPProtocol::sftp};
+    }
+    FTPConfig ftpConfig() const
+    {
+        const TestEnv::FtpAccount a = TestEnv::ftp();
+        return FTPConfig{QStringLiteral("ftp://") + a.host + QLatin1Char('/'), QString::number(a.port), a.user,
+                         a.password, FTPProtocol::ftp};
+    }
+
+private Q_SLOTS:
+    void initTestCase() { TestEnv::isolateProcess(); }
+
+    void cleanup() { QCOMPARE(publishingTempFiles(), QStringList{}); }
+
+    void sftpRoundTrip()
+    {
+        const FTPConfig config = sftpConfig();
+        const QString root = TestEnv::ssh().dir;
+        QVERIFY(config.password.contains(QLatin1Char('"')) && config.password.contains(QLatin1Char('$')));
+        QVERIFY(settleFtp(testConnection(config)).ok);
+        QCOMPARE(QCoro::waitFor(remoteWorkingDirectory(config)), QStringLiteral("/home/") + config.username);
+
+        const QString folder = root + QStringLiteral("/site dir #1");
+        QVERIFY(settleFtp(createRemoteFolder(folder, config)).ok);
+        QVERIFY(settleFtp(createRemoteFolder(folder, config)).ok); // already there
+        QVERIFY(list(root, config).contains(RemoteEntry{QStringLiteral("site dir #1"), true}));
+
+        Site site;
+        QCOMPARE(site.files.size(), 3);
+        ProgressLog progress;
+        {
+            SecretWatch watch(config.password.toUtf8());
+            const FtpSettled result = settleFtp(uploadViaSFTP(site.files, folder + QStringLiteral("/www"), config,
+                                                              [&](int done, int total) { progress << qMakePair(done, total); }));
+            QVERIFY2(result.ok, qPrintable(result.description));
+            QVERIFY2(watch.leaks().isEmpty(), qPrintable(watch.leaks().join(QStringLiteral(", "))));
+        }
+        QCOMPARE(progress, (ProgressLog{{0, 3}, {3, 3}}));
+        for (auto it = site.contents.cbegin(); it != site.contents.cend(); ++it)
+            QCOMPARE(readFile(folder + QStringLiteral("/www/") + it.key()), it.value());
+
+        const QList<RemoteEntry> entries = list(folder + QStringLiteral("/www"), config);
+        QCOMPARE(entries, (QList<RemoteEntry>{{QStringLiteral("css"), true},
+                                              {QStringLiteral("index.html"), false},
+                                              {QStringLiteral("odd \"name\" #*?.txt"), false}}));
+
+        QVERIFY(settleFtp(deleteRemoteFolder(folder, config)).ok);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void sftpRefusals()
+    {
+        const FTPConfig config = sftpConfig();
+        // A file the server refuses fails the upload.
+        Site site;
+        ProgressLog progress;
+        const FtpSettled refused = settleFtp(uploadViaSFTP(site.files, QStringLiteral("/root/vk-not-allowed"), config,
+                                                           [&](int done, int total) { progress << qMakePair(done, total); }));
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.description,
+                 QStringLiteral("File upload failed. Check that you have write permission to the selected server folder."));
+        QCOMPARE(progress, (ProgressLog{{0, 3}}));
+
+        // Names that cannot travel on one sftp command line are refused before anything runs.
+        const FtpSettled badName = settleFtp(createRemoteFolder(TestEnv::ssh().dir + QStringLiteral("/a\nb"), config));
+        QCOMPARE(badName.ftpError->kind(), FTPError::Kind::ConnectionFailed);
+        QVERIFY(!QFileInfo::exists(TestEnv::ssh().dir + QStringLiteral("/a")));
+
+        // Removal outside what may be removed runs nothing.
+        const QString outside = TestEnv::ssh().dir + QStringLiteral("/../../../etc/vk-probe");
+        QCOMPARE(settleFtp(deleteRemoteFolder(outside, config)).description, QStringLiteral("Path contains invalid characters."));
+    }
+
+    void sftpWrongPassword()
+    {
+        FTPConfig config = sftpConfig();
+        config.password += QStringLiteral("x");
+        QCOMPARE(settleFtp(testConnection(config)).ftpError, std::optional(FTPError::authenticationFailed()));
+        bool ok = true;
+        list(TestEnv::ssh().dir, config, &ok);
+        QVERIFY(!ok);
+        QCOMPARE(QCoro::waitFor(remoteWorkingDirectory(config)), QStringLiteral("/"));
+        QCOMPARE(settleFtp(deleteRemoteFolder(TestEnv::ssh().dir + QStringLiteral("/x"), config)).ftpError,
+                 std::optional(FTPError::authenticationFailed()));
+        Site site;
+        QCOMPARE(settleFtp(uploadViaSFTP(site.files, TestEnv::ssh().dir, config)).ftpError,
+                 std::optional(FTPError::authenticationFailed()));
+    }
+
+    void ftpRoundTrip()
+    {
+        const FTPConfig config = ftpConfig();
+        const QString root = TestEnv::ftp().root;
+        QVERIFY(config.password.contains(QLatin1Char('"')) && config.password.contains(QLatin1Char('!')));
+        QVERIFY(settleFtp(testConnection(config)).ok);
+        QCOMPARE(QCoro::waitFor(remoteWorkingDirectory(config)), QStringLiteral("/"));
+
+        const QString folder = QStringLiteral("/pub/site dir #1");
+        QVERIFY(settleFtp(createRemoteFolder(folder + QStringLiteral("/empty [x]"), config)).ok);
+        QVERIFY(QFileInfo(root + folder + QStringLiteral("/empty [x]")).isDir());
+        QVERIFY(list(QStringLiteral("/pub"), config).contains(RemoteEntry{QStringLiteral("site dir #1"), true}));
+
+        Site site;
+        ProgressLog progress;
+        {
+            SecretWatch watch(config.password.toUtf8());
+            const FtpSettled result = settleFtp(uploadViaFTP(site.files, folder + QStringLiteral("/www"), config,
+                                                             [&](int done, int total) { progress << qMakePair(done, total); }));
+            QVERIFY2(result.ok, qPrintable(result.description));
+            QVERIFY2(watch.leaks().isEmpty(), qPrintable(watch.leaks().join(QStringLiteral(", "))));
+        }
+        QCOMPARE(progress, (ProgressLog{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+        for (auto it = site.contents.cbegin(); it != site.contents.cend(); ++it)
+            QCOMPARE(readFile(root + folder + QStringLiteral("/www/") + it.key()), it.value());
+        const QList<RemoteEntry> entries = list(folder + QStringLiteral("/www/"), config);
+        QCOMPARE(entries, (QList<RemoteEntry>{{QStringLiteral("css"), true},
+                                              {QStringLiteral("index.html"), false},
+                                              {QStringLiteral("odd \"name\" #*?.txt"), false}}));
+
+        QVERIFY(settleFtp(deleteRemoteFolder(folder + QStringLiteral("/empty [x]"), config)).ok);
+        QVERIFY(!QFileInfo::exists(root + folder + QStringLiteral("/empty [x]")));
+    }
+
+    void ftpWrongPassword()
+    {
+        FTPConfig config = ftpConfig();
+        config.password = QStringLiteral("wrong");
+        QCOMPARE(settleFtp(testConnection(config)).ftpError, std::optional(FTPError::authenticationFailed()));
+        Site site;
+        ProgressLog progress;
+        const FtpSettled result = settleFtp(uploadViaFTP(site.files, QStringLiteral("/pub/x"), config,
+                                                         [&](int done, int total) { progress << qMakePair(done, total); }));
+        QCOMPARE(result.ftpError->kind(), FTPError::Kind::UploadFailed);
+        QCOMPARE(result.description, QStringLiteral("Failed to upload ") + site.files.first().relativePath
+                                         + QStringLiteral(": Authentication failed. Check your username and password."));
+        QCOMPARE(progress, (ProgressLog{{0, 3}}));
+        QVERIFY(!QFileInfo::exists(TestEnv::ftp().root + QStringLiteral("/pub/x")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFtpServers)
+#include "test_ftp_servers.moc"
