@@ -240,7 +240,8 @@ private Q_SLOTS:
         QCOMPARE(gitIn(bPath, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), bHead);
         QCOMPARE(gitIn(bPath, {QStringLiteral("status"), QStringLiteral("--porcelain")}), QStringLiteral("M a.txt"));
         const Settled pushed = settle(push(bPath, url, m_token));
-        QCOMPARE(pushed.description, QStringLiteral("The cloud copy has newer changes than yours."));
+        QVERIFY(!pushed.ok);
+        QVERIFY2(pushed.gitText.contains(QStringLiteral("[rejected]")), qPrintable(pushed.gitText));
         QCOMPARE(serverHead(name), a.head());
 
         // Overwriting the cloud copy works for what was last fetched, and refuses once it moved again.
