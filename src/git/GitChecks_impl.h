@@ -1,7 +1,7 @@
 #pragma once
 // Template part of GitChecks.h.
 #include <chrono>
-#include <qcoro/qcorotimer.h>
+#include "platform/Sleep.h"
 
 namespace GitService {
 
@@ -17,7 +17,7 @@ QCoro::Task<T> retryingLockedIndex(std::function<QCoro::Task<T>()> step)
             if (attempt >= 5 || !isLockedIndexFailure(error))
                 throw;
         }
-        co_await QCoro::sleepFor(pause);
+        co_await sleepPrecisely(pause);
         pause *= 2;
     }
 }

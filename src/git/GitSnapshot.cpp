@@ -1,5 +1,7 @@
 #include "git/GitSnapshot.h"
 
+#include "platform/Sleep.h"
+
 #include "git/GitChecks.h"
 #include "git/GitError.h"
 #include "git/GitRunner.h"
@@ -81,7 +83,7 @@ QCoro::Task<bool> putIndexBack(IndexCopy copy)
             QFile::remove(lockPath);
             co_return false;
         }
-        co_await QCoro::sleepFor(pause);
+        co_await sleepPrecisely(pause);
         pause *= 2;
     }
     co_return false;

@@ -1,5 +1,7 @@
 #include "services/GitHubService.h"
 
+#include "platform/Sleep.h"
+
 #include "platform/Endpoints.h"
 #include "services/HttpClient.h"
 
@@ -317,11 +319,7 @@ QCoro::Task<QString> forkRepository(QString owner, QString repo, QString token)
     const QByteArray reply
         = co_await send("POST", repoPath(owner, repo) + QStringLiteral("/forks"), QJsonObject{}, std::move(token));
     const QString url = parseCloneURL(reply);
-    QTimer pause; // QCoro::sleepFor trips clang 14 under the sanitizers
-    pause.setSingleShot(true);
-    pause.setTimerType(Qt::PreciseTimer); // never early
-    pause.start(g_forkDelay);
-    co_await pause;
+    co_await sleepPrecisely(g_forkDelay);
     co_return url;
 }
 
