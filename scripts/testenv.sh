@@ -239,6 +239,8 @@ server.upload-dirs = ("$dir/tmp")
 server.errorlog = "$dir/lighttpd-error.log"
 server.max-request-size = 0
 server.max-connections = 512
+# HTTP/2 breaks large pushes (chunked request bodies into CGI); git speaks HTTP/1.1 as well.
+server.feature-flags = ("server.h2proto" => "disable")
 ssl.engine = "enable"
 ssl.pemfile = "$dir/server-bundle.pem"
 alias.url = ("/" => "$helpers/git-cgi.py/")

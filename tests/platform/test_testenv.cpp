@@ -134,7 +134,12 @@ void TestEnvTest::httpsGitAcceptsOnlyTheToken()
     QVERIFY(url.startsWith("https://" + TestEnv::hostName(host) + ":"));
 
     GitFixture repo;
-    const QString commit = repo.commitFile("file.txt", "content\n", "First");
+    // Past git's 1 MiB post buffer, so the push goes out in chunks.
+    QByteArray noise(3 << 20, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    repo.write("noise.bin", noise);
+    repo.write("file.txt", "content\n");
+    const QString commit = repo.commit("First");
     QUrl wrong(url);
     wrong.setUserName(TestEnv::gitUser());
     wrong.setPassword(QStringLiteral("wrong-token"));
