@@ -303,6 +303,23 @@ private Q_SLOTS:
         QCOMPARE(counts, (AheadBehind{1, 0}));
     }
 
+    // A helper left behind by a run that was killed is removed by the next authenticated run.
+    void leftoverAskpassRemoved()
+    {
+        const QString leftover = QDir(QDir::tempPath()).filePath(
+            QStringLiteral("vimbokelve_askpass_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
+            + QStringLiteral(".sh"));
+        QFile file(leftover);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        file.close();
+        GitFixture local;
+        local.commitEmpty(QStringLiteral("First"));
+        const QString url = asTestUser(TestEnv::createHttpsRepo(TestEnv::uniqueName()));
+        QVERIFY(settle(push(local.path(), url, m_token)).ok);
+        QVERIFY(!QFile::exists(leftover));
+    }
+
     void teammatesOfAFolderWithoutRemoteBranches()
     {
         GitFixture local;
