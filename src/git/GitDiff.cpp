@@ -1,0 +1,274 @@
+#include "git/GitDiff.h"
+
+#include "git/GitChecks.h"
+#include "git/GitError.h"
+#include "git/GitSafety.h"
+#include "git/GitSetup.h"
+#include "git/GitRunner.h"
+#include "git/GitStatus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+#include <exception>
+#include <vector>
+
+namespace GitService {
+
+namespace {
+
+const QString withheldLine = QStringLiteral("new file (contents not sent)");
+
+QStringList diffArguments(const QStringList& arguments)
+{
+    return readOnlyQueryArguments(QStringList{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")}
+                                  + arguments);
+}
+
+QStringList nulSeparated(const QString& output)
+{
+    return output.split(QChar(0), Qt::SkipEmptyParts);
+}
+
+QString blockHeader(const QString& path)
+{
+    return QStringLiteral("\n\ndiff --git a/") + path + QStringLiteral(" b/") + path;
+}
+
+// The file's text when it is valid UTF-8.
+std::optional<QString> readUtf8(const QString& filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes;
+    const qint64 size = file.size();
+    if (size > 0) {
+        if (uchar* mapped = file.map(0, size)) {
+            bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
+        } else {
+            bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                return std::nullopt;
+        }
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// Where an untracked entry really is, or nothing when it leads out of the folder (also through a symbolic link).
+std::optional<QString> insideFolder(const QString& entry, const QString& folder)
+{
+    if (entry.split(u'/').contains(QStringLiteral("..")))
+        return std::nullopt;
+    const QString cleanFolder = QDir::cleanPath(folder);
+    const QString cleanPath = QDir::cleanPath(cleanFolder + u'/' + entry);
+    if (!cleanPath.startsWith(cleanFolder + u'/'))
+        return std::nullopt;
+    const QString canonicalFolder = QFileInfo(cleanFolder).canonicalFilePath();
+    const QString canonicalPath = QFileInfo(cleanPath).canonicalFilePath();
+    if (!canonicalPath.isEmpty() && !canonicalPath.startsWith(canonicalFolder + u'/'))
+        return std::nullopt;
+    return cleanPath;
+}
+
+// Awaits the tasks in order; when one fails, still waits for the rest, then throws the first failure.
+QCoro::Task<QStringList> awaitAll(std::vector<QCoro::Task<QString>> tasks)
+{
+    QStringList results;
+    std::exception_ptr failure;
+    for (auto& task : tasks) {
+        try {
+            results << co_await task;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+            results << QString();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return results;
+}
+
+} // namespace
+
+QList<DiffLine> parseDiff(const QString& text)
+{
+    QList<DiffLine> lines;
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (trimmed.isEmpty())
+        return lines;
+    for (QStringView line : trimmed.split(u'\n')) {
+        DiffLine diffLine;
+        diffLine.text = line.toString();
+        if (line.startsWith(u"+++") || line.startsWith(u"---") || line.startsWith(u"diff ") || line.startsWith(u"@@"))
+            diffLine.type = DiffLineType::Header;
+        else if (line.startsWith(u'+'))
+            diffLine.type = DiffLineType::Added;
+        else if (line.startsWith(u'-'))
+            diffLine.type = DiffLineType::Removed;
+        else
+            diffLine.type = DiffLineType::Context;
+        lines.append(std::move(diffLine));
+    }
+    return lines;
+}
+
+QCoro::Task<QList<DiffLine>> workingDiff(QString folder)
+{
+    const QString unstaged = co_await runGit(diffArguments({QStringLiteral("diff")}), folder);
+    const QString staged = co_await runGit(diffArguments({QStringLiteral("diff"), QStringLiteral("--cached")}), folder);
+    co_return parseDiff(staged.isEmpty() ? unstaged : unstaged + u'\n' + staged);
+}
+
+QCoro::Task<QList<DiffLine>> commitDiff(QString hash, QString folder)
+{
+    if (!isValidCommitHash(hash))
+        throw GitError::invalidInput(QStringLiteral("Invalid commit hash"));
+    QString output;
+    bool failed = false;
+    try {
+        output = co_await runGit(diffArguments({QStringLiteral("diff"), hash + QStringLiteral("~1"), hash}), folder);
+    } catch (const GitError&) {
+        failed = true;
+    }
+    if (failed)
+        output = co_await runGit(
+            diffArguments({QStringLiteral("show"), hash, QStringLiteral("--format="), QStringLiteral("--no-ext-diff")}),
+            folder);
+    co_return parseDiff(output);
+}
+
+QCoro::Task<QString> showCommit(QString hash, QString folder)
+{
+    if (!isValidCommitHash(hash))
+        throw GitError::invalidInput(QStringLiteral("Invalid commit reference"));
+    co_return co_await runGit(
+        diffArguments({QStringLiteral("show"), QStringLiteral("--format="), QStringLiteral("--no-color"), hash}),
+        folder);
+}
+
+bool isGuardrailProtected(const QString& path)
+{
+    static const QList<QRegularExpression> patterns = [] {
+        QList<QRegularExpression> compiled;
+        QStringList globs = guardrailPatterns();
+        globs << QStringLiteral(".env");
+        for (const QString& glob : globs)
+            compiled << QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+                                               glob),
+                                           QRegularExpression::CaseInsensitiveOption);
+        return compiled;
+    }();
+    const QString name = path.section(u'/', -1);
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const QRegularExpression& pattern) { return pattern.match(name).hasMatch(); });
+}
+
+QCoro::Task<QString> changesForDescription(QString folder)
+{
+    // First the names of everything that changed, so that private files can be kept out of the diffs.
+    std::vector<QCoro::Task<QString>> listingRuns;
+    listingRuns.push_back(runGit(diffArguments({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("-z"),
+                               QStringLiteral("--no-renames")}),
+                folder, 60.0));
+    listingRuns.push_back(runGit(diffArguments({QStringLiteral("diff"), QStringLiteral("--cached"),
+                                                QStringLiteral("--name-only"), QStringLiteral("-z"),
+                                                QStringLiteral("--no-renames")}),
+                                 folder, 60.0));
+    listingRuns.push_back(runGit(readOnlyQueryArguments({QStringLiteral("ls-files"), QStringLiteral("--others"),
+                                                         QStringLiteral("--exclude-standard"), QStringLiteral("-z")}),
+                                 folder, 60.0));
+    const QStringList listings = co_await awaitAll(std::move(listingRuns));
+
+    QStringList tracked;
+    QSet<QString> seen;
+    for (const QString& path : nulSeparated(listings[0]) + nulSeparated(listings[1])) {
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            tracked << path;
+        }
+    }
+    const QStringList untracked = nulSeparated(listings[2]).mid(0, 20);
+
+    struct Entry {
+        QString path;
+        QString filePath;
+    };
+    QList<Entry> taken;
+    for (const QString& path : untracked) {
+        if (const auto filePath = insideFolder(path, folder))
+            taken.append({path, *filePath});
+    }
+
+    QStringList candidates = tracked;
+    for (const Entry& entry : taken)
+        candidates << entry.path;
+    QSet<QString> withheld;
+    for (const QString& path : filesContainingPrivateKeys(candidates, folder))
+        withheld.insert(path);
+    for (const QString& path : candidates) {
+        if (isGuardrailProtected(path))
+            withheld.insert(path);
+    }
+
+    QStringList exclusions;
+    QStringList withheldTracked;
+    for (const QString& path : tracked) {
+        if (withheld.contains(path)) {
+            withheldTracked << path;
+            exclusions << QStringLiteral(":(top,exclude,literal)") + path;
+        }
+    }
+    QStringList pathspec;
+    if (!exclusions.isEmpty())
+        pathspec << QStringLiteral("--") << exclusions;
+
+    std::vector<QCoro::Task<QString>> diffRuns;
+    diffRuns.push_back(runGit(
+        diffArguments(QStringList{QStringLiteral("diff"), QStringLiteral("--submodule=diff")} + pathspec), folder,
+        60.0));
+    diffRuns.push_back(runGit(diffArguments(QStringList{QStringLiteral("diff"), QStringLiteral("--cached"),
+                                                        QStringLiteral("--submodule=diff")}
+                                            + pathspec),
+                              folder, 60.0));
+    const QStringList diffs = co_await awaitAll(std::move(diffRuns));
+
+    QString text = diffs[0];
+    if (!diffs[1].isEmpty())
+        text += u'\n' + diffs[1];
+    for (const QString& path : withheldTracked)
+        text += blockHeader(path) + u'\n' + withheldLine;
+
+    for (const Entry& entry : taken) {
+        text += blockHeader(entry.path);
+        if (withheld.contains(entry.path)) {
+            text += u'\n' + withheldLine;
+            continue;
+        }
+        const std::optional<QString> content = readUtf8(entry.filePath);
+        if (!content) {
+            text += QStringLiteral("\nnew file (binary)");
+            continue;
+        }
+        text += QStringLiteral("\nnew file mode 100644\n--- /dev/null\n+++ b/") + entry.path + u'\n';
+        const QList<QStringView> lines = QStringView(*content).split(u'\n');
+        const qsizetype count = std::min<qsizetype>(lines.size(), 200);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i > 0)
+                text += u'\n';
+            text += u'+';
+            text += lines[i];
+        }
+    }
+    co_return text.trimmed();
+}
+
+} // namespace GitService

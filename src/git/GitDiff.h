@@ -1,0 +1,30 @@
+#pragma once
+#include "git/GitRecords.h"
+
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+namespace GitService {
+
+// Classifies each line of a unified diff.
+QList<DiffLine> parseDiff(const QString& text);
+
+// Unstaged then staged changes of the working folder.
+QCoro::Task<QList<DiffLine>> workingDiff(QString folder);
+
+// What one snapshot changed; the first snapshot shows its whole content.
+QCoro::Task<QList<DiffLine>> commitDiff(QString hash, QString folder);
+
+// git's own text of one snapshot's changes.
+QCoro::Task<QString> showCommit(QString hash, QString folder);
+
+// The text an AI description is written from: unstaged and staged diffs, then up to 20 untracked files as
+// new-file diffs of at most 200 lines. A file that looks private (flagged key file or a guardrail pattern such
+// as *.pem or .env*) is never included; it shows as one "new file (contents not sent)" entry instead.
+QCoro::Task<QString> changesForDescription(QString folder);
+
+// True when the file name matches one of the guardrail patterns for private files (or is ".env").
+bool isGuardrailProtected(const QString& path);
+
+} // namespace GitService

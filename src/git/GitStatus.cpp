@@ -1,0 +1,273 @@
+#include "git/GitStatus.h"
+
+#include "git/GitError.h"
+#include "git/GitRunner.h"
+
+#include <QSet>
+
+namespace GitService {
+
+namespace {
+
+const QChar unitSeparator(0x1F);
+const QChar recordSeparator(0x1E);
+
+QStringView trimSpacesAndTabs(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool isMetadataPath(QStringView path)
+{
+    return path == u".vimbokelve.json" || path.startsWith(u".vimbokelve/");
+}
+
+FileChangeType changeTypeOf(QChar x, QChar y)
+{
+    if (x == u'?' && y == u'?')
+        return FileChangeType::Untracked;
+    if (x == u'R' || y == u'R')
+        return FileChangeType::Renamed;
+    if (x == u'A' || y == u'A')
+        return FileChangeType::Added;
+    if (x == u'D' || y == u'D')
+        return FileChangeType::Deleted;
+    return FileChangeType::Modified;
+}
+
+struct StatusBuilder {
+    RepoStatus status;
+    QSet<QStringView> taken;
+
+    void add(QChar x, QChar y, QStringView path)
+    {
+        if (isMetadataPath(path) || taken.contains(path))
+            return;
+        taken.insert(path);
+        FileChange change;
+        change.name = path.toString();
+        change.changeType = changeTypeOf(x, y);
+        status.changedFiles.append(std::move(change));
+    }
+};
+
+// `XY path` records separated by NUL; a rename or copy record is followed by its original path.
+RepoStatus parseNulSeparated(const QString& text)
+{
+    StatusBuilder builder;
+    const QStringView all(text);
+    qsizetype position = 0;
+    bool skipOriginalPath = false;
+    while (position < all.size()) {
+        qsizetype end = all.indexOf(QChar(0), position);
+        if (end < 0)
+            end = all.size();
+        const QStringView record = all.mid(position, end - position);
+        position = end + 1;
+        if (skipOriginalPath) {
+            skipOriginalPath = false;
+            continue;
+        }
+        if (record.size() < 3)
+            continue;
+        const QChar x = record[0];
+        const QChar y = record[1];
+        if (x == u'R' || y == u'R' || x == u'C' || y == u'C')
+            skipOriginalPath = true;
+        if (x == u'!' && y == u'!')
+            continue;
+        builder.add(x, y, record.mid(3));
+    }
+    return builder.status;
+}
+
+// One `XY path` a line, paths in git's quoted form.
+RepoStatus parseLines(const QString& text)
+{
+    StatusBuilder builder;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.size() < 3)
+            continue;
+        const QChar x = line[0];
+        const QChar y = line[1];
+        if (x == u'!' && y == u'!')
+            continue;
+        QStringView path = trimSpacesAndTabs(line.mid(3));
+        if (x == u'R' || y == u'R') {
+            const qsizetype arrow = path.indexOf(u" -> ");
+            if (arrow >= 0)
+                path = path.mid(arrow + 4);
+        }
+        if (path.size() >= 2 && path.startsWith(u'"') && path.endsWith(u'"'))
+            path = path.mid(1, path.size() - 2);
+        builder.add(x, y, path);
+    }
+    return builder.status;
+}
+
+int digits(QStringView text, qsizetype from, qsizetype count, bool* ok)
+{
+    int value = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const QChar c = text[i];
+        if (c < u'0' || c > u'9') {
+            *ok = false;
+            return 0;
+        }
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+QStringList readOnlyQueryArguments(const QStringList& arguments)
+{
+    return QStringList{QStringLiteral("--no-optional-locks"), QStringLiteral("-c"),
+                       QStringLiteral("core.fsmonitor=false")}
+        + arguments;
+}
+
+RepoStatus parsePorcelainStatus(const QString& text)
+{
+    if (text.contains(QChar(0)))
+        return parseNulSeparated(text);
+    return parseLines(text);
+}
+
+QCoro::Task<RepoStatus> status(QString folder)
+{
+    const QString output = co_await runGit(
+        readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")}),
+        folder);
+    co_return parsePorcelainStatus(output);
+}
+
+QCoro::Task<QString> currentBranch(QString folder)
+{
+    const QString output = co_await runGit(
+        readOnlyQueryArguments({QStringLiteral("branch"), QStringLiteral("--show-current")}), folder);
+    co_return output.trimmed();
+}
+
+QList<BranchTip> parseBranchList(const QString& text)
+{
+    QList<BranchTip> result;
+    const QString trimmed = text.trimmed();
+    for (QStringView line : QStringView(trimmed).split(u'\n')) {
+        const QList<QStringView> parts = trimSpacesAndTabs(line).split(u' ');
+        if (parts.size() >= 2 && !parts[0].isEmpty())
+            result.append({parts[0].toString(), parts[1].toString()});
+    }
+    return result;
+}
+
+QCoro::Task<QList<BranchTip>> branches(QString folder)
+{
+    const QString output = co_await runGit(
+        readOnlyQueryArguments(
+            {QStringLiteral("branch"), QStringLiteral("--format=%(refname:short) %(objectname:short)")}),
+        folder);
+    co_return parseBranchList(output);
+}
+
+std::optional<QDateTime> parseInternetDateTime(QStringView text)
+{
+    // yyyy-MM-ddTHH:mm:ss followed by Z or +HH:MM / -HH:MM
+    if (text.size() != 20 && text.size() != 25)
+        return std::nullopt;
+    if (text[4] != u'-' || text[7] != u'-' || text[10] != u'T' || text[13] != u':' || text[16] != u':')
+        return std::nullopt;
+    bool ok = true;
+    const int year = digits(text, 0, 4, &ok);
+    const int month = digits(text, 5, 2, &ok);
+    const int day = digits(text, 8, 2, &ok);
+    const int hour = digits(text, 11, 2, &ok);
+    const int minute = digits(text, 14, 2, &ok);
+    const int second = digits(text, 17, 2, &ok);
+    if (!ok)
+        return std::nullopt;
+    int offsetSeconds = 0;
+    if (text.size() == 20) {
+        if (text[19] != u'Z')
+            return std::nullopt;
+    } else {
+        const QChar sign = text[19];
+        if ((sign != u'+' && sign != u'-') || text[22] != u':')
+            return std::nullopt;
+        const int offsetHours = digits(text, 20, 2, &ok);
+        const int offsetMinutes = digits(text, 23, 2, &ok);
+        if (!ok || offsetHours > 23 || offsetMinutes > 59)
+            return std::nullopt;
+        offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (sign == u'-' ? -1 : 1);
+    }
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time, Qt::OffsetFromUTC, offsetSeconds);
+}
+
+QList<VersionTag> parseVersionTags(const QString& text)
+{
+    QList<VersionTag> result;
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return result;
+    for (QStringView record : QStringView(trimmed).split(recordSeparator)) {
+        record = record.trimmed();
+        if (record.isEmpty())
+            continue;
+        const QList<QStringView> fields = record.split(unitSeparator);
+        if (fields.size() < 4)
+            continue;
+        const QStringView name = trimSpacesAndTabs(fields[0]);
+        if (name.isEmpty())
+            continue;
+        const QStringView objectHash = trimSpacesAndTabs(fields[1]);
+        const QStringView peeledHash = trimSpacesAndTabs(fields[2]);
+        VersionTag tag;
+        tag.name = name.toString();
+        tag.id = tag.name;
+        tag.commitHash = (peeledHash.isEmpty() ? objectHash : peeledHash).toString();
+        tag.date = parseInternetDateTime(trimSpacesAndTabs(fields[3]));
+        if (fields.size() >= 5) {
+            const QStringView message = fields[4].trimmed();
+            if (!message.isEmpty())
+                tag.message = message.toString();
+        }
+        result.append(std::move(tag));
+    }
+    std::stable_sort(result.begin(), result.end(), [](const VersionTag& a, const VersionTag& b) {
+        if (a.date && b.date)
+            return *a.date > *b.date;
+        return a.date.has_value() && !b.date.has_value();
+    });
+    return result;
+}
+
+QCoro::Task<QList<VersionTag>> versionTags(QString folder)
+{
+    const QString format = QStringLiteral("--format=%(refname:short)") + unitSeparator
+        + QStringLiteral("%(objectname:short)") + unitSeparator + QStringLiteral("%(*objectname:short)")
+        + unitSeparator + QStringLiteral("%(creatordate:iso-strict)") + unitSeparator
+        + QStringLiteral("%(contents:subject)") + recordSeparator;
+    QString output;
+    try {
+        output = co_await runGit(readOnlyQueryArguments({QStringLiteral("tag"), QStringLiteral("-l"), format}),
+                                 folder);
+    } catch (const GitError& error) {
+        if (error.kind() != GitError::Kind::CommandFailed)
+            throw;
+        co_return QList<VersionTag>{};
+    }
+    co_return parseVersionTags(output);
+}
+
+} // namespace GitService

@@ -1,0 +1,41 @@
+#pragma once
+#include "git/GitRecords.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+namespace GitService {
+
+struct BranchTip {
+    QString name;
+    QString tipHash;
+    bool operator==(const BranchTip&) const = default;
+};
+
+// Arguments every frequently repeated read-only query starts with: no optional index lock, no fsmonitor program.
+QStringList readOnlyQueryArguments(const QStringList& arguments);
+
+// Uncommitted changes of the working tree, as `git status --porcelain -z` lists them.
+QCoro::Task<RepoStatus> status(QString folder);
+
+// Parses porcelain v1 status text. NUL-separated output (-z) gives raw paths; line output is read as git's
+// quoted form. The application's own metadata file and folder are left out, and each path is listed once.
+RepoStatus parsePorcelainStatus(const QString& text);
+
+// The checked-out branch; empty when none is checked out.
+QCoro::Task<QString> currentBranch(QString folder);
+
+// Local branches with their abbreviated tips, in git's order.
+QCoro::Task<QList<BranchTip>> branches(QString folder);
+QList<BranchTip> parseBranchList(const QString& text);
+
+// Version tags, newest first. A failing listing gives an empty list; a time-out is passed on.
+QCoro::Task<QList<VersionTag>> versionTags(QString folder);
+QList<VersionTag> parseVersionTags(const QString& text);
+
+// Strict internet date-time ("2024-03-04T15:05:00+01:00" or with "Z"); no value when the text is not one.
+std::optional<QDateTime> parseInternetDateTime(QStringView text);
+
+} // namespace GitService

@@ -1,0 +1,148 @@
+#include "git/GitTimeline.h"
+
+#include "git/GitError.h"
+#include "git/GitRunner.h"
+#include "git/GitStatus.h"
+
+namespace GitService {
+
+namespace {
+
+const QChar unitSeparator(0x1F);
+const QChar recordSeparator(0x1E);
+
+QStringView trimSpacesAndTabs(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool isStatLine(QStringView line)
+{
+    return line.contains(u"file") && line.contains(u"changed");
+}
+
+} // namespace
+
+QStringList commitsArguments(int limit, int skip)
+{
+    const QString format = QStringLiteral("--pretty=format:%h") + unitSeparator + QStringLiteral("%s")
+        + unitSeparator + QStringLiteral("%aI") + unitSeparator + QStringLiteral("%H") + unitSeparator
+        + QStringLiteral("%p") + unitSeparator + QStringLiteral("%an") + unitSeparator + QStringLiteral("%b")
+        + recordSeparator;
+    QStringList arguments{QStringLiteral("log"), format, QStringLiteral("--branches"), QStringLiteral("-n"),
+                          QString::number(limit)};
+    if (skip > 0)
+        arguments << QStringLiteral("--skip") << QString::number(skip);
+    return readOnlyQueryArguments(arguments);
+}
+
+QList<CommitEntry> parseCommitLog(const QString& text)
+{
+    QList<CommitEntry> result;
+    const QStringView all = QStringView(text).trimmed();
+    if (all.isEmpty())
+        return result;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (QStringView record : all.split(recordSeparator)) {
+        record = record.trimmed();
+        if (record.isEmpty())
+            continue;
+        const QList<QStringView> fields = record.split(unitSeparator);
+        if (fields.size() < 3)
+            continue;
+        CommitEntry entry;
+        entry.id = trimSpacesAndTabs(fields[0]).toString();
+        entry.message = fields[1].toString();
+        entry.date = parseInternetDateTime(fields[2]).value_or(now);
+        entry.fullHash = fields.size() >= 4 ? trimSpacesAndTabs(fields[3]).toString() : entry.id;
+        if (fields.size() >= 5) {
+            for (QStringView parent : trimSpacesAndTabs(fields[4]).split(u' ')) {
+                parent = trimSpacesAndTabs(parent);
+                if (!parent.isEmpty())
+                    entry.parentHashes.append(parent.toString());
+            }
+        }
+        if (fields.size() >= 6)
+            entry.authorName = trimSpacesAndTabs(fields[5]).toString();
+        if (fields.size() >= 7) {
+            const QStringView body = fields[6].trimmed();
+            if (!body.isEmpty())
+                entry.body = body.toString();
+        }
+        result.append(std::move(entry));
+    }
+    return result;
+}
+
+QCoro::Task<QList<CommitEntry>> commits(QString folder, int limit, int skip)
+{
+    QString output;
+    try {
+        output = co_await runGit(commitsArguments(limit, skip), folder);
+    } catch (const GitError& error) {
+        if (error.kind() != GitError::Kind::CommandFailed || !error.text().contains(u"does not have any commits"))
+            throw;
+        co_return QList<CommitEntry>{};
+    }
+    co_return parseCommitLog(output);
+}
+
+QStringList filesChangedCountsArguments(int limit)
+{
+    return readOnlyQueryArguments({QStringLiteral("log"), QStringLiteral("--pretty=format:%h"),
+                                   QStringLiteral("--shortstat"), QStringLiteral("--branches"),
+                                   QStringLiteral("-n"), QString::number(limit)});
+}
+
+QHash<QString, int> parseFilesChangedCounts(const QString& text)
+{
+    QHash<QString, int> counts;
+    const QList<QStringView> lines = QStringView(text).trimmed().split(u'\n');
+    qsizetype i = 0;
+    while (i < lines.size()) {
+        const QStringView line = trimSpacesAndTabs(lines[i]);
+        if (line.isEmpty() || isStatLine(line)) {
+            ++i;
+            continue;
+        }
+        if (i + 1 < lines.size()) {
+            const QStringView next = trimSpacesAndTabs(lines[i + 1]);
+            if (isStatLine(next)) {
+                counts.insert(line.toString(), fileCount(next.toString()));
+                i += 2;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return counts;
+}
+
+int fileCount(const QString& statLine)
+{
+    QStringView text(statLine);
+    const qsizetype comma = text.indexOf(u',');
+    if (comma >= 0)
+        text = text.left(comma);
+    text = trimSpacesAndTabs(text);
+    const qsizetype space = text.indexOf(u' ');
+    if (space >= 0)
+        text = text.left(space);
+    bool ok = false;
+    const int count = text.toInt(&ok);
+    return ok ? count : 0;
+}
+
+QCoro::Task<QHash<QString, int>> filesChangedCounts(QString folder, int limit)
+{
+    const QString output = co_await runGit(filesChangedCountsArguments(limit), folder, 60.0);
+    co_return parseFilesChangedCounts(output);
+}
+
+} // namespace GitService

@@ -1,0 +1,26 @@
+#pragma once
+#include "git/GitRecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+namespace GitService {
+
+// One page of the snapshots of every local branch, newest first. A repository without commits gives an empty
+// list.
+QCoro::Task<QList<CommitEntry>> commits(QString folder, int limit, int skip = 0);
+QStringList commitsArguments(int limit, int skip);
+QList<CommitEntry> parseCommitLog(const QString& text);
+
+// Number of files each of the newest `limit` commits changed, by abbreviated hash. Merges have no entry.
+QCoro::Task<QHash<QString, int>> filesChangedCounts(QString folder, int limit);
+QStringList filesChangedCountsArguments(int limit);
+QHash<QString, int> parseFilesChangedCounts(const QString& text);
+
+// The leading number of a short-statistics line ("3 files changed, 10 insertions(+)" gives 3); 0 otherwise.
+int fileCount(const QString& statLine);
+
+} // namespace GitService

@@ -1,0 +1,220 @@
+#include "ReadingRepo.h"
+#include "git/GitDiff.h"
+#include "git/GitError.h"
+
+#include <QtTest>
+#include <qcoro/qcorotask.h>
+
+using namespace GitService;
+using ReadingTest::Repo;
+
+Q_DECLARE_METATYPE(DiffLineType)
+
+namespace {
+
+const QByteArray privateKey = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
+                              "-----END OPENSSH PRIVATE KEY-----\n";
+
+QList<DiffLineType> typesOf(const QList<DiffLine>& lines)
+{
+    QList<DiffLineType> types;
+    for (const DiffLine& line : lines)
+        types << line.type;
+    return types;
+}
+
+QStringList textsOf(const QList<DiffLine>& lines)
+{
+    QStringList texts;
+    for (const DiffLine& line : lines)
+        texts << line.text;
+    return texts;
+}
+
+GitError::Kind failureKind(QCoro::Task<QList<DiffLine>> task, QString* text)
+{
+    try {
+        QCoro::waitFor(std::move(task));
+    } catch (const GitError& error) {
+        *text = error.text();
+        return error.kind();
+    }
+    return GitError::Kind::InvalidOutput;
+}
+
+} // namespace
+
+class DiffTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+
+private Q_SLOTS:
+    void initTestCase() { ReadingTest::isolateGit(m_home.path()); }
+
+    void classifiesLines_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<DiffLineType>("type");
+        QTest::newRow("new side") << QStringLiteral("+++ b/a.txt") << DiffLineType::Header;
+        QTest::newRow("old side") << QStringLiteral("--- a/a.txt") << DiffLineType::Header;
+        QTest::newRow("diff") << QStringLiteral("diff --git a/a b/a") << DiffLineType::Header;
+        QTest::newRow("hunk") << QStringLiteral("@@ -1 +1 @@") << DiffLineType::Header;
+        QTest::newRow("removed dashes") << QStringLiteral("---- item") << DiffLineType::Header;
+        QTest::newRow("added") << QStringLiteral("+text") << DiffLineType::Added;
+        QTest::newRow("removed") << QStringLiteral("-text") << DiffLineType::Removed;
+        QTest::newRow("context") << QStringLiteral(" text") << DiffLineType::Context;
+        QTest::newRow("index") << QStringLiteral("index 123..456 100644") << DiffLineType::Context;
+        QTest::newRow("no newline") << QStringLiteral("\\ No newline at end of file") << DiffLineType::Context;
+        QTest::newRow("diff without blank") << QStringLiteral("diffx") << DiffLineType::Context;
+    }
+
+    void classifiesLines()
+    {
+        QFETCH(QString, line);
+        QFETCH(DiffLineType, type);
+        const QList<DiffLine> lines = parseDiff(QStringLiteral(" keep\n") + line + QStringLiteral("\n"));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[1].text, line);
+        QCOMPARE(lines[1].type, type);
+    }
+
+    void parsesWholeText()
+    {
+        QVERIFY(parseDiff(QStringLiteral(" \n\t\n")).isEmpty());
+        const QList<DiffLine> lines = parseDiff(QStringLiteral("\n+a\r\n\n-b\n"));
+        QCOMPARE(textsOf(lines), (QStringList{QStringLiteral("+a\r"), QString(), QStringLiteral("-b")}));
+        QCOMPARE(typesOf(lines), (QList<DiffLineType>{DiffLineType::Added, DiffLineType::Context,
+                                                      DiffLineType::Removed}));
+        QVERIFY(lines[0].id != lines[2].id);
+    }
+
+    void diffsOfRealRepository()
+    {
+        Repo repo;
+        repo.write(QStringLiteral("notes.txt"), "one\ntwo\n");
+        repo.write(QStringLiteral("old.txt"), "a long enough line for rename detection\nsecond\n");
+        repo.write(QStringLiteral("gone.txt"), "bye\n");
+        const QString first = repo.commitAll(QStringLiteral("first"));
+
+        const QList<DiffLine> firstDiff = QCoro::waitFor(commitDiff(first, repo.path()));
+        QVERIFY(textsOf(firstDiff).contains(QStringLiteral("+one")));
+        QVERIFY(!typesOf(firstDiff).contains(DiffLineType::Removed));
+
+        repo.write(QStringLiteral("notes.txt"), "one\n2\n");
+        repo.git({QStringLiteral("mv"), QStringLiteral("old.txt"), QStringLiteral("new.txt")});
+        repo.git({QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("gone.txt")});
+        repo.write(QStringLiteral("image.bin"), QByteArray("\x89PNG\0\0\x01", 7));
+        repo.git({QStringLiteral("add"), QStringLiteral("image.bin")});
+
+        const QStringList working = textsOf(QCoro::waitFor(workingDiff(repo.path())));
+        QVERIFY(working.contains(QStringLiteral("-two")));
+        QVERIFY(working.contains(QStringLiteral("+2")));
+        QVERIFY(working.contains(QStringLiteral("rename to new.txt")));
+        QVERIFY(working.contains(QStringLiteral("-bye")));
+        QVERIFY(working.contains(QStringLiteral("Binary files /dev/null and b/image.bin differ")));
+        QVERIFY(working.indexOf(QStringLiteral("-two")) < working.indexOf(QStringLiteral("-bye")));
+
+        const QString second = repo.commitAll(QStringLiteral("second"));
+        const QList<DiffLine> secondDiff = QCoro::waitFor(commitDiff(second, repo.path()));
+        QVERIFY(textsOf(secondDiff).contains(QStringLiteral("+2")));
+        QVERIFY(textsOf(secondDiff).contains(QStringLiteral("-bye")));
+        QVERIFY(QCoro::waitFor(showCommit(second, repo.path())).endsWith(u'\n'));
+    }
+
+    void rejectsBadHashes_data()
+    {
+        QTest::addColumn<QString>("hash");
+        QTest::newRow("short") << QStringLiteral("abc");
+        QTest::newRow("long") << QString(41, u'a');
+        QTest::newRow("not hex") << QStringLiteral("12345g");
+        QTest::newRow("option") << QStringLiteral("--output=x");
+        QTest::newRow("name") << QStringLiteral("HEAD");
+    }
+
+    void rejectsBadHashes()
+    {
+        QFETCH(QString, hash);
+        QTemporaryDir notARepository; // git would fail here, so a wrong kind means git ran
+        QString text;
+        QCOMPARE(failureKind(commitDiff(hash, notARepository.path()), &text), GitError::Kind::InvalidInput);
+        QCOMPARE(text, QStringLiteral("Invalid commit hash"));
+        try {
+            QCoro::waitFor(showCommit(hash, notARepository.path()));
+            QFAIL("showCommit accepted a bad reference");
+        } catch (const GitError& error) {
+            QCOMPARE(error.kind(), GitError::Kind::InvalidInput);
+            QCOMPARE(error.text(), QStringLiteral("Invalid commit reference"));
+        }
+    }
+
+    void changeTextForDescriptions()
+    {
+        Repo repo;
+        repo.write(QStringLiteral("tracked.txt"), "old line\n");
+        repo.write(QStringLiteral("config/server.pem"), "certificate v1\n");
+        repo.commitAll(QStringLiteral("first"));
+
+        repo.write(QStringLiteral("tracked.txt"), "new line\n");
+        repo.write(QStringLiteral("config/server.pem"), "SECRET-PEM-CONTENT\n");
+        repo.write(QStringLiteral("staged.txt"), "staged text\n");
+        repo.git({QStringLiteral("add"), QStringLiteral("staged.txt")});
+        repo.write(QStringLiteral("a-empty.txt"), "");
+        repo.write(QStringLiteral("b-image.png"), QByteArray("\xff\xd8\xff\x00", 4));
+        QByteArray many;
+        for (int i = 1; i <= 500; ++i)
+            many += "line " + QByteArray::number(i) + '\n';
+        repo.write(QStringLiteral("c-long.txt"), many);
+        repo.write(QStringLiteral("d-deploy.key"), "header\n" + privateKey);
+        repo.write(QStringLiteral("e-.env"), "fine, not a guardrail name\n");
+        repo.write(QStringLiteral(".env"), "API_TOKEN=SECRET-ENV-CONTENT\n");
+        repo.write(QStringLiteral("r\u00e9sum\u00e9 \"1\".txt"), "caf\xc3\xa9\n");
+        QFile outside(repo.path() + QStringLiteral("/../outside.txt"));
+        QVERIFY(outside.open(QIODevice::WriteOnly));
+        outside.write("OUTSIDE-CONTENT\n");
+        outside.close();
+        QVERIFY(QFile::link(outside.fileName(), repo.path() + QStringLiteral("/f-outside-link")));
+
+        const QString text = QCoro::waitFor(changesForDescription(repo.path()));
+        QVERIFY2(text.startsWith(QStringLiteral("diff --git a/tracked.txt")), qPrintable(text.left(80)));
+        QVERIFY(text.contains(QStringLiteral("+new line")));
+        QVERIFY(text.contains(QStringLiteral("\ndiff --git a/staged.txt b/staged.txt")));
+        QVERIFY(!text.contains(QStringLiteral("SECRET")));
+        QVERIFY(!text.contains(QStringLiteral("OPENSSH")));
+        QVERIFY(!text.contains(QStringLiteral("certificate")));
+        QVERIFY(text.contains(QStringLiteral("\n\ndiff --git a/config/server.pem b/config/server.pem\n"
+                                             "new file (contents not sent)")));
+        QVERIFY(text.contains(QStringLiteral("\n\ndiff --git a/.env b/.env\nnew file (contents not sent)")));
+        QVERIFY(text.contains(QStringLiteral("\n\ndiff --git a/d-deploy.key b/d-deploy.key\n"
+                                             "new file (contents not sent)")));
+        QVERIFY(text.contains(QStringLiteral("+++ b/e-.env\n+fine, not a guardrail name\n+")));
+        QVERIFY(text.contains(QStringLiteral("\n\ndiff --git a/a-empty.txt b/a-empty.txt\nnew file mode 100644\n"
+                                             "--- /dev/null\n+++ b/a-empty.txt\n+\n\n")));
+        QVERIFY(text.contains(QStringLiteral("diff --git a/b-image.png b/b-image.png\nnew file (binary)")));
+        QVERIFY(text.contains(QStringLiteral("+line 200\n")));
+        QVERIFY(!text.contains(QStringLiteral("line 201")));
+        QVERIFY(text.contains(QStringLiteral("+++ b/r\u00e9sum\u00e9 \"1\".txt\n+caf\u00e9")));
+        QVERIFY(!text.contains(QStringLiteral("f-outside-link")));
+        QVERIFY(!text.contains(QStringLiteral("OUTSIDE-CONTENT")));
+    }
+
+    void changeTextLimitsUntrackedFiles()
+    {
+        Repo repo;
+        QVERIFY(QCoro::waitFor(changesForDescription(repo.path())).isEmpty());
+        for (int i = 1; i <= 21; ++i)
+            repo.write(QStringLiteral("f%1.txt").arg(i, 2, 10, QChar(u'0')), "x\n");
+        const QString text = QCoro::waitFor(changesForDescription(repo.path()));
+        QVERIFY(text.startsWith(QStringLiteral("diff --git a/f01.txt b/f01.txt")));
+        QVERIFY(text.contains(QStringLiteral("+++ b/f20.txt\n+x\n+")));
+        QVERIFY(!text.contains(QStringLiteral("f21.txt")));
+        QVERIFY(!text.endsWith(u'\n'));
+
+        QTemporaryDir plain;
+        QVERIFY_THROWS_EXCEPTION(GitError, QCoro::waitFor(changesForDescription(plain.path())));
+    }
+};
+
+QTEST_GUILESS_MAIN(DiffTest)
+#include "test_diff.moc"

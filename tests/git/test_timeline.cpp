@@ -1,0 +1,152 @@
+#include "ReadingRepo.h"
+#include "git/GitError.h"
+#include "git/GitTimeline.h"
+
+#include <QtTest>
+#include <qcoro/qcorotask.h>
+
+using namespace GitService;
+using ReadingTest::Repo;
+
+class TimelineTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+
+    static QString record(const QStringList& fields) { return fields.join(QChar(0x1F)) + QChar(0x1E); }
+
+private Q_SLOTS:
+    void initTestCase() { ReadingTest::isolateGit(m_home.path()); }
+
+    void parsesRecords()
+    {
+        const QDateTime before = QDateTime::currentDateTime();
+        const QString text = QStringLiteral("\n")
+            + record({QStringLiteral(" abc1 "), QStringLiteral("  Three fields"), QStringLiteral("not a date")})
+            + QStringLiteral("\n") + record({QStringLiteral("two")}) + QStringLiteral("\n\n")
+            + record({QStringLiteral("def2"), QStringLiteral("Merge"), QStringLiteral("2024-03-04T15:05:00+01:00"),
+                      QStringLiteral(" def2ffff \t"), QStringLiteral("p1  p2 "), QStringLiteral(" Ada "),
+                      QStringLiteral("\n first line\n\nsecond line \n"), QStringLiteral("ignored")})
+            + record({QStringLiteral("aaa3"), QStringLiteral("Blank body"), QStringLiteral("2024-03-04T15:05:00Z"),
+                      QStringLiteral("aaa3ffff"), QString(), QStringLiteral("Bo"), QStringLiteral(" \n\t ")});
+        const QList<CommitEntry> entries = parseCommitLog(text);
+        QCOMPARE(entries.size(), 3);
+
+        QCOMPARE(entries[0].id, QStringLiteral("abc1"));
+        QCOMPARE(entries[0].fullHash, QStringLiteral("abc1"));
+        QCOMPARE(entries[0].message, QStringLiteral("  Three fields"));
+        QVERIFY(entries[0].date >= before && entries[0].date <= QDateTime::currentDateTime());
+        QVERIFY(entries[0].parentHashes.isEmpty());
+        QCOMPARE(entries[0].authorName, QString());
+        QCOMPARE(entries[0].body, std::nullopt);
+
+        QCOMPARE(entries[1].fullHash, QStringLiteral("def2ffff"));
+        QCOMPARE(entries[1].date, QDateTime(QDate(2024, 3, 4), QTime(14, 5), Qt::UTC));
+        QCOMPARE(entries[1].parentHashes, (QStringList{QStringLiteral("p1"), QStringLiteral("p2")}));
+        QCOMPARE(entries[1].authorName, QStringLiteral("Ada"));
+        QCOMPARE(entries[1].body, std::optional<QString>(QStringLiteral("first line\n\nsecond line")));
+        QCOMPARE(entries[1].filesChanged, 0);
+        QCOMPARE(entries[1].branchName, std::nullopt);
+
+        QVERIFY(entries[2].parentHashes.isEmpty());
+        QCOMPARE(entries[2].body, std::nullopt);
+        QVERIFY(parseCommitLog(QStringLiteral(" \n ")).isEmpty());
+    }
+
+    void pagingArguments()
+    {
+        QVERIFY(!commitsArguments(50, 0).contains(QStringLiteral("--skip")));
+        const QStringList paged = commitsArguments(50, 50);
+        QCOMPARE(paged.mid(paged.indexOf(QStringLiteral("-n"))),
+                 (QStringList{QStringLiteral("-n"), QStringLiteral("50"), QStringLiteral("--skip"),
+                              QStringLiteral("50")}));
+    }
+
+    void timelineOfRealRepository()
+    {
+        Repo repo;
+        const QString root = repo.commitAll(QStringLiteral("Set up project"), "2024-01-01T10:00:00+00:00");
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("idea/blue")});
+        repo.write(QStringLiteral("a.txt"), "a\n");
+        const QString idea = repo.commitAll(QStringLiteral("Started exploring: blue"), "2024-01-02T10:00:00+00:00");
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+        repo.write(QStringLiteral("b.txt"), "b\n");
+        repo.write(QStringLiteral("c.txt"), "c\n");
+        repo.write(QStringLiteral("d.txt"), "d\n");
+        const QString three = repo.commitAll(QStringLiteral("Three files\n\nWith a body."),
+                                             "2024-01-03T10:00:00+00:00");
+        repo.git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-ff"), QStringLiteral("-m"),
+                  QStringLiteral("Keep idea: blue"), QStringLiteral("idea/blue")},
+                 "2024-01-04T10:00:00+00:00");
+        const QString merge = repo.head();
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("idea/red"),
+                  root});
+        const QString red = repo.commitAll(QStringLiteral("Red only"), "2024-01-05T10:00:00+00:00");
+
+        const QList<CommitEntry> all = QCoro::waitFor(commits(repo.path(), 50));
+        QStringList ids;
+        for (const CommitEntry& entry : all)
+            ids << entry.id;
+        QCOMPARE(ids, (QStringList{red, merge, three, idea, root}));
+        QCOMPARE(all[1].parentHashes, (QStringList{three, idea}));
+        QCOMPARE(all[1].commitType().kind, CommitType::Kind::IdeaKept);
+        QCOMPARE(all[2].body, std::optional<QString>(QStringLiteral("With a body.")));
+        QCOMPARE(all[2].authorName, QStringLiteral("Ada Tester"));
+        QCOMPARE(all[2].fullHash.size(), 40);
+        QVERIFY(all[4].parentHashes.isEmpty());
+
+        QCOMPARE(QCoro::waitFor(commits(repo.path(), 2, 2)), all.mid(2, 2));
+        QCOMPARE(QCoro::waitFor(commits(repo.path(), 50, 4)), all.mid(4));
+        QVERIFY(QCoro::waitFor(commits(repo.path(), 50, 5)).isEmpty());
+
+        const QHash<QString, int> counts = QCoro::waitFor(filesChangedCounts(repo.path(), 20));
+        QCOMPARE(counts.value(three), 3);
+        QCOMPARE(counts.value(idea), 1);
+        QVERIFY(!counts.contains(merge));
+        QVERIFY(!counts.contains(root));
+        QCOMPARE(QCoro::waitFor(filesChangedCounts(repo.path(), 1)).size(), 0); // the newest commit is empty
+    }
+
+    void emptyAndMissingRepository()
+    {
+        Repo empty;
+        QVERIFY(QCoro::waitFor(commits(empty.path(), 50)).isEmpty());
+        QTemporaryDir plain;
+        QVERIFY_THROWS_EXCEPTION(GitError, QCoro::waitFor(commits(plain.path(), 50)));
+        QVERIFY_THROWS_EXCEPTION(GitError, QCoro::waitFor(filesChangedCounts(plain.path(), 20)));
+    }
+
+    void parsesFileCounts()
+    {
+        const QHash<QString, int> counts = parseFilesChangedCounts(
+            QStringLiteral("\naaa\n 1 file changed, 2 insertions(+)\n\nmerge\nbbb\n 12 files changed, 1 deletion(-)\n"
+                           "\nccc\n\n 3 files changed\nlast\n"));
+        QCOMPARE(counts.value(QStringLiteral("aaa")), 1);
+        QCOMPARE(counts.value(QStringLiteral("bbb")), 12);
+        QVERIFY(!counts.contains(QStringLiteral("merge")));
+        QVERIFY(!counts.contains(QStringLiteral("ccc")));
+        QVERIFY(!counts.contains(QStringLiteral("last")));
+        QCOMPARE(counts.size(), 2);
+    }
+
+    void fileCountOfStatLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("count");
+        QTest::newRow("full") << QStringLiteral(" 3 files changed, 10 insertions(+), 2 deletions(-)") << 3;
+        QTest::newRow("one") << QStringLiteral("1 file changed") << 1;
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("no number") << QStringLiteral("files changed, 3 insertions") << 0;
+    }
+
+    void fileCountOfStatLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, count);
+        QCOMPARE(fileCount(line), count);
+    }
+};
+
+QTEST_GUILESS_MAIN(TimelineTest)
+#include "test_timeline.moc"
