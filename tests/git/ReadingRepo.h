@@ -1,85 +1,59 @@
 #pragma once
-// A throwaway git repository for the query tests, driven by the git command line.
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
+// Helpers of the query tests: a fixture repository with dated commits, and awaiting a task that may throw.
+#include "support/AsyncOutcome.h"
+#include "support/GitFixture.h"
+
 #include <QtTest>
-#include <stdexcept>
+#include <qcoro/qcorotask.h>
 
 namespace ReadingTest {
 
-// Keeps git away from the user's own configuration and gives it an identity.
-inline void isolateGit(const QString& home)
+// The task's value; its exception is rethrown (and fails the test through Qt Test).
+template <class T>
+T await(QCoro::Task<T> task)
 {
-    qputenv("HOME", home.toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/.config")).toUtf8());
-    qputenv("GIT_CONFIG_NOSYSTEM", "1");
-    qputenv("GIT_AUTHOR_NAME", "Ada Tester");
-    qputenv("GIT_AUTHOR_EMAIL", "ada@example.test");
-    qputenv("GIT_COMMITTER_NAME", "Ada Tester");
-    qputenv("GIT_COMMITTER_EMAIL", "ada@example.test");
+    AsyncOutcome<T> outcome = runTask(std::move(task));
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    return std::move(*outcome.value);
 }
 
-class Repo {
+// The exception of type E a task failed with; nothing when it succeeded or failed otherwise.
+template <class E, class T>
+std::optional<E> failure(QCoro::Task<T> task)
+{
+    return runTask(std::move(task)).template errorAs<E>();
+}
+
+class Repo : public GitFixture {
 public:
-    Repo()
+    // git with author and committer dates set (ISO 8601), when given.
+    QString gitAt(const QStringList& arguments, const QByteArray& date) const
     {
-        if (!m_dir.isValid())
-            throw std::runtime_error("no temporary folder");
-        m_path = QDir(m_dir.path()).filePath(QStringLiteral("project"));
-        QDir().mkpath(m_path);
-        git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+        if (date.isEmpty())
+            return git(arguments);
+        qputenv("GIT_AUTHOR_DATE", date);
+        qputenv("GIT_COMMITTER_DATE", date);
+        const QString output = git(arguments);
+        qunsetenv("GIT_AUTHOR_DATE");
+        qunsetenv("GIT_COMMITTER_DATE");
+        return output;
     }
 
-    const QString& path() const { return m_path; }
-
-    QString git(const QStringList& arguments, const QByteArray& date = {}) const
-    {
-        QProcess process;
-        process.setWorkingDirectory(m_path);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!date.isEmpty()) {
-            environment.insert(QStringLiteral("GIT_AUTHOR_DATE"), QString::fromUtf8(date));
-            environment.insert(QStringLiteral("GIT_COMMITTER_DATE"), QString::fromUtf8(date));
-        }
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral("git"), arguments);
-        process.waitForFinished(60000);
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            throw std::runtime_error(("git " + arguments.join(u' ') + " failed: "
-                                      + QString::fromUtf8(process.readAllStandardError()))
-                                         .toStdString());
-        return QString::fromUtf8(process.readAllStandardOutput());
-    }
-
-    void write(const QString& relative, const QByteArray& bytes) const
-    {
-        const QString file = QDir(m_path).filePath(relative);
-        QDir().mkpath(QFileInfo(file).path());
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-            throw std::runtime_error("cannot write " + relative.toStdString());
-    }
-
-    // Stages everything and commits; returns the abbreviated hash.
+    // Stages everything and commits (empty commits allowed); returns the abbreviated hash.
     QString commitAll(const QString& message, const QByteArray& date = {}) const
     {
         git({QStringLiteral("add"), QStringLiteral("-A")});
-        git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
-             message},
-            date);
-        return head();
+        gitAt({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+               message},
+              date);
+        return shortHash();
     }
 
-    QString head(const QString& revision = QStringLiteral("HEAD")) const
+    QString shortHash(const QString& revision = QStringLiteral("HEAD")) const
     {
-        return git({QStringLiteral("rev-parse"), QStringLiteral("--short"), revision}).trimmed();
+        return git({QStringLiteral("rev-parse"), QStringLiteral("--short"), revision});
     }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
 };
 
 } // namespace ReadingTest

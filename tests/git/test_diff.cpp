@@ -31,28 +31,12 @@ QStringList textsOf(const QList<DiffLine>& lines)
     return texts;
 }
 
-GitError::Kind failureKind(QCoro::Task<QList<DiffLine>> task, QString* text)
-{
-    try {
-        QCoro::waitFor(std::move(task));
-    } catch (const GitError& error) {
-        *text = error.text();
-        return error.kind();
-    }
-    return GitError::Kind::InvalidOutput;
-}
-
 } // namespace
 
 class DiffTest : public QObject {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_home;
-
 private Q_SLOTS:
-    void initTestCase() { ReadingTest::isolateGit(m_home.path()); }
-
     void classifiesLines_data()
     {
         QTest::addColumn<QString>("line");
@@ -98,7 +82,7 @@ private Q_SLOTS:
         repo.write(QStringLiteral("gone.txt"), "bye\n");
         const QString first = repo.commitAll(QStringLiteral("first"));
 
-        const QList<DiffLine> firstDiff = QCoro::waitFor(commitDiff(first, repo.path()));
+        const QList<DiffLine> firstDiff = ReadingTest::await(commitDiff(first, repo.path()));
         QVERIFY(textsOf(firstDiff).contains(QStringLiteral("+one")));
         QVERIFY(!typesOf(firstDiff).contains(DiffLineType::Removed));
 
@@ -108,7 +92,7 @@ private Q_SLOTS:
         repo.write(QStringLiteral("image.bin"), QByteArray("\x89PNG\0\0\x01", 7));
         repo.git({QStringLiteral("add"), QStringLiteral("image.bin")});
 
-        const QStringList working = textsOf(QCoro::waitFor(workingDiff(repo.path())));
+        const QStringList working = textsOf(ReadingTest::await(workingDiff(repo.path())));
         QVERIFY(working.contains(QStringLiteral("-two")));
         QVERIFY(working.contains(QStringLiteral("+2")));
         QVERIFY(working.contains(QStringLiteral("rename to new.txt")));
@@ -117,10 +101,10 @@ private Q_SLOTS:
         QVERIFY(working.indexOf(QStringLiteral("-two")) < working.indexOf(QStringLiteral("-bye")));
 
         const QString second = repo.commitAll(QStringLiteral("second"));
-        const QList<DiffLine> secondDiff = QCoro::waitFor(commitDiff(second, repo.path()));
+        const QList<DiffLine> secondDiff = ReadingTest::await(commitDiff(second, repo.path()));
         QVERIFY(textsOf(secondDiff).contains(QStringLiteral("+2")));
         QVERIFY(textsOf(secondDiff).contains(QStringLiteral("-bye")));
-        QVERIFY(QCoro::waitFor(showCommit(second, repo.path())).endsWith(u'\n'));
+        QVERIFY(ReadingTest::await(showCommit(second, repo.path())).endsWith(u'\n'));
     }
 
     void rejectsBadHashes_data()
@@ -136,17 +120,15 @@ private Q_SLOTS:
     void rejectsBadHashes()
     {
         QFETCH(QString, hash);
-        QTemporaryDir notARepository; // git would fail here, so a wrong kind means git ran
-        QString text;
-        QCOMPARE(failureKind(commitDiff(hash, notARepository.path()), &text), GitError::Kind::InvalidInput);
-        QCOMPARE(text, QStringLiteral("Invalid commit hash"));
-        try {
-            QCoro::waitFor(showCommit(hash, notARepository.path()));
-            QFAIL("showCommit accepted a bad reference");
-        } catch (const GitError& error) {
-            QCOMPARE(error.kind(), GitError::Kind::InvalidInput);
-            QCOMPARE(error.text(), QStringLiteral("Invalid commit reference"));
-        }
+        QTemporaryDir notARepository; // git would fail here with another kind of error
+        const auto diffFailure = ReadingTest::failure<GitError>(commitDiff(hash, notARepository.path()));
+        QVERIFY(diffFailure);
+        QCOMPARE(diffFailure->kind(), GitError::Kind::InvalidInput);
+        QCOMPARE(diffFailure->text(), QStringLiteral("Invalid commit hash"));
+        const auto showFailure = ReadingTest::failure<GitError>(showCommit(hash, notARepository.path()));
+        QVERIFY(showFailure);
+        QCOMPARE(showFailure->kind(), GitError::Kind::InvalidInput);
+        QCOMPARE(showFailure->text(), QStringLiteral("Invalid commit reference"));
     }
 
     void changeTextForDescriptions()
@@ -176,7 +158,7 @@ private Q_SLOTS:
         outside.close();
         QVERIFY(QFile::link(outside.fileName(), repo.path() + QStringLiteral("/f-outside-link")));
 
-        const QString text = QCoro::waitFor(changesForDescription(repo.path()));
+        const QString text = ReadingTest::await(changesForDescription(repo.path()));
         QVERIFY2(text.startsWith(QStringLiteral("diff --git a/tracked.txt")), qPrintable(text.left(80)));
         QVERIFY(text.contains(QStringLiteral("+new line")));
         QVERIFY(text.contains(QStringLiteral("\ndiff --git a/staged.txt b/staged.txt")));
@@ -202,17 +184,17 @@ private Q_SLOTS:
     void changeTextLimitsUntrackedFiles()
     {
         Repo repo;
-        QVERIFY(QCoro::waitFor(changesForDescription(repo.path())).isEmpty());
+        QVERIFY(ReadingTest::await(changesForDescription(repo.path())).isEmpty());
         for (int i = 1; i <= 21; ++i)
             repo.write(QStringLiteral("f%1.txt").arg(i, 2, 10, QChar(u'0')), "x\n");
-        const QString text = QCoro::waitFor(changesForDescription(repo.path()));
+        const QString text = ReadingTest::await(changesForDescription(repo.path()));
         QVERIFY(text.startsWith(QStringLiteral("diff --git a/f01.txt b/f01.txt")));
         QVERIFY(text.contains(QStringLiteral("+++ b/f20.txt\n+x\n+")));
         QVERIFY(!text.contains(QStringLiteral("f21.txt")));
         QVERIFY(!text.endsWith(u'\n'));
 
         QTemporaryDir plain;
-        QVERIFY_THROWS_EXCEPTION(GitError, QCoro::waitFor(changesForDescription(plain.path())));
+        QVERIFY((ReadingTest::failure<GitError>(changesForDescription(plain.path()))));
     }
 };
 

@@ -30,12 +30,7 @@ QString sortedFingerprint(const RepoStatus& status)
 class StatusTest : public QObject {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_home;
-
 private Q_SLOTS:
-    void initTestCase() { ReadingTest::isolateGit(m_home.path()); }
-
     void parsesPorcelain_data()
     {
         QTest::addColumn<QString>("text");
@@ -102,7 +97,7 @@ private Q_SLOTS:
         repo.write(QStringLiteral(".vimbokelve.json"), "{}");
         repo.write(QStringLiteral(".vimbokelve/cache"), "x");
 
-        const RepoStatus status = QCoro::waitFor(GitService::status(repo.path()));
+        const RepoStatus status = ReadingTest::await(GitService::status(repo.path()));
         QCOMPARE(sortedFingerprint(status),
                  QStringLiteral("-dash.txt:untracked|gone.txt:deleted|keep.txt:modified|"
                                 "new \"name\".txt:renamed|r\u00e9sum\u00e9.pem:untracked|staged.txt:added|"
@@ -122,17 +117,17 @@ private Q_SLOTS:
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         repo.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), hook});
 
-        QVERIFY(QCoro::waitFor(GitService::status(repo.path())).changedFiles.isEmpty());
-        QVERIFY(QCoro::waitFor(currentBranch(repo.path())) == QStringLiteral("main"));
+        QVERIFY(ReadingTest::await(GitService::status(repo.path())).changedFiles.isEmpty());
+        QVERIFY(ReadingTest::await(currentBranch(repo.path())) == QStringLiteral("main"));
         QVERIFY(!QFile::exists(marker));
     }
 
     void emptyAndFailingStatus()
     {
         Repo repo;
-        QVERIFY(QCoro::waitFor(GitService::status(repo.path())).changedFiles.isEmpty());
+        QVERIFY(ReadingTest::await(GitService::status(repo.path())).changedFiles.isEmpty());
         QTemporaryDir plain;
-        QVERIFY_THROWS_EXCEPTION(GitError, QCoro::waitFor(GitService::status(plain.path())));
+        QVERIFY((ReadingTest::failure<GitError>(GitService::status(plain.path()))));
     }
 
     void currentBranchAndBranches()
@@ -142,16 +137,16 @@ private Q_SLOTS:
         repo.git({QStringLiteral("branch"), QStringLiteral("idea/new-home")});
         const QString second = repo.commitAll(QStringLiteral("second"));
 
-        QCOMPARE(QCoro::waitFor(currentBranch(repo.path())), QStringLiteral("main"));
+        QCOMPARE(ReadingTest::await(currentBranch(repo.path())), QStringLiteral("main"));
         const QList<BranchTip> expected{{QStringLiteral("idea/new-home"), first}, {QStringLiteral("main"), second}};
-        QCOMPARE(QCoro::waitFor(branches(repo.path())), expected);
+        QCOMPARE(ReadingTest::await(branches(repo.path())), expected);
 
         repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--detach"), first});
-        QCOMPARE(QCoro::waitFor(currentBranch(repo.path())), QString());
+        QCOMPARE(ReadingTest::await(currentBranch(repo.path())), QString());
 
         QTemporaryDir plain;
-        QVERIFY_THROWS_EXCEPTION(GitError, QCoro::waitFor(currentBranch(plain.path())));
-        QVERIFY_THROWS_EXCEPTION(GitError, QCoro::waitFor(branches(plain.path())));
+        QVERIFY((ReadingTest::failure<GitError>(currentBranch(plain.path()))));
+        QVERIFY((ReadingTest::failure<GitError>(branches(plain.path()))));
     }
 
     void parsesBranchList()
@@ -167,11 +162,10 @@ private Q_SLOTS:
         const QString first = repo.commitAll(QStringLiteral("first"), "2024-01-01T10:00:00+00:00");
         repo.git({QStringLiteral("tag"), QStringLiteral("v1.0")});
         const QString second = repo.commitAll(QStringLiteral("second"), "2024-02-01T10:00:00+00:00");
-        repo.git({QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v2.0"), QStringLiteral("-m"),
-                  QStringLiteral("Launch day\n\nmore words")},
-                 "2024-03-01T10:00:00+02:00");
+        repo.gitAt({QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v2.0"), QStringLiteral("-m"),
+                  QStringLiteral("Launch day\n\nmore words")}, "2024-03-01T10:00:00+02:00");
 
-        const QList<VersionTag> tags = QCoro::waitFor(versionTags(repo.path()));
+        const QList<VersionTag> tags = ReadingTest::await(versionTags(repo.path()));
         QCOMPARE(tags.size(), 2);
         QCOMPARE(tags[0].name, QStringLiteral("v2.0"));
         QCOMPARE(tags[0].id, tags[0].name);
@@ -183,7 +177,7 @@ private Q_SLOTS:
         QCOMPARE(tags[1].message, std::optional<QString>(QStringLiteral("first")));
 
         QTemporaryDir plain;
-        QVERIFY(QCoro::waitFor(versionTags(plain.path())).isEmpty());
+        QVERIFY(ReadingTest::await(versionTags(plain.path())).isEmpty());
     }
 
     void parsesVersionTags()

@@ -11,12 +11,7 @@ using ReadingTest::Repo;
 class SuggestionsTest : public QObject {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_home;
-
 private Q_SLOTS:
-    void initTestCase() { ReadingTest::isolateGit(m_home.path()); }
-
     void snapshotMessage_data()
     {
         // Each change is "type:name"; types are the raw values.
@@ -97,16 +92,16 @@ private Q_SLOTS:
     void listsTrackedFilesByRealName()
     {
         Repo repo;
-        QCOMPARE(QCoro::waitFor(listFiles(repo.path())), QString());
+        QCOMPARE(ReadingTest::await(listFiles(repo.path())), QString());
         repo.write(QStringLiteral("r\u00e9sum\u00e9.txt"), "x");
         repo.write(QStringLiteral("a \"quoted\" name.txt"), "x");
         repo.write(QStringLiteral("-dash.txt"), "x");
         repo.commitAll(QStringLiteral("first"));
         repo.write(QStringLiteral("untracked.txt"), "x");
-        QCOMPARE(QCoro::waitFor(listFiles(repo.path())),
+        QCOMPARE(ReadingTest::await(listFiles(repo.path())),
                  QStringLiteral("-dash.txt\na \"quoted\" name.txt\nr\u00e9sum\u00e9.txt"));
         QTemporaryDir plain;
-        QVERIFY_THROWS_EXCEPTION(GitError, QCoro::waitFor(listFiles(plain.path())));
+        QVERIFY((ReadingTest::failure<GitError>(listFiles(plain.path()))));
     }
 
     void findsReadme_data()

@@ -11,14 +11,9 @@ using ReadingTest::Repo;
 class TimelineTest : public QObject {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_home;
-
     static QString record(const QStringList& fields) { return fields.join(QChar(0x1F)) + QChar(0x1E); }
 
 private Q_SLOTS:
-    void initTestCase() { ReadingTest::isolateGit(m_home.path()); }
-
     void parsesRecords()
     {
         const QDateTime before = QDateTime::currentDateTime();
@@ -76,15 +71,14 @@ private Q_SLOTS:
         repo.write(QStringLiteral("d.txt"), "d\n");
         const QString three = repo.commitAll(QStringLiteral("Three files\n\nWith a body."),
                                              "2024-01-03T10:00:00+00:00");
-        repo.git({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-ff"), QStringLiteral("-m"),
-                  QStringLiteral("Keep idea: blue"), QStringLiteral("idea/blue")},
-                 "2024-01-04T10:00:00+00:00");
-        const QString merge = repo.head();
+        repo.gitAt({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-ff"), QStringLiteral("-m"),
+                  QStringLiteral("Keep idea: blue"), QStringLiteral("idea/blue")}, "2024-01-04T10:00:00+00:00");
+        const QString merge = repo.shortHash();
         repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("idea/red"),
                   root});
         const QString red = repo.commitAll(QStringLiteral("Red only"), "2024-01-05T10:00:00+00:00");
 
-        const QList<CommitEntry> all = QCoro::waitFor(commits(repo.path(), 50));
+        const QList<CommitEntry> all = ReadingTest::await(commits(repo.path(), 50));
         QStringList ids;
         for (const CommitEntry& entry : all)
             ids << entry.id;
@@ -92,29 +86,29 @@ private Q_SLOTS:
         QCOMPARE(all[1].parentHashes, (QStringList{three, idea}));
         QCOMPARE(all[1].commitType().kind, CommitType::Kind::IdeaKept);
         QCOMPARE(all[2].body, std::optional<QString>(QStringLiteral("With a body.")));
-        QCOMPARE(all[2].authorName, QStringLiteral("Ada Tester"));
+        QCOMPARE(all[2].authorName, QStringLiteral("VimboKelve Tester"));
         QCOMPARE(all[2].fullHash.size(), 40);
         QVERIFY(all[4].parentHashes.isEmpty());
 
-        QCOMPARE(QCoro::waitFor(commits(repo.path(), 2, 2)), all.mid(2, 2));
-        QCOMPARE(QCoro::waitFor(commits(repo.path(), 50, 4)), all.mid(4));
-        QVERIFY(QCoro::waitFor(commits(repo.path(), 50, 5)).isEmpty());
+        QCOMPARE(ReadingTest::await(commits(repo.path(), 2, 2)), all.mid(2, 2));
+        QCOMPARE(ReadingTest::await(commits(repo.path(), 50, 4)), all.mid(4));
+        QVERIFY(ReadingTest::await(commits(repo.path(), 50, 5)).isEmpty());
 
-        const QHash<QString, int> counts = QCoro::waitFor(filesChangedCounts(repo.path(), 20));
+        const QHash<QString, int> counts = ReadingTest::await(filesChangedCounts(repo.path(), 20));
         QCOMPARE(counts.value(three), 3);
         QCOMPARE(counts.value(idea), 1);
         QVERIFY(!counts.contains(merge));
         QVERIFY(!counts.contains(root));
-        QCOMPARE(QCoro::waitFor(filesChangedCounts(repo.path(), 1)).size(), 0); // the newest commit is empty
+        QCOMPARE(ReadingTest::await(filesChangedCounts(repo.path(), 1)).size(), 0); // the newest commit is empty
     }
 
     void emptyAndMissingRepository()
     {
         Repo empty;
-        QVERIFY(QCoro::waitFor(commits(empty.path(), 50)).isEmpty());
+        QVERIFY(ReadingTest::await(commits(empty.path(), 50)).isEmpty());
         QTemporaryDir plain;
-        QVERIFY_THROWS_EXCEPTION(GitError, QCoro::waitFor(commits(plain.path(), 50)));
-        QVERIFY_THROWS_EXCEPTION(GitError, QCoro::waitFor(filesChangedCounts(plain.path(), 20)));
+        QVERIFY((ReadingTest::failure<GitError>(commits(plain.path(), 50))));
+        QVERIFY((ReadingTest::failure<GitError>(filesChangedCounts(plain.path(), 20))));
     }
 
     void parsesFileCounts()
