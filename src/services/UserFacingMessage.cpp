@@ -2,13 +2,10 @@
 
 #include "git/GitError.h"
 #include "services/AIService.h"
+#include "services/FTPError.h"
 #include "services/GitHubService.h"
 #include "services/HttpClient.h"
 
-#if __has_include("services/FTPError.h")
-#include "services/FTPError.h"
-#define VK_HAS_FTP_ERROR 1
-#endif
 
 const QString fallbackErrorMessage
     = QStringLiteral("Something unexpected went wrong. Try again, or restart VimboKelve if this keeps happening.");
@@ -39,7 +36,6 @@ QString gitHubMessage(const GitHubError& error)
     return fallbackErrorMessage;
 }
 
-#ifdef VK_HAS_FTP_ERROR
 QString publishMessage(const FTPError& error)
 {
     using Kind = FTPError::Kind;
@@ -65,7 +61,6 @@ QString publishMessage(const FTPError& error)
     }
     return fallbackErrorMessage;
 }
-#endif
 
 QString aiMessage(const AIError& error)
 {
@@ -119,10 +114,8 @@ QString userFacingMessage(const std::exception& error)
         return gitMessage(*git);
     if (const auto* github = dynamic_cast<const GitHubError*>(&error))
         return gitHubMessage(*github);
-#ifdef VK_HAS_FTP_ERROR
     if (const auto* ftp = dynamic_cast<const FTPError*>(&error))
         return publishMessage(*ftp);
-#endif
     if (const auto* ai = dynamic_cast<const AIError*>(&error))
         return aiMessage(*ai);
     if (const auto* network = dynamic_cast<const URLError*>(&error))

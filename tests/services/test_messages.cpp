@@ -3,6 +3,7 @@
 #include "services/BitbucketService.h"
 #include "services/GitHubService.h"
 #include "services/HttpClient.h"
+#include "services/FTPError.h"
 #include "services/UserFacingMessage.h"
 
 #include <QtTest>
@@ -57,6 +58,20 @@ private Q_SLOTS:
         row("git command failed: title only", ptr(GitError::commandFailed("fatal: something odd")),
             GitError::friendlyMessage("fatal: something odd").title);
         row("git invalid input", ptr(GitError::invalidInput("Invalid tag name")), "Invalid tag name");
+
+        // Publishing
+        row("ftp connection", ptr(FTPError::connectionFailed("")),
+            "Couldn\u2019t connect to your server. Check the address and try again.");
+        row("ftp connection detail", ptr(FTPError::connectionFailed("Host not found.")),
+            "Couldn\u2019t connect to your server. Host not found.");
+        row("ftp upload detail", ptr(FTPError::uploadFailed("disk full")), "Upload failed: disk full");
+        row("ftp delete", ptr(FTPError::deleteFailed("")),
+            "Couldn\u2019t delete that folder. You may not have permission.");
+        row("ftp scan detail", ptr(FTPError::scanFailed("gone")), "Couldn\u2019t read your project files: gone");
+        row("ftp login", ptr(FTPError::authenticationFailed()),
+            "Your server username or password isn\u2019t working. Double-check your credentials and try again.");
+        row("ftp timeout", ptr(FTPError::timeout()),
+            "The server took too long to respond. Check your host and port, then try again.");
         row("git invalid input empty", ptr(GitError::invalidInput("")), "");
         row("git not a repository", ptr(GitError::notARepository()), "This folder is not a Git repository.");
         row("git timeout", ptr(GitError::timeout()), "This is taking a while \u2014 your project has a lot of changes.");
