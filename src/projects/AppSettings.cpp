@@ -536,7 +536,9 @@ void AppSettings::writeSecret(const QString& account, const QString& value)
 {
     const QString trimmed = value.trimmed();
     if (!m_loaded) {
-        m_deferredWrites.append({account, trimmed});
+        // Only a secret the user changed is worth writing; an untouched one still waits for its stored value.
+        if (m_touchedSecrets.contains(account))
+            m_deferredWrites.append({account, trimmed});
         return;
     }
     startSecretWrite(account, trimmed);

@@ -199,6 +199,7 @@ private Q_SLOTS:
     void computedMembers();
     void secretsLiveOnlyInTheKeyring();
     void keychainHelperRoundTrip();
+    void saveBeforeSecretsArrive();
     void legacyFtpUserNameMovesToKeyring();
     void clearFTPForgetsTheServer();
     void snapshotIdentity();
@@ -415,6 +416,23 @@ void SettingsTest::keychainHelperRoundTrip()
     QCOMPARE(QCoro::waitFor(KeychainHelper::load("github-pat")), secret);
     QVERIFY(QCoro::waitFor(KeychainHelper::remove("github-pat")));
     QCOMPARE(QCoro::waitFor(KeychainHelper::load("github-pat")), std::nullopt);
+}
+
+void SettingsTest::saveBeforeSecretsArrive()
+{
+    QVERIFY(QCoro::waitFor(KeychainHelper::save("stored-key", "ai-api-key")));
+    QVERIFY(QCoro::waitFor(KeychainHelper::save("stored-token", "github-pat")));
+    AppSettings settings;
+    QVERIFY(!settings.isLoaded());
+    settings.setGithubToken(QStringLiteral("typed-token")); // typed before the keyring answered
+    settings.setHasSeenNudge(true);
+    settings.save();
+    settings.saveGitHub();
+    QCoro::waitFor(settings.whenSecretsWritten());
+    QCOMPARE(settings.apiKey(), QStringLiteral("stored-key"));
+    QCOMPARE(settings.githubToken(), QStringLiteral("typed-token"));
+    QCOMPARE(QCoro::waitFor(KeychainHelper::load("ai-api-key")), QStringLiteral("stored-key"));
+    QCOMPARE(QCoro::waitFor(KeychainHelper::load("github-pat")), QStringLiteral("typed-token"));
 }
 
 void SettingsTest::legacyFtpUserNameMovesToKeyring()
