@@ -1,11 +1,10 @@
 #include "projects/AppSettings.h"
 
-#include "git/GitRunner.h"
+#include "git/GitRemote.h"
 #include "platform/Appearance.h"
 #include "platform/KeychainHelper.h"
 #include "platform/UserDefaults.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -621,9 +620,7 @@ void AppSettings::saveSnapshotIdentity()
         if (!self || self->snapshotName().isEmpty())
             co_return;
         try {
-            co_await GitService::runGit({QStringLiteral("config"), QStringLiteral("--global"),
-                                         QStringLiteral("user.name"), self->snapshotName()},
-                                        QDir::homePath());
+            co_await GitService::setGlobalConfig(QStringLiteral("user.name"), self->snapshotName());
         } catch (const std::exception&) {
         }
     }(QPointer<AppSettings>(this));
