@@ -1,0 +1,152 @@
+#include "projects/FolderMetadataFile.h"
+
+#include "git/FileSystemError.h"
+#include "git/GitChecks.h"
+#include "git/GitIgnoreFile.h"
+#include "git/GitRunner.h"
+#include "git/GitSnapshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+namespace {
+int g_inFlight = 0;
+
+// One git step on a private index, retried while the repository's index is locked.
+QCoro::Task<QString> gitWithIndex(QStringList arguments, QString folder, QString indexFile)
+{
+    GitService::Environment environment;
+    if (!indexFile.isEmpty())
+        environment.insert(QStringLiteral("GIT_INDEX_FILE"), indexFile);
+    co_return co_await GitService::retryingLockedIndex<QString>([arguments, folder, environment]() {
+        return GitService::runGit(arguments, folder, 30.0, environment);
+    });
+}
+
+QCoro::Task<bool> hasHead(QString folder)
+{
+    try {
+        co_await GitService::runGit({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                                     QStringLiteral("HEAD")},
+                                    folder);
+        co_return true;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+}
+
+namespace FolderMetadataFile {
+const QStringList& ignoreEntries()
+{
+    static const QStringList entries = {QStringLiteral(".vimbokelve.json"), QStringLiteral(".omc/"),
+                                        QStringLiteral(".claude/")};
+    return entries;
+}
+
+std::optional<Project::FolderMetadata> read(const QString& folder)
+{
+    QFile file(QDir(folder).filePath(fileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return Project::FolderMetadata::fromJson(file.readAll());
+}
+
+void write(const Project& project)
+{
+    QSaveFile file(QDir(project.path).filePath(fileName));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(Project::FolderMetadata::from(project).toJson());
+        file.commit();
+    }
+    ensureIgnored(project.path);
+}
+
+QStringList ensureIgnored(const QString& folder)
+{
+    using namespace GitService::IgnoreFile;
+    const Contents contents = GitService::IgnoreFile::read(folder);
+    QStringList missing;
+    if (contents.state != State::Unreadable) {
+        for (const QString& entry : ignoreEntries()) {
+            if (!contents.text.contains(entry))
+                missing << entry;
+        }
+    }
+    if (!missing.isEmpty()) {
+        // An empty or missing file starts with a line feed of its own, like a file that lacks its last one.
+        QString addition = contents.bytes.isEmpty() ? QStringLiteral("\n") : QString();
+        addition += QLatin1Char('\n') + ignoreComment + QLatin1Char('\n');
+        for (const QString& entry : missing)
+            addition += entry + QLatin1Char('\n');
+        try {
+            append(folder, addition);
+        } catch (const FileSystemError&) {
+        }
+    }
+    ++g_inFlight;
+    [](QStringList added, QString folder) -> QCoro::Task<> {
+        co_await commitIgnoreChanges(added, ignoreEntries(), folder);
+        --g_inFlight;
+    }(missing, folder);
+    return missing;
+}
+
+QCoro::Task<> commitIgnoreChanges(QStringList addedEntries, QStringList untrackPaths, QString folder)
+{
+    bool needsCommit = !addedEntries.isEmpty();
+    QStringList untracked;
+    for (const QString& path : untrackPaths) {
+        QString listed;
+        try {
+            listed = co_await GitService::lsFiles(path, folder);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (listed.isEmpty())
+            continue;
+        needsCommit = true;
+        untracked << path;
+        try {
+            co_await GitService::untrackIfTracked(path, folder);
+        } catch (const std::exception&) {
+        }
+    }
+    if (!needsCommit)
+        co_return;
+
+    // The commit is built on a private index holding the last snapshot plus these changes only, so that
+    // nothing else the user has pending (staged or not) goes into it.
+    try {
+        QTemporaryDir scratch;
+        if (!scratch.isValid())
+            co_return;
+        const QString index = scratch.filePath(QStringLiteral("index"));
+        if (co_await hasHead(folder))
+            co_await gitWithIndex({QStringLiteral("read-tree"), QStringLiteral("HEAD")}, folder, index);
+        if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".gitignore")))) {
+            co_await gitWithIndex({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder,
+                                  index);
+            // Keep the repository's own index in step for the ignore file as well.
+            co_await gitWithIndex({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder,
+                                  QString());
+        }
+        if (!untracked.isEmpty()) {
+            QStringList remove = {QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--cached"),
+                                  QStringLiteral("--quiet"), QStringLiteral("--ignore-unmatch"), QStringLiteral("--")};
+            co_await gitWithIndex(remove + untracked, folder, index);
+        }
+        co_await gitWithIndex({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), commitMessage},
+                              folder, index);
+    } catch (const std::exception&) {
+    }
+}
+
+int commitsInFlight()
+{
+    return g_inFlight;
+}
+}

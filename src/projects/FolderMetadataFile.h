@@ -1,0 +1,34 @@
+#pragma once
+#include "projects/Project.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+// The per-folder ".vimbokelve.json" and the ignore entries that keep it (and the AI tools' folders) out of git.
+namespace FolderMetadataFile {
+inline const QString fileName = QStringLiteral(".vimbokelve.json");
+// In this order: what ".gitignore" must contain and what git must stop tracking.
+const QStringList& ignoreEntries();
+inline const QString ignoreComment = QStringLiteral("# VimboKelve local metadata");
+inline const QString commitMessage = QStringLiteral("Updated project settings");
+
+// Nothing when the file is missing, unreadable or not a valid metadata record.
+std::optional<Project::FolderMetadata> read(const QString& folder);
+
+// Writes the project's metadata atomically into its folder (a failure is dropped), then ensureIgnored().
+void write(const Project& project);
+
+// Appends the missing ignore entries under the comment line (an unreadable ignore file is left alone), then
+// starts commitIgnoreChanges() in the background. Returns the entries it appended.
+QStringList ensureIgnored(const QString& folder);
+
+// Stops git tracking the ignore entries and, when entries were added or something was untracked, commits
+// only ".gitignore" and those removals as "Updated project settings"; the user's other pending changes, staged
+// or not, stay out of the commit. Failures are dropped.
+QCoro::Task<> commitIgnoreChanges(QStringList addedEntries, QStringList untrackPaths, QString folder);
+
+// How many background commits started by ensureIgnored() are still running.
+int commitsInFlight();
+}

@@ -1,0 +1,495 @@
+#include "git/GitSetup.h"
+#include "platform/FolderPanels.h"
+#include "platform/UserDefaults.h"
+#include "projects/FolderMetadataFile.h"
+#include "projects/ProjectStore.h"
+#include "projects/RepositoryDiscovery.h"
+#include "support/GitFixture.h"
+#include "support/TestEnv.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+// Answers the folder panels from a script.
+class ScriptedPanels : public FolderPanels {
+public:
+    QList<std::optional<QStringList>> answers;
+    QStringList titles;
+
+    std::optional<QString> chooseFolder(const QString& title, const QString&) override
+    {
+        titles << title;
+        const auto answer = answers.takeFirst();
+        return answer ? std::optional<QString>(answer->constFirst()) : std::nullopt;
+    }
+    std::optional<QStringList> chooseFolders(const QString& title, const QString&) override
+    {
+        titles << title;
+        return answers.takeFirst();
+    }
+};
+
+std::shared_ptr<ScriptedPanels> answer(std::optional<QStringList> folders)
+{
+    auto panels = std::make_shared<ScriptedPanels>();
+    panels->answers << folders;
+    FolderPanels::setInstance(panels);
+    return panels;
+}
+
+QString git(const QString& folder, const QStringList& args)
+{
+    const auto result = TestEnv::runProcess(QStringLiteral("git"), args, folder);
+    return QString::fromUtf8(result.out).trimmed();
+}
+
+void makeRepository(const QString& folder)
+{
+    QDir().mkpath(folder);
+    git(folder, {"init", "-q"});
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+void waitForBackgroundCommits()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 60000);
+}
+
+QStringList names(const QList<Project>& projects)
+{
+    QStringList list;
+    for (const Project& p : projects)
+        list << p.name;
+    return list;
+}
+
+// Runs `work` with standard output captured; gives what it printed.
+QByteArray captureStdout(const std::function<void()>& work)
+{
+    std::fflush(stdout);
+    QTemporaryFile capture;
+    capture.open();
+    const int saved = dup(STDOUT_FILENO);
+    dup2(capture.handle(), STDOUT_FILENO);
+    work();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+Project projectAt(const QString& path, const QString& name, const QDateTime& createdAt)
+{
+    Project p;
+    p.id = QUuid::createUuid();
+    p.name = name;
+    p.path = path;
+    p.createdAt = createdAt;
+    return p;
+}
+}
+
+class StoreTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { TestEnv::isolateProcess(); }
+    void init()
+    {
+        auto defaults = UserDefaults::open();
+        defaults->clear();
+        defaults->sync();
+    }
+    void cleanup() { waitForBackgroundCommits(); }
+
+    void createNewProjectInEmptyFolder();
+    void createNewProjectCancelled();
+    void createNewProjectWithOwnIgnoreFile();
+    void openExistingRepositoryCommitsOnlyTheIgnoreFile();
+    void openRegisteredFolders();
+    void parentFolderBecomesGroup();
+    void discovery();
+    void ignoreFileCompletion_data();
+    void ignoreFileCompletion();
+    void unreadableIgnoreFileIsLeftAlone();
+    void persistenceFallsBackToBackup();
+    void percentEncodedPathsAreRepaired();
+    void displayOrderAndMoving();
+    void groupsAndChanges();
+};
+
+void StoreTest::createNewProjectInEmptyFolder()
+{
+    QTemporaryDir parent;
+    const QString folder = parent.filePath("My Site");
+    QDir().mkpath(folder);
+    ProjectStore store;
+    auto panels = answer(QStringList{folder});
+    const auto project = QCoro::waitFor(store.createNewProject());
+    QVERIFY(project);
+    QCOMPARE(panels->titles, QStringList{"Choose a folder for your new project"});
+    QCOMPARE(project->name, QStringLiteral("My Site"));
+    QCOMPARE(project->path, folder);
+    QCOMPARE(store.projects().size(), 1);
+    QCOMPARE(QString::fromUtf8(readFile(folder + "/.gitignore")), GitService::defaultGitignore());
+    waitForBackgroundCommits();
+    QCOMPARE(git(folder, {"log", "--format=%s"}), QStringLiteral("Set up project"));
+    const QJsonObject metadata = QJsonDocument::fromJson(readFile(folder + "/.vimbokelve.json")).object();
+    QCOMPARE(metadata.keys(), (QStringList{"isForked", "isSynced", "name"}));
+    QCOMPARE(metadata.value("name").toString(), QStringLiteral("My Site"));
+    QCOMPARE(git(folder, {"status", "--porcelain"}), QString());
+
+    // The list survives a restart.
+    ProjectStore reloaded;
+    QCOMPARE(reloaded.projects(), store.projects());
+}
+
+void StoreTest::createNewProjectCancelled()
+{
+    ProjectStore store;
+    answer(std::nullopt);
+    QVERIFY(!QCoro::waitFor(store.createNewProject()));
+    QVERIFY(store.projects().isEmpty());
+    QVERIFY(!UserDefaults::open()->contains("vimbokelve.projects"));
+}
+
+void StoreTest::createNewProjectWithOwnIgnoreFile()
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath(".gitignore"), "*.log\n");
+    writeFile(folder.filePath("index.html"), "<p>draft</p>\n");
+    ProjectStore store;
+    answer(QStringList{folder.path()});
+    QVERIFY(QCoro::waitFor(store.createNewProject()));
+    waitForBackgroundCommits();
+    // The first commit records the ignore file alone; the user's files stay unsaved.
+    QCOMPARE(git(folder.path(), {"log", "--format=%s"}), QStringLiteral("Updated project settings"));
+    QCOMPARE(git(folder.path(), {"show", "--name-only", "--format=", "HEAD"}), QStringLiteral(".gitignore"));
+    QCOMPARE(git(folder.path(), {"status", "--porcelain"}), QStringLiteral("?? index.html"));
+}
+
+void StoreTest::openExistingRepositoryCommitsOnlyTheIgnoreFile()
+{
+    GitFixture repo;
+    repo.write(".gitignore", "*.log");
+    repo.write("notes.txt", "one\n");
+    repo.write(".vimbokelve.json", R"({"name":"Old name","isSynced":false})");
+    repo.commit("Start");
+    repo.addRemote("origin", "https://github.com/al/site.git");
+    repo.write("notes.txt", "one\ntwo\n");            // pending change
+    repo.write("id_rsa", "-----BEGIN OPENSSH PRIVATE KEY-----\n"); // pending, private
+    repo.write("staged.txt", "staged\n");
+    repo.git({"add", "staged.txt"});
+
+    ProjectStore store;
+    auto panels = answer(QStringList{repo.path()});
+    const QList<Project> added = QCoro::waitFor(store.openExistingProjects());
+    QCOMPARE(panels->titles, QStringList{"Open existing projects"});
+    QCOMPARE(added.size(), 1);
+    const Project project = added.first();
+    QCOMPARE(project.name, QFileInfo(repo.path()).fileName()); // the file did not say it was shared
+    QVERIFY(project.isSynced);
+    QCOMPARE(project.remoteURL, QStringLiteral("https://github.com/al/site.git"));
+    QVERIFY(project.lastBackedUpAt);
+    waitForBackgroundCommits();
+
+    QCOMPARE(QString::fromUtf8(repo.read(".gitignore")),
+             QStringLiteral("*.log\n\n# VimboKelve local metadata\n.vimbokelve.json\n.omc/\n.claude/\n"));
+    QCOMPARE(repo.git({"log", "--format=%s"}), QStringLiteral("Updated project settings\nStart"));
+    QCOMPARE(repo.git({"show", "--name-status", "--format=", "HEAD"}),
+             QStringLiteral("M\t.gitignore\nD\t.vimbokelve.json"));
+    QCOMPARE(repo.git({"status", "--porcelain"}), QStringLiteral(" M notes.txt\nA  staged.txt\n?? id_rsa"));
+    QVERIFY(QFileInfo::exists(repo.filePath(".vimbokelve.json")));
+}
+
+void StoreTest::openRegisteredFolders()
+{
+    GitFixture repo;
+    repo.commitFile("a.txt", "a", "Start");
+    ProjectStore store;
+    answer(QStringList{repo.path()});
+    const Project first = QCoro::waitFor(store.openExistingProjects()).first();
+    store.togglePin(first.id);
+    waitForBackgroundCommits();
+
+    // Still a repository: given back unchanged, nothing added.
+    answer(QStringList{repo.path()});
+    const QList<Project> again = QCoro::waitFor(store.openExistingProjects());
+    QCOMPARE(again, QList<Project>{*store.project(first.id)});
+    QCOMPARE(store.projects().size(), 1);
+
+    // Its repository is gone: registered afresh; a planted metadata file restores what passes the checks.
+    QDir(repo.filePath(".git")).removeRecursively();
+    repo.write(".vimbokelve.json", R"({"name":"Shop","isSynced":true,"remoteURL":"--upload-pack=touch /tmp/x",
+        "publishOutputPath":"../../.ssh","publishRemotePath":"/www","lastKelvedAt":"2024-03-05T10:20:30Z"})");
+    answer(QStringList{repo.path()});
+    const Project renewed = QCoro::waitFor(store.openExistingProjects()).first();
+    QVERIFY(renewed.id != first.id);
+    QCOMPARE(store.projects().size(), 1);
+    QCOMPARE(renewed.name, QStringLiteral("Shop"));
+    QVERIFY(renewed.isSynced);
+    QVERIFY(!renewed.remoteURL);
+    QVERIFY(!renewed.publishOutputPath);
+    QCOMPARE(renewed.publishRemotePath, QStringLiteral("/www"));
+    QVERIFY(!renewed.isPinned);
+    QVERIFY(GitService::isRepository(repo.path()));
+}
+
+void StoreTest::parentFolderBecomesGroup()
+{
+    QTemporaryDir parent;
+    const QString root = parent.filePath("Clients");
+    makeRepository(root + "/beta");
+    makeRepository(root + "/Alpha");
+    makeRepository(root + "/misc/gamma");
+    makeRepository(root + "/node_modules/lib");
+    makeRepository(root + "/.hidden/secret");
+    writeFile(root + "/Alpha/.vimbokelve.json", R"({"name":"Alpha Shop","isSynced":true})");
+
+    ProjectStore store;
+    answer(QStringList{root});
+    const QList<Project> added = QCoro::waitFor(store.openExistingProjects());
+    QCOMPARE(names(added), (QStringList{"Alpha Shop", "beta", "gamma"}));
+    QCOMPARE(store.groups().size(), 1);
+    const ProjectGroup group = store.groups().first();
+    QCOMPARE(group.name, QStringLiteral("Clients"));
+    QCOMPARE(group.sortOrder, qint64(1));
+    for (const Project& p : added)
+        QCOMPARE(p.groupId, group.id);
+    QVERIFY(!GitService::isRepository(root));
+    QCOMPARE(store.projects().size(), 3);
+
+    // Picked again: a second group takes the same projects, which keep their ids.
+    answer(QStringList{root});
+    const QList<Project> again = QCoro::waitFor(store.openExistingProjects());
+    QCOMPARE(store.groups().size(), 2);
+    QCOMPARE(store.projects().size(), 3);
+    QCOMPARE(again.first().id, added.first().id);
+    QVERIFY(store.projectsInGroup(group.id).isEmpty());
+    QCOMPARE(store.projectsInGroup(store.groups().last().id).size(), 3);
+}
+
+void StoreTest::discovery()
+{
+    QTemporaryDir parent;
+    const QString root = parent.path();
+    makeRepository(root + "/app10");
+    makeRepository(root + "/app9");
+    makeRepository(root + "/b/App");
+    makeRepository(root + "/app");
+    makeRepository(root + "/app/inner"); // inside a repository: not looked at
+    makeRepository(root + "/x/y/deep");  // three levels down: not found
+    makeRepository(root + "/build/out");
+    QDir().mkpath(root + "/linked");
+    writeFile(root + "/linked/.git", "gitdir: /elsewhere\n"); // a linked work tree: looked into instead
+    makeRepository(root + "/linked/sub");
+    QStringList found;
+    for (const QString& path : discoverRepositories(root))
+        found << QDir(root).relativeFilePath(path);
+    QCOMPARE(found, (QStringList{"app", "b/App", "app10", "app9", "linked/sub"}));
+    QVERIFY(discoverRepositories(root + "/missing").isEmpty());
+}
+
+void StoreTest::ignoreFileCompletion_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray block = "\n# VimboKelve local metadata\n";
+    QTest::newRow("missing") << QByteArray() << "\n" + block + ".vimbokelve.json\n.omc/\n.claude/\n";
+    QTest::newRow("no final line feed") << QByteArray("*.log") << "*.log\n" + block + ".vimbokelve.json\n.omc/\n.claude/\n";
+    QTest::newRow("final line feed") << QByteArray("*.log\n") << "*.log\n" + block + ".vimbokelve.json\n.omc/\n.claude/\n";
+    QTest::newRow("only .omc/") << QByteArray(".omc/\n") << ".omc/\n" + block + ".vimbokelve.json\n.claude/\n";
+    QTest::newRow("all inside longer lines")
+        << QByteArray("# .vimbokelve.json\n.omc/x\n!.claude/keep\n")
+        << QByteArray("# .vimbokelve.json\n.omc/x\n!.claude/keep\n");
+}
+
+void StoreTest::ignoreFileCompletion()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QTemporaryDir folder; // not a repository: every git step fails quietly
+    if (!before.isEmpty())
+        writeFile(folder.filePath(".gitignore"), before);
+    Project p = projectAt(folder.path(), "Plain", QDateTime::currentDateTimeUtc());
+    FolderMetadataFile::write(p);
+    QCOMPARE(readFile(folder.filePath(".gitignore")), after);
+    QVERIFY(QFileInfo::exists(folder.filePath(".vimbokelve.json")));
+
+    // A folder that no longer exists: nothing written, nothing thrown.
+    p.path = folder.filePath("gone");
+    FolderMetadataFile::write(p);
+    QVERIFY(!QFileInfo::exists(p.path));
+}
+
+void StoreTest::unreadableIgnoreFileIsLeftAlone()
+{
+    GitFixture repo;
+    repo.commitFile("a.txt", "a", "Start");
+    QDir().mkpath(repo.filePath(".gitignore")); // exists, cannot be read as a file
+    repo.write(".gitignore/keep", "x");
+    FolderMetadataFile::write(projectAt(repo.path(), "Odd", QDateTime::currentDateTimeUtc()));
+    waitForBackgroundCommits();
+    QVERIFY(QFileInfo(repo.filePath(".gitignore")).isDir());
+    QCOMPARE(repo.read(".gitignore/keep"), QByteArray("x"));
+    QCOMPARE(repo.git({"log", "--format=%s"}), QStringLiteral("Start"));
+}
+
+void StoreTest::persistenceFallsBackToBackup()
+{
+    {
+        ProjectStore store;
+        store.addProject("one", "/data/one");
+        store.addProject("two", "/data/two");
+        store.createGroup("G");
+        store.addProject("three", "/data/three"); // the backup now holds one and two
+    }
+    auto defaults = UserDefaults::open();
+    defaults->setValue("vimbokelve.projects", QByteArray("[{\"id\":"));
+    defaults->sync();
+    std::unique_ptr<ProjectStore> store;
+    QByteArray printed = captureStdout([&] { store = std::make_unique<ProjectStore>(); });
+    QVERIFY(printed.startsWith(QString::fromUtf16(u"ProjectStore: failed to decode projects, attempting backup — ").toUtf8()));
+    QVERIFY(printed.endsWith("\nProjectStore: restored 2 projects from backup\n"));
+    QCOMPARE(names(store->projects()), (QStringList{"one", "two"}));
+    QVERIFY(!store->loadError());
+    QCOMPARE(store->groups().size(), 1);
+
+    // Both copies broken: an empty list and the sentence for the user; groups unaffected.
+    defaults->setValue("vimbokelve.projects.bak", QByteArray("{}"));
+    defaults->sync();
+    printed = captureStdout([&] { store = std::make_unique<ProjectStore>(); });
+    QVERIFY(printed.contains(QString::fromUtf16(u"\nProjectStore: backup decode also failed — ").toUtf8()));
+    QVERIFY(store->projects().isEmpty());
+    QCOMPARE(store->loadError(), QStringLiteral("Could not load your projects. Try restarting VimboKelve."));
+    QCOMPARE(store->groups().size(), 1);
+
+    // Only a backup and no main value: ignored.
+    defaults->remove("vimbokelve.projects");
+    defaults->setValue("vimbokelve.projects.bak", QByteArray("[]"));
+    defaults->sync();
+    printed = captureStdout([&] { store = std::make_unique<ProjectStore>(); });
+    QCOMPARE(printed, QByteArray());
+    QVERIFY(!store->loadError());
+}
+
+void StoreTest::percentEncodedPathsAreRepaired()
+{
+    const QDateTime created = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    QJsonArray list;
+    for (const char* path : {"/data/My%20Site", "/data/50%25%zz", "/data/caf%C3%A9", "/data/plain"})
+        list.append(projectAt(QString::fromLatin1(path), "p", created).toJson());
+    const QByteArray stored = QJsonDocument(list).toJson(QJsonDocument::Compact);
+    auto defaults = UserDefaults::open();
+    defaults->setValue("vimbokelve.projects", stored);
+    defaults->sync();
+
+    ProjectStore store;
+    QStringList paths;
+    for (const Project& p : store.projects())
+        paths << p.path;
+    QCOMPARE(paths, (QStringList{"/data/My Site", "/data/50%25%zz", "/data/caf%C3%A9", "/data/plain"}));
+    defaults->sync();
+    QCOMPARE(defaults->value("vimbokelve.projects.bak").toByteArray(), stored);
+    QVERIFY(defaults->value("vimbokelve.projects").toByteArray().contains("/data/My Site"));
+}
+
+void StoreTest::displayOrderAndMoving()
+{
+    ProjectStore store;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<Project> list;
+    list << projectAt("/p/kelved", "kelved", now.addDays(-3));
+    list.last().lastKelvedAt = now.addSecs(-60);
+    list << projectAt("/p/old", "old", now.addDays(-1));
+    list << projectAt("/p/new", "new", now.addSecs(-10));
+    list << projectAt("/p/pinned", "pinned", now.addDays(-9));
+    list.last().isPinned = true;
+    list.last().groupId = QUuid::createUuid();
+    store.setProjects(list);
+    QCOMPARE(names(store.ungroupedProjects()), (QStringList{"new", "old", "kelved"}));
+    QCOMPARE(names(store.pinnedProjects()), QStringList{"pinned"});
+    QVERIFY(store.projectsInGroup(*list.last().groupId).isEmpty());
+
+    const QUuid kelved = list[0].id, old = list[1].id, fresh = list[2].id, pinned = list[3].id;
+    store.moveProject(fresh, old); // A B C D = pinned new old kelved: new onto old
+    QList<qint64> orders;
+    for (const Project& p : store.projects())
+        orders << p.sortOrder;
+    QCOMPARE(orders, (QList<qint64>{4, 2, 3, 1}));
+    QCOMPARE(names(store.ungroupedProjects()), (QStringList{"old", "new", "kelved"}));
+
+    // New projects (order 0) go first among their pin state, in the order they were added.
+    store.addProject("later1", "/p/l1");
+    store.addProject("later2", "/p/l2");
+    QCOMPARE(names(store.ungroupedProjects()), (QStringList{"later1", "later2", "old", "new", "kelved"}));
+
+    const QByteArray saved = UserDefaults::open()->value("vimbokelve.projects").toByteArray();
+    store.moveProject(kelved, kelved);
+    store.moveProject(QUuid::createUuid(), kelved);
+    QCOMPARE(UserDefaults::open()->value("vimbokelve.projects").toByteArray(), saved);
+
+    store.togglePin(pinned);
+    QCOMPARE(store.projectsInGroup(*list.last().groupId).size(), 1);
+}
+
+void StoreTest::groupsAndChanges()
+{
+    ProjectStore store;
+    QCOMPARE(store.createGroup("a").sortOrder, qint64(1));
+    const ProjectGroup five = store.createGroup("b");
+    QList<ProjectGroup> groups = store.groups();
+    groups[1].sortOrder = 5;
+    groups << ProjectGroup{QUuid::createUuid(), "c", 3, true};
+    store.setGroups(groups);
+    QCOMPARE(store.createGroup("d").sortOrder, qint64(6));
+    store.deleteGroup(groups[2].id);
+    QCOMPARE(store.createGroup("e").sortOrder, qint64(7));
+
+    QTemporaryDir folder;
+    const Project p = store.addProject("site", folder.path());
+    store.setGroup(p.id, five.id);
+    store.deleteGroup(five.id);
+    QVERIFY(!store.project(p.id)->groupId);
+
+    store.renameProject(p.id, " \t ");
+    QCOMPARE(store.project(p.id)->name, QStringLiteral("site"));
+    QVERIFY(!QFileInfo::exists(folder.filePath(".vimbokelve.json")));
+    store.renameProject(p.id, QString::fromUtf16(u"\u00a0 New name\t"));
+    QCOMPARE(store.project(p.id)->name, QStringLiteral("New name"));
+    QCOMPARE(FolderMetadataFile::read(folder.path())->name, QStringLiteral("New name"));
+
+    store.setLastBackupError(p.id, QStringLiteral("Refused"));
+    store.markBackedUp(p.id, "https://github.com/al/site.git", QDateTime::currentDateTimeUtc());
+    QCOMPARE(store.project(p.id)->lastBackupError, QStringLiteral("Refused"));
+    store.setLastBackupError(p.id, std::nullopt);
+    QVERIFY(!FolderMetadataFile::read(folder.path())->lastBackupError);
+
+    store.setActiveProjectId(p.id);
+    store.removeProject(p.id);
+    QCOMPARE(store.activeProjectId(), p.id);
+    QVERIFY(QFileInfo::exists(folder.filePath(".vimbokelve.json")));
+    QVERIFY(!store.project(p.id));
+}
+
+QTEST_MAIN(StoreTest)
+#include "test_store.moc"
