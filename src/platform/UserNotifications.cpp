@@ -5,6 +5,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <qcoro/qcorodbus.h>
+#include <qcoro/qcorosignal.h>
 
 namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");
@@ -35,6 +36,17 @@ QCoro::Task<bool> UserNotificationCenter::bodyMarkup()
 }
 
 QCoro::Task<bool> UserNotificationCenter::add(NotificationRequest request)
+{
+    const quint64 ticket = m_nextTicket++;
+    while (m_serving != ticket)
+        co_await qCoro(this, &UserNotificationCenter::served);
+    const bool accepted = co_await send(std::move(request));
+    ++m_serving;
+    Q_EMIT served();
+    co_return accepted;
+}
+
+QCoro::Task<bool> UserNotificationCenter::send(NotificationRequest request)
 {
     const bool markup = co_await bodyMarkup();
 

@@ -32,8 +32,15 @@ public:
     static constexpr const char* identifierHint = "x-vimbokelve-identifier";
     static constexpr const char* userInfoHint = "x-vimbokelve-user-info";
 
+Q_SIGNALS:
+    void served(); // one request has been answered
+
 private:
     QCoro::Task<bool> bodyMarkup();
+    QCoro::Task<bool> send(NotificationRequest request);
+    // Requests are sent one after another, so a replacement always knows the id of what it replaces.
+    quint64 m_nextTicket = 0;
+    quint64 m_serving = 0;
     std::optional<bool> m_bodyMarkup;
     QHash<QString, uint> m_serverIds; // identifier -> id the server gave
 };

@@ -1,0 +1,66 @@
+// One counting pass of the menu-bar poller over 50 real repositories, against the sum of their bare
+// `git status` times and against a strictly sequential pass.
+#include "monitoring/MenuBarPoller.h"
+#include "support/GitFixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    TestEnv::isolateProcess();
+    constexpr int repoCount = 50;
+    constexpr int filesPerRepo = 300;
+
+    std::vector<std::unique_ptr<GitFixture>> repos;
+    QList<Project> projects;
+    for (int r = 0; r < repoCount; ++r) {
+        auto repo = std::make_unique<GitFixture>();
+        repo->sh(QStringLiteral("for i in $(seq 1 %1); do echo $i > f$i.txt; done; git add -A; "
+                                "git commit -qm first; for i in $(seq 1 %2); do echo x >> f$i.txt; done")
+                     .arg(filesPerRepo)
+                     .arg(r % 7));
+        Project p;
+        p.id = QUuid::createUuid();
+        p.name = QStringLiteral("bench %1").arg(r);
+        p.path = repo->path();
+        p.createdAt = QDateTime::currentDateTimeUtc();
+        projects.append(p);
+        repos.push_back(std::move(repo));
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    for (const Project& p : projects) {
+        QProcess git;
+        git.setWorkingDirectory(p.path);
+        git.start(QStringLiteral("/usr/bin/git"), {QStringLiteral("--no-optional-locks"), QStringLiteral("status"),
+                                                    QStringLiteral("--porcelain=v1"), QStringLiteral("-z")});
+        git.waitForFinished(-1);
+    }
+    const double bare = double(timer.nsecsElapsed()) / 1e6;
+
+    MenuBarPoller sequential;
+    sequential.setParallelism(1);
+    QCoro::waitFor(sequential.poll(projects, nullptr, nullptr)); // warm-up
+    timer.restart();
+    QCoro::waitFor(sequential.poll(projects, nullptr, nullptr));
+    const double oneAtATime = double(timer.nsecsElapsed()) / 1e6;
+
+    MenuBarPoller poller;
+    timer.restart();
+    QCoro::waitFor(poller.poll(projects, nullptr, nullptr));
+    const double bounded = double(timer.nsecsElapsed()) / 1e6;
+
+    std::printf("repositories: %d (%d files each), cores: %d\n", repoCount, filesPerRepo, QThread::idealThreadCount());
+    std::printf("sum of bare git status runs: %.1f ms\n", bare);
+    std::printf("poller pass, one run at a time: %.1f ms (%.2f x bare)\n", oneAtATime, oneAtATime / bare);
+    std::printf("poller pass, bounded parallel:  %.1f ms (%.2f x bare)\n", bounded, bounded / bare);
+    return 0;
+}

@@ -1,0 +1,116 @@
+#include "monitoring/MenuBarPoller.h"
+
+#include "git/GitStatus.h"
+#include "monitoring/KelveReminderService.h"
+#include "platform/Sleep.h"
+#include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+#include "projects/Term.h"
+
+#include <QFileInfo>
+#include <QThread>
+#include <memory>
+#include <vector>
+
+MenuBarPoller::MenuBarPoller(QObject* parent)
+    : QObject(parent), m_parallelism(qMax(1, QThread::idealThreadCount()))
+{
+}
+
+MenuBarPoller::~MenuBarPoller()
+{
+    ++m_generation;
+}
+
+bool MenuBarPoller::hasUnkelvedChanges() const
+{
+    return std::any_of(m_projectStatuses.cbegin(), m_projectStatuses.cend(), [](int n) { return n > 0; });
+}
+
+int MenuBarPoller::unkelvedProjectCount() const
+{
+    return int(std::count_if(m_projectStatuses.cbegin(), m_projectStatuses.cend(), [](int n) { return n > 0; }));
+}
+
+QString MenuBarPoller::statusText(const QUuid& projectId, NamingStyle style) const
+{
+    const int count = m_projectStatuses.value(projectId, 0);
+    if (count > 0)
+        return QString::number(count) + QStringLiteral(" file") + (count == 1 ? QString() : QStringLiteral("s"))
+               + QStringLiteral(" changed");
+    return text(Term::allKelved, style);
+}
+
+void MenuBarPoller::start(ProjectStore* projectStore, AppSettings* appSettings,
+                          KelveReminderService* reminderService)
+{
+    ++m_generation;
+    loop(this, projectStore, appSettings, reminderService, m_generation);
+}
+
+QCoro::Task<> MenuBarPoller::loop(QPointer<MenuBarPoller> self, QPointer<ProjectStore> store,
+                                  QPointer<AppSettings> settings, QPointer<KelveReminderService> reminders,
+                                  quint64 generation)
+{
+    const auto cancelled = [&] { return !self || self->m_generation != generation; };
+    while (!cancelled()) {
+        if (store)
+            co_await self->poll(store->projects(), settings, reminders);
+        if (cancelled())
+            co_return;
+        co_await sleepPrecisely(self->m_pollInterval);
+    }
+}
+
+QCoro::Task<> MenuBarPoller::poll(QList<Project> projects, AppSettings* appSettings,
+                                  KelveReminderService* reminderService)
+{
+    QPointer<MenuBarPoller> self(this);
+    QPointer<AppSettings> settings(appSettings);
+    QPointer<KelveReminderService> reminders(reminderService);
+
+    // Status runs go side by side, at most m_parallelism at a time; the counts keep the list's order.
+    struct Pass {
+        QList<Project> projects;
+        QHash<QUuid, int> previous;
+        std::vector<int> counts;
+        qsizetype next = 0;
+    };
+    auto pass = std::make_shared<Pass>();
+    pass->projects = projects;
+    pass->previous = m_projectStatuses;
+    pass->counts.assign(size_t(projects.size()), 0);
+
+    const auto worker = [](std::shared_ptr<Pass> pass) -> QCoro::Task<> {
+        while (pass->next < pass->projects.size()) {
+            const qsizetype i = pass->next++;
+            const Project& project = pass->projects.at(i);
+            if (!QFileInfo(project.path).isDir())
+                continue;
+            try {
+                const RepoStatus status = co_await GitService::status(project.path);
+                pass->counts[size_t(i)] = int(status.changedFiles.size());
+            } catch (const std::exception&) {
+                pass->counts[size_t(i)] = pass->previous.value(project.id, 0);
+            }
+        }
+    };
+    std::vector<QCoro::Task<>> workers;
+    const qsizetype runs = qMin<qsizetype>(m_parallelism, projects.size());
+    for (qsizetype i = 0; i < runs; ++i)
+        workers.push_back(worker(pass));
+    for (auto& w : workers)
+        co_await w;
+    if (!self)
+        co_return;
+
+    QHash<QUuid, int> counts;
+    for (qsizetype i = 0; i < projects.size(); ++i)
+        counts.insert(projects.at(i).id, pass->counts[size_t(i)]);
+    if (counts != m_projectStatuses) {
+        m_projectStatuses = counts;
+        Q_EMIT projectStatusesChanged();
+    }
+    if (settings && reminders && settings->notifyLargeUnkelvedChanges())
+        reminders->checkLargeChanges(projects, counts);
+}
