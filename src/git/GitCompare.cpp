@@ -1,0 +1,101 @@
+#include "git/GitCompare.h"
+
+#include "git/GitChecks.h"
+#include "git/GitDiff.h"
+#include "git/GitError.h"
+#include "git/GitIdeas.h"
+#include "git/GitRunner.h"
+
+namespace GitService {
+
+namespace {
+
+const QString invalidBranchName = QStringLiteral("Invalid branch name");
+
+bool isCommitOrHead(const QString& text)
+{
+    return text == QLatin1String("HEAD") || isValidCommitHash(text);
+}
+
+// Output of a run whose failure only leaves its part out.
+QCoro::Task<QString> outputOrEmpty(QStringList arguments, QString folder)
+{
+    try {
+        co_return co_await runGit(std::move(arguments), std::move(folder));
+    } catch (const GitError&) {
+        co_return QString();
+    }
+}
+
+} // namespace
+
+QCoro::Task<QString> forkPoint(QString branch, QString folder)
+{
+    if (!isValidRefName(branch))
+        throw GitError::invalidInput(invalidBranchName);
+    const QString mainBranch = co_await mainBranchName(folder);
+    const QString output =
+        co_await runGit({QStringLiteral("merge-base"), QStringLiteral("--"), mainBranch, branch}, folder);
+    co_return output.trimmed().left(7);
+}
+
+QCoro::Task<QList<DiffLine>> diff(QString from, QString to, QString folder)
+{
+    if (!isCommitOrHead(from) || !isCommitOrHead(to))
+        throw GitError::invalidInput(QStringLiteral("Invalid commit hash"));
+    // The trailing "--" makes git read both as revisions, never as paths.
+    const QString output = co_await runGit({QStringLiteral("diff"), from, to, QStringLiteral("--")}, folder);
+    co_return parseDiff(output);
+}
+
+QCoro::Task<QString> diffBetween(QString base, QString compared, QString folder)
+{
+    if (!isValidRefName(base) || !isValidRefName(compared))
+        throw GitError::invalidInput(invalidBranchName);
+    co_return co_await runGit({QStringLiteral("diff"), base + QStringLiteral("...") + compared, QStringLiteral("--")},
+                              folder);
+}
+
+QCoro::Task<QString> changeSummary(QString base, QString compared, QString folder)
+{
+    if (!isValidRefName(base) || !isValidRefName(compared))
+        throw GitError::invalidInput(invalidBranchName);
+    const QString log = (co_await outputOrEmpty({QStringLiteral("log"), base + QStringLiteral("..") + compared,
+                                                 QStringLiteral("--format=- %s%n%b"), QStringLiteral("--")},
+                                                folder))
+                            .trimmed();
+    const QString stat = (co_await outputOrEmpty({QStringLiteral("diff"), QStringLiteral("--stat"),
+                                                  base + QStringLiteral("...") + compared, QStringLiteral("--")},
+                                                 folder))
+                             .trimmed();
+    QStringList sections;
+    if (!log.isEmpty())
+        sections << QStringLiteral("What changed, by commit:\n") + log;
+    if (!stat.isEmpty())
+        sections << QStringLiteral("Files changed:\n") + stat;
+    co_return sections.join(QStringLiteral("\n\n"));
+}
+
+QCoro::Task<std::optional<QString>> branchExists(QString name, QString folder)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || !isValidRefName(trimmed))
+        co_return std::nullopt;
+    const QString remotePrefix = QStringLiteral("refs/remotes/origin/");
+    QStringList candidates{remotePrefix + trimmed, trimmed};
+    const QString lowered = trimmed.toLower();
+    if (lowered != trimmed)
+        candidates << remotePrefix + lowered << lowered;
+    for (const QString& candidate : candidates) {
+        try {
+            co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                             QStringLiteral("--end-of-options"), candidate},
+                            folder);
+            co_return candidate;
+        } catch (const GitError&) {
+        }
+    }
+    co_return std::nullopt;
+}
+
+} // namespace GitService

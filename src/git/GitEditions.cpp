@@ -1,0 +1,258 @@
+#include "git/GitEditions.h"
+
+#include "git/GitChecks.h"
+#include "git/GitError.h"
+#include "git/GitRunner.h"
+#include "git/GitSlug.h"
+#include "git/GitStatus.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace GitService {
+
+namespace {
+
+const QString invalidBranchName = QStringLiteral("Invalid branch name");
+const QChar unitSeparator(0x1F);
+const QChar recordSeparator(0x1E);
+
+// git's config listing: one "key value" pair a line, for keys ending in `suffix`.
+QList<std::pair<QString, QString>> configEntries(const QString& output, const QString& suffix,
+                                                 Qt::CaseSensitivity suffixCase)
+{
+    QList<std::pair<QString, QString>> entries;
+    const QString prefix = QStringLiteral("branch.");
+    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype space = line.indexOf(QLatin1Char(' '));
+        if (space < 0)
+            continue;
+        const QString key = line.left(space);
+        const QString value = line.mid(space + 1).trimmed();
+        if (!key.startsWith(prefix) || !key.endsWith(suffix, suffixCase) || value.isEmpty())
+            continue;
+        if (key.size() < prefix.size() + suffix.size())
+            continue;
+        entries.append({key.mid(prefix.size(), key.size() - prefix.size() - suffix.size()), value});
+    }
+    return entries;
+}
+
+QCoro::Task<QString> configOutputOrEmpty(QString pattern, QString folder)
+{
+    try {
+        co_return co_await runGit({QStringLiteral("config"), QStringLiteral("--get-regexp"), pattern}, folder);
+    } catch (const GitError&) {
+        co_return QString();
+    }
+}
+
+std::optional<QDateTime> internetDateTime(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!date.isValid())
+        date = QDateTime::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+int statusRank(EditionStatus status)
+{
+    return static_cast<int>(allEditionStatuses().indexOf(status));
+}
+
+template <typename T>
+QCoro::Task<> settle(QCoro::Task<T>& task)
+{
+    try {
+        co_await task;
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QCoro::Task<QList<Edition>> listEditions(QString folder)
+{
+    const QString format = QStringLiteral("--format=%(refname:short)") + unitSeparator +
+                           QStringLiteral("%(objectname:short)") + unitSeparator +
+                           QStringLiteral("%(committerdate:iso-strict)") + recordSeparator;
+    // The four queries run side by side.
+    auto currentTask = currentBranch(folder);
+    auto branchesTask = runGit({QStringLiteral("branch"), format}, folder);
+    auto descriptionsTask = editionDescriptions(folder);
+    auto statusesTask = editionStatuses(folder);
+
+    QString current;
+    QString branchList;
+    std::exception_ptr failure;
+    try {
+        current = co_await currentTask;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        try {
+            branchList = co_await branchesTask;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    } else {
+        co_await settle(branchesTask);
+    }
+    // Neither of these fails; a failure above waits for them before it is passed on.
+    const QMap<QString, QString> descriptions = co_await descriptionsTask;
+    const QMap<QString, EditionStatus> statuses = co_await statusesTask;
+    if (failure)
+        std::rethrow_exception(failure);
+
+    QList<Edition> editions;
+    const QString releasePrefix = QStringLiteral("release/");
+    for (const QString& rawRecord : branchList.split(recordSeparator)) {
+        const QString record = rawRecord.trimmed();
+        if (record.isEmpty())
+            continue;
+        const QStringList fields = record.split(unitSeparator);
+        if (fields.size() < 2)
+            continue;
+        const QString name = fields.at(0).trimmed();
+        const QString tip = fields.at(1).trimmed();
+        const QString dateText = fields.size() > 2 ? fields.at(2).trimmed() : QString();
+        if (name != QLatin1String("main") && name != QLatin1String("master") && !name.startsWith(releasePrefix))
+            continue;
+
+        Edition edition;
+        edition.id = name;
+        edition.branchName = name;
+        if (descriptions.contains(name))
+            edition.displayName = descriptions.value(name);
+        else if (name.startsWith(releasePrefix))
+            edition.displayName = name.mid(releasePrefix.size());
+        else
+            edition.displayName = name;
+        edition.status = statuses.value(name, EditionStatus::InProgress);
+        edition.isCurrent = name == current;
+        if (!tip.isEmpty())
+            edition.tipHash = tip;
+        edition.createdDate = internetDateTime(dateText);
+        editions.append(edition);
+    }
+
+    std::stable_sort(editions.begin(), editions.end(), [](const Edition& a, const Edition& b) {
+        if (a.status != b.status)
+            return statusRank(a.status) < statusRank(b.status);
+        if (a.createdDate.has_value() != b.createdDate.has_value())
+            return a.createdDate.has_value();
+        return a.createdDate.has_value() && *a.createdDate > *b.createdDate;
+    });
+    co_return editions;
+}
+
+QCoro::Task<Edition> startEdition(QString name, std::optional<QString> startCommit, QString folder)
+{
+    const QString editionSlug = slug(name, 50);
+    if (editionSlug.isEmpty())
+        throw GitError::invalidInput(QStringLiteral("Edition name cannot be empty"));
+    const QString branch = QStringLiteral("release/") + editionSlug;
+    QStringList arguments{QStringLiteral("branch"), QStringLiteral("--"), branch};
+    if (startCommit) {
+        if (!isValidCommitHash(*startCommit))
+            throw GitError::invalidInput(QStringLiteral("Invalid commit hash"));
+        arguments << *startCommit;
+    }
+    co_await runGitRetrying(arguments, folder);
+
+    try {
+        co_await setEditionDescription(name, branch, folder);
+    } catch (const GitError&) {
+    }
+    try {
+        co_await setEditionStatus(EditionStatus::InProgress, branch, folder);
+    } catch (const GitError&) {
+    }
+
+    Edition edition;
+    edition.id = branch;
+    edition.branchName = branch;
+    edition.displayName = name;
+    edition.status = EditionStatus::InProgress;
+    edition.isCurrent = false;
+    if (startCommit)
+        edition.tipHash = startCommit->left(7);
+    edition.createdDate = QDateTime::currentDateTime();
+    co_return edition;
+}
+
+QCoro::Task<> switchEdition(QString branch, QString folder)
+{
+    if (!isValidRefName(branch))
+        throw GitError::invalidInput(invalidBranchName);
+    co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--"), branch}, folder);
+}
+
+QCoro::Task<QMap<QString, QString>> editionDescriptions(QString folder)
+{
+    const QString output = co_await configOutputOrEmpty(QStringLiteral("^branch\\..*\\.description$"), folder);
+    QMap<QString, QString> descriptions;
+    for (const auto& [branch, value] : configEntries(output, QStringLiteral(".description"), Qt::CaseSensitive))
+        descriptions.insert(branch, value);
+    co_return descriptions;
+}
+
+QCoro::Task<QMap<QString, EditionStatus>> editionStatuses(QString folder)
+{
+    const QString output = co_await configOutputOrEmpty(QStringLiteral("^branch\\..*\\.vimboStatus$"), folder);
+    QMap<QString, EditionStatus> statuses;
+    // git prints the key's last part in lower case.
+    for (const auto& [branch, value] : configEntries(output, QStringLiteral(".vimboStatus"), Qt::CaseInsensitive)) {
+        if (const auto status = editionStatusFromString(value))
+            statuses.insert(branch, *status);
+    }
+    co_return statuses;
+}
+
+QCoro::Task<> setEditionDescription(QString description, QString branch, QString folder)
+{
+    if (!isValidRefName(branch))
+        throw GitError::invalidInput(invalidBranchName);
+    co_await runGit({QStringLiteral("config"), QStringLiteral("branch.") + branch + QStringLiteral(".description"),
+                     description},
+                    folder);
+}
+
+QCoro::Task<> setEditionStatus(EditionStatus status, QString branch, QString folder)
+{
+    if (!isValidRefName(branch))
+        throw GitError::invalidInput(invalidBranchName);
+    co_await runGit({QStringLiteral("config"), QStringLiteral("branch.") + branch + QStringLiteral(".vimboStatus"),
+                     toString(status)},
+                    folder);
+}
+
+QCoro::Task<QStringList> remoteBranches(QString folder)
+{
+    QString output;
+    try {
+        output = co_await runGit({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname:short)"),
+                                  QStringLiteral("refs/remotes/origin")},
+                                 folder);
+    } catch (const GitError&) {
+        co_return QStringList();
+    }
+    QStringList names;
+    const QString prefix = QStringLiteral("origin/");
+    for (const QString& rawLine : output.trimmed().split(QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed();
+        if (!line.startsWith(prefix))
+            continue;
+        const QString name = line.mid(prefix.size());
+        if (!name.isEmpty() && name != QLatin1String("HEAD"))
+            names << name;
+    }
+    co_return names;
+}
+
+} // namespace GitService
