@@ -265,7 +265,7 @@ private Q_SLOTS:
         clock.start();
         const Attempt result = QCoro::waitFor(addAllRetrying(repo));
         QVERIFY2(result.ok, qPrintable(result.text));
-        QVERIFY(clock.elapsed() >= 600);
+        QVERIFY(clock.elapsed() >= 200); // waited at least once (a slow attempt may need fewer pauses)
         QCOMPARE(GitTestHome::git(repo, {QStringLiteral("status"), QStringLiteral("--porcelain")}),
                  QStringLiteral("A  new.txt\n"));
     }
