@@ -26,7 +26,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int kRepeats = 15;
+constexpr int kRepeats = 31;
 
 void git(const QString& folder, const QStringList& arguments, const QByteArray& input = {})
 {
@@ -82,19 +82,39 @@ double millis(const std::function<void()>& work, double* best = nullptr)
     return times[times.size() / 2];
 }
 
+double median(std::vector<double> times, double* best)
+{
+    std::sort(times.begin(), times.end());
+    *best = times.front();
+    return times[times.size() / 2];
+}
+
+// Engine and bare runs alternate, so that a change in the machine's load hits both alike.
 void report(const char* what, const std::function<void()>& engine, const QString& folder,
             const QStringList& arguments, const std::function<void()>& parse, qsizetype outputBytes)
 {
     runBare(folder, arguments); // warm the caches
     engine();
+    std::vector<double> engineTimes;
+    std::vector<double> bareTimes;
+    for (int i = 0; i < kRepeats; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        runBare(folder, arguments);
+        bareTimes.push_back(clock.nsecsElapsed() / 1e6);
+        clock.restart();
+        engine();
+        engineTimes.push_back(clock.nsecsElapsed() / 1e6);
+    }
     double engineBest = 0;
     double bareBest = 0;
-    const double bare = millis([&] { runBare(folder, arguments); }, &bareBest);
-    const double ours = millis(engine, &engineBest);
+    const double ours = median(engineTimes, &engineBest);
+    const double bare = median(bareTimes, &bareBest);
     const double parsing = millis(parse);
-    std::printf("%-34s engine %8.2f ms (best %8.2f)  bare git %8.2f ms (best %8.2f)  ratio %5.2f  parse %7.3f ms"
-                "  output %9lld B\n",
-                what, ours, engineBest, bare, bareBest, ours / bare, parsing, static_cast<long long>(outputBytes));
+    std::printf("%-30s engine %8.2f ms (best %7.2f)  bare git %8.2f ms (best %7.2f)  ratio %4.2f (best %4.2f)"
+                "  parse %7.3f ms  output %8lld B\n",
+                what, ours, engineBest, bare, bareBest, ours / bare, engineBest / bareBest, parsing,
+                static_cast<long long>(outputBytes));
 }
 
 QString output(const QString& folder, const QStringList& arguments)

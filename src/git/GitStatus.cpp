@@ -61,6 +61,9 @@ struct StatusBuilder {
 RepoStatus parseNulSeparated(const QString& text)
 {
     StatusBuilder builder;
+    const qsizetype records = text.count(QChar(0));
+    builder.taken.reserve(records);
+    builder.status.changedFiles.reserve(records);
     const QStringView all(text);
     qsizetype position = 0;
     bool skipOriginalPath = false;
