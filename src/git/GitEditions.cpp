@@ -5,6 +5,7 @@
 #include "git/GitRunner.h"
 #include "git/GitSlug.h"
 #include "git/GitStatus.h"
+#include "git/GitText.h"
 
 #include <algorithm>
 #include <exception>
@@ -14,8 +15,6 @@ namespace GitService {
 namespace {
 
 const QString invalidBranchName = QStringLiteral("Invalid branch name");
-const QChar unitSeparator(0x1F);
-const QChar recordSeparator(0x1E);
 
 // git's config listing: one "key value" pair a line, for keys ending in `suffix`.
 QList<std::pair<QString, QString>> configEntries(const QString& output, const QString& suffix,

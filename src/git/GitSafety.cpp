@@ -5,6 +5,7 @@
 #include "git/GitIgnoreFile.h"
 #include "git/GitRunner.h"
 #include "git/GitSnapshot.h"
+#include "git/GitText.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,11 +112,6 @@ void appendToGitignore(const QString& text, const QString& folder)
 
 namespace {
 
-bool isOwnMetadata(const QString& path)
-{
-    return path == QLatin1String(".vimbokelve.json") || path.startsWith(QLatin1String(".vimbokelve/"));
-}
-
 // True when the status lists a changed file other than the application's own metadata.
 QCoro::Task<bool> hasChangesToStash(QString folder)
 {
@@ -132,7 +128,7 @@ QCoro::Task<bool> hasChangesToStash(QString folder)
             ++i; // the next record is the old name
         if (record.startsWith(QLatin1String("!!")))
             continue;
-        if (!isOwnMetadata(record.mid(3)))
+        if (!isMetadataPath(record.mid(3)))
             co_return true;
     }
     co_return false;

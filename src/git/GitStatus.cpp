@@ -2,6 +2,7 @@
 
 #include "git/GitError.h"
 #include "git/GitRunner.h"
+#include "git/GitText.h"
 
 #include <QSet>
 
@@ -9,24 +10,6 @@ namespace GitService {
 
 namespace {
 
-const QChar unitSeparator(0x1F);
-const QChar recordSeparator(0x1E);
-
-QStringView trimSpacesAndTabs(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-bool isMetadataPath(QStringView path)
-{
-    return path == u".vimbokelve.json" || path.startsWith(u".vimbokelve/");
-}
 
 FileChangeType changeTypeOf(QChar x, QChar y)
 {

@@ -1,0 +1,21 @@
+#include "git/GitText.h"
+
+namespace GitService {
+
+QStringView trimSpacesAndTabs(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+bool isMetadataPath(QStringView path)
+{
+    return path == u".vimbokelve.json" || path.startsWith(u".vimbokelve/");
+}
+
+} // namespace GitService

@@ -1,0 +1,18 @@
+#pragma once
+#include <QChar>
+#include <QStringView>
+
+// Small text helpers shared by the parsers of git's output.
+namespace GitService {
+
+// Separators of the records and fields that the log, tag and Edition queries ask git for.
+inline constexpr QChar unitSeparator{char16_t(0x1F)};
+inline constexpr QChar recordSeparator{char16_t(0x1E)};
+
+// The text without spaces and tabs at either end (line breaks stay).
+QStringView trimSpacesAndTabs(QStringView text);
+
+// The application's own metadata file and folder, which never count as changes.
+bool isMetadataPath(QStringView path);
+
+} // namespace GitService
