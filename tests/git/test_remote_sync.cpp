@@ -6,13 +6,13 @@
 #include "git/GitTeammates.h"
 #include "platform/Endpoints.h"
 #include "support/GitFixture.h"
+#include "support/SecretWatch.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace GitService;
 
@@ -46,42 +46,6 @@ QStringList askpassFiles()
     return QDir(QDir::tempPath()).entryList({QStringLiteral("vimbokelve_askpass_*")}, QDir::Files | QDir::System);
 }
 
-// While a task runs, looks for `secret` in the askpass files and in every process's command line.
-class SecretWatch {
-public:
-    explicit SecretWatch(QByteArray secret) : m_secret(std::move(secret))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
-        m_timer.start(2);
-    }
-    QStringList leaks() const { return m_leaks; }
-    int askpassSeen() const { return m_askpassSeen; }
-
-private:
-    void sample()
-    {
-        const QDir temp(QDir::tempPath());
-        for (const QString& name : askpassFiles()) {
-            QFile file(temp.filePath(name));
-            if (file.open(QIODevice::ReadOnly)) {
-                ++m_askpassSeen;
-                if (file.readAll().contains(m_secret))
-                    m_leaks << name;
-            }
-        }
-        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-        for (const QString& pid : pids) {
-            QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(m_secret))
-                m_leaks << QStringLiteral("command line of ") + pid;
-        }
-    }
-    QByteArray m_secret;
-    QTimer m_timer;
-    QStringList m_leaks;
-    int m_askpassSeen = 0;
-};
-
 } // namespace
 
 class TestRemoteSync : public QObject {
@@ -112,7 +76,7 @@ private Q_SLOTS:
 
         Settled result;
         {
-            SecretWatch watch(m_token.toUtf8());
+            SecretWatch watch(m_token.toUtf8(), {QStringLiteral("vimbokelve_askpass_*")});
             result = settle(push(local.path(), asTestUser(url), m_token));
             QVERIFY2(watch.leaks().isEmpty(), qPrintable(watch.leaks().join(QStringLiteral(", "))));
         }

@@ -31,11 +31,15 @@ inline FtpSettled settleFtp(QCoro::Task<void> task)
     return QCoro::waitFor(settleFtpTask(std::move(task)));
 }
 
+// Name patterns of the publishing service's temporary files.
+inline QStringList publishingTempFilePatterns()
+{
+    return {QStringLiteral("vimbokelve_sftp_*"), QStringLiteral("vimbokelve_rmdir_*"),
+            QStringLiteral("vimbokelve_netrc_*")};
+}
+
 // The publishing service's temporary files now in the temporary folder.
 inline QStringList publishingTempFiles()
 {
-    return QDir(QDir::tempPath())
-        .entryList({QStringLiteral("vimbokelve_sftp_*"), QStringLiteral("vimbokelve_rmdir_*"),
-                    QStringLiteral("vimbokelve_netrc_*")},
-                   QDir::Files | QDir::System | QDir::Hidden);
+    return QDir(QDir::tempPath()).entryList(publishingTempFilePatterns(), QDir::Files | QDir::System | QDir::Hidden);
 }

@@ -2,12 +2,12 @@
 // passwords full of shell, Tcl and quote characters and folder and file names with blanks and quotes.
 #include "FTPTestSupport.h"
 #include "services/FTPService.h"
+#include "support/SecretWatch.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace FTPService;
 
@@ -20,36 +20,6 @@ QByteArray readFile(const QString& path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
-
-// Looks for `secret` in the publishing service's temporary files and in every command line while tasks run.
-class SecretWatch {
-public:
-    explicit SecretWatch(QByteArray secret) : m_secret(std::move(secret))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
-        m_timer.start(2);
-    }
-    QStringList leaks() const { return m_leaks; }
-
-private:
-    void sample()
-    {
-        const QDir temp(QDir::tempPath());
-        for (const QString& name : publishingTempFiles()) {
-            if (readFile(temp.filePath(name)).contains(m_secret))
-                m_leaks << name;
-        }
-        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-        for (const QString& pid : pids) {
-            QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-            if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(m_secret))
-                m_leaks << QStringLiteral("command line of ") + pid;
-        }
-    }
-    QByteArray m_secret;
-    QTimer m_timer;
-    QStringList m_leaks;
-};
 
 QCoro::Task<void> listInto(QList<RemoteEntry>& entries, QString path, FTPConfig config)
 {
@@ -128,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(site.files.size(), 3);
         ProgressLog progress;
         {
-            SecretWatch watch(config.password.toUtf8());
+            SecretWatch watch(config.password.toUtf8(), publishingTempFilePatterns());
             const FtpSettled result = settleFtp(uploadViaSFTP(site.files, folder + QStringLiteral("/www"), config,
                                                               [&](int done, int total) { progress << qMakePair(done, total); }));
             QVERIFY2(result.ok, qPrintable(result.description));
@@ -202,7 +172,7 @@ private Q_SLOTS:
         Site site;
         ProgressLog progress;
         {
-            SecretWatch watch(config.password.toUtf8());
+            SecretWatch watch(config.password.toUtf8(), publishingTempFilePatterns());
             const FtpSettled result = settleFtp(uploadViaFTP(site.files, folder + QStringLiteral("/www"), config,
                                                              [&](int done, int total) { progress << qMakePair(done, total); }));
             QVERIFY2(result.ok, qPrintable(result.description));
