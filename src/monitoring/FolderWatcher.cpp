@@ -1,0 +1,688 @@
+#include "monitoring/FolderWatcher.h"
+
+#include "git/GitEditions.h"
+#include "git/GitError.h"
+#include "git/GitSetup.h"
+#include "git/GitTeammates.h"
+#include "git/GitTimeline.h"
+#include "platform/FolderEvents.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <coroutine>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString pendingId = QStringLiteral("pending");
+
+// The value of a git read, or nothing when it failed.
+template <typename T>
+QCoro::Task<std::optional<T>> settle(QCoro::Task<T> task)
+{
+    try {
+        co_return co_await task;
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+QString describe(const std::exception& error)
+{
+    if (const auto* appError = dynamic_cast<const AppError*>(&error))
+        return appError->errorDescription();
+    return QString::fromUtf8(error.what());
+}
+
+bool isMainName(const QString& name)
+{
+    return name == QLatin1String("main") || name == QLatin1String("master");
+}
+
+std::optional<QDateTime> readInternetDate(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!date.isValid())
+        date = QDateTime::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+} // namespace
+
+// A loop's cancellation flag and its cancellable sleep.
+struct FolderWatcher::LoopToken {
+    bool cancelled = false;
+    QTimer timer;
+    std::coroutine_handle<> sleeper;
+
+    LoopToken()
+    {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, [this] { wake(); });
+    }
+
+    void wake()
+    {
+        if (auto handle = std::exchange(sleeper, {}))
+            handle.resume();
+    }
+
+    void cancel()
+    {
+        cancelled = true;
+        timer.stop();
+        wake();
+    }
+
+    auto sleep(std::chrono::milliseconds interval)
+    {
+        struct Sleep {
+            LoopToken* token;
+            std::chrono::milliseconds interval;
+            bool await_ready() const noexcept { return token->cancelled; }
+            void await_suspend(std::coroutine_handle<> handle)
+            {
+                token->sleeper = handle;
+                token->timer.start(interval);
+            }
+            void await_resume() const noexcept {}
+        };
+        return Sleep{this, interval};
+    }
+};
+
+FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent)
+{
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(500ms);
+    connect(&m_debounce, &QTimer::timeout, this, &FolderWatcher::onDebounceFired);
+    m_events = new FolderEvents(this);
+    connect(m_events, &FolderEvents::changed, this, &FolderWatcher::onFolderEvent);
+}
+
+FolderWatcher::~FolderWatcher()
+{
+    m_debounce.stop();
+    if (m_pollToken)
+        m_pollToken->cancel();
+    if (m_backfillToken)
+        m_backfillToken->cancel();
+    m_events->close();
+}
+
+void FolderWatcher::setIntervals(std::chrono::milliseconds poll, std::chrono::milliseconds debounce)
+{
+    m_pollInterval = poll;
+    m_debounce.setInterval(debounce);
+}
+
+QMap<QString, FolderWatcher::CachedProject>& FolderWatcher::projectCache()
+{
+    static QMap<QString, CachedProject> cache;
+    return cache;
+}
+
+bool FolderWatcher::current(const Guard& watcher, quint64 epoch)
+{
+    return watcher && watcher->m_epoch == epoch;
+}
+
+int FolderWatcher::fileDescriptor() const
+{
+    return m_events->fileDescriptor();
+}
+
+bool FolderWatcher::isOnSideBranch() const
+{
+    if (m_currentBranch.isEmpty() || isMainName(m_currentBranch))
+        return false;
+    return !m_currentBranch.startsWith(QLatin1String("release/"));
+}
+
+// ---- start, stop, cache, pause ---------------------------------------------------------------------------
+
+void FolderWatcher::startWatching(const QString& folder)
+{
+    stopWatching();
+    ++m_epoch;
+    const quint64 epoch = m_epoch;
+    setWatchedURL(folder);
+    setGitError(std::nullopt);
+
+    pruneWorktreesTask(folder);
+
+    auto& cache = projectCache();
+    auto found = cache.find(folder);
+    if (found != cache.end()) {
+        found->lastAccessed = std::chrono::steady_clock::now();
+        const CachedProject entry = *found;
+        setCommitLog(entry.commitLog);
+        setCurrentBranch(entry.currentBranch);
+        setBranchList(entry.branchList);
+        setTags(entry.tags);
+        setEditions(entry.editions);
+        setHasMoreCommits(entry.hasMoreCommits);
+        setCurrentStatus(entry.currentStatus);
+        setIsLoading(false);
+        setIsRefreshing(true);
+    } else {
+        setIsLoading(true);
+    }
+
+    startLoadTask(Guard(this), epoch);
+    refreshStatusTask(Guard(this));
+    autoStashTask(Guard(this), epoch, folder);
+    startMonitoring(folder);
+    startPolling();
+    setIsWatching(true);
+}
+
+void FolderWatcher::stopWatching()
+{
+    m_debounce.stop();
+    if (m_pollToken)
+        m_pollToken->cancel();
+    m_pollToken.reset();
+    m_pollTask.reset();
+    if (m_backfillToken)
+        m_backfillToken->cancel();
+    m_backfillToken.reset();
+    m_backfillTask.reset();
+    m_events->close();
+
+    if (m_watchedURL && !m_commitLog.isEmpty()) {
+        auto& cache = projectCache();
+        cache.insert(*m_watchedURL, CachedProject{m_commitLog, m_currentBranch, m_branchList, m_tags, m_editions,
+                                                  m_hasMoreCommits, m_currentStatus,
+                                                  std::chrono::steady_clock::now()});
+        if (cache.size() > cacheLimit)
+            evictOldestCachedProject();
+    }
+
+    // Whatever is still running for the folder being left drops its results.
+    ++m_epoch;
+    m_pageLoading = false;
+    setWatchedURL(std::nullopt);
+    setIsWatching(false);
+
+    setCurrentStatus(RepoStatus::empty());
+    setCommitLog({});
+    setCurrentBranch(QStringLiteral("main"));
+    setBranchSwitchNotice(std::nullopt);
+    m_hasObservedBranch = false;
+    setHasMoreCommits(false);
+    setBranchList({});
+    setTags({});
+    setEditions({});
+    setTeammateCopies({});
+    setIsCheckingTeammates(false);
+    setIsRefreshing(false);
+    setHasStashedWork(false);
+    setGitError(std::nullopt);
+}
+
+void FolderWatcher::evictOldestCachedProject()
+{
+    auto& cache = projectCache();
+    auto oldest = cache.end();
+    for (auto it = cache.begin(); it != cache.end(); ++it) {
+        if (oldest == cache.end() || it->lastAccessed < oldest->lastAccessed)
+            oldest = it;
+    }
+    if (oldest != cache.end())
+        cache.erase(oldest);
+}
+
+QCoro::Task<> FolderWatcher::pauseAndWait()
+{
+    setIsPaused(true);
+    m_debounce.stop();
+    auto pollToken = std::exchange(m_pollToken, nullptr);
+    auto pollTask = std::exchange(m_pollTask, std::nullopt);
+    auto backfillToken = std::exchange(m_backfillToken, nullptr);
+    auto backfill = std::exchange(m_backfillTask, std::nullopt);
+    if (pollToken)
+        pollToken->cancel();
+    if (backfillToken)
+        backfillToken->cancel();
+    // From here on nothing of this watcher is touched: it may go away while we wait.
+    if (pollTask)
+        co_await *pollTask;
+    if (backfill)
+        co_await *backfill;
+}
+
+QCoro::Task<> FolderWatcher::pruneWorktreesTask(QString folder)
+{
+    const auto prunable = co_await settle(GitService::hasPrunableWorktrees(folder));
+    if (!prunable.value_or(false))
+        co_return;
+    try {
+        co_await GitService::pruneWorktrees(folder);
+    } catch (const std::exception&) {
+    }
+}
+
+QCoro::Task<> FolderWatcher::startLoadTask(Guard watcher, quint64 epoch)
+{
+    co_await loadAllTask(watcher);
+    if (current(watcher, epoch)) {
+        watcher->setIsLoading(false);
+        watcher->setIsRefreshing(false);
+    } else if (watcher && !watcher->m_watchedURL) {
+        // Stopped meanwhile and nothing else loading: no spinner left behind.
+        watcher->setIsLoading(false);
+    }
+}
+
+QCoro::Task<> FolderWatcher::autoStashTask(Guard watcher, quint64 epoch, QString folder)
+{
+    const auto stashed = co_await settle(GitService::hasAutoStash(folder));
+    if (current(watcher, epoch))
+        watcher->setHasStashedWork(stashed.value_or(false));
+}
+
+// ---- folder events, poll, status refresh -----------------------------------------------------------------
+
+void FolderWatcher::startMonitoring(const QString& path)
+{
+    m_events->open(path);
+}
+
+void FolderWatcher::onFolderEvent()
+{
+    if (m_isPaused)
+        return;
+    m_debounce.start(); // restarts a pending delay
+}
+
+void FolderWatcher::onDebounceFired()
+{
+    if (!m_isPaused)
+        refreshStatusTask(Guard(this));
+}
+
+void FolderWatcher::startPolling()
+{
+    // A loop left running here could never be stopped again.
+    if (m_pollToken)
+        m_pollToken->cancel();
+    m_pollToken = std::make_shared<LoopToken>();
+    m_pollTask = pollLoop(Guard(this), m_pollToken, m_pollInterval);
+}
+
+QCoro::Task<> FolderWatcher::pollLoop(Guard watcher, std::shared_ptr<LoopToken> token,
+                                      std::chrono::milliseconds interval)
+{
+    for (;;) {
+        if (token->cancelled)
+            co_return;
+        co_await token->sleep(interval);
+        if (token->cancelled)
+            co_return;
+        if (watcher && !watcher->m_isPaused)
+            co_await refreshStatusTask(watcher);
+    }
+}
+
+QCoro::Task<> FolderWatcher::refreshStatus()
+{
+    return refreshStatusTask(Guard(this));
+}
+
+QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher)
+{
+    if (!watcher || !watcher->m_watchedURL)
+        co_return;
+    const QString folder = *watcher->m_watchedURL;
+    const quint64 epoch = watcher->m_epoch;
+
+    auto statusRead = GitService::status(folder);
+    auto branchRead = GitService::currentBranch(folder);
+
+    std::optional<RepoStatus> status;
+    QString failure;
+    try {
+        status = co_await statusRead;
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!current(watcher, epoch))
+        co_return;
+    if (!status) {
+        watcher->applyReadError(failure);
+        co_return;
+    }
+    if (status->fingerprint() != watcher->m_currentStatus.fingerprint())
+        watcher->setCurrentStatus(std::move(*status));
+
+    std::optional<QString> branch;
+    try {
+        branch = co_await branchRead;
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!current(watcher, epoch))
+        co_return;
+    if (!branch) {
+        watcher->applyReadError(failure);
+        co_return;
+    }
+    if (*branch != watcher->m_currentBranch) {
+        const QString old = watcher->m_currentBranch;
+        watcher->setCurrentBranch(*branch);
+        if (watcher->m_hasObservedBranch)
+            watcher->setBranchSwitchNotice(branchSwitchNotice(old, *branch));
+    }
+    watcher->m_hasObservedBranch = true;
+    watcher->setIsInConflictState(QFileInfo::exists(folder + QStringLiteral("/.git/MERGE_HEAD")));
+    if (watcher->m_gitError)
+        watcher->setGitError(std::nullopt);
+}
+
+QString FolderWatcher::historyErrorText()
+{
+    return QStringLiteral("Something went wrong with this project\u2019s version history. Try removing and "
+                          "re-adding the project, or contact support if this keeps happening.");
+}
+
+QString FolderWatcher::readingErrorText()
+{
+    return QStringLiteral("VimboKelve is having trouble reading this project. Try closing and reopening it.");
+}
+
+void FolderWatcher::applyReadError(const QString& description)
+{
+    const QString text = description.toLower();
+    if (text.contains(QLatin1String("not a git repository")) || text.contains(QLatin1String("worktree")))
+        setGitError(historyErrorText());
+    else if (!m_gitError)
+        setGitError(readingErrorText());
+}
+
+QString FolderWatcher::branchSwitchNotice(const QString& from, const QString& to)
+{
+    const QString a = branchDisplayName(from);
+    const QString b = branchDisplayName(to);
+    if (to.isEmpty())
+        return QStringLiteral("You're now viewing an older version. Your latest work is safe \u2014 switch back to "
+                              "keep editing it.");
+    // Coming from an older version there is no name to speak of: the notice of the new branch alone.
+    if (isMainName(to) && (isMainName(from) || from.isEmpty()))
+        return QStringLiteral("You're now on your main version.");
+    if (isMainName(to))
+        return QStringLiteral("You're back on your main version. The saves you made on \u201C") + a
+            + QStringLiteral("\u201D are safe on that side copy \u2014 switch back any time to see them.");
+    if (isMainName(from) || from.isEmpty())
+        return QStringLiteral("You're now working on the side copy \u201C") + b
+            + QStringLiteral("\u201D. Your main version stays untouched until you bring this back.");
+    return QStringLiteral("You're now on \u201C") + b + QStringLiteral("\u201D. Your work on \u201C") + a
+        + QStringLiteral("\u201D is safe \u2014 switch back any time to see it.");
+}
+
+// ---- full load, paging, backfill, pending entry ----------------------------------------------------------
+
+QCoro::Task<> FolderWatcher::loadAll()
+{
+    return loadAllTask(Guard(this));
+}
+
+QCoro::Task<> FolderWatcher::refreshAll()
+{
+    auto status = refreshStatusTask(Guard(this));
+    auto load = loadAllTask(Guard(this));
+    co_await status;
+    co_await load;
+}
+
+QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher)
+{
+    if (!watcher || !watcher->m_watchedURL)
+        co_return;
+    const QString folder = *watcher->m_watchedURL;
+    const quint64 epoch = watcher->m_epoch;
+
+    auto commitsRead = settle(GitService::commits(folder, pageSize, 0));
+    auto branchesRead = settle(GitService::branches(folder));
+    auto tagsRead = settle(GitService::versionTags(folder));
+    auto editionsRead = settle(GitService::listEditions(folder));
+
+    auto commits = co_await commitsRead;
+    if (!current(watcher, epoch) || !commits)
+        co_return;
+    const bool full = commits->size() == pageSize;
+    watcher->setCommitLog(std::move(*commits));
+    watcher->setHasMoreCommits(full);
+
+    auto branches = co_await branchesRead;
+    if (!current(watcher, epoch))
+        co_return;
+    if (branches && *branches != watcher->m_branchList)
+        watcher->setBranchList(std::move(*branches));
+
+    auto tags = co_await tagsRead;
+    if (!current(watcher, epoch))
+        co_return;
+    if (tags)
+        watcher->setTags(std::move(*tags));
+
+    auto editions = co_await editionsRead;
+    if (!current(watcher, epoch))
+        co_return;
+    if (editions)
+        watcher->setEditions(std::move(*editions));
+
+    watcher->restartBackfill(folder);
+}
+
+void FolderWatcher::loadMoreCommits()
+{
+    // One page at a time: a second call while one loads would read the same page again.
+    if (!m_watchedURL || m_pageLoading)
+        return;
+    m_pageLoading = true;
+    loadPageTask(Guard(this), m_epoch, *m_watchedURL);
+}
+
+QCoro::Task<> FolderWatcher::loadPageTask(Guard watcher, quint64 epoch, QString folder)
+{
+    const int skip = int(watcher->m_commitLog.size());
+    auto page = co_await settle(GitService::commits(folder, pageSize, skip));
+    if (!current(watcher, epoch))
+        co_return;
+    watcher->m_pageLoading = false;
+    if (!page)
+        co_return;
+    QSet<QString> shown;
+    for (const auto& entry : std::as_const(watcher->m_commitLog))
+        shown.insert(entry.id);
+    for (auto& entry : *page) {
+        if (!shown.contains(entry.id))
+            watcher->m_commitLog.append(std::move(entry));
+    }
+    Q_EMIT watcher->commitLogChanged();
+    watcher->setHasMoreCommits(page->size() == pageSize);
+    watcher->restartBackfill(folder);
+}
+
+void FolderWatcher::restartBackfill(const QString& folder)
+{
+    if (m_backfillToken)
+        m_backfillToken->cancel();
+    m_backfillToken = std::make_shared<LoopToken>();
+    m_backfillTask = backfillTask(Guard(this), m_epoch, folder, m_backfillToken);
+}
+
+QCoro::Task<> FolderWatcher::backfillTask(Guard watcher, quint64 epoch, QString folder,
+                                          std::shared_ptr<LoopToken> token)
+{
+    const auto counts = co_await settle(GitService::filesChangedCounts(folder, backfillDepth));
+    if (token->cancelled || !current(watcher, epoch) || !counts)
+        co_return;
+    bool changed = false;
+    QList<CommitEntry> log = watcher->m_commitLog;
+    for (auto& entry : log) {
+        const auto found = counts->constFind(entry.id);
+        if (found != counts->constEnd() && entry.filesChanged != *found) {
+            entry.filesChanged = *found;
+            changed = true;
+        }
+    }
+    if (changed) {
+        watcher->m_commitLog = std::move(log);
+        Q_EMIT watcher->commitLogChanged();
+    }
+}
+
+void FolderWatcher::insertPendingCommit(const QString& message)
+{
+    if (!m_watchedURL)
+        return;
+    CommitEntry entry;
+    entry.id = pendingId;
+    entry.fullHash = pendingId;
+    entry.message = message;
+    entry.date = QDateTime::currentDateTime();
+    entry.filesChanged = int(m_currentStatus.changedFiles.size());
+    if (!m_commitLog.isEmpty())
+        entry.parentHashes = {m_commitLog.first().id};
+    m_commitLog.prepend(std::move(entry));
+    Q_EMIT commitLogChanged();
+    upsertBranch(m_currentBranch, pendingId);
+    pendingCommitTask(Guard(this), m_epoch, *m_watchedURL);
+}
+
+QCoro::Task<> FolderWatcher::pendingCommitTask(Guard watcher, quint64 epoch, QString folder)
+{
+    co_await refreshStatusTask(watcher);
+    if (!current(watcher, epoch))
+        co_return;
+    auto newest = co_await settle(GitService::commits(folder, 1, 0));
+    if (!current(watcher, epoch) || !newest || newest->isEmpty())
+        co_return;
+    auto& log = watcher->m_commitLog;
+    if (log.isEmpty() || log.first().id != pendingId)
+        co_return;
+    log.first() = newest->first();
+    Q_EMIT watcher->commitLogChanged();
+    watcher->upsertBranch(watcher->m_currentBranch, newest->first().id);
+}
+
+void FolderWatcher::upsertBranch(const QString& name, const QString& tipHash)
+{
+    if (name.isEmpty())
+        return;
+    for (auto& branch : m_branchList) {
+        if (branch.name == name) {
+            branch.tipHash = tipHash;
+            Q_EMIT branchListChanged();
+            return;
+        }
+    }
+    m_branchList.append({name, tipHash});
+    Q_EMIT branchListChanged();
+}
+
+// ---- teammates' copies ----------------------------------------------------------------------------------
+
+QCoro::Task<> FolderWatcher::checkTeammates(QString token, QString remoteURL)
+{
+    return checkTeammatesTask(Guard(this), std::move(token), std::move(remoteURL));
+}
+
+QCoro::Task<> FolderWatcher::checkTeammatesTask(Guard watcher, QString token, QString remoteURL)
+{
+    if (!watcher || !watcher->m_watchedURL)
+        co_return;
+    const QString folder = *watcher->m_watchedURL;
+    const quint64 epoch = watcher->m_epoch;
+    watcher->setIsCheckingTeammates(true);
+
+    try {
+        co_await GitService::fetchTeammates(folder, remoteURL, token);
+    } catch (const std::exception&) {
+        // The refs already in the folder are listed instead.
+    }
+    if (!current(watcher, epoch))
+        co_return;
+    const auto rows = co_await settle(GitService::teammateCopies(folder));
+    if (!current(watcher, epoch))
+        co_return;
+
+    QSet<QString> local;
+    for (const auto& branch : std::as_const(watcher->m_branchList))
+        local.insert(branch.name);
+
+    QList<TeammateCopy> copies;
+    for (const auto& row : rows.value_or(QList<TeammateRow>{})) {
+        if (!row.branchName.startsWith(QLatin1String("origin/")))
+            continue;
+        const QString name = row.branchName.mid(7);
+        if (name.isEmpty() || name == QLatin1String("HEAD") || isMainName(name) || local.contains(name))
+            continue;
+        TeammateCopy copy;
+        copy.id = name;
+        copy.branchName = name;
+        copy.displayName = branchDisplayName(name);
+        copy.authorName = row.authorName;
+        copy.tipHash = row.tipHash;
+        copy.date = readInternetDate(row.date);
+        copies.append(std::move(copy));
+    }
+    std::stable_sort(copies.begin(), copies.end(), [](const TeammateCopy& a, const TeammateCopy& b) {
+        if (!a.date || !b.date)
+            return a.date.has_value() && !b.date.has_value();
+        return *a.date > *b.date;
+    });
+    watcher->setTeammateCopies(std::move(copies));
+    watcher->setIsCheckingTeammates(false);
+}
+
+// ---- setters ------------------------------------------------------------------------------------------
+
+#define VK_SETTER(Name, member, Type, signal)                                                                    \
+    void FolderWatcher::Name(Type value)                                                                         \
+    {                                                                                                            \
+        if (member == value)                                                                                     \
+            return;                                                                                              \
+        member = std::move(value);                                                                               \
+        Q_EMIT signal();                                                                                         \
+    }
+
+VK_SETTER(setIsWatching, m_isWatching, bool, isWatchingChanged)
+VK_SETTER(setCommitLog, m_commitLog, QList<CommitEntry>, commitLogChanged)
+VK_SETTER(setIsLoading, m_isLoading, bool, isLoadingChanged)
+VK_SETTER(setIsRefreshing, m_isRefreshing, bool, isRefreshingChanged)
+VK_SETTER(setCurrentBranch, m_currentBranch, QString, currentBranchChanged)
+VK_SETTER(setBranchSwitchNotice, m_branchSwitchNotice, std::optional<QString>, branchSwitchNoticeChanged)
+VK_SETTER(setHasMoreCommits, m_hasMoreCommits, bool, hasMoreCommitsChanged)
+VK_SETTER(setTags, m_tags, QList<VersionTag>, tagsChanged)
+VK_SETTER(setEditions, m_editions, QList<Edition>, editionsChanged)
+VK_SETTER(setTeammateCopies, m_teammateCopies, QList<TeammateCopy>, teammateCopiesChanged)
+VK_SETTER(setIsCheckingTeammates, m_isCheckingTeammates, bool, isCheckingTeammatesChanged)
+VK_SETTER(setHasStashedWork, m_hasStashedWork, bool, hasStashedWorkChanged)
+VK_SETTER(setGitError, m_gitError, std::optional<QString>, gitErrorChanged)
+VK_SETTER(setIsInConflictState, m_isInConflictState, bool, isInConflictStateChanged)
+VK_SETTER(setIsPaused, m_isPaused, bool, isPausedChanged)
+VK_SETTER(setWatchedURL, m_watchedURL, std::optional<QString>, watchedURLChanged)
+
+#undef VK_SETTER
+
+void FolderWatcher::setCurrentStatus(RepoStatus status)
+{
+    m_currentStatus = std::move(status);
+    Q_EMIT currentStatusChanged();
+}
+
+void FolderWatcher::setBranchList(BranchList list)
+{
+    m_branchList = std::move(list);
+    Q_EMIT branchListChanged();
+}

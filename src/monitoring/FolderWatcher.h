@@ -1,0 +1,189 @@
+#pragma once
+#include "git/GitRecords.h"
+#include "git/GitStatus.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class FolderEvents;
+
+// Keeps the open project's status, branch, timeline, branches, tags, Editions and teammates' copies current.
+// Lives on the GUI thread; every property has its own change signal, emitted only when the value changes
+// (writes of `branchList` and `currentStatus`, and in-place changes of a list, always notify).
+//
+// Pause protocol: `co_await pauseAndWait()`, run the git work, then `setIsPaused(false)` and `startPolling()`.
+class FolderWatcher : public QObject {
+    Q_OBJECT
+public:
+    using BranchList = QList<GitService::BranchTip>;
+
+    struct CachedProject {
+        QList<CommitEntry> commitLog;
+        QString currentBranch;
+        BranchList branchList;
+        QList<VersionTag> tags;
+        QList<Edition> editions;
+        bool hasMoreCommits = false;
+        RepoStatus currentStatus;
+        std::chrono::steady_clock::time_point lastAccessed;
+    };
+
+    static constexpr int pageSize = 50;
+    static constexpr int backfillDepth = 20;
+    static constexpr int cacheLimit = 10;
+
+    explicit FolderWatcher(QObject* parent = nullptr);
+    ~FolderWatcher() override;
+
+    // ---- observed state
+    const RepoStatus& currentStatus() const { return m_currentStatus; }
+    bool isWatching() const { return m_isWatching; }
+    const QList<CommitEntry>& commitLog() const { return m_commitLog; }
+    bool isLoading() const { return m_isLoading; }
+    bool isRefreshing() const { return m_isRefreshing; }
+    const QString& currentBranch() const { return m_currentBranch; }
+    const std::optional<QString>& branchSwitchNotice() const { return m_branchSwitchNotice; }
+    bool hasMoreCommits() const { return m_hasMoreCommits; }
+    const BranchList& branchList() const { return m_branchList; }
+    const QList<VersionTag>& tags() const { return m_tags; }
+    const QList<Edition>& editions() const { return m_editions; }
+    const QList<TeammateCopy>& teammateCopies() const { return m_teammateCopies; }
+    bool isCheckingTeammates() const { return m_isCheckingTeammates; }
+    bool hasStashedWork() const { return m_hasStashedWork; }
+    const std::optional<QString>& gitError() const { return m_gitError; }
+    bool isInConflictState() const { return m_isInConflictState; }
+    bool isPaused() const { return m_isPaused; }
+    const std::optional<QString>& watchedURL() const { return m_watchedURL; }
+    // Follows currentBranchChanged: a branch other than the main line or an Edition is checked out.
+    bool isOnSideBranch() const;
+
+    // Written by screens as well.
+    void setBranchSwitchNotice(std::optional<QString> notice);
+    void setGitError(std::optional<QString> text);
+    void setHasStashedWork(bool value);
+    void setIsInConflictState(bool value);
+    void setIsPaused(bool value);
+
+    // ---- operations
+    void startWatching(const QString& folder);
+    void stopWatching();
+    QCoro::Task<> refreshAll();
+    void insertPendingCommit(const QString& message);
+    void upsertBranch(const QString& name, const QString& tipHash);
+    QCoro::Task<> pauseAndWait();
+    void loadMoreCommits();
+    void startMonitoring(const QString& path);
+    QCoro::Task<> checkTeammates(QString token, QString remoteURL);
+    void startPolling();
+    QCoro::Task<> refreshStatus();
+    QCoro::Task<> loadAll();
+
+    // The descriptor of the folder event source, or -1.
+    int fileDescriptor() const;
+
+    static QString branchSwitchNotice(const QString& from, const QString& to);
+
+    // The snapshots of recently left projects, shared by every watcher.
+    static QMap<QString, CachedProject>& projectCache();
+
+    // Shorter intervals for tests.
+    void setIntervals(std::chrono::milliseconds poll, std::chrono::milliseconds debounce);
+
+    static QString historyErrorText();
+    static QString readingErrorText();
+
+Q_SIGNALS:
+    void currentStatusChanged();
+    void isWatchingChanged();
+    void commitLogChanged();
+    void isLoadingChanged();
+    void isRefreshingChanged();
+    void currentBranchChanged();
+    void branchSwitchNoticeChanged();
+    void hasMoreCommitsChanged();
+    void branchListChanged();
+    void tagsChanged();
+    void editionsChanged();
+    void teammateCopiesChanged();
+    void isCheckingTeammatesChanged();
+    void hasStashedWorkChanged();
+    void gitErrorChanged();
+    void isInConflictStateChanged();
+    void isPausedChanged();
+    void watchedURLChanged();
+
+private:
+    struct LoopToken;
+    using Guard = QPointer<FolderWatcher>;
+
+    static QCoro::Task<> pruneWorktreesTask(QString folder);
+    static QCoro::Task<> startLoadTask(Guard watcher, quint64 epoch);
+    static QCoro::Task<> autoStashTask(Guard watcher, quint64 epoch, QString folder);
+    static QCoro::Task<> refreshStatusTask(Guard watcher);
+    static QCoro::Task<> loadAllTask(Guard watcher);
+    static QCoro::Task<> loadPageTask(Guard watcher, quint64 epoch, QString folder);
+    static QCoro::Task<> backfillTask(Guard watcher, quint64 epoch, QString folder, std::shared_ptr<LoopToken> token);
+    static QCoro::Task<> pendingCommitTask(Guard watcher, quint64 epoch, QString folder);
+    static QCoro::Task<> pollLoop(Guard watcher, std::shared_ptr<LoopToken> token, std::chrono::milliseconds interval);
+    static QCoro::Task<> checkTeammatesTask(Guard watcher, QString token, QString remoteURL);
+    // True while `watcher` exists and still watches what it watched at `epoch`.
+    static bool current(const Guard& watcher, quint64 epoch);
+
+    void onFolderEvent();
+    void onDebounceFired();
+    void restartBackfill(const QString& folder);
+    void applyReadError(const QString& description);
+    void evictOldestCachedProject();
+
+    void setCurrentStatus(RepoStatus status); // always notifies
+    void setIsWatching(bool value);
+    void setCommitLog(QList<CommitEntry> log);
+    void setIsLoading(bool value);
+    void setIsRefreshing(bool value);
+    void setCurrentBranch(QString branch);
+    void setHasMoreCommits(bool value);
+    void setBranchList(BranchList list); // always notifies
+    void setTags(QList<VersionTag> tags);
+    void setEditions(QList<Edition> editions);
+    void setTeammateCopies(QList<TeammateCopy> copies);
+    void setIsCheckingTeammates(bool value);
+    void setWatchedURL(std::optional<QString> url);
+
+    RepoStatus m_currentStatus;
+    bool m_isWatching = false;
+    QList<CommitEntry> m_commitLog;
+    bool m_isLoading = false;
+    bool m_isRefreshing = false;
+    QString m_currentBranch = QStringLiteral("main");
+    std::optional<QString> m_branchSwitchNotice;
+    bool m_hasMoreCommits = false;
+    BranchList m_branchList;
+    QList<VersionTag> m_tags;
+    QList<Edition> m_editions;
+    QList<TeammateCopy> m_teammateCopies;
+    bool m_isCheckingTeammates = false;
+    bool m_hasStashedWork = false;
+    std::optional<QString> m_gitError;
+    bool m_isInConflictState = false;
+    bool m_isPaused = false;
+    std::optional<QString> m_watchedURL;
+
+    bool m_hasObservedBranch = false;
+    quint64 m_epoch = 0; // changes at every start and stop
+    bool m_pageLoading = false;
+    QTimer m_debounce;
+    FolderEvents* m_events = nullptr;
+    std::shared_ptr<LoopToken> m_pollToken;
+    std::optional<QCoro::Task<>> m_pollTask;
+    std::shared_ptr<LoopToken> m_backfillToken;
+    std::optional<QCoro::Task<>> m_backfillTask;
+    std::chrono::milliseconds m_pollInterval{3000};
+};

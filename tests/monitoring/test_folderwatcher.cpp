@@ -1,0 +1,410 @@
+#include "monitoring/FolderWatcher.h"
+#include "support/GitFixture.h"
+#include "support/TestEnv.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A watcher that polls only when asked to, with a short debounce.
+std::unique_ptr<FolderWatcher> quietWatcher()
+{
+    auto watcher = std::make_unique<FolderWatcher>();
+    watcher->setIntervals(1h, 100ms);
+    return watcher;
+}
+
+// Starts `watcher` on `folder` and waits until the start's loads have finished.
+void startAndSettle(FolderWatcher& watcher, const QString& folder)
+{
+    watcher.startWatching(folder);
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.isLoading() && !watcher.isRefreshing(), 10000);
+    QCoro::waitFor(watcher.refreshStatus());
+}
+
+QStringList ids(const QList<CommitEntry>& log)
+{
+    QStringList list;
+    for (const auto& entry : log)
+        list.append(entry.id);
+    return list;
+}
+
+QString shortHash(const GitFixture& repo, const QString& rev = QStringLiteral("HEAD"))
+{
+    return repo.git({QStringLiteral("rev-parse"), QStringLiteral("--short"), rev});
+}
+
+} // namespace
+
+class TestFolderWatcher : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { TestEnv::isolateProcess(); }
+    void init() { FolderWatcher::projectCache().clear(); }
+
+    void startStopAndCache()
+    {
+        GitFixture a;
+        a.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First of A"));
+        GitFixture empty;
+        auto watcher = quietWatcher();
+
+        watcher->startWatching(a.path());
+        QVERIFY(watcher->isLoading());
+        QVERIFY(watcher->commitLog().isEmpty());
+        QCOMPARE(watcher->currentBranch(), QStringLiteral("main"));
+        QVERIFY(watcher->isWatching());
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading(), 10000);
+        QCOMPARE(ids(watcher->commitLog()), QStringList{shortHash(a)});
+
+        // Back to a cached project: shown at once while it reloads.
+        watcher->startWatching(empty.path());
+        QVERIFY(FolderWatcher::projectCache().contains(a.path()));
+        QVERIFY(watcher->commitLog().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading(), 10000);
+        watcher->startWatching(a.path());
+        QVERIFY(!FolderWatcher::projectCache().contains(empty.path())); // an empty timeline is not cached
+        QVERIFY(!watcher->isLoading());
+        QVERIFY(watcher->isRefreshing());
+        QCOMPARE(ids(watcher->commitLog()), QStringList{shortHash(a)});
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isRefreshing(), 10000);
+
+        watcher->stopWatching();
+        QVERIFY(!watcher->isWatching());
+        QVERIFY(!watcher->watchedURL());
+        QVERIFY(watcher->commitLog().isEmpty());
+        QCOMPARE(watcher->fileDescriptor(), -1);
+    }
+
+    void cacheKeepsTheTenMostRecent()
+    {
+        std::vector<std::unique_ptr<GitFixture>> repos;
+        auto watcher = quietWatcher();
+        for (int i = 0; i < 11; ++i) {
+            repos.push_back(std::make_unique<GitFixture>());
+            repos.back()->commitEmpty(QStringLiteral("Only"));
+            startAndSettle(*watcher, repos.back()->path());
+        }
+        watcher->stopWatching();
+        QCOMPARE(FolderWatcher::projectCache().size(), 10);
+        QVERIFY(!FolderWatcher::projectCache().contains(repos.front()->path()));
+        QVERIFY(FolderWatcher::projectCache().contains(repos.back()->path()));
+    }
+
+    void lateResultsAreDropped()
+    {
+        GitFixture a;
+        a.commitEmpty(QStringLiteral("A"));
+        GitFixture b;
+        b.commitEmpty(QStringLiteral("B"));
+        auto watcher = quietWatcher();
+        watcher->startWatching(a.path());
+        watcher->insertPendingCommit(QStringLiteral("pending in A"));
+        watcher->loadMoreCommits();
+        watcher->startWatching(b.path()); // everything started for A is still running
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading(), 10000);
+        QTest::qWait(300);
+        QCOMPARE(ids(watcher->commitLog()), QStringList{shortHash(b)});
+
+        // Destroyed with tasks suspended: none of them may touch it afterwards.
+        watcher->startWatching(a.path());
+        watcher->loadMoreCommits();
+        auto refresh = watcher->refreshAll();
+        watcher.reset();
+        QCoro::waitFor(refresh);
+        QTest::qWait(300);
+    }
+
+    void burstGivesOneRefresh()
+    {
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("Start"));
+        auto watcher = quietWatcher();
+        startAndSettle(*watcher, repo.path());
+        QVERIFY(watcher->fileDescriptor() >= 0);
+
+        QSignalSpy statusChanges(watcher.get(), &FolderWatcher::currentStatusChanged);
+        for (int i = 0; i < 5; ++i) {
+            repo.write(QStringLiteral("burst-%1.txt").arg(i), "x");
+            QTest::qWait(40); // shorter than the debounce
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->currentStatus().changedFiles.size(), 5, 5000);
+        QTest::qWait(400);
+        QCOMPARE(statusChanges.count(), 1); // one refresh, after the last event
+
+        // Paused: events schedule nothing.
+        QCoro::waitFor(watcher->pauseAndWait());
+        repo.write(QStringLiteral("while-paused.txt"), "x");
+        QTest::qWait(400);
+        QCOMPARE(watcher->currentStatus().changedFiles.size(), 5);
+        watcher->setIsPaused(false);
+        watcher->startPolling();
+    }
+
+    void pollRefreshesAndPauseWaitsForIt()
+    {
+        GitFixture repo;
+        repo.write(QStringLiteral("sub/a.txt"), "a");
+        repo.write(QStringLiteral("sub/b.txt"), "b");
+        repo.commit(QStringLiteral("Start"));
+        FolderWatcher watcher;
+        watcher.setIntervals(150ms, 100ms);
+        startAndSettle(watcher, repo.path());
+        // A change inside a sub-folder raises no folder event; the poll finds it.
+        repo.write(QStringLiteral("sub/a.txt"), "changed");
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.currentStatus().changedFiles.size(), 1, 5000);
+
+        QCoro::waitFor(watcher.pauseAndWait());
+        QVERIFY(watcher.isPaused());
+        repo.write(QStringLiteral("sub/b.txt"), "changed");
+        QTest::qWait(500);
+        QCOMPARE(watcher.currentStatus().changedFiles.size(), 1);
+
+        // The pause outlives a stop; a new start polls again only once it is cleared.
+        watcher.startWatching(repo.path());
+        QVERIFY(watcher.isPaused());
+        watcher.setIsPaused(false);
+        watcher.startPolling();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.currentStatus().changedFiles.size(), 2, 5000);
+    }
+
+    void notices_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("older version") << "main" << ""
+                                       << QStringLiteral("You're now viewing an older version. Your latest work is "
+                                                         "safe \u2014 switch back to keep editing it.");
+        QTest::newRow("master to main") << "master" << "main" << "You're now on your main version.";
+        QTest::newRow("back to main") << "idea/new-home" << "main"
+                                      << QStringLiteral("You're back on your main version. The saves you made on "
+                                                        "\u201CNew Home\u201D are safe on that side copy \u2014 switch "
+                                                        "back any time to see them.");
+        QTest::newRow("side copy") << "main" << "idea/dark_mode"
+                                   << QStringLiteral("You're now working on the side copy \u201CDark Mode\u201D. Your "
+                                                     "main version stays untouched until you bring this back.");
+        QTest::newRow("side to side") << "idea/a" << "idea/b"
+                                      << QStringLiteral("You're now on \u201CB\u201D. Your work on \u201CA\u201D is "
+                                                        "safe \u2014 switch back any time to see it.");
+        QTest::newRow("older version to main") << "" << "main" << "You're now on your main version.";
+        QTest::newRow("older version to side")
+            << "" << "idea/x"
+            << QStringLiteral("You're now working on the side copy \u201CX\u201D. Your main version stays untouched "
+                              "until you bring this back.");
+    }
+
+    void notices()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, notice);
+        QCOMPARE(FolderWatcher::branchSwitchNotice(from, to), notice);
+    }
+
+    void branchSwitchesAndConflicts()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        repo.createBranch(QStringLiteral("idea/new-home"));
+        // The branch differs from what the first refresh finds: recorded without a notice.
+        repo.switchTo(QStringLiteral("idea/new-home"));
+        auto watcher = quietWatcher();
+        startAndSettle(*watcher, repo.path());
+        QCOMPARE(watcher->currentBranch(), QStringLiteral("idea/new-home"));
+        QVERIFY(watcher->isOnSideBranch());
+        QVERIFY(!watcher->branchSwitchNotice());
+
+        repo.switchTo(QStringLiteral("main"));
+        QCoro::waitFor(watcher->refreshStatus());
+        QVERIFY(!watcher->isOnSideBranch());
+        QVERIFY(watcher->branchSwitchNotice()->contains(QStringLiteral("\u201CNew Home\u201D")));
+
+        repo.git({QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("--detach")});
+        QCoro::waitFor(watcher->refreshStatus());
+        QCOMPARE(watcher->currentBranch(), QString());
+        QVERIFY(watcher->branchSwitchNotice()->startsWith(QStringLiteral("You're now viewing an older version.")));
+        repo.switchTo(QStringLiteral("main"));
+        QCoro::waitFor(watcher->refreshStatus());
+        QCOMPARE(*watcher->branchSwitchNotice(), QStringLiteral("You're now on your main version."));
+
+        repo.makeConflict();
+        QCoro::waitFor(watcher->refreshStatus());
+        QVERIFY(watcher->isInConflictState());
+        repo.git({QStringLiteral("merge"), QStringLiteral("--abort")});
+        QCoro::waitFor(watcher->refreshStatus());
+        QVERIFY(!watcher->isInConflictState());
+    }
+
+    void errorTexts()
+    {
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("First"));
+        auto watcher = quietWatcher();
+        startAndSettle(*watcher, repo.path());
+        QVERIFY(!watcher->gitError());
+
+        QVERIFY(QDir(repo.path()).rename(QStringLiteral(".git"), QStringLiteral("git-moved")));
+        QCoro::waitFor(watcher->refreshStatus());
+        QCOMPARE(watcher->gitError(), FolderWatcher::historyErrorText());
+
+        // A reading error never replaces a text already shown...
+        const QString folder = repo.path();
+        QVERIFY(QDir(folder).rename(QStringLiteral("git-moved"), QStringLiteral(".git")));
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral("-gone")));
+        QCoro::waitFor(watcher->refreshStatus());
+        QCOMPARE(watcher->gitError(), FolderWatcher::historyErrorText());
+        // ...and the first good refresh clears it.
+        QVERIFY(QDir().rename(folder + QStringLiteral("-gone"), folder));
+        QCoro::waitFor(watcher->refreshStatus());
+        QVERIFY(!watcher->gitError());
+        // Alone, it is shown.
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral("-gone")));
+        QCoro::waitFor(watcher->refreshStatus());
+        QCOMPARE(watcher->gitError(), FolderWatcher::readingErrorText());
+        QVERIFY(QDir().rename(folder + QStringLiteral("-gone"), folder));
+    }
+
+    void unopenableFolderStillPolls()
+    {
+        FolderWatcher watcher;
+        watcher.startMonitoring(QStringLiteral("/nonexistent/folder"));
+        QCOMPARE(watcher.fileDescriptor(), -1);
+    }
+
+    void paging()
+    {
+        GitFixture repo;
+        repo.sh(QStringLiteral("for i in $(seq 1 120); do git commit -q --allow-empty -m \"Commit $i\"; done"));
+        auto watcher = quietWatcher();
+        startAndSettle(*watcher, repo.path());
+        QCOMPARE(watcher->commitLog().size(), 50);
+        QVERIFY(watcher->hasMoreCommits());
+
+        watcher->loadMoreCommits();
+        watcher->loadMoreCommits(); // ignored while the page loads
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().size(), 100, 10000);
+        QTest::qWait(300);
+        QCOMPARE(watcher->commitLog().size(), 100);
+        QVERIFY(watcher->hasMoreCommits());
+
+        watcher->loadMoreCommits();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().size(), 120, 10000);
+        QTRY_VERIFY(!watcher->hasMoreCommits());
+        QCOMPARE(ids(watcher->commitLog()).removeDuplicates(), 0);
+        QCOMPARE(watcher->commitLog().last().message, QStringLiteral("Commit 1"));
+
+        QCoro::waitFor(watcher->refreshAll());
+        QCOMPARE(watcher->commitLog().size(), 50);
+        QVERIFY(watcher->hasMoreCommits());
+    }
+
+    void backfillFillsFileCounts()
+    {
+        GitFixture repo;
+        repo.write(QStringLiteral("a.txt"), "a");
+        repo.write(QStringLiteral("b.txt"), "b");
+        repo.commit(QStringLiteral("Two files"));
+        auto watcher = quietWatcher();
+        watcher->startWatching(repo.path());
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().value(0).filesChanged, 2, 10000);
+    }
+
+    void pendingEntryIsReplaced()
+    {
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("Start"));
+        const QString parent = shortHash(repo);
+        auto watcher = quietWatcher();
+        startAndSettle(*watcher, repo.path());
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            repo.write(QString::fromLatin1(name), "x");
+        QCoro::waitFor(watcher->refreshStatus());
+
+        repo.commit(QStringLiteral("Three new files"));
+        watcher->insertPendingCommit(QStringLiteral("Three new files"));
+        const CommitEntry pending = watcher->commitLog().first();
+        QCOMPARE(pending.id, QStringLiteral("pending"));
+        QCOMPARE(pending.filesChanged, 3);
+        QCOMPARE(pending.parentHashes, QList<QString>{parent});
+        QCOMPARE(watcher->branchList().value(0).tipHash, QStringLiteral("pending"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(watcher->commitLog().first().id != QStringLiteral("pending"), 10000);
+        QCOMPARE(watcher->commitLog().first().id, shortHash(repo));
+        QCOMPARE(watcher->commitLog().size(), 2);
+        QCOMPARE(watcher->branchList().value(0).tipHash, shortHash(repo));
+        QTRY_VERIFY(watcher->currentStatus().changedFiles.isEmpty());
+    }
+
+    void upsertBranch()
+    {
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("Start"));
+        auto watcher = quietWatcher();
+        startAndSettle(*watcher, repo.path());
+        QSignalSpy changes(watcher.get(), &FolderWatcher::branchListChanged);
+        watcher->upsertBranch(QString(), QStringLiteral("x"));
+        QCOMPARE(changes.count(), 0);
+        watcher->upsertBranch(QStringLiteral("idea/new"), QStringLiteral("abc1234"));
+        QCOMPARE(watcher->branchList().last().name, QStringLiteral("idea/new"));
+        watcher->upsertBranch(QStringLiteral("main"), QStringLiteral("def5678"));
+        QCOMPARE(watcher->branchList().first().tipHash, QStringLiteral("def5678"));
+        QCOMPARE(changes.count(), 2);
+        // A full load over an unchanged repository is silent for every other list.
+        QSignalSpy log(watcher.get(), &FolderWatcher::commitLogChanged);
+        QSignalSpy tags(watcher.get(), &FolderWatcher::tagsChanged);
+        QCoro::waitFor(watcher->loadAll());
+        QCOMPARE(log.count(), 0);
+        QCOMPARE(tags.count(), 0);
+    }
+
+    void teammatesFromTheCloudCopy()
+    {
+        const QString name = TestEnv::uniqueName(QStringLiteral("team"));
+        const QString url = TestEnv::createHttpsRepo(name);
+
+        // A teammate's clone pushes main, two ideas with known dates, and a branch the user also has.
+        GitFixture teammate;
+        teammate.commitEmpty(QStringLiteral("Start"));
+        teammate.addRemote(QStringLiteral("origin"), TestEnv::withCredentials(url));
+        const auto branchAt = [&](const QString& branch, const QString& date) {
+            teammate.sh(QStringLiteral("git switch -q -c %1 main && GIT_COMMITTER_DATE='%2' git commit -q --allow-empty "
+                                       "-m work && git switch -q main")
+                            .arg(branch, date));
+        };
+        branchAt(QStringLiteral("idea/older"), QStringLiteral("2026-01-05T10:00:00Z"));
+        branchAt(QStringLiteral("idea/new-home"), QStringLiteral("2026-01-07T10:00:00Z"));
+        branchAt(QStringLiteral("shared"), QStringLiteral("2026-01-09T10:00:00Z"));
+        teammate.git({QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("origin"), QStringLiteral("--all")});
+
+        GitFixture mine;
+        mine.commitEmpty(QStringLiteral("Mine"));
+        mine.createBranch(QStringLiteral("shared"));
+        auto watcher = quietWatcher();
+        startAndSettle(*watcher, mine.path());
+        QCoro::waitFor(watcher->checkTeammates(TestEnv::gitToken(), url));
+        QVERIFY(!watcher->isCheckingTeammates());
+
+        QStringList names;
+        for (const auto& copy : watcher->teammateCopies())
+            names.append(copy.branchName);
+        QCOMPARE(names, (QStringList{QStringLiteral("idea/new-home"), QStringLiteral("idea/older")}));
+        const TeammateCopy& newest = watcher->teammateCopies().first();
+        QCOMPARE(newest.displayName, QStringLiteral("New Home"));
+        QCOMPARE(newest.date, QDateTime::fromString(QStringLiteral("2026-01-07T10:00:00Z"), Qt::ISODate));
+        QVERIFY(!newest.authorName.isEmpty());
+
+        // Fetch refused (wrong token): the refs already fetched are listed.
+        QCoro::waitFor(watcher->checkTeammates(QStringLiteral("wrong"), url));
+        QCOMPARE(watcher->teammateCopies().size(), 2);
+        QVERIFY(!watcher->gitError());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolderWatcher)
+#include "test_folderwatcher.moc"
