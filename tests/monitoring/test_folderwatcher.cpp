@@ -1,4 +1,5 @@
 #include "monitoring/FolderWatcher.h"
+#include "platform/Endpoints.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 
@@ -44,7 +45,11 @@ class TestFolderWatcher : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { TestEnv::isolateProcess(); }
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::hostName(TestEnv::Host::GitHub));
+    }
     void init() { FolderWatcher::projectCache().clear(); }
 
     void startStopAndCache()
@@ -366,7 +371,9 @@ private Q_SLOTS:
     void teammatesFromTheCloudCopy()
     {
         const QString name = TestEnv::uniqueName(QStringLiteral("team"));
-        const QString url = TestEnv::createHttpsRepo(name);
+        // The test server knows one user: the address names it, the token comes from the watcher's caller.
+        const QString url = QString(TestEnv::createHttpsRepo(name))
+                                .replace(QStringLiteral("https://"), QStringLiteral("https://") + TestEnv::gitUser() + u'@');
 
         // A teammate's clone pushes main, two ideas with known dates, and a branch the user also has.
         GitFixture teammate;
