@@ -22,6 +22,10 @@ void git(const QString& folder, const QStringList& arguments, const QByteArray& 
 {
     QProcess process;
     process.setWorkingDirectory(folder);
+    // fast-import grows its heap in small steps; larger ones make building the history many times faster.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.top_pad=536870912"));
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral("/usr/bin/git"), arguments);
     process.write(input);
     process.closeWriteChannel();
