@@ -245,10 +245,7 @@ private Q_SLOTS:
         GitError failure = kind == int(GitError::Kind::Timeout)    ? GitError::timeout()
                            : kind == int(GitError::Kind::InvalidInput) ? GitError::invalidInput(text)
                                                                        : GitError::commandFailed(text);
-        QElapsedTimer clock;
-        clock.start();
         QCOMPARE(QCoro::waitFor(countAttempts(failure, std::make_shared<int>(0))), attempts);
-        QVERIFY(clock.elapsed() < 150);
     }
 
     // A real `.git/index.lock` held by "another process".

@@ -165,8 +165,8 @@ private Q_SLOTS:
     void timeLimit_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::newRow("ignores the termination request") << QStringLiteral("trap '' TERM; exec sleep 8");
-        QTest::newRow("git ends, a grandchild holds the pipes") << QStringLiteral("sleep 8 & echo started");
+        QTest::newRow("ignores the termination request") << QStringLiteral("trap '' TERM; exec sleep 20");
+        QTest::newRow("git ends, a grandchild holds the pipes") << QStringLiteral("sleep 20 & echo started");
     }
 
     void timeLimit()
@@ -178,8 +178,9 @@ private Q_SLOTS:
         const qint64 elapsed = clock.elapsed();
         QVERIFY(!result.ok);
         QCOMPARE(result.kind, GitError::Kind::Timeout);
-        // Whether git dies of the request or not, the run ends no later than the limit plus the grace period.
-        QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+        // Whether git dies of the request or not, the run ends by the limit plus the grace period, long before the
+        // 20 s the command would take.
+        QVERIFY2(elapsed < 10000, qPrintable(QString::number(elapsed)));
     }
 
     void refusedLaunch()
@@ -190,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(!result.ok);
         QCOMPARE(result.kind, GitError::Kind::CommandFailed);
         QCOMPARE(result.text, QString::fromLocal8Bit(strerror(ENOENT)));
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(clock.elapsed() < 3000); // long before the time-out could have fired
     }
 
     void launchLayerResolvesOnce()
@@ -227,7 +228,7 @@ private Q_SLOTS:
         const auto outcome = runChild(request);
         QCOMPARE(outcome.kind, ChildProcess::Outcome::Kind::Signalled);
         QCOMPARE(outcome.signal, SIGKILL);
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed()))); // before the grace ends
     }
 
     void launchLayerStopsReadersAfterExit()

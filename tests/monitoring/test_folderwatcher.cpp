@@ -130,22 +130,23 @@ private Q_SLOTS:
         GitFixture repo;
         repo.commitEmpty(QStringLiteral("Start"));
         auto watcher = quietWatcher();
+        watcher->setIntervals(1h, 1000ms); // far longer than the gaps, even on a busy machine
         startAndSettle(*watcher, repo.path());
         QVERIFY(watcher->fileDescriptor() >= 0);
 
         QSignalSpy statusChanges(watcher.get(), &FolderWatcher::currentStatusChanged);
         for (int i = 0; i < 5; ++i) {
             repo.write(QStringLiteral("burst-%1.txt").arg(i), "x");
-            QTest::qWait(40); // shorter than the debounce
+            QTest::qWait(50);
         }
         QTRY_COMPARE_WITH_TIMEOUT(watcher->currentStatus().changedFiles.size(), 5, 5000);
-        QTest::qWait(400);
+        QTest::qWait(1200);
         QCOMPARE(statusChanges.count(), 1); // one refresh, after the last event
 
         // Paused: events schedule nothing.
         QCoro::waitFor(watcher->pauseAndWait());
         repo.write(QStringLiteral("while-paused.txt"), "x");
-        QTest::qWait(400);
+        QTest::qWait(1300);
         QCOMPARE(watcher->currentStatus().changedFiles.size(), 5);
         watcher->setIsPaused(false);
         watcher->startPolling();
