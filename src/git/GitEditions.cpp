@@ -46,18 +46,6 @@ QCoro::Task<QString> configOutputOrEmpty(QString pattern, QString folder)
     }
 }
 
-std::optional<QDateTime> internetDateTime(const QString& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!date.isValid())
-        date = QDateTime::fromString(text, Qt::ISODate);
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
-
 int statusRank(EditionStatus status)
 {
     return static_cast<int>(allEditionStatuses().indexOf(status));
@@ -136,7 +124,7 @@ QCoro::Task<QList<Edition>> listEditions(QString folder)
         edition.isCurrent = name == current;
         if (!tip.isEmpty())
             edition.tipHash = tip;
-        edition.createdDate = internetDateTime(dateText);
+        edition.createdDate = readIsoDateTime(dateText);
         editions.append(edition);
     }
 

@@ -18,4 +18,16 @@ bool isMetadataPath(QStringView path)
     return path == u".vimbokelve.json" || path.startsWith(u".vimbokelve/");
 }
 
+std::optional<QDateTime> readIsoDateTime(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!date.isValid())
+        date = QDateTime::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
 } // namespace GitService

@@ -1,6 +1,9 @@
 #pragma once
 #include <QChar>
+#include <QDateTime>
+#include <QString>
 #include <QStringView>
+#include <optional>
 
 // Small text helpers shared by the parsers of git's output.
 namespace GitService {
@@ -14,5 +17,8 @@ QStringView trimSpacesAndTabs(QStringView text);
 
 // The application's own metadata file and folder, which never count as changes.
 bool isMetadataPath(QStringView path);
+
+// An ISO 8601 date-time, with or without fractional seconds; nothing when the text is not one.
+std::optional<QDateTime> readIsoDateTime(const QString& text);
 
 } // namespace GitService

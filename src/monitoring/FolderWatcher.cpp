@@ -4,6 +4,7 @@
 #include "git/GitError.h"
 #include "git/GitSetup.h"
 #include "git/GitTeammates.h"
+#include "git/GitText.h"
 #include "git/GitTimeline.h"
 #include "platform/FolderEvents.h"
 
@@ -40,18 +41,6 @@ QString describe(const std::exception& error)
 bool isMainName(const QString& name)
 {
     return name == QLatin1String("main") || name == QLatin1String("master");
-}
-
-std::optional<QDateTime> readInternetDate(const QString& text)
-{
-    if (text.isEmpty())
-        return std::nullopt;
-    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!date.isValid())
-        date = QDateTime::fromString(text, Qt::ISODate);
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
 }
 
 } // namespace
@@ -633,7 +622,7 @@ QCoro::Task<> FolderWatcher::checkTeammatesTask(Guard watcher, QString token, QS
         copy.displayName = branchDisplayName(name);
         copy.authorName = row.authorName;
         copy.tipHash = row.tipHash;
-        copy.date = readInternetDate(row.date);
+        copy.date = GitService::readIsoDateTime(row.date);
         copies.append(std::move(copy));
     }
     std::stable_sort(copies.begin(), copies.end(), [](const TeammateCopy& a, const TeammateCopy& b) {
