@@ -68,6 +68,19 @@ int wholeNumber(const QString& text)
     return ok && value >= 0 ? value : 0;
 }
 
+// Runs `command`, then "--", the checked address and (when it passes the name check) the current branch,
+// with the token.
+QCoro::Task<void> runForCurrentBranch(QStringList command, QString folder, QString remoteURL, QString token,
+                                      double timeoutSeconds)
+{
+    const QString address = preparedAddress(remoteURL);
+    command << dashes << address;
+    const QString branch = co_await usableCurrentBranch(folder);
+    if (!branch.isEmpty())
+        command << branch;
+    co_await runGitAuthenticated(command, folder, token, address, timeoutSeconds);
+}
+
 } // namespace
 
 AheadBehind parseAheadBehind(const QString& output)
@@ -119,22 +132,13 @@ QCoro::Task<void> clone(QString remoteURL, QString destination, QString token)
 
 QCoro::Task<void> pull(QString folder, QString remoteURL, QString token)
 {
-    const QString address = preparedAddress(remoteURL);
-    QStringList arguments{QStringLiteral("pull"), QStringLiteral("--ff-only"), dashes, address};
-    const QString branch = co_await usableCurrentBranch(folder);
-    if (!branch.isEmpty())
-        arguments << branch;
-    co_await runGitAuthenticated(arguments, folder, token, address, 120.0);
+    co_await runForCurrentBranch({QStringLiteral("pull"), QStringLiteral("--ff-only")}, folder, remoteURL, token,
+                                 120.0);
 }
 
 QCoro::Task<AheadBehind> fetchAheadBehind(QString folder, QString remoteURL, QString token)
 {
-    const QString address = preparedAddress(remoteURL);
-    QStringList arguments{QStringLiteral("fetch"), dashes, address};
-    const QString branch = co_await usableCurrentBranch(folder);
-    if (!branch.isEmpty())
-        arguments << branch;
-    co_await runGitAuthenticated(arguments, folder, token, address, 60.0);
+    co_await runForCurrentBranch({QStringLiteral("fetch")}, folder, remoteURL, token, 60.0);
     const QString counts = co_await runGit(
         {QStringLiteral("rev-list"), QStringLiteral("--left-right"), QStringLiteral("--count"),
          QStringLiteral("HEAD...FETCH_HEAD")},
@@ -164,12 +168,7 @@ QCoro::Task<int> remoteAheadCount(QString branch, QString folder, QString remote
 
 QCoro::Task<void> replaceWithRemote(QString folder, QString remoteURL, QString token)
 {
-    const QString address = preparedAddress(remoteURL);
-    QStringList arguments{QStringLiteral("fetch"), dashes, address};
-    const QString branch = co_await usableCurrentBranch(folder);
-    if (!branch.isEmpty())
-        arguments << branch;
-    co_await runGitAuthenticated(arguments, folder, token, address, 60.0);
+    co_await runForCurrentBranch({QStringLiteral("fetch")}, folder, remoteURL, token, 60.0);
     co_await runGit({QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("FETCH_HEAD")}, folder);
 }
 
