@@ -4,17 +4,29 @@ namespace GitService {
 
 bool isValidRefName(const QString& name)
 {
+    // git's own rules for a ref name (one level allowed), plus no leading "-" and not "HEAD", so that no option
+    // or revision expression ("@{-1}", "HEAD", "a..b") passes as a name.
     const QString text = name.trimmed();
-    if (text.isEmpty() || text.startsWith(QLatin1Char('-')))
+    if (text.isEmpty() || text.startsWith(QLatin1Char('-')) || text == QLatin1String("HEAD")
+        || text == QLatin1String("@"))
         return false;
-    if (text.contains(QLatin1String("..")))
+    if (text.contains(QLatin1String("..")) || text.contains(QLatin1String("@{")) || text.contains(QLatin1String("//")))
         return false;
-    for (const QChar forbidden : {QChar(0), QChar(u' '), QChar(u'~'), QChar(u'^'), QChar(u':'), QChar(u'?'),
-                                  QChar(u'*'), QChar(u'['), QChar(u'\\')}) {
-        if (text.contains(forbidden))
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+        for (const char16_t forbidden : {u' ', u'~', u'^', u':', u'?', u'*', u'[', u'\\'}) {
+            if (c == forbidden)
+                return false;
+        }
+    }
+    if (text.startsWith(QLatin1Char('/')) || text.endsWith(QLatin1Char('/')) || text.endsWith(QLatin1Char('.')))
+        return false;
+    for (const QString& component : text.split(QLatin1Char('/'))) {
+        if (component.startsWith(QLatin1Char('.')) || component.endsWith(QLatin1String(".lock")))
             return false;
     }
-    return !text.endsWith(QLatin1String(".lock")) && !text.endsWith(QLatin1Char('/'));
+    return true;
 }
 
 bool isValidCommitHash(const QString& hash)
