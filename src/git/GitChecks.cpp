@@ -53,11 +53,17 @@ bool isValidRemoteURL(const QString& url)
         if (c.isSpace() || c.category() == QChar::Other_Control)
             return false;
     }
-    if (text.startsWith(QLatin1String("https://")) || text.startsWith(QLatin1String("ssh://")))
-        return text.size() > 10;
+    // A user or host that begins with "-" would reach ssh as an option.
+    auto optionLike = [](const QString& authority) {
+        return authority.startsWith(QLatin1Char('-')) || authority.section(QLatin1Char('@'), -1).startsWith(QLatin1Char('-'));
+    };
+    for (const QLatin1String scheme : {QLatin1String("https://"), QLatin1String("ssh://")}) {
+        if (text.startsWith(scheme))
+            return text.size() > 10 && !optionLike(text.mid(scheme.size()).section(QLatin1Char('/'), 0, 0));
+    }
     const qsizetype at = text.indexOf(QLatin1Char('@'));
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    return at >= 0 && colon >= 0 && at < colon;
+    return at >= 0 && colon >= 0 && at < colon && !optionLike(text.left(colon));
 }
 
 bool isLockedIndexFailure(const GitError& error)

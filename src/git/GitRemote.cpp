@@ -80,8 +80,11 @@ std::optional<QString> RemoteHost::normalizedRepositoryURL(const QString& typed)
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    if (text.contains(QLatin1Char('@')) && text.contains(QLatin1Char(':')) && !text.contains(QStringLiteral("://")))
+    if (text.contains(QLatin1Char('@')) && text.contains(QLatin1Char(':')) && !text.contains(QStringLiteral("://"))) {
+        if (!GitService::isSafeRemoteURL(text))
+            return std::nullopt;
         return text;
+    }
     QString webHost;
     switch (detect(text)) {
     case GitHub:
@@ -112,8 +115,11 @@ std::optional<QString> RemoteHost::normalizedRepositoryURL(const QString& typed)
         repo.chop(4);
     if (owner.isEmpty() || repo.isEmpty())
         return std::nullopt;
-    return QStringLiteral("https://") + webHost + QLatin1Char('/') + owner + QLatin1Char('/') + repo
+    const QString address = QStringLiteral("https://") + webHost + QLatin1Char('/') + owner + QLatin1Char('/') + repo
         + QStringLiteral(".git");
+    if (!GitService::isSafeRemoteURL(address))
+        return std::nullopt;
+    return address;
 }
 
 namespace GitService {

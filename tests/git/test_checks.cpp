@@ -133,6 +133,13 @@ private Q_SLOTS:
         QTest::newRow("spaces around") << "  https://host/o/r.git\n" << true;
         QTest::newRow("option") << "-oProxyCommand=evil@host:x" << false;
         QTest::newRow("option after spaces") << " --upload-pack=x@h:p" << false;
+        QTest::newRow("ssh host option") << "ssh://-oProxyCommand=touch${IFS}x/repo" << false;
+        QTest::newRow("ssh user option") << "ssh://-oProxyCommand=x@host/repo" << false;
+        QTest::newRow("ssh host option after user") << "ssh://git@-oProxyCommand=x/repo" << false;
+        QTest::newRow("https host option") << "https://-x/owner/repo" << false;
+        QTest::newRow("scp-like host option") << "x@-oProxyCommand=y:p" << false;
+        QTest::newRow("dash inside host") << "git@my-host:owner/repo.git" << true;
+        QTest::newRow("dash in path") << "ssh://git@host/-repo" << true;
         QTest::newRow("space inside") << "git@host:owner/my repo.git" << false;
         QTest::newRow("tab inside") << "https://host/\tx" << false;
         QTest::newRow("line feed inside") << "https://host/x\nhttps://other/y" << false;
