@@ -1,3 +1,4 @@
+#include "git/FolderFile.h"
 #include "git/GitSetup.h"
 #include "platform/FolderPanels.h"
 #include "platform/UserDefaults.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -131,6 +133,8 @@ private Q_SLOTS:
     void ignoreFileCompletion_data();
     void ignoreFileCompletion();
     void unreadableIgnoreFileIsLeftAlone();
+    void metadataFileMustBeRegular_data();
+    void metadataFileMustBeRegular();
     void persistenceFallsBackToBackup();
     void percentEncodedPathsAreRepaired();
     void displayOrderAndMoving();
@@ -352,6 +356,49 @@ void StoreTest::unreadableIgnoreFileIsLeftAlone()
     QVERIFY(QFileInfo(repo.filePath(".gitignore")).isDir());
     QCOMPARE(repo.read(".gitignore/keep"), QByteArray("x"));
     QCOMPARE(repo.git({"log", "--format=%s"}), QStringLiteral("Start"));
+}
+
+void StoreTest::metadataFileMustBeRegular_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"link out", "link to a device", "pipe", "too large"})
+        QTest::newRow(kind) << kind;
+}
+
+// A received folder's metadata file may be anything: only a regular file of a sane size is read or replaced.
+void StoreTest::metadataFileMustBeRegular()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir folder; // not a repository: every git step fails quietly
+    QTemporaryDir elsewhere;
+    const QString metadata = folder.filePath(".vimbokelve.json");
+    const QString outside = elsewhere.filePath("settings.json");
+    const QByteArray outsideBytes = R"({"name":"Outside","isSynced":true})";
+    writeFile(outside, outsideBytes);
+    if (kind == "link out") {
+        QVERIFY(QFile::link(outside, metadata));
+    } else if (kind == "link to a device") {
+        QVERIFY(QFile::link("/dev/zero", metadata));
+    } else if (kind == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(metadata).constData(), 0600), 0);
+    } else {
+        const QByteArray padding(GitService::FolderFile::readLimit, 'x');
+        writeFile(metadata, R"({"name":"Big","isSynced":true,"lastBackupError":")" + padding + R"("})");
+    }
+
+    QVERIFY(!FolderMetadataFile::read(folder.path()));
+    FolderMetadataFile::write(projectAt(folder.path(), "Mine", QDateTime::currentDateTimeUtc()));
+    QCOMPARE(readFile(outside), outsideBytes);
+    if (kind == "too large") {
+        // A regular file is replaced by the project's own record.
+        const auto written = FolderMetadataFile::read(folder.path());
+        QVERIFY(written);
+        QCOMPARE(written->name, QStringLiteral("Mine"));
+    } else {
+        QCOMPARE(QFileInfo(metadata).isSymLink(), kind != "pipe");
+    }
+    // The ignore file, a regular file, is still completed.
+    QVERIFY(readFile(folder.filePath(".gitignore")).contains(".vimbokelve.json\n"));
 }
 
 void StoreTest::persistenceFallsBackToBackup()
