@@ -128,6 +128,8 @@ private Q_SLOTS:
     void createNewProjectWithOwnIgnoreFile();
     void openExistingRepositoryCommitsOnlyTheIgnoreFile();
     void openRegisteredFolders();
+    void importedAddressesPassTheChecks_data();
+    void importedAddressesPassTheChecks();
     void parentFolderBecomesGroup();
     void discovery();
     void ignoreFileCompletion_data();
@@ -256,6 +258,61 @@ void StoreTest::openRegisteredFolders()
     QCOMPARE(renewed.publishRemotePath, QStringLiteral("/www"));
     QVERIFY(!renewed.isPinned);
     QVERIFY(GitService::isRepository(repo.path()));
+}
+
+void StoreTest::importedAddressesPassTheChecks_data()
+{
+    QTest::addColumn<QString>("origin");    // empty: no origin
+    QTest::addColumn<QString>("metadata");  // the metadata file's text, empty: none
+    QTest::addColumn<QString>("remoteURL"); // empty: none kept
+    QTest::addColumn<QString>("publishedURL");
+    const QString site = QStringLiteral("https://github.com/al/site.git");
+    QTest::newRow("origin kept") << site << "" << site << "";
+    QTest::newRow("origin with option host") << "ssh://-oProxyCommand=touch${IFS}x/r" << "" << "" << "";
+    QTest::newRow("origin scp-like option host") << "x@-oProxyCommand=y:p" << "" << "" << "";
+    QTest::newRow("origin through a program") << "ext::sh -c touch% x" << "" << "" << "";
+    QTest::newRow("origin local path") << "/tmp/elsewhere" << "" << "" << "";
+    QTest::newRow("metadata option host")
+        << "" << R"({"name":"Shop","isSynced":true,"remoteURL":"x@-oProxyCommand=y:p"})" << "" << "";
+    QTest::newRow("published https kept")
+        << "" << R"({"name":"Shop","isSynced":true,"publishedURL":"https://shop.example/"})" << ""
+        << "https://shop.example/";
+    QTest::newRow("published http kept")
+        << "" << R"({"name":"Shop","isSynced":true,"publishedURL":"http://shop.example/a"})" << ""
+        << "http://shop.example/a";
+    QTest::newRow("published script")
+        << "" << R"j({"name":"Shop","isSynced":true,"publishedURL":"javascript:alert(1)"})j" << "" << "";
+    QTest::newRow("published file")
+        << "" << R"({"name":"Shop","isSynced":true,"publishedURL":"file:///etc/passwd"})" << "" << "";
+    QTest::newRow("published with line break")
+        << "" << R"({"name":"Shop","isSynced":true,"publishedURL":"https://shop.example/\nx"})" << "" << "";
+}
+
+// The folder's own origin and its metadata file are outside input: only addresses that pass the checks are kept.
+void StoreTest::importedAddressesPassTheChecks()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, metadata);
+    QFETCH(QString, remoteURL);
+    QFETCH(QString, publishedURL);
+    GitFixture repo;
+    repo.commitFile("a.txt", "a", "Start");
+    if (!origin.isEmpty())
+        repo.git({"config", "remote.origin.url", origin});
+    if (!metadata.isEmpty())
+        repo.write(".vimbokelve.json", metadata.toUtf8());
+
+    ProjectStore store;
+    answer(QStringList{repo.path()});
+    const QList<Project> added = QCoro::waitFor(store.openExistingProjects());
+    QCOMPARE(added.size(), 1);
+    const Project stored = *store.project(added.first().id);
+    QCOMPARE(stored.remoteURL.value_or(QString()), remoteURL);
+    QCOMPARE(stored.publishedURL.value_or(QString()), publishedURL);
+    waitForBackgroundCommits();
+    const auto written = Project::FolderMetadata::fromJson(readFile(repo.filePath(".vimbokelve.json")));
+    QVERIFY(written);
+    QCOMPARE(written->remoteURL.value_or(QString()), remoteURL);
 }
 
 void StoreTest::parentFolderBecomesGroup()
