@@ -22,8 +22,12 @@ namespace {
 
 const QString withheldLine = QStringLiteral("new file (contents not sent)");
 
-QStringList diffArguments(const QStringList& arguments)
+// `arguments` start with the subcommand ("diff" or "show"); the repository's external diff programs and text
+// conversions never run.
+QStringList diffArguments(QStringList arguments)
 {
+    arguments.insert(1, QStringLiteral("--no-ext-diff"));
+    arguments.insert(2, QStringLiteral("--no-textconv"));
     return readOnlyQueryArguments(QStringList{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")}
                                   + arguments);
 }
@@ -141,7 +145,7 @@ QCoro::Task<QList<DiffLine>> commitDiff(QString hash, QString folder)
     }
     if (failed)
         output = co_await runGit(
-            diffArguments({QStringLiteral("show"), hash, QStringLiteral("--format="), QStringLiteral("--no-ext-diff")}),
+            diffArguments({QStringLiteral("show"), hash, QStringLiteral("--format=")}),
             folder);
     co_return parseDiff(output);
 }
