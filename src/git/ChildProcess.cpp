@@ -275,6 +275,22 @@ struct Run {
     }
 };
 
+// Takes what is already in the pipe when the readers are stopped, without waiting for more. Bounded: a
+// process that keeps writing cannot hold the reader.
+void drainAvailable(int fd, QByteArray& bytes)
+{
+    char chunk[65536];
+    for (int round = 0; round < 16; ++round) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN))
+            return;
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0)
+            return;
+        bytes.append(chunk, n);
+    }
+}
+
 void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box)
 {
     QByteArray bytes;
@@ -287,8 +303,10 @@ void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box)
                 continue;
             break;
         }
-        if (fds[1].revents)
+        if (fds[1].revents) {
+            drainAvailable(fd, bytes);
             break;
+        }
         if (fds[0].revents) {
             const ssize_t n = ::read(fd, chunk, sizeof chunk);
             if (n > 0)
