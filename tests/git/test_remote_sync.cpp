@@ -76,7 +76,8 @@ private Q_SLOTS:
 
         Settled result;
         {
-            SecretWatch watch(m_token.toUtf8(), {QStringLiteral("vimbokelve_askpass_*")});
+            // git (and the helper it starts) may hold the token for this run; no other process may.
+            SecretWatch watch(m_token.toUtf8(), {QStringLiteral("vimbokelve_askpass_*")}, {QStringLiteral("git")});
             result = settle(push(local.path(), asTestUser(url), m_token));
             QVERIFY2(watch.leaks().isEmpty(), qPrintable(watch.leaks().join(QStringLiteral(", "))));
         }
@@ -111,11 +112,13 @@ private Q_SLOTS:
         const QString name = TestEnv::uniqueName();
         const QString url = TestEnv::createHttpsRepo(name, host);
         GitFixture local;
-        local.commitEmpty(QStringLiteral("First"));
-        settle(push(local.path(), url, m_token)); // refused: the test server knows only its own user
+        const QString head = local.commitEmpty(QStringLiteral("First"));
+        const Settled result = settle(push(local.path(), url, m_token));
+        QVERIFY2(result.ok, qPrintable(result.gitText));
+        QCOMPARE(serverHead(name), head);
         const QList<TestEnv::AuthRecord> log = TestEnv::authLog(name);
         QVERIFY(std::any_of(log.begin(), log.end(), [&](const TestEnv::AuthRecord& r) {
-            return r.hasAuth && r.user == user && r.password == m_token;
+            return r.accepted && r.user == user && r.password == m_token;
         }));
         for (const TestEnv::AuthRecord& r : log)
             QVERIFY(r.user == user || !r.hasAuth);
