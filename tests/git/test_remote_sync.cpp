@@ -124,6 +124,38 @@ private Q_SLOTS:
             QVERIFY(r.user == user || !r.hasAuth);
     }
 
+    // A repository's own configuration may turn certificate checks off (with a resolver entry, for a server of
+    // its choice); a run that carries the token checks them anyway.
+    void certificateChecksOnTokenRuns_data()
+    {
+        QTest::addColumn<QString>("scope"); // which key turns the checks off
+        QTest::newRow("everywhere") << "";
+        QTest::newRow("for the host") << TestEnv::httpsBaseUrl(TestEnv::Host::GitHub);
+        QTest::newRow("for the address") << "address";
+    }
+    void certificateChecksOnTokenRuns()
+    {
+        QFETCH(QString, scope);
+        const QString name = TestEnv::uniqueName();
+        const QString url = asTestUser(TestEnv::createHttpsRepo(name));
+        GitFixture local;
+        local.commitEmpty(QStringLiteral("First"));
+        // The server's certificate is not trusted in this repository: only the system's roots are.
+        const QString systemRoots = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+        QVERIFY(QFile::exists(systemRoots));
+        local.git({QStringLiteral("config"), QStringLiteral("http.sslCAInfo"), systemRoots});
+        const QString key = scope.isEmpty() ? QStringLiteral("http.sslVerify")
+                                            : QStringLiteral("http.%1.sslVerify").arg(scope == "address" ? url : scope);
+        local.git({QStringLiteral("config"), key, QStringLiteral("false")});
+
+        const Settled result = settle(push(local.path(), url, m_token));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.gitText.contains(QStringLiteral("certificate")), qPrintable(result.gitText));
+        QCOMPARE(serverHead(name), QString());
+        for (const TestEnv::AuthRecord& r : TestEnv::authLog(name))
+            QVERIFY(r.password != m_token);
+    }
+
     void wrongTokenAndOtherHosts_data()
     {
         QTest::addColumn<QString>("url");
