@@ -10,8 +10,10 @@ bool isValidRefName(const QString& name)
     if (text.isEmpty() || text.startsWith(QLatin1Char('-')) || text == QLatin1String("HEAD")
         || text == QLatin1String("@"))
         return false;
-    if (text.contains(QLatin1String("..")) || text.contains(QLatin1String("@{")) || text.contains(QLatin1String("//")))
-        return false;
+    for (const QLatin1String sequence : {QLatin1String(".."), QLatin1String("@{"), QLatin1String("//")}) {
+        if (text.contains(sequence))
+            return false;
+    }
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return false;
@@ -55,7 +57,8 @@ bool isValidRemoteURL(const QString& url)
     }
     // A user or host that begins with "-" would reach ssh as an option.
     auto optionLike = [](const QString& authority) {
-        return authority.startsWith(QLatin1Char('-')) || authority.section(QLatin1Char('@'), -1).startsWith(QLatin1Char('-'));
+        return authority.startsWith(QLatin1Char('-'))
+            || authority.section(QLatin1Char('@'), -1).startsWith(QLatin1Char('-'));
     };
     for (const QLatin1String scheme : {QLatin1String("https://"), QLatin1String("ssh://")}) {
         if (text.startsWith(scheme))

@@ -223,7 +223,8 @@ void IgnoreAndKeysTest::ignoreLinesRefuseLineBreaks_data()
 {
     QTest::addColumn<QString>("text");
     for (const char16_t separator : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'})
-        QTest::addRow("U+%04X", unsigned(separator)) << QStringLiteral("x") + QChar(separator) + QStringLiteral("!.env");
+        QTest::addRow("U+%04X", unsigned(separator))
+            << QStringLiteral("x") + QChar(separator) + QStringLiteral("!.env");
 }
 
 // "x<break>!.env" would add the line "!.env", and the next snapshot would save the secrets file.
