@@ -1,5 +1,6 @@
 #include "design/timeline/TimelineLayout.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -23,49 +24,88 @@ QString ideaBranchFor(const QString& ideaName)
     return QStringLiteral("idea/") + ideaName.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
-// Answers "is x on the first-parent chain that starts at `from`?" in constant time: the first-parent links of the
-// commit table form a forest, and x lies on that chain exactly when it is an ancestor-or-self of `from` in it,
-// which the entry and exit times of one depth-first pass tell. Links that run in a circle (possible only with
+bool startsAnIdea(const CommitEntry& c)
+{
+    return c.commitType().kind == CommitType::Kind::IdeaStarted;
+}
+
+// The commits by position. Hashes are looked up once: `slot[i]` is the position of the commit that the table
+// gives for commit i's id (the first commit with that id), `firstParent`/`secondParent` the slots of its parents,
+// -1 where the table has no such commit.
+struct Graph {
+    explicit Graph(const QList<CommitEntry>& list)
+        : commits(list)
+        , n(int(list.size()))
+        , slot(n)
+        , firstParent(n, -1)
+        , secondParent(n, -1)
+    {
+        table.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const CommitEntry*& entry = table[list[i].id];
+            if (!entry)
+                entry = &list[i];
+            slot[i] = int(entry - list.constData());
+        }
+        for (int i = 0; i < n; ++i) {
+            const auto& parents = list[i].parentHashes;
+            if (!parents.isEmpty())
+                firstParent[i] = find(parents[0]);
+            if (parents.size() >= 2)
+                secondParent[i] = find(parents[1]);
+        }
+    }
+
+    int find(const QString& hash) const
+    {
+        const auto it = table.constFind(hash);
+        return it == table.cend() ? -1 : int(*it - commits.constData());
+    }
+
+    const QList<CommitEntry>& commits;
+    const int n;
+    CommitTable table;
+    std::vector<int> slot;
+    std::vector<int> firstParent;
+    std::vector<int> secondParent;
+};
+
+// Answers "is x on the first-parent chain that starts at `from`?" in constant time: the first-parent links between
+// the table's commits form a forest, and x lies on that chain exactly when it is an ancestor-or-self of `from` in
+// it, which the entry and exit times of one depth-first pass tell. Links that run in a circle (possible only with
 // made-up ids) leave their commits unnumbered; a chain from such a commit is walked instead.
 class FirstParentChains {
 public:
-    FirstParentChains(const QList<CommitEntry>& commits, const CommitTable& table)
-        : m_commits(commits)
-        , m_table(table)
+    explicit FirstParentChains(const Graph& g)
+        : m_graph(g)
+        , m_enter(g.n, -1)
+        , m_exit(g.n, -1)
     {
-        const qsizetype n = commits.size();
-        std::vector<int> firstParent(n, -1);
-        std::vector<int> childStart(n + 1, 0);
-        for (qsizetype i = 0; i < n; ++i) {
-            const CommitEntry& c = commits[i];
-            if (c.parentHashes.isEmpty() || m_table.value(c.id) != &c)
-                continue;
-            if (const CommitEntry* parent = m_table.value(c.parentHashes.first())) {
-                firstParent[i] = int(parent - commits.constData());
-                ++childStart[firstParent[i] + 1];
-            }
-        }
-        for (qsizetype i = 0; i < n; ++i)
+        std::vector<int> childStart(g.n + 1, 0);
+        for (int i = 0; i < g.n; ++i)
+            if (isNode(i) && g.firstParent[i] >= 0)
+                ++childStart[g.firstParent[i] + 1];
+        for (int i = 0; i < g.n; ++i)
             childStart[i + 1] += childStart[i];
-        std::vector<int> children(childStart[n]);
+        std::vector<int> children(childStart[g.n]);
         std::vector<int> fill(childStart.begin(), childStart.end() - 1);
-        for (qsizetype i = 0; i < n; ++i)
-            if (firstParent[i] >= 0)
-                children[fill[firstParent[i]]++] = int(i);
+        for (int i = 0; i < g.n; ++i)
+            if (isNode(i) && g.firstParent[i] >= 0)
+                children[fill[g.firstParent[i]]++] = i;
 
-        m_enter.assign(n, -1);
-        m_exit.assign(n, -1);
         int clock = 0;
         std::vector<std::pair<int, int>> stack; // node, next child slot
-        for (qsizetype root = 0; root < n; ++root) {
-            if (firstParent[root] >= 0 || m_table.value(commits[root].id) != &commits[root])
+        for (int root = 0; root < g.n; ++root) {
+            if (!isNode(root) || g.firstParent[root] >= 0)
                 continue;
             m_enter[root] = clock++;
-            stack.emplace_back(int(root), childStart[root]);
+            stack.emplace_back(root, childStart[root]);
             while (!stack.empty()) {
-                auto& [node, next] = stack.back();
+                const int node = stack.back().first;
+                const int next = stack.back().second;
                 if (next < childStart[node + 1]) {
-                    const int child = children[next++];
+                    ++stack.back().second;
+                    const int child = children[next];
                     m_enter[child] = clock++;
                     stack.emplace_back(child, childStart[child]);
                 } else {
@@ -76,43 +116,60 @@ public:
         }
     }
 
-    // A chain that starts at `from` (a commit of the table).
+    // The chain from `from` (a slot, or -1 for an empty chain).
     struct Chain {
         int from = -1;
-        QSet<QString> walked; // only for a chain outside the forest
+        std::vector<int> walked; // only for a chain outside the forest, sorted
     };
 
-    Chain chainFrom(const QString& hash) const
+    Chain chainFrom(int from) const
     {
-        Chain chain;
-        const CommitEntry* start = m_table.value(hash);
-        if (!start)
+        Chain chain{from, {}};
+        if (from < 0 || m_enter[from] >= 0)
             return chain;
-        chain.from = int(start - m_commits.constData());
-        if (m_enter[chain.from] >= 0)
-            return chain;
-        for (const CommitEntry* c = start; c && !chain.walked.contains(c->id);) {
-            chain.walked.insert(c->id);
-            c = c->parentHashes.isEmpty() ? nullptr : m_table.value(c->parentHashes.first());
-        }
+        for (int c = from; c >= 0 && !std::binary_search(chain.walked.begin(), chain.walked.end(), c);
+             c = m_graph.firstParent[c])
+            chain.walked.insert(std::lower_bound(chain.walked.begin(), chain.walked.end(), c), c);
         return chain;
     }
 
-    bool contains(const Chain& chain, const CommitEntry* c) const
+    bool contains(const Chain& chain, int x) const
     {
         if (chain.from < 0)
             return false;
         if (m_enter[chain.from] < 0)
-            return chain.walked.contains(c->id);
-        const auto x = c - m_commits.constData();
+            return std::binary_search(chain.walked.begin(), chain.walked.end(), x);
         return m_enter[x] >= 0 && m_enter[x] <= m_enter[chain.from] && m_exit[chain.from] <= m_exit[x];
     }
 
 private:
-    const QList<CommitEntry>& m_commits;
-    const CommitTable& m_table;
+    bool isNode(int i) const { return m_graph.slot[i] == i; }
+
+    const Graph& m_graph;
     std::vector<int> m_enter;
     std::vector<int> m_exit;
+};
+
+// Branch names by number, with their lanes and lane infos.
+struct Names {
+    int id(const QString& name)
+    {
+        const auto found = ids.constFind(name);
+        if (found != ids.cend())
+            return *found;
+        names.append(name);
+        lanes.push_back(0);
+        infos.emplace_back();
+        ids.insert(name, int(names.size() - 1));
+        return int(names.size() - 1);
+    }
+    int lane(int id) const { return id < 0 ? 0 : lanes[id]; }
+    bool hasLane(int id) const { return lane(id) > 0; }
+
+    QHash<QString, int> ids;
+    QList<QString> names;
+    std::vector<int> lanes; // 0 = no lane
+    std::vector<std::optional<BranchInfo>> infos;
 };
 
 } // namespace
@@ -122,7 +179,6 @@ QSet<QString> ancestorHashes(const std::optional<QString>& tip, const CommitTabl
     QSet<QString> result;
     if (!tip)
         return result;
-    result.reserve(table.size());
     QList<QString> stack{*tip};
     while (!stack.isEmpty()) {
         const QString hash = stack.takeLast();
@@ -142,12 +198,8 @@ QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList
 {
     if (commits.isEmpty())
         return {};
-
-    CommitTable table;
-    table.reserve(commits.size());
-    for (const CommitEntry& c : commits)
-        if (!table.contains(c.id))
-            table.insert(c.id, &c);
+    const Graph g(commits);
+    const int n = g.n;
 
     QList<GitService::BranchTip> ideas;
     std::optional<QString> mainTip;
@@ -157,139 +209,152 @@ QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList
         else if (!mainTip && isMainBranch(b.name))
             mainTip = b.tipHash;
     }
-    const QSet<QString> mainAncestry = ancestorHashes(mainTip, table);
 
-    QHash<QString, int> laneOf;
-    QHash<QString, BranchInfo> infoOf;
+    // The main ancestry, as ancestorHashes() gives it, by slot.
+    std::vector<char> inMain(n, 0);
+    if (mainTip) {
+        std::vector<int> stack{g.find(*mainTip)};
+        while (!stack.empty()) {
+            const int c = stack.back();
+            stack.pop_back();
+            if (c < 0 || inMain[c])
+                continue;
+            inMain[c] = 1;
+            const auto& parents = commits[c].parentHashes;
+            for (qsizetype p = 0; p < parents.size(); ++p)
+                stack.push_back(p == 0 ? g.firstParent[c] : p == 1 ? g.secondParent[c] : g.find(parents[p]));
+        }
+    }
+
+    Names names;
     int nextLane = 1;
-    auto addLane = [&](const QString& name, const QString& displayName, BranchStatus status) {
-        laneOf.insert(name, nextLane);
-        infoOf.insert(name, BranchInfo{name, displayName, status, nextLane});
+    auto addLane = [&](int id, const QString& displayName, BranchStatus status) {
+        names.lanes[id] = nextLane;
+        names.infos[id] = BranchInfo{names.names[id], displayName, status, nextLane};
         ++nextLane;
     };
-    for (const auto& b : ideas)
-        addLane(b.name, branchDisplayName(b.name), BranchStatus::active);
-    for (const TossedIdea& t : tossedIdeas)
-        if (!laneOf.contains(t.branchName))
-            addLane(t.branchName, t.name, BranchStatus::tossed);
-
-    // Commit hash to the name of the idea branch that owns it.
-    QHash<QString, QString> owner;
-    owner.reserve(commits.size());
-    for (const auto& b : ideas)
-        owner.insert(b.tipHash, b.name);
-
+    std::vector<int> ideaIds;
     for (const auto& b : ideas) {
-        QSet<QString> visited;
-        QString hash = b.tipHash;
-        while (true) {
-            const CommitEntry* c = table.value(hash);
-            if (!c || visited.contains(hash))
+        ideaIds.push_back(names.id(b.name));
+        addLane(ideaIds.back(), branchDisplayName(b.name), BranchStatus::active);
+    }
+    for (const TossedIdea& t : tossedIdeas) {
+        const int id = names.id(t.branchName);
+        if (!names.hasLane(id))
+            addLane(id, t.name, BranchStatus::tossed);
+    }
+
+    // The owner table: the idea branch (by name id) that owns each commit; hashes outside the table (tips beyond
+    // the loaded commits) are kept apart.
+    std::vector<int> owner(n, -1);
+    QHash<QString, int> ownerOutside;
+    auto ownerOfHash = [&](const QString& hash, int slot) { return slot >= 0 ? owner[slot] : ownerOutside.value(hash, -1); };
+    for (qsizetype b = 0; b < ideas.size(); ++b) {
+        const int tip = g.find(ideas[b].tipHash);
+        if (tip >= 0)
+            owner[tip] = ideaIds[b];
+        else
+            ownerOutside.insert(ideas[b].tipHash, ideaIds[b]);
+    }
+
+    std::vector<int> visitedIn(n, -1); // the walk that last visited each slot
+    int walk = 0;
+    for (qsizetype b = 0; b < ideas.size(); ++b, ++walk) {
+        const int name = ideaIds[b];
+        for (int c = g.find(ideas[b].tipHash); c >= 0 && visitedIn[c] != walk;) {
+            visitedIn[c] = walk;
+            const CommitEntry& e = commits[c];
+            if (inMain[c] || e.parentHashes.size() >= 2 || e.message.startsWith(QLatin1String("Keep idea:"))
+                || (owner[c] >= 0 && owner[c] != name))
                 break;
-            visited.insert(hash);
-            if (mainAncestry.contains(hash) || c->parentHashes.size() >= 2
-                || c->message.startsWith(QLatin1String("Keep idea:")))
+            owner[c] = name;
+            if (startsAnIdea(e) || e.parentHashes.isEmpty())
                 break;
-            const auto claimed = owner.constFind(hash);
-            if (claimed != owner.cend() && *claimed != b.name)
+            const int parent = g.firstParent[c];
+            if (parent < 0 || (owner[parent] >= 0 && owner[parent] != name))
                 break;
-            owner.insert(hash, b.name);
-            if (c->commitType().kind == CommitType::Kind::IdeaStarted || c->parentHashes.isEmpty())
-                break;
-            const QString& parent = c->parentHashes.first();
-            const auto parentOwner = owner.constFind(parent);
-            if (parentOwner != owner.cend() && *parentOwner != b.name)
-                break;
-            hash = parent;
+            c = parent;
         }
     }
 
     std::optional<FirstParentChains> chains;
-    for (const CommitEntry& merge : commits) {
+    for (int i = 0; i < n; ++i) {
+        const CommitEntry& merge = commits[i];
         if (merge.parentHashes.size() < 2 || !merge.message.startsWith(keptPrefix))
             continue;
         const QString keptName = merge.message.mid(keptPrefix.size());
-        const QString keptBranch = ideaBranchFor(keptName);
-        if (!laneOf.contains(keptBranch))
-            addLane(keptBranch, keptName, BranchStatus::kept);
+        const int kept = names.id(ideaBranchFor(keptName));
+        if (!names.hasLane(kept))
+            addLane(kept, keptName, BranchStatus::kept);
         if (!chains)
-            chains.emplace(commits, table);
-        const auto mainLine = chains->chainFrom(merge.parentHashes[0]);
-        QSet<QString> visited;
-        QString hash = merge.parentHashes[1];
-        while (true) {
-            const CommitEntry* c = table.value(hash);
-            if (!c || visited.contains(hash))
+            chains.emplace(g);
+        const auto mainLine = chains->chainFrom(g.firstParent[i]);
+        for (int c = g.secondParent[i]; c >= 0 && visitedIn[c] != walk;) {
+            visitedIn[c] = walk;
+            if (chains->contains(mainLine, c) || owner[c] >= 0)
                 break;
-            visited.insert(hash);
-            if (chains->contains(mainLine, c) || owner.contains(hash))
+            owner[c] = kept;
+            const CommitEntry& e = commits[c];
+            if (e.parentHashes.size() >= 2 || startsAnIdea(e) || e.parentHashes.isEmpty())
                 break;
-            owner.insert(hash, keptBranch);
-            if (c->parentHashes.size() >= 2 || c->commitType().kind == CommitType::Kind::IdeaStarted
-                || c->parentHashes.isEmpty())
-                break;
-            hash = c->parentHashes.first();
+            c = g.firstParent[c];
         }
+        ++walk;
     }
 
-    for (const CommitEntry& c : commits)
-        if (c.message.startsWith(startedPrefix) && !owner.contains(c.id))
-            owner.insert(c.id, ideaBranchFor(c.message.mid(startedPrefix.size())));
-
-    const qsizetype n = commits.size();
-    std::vector<const QString*> branchAt(n, nullptr);
-    std::vector<int> laneAt(n, 0);
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto found = owner.constFind(commits[i].id);
-        if (found == owner.cend())
-            continue;
-        branchAt[i] = &*found;
-        laneAt[i] = laneOf.value(*found, 0);
+    for (int i = 0; i < n; ++i) {
+        const CommitEntry& c = commits[i];
+        if (c.message.startsWith(startedPrefix) && owner[g.slot[i]] < 0)
+            owner[g.slot[i]] = names.id(ideaBranchFor(c.message.mid(startedPrefix.size())));
     }
 
+    const qsizetype nameCount = names.names.size();
+    std::vector<char> collapsed(nameCount, 0);
+    for (qsizetype id = 0; id < nameCount; ++id)
+        collapsed[id] = collapsedBranches.contains(names.names[id]);
+    // The usual connector lists, shared by every row that has them.
+    std::vector<QList<GraphConnection>> straight(nextLane), fork(nextLane);
+    for (int lane = 0; lane < nextLane; ++lane) {
+        straight[lane] = {{GraphConnectionType::straight, lane, lane}};
+        fork[lane] = {{GraphConnectionType::forkRight, 0, lane}, {GraphConnectionType::straight, 0, 0}};
+    }
+
+    auto ownerAt = [&](int i) { return owner[g.slot[i]]; };
     QList<LayoutCommit> rows;
     rows.reserve(n + tossedIdeas.size());
-    for (qsizetype i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const CommitEntry& c = commits[i];
-        const int lane = laneAt[i];
+        const int branch = ownerAt(i);
+        const int lane = names.lane(branch);
         const bool last = i == n - 1;
         QList<GraphConnection> connections;
         if (!last) {
-            const int next = laneAt[i + 1];
+            const int next = names.lane(ownerAt(i + 1));
             if (lane == next)
-                connections = {{GraphConnectionType::straight, lane, lane}};
+                connections = straight[lane];
             else if (lane > 0 && next == 0)
-                connections = {{GraphConnectionType::forkRight, 0, lane}, {GraphConnectionType::straight, 0, 0}};
+                connections = fork[lane];
             else if (lane == 0)
-                connections = {{GraphConnectionType::straight, 0, 0}};
+                connections = straight[0];
         }
         if (c.parentHashes.size() >= 2 && lane == 0) {
-            const auto source = owner.constFind(c.parentHashes[1]);
-            if (source != owner.cend()) {
-                const auto sourceLane = laneOf.constFind(*source);
-                if (sourceLane != laneOf.cend())
-                    connections.append({GraphConnectionType::mergeLeft, *sourceLane, 0});
-            }
+            const int source = ownerOfHash(c.parentHashes[1], g.secondParent[i]);
+            if (names.hasLane(source))
+                connections.append({GraphConnectionType::mergeLeft, names.lane(source), 0});
         }
         if (!last && connections.isEmpty())
-            connections.append({GraphConnectionType::straight, lane, lane});
+            connections = straight[lane];
 
-        const QString* branch = branchAt[i];
-        if (branch && collapsedBranches.contains(*branch) && i > 0 && !last && branchAt[i - 1]
-            && *branchAt[i - 1] == *branch && branchAt[i + 1] && *branchAt[i + 1] == *branch)
+        if (branch >= 0 && collapsed[branch] && i > 0 && !last && ownerAt(i - 1) == branch && ownerAt(i + 1) == branch)
             continue;
 
-        LayoutCommit row;
+        LayoutCommit& row = rows.emplace_back();
         row.id = c.id;
         row.commit = c;
         row.lane = lane;
         row.connections = std::move(connections);
-        if (branch) {
-            const auto info = infoOf.constFind(*branch);
-            if (info != infoOf.cend())
-                row.branchInfo = *info;
-        }
-        rows.append(std::move(row));
+        if (branch >= 0)
+            row.branchInfo = names.infos[branch];
     }
 
     // Stub rows: each goes right after the first row (stubs included) whose id is its fork key. The order is kept
@@ -300,9 +365,8 @@ QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList
     QList<LayoutCommit> stubs;
     auto idAt = [&](qsizetype ref) -> const QString& { return ref >= 0 ? rows[ref].id : stubs[-1 - ref].id; };
     for (const TossedIdea& t : tossedIdeas) {
-        const auto lane = laneOf.constFind(t.branchName);
-        const auto info = infoOf.constFind(t.branchName);
-        if (lane == laneOf.cend() || info == infoOf.cend())
+        const int id = names.ids.value(t.branchName, -1);
+        if (!names.hasLane(id) || !names.infos[id])
             continue;
         const QString forkKey = t.forkPointHash.left(7);
         auto found = order.begin();
@@ -311,19 +375,17 @@ QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList
         if (found == order.end())
             continue;
 
-        CommitEntry made;
-        made.id = QStringLiteral("tossed-") + t.branchName;
-        made.fullHash = t.tipHash;
-        made.message = QStringLiteral("Tossed: ") + t.name;
-        made.date = t.tossedAt;
-        LayoutCommit stub;
-        stub.id = made.id;
-        stub.commit = std::move(made);
-        stub.lane = *lane;
-        stub.connections = {{GraphConnectionType::tossedStub, 0, *lane}};
-        stub.branchInfo = *info;
+        const int lane = names.lane(id);
+        LayoutCommit& stub = stubs.emplace_back();
+        stub.id = QStringLiteral("tossed-") + t.branchName;
+        stub.commit.id = stub.id;
+        stub.commit.fullHash = t.tipHash;
+        stub.commit.message = QStringLiteral("Tossed: ") + t.name;
+        stub.commit.date = t.tossedAt;
+        stub.lane = lane;
+        stub.connections = {{GraphConnectionType::tossedStub, 0, lane}};
+        stub.branchInfo = names.infos[id];
         stub.isTossedStub = true;
-        stubs.append(std::move(stub));
         order.insert(found + 1, -qsizetype(stubs.size()));
     }
     if (stubs.isEmpty())
