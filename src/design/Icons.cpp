@@ -1,6 +1,8 @@
 #include "design/Icons.h"
 
+#include <QFileInfo>
 #include <QHash>
+#include <QStandardPaths>
 #include <QPainter>
 
 namespace Icons {
@@ -19,20 +21,20 @@ constexpr Entry kTable[] = {
     {"arrow.trianglehead.2.counterclockwise", "edit-undo"},
     {"arrow.turn.up.left", "edit-undo"},
     {"arrow.up.circle.fill", "go-up"},
-    {"arrow.up.right", "arrow-up"},
-    {"arrow.up.right.circle.fill", "arrow-up"},
+    {"arrow.up.right", "document-open"},
+    {"arrow.up.right.circle.fill", "document-open"},
     {"arrow.up.right.square", "document-open"},
     {"bell", "notifications"},
-    {"bell.badge", "notification-active"},
+    {"bell.badge", "preferences-desktop-notification-bell"},
     {"book.closed.fill", "bookmarks"},
     {"book.fill", "help-contents"},
     {"books.vertical", "documentation"},
     {"books.vertical.fill", "documentation"},
     {"bubble.left.fill", "dialog-messages"},
-    {"checkmark", "checkmark"},
-    {"checkmark.circle", "emblem-checked"},
-    {"checkmark.circle.fill", "emblem-success"},
-    {"checkmark.icloud", "folder-cloud"},
+    {"checkmark", "dialog-ok-apply"},
+    {"checkmark.circle", "emblem-ok-symbolic"},
+    {"checkmark.circle.fill", "emblem-ok-symbolic"},
+    {"checkmark.icloud", "state-ok"},
     {"checkmark.seal.fill", "security-high"},
     {"checkmark.shield.fill", "security-high"},
     {"chevron.down", "go-down"},
@@ -51,10 +53,10 @@ constexpr Entry kTable[] = {
     {"equal.circle", "vcs-diff"},
     {"exclamationmark.circle", "dialog-warning"},
     {"exclamationmark.circle.fill", "dialog-warning"},
-    {"exclamationmark.icloud.fill", "cloud-offline"},
+    {"exclamationmark.icloud.fill", "state-warning"},
     {"exclamationmark.octagon.fill", "dialog-error"},
-    {"exclamationmark.triangle", "emblem-warning"},
-    {"exclamationmark.triangle.fill", "emblem-warning"},
+    {"exclamationmark.triangle", "dialog-warning"},
+    {"exclamationmark.triangle.fill", "dialog-warning"},
     {"eye", "view-visible"},
     {"eye.slash", "view-hidden"},
     {"flag.fill", "flag"},
@@ -98,15 +100,15 @@ constexpr Entry kTable[] = {
     {"square.on.square", "edit-copy"},
     {"square.stack.fill", "object-group"},
     {"tag", "tag"},
-    {"terminal", "utilities-terminal"},
+    {"terminal", "dialog-scripts"},
     {"text.page", "text-x-generic"},
     {"textformat", "format-text-bold"},
     {"trash", "edit-delete"},
     {"tray", "mail-folder-inbox"},
     {"trophy.fill", "games-highscores"},
     {"wand.and.stars", "tools-wizard"},
-    {"xmark", "window-close"},
-    {"xmark.circle.fill", "edit-clear"},
+    {"xmark", "edit-delete-remove"},
+    {"xmark.circle.fill", "dialog-close"},
 };
 }
 
@@ -129,6 +131,15 @@ void ensureTheme()
     if (done)
         return;
     done = true;
+    // Platforms without a desktop theme (offscreen) search no system folder: add the XDG icon folders.
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList dataDirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString& dir : dataDirs) {
+        const QString icons = dir + QStringLiteral("/icons");
+        if (!paths.contains(icons) && QFileInfo::exists(icons))
+            paths.append(icons);
+    }
+    QIcon::setThemeSearchPaths(paths);
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
         QIcon::setThemeName(QStringLiteral("breeze"));
