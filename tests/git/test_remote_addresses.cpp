@@ -321,16 +321,18 @@ private Q_SLOTS:
 
     void parsers()
     {
-        const QChar us(0x1F);
-        const QString listing = QStringLiteral("origin/login-page") + us + QStringLiteral("abc1234") + us + us
-            + QStringLiteral("2024-03-04T10:00:00+01:00\n\n") + QStringLiteral(" origin/main\t") + us
-            + QStringLiteral("def5678\norigin/short\nx") + us + QStringLiteral("y") + us + QStringLiteral("Ann") + us
-            + QStringLiteral("d") + us + QStringLiteral("extra\n");
+        const QChar n(0);
+        const QString listing = QStringLiteral("refs/remotes/origin/login-page") + n + QStringLiteral("abc1234") + n
+            + n + QStringLiteral("2024-03-04T10:00:00+01:00") + n + QStringLiteral("\n refs/remotes/origin/main\t")
+            + n + QStringLiteral("def5678") + n + n + n + QStringLiteral("\nrefs/heads/local") + n
+            + QStringLiteral("fff") + n + n + n + QStringLiteral("\nrefs/remotes/x") + n + QStringLiteral("y") + n
+            + QStringLiteral("Ann") + QChar(0x1F) + QStringLiteral("Lee\nd") + n + QStringLiteral("d") + n
+            + QStringLiteral("\nrefs/remotes/origin/cut") + n;
         const QList<TeammateRow> rows = GitService::parseTeammateRows(listing);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0], (TeammateRow{"origin/login-page", "abc1234", "", "2024-03-04T10:00:00+01:00"}));
         QCOMPARE(rows[1], (TeammateRow{"origin/main", "def5678", "", ""}));
-        QCOMPARE(rows[2], (TeammateRow{"x", "y", "Ann", "d"}));
+        QCOMPARE(rows[2], (TeammateRow{"x", "y", QStringLiteral("Ann") + QChar(0x1F) + QStringLiteral("Lee\nd"), "d"}));
 
         using GitService::AheadBehind;
         QCOMPARE(GitService::parseAheadBehind(QStringLiteral("2\t1\n")), (AheadBehind{1, 2}));

@@ -153,7 +153,12 @@ private Q_SLOTS:
     {
         const QList<BranchTip> expected{{QStringLiteral("main"), QStringLiteral("abc1234")},
                                         {QStringLiteral("x"), QStringLiteral("def")}};
-        QCOMPARE(parseBranchList(QStringLiteral("\n  main abc1234\nlonely\n\tx def extra\n\n")), expected);
+        const QChar n(0);
+        const QString text = QStringLiteral("refs/heads/main") + n + QStringLiteral("abc1234") + n
+            + QStringLiteral("\nrefs/heads/x ") + n + QStringLiteral(" def") + n + QStringLiteral("\nrefs/tags/t") + n
+            + QStringLiteral("fff") + n + QStringLiteral("\nrefs/heads/") + n + QStringLiteral("eee") + n
+            + QStringLiteral("\nrefs/heads/cut") + n;
+        QCOMPARE(parseBranchList(text), expected);
     }
 
     void versionTagsOfRealRepository()
@@ -182,16 +187,19 @@ private Q_SLOTS:
 
     void parsesVersionTags()
     {
-        const QChar u(0x1F);
-        const QChar r(0x1E);
-        const QString text = QStringLiteral("undated") + u + QStringLiteral("aaa") + u + u + u + QStringLiteral("m") + r
-            + QStringLiteral("\nold") + u + QStringLiteral("bbb") + u + QStringLiteral("ccc") + u
-            + QStringLiteral("2023-01-01T00:00:00Z") + r + QStringLiteral("\nnew") + u + QStringLiteral("ddd") + u + u
-            + QStringLiteral("2024-01-01T00:00:00+01:00") + u + QStringLiteral("  ") + r + u + QStringLiteral("x") + u
-            + u + QStringLiteral("2025-01-01T00:00:00Z") + r + QStringLiteral("short") + u + QStringLiteral("x") + r
-            + QStringLiteral("fraction") + u + QStringLiteral("eee") + u + u
-            + QStringLiteral("2024-01-01T00:00:00.5Z") + r;
-        const QList<VersionTag> tags = parseVersionTags(text);
+        auto tag = [](const QStringList& fields) {
+            QString text = QStringLiteral("\n");
+            for (const QString& field : fields)
+                text += field + QChar(0);
+            return text;
+        };
+        const QString text = tag({"refs/tags/undated", "aaa", "", "", "m"})
+            + tag({"refs/tags/old", "bbb", "ccc", "2023-01-01T00:00:00Z", ""})
+            + tag({"refs/tags/new", "ddd", "", "2024-01-01T00:00:00+01:00", "  "})
+            + tag({"refs/heads/branch", "x", "", "2025-01-01T00:00:00Z", ""})
+            + tag({"refs/tags/fraction", "eee", "", "2024-01-01T00:00:00.5Z", ""})
+            + tag({"refs/tags/cut", "x"});
+        const QList<VersionTag> tags = parseVersionTags(text.mid(1));
         QStringList order;
         for (const VersionTag& tag : tags)
             order << tag.name;
@@ -203,6 +211,27 @@ private Q_SLOTS:
         QCOMPARE(tags[2].message, std::optional<QString>(QStringLiteral("m")));
         QCOMPARE(tags[3].date, std::nullopt);
         QVERIFY(parseVersionTags(QStringLiteral(" \n")).isEmpty());
+    }
+
+    // A tag message holding separator characters forges no tag; a tag named like a branch leaves branches alone.
+    void tagTextCannotForgeTagsOrBranches()
+    {
+        Repo repo;
+        const QString first = repo.commitAll(QStringLiteral("first"), "2024-01-01T10:00:00+00:00");
+        const QString message = QStringLiteral("Launch") + QChar(0x1E) + QStringLiteral("v9.9.9") + QChar(0x1F)
+            + first + QChar(0x1F) + QChar(0x1F) + QStringLiteral("2030-01-01T00:00:00Z") + QChar(0x1F)
+            + QStringLiteral("forged");
+        repo.git({QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v1.0"), QStringLiteral("-m"), message});
+        repo.git({QStringLiteral("tag"), QStringLiteral("main")});
+
+        const QList<VersionTag> tags = ReadingTest::await(versionTags(repo.path()));
+        QStringList names;
+        for (const VersionTag& tag : tags)
+            names << tag.name;
+        QCOMPARE(names, (QStringList{QStringLiteral("v1.0"), QStringLiteral("main")}));
+        QCOMPARE(tags[0].message, std::optional<QString>(message));
+        QCOMPARE(ReadingTest::await(branches(repo.path())),
+                 (QList<BranchTip>{{QStringLiteral("main"), first}}));
     }
 };
 
