@@ -199,12 +199,11 @@ PullRequest parsePullRequest(const QByteArray& body)
 {
     const QJsonValue value = Http::parseJson(body);
     const QJsonObject object = value.toObject();
-    const QJsonValue id = object.value(QLatin1String("id"));
-    if (!value.isObject() || !id.isDouble() || id.toDouble() != double(qint64(id.toDouble()))
-        || id.toDouble() < INT_MIN || id.toDouble() > INT_MAX)
+    const std::optional<int> id = Http::wholeNumber(object.value(QLatin1String("id")));
+    if (!value.isObject() || !id)
         throw BitbucketError::invalidResponse();
     PullRequest pr;
-    pr.number = int(id.toDouble());
+    pr.number = *id;
     pr.title = text(object, "title").value_or(QString());
     pr.body = text(object, "description");
     auto author = textAt(object, {"author", "nickname"});

@@ -80,13 +80,7 @@ std::optional<QString> text(const QJsonObject& object, const char* key)
 
 std::optional<int> integer(const QJsonObject& object, const char* key)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    if (d != double(qint64(d)) || d < INT_MIN || d > INT_MAX)
-        return std::nullopt;
-    return int(d);
+    return Http::wholeNumber(object.value(QLatin1String(key)));
 }
 
 std::optional<QString> nestedText(const QJsonObject& object, const char* outer, const char* key)

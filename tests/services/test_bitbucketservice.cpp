@@ -216,12 +216,17 @@ private Q_SLOTS:
         QCOMPARE(full.authorAvatarURL, std::nullopt);
         QCOMPARE(BitbucketService::parsePullRequest(R"({"id":7,"author":{"display_name":"Nick N"},"created_on":"2024-03-04T05:06:07Z"})").authorLogin,
                  QStringLiteral("Nick N"));
-        try {
-            BitbucketService::parsePullRequest(R"({"title":"no id"})");
-            QFAIL("no error");
-        } catch (const BitbucketError& e) {
-            QCOMPARE(e.kind(), Kind::InvalidResponse);
+        for (const QByteArray& body : {QByteArray(R"({"title":"no id"})"), QByteArray(R"({"id":92E18})"),
+                                       QByteArray(R"({"id":-92E18})"), QByteArray(R"({"id":2147483648})"),
+                                       QByteArray(R"({"id":0.5})")}) {
+            try {
+                BitbucketService::parsePullRequest(body);
+                QFAIL("no error");
+            } catch (const BitbucketError& e) {
+                QCOMPARE(e.kind(), Kind::InvalidResponse);
+            }
         }
+        QCOMPARE(BitbucketService::parsePullRequest(R"({"id":2147483647})").number, 2147483647);
         QVERIFY_THROWS_EXCEPTION(JSONError, BitbucketService::parsePullRequest("{"));
     }
 

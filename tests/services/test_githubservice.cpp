@@ -370,7 +370,9 @@ private Q_SLOTS:
         QVERIFY(pr.createdAt >= before);
         QCOMPARE(GitHubService::parsePullRequest(R"({"number":3,"created_at":"2024-01-02T03:04:05Z","state":"closed"})").createdAt,
                  QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
-        for (const QByteArray& body : {QByteArray(R"({"title":"x"})"), QByteArray(R"({"number":"3"})"), QByteArray("[1]")}) {
+        for (const QByteArray& body : {QByteArray(R"({"title":"x"})"), QByteArray(R"({"number":"3"})"), QByteArray("[1]"),
+                                       QByteArray(R"({"number":1e19})"), QByteArray(R"({"number":-1e19})"),
+                                       QByteArray(R"({"number":2147483648})"), QByteArray(R"({"number":3.5})")}) {
             try {
                 GitHubService::parsePullRequest(body);
                 QFAIL("no error");
