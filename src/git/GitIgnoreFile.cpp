@@ -40,25 +40,18 @@ Contents read(const QString& folder)
 
 QStringList trimmedLines(const QString& text)
 {
+    // Lines end where git ends them: at a line feed, a carriage return before it belonging to the line break.
     QStringList lines;
-    QString current;
-    auto flush = [&] {
-        qsizetype start = 0, end = current.size();
-        while (start < end && (current[start] == u' ' || current[start] == u'\t'))
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        qsizetype start = 0, end = line.size();
+        while (start < end && (line[start] == u' ' || line[start] == u'\t'))
             ++start;
-        while (end > start && (current[end - 1] == u' ' || current[end - 1] == u'\t'))
+        while (end > start && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
             --end;
-        lines << current.mid(start, end - start);
-        current.clear();
-    };
-    for (const QChar c : text) {
-        if (c == u'\n' || c == u'\r' || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85)
-            || c == QChar(0x2028) || c == QChar(0x2029))
-            flush();
-        else
-            current += c;
+        lines << line.mid(start, end - start).toString();
     }
-    flush();
     return lines;
 }
 

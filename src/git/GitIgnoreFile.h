@@ -17,7 +17,7 @@ struct Contents {
 QString path(const QString& folder);
 Contents read(const QString& folder);
 
-// The lines of the text, each with spaces and tabs trimmed from both ends.
+// The lines of the text as git splits them (at line feeds), each with spaces and tabs trimmed from both ends.
 QStringList trimmedLines(const QString& text);
 
 // Appends `addition` to the file's bytes, after a line feed when they don't end with one, and writes atomically.
