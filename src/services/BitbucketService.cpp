@@ -1,5 +1,6 @@
 #include "services/BitbucketService.h"
 
+#include "git/GitRemote.h"
 #include "platform/Endpoints.h"
 #include "services/HttpClient.h"
 
@@ -224,20 +225,17 @@ PullRequest parsePullRequest(const QByteArray& body)
 
 std::optional<WorkspaceAndRepo> parseBitbucketRemote(const QString& remoteURL)
 {
-    const QString host = Endpoints::bitbucketWebHost();
-    QString text = remoteURL;
-    text.remove(QStringLiteral("https://"));
-    text.remove(QStringLiteral("http://"));
-    text.remove(QStringLiteral("git@"));
-    text.replace(host + QLatin1Char(':'), host + QLatin1Char('/'));
-    const QString prefix = host + QLatin1Char('/');
-    if (!text.startsWith(prefix))
+    const std::optional<RemoteAddress> address = RemoteAddress::parse(remoteURL);
+    if (!address || address->host != RemoteHost::configuredHost(Endpoints::bitbucketWebHost()))
         return std::nullopt;
-    QString rest = text.mid(prefix.size());
-    if (rest.endsWith(QLatin1String(".git")))
-        rest.chop(4);
-    const QStringList pieces = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (pieces.size() < 2)
+    const bool web = address->form == RemoteAddress::Form::Url
+        && (address->scheme == QLatin1String("https") || address->scheme == QLatin1String("http"));
+    const bool ssh = (address->form == RemoteAddress::Form::Url && address->scheme == QLatin1String("ssh"))
+        || address->form == RemoteAddress::Form::Scp;
+    if (!web && !ssh)
         return std::nullopt;
-    return WorkspaceAndRepo{pieces[0], pieces[1]};
+    const auto pair = address->ownerAndRepository();
+    if (!pair)
+        return std::nullopt;
+    return WorkspaceAndRepo{pair->first, pair->second};
 }

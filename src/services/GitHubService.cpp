@@ -2,6 +2,7 @@
 
 #include "platform/Sleep.h"
 
+#include "git/GitRemote.h"
 #include "platform/Endpoints.h"
 #include "services/HttpClient.h"
 
@@ -217,25 +218,18 @@ QString parseCloneURL(const QByteArray& body)
 
 std::optional<OwnerAndRepo> ownerAndRepo(const QString& remoteURL)
 {
-    QString rest = remoteURL.trimmed();
-    if (rest.endsWith(QLatin1String(".git")))
-        rest.chop(4);
-    const QString host = Endpoints::githubWebHost();
-    const QString webPrefix = QStringLiteral("https://") + host + QLatin1Char('/');
-    if (rest.startsWith(webPrefix)) {
-        rest = rest.mid(webPrefix.size());
-    } else {
-        // The scp-like form: the host must stand alone ("git@host:" or "host:"), not end a longer name.
-        const QString scp = host + QLatin1Char(':');
-        const qsizetype at = rest.indexOf(scp);
-        if (at < 0 || (at > 0 && rest.at(at - 1) != QLatin1Char('@') && rest.at(at - 1) != QLatin1Char('/')))
-            return std::nullopt;
-        rest = rest.mid(at + scp.size());
-    }
-    const QStringList pieces = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (pieces.size() < 2)
+    const std::optional<RemoteAddress> address = RemoteAddress::parse(remoteURL);
+    if (!address || address->host != RemoteHost::configuredHost(Endpoints::githubWebHost()))
         return std::nullopt;
-    return OwnerAndRepo{pieces[0], pieces[1]};
+    const bool https = address->form == RemoteAddress::Form::Url && address->scheme == QLatin1String("https");
+    const bool ssh = (address->form == RemoteAddress::Form::Url && address->scheme == QLatin1String("ssh"))
+        || address->form == RemoteAddress::Form::Scp;
+    if (!https && !ssh)
+        return std::nullopt;
+    const auto pair = address->ownerAndRepository();
+    if (!pair)
+        return std::nullopt;
+    return OwnerAndRepo{pair->first, pair->second};
 }
 
 // ---- Repositories, details and collaborators

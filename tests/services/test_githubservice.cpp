@@ -181,11 +181,19 @@ private Q_SLOTS:
         QTest::newRow("one piece") << "https://github.com/someone" << "";
         QTest::newRow("doubled slashes") << "https://github.com//someone//site" << "someone/site";
         QTest::newRow("branch view") << "https://github.com/someone/site/tree/main" << "someone/site";
-        QTest::newRow(".git/ kept") << "https://github.com/someone/site.git/" << "someone/site.git";
+        QTest::newRow(".git/") << "https://github.com/someone/site.git/" << "someone/site";
         QTest::newRow("plain http") << "http://github.com/someone/site" << "";
         QTest::newRow("upper-case scheme") << "HTTPS://github.com/someone/site" << "";
         QTest::newRow("other host") << "https://gitlab.com/someone/site" << "";
-        QTest::newRow("ssh scheme") << "ssh://git@github.com:someone/site.git" << "someone/site";
+        QTest::newRow("ssh scheme") << "ssh://git@github.com/someone/site.git" << "someone/site";
+        QTest::newRow("ssh scheme with port") << "ssh://git@github.com:22/someone/site.git" << "someone/site";
+        QTest::newRow("ssh scheme, scp path") << "ssh://git@github.com:someone/site.git" << "";
+        QTest::newRow("https with port") << "https://github.com:443/someone/site.git" << "someone/site";
+        QTest::newRow("https with user") << "https://user@github.com/someone/site.git" << "someone/site";
+        QTest::newRow("upper-case host") << "https://GitHub.COM/someone/site" << "someone/site";
+        QTest::newRow("query") << "https://github.com/someone/site.git?tab=readme" << "someone/site";
+        QTest::newRow("fragment") << "https://github.com/someone/site#readme" << "someone/site";
+        QTest::newRow("port that is no number") << "https://github.com:x/someone/site" << "";
         QTest::newRow("scp-like on a longer host") << "git@evilgithub.com:someone/site.git" << "";
         QTest::newRow("scp-like without user") << "github.com:someone/site" << "someone/site";
     }
