@@ -1,6 +1,7 @@
 #include "git/GitIgnoreFile.h"
 
 #include "git/FileSystemError.h"
+#include "platform/PathBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,7 @@ Contents read(const QString& folder)
         return contents;
     }
     contents.state = State::Readable;
-    contents.text = QString::fromUtf8(contents.bytes);
+    contents.text = PathBytes::decode(contents.bytes);
     return contents;
 }
 
@@ -63,7 +64,7 @@ void append(const QString& folder, const QString& addition)
     QByteArray bytes = contents.bytes;
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += '\n';
-    bytes += addition.toUtf8();
+    bytes += PathBytes::encode(addition);
     writeAtomically(path(folder), bytes);
 }
 

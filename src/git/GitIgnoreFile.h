@@ -11,7 +11,7 @@ enum class State { Missing, Readable, Unreadable };
 struct Contents {
     State state = State::Missing;
     QByteArray bytes; // exactly as on disk
-    QString text;     // decoded as UTF-8, lossily when the bytes are not valid UTF-8
+    QString text;     // the bytes as text, bytes that are not UTF-8 kept (PathBytes)
 };
 
 QString path(const QString& folder);

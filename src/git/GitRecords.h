@@ -33,7 +33,7 @@ std::optional<FileChangeType> fileChangeTypeFromString(const QString& raw);
 
 struct FileChange {
     QUuid id = QUuid::createUuid();
-    QString name;
+    QString name; // as git gave it, bytes that are not UTF-8 kept (PathBytes::readable shows it to people)
     FileChangeType changeType = FileChangeType::Modified;
 };
 

@@ -3,6 +3,7 @@
 #include "git/GitError.h"
 #include "git/GitRunner.h"
 #include "git/GitText.h"
+#include "platform/PathBytes.h"
 
 #include <QSet>
 
@@ -129,10 +130,11 @@ RepoStatus parsePorcelainStatus(const QString& text)
 
 QCoro::Task<RepoStatus> status(QString folder)
 {
-    const QString output = co_await runGit(
+    // File names keep their bytes, so each leads back to its own file.
+    const QByteArray output = co_await runGitBytes(
         readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")}),
         folder);
-    co_return parsePorcelainStatus(output);
+    co_return parsePorcelainStatus(PathBytes::decode(output));
 }
 
 QCoro::Task<QString> currentBranch(QString folder)

@@ -1,6 +1,11 @@
 #include "ReadingRepo.h"
 #include "git/GitError.h"
+#include "git/GitSnapshot.h"
 #include "git/GitStatus.h"
+#include "platform/PathBytes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -183,6 +188,66 @@ private Q_SLOTS:
 
         QTemporaryDir plain;
         QVERIFY(ReadingTest::await(versionTags(plain.path())).isEmpty());
+    }
+
+    void pathBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ASCII") << QByteArray("a/b.txt") << QStringLiteral("a/b.txt");
+        QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9 \xF0\x9F\x98\x80") << QStringLiteral("café 😀");
+        QTest::newRow("Latin-1 byte") << QByteArray("caf\xE9") << QStringLiteral("caf\uFFFD");
+        QTest::newRow("cut sequence") << QByteArray("a\xE2\x82") << QStringLiteral("a\uFFFD\uFFFD");
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << QStringLiteral("\uFFFD\uFFFD");
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xB2\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD");
+        QTest::newRow("after a pair") << QByteArray("\xF0\x9F\x98\x80\xFF") << QStringLiteral("😀\uFFFD");
+        QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << QString(QStringLiteral("a") + QChar(0) + u'b');
+    }
+    void pathBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString text = PathBytes::decode(bytes);
+        QCOMPARE(PathBytes::encode(text), bytes);
+        QCOMPARE(PathBytes::readable(text), shown);
+        QCOMPARE(PathBytes::decode(PathBytes::encode(shown)), shown);
+    }
+
+    // Names that are not UTF-8 stay apart in the status and lead back to their own file.
+    void fileNamesKeepTheirBytes()
+    {
+        Repo repo;
+        repo.commitAll(QStringLiteral("first"));
+        const QList<QByteArray> odd{"caf\xE9.txt", "caf\xE8.txt", "\xFF\xFE.txt", "x\xC3.txt"};
+        const QList<QByteArray> plain{"caf\xC3\xA9.txt", "plain.txt", "caf?.txt"};
+        for (const QByteArray& name : odd + plain) {
+            const QByteArray file = QFile::encodeName(repo.path()) + '/' + name;
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, name.constData(), size_t(name.size())), ssize_t(name.size()));
+            ::close(fd);
+        }
+        QStringList expected;
+        for (const QByteArray& name : odd + plain)
+            expected << PathBytes::decode(name);
+        QStringList listed;
+        for (const FileChange& change : ReadingTest::await(status(repo.path())).changedFiles)
+            listed << change.name;
+        listed.sort();
+        expected.sort();
+        QCOMPARE(listed, expected);
+
+        QStringList oddNames;
+        for (const QByteArray& name : odd)
+            oddNames << PathBytes::decode(name);
+        const AsyncOutcome<void> committing = runTask(commitFiles(oddNames, QStringLiteral("odd names"), repo.path()));
+        QVERIFY(!committing.error);
+        QList<QByteArray> committed = repo.run({QStringLiteral("ls-files"), QStringLiteral("-z")}).out.split('\0');
+        committed.removeAll(QByteArray());
+        std::sort(committed.begin(), committed.end());
+        QList<QByteArray> sortedOdd = odd;
+        std::sort(sortedOdd.begin(), sortedOdd.end());
+        QCOMPARE(committed, sortedOdd);
     }
 
     void parsesVersionTags()
