@@ -151,6 +151,17 @@ std::optional<std::pair<QString, QString>> RemoteAddress::ownerAndRepository() c
     return std::pair{pieces[0], repository};
 }
 
+std::optional<std::pair<QString, QString>> RemoteAddress::ownerAndRepositoryOn(const QString& text,
+                                                                              const QString& webHost,
+                                                                              const QStringList& schemes)
+{
+    const std::optional<RemoteAddress> address = parse(text);
+    if (!address || address->host != RemoteHost::configuredHost(webHost))
+        return std::nullopt;
+    const bool allowed = address->form == Form::Scp || (address->form == Form::Url && schemes.contains(address->scheme));
+    return allowed ? address->ownerAndRepository() : std::nullopt;
+}
+
 QString RemoteHost::configuredHost(const QString& webHost)
 {
     RemoteAddress address;

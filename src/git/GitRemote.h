@@ -25,6 +25,12 @@ struct RemoteAddress {
 
     // The first two non-empty pieces of the path, ".git" taken off the second: owner and repository.
     std::optional<std::pair<QString, QString>> ownerAndRepository() const;
+
+    // Owner and repository of an address on the configured `webHost`, written as a URL with one of `schemes`
+    // or in the scp form; nothing for any other address.
+    static std::optional<std::pair<QString, QString>> ownerAndRepositoryOn(const QString& address,
+                                                                           const QString& webHost,
+                                                                           const QStringList& schemes);
 };
 
 // Which code host an address belongs to.

@@ -225,16 +225,9 @@ PullRequest parsePullRequest(const QByteArray& body)
 
 std::optional<WorkspaceAndRepo> parseBitbucketRemote(const QString& remoteURL)
 {
-    const std::optional<RemoteAddress> address = RemoteAddress::parse(remoteURL);
-    if (!address || address->host != RemoteHost::configuredHost(Endpoints::bitbucketWebHost()))
-        return std::nullopt;
-    const bool web = address->form == RemoteAddress::Form::Url
-        && (address->scheme == QLatin1String("https") || address->scheme == QLatin1String("http"));
-    const bool ssh = (address->form == RemoteAddress::Form::Url && address->scheme == QLatin1String("ssh"))
-        || address->form == RemoteAddress::Form::Scp;
-    if (!web && !ssh)
-        return std::nullopt;
-    const auto pair = address->ownerAndRepository();
+    const auto pair = RemoteAddress::ownerAndRepositoryOn(
+        remoteURL, Endpoints::bitbucketWebHost(),
+        {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("ssh")});
     if (!pair)
         return std::nullopt;
     return WorkspaceAndRepo{pair->first, pair->second};

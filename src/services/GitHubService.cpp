@@ -218,15 +218,8 @@ QString parseCloneURL(const QByteArray& body)
 
 std::optional<OwnerAndRepo> ownerAndRepo(const QString& remoteURL)
 {
-    const std::optional<RemoteAddress> address = RemoteAddress::parse(remoteURL);
-    if (!address || address->host != RemoteHost::configuredHost(Endpoints::githubWebHost()))
-        return std::nullopt;
-    const bool https = address->form == RemoteAddress::Form::Url && address->scheme == QLatin1String("https");
-    const bool ssh = (address->form == RemoteAddress::Form::Url && address->scheme == QLatin1String("ssh"))
-        || address->form == RemoteAddress::Form::Scp;
-    if (!https && !ssh)
-        return std::nullopt;
-    const auto pair = address->ownerAndRepository();
+    const auto pair = RemoteAddress::ownerAndRepositoryOn(remoteURL, Endpoints::githubWebHost(),
+                                                          {QStringLiteral("https"), QStringLiteral("ssh")});
     if (!pair)
         return std::nullopt;
     return OwnerAndRepo{pair->first, pair->second};
