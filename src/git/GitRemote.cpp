@@ -81,6 +81,17 @@ QStringView takeUser(QStringView authority, RemoteAddress& address)
     return authority.mid(at + 1);
 }
 
+QStringView beforeQueryOrFragment(QStringView text)
+{
+    qsizetype end = text.size();
+    for (const char16_t mark : {u'?', u'#'}) {
+        const qsizetype at = text.indexOf(QChar(mark));
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    return text.left(end);
+}
+
 } // namespace
 
 std::optional<RemoteAddress> RemoteAddress::parse(const QString& text)
@@ -105,12 +116,7 @@ std::optional<RemoteAddress> RemoteAddress::parse(const QString& text)
         }
         if (!readHostAndPort(takeUser(rest.left(authorityEnd), address), address))
             return std::nullopt;
-        rest = rest.mid(authorityEnd);
-        for (const char16_t end : {u'?', u'#'}) {
-            const qsizetype at = rest.indexOf(QChar(end));
-            if (at >= 0)
-                rest = rest.left(at);
-        }
+        rest = beforeQueryOrFragment(rest.mid(authorityEnd));
         address.path = rest.startsWith(u'/') ? rest.mid(1).toString() : rest.toString();
         return address;
     }
@@ -128,13 +134,7 @@ std::optional<RemoteAddress> RemoteAddress::parse(const QString& text)
     const QStringView authority = slash >= 0 ? all.left(slash) : all;
     if (authority.contains(u'@') || !readHostAndPort(authority, address))
         return std::nullopt;
-    QStringView rest = slash >= 0 ? all.mid(slash + 1) : QStringView();
-    for (const char16_t end : {u'?', u'#'}) {
-        const qsizetype at = rest.indexOf(QChar(end));
-        if (at >= 0)
-            rest = rest.left(at);
-    }
-    address.path = rest.toString();
+    address.path = beforeQueryOrFragment(slash >= 0 ? all.mid(slash + 1) : QStringView()).toString();
     return address;
 }
 
