@@ -9,7 +9,7 @@ source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 status=0
 summary=()
 for target in "$build"/fuzz/fuzz_*; do
-  [ -x "$target" ] || continue
+  [ -f "$target" ] && [ -x "$target" ] || continue
   name="$(basename "$target")"
   seeds="$source_dir/fuzz/corpus/$name"
   work="$build/corpus/$name"

@@ -191,11 +191,12 @@ std::optional<QString> RemoteHost::normalizedRepositoryURL(const QString& typed)
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    if (text.contains(QLatin1Char('@')) && text.contains(QLatin1Char(':')) && !text.contains(QStringLiteral("://")))
-        return text;
     const std::optional<RemoteAddress> address = RemoteAddress::parse(text);
     if (!address)
         return std::nullopt;
+    // git's scp form with a user ("git@host:owner/repo.git") is kept as it was written.
+    if (address->form == RemoteAddress::Form::Scp && !address->user.isEmpty())
+        return text;
     QString webHost;
     switch (detect(text)) {
     case GitHub:

@@ -61,7 +61,7 @@ RepoStatus parseNulSeparated(const QString& text)
             skipOriginalPath = false;
             continue;
         }
-        if (record.size() < 3)
+        if (record.size() < 4) // "XY " and at least one character of the path
             continue;
         const QChar x = record[0];
         const QChar y = record[1];
@@ -93,7 +93,8 @@ RepoStatus parseLines(const QString& text)
         }
         if (path.size() >= 2 && path.startsWith(u'"') && path.endsWith(u'"'))
             path = path.mid(1, path.size() - 2);
-        builder.add(x, y, path);
+        if (!path.isEmpty())
+            builder.add(x, y, path);
     }
     return builder.status;
 }

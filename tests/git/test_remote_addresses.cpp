@@ -148,6 +148,7 @@ private Q_SLOTS:
         QTest::newRow("surrounding space") << "  https://host-g.example/owner/repo \n" << repo;
         QTest::newRow("bitbucket") << "https://host-b.example/team/site" << "https://host-b.example/team/site.git";
         QTest::newRow("scp-like kept") << "git@host-g.example:owner/repo.git" << "git@host-g.example:owner/repo.git";
+        QTest::newRow("scp-like with a bad host") << "git@ho\tst:owner/repo" << "";
         QTest::newRow("owner only") << "https://host-g.example/owner" << "";
         QTest::newRow("other host") << "https://example.org/owner/repo" << "";
         QTest::newRow("capital host") << "https://HOST-G.EXAMPLE/owner/repo" << repo;

@@ -67,6 +67,10 @@ private Q_SLOTS:
             << (QStringLiteral("R  new.txt") + nul + QStringLiteral("?? looks like a record") + nul
                 + QStringLiteral("C  copy.txt") + nul + QStringLiteral("orig.txt") + nul + QStringLiteral(" M z") + nul)
             << QStringLiteral("new.txt:renamed|copy.txt:modified|z:modified");
+        QTest::newRow("records without a path") << (QStringLiteral("?? ") + nul + QStringLiteral(" M ") + nul
+                                                     + QStringLiteral("?? a") + nul)
+                                                 << QStringLiteral("a:untracked");
+        QTest::newRow("lines without a path") << QStringLiteral("??  \n M \t\n?? a\n") << QStringLiteral("a:untracked");
         QTest::newRow("raw metadata") << (QStringLiteral("?? .vimbokelve.json") + nul + QStringLiteral("?? .vimbokelve/")
                                           + nul)
                                       << QString();
