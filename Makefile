@@ -9,7 +9,10 @@ export CCACHE_DIR ?= $(HOME)/.cache/vimbokelve-ccache
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps build-release build-test run test bench gallery clean
+# make fuzz: build the libFuzzer targets (ASan+UBSan) and run each for FUZZ_SECONDS; not part of make test.
+FUZZ_SECONDS ?= 25
+
+.PHONY: deps build-release build-test run test bench gallery fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -38,6 +41,12 @@ bench: deps
 	cmake -S . -B build/bench $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DVK_BUILD_TESTS=OFF
 	cmake --build build/bench -j $(JOBS)
 	bash scripts/run-bench.sh build/bench
+
+fuzz: deps
+	cmake -S . -B build/fuzz $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_SANITIZE=ON -DVK_BUILD_FUZZ=ON \
+	  -DVK_BUILD_TESTS=OFF -DVK_BUILD_BENCH=OFF
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
+	bash scripts/run-fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

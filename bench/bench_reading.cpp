@@ -235,13 +235,13 @@ void benchParseScaling()
     }
     for (int records : {1'250, 2'500, 5'000, 10'000}) {
         QString text;
-        const QChar unit(0x1F);
+        const QChar unit(0);
         for (int i = 0; i < records; ++i)
             text += QStringLiteral("abc%1").arg(i, 4, 16, QChar(u'0')) + unit + QStringLiteral("Snapshot ")
                 + QString::number(i) + unit + QStringLiteral("2024-03-04T15:05:00+01:00") + unit
                 + QStringLiteral("abc%1deadbeefdeadbeefdeadbeefdeadbeef").arg(i, 4, 16, QChar(u'0')) + unit
                 + QStringLiteral("1111111 2222222") + unit + QStringLiteral("Bench Author") + unit
-                + QStringLiteral("A body line\n") + QChar(0x1E);
+                + QStringLiteral("A body line\n") + unit;
         const double ms = millis([&] { GitService::parseCommitLog(text); });
         std::printf("  log    %7d records  %9lld B  %8.2f ms  %6.1f ns/B\n", records,
                     static_cast<long long>(text.size()), ms, ms * 1e6 / text.size());

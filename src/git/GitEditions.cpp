@@ -16,23 +16,23 @@ namespace {
 
 const QString invalidBranchName = QStringLiteral("Invalid branch name");
 
-// git's config listing: one "key value" pair a line, for keys ending in `suffix`.
+// git's config listing with -z: "key\nvalue" entries ended by a NUL, for keys "branch.<name><suffix>".
 QList<std::pair<QString, QString>> configEntries(const QString& output, const QString& suffix,
                                                  Qt::CaseSensitivity suffixCase)
 {
     QList<std::pair<QString, QString>> entries;
     const QString prefix = QStringLiteral("branch.");
-    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const qsizetype space = line.indexOf(QLatin1Char(' '));
-        if (space < 0)
+    for (const QList<QStringView>& fields : nulRecords(output, 1)) {
+        const qsizetype lineBreak = fields[0].indexOf(u'\n');
+        if (lineBreak < 0)
             continue;
-        const QString key = line.left(space);
-        const QString value = line.mid(space + 1).trimmed();
+        const QStringView key = fields[0].left(lineBreak);
+        const QString value = fields[0].mid(lineBreak + 1).trimmed().toString();
         if (!key.startsWith(prefix) || !key.endsWith(suffix, suffixCase) || value.isEmpty())
             continue;
-        if (key.size() < prefix.size() + suffix.size())
+        if (key.size() <= prefix.size() + suffix.size())
             continue;
-        entries.append({key.mid(prefix.size(), key.size() - prefix.size() - suffix.size()), value});
+        entries.append({key.mid(prefix.size(), key.size() - prefix.size() - suffix.size()).toString(), value});
     }
     return entries;
 }
@@ -40,7 +40,8 @@ QList<std::pair<QString, QString>> configEntries(const QString& output, const QS
 QCoro::Task<QString> configOutputOrEmpty(QString pattern, QString folder)
 {
     try {
-        co_return co_await runGit({QStringLiteral("config"), QStringLiteral("--get-regexp"), pattern}, folder);
+        co_return co_await runGit({QStringLiteral("config"), QStringLiteral("-z"), QStringLiteral("--get-regexp"), pattern},
+                                  folder);
     } catch (const GitError&) {
         co_return QString();
     }
@@ -64,9 +65,8 @@ QCoro::Task<> settle(QCoro::Task<T>& task)
 
 QCoro::Task<QList<Edition>> listEditions(QString folder)
 {
-    const QString format = QStringLiteral("--format=%(refname:short)") + unitSeparator +
-                           QStringLiteral("%(objectname:short)") + unitSeparator +
-                           QStringLiteral("%(committerdate:iso-strict)") + recordSeparator;
+    // Every field ends with a NUL; full ref names, so a tag of the same name cannot change a branch's name.
+    const QString format = QStringLiteral("--format=%(refname)%00%(objectname:short)%00%(committerdate:iso-strict)%00");
     // The four queries run side by side.
     auto currentTask = currentBranch(folder);
     auto branchesTask = runGit({QStringLiteral("branch"), format}, folder);
@@ -98,16 +98,13 @@ QCoro::Task<QList<Edition>> listEditions(QString folder)
 
     QList<Edition> editions;
     const QString releasePrefix = QStringLiteral("release/");
-    for (const QString& rawRecord : branchList.split(recordSeparator)) {
-        const QString record = rawRecord.trimmed();
-        if (record.isEmpty())
+    for (const QList<QStringView>& fields : nulRecords(branchList, 3)) {
+        const std::optional<QString> branch = refNameBelow(trimSpacesAndTabs(fields[0]), u"refs/heads/");
+        if (!branch)
             continue;
-        const QStringList fields = record.split(unitSeparator);
-        if (fields.size() < 2)
-            continue;
-        const QString name = fields.at(0).trimmed();
-        const QString tip = fields.at(1).trimmed();
-        const QString dateText = fields.size() > 2 ? fields.at(2).trimmed() : QString();
+        const QString& name = *branch;
+        const QString tip = trimSpacesAndTabs(fields[1]).toString();
+        const QString dateText = trimSpacesAndTabs(fields[2]).toString();
         if (name != QLatin1String("main") && name != QLatin1String("master") && !name.startsWith(releasePrefix))
             continue;
 
@@ -223,21 +220,17 @@ QCoro::Task<QStringList> remoteBranches(QString folder)
 {
     QString output;
     try {
-        output = co_await runGit({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname:short)"),
-                                  QStringLiteral("refs/remotes/origin")},
+        output = co_await runGit({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)%00"),
+                                  QStringLiteral("refs/remotes/origin/")},
                                  folder);
     } catch (const GitError&) {
         co_return QStringList();
     }
     QStringList names;
-    const QString prefix = QStringLiteral("origin/");
-    for (const QString& rawLine : output.trimmed().split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed();
-        if (!line.startsWith(prefix))
-            continue;
-        const QString name = line.mid(prefix.size());
-        if (!name.isEmpty() && name != QLatin1String("HEAD"))
-            names << name;
+    for (const QList<QStringView>& fields : nulRecords(output, 1)) {
+        const std::optional<QString> name = refNameBelow(trimSpacesAndTabs(fields[0]), u"refs/remotes/origin/");
+        if (name && *name != QLatin1String("HEAD"))
+            names << *name;
     }
     co_return names;
 }

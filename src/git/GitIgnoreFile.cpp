@@ -2,6 +2,7 @@
 
 #include "git/FileSystemError.h"
 #include "git/FolderFile.h"
+#include "platform/PathBytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,15 +34,15 @@ Contents read(const QString& folder)
     }
     contents.state = State::Readable;
     contents.bytes = file.bytes;
-    contents.text = QString::fromUtf8(contents.bytes);
+    contents.text = PathBytes::decode(contents.bytes);
     return contents;
 }
 
 namespace {
+// git ends an ignore line at a line feed and drops a carriage return before it; nothing else breaks a line.
 bool isLineBreak(QChar c)
 {
-    return c == u'\n' || c == u'\r' || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85) || c == QChar(0x2028)
-        || c == QChar(0x2029);
+    return c == u'\n' || c == u'\r';
 }
 } // namespace
 
@@ -52,24 +53,18 @@ bool hasLineBreak(const QString& text)
 
 QStringList trimmedLines(const QString& text)
 {
+    // Lines end where git ends them: at a line feed, a carriage return before it belonging to the line break.
     QStringList lines;
-    QString current;
-    auto flush = [&] {
-        qsizetype start = 0, end = current.size();
-        while (start < end && (current[start] == u' ' || current[start] == u'\t'))
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        qsizetype start = 0, end = line.size();
+        while (start < end && (line[start] == u' ' || line[start] == u'\t'))
             ++start;
-        while (end > start && (current[end - 1] == u' ' || current[end - 1] == u'\t'))
+        while (end > start && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
             --end;
-        lines << current.mid(start, end - start);
-        current.clear();
-    };
-    for (const QChar c : text) {
-        if (isLineBreak(c))
-            flush();
-        else
-            current += c;
+        lines << line.mid(start, end - start).toString();
     }
-    flush();
     return lines;
 }
 
@@ -81,7 +76,7 @@ void append(const QString& folder, const QString& addition)
     QByteArray bytes = contents.bytes;
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += '\n';
-    bytes += addition.toUtf8();
+    bytes += PathBytes::encode(addition);
     writeAtomically(path(folder), bytes);
 }
 

@@ -11,7 +11,7 @@ enum class State { Missing, Readable, Unreadable };
 struct Contents {
     State state = State::Missing;
     QByteArray bytes; // exactly as on disk
-    QString text;     // decoded as UTF-8, lossily when the bytes are not valid UTF-8
+    QString text;     // the bytes as text, bytes that are not UTF-8 kept (PathBytes)
 };
 
 QString path(const QString& folder);
@@ -19,7 +19,7 @@ QString path(const QString& folder);
 // FolderFile::readLimit.
 Contents read(const QString& folder);
 
-// The lines of the text, each with spaces and tabs trimmed from both ends.
+// The lines of the text as git splits them (at line feeds), each with spaces and tabs trimmed from both ends.
 QStringList trimmedLines(const QString& text);
 
 // True when the text holds a character that ends a line (line feed, carriage return, vertical tab, form feed,

@@ -32,7 +32,7 @@ std::optional<FileChangeType> fileChangeTypeFromString(const QString& raw);
 
 // One changed file; its path is its identity.
 struct FileChange {
-    QString name;
+    QString name; // as git gave it, bytes that are not UTF-8 kept (PathBytes::readable shows it to people)
     FileChangeType changeType = FileChangeType::Modified;
     const QString& id() const { return name; }
     bool operator==(const FileChange&) const = default;

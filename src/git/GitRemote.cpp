@@ -17,50 +17,161 @@ bool isHostText(const QString& host)
     return name.match(host).hasMatch() || ipv6.match(host).hasMatch();
 }
 
-// "user@host:port" or "host" -> "host"; empty when the text cannot be a plain host.
-QString hostOfAuthority(QString authority)
+bool isSchemeText(QStringView scheme)
 {
-    if (authority.contains(QLatin1Char('\\')))
-        return {};
-    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0)
-        authority = authority.mid(at + 1);
-    QString host;
-    if (authority.startsWith(QLatin1Char('['))) {
-        const qsizetype close = authority.indexOf(QLatin1Char(']'));
-        if (close < 0)
-            return {};
-        host = authority.left(close + 1);
-    } else {
-        host = authority.section(QLatin1Char(':'), 0, 0);
+    if (scheme.isEmpty() || !scheme[0].isLetter() || scheme[0].unicode() > 0x7f)
+        return false;
+    for (const QChar c : scheme) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'+'
+              || u == u'-' || u == u'.'))
+            return false;
     }
-    return isHostText(host) ? host : QString();
+    return true;
 }
 
-// The host name part of a configured web host ("github.com" or, in tests, "github.test:8443").
-QString configuredHost(const QString& webHost)
+// "host", "host:port" or "[v6]:port" into the address; false when malformed.
+bool readHostAndPort(QStringView text, RemoteAddress& address)
 {
-    return hostOfAuthority(webHost.trimmed().toLower());
+    QStringView host = text;
+    QStringView port;
+    if (text.startsWith(u'[')) {
+        const qsizetype close = text.indexOf(u']');
+        if (close < 0)
+            return false;
+        host = text.left(close + 1);
+        const QStringView after = text.mid(close + 1);
+        if (!after.isEmpty()) {
+            if (!after.startsWith(u':'))
+                return false;
+            port = after.mid(1);
+        }
+    } else if (const qsizetype colon = text.indexOf(u':'); colon >= 0) {
+        host = text.left(colon);
+        port = text.mid(colon + 1);
+        if (port.isEmpty())
+            return false;
+    }
+    address.host = host.toString().toLower();
+    if (!isHostText(address.host))
+        return false;
+    if (!port.isEmpty()) {
+        if (port.size() > 5)
+            return false;
+        int value = 0;
+        for (const QChar c : port) {
+            if (c < u'0' || c > u'9')
+                return false;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (value < 1 || value > 65535)
+            return false;
+        address.port = value;
+    }
+    return true;
+}
+
+// "user@" in front of the host: the text after the last "@".
+QStringView takeUser(QStringView authority, RemoteAddress& address)
+{
+    const qsizetype at = authority.lastIndexOf(u'@');
+    if (at < 0)
+        return authority;
+    address.user = authority.left(at).toString();
+    return authority.mid(at + 1);
+}
+
+QStringView beforeQueryOrFragment(QStringView text)
+{
+    qsizetype end = text.size();
+    for (const char16_t mark : {u'?', u'#'}) {
+        const qsizetype at = text.indexOf(QChar(mark));
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    return text.left(end);
 }
 
 } // namespace
 
+std::optional<RemoteAddress> RemoteAddress::parse(const QString& text)
+{
+    const QStringView all = QStringView(text).trimmed();
+    if (all.isEmpty() || all.contains(u'\\'))
+        return std::nullopt;
+    RemoteAddress address;
+    const qsizetype schemeEnd = all.indexOf(u"://");
+    if (schemeEnd >= 0) {
+        address.form = Form::Url;
+        const QStringView scheme = all.left(schemeEnd);
+        if (!isSchemeText(scheme))
+            return std::nullopt;
+        address.scheme = scheme.toString();
+        QStringView rest = all.mid(schemeEnd + 3);
+        qsizetype authorityEnd = rest.size();
+        for (const char16_t end : {u'/', u'?', u'#'}) {
+            const qsizetype at = rest.indexOf(QChar(end));
+            if (at >= 0 && at < authorityEnd)
+                authorityEnd = at;
+        }
+        if (!readHostAndPort(takeUser(rest.left(authorityEnd), address), address))
+            return std::nullopt;
+        rest = beforeQueryOrFragment(rest.mid(authorityEnd));
+        address.path = rest.startsWith(u'/') ? rest.mid(1).toString() : rest.toString();
+        return address;
+    }
+    const qsizetype colon = all.indexOf(u':');
+    const qsizetype slash = all.indexOf(u'/');
+    if (colon >= 0 && (slash < 0 || colon < slash)) {
+        // git's scp form: everything after the first colon is the path, taken as it is.
+        address.form = Form::Scp;
+        if (!readHostAndPort(takeUser(all.left(colon), address), address) || address.port)
+            return std::nullopt;
+        address.path = all.mid(colon + 1).toString();
+        return address;
+    }
+    address.form = Form::Bare;
+    const QStringView authority = slash >= 0 ? all.left(slash) : all;
+    if (authority.contains(u'@') || !readHostAndPort(authority, address))
+        return std::nullopt;
+    address.path = beforeQueryOrFragment(slash >= 0 ? all.mid(slash + 1) : QStringView()).toString();
+    return address;
+}
+
+std::optional<std::pair<QString, QString>> RemoteAddress::ownerAndRepository() const
+{
+    const QStringList pieces = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (pieces.size() < 2)
+        return std::nullopt;
+    QString repository = pieces[1];
+    if (repository.endsWith(QLatin1String(".git")))
+        repository.chop(4);
+    if (repository.isEmpty())
+        return std::nullopt;
+    return std::pair{pieces[0], repository};
+}
+
+std::optional<std::pair<QString, QString>> RemoteAddress::ownerAndRepositoryOn(const QString& text,
+                                                                              const QString& webHost,
+                                                                              const QStringList& schemes)
+{
+    const std::optional<RemoteAddress> address = parse(text);
+    if (!address || address->host != RemoteHost::configuredHost(webHost))
+        return std::nullopt;
+    const bool allowed = address->form == Form::Scp || (address->form == Form::Url && schemes.contains(address->scheme));
+    return allowed ? address->ownerAndRepository() : std::nullopt;
+}
+
+QString RemoteHost::configuredHost(const QString& webHost)
+{
+    RemoteAddress address;
+    return readHostAndPort(webHost.trimmed(), address) ? address.host : QString();
+}
+
 QString RemoteHost::hostOf(const QString& address)
 {
-    const QString text = address.trimmed().toLower();
-    if (text.isEmpty())
-        return {};
-    const qsizetype scheme = text.indexOf(QStringLiteral("://"));
-    if (scheme >= 0) {
-        QString rest = text.mid(scheme + 3);
-        const qsizetype end = rest.indexOf(QRegularExpression(QStringLiteral("[/?#]")));
-        return hostOfAuthority(end >= 0 ? rest.left(end) : rest);
-    }
-    const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    const qsizetype slash = text.indexOf(QLatin1Char('/'));
-    if (colon >= 0 && (slash < 0 || colon < slash)) // scp-like user@host:path
-        return hostOfAuthority(text.left(colon));
-    return hostOfAuthority(slash >= 0 ? text.left(slash) : text);
+    const std::optional<RemoteAddress> parsed = RemoteAddress::parse(address);
+    return parsed ? parsed->host : QString();
 }
 
 RemoteHost::Kind RemoteHost::detect(const QString& address)
@@ -80,11 +191,12 @@ std::optional<QString> RemoteHost::normalizedRepositoryURL(const QString& typed)
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    if (text.contains(QLatin1Char('@')) && text.contains(QLatin1Char(':')) && !text.contains(QStringLiteral("://"))) {
-        if (!GitService::isSafeRemoteURL(text))
-            return std::nullopt;
-        return text;
-    }
+    const std::optional<RemoteAddress> address = RemoteAddress::parse(text);
+    if (!address)
+        return std::nullopt;
+    // git's scp form with a user ("git@host:owner/repo.git") is kept as it was written.
+    if (address->form == RemoteAddress::Form::Scp && !address->user.isEmpty())
+        return GitService::isSafeRemoteURL(text) ? std::optional<QString>(text) : std::nullopt;
     QString webHost;
     switch (detect(text)) {
     case GitHub:
@@ -96,30 +208,14 @@ std::optional<QString> RemoteHost::normalizedRepositoryURL(const QString& typed)
     case Other:
         return std::nullopt;
     }
-    const QString marker = webHost + QLatin1Char('/');
-    const qsizetype at = text.indexOf(marker);
-    if (at < 0)
+    const auto ownerAndRepository = address->ownerAndRepository();
+    if (!ownerAndRepository)
         return std::nullopt;
-    // Only the first two non-empty pieces matter: owner and repository.
-    const QStringList kept = text.mid(at + marker.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (kept.size() < 2)
+    const QString normalized = QStringLiteral("https://") + webHost + QLatin1Char('/') + ownerAndRepository->first
+        + QLatin1Char('/') + ownerAndRepository->second + QStringLiteral(".git");
+    if (!GitService::isSafeRemoteURL(normalized))
         return std::nullopt;
-    auto cut = [](QString piece) {
-        piece = piece.section(QLatin1Char('?'), 0, 0);
-        piece = piece.section(QLatin1Char('#'), 0, 0);
-        return piece;
-    };
-    const QString owner = cut(kept[0]);
-    QString repo = cut(kept[1]);
-    if (repo.endsWith(QStringLiteral(".git")))
-        repo.chop(4);
-    if (owner.isEmpty() || repo.isEmpty())
-        return std::nullopt;
-    const QString address = QStringLiteral("https://") + webHost + QLatin1Char('/') + owner + QLatin1Char('/') + repo
-        + QStringLiteral(".git");
-    if (!GitService::isSafeRemoteURL(address))
-        return std::nullopt;
-    return address;
+    return normalized;
 }
 
 namespace GitService {

@@ -5,7 +5,33 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 #include <qcoro/qcorotask.h>
+
+// The parts of a remote address: a URL ("scheme://user@host:port/path?query#fragment"), git's scp form
+// ("user@host:path") or a typed "host/path" without a scheme.
+struct RemoteAddress {
+    enum class Form { Url, Scp, Bare };
+    Form form = Form::Url;
+    QString scheme;           // as written; empty unless a URL
+    QString user;             // may be empty
+    QString host;             // lower-cased; an IPv6 address keeps its brackets
+    std::optional<int> port;  // 1-65535
+    QString path;             // without the "/" or ":" before it; a URL's query and fragment left out
+
+    // Nothing when the text has none of the three forms or a part is malformed (a port that is not a number,
+    // a host with characters no host name has). White space around the text is ignored.
+    static std::optional<RemoteAddress> parse(const QString& address);
+
+    // The first two non-empty pieces of the path, ".git" taken off the second: owner and repository.
+    std::optional<std::pair<QString, QString>> ownerAndRepository() const;
+
+    // Owner and repository of an address on the configured `webHost`, written as a URL with one of `schemes`
+    // or in the scp form; nothing for any other address.
+    static std::optional<std::pair<QString, QString>> ownerAndRepositoryOn(const QString& address,
+                                                                           const QString& webHost,
+                                                                           const QStringList& schemes);
+};
 
 // Which code host an address belongs to.
 struct RemoteHost {
@@ -18,6 +44,9 @@ struct RemoteHost {
     // The host of an address, lower-cased, without user and port: https://u@Host:8443/x -> "host",
     // git@host:owner/repo -> "host", host/owner/repo -> "host". Empty when there is none.
     static QString hostOf(const QString& address);
+
+    // The configured web host's name without its port ("github.test:8443" -> "github.test").
+    static QString configuredHost(const QString& webHost);
 
     // What the user typed or pasted into an address git can clone, or nothing.
     static std::optional<QString> normalizedRepositoryURL(const QString& typed);

@@ -50,6 +50,14 @@ bool isSlowVolumePath(const QString& folder)
 QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeoutSeconds,
                             std::optional<Environment> environment)
 {
+    // Bad bytes become replacement characters; the rest of the text stays.
+    co_return QString::fromUtf8(co_await runGitBytes(std::move(arguments), std::move(folder), timeoutSeconds,
+                                                     std::move(environment)));
+}
+
+QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, double timeoutSeconds,
+                                    std::optional<Environment> environment)
+{
     ChildProcess::Request request;
     request.executable = gitExecutablePath();
     request.arguments = std::move(arguments);
@@ -77,9 +85,8 @@ QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeou
     case ChildProcess::Outcome::Kind::Exited:
         break;
     }
-    // Bad bytes become replacement characters; the rest of the text stays.
     if (outcome.exitStatus == 0)
-        co_return QString::fromUtf8(outcome.standardOutput);
+        co_return outcome.standardOutput;
     if (!outcome.standardError.isEmpty())
         throw GitError::commandFailed(QString::fromUtf8(outcome.standardError));
     throw GitError::commandFailed(QString::fromUtf8(outcome.standardOutput));

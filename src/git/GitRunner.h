@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,10 @@ using Environment = QMap<QString, QString>;
 // over the application's environment; git always also gets LC_ALL=C.UTF-8 and standard input on /dev/null.
 QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeoutSeconds = 30.0,
                             std::optional<Environment> environment = std::nullopt);
+
+// runGit's standard output as git wrote it: bytes, for output that holds file names.
+QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, double timeoutSeconds = 30.0,
+                                    std::optional<Environment> environment = std::nullopt);
 
 // The git executable, decided once per process.
 QString gitExecutablePath();

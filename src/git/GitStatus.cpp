@@ -3,6 +3,7 @@
 #include "git/GitError.h"
 #include "git/GitRunner.h"
 #include "git/GitText.h"
+#include "platform/PathBytes.h"
 
 #include <QSet>
 
@@ -60,7 +61,7 @@ RepoStatus parseNulSeparated(const QString& text)
             skipOriginalPath = false;
             continue;
         }
-        if (record.size() < 3)
+        if (record.size() < 4) // "XY " and at least one character of the path
             continue;
         const QChar x = record[0];
         const QChar y = record[1];
@@ -92,7 +93,8 @@ RepoStatus parseLines(const QString& text)
         }
         if (path.size() >= 2 && path.startsWith(u'"') && path.endsWith(u'"'))
             path = path.mid(1, path.size() - 2);
-        builder.add(x, y, path);
+        if (!path.isEmpty())
+            builder.add(x, y, path);
     }
     return builder.status;
 }
@@ -129,10 +131,11 @@ RepoStatus parsePorcelainStatus(const QString& text)
 
 QCoro::Task<RepoStatus> status(QString folder)
 {
-    const QString output = co_await runGit(
+    // File names keep their bytes, so each leads back to its own file.
+    const QByteArray output = co_await runGitBytes(
         readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")}),
         folder);
-    co_return parsePorcelainStatus(output);
+    co_return parsePorcelainStatus(PathBytes::decode(output));
 }
 
 QCoro::Task<QString> currentBranch(QString folder)
@@ -145,11 +148,11 @@ QCoro::Task<QString> currentBranch(QString folder)
 QList<BranchTip> parseBranchList(const QString& text)
 {
     QList<BranchTip> result;
-    const QString trimmed = text.trimmed();
-    for (QStringView line : QStringView(trimmed).split(u'\n')) {
-        const QList<QStringView> parts = trimSpacesAndTabs(line).split(u' ');
-        if (parts.size() >= 2 && !parts[0].isEmpty())
-            result.append({parts[0].toString(), parts[1].toString()});
+    for (const QList<QStringView>& fields : nulRecords(text, 2)) {
+        const std::optional<QString> name = refNameBelow(trimSpacesAndTabs(fields[0]), u"refs/heads/");
+        const QStringView tip = trimSpacesAndTabs(fields[1]);
+        if (name && !tip.isEmpty())
+            result.append({*name, tip.toString()});
     }
     return result;
 }
@@ -157,8 +160,7 @@ QList<BranchTip> parseBranchList(const QString& text)
 QCoro::Task<QList<BranchTip>> branches(QString folder)
 {
     const QString output = co_await runGit(
-        readOnlyQueryArguments(
-            {QStringLiteral("branch"), QStringLiteral("--format=%(refname:short) %(objectname:short)")}),
+        readOnlyQueryArguments({QStringLiteral("branch"), QStringLiteral("--format=%(refname)%00%(objectname:short)%00")}),
         folder);
     co_return parseBranchList(output);
 }
@@ -203,31 +205,20 @@ std::optional<QDateTime> parseInternetDateTime(QStringView text)
 QList<VersionTag> parseVersionTags(const QString& text)
 {
     QList<VersionTag> result;
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return result;
-    for (QStringView record : QStringView(trimmed).split(recordSeparator)) {
-        record = record.trimmed();
-        if (record.isEmpty())
-            continue;
-        const QList<QStringView> fields = record.split(unitSeparator);
-        if (fields.size() < 4)
-            continue;
-        const QStringView name = trimSpacesAndTabs(fields[0]);
-        if (name.isEmpty())
+    for (const QList<QStringView>& fields : nulRecords(text, 5)) {
+        const std::optional<QString> name = refNameBelow(trimSpacesAndTabs(fields[0]), u"refs/tags/");
+        if (!name)
             continue;
         const QStringView objectHash = trimSpacesAndTabs(fields[1]);
         const QStringView peeledHash = trimSpacesAndTabs(fields[2]);
         VersionTag tag;
-        tag.name = name.toString();
+        tag.name = *name;
         tag.id = tag.name;
         tag.commitHash = (peeledHash.isEmpty() ? objectHash : peeledHash).toString();
         tag.date = parseInternetDateTime(trimSpacesAndTabs(fields[3]));
-        if (fields.size() >= 5) {
-            const QStringView message = fields[4].trimmed();
-            if (!message.isEmpty())
-                tag.message = message.toString();
-        }
+        const QStringView message = fields[4].trimmed();
+        if (!message.isEmpty())
+            tag.message = message.toString();
         result.append(std::move(tag));
     }
     std::stable_sort(result.begin(), result.end(), [](const VersionTag& a, const VersionTag& b) {
@@ -240,10 +231,9 @@ QList<VersionTag> parseVersionTags(const QString& text)
 
 QCoro::Task<QList<VersionTag>> versionTags(QString folder)
 {
-    const QString format = QStringLiteral("--format=%(refname:short)") + unitSeparator
-        + QStringLiteral("%(objectname:short)") + unitSeparator + QStringLiteral("%(*objectname:short)")
-        + unitSeparator + QStringLiteral("%(creatordate:iso-strict)") + unitSeparator
-        + QStringLiteral("%(contents:subject)") + recordSeparator;
+    // Every field ends with a NUL, which no tag message can hold; five fields a tag.
+    const QString format = QStringLiteral("--format=%(refname)%00%(objectname:short)%00%(*objectname:short)%00"
+                                          "%(creatordate:iso-strict)%00%(contents:subject)%00");
     QString output;
     try {
         output = co_await runGit(readOnlyQueryArguments({QStringLiteral("tag"), QStringLiteral("-l"), format}),

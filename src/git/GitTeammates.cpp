@@ -2,6 +2,7 @@
 
 #include "git/GitError.h"
 #include "git/GitRemote.h"
+#include "git/GitText.h"
 
 namespace GitService {
 
@@ -17,29 +18,18 @@ QCoro::Task<void> fetchTeammates(QString folder, QString remoteURL, QString toke
 
 QList<TeammateRow> parseTeammateRows(const QString& output)
 {
-    const QChar unit(0x1F);
-    auto clean = [](QString field) {
-        qsizetype start = 0;
-        qsizetype end = field.size();
-        while (start < end && (field[start] == QLatin1Char(' ') || field[start] == QLatin1Char('\t')))
-            ++start;
-        while (end > start && (field[end - 1] == QLatin1Char(' ') || field[end - 1] == QLatin1Char('\t')))
-            --end;
-        return field.mid(start, end - start);
-    };
     QList<TeammateRow> rows;
-    const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        const QStringList fields = line.split(unit);
-        if (fields.size() < 2)
+    for (const QList<QStringView>& fields : nulRecords(output, 4)) {
+        // "refs/remotes/origin/login-page" -> "origin/login-page"
+        const std::optional<QString> name = refNameBelow(trimSpacesAndTabs(fields[0]), u"refs/remotes/");
+        const QStringView tip = trimSpacesAndTabs(fields[1]);
+        if (!name || tip.isEmpty())
             continue;
         TeammateRow row;
-        row.branchName = clean(fields[0]);
-        row.tipHash = clean(fields[1]);
-        if (fields.size() >= 3)
-            row.authorName = clean(fields[2]);
-        if (fields.size() >= 4)
-            row.date = clean(fields[3]);
+        row.branchName = *name;
+        row.tipHash = tip.toString();
+        row.authorName = trimSpacesAndTabs(fields[2]).toString();
+        row.date = trimSpacesAndTabs(fields[3]).toString();
         rows << row;
     }
     return rows;
@@ -47,9 +37,9 @@ QList<TeammateRow> parseTeammateRows(const QString& output)
 
 QCoro::Task<QList<TeammateRow>> teammateCopies(QString folder)
 {
-    const QChar unit(0x1F);
-    const QString format = QStringLiteral("--format=%(refname:short)") + unit + QStringLiteral("%(objectname:short)")
-        + unit + QStringLiteral("%(authorname)") + unit + QStringLiteral("%(committerdate:iso-strict)");
+    // Every field ends with a NUL, which no author name can hold; four fields a branch.
+    const QString format = QStringLiteral(
+        "--format=%(refname)%00%(objectname:short)%00%(authorname)%00%(committerdate:iso-strict)%00");
     QString output;
     try {
         output = co_await runGit({QStringLiteral("for-each-ref"), format, QStringLiteral("refs/remotes/origin/")},

@@ -23,7 +23,7 @@ QCoro::Task<void> fetchTeammates(QString folder, QString remoteURL, QString toke
 // The remote-tracking branches under refs/remotes/origin/, in git's order. Never fails.
 QCoro::Task<QList<TeammateRow>> teammateCopies(QString folder);
 
-// The rows of git's for-each-ref output (fields separated by 0x1F, one row a line).
+// The rows of git's for-each-ref output: full ref name, tip, author, date, each ended by a NUL.
 QList<TeammateRow> parseTeammateRows(const QString& output);
 
 } // namespace GitService

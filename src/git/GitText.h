@@ -1,6 +1,7 @@
 #pragma once
 #include <QChar>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -8,9 +9,13 @@
 // Small text helpers shared by the parsers of git's output.
 namespace GitService {
 
-// Separators of the records and fields that the log, tag and Edition queries ask git for.
-inline constexpr QChar unitSeparator{char16_t(0x1F)};
-inline constexpr QChar recordSeparator{char16_t(0x1E)};
+// The records of a query whose format ends every field with a NUL (`%x00`, `%00`), `fieldCount` fields a
+// record. No message or name can hold a NUL, so no field can forge another. The line break git may put after
+// a record is dropped from the next record's first field; an incomplete last record is dropped.
+QList<QList<QStringView>> nulRecords(QStringView text, qsizetype fieldCount);
+
+// A full ref name below `prefix` ("refs/heads/") without the prefix; nothing for a ref outside it.
+std::optional<QString> refNameBelow(QStringView fullName, QStringView prefix);
 
 // The text without spaces and tabs at either end (line breaks stay).
 QStringView trimSpacesAndTabs(QStringView text);

@@ -6,6 +6,7 @@
 #include "git/GitRunner.h"
 #include "git/GitSafety.h"
 #include "git/GitSnapshot.h"
+#include "git/GitText.h"
 
 #include <QHash>
 #include <QSet>
@@ -114,9 +115,10 @@ std::optional<QString> ignoreLineForFile(const QString& path)
             line += u'\\';
         line += c;
     }
-    // Trailing white space would be dropped by git (and by our own trimming): write it as a bracket expression.
+    // Trailing spaces and tabs would be dropped by git or by our own trimming: write them as bracket expressions.
+    // Other white space (no-break spaces and the like, vertical tab, form feed) stays as it is, as git keeps it.
     qsizetype end = line.size();
-    while (end > 1 && line[end - 1].isSpace())
+    while (end > 1 && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
         --end;
     QString tail;
     for (qsizetype i = end; i < line.size(); ++i)
@@ -157,7 +159,7 @@ QCoro::Task<void> stopSavingIgnorable(QStringList patterns, QString folder)
 
 QCoro::Task<bool> addIgnoreEntryIfMissing(QString line, QString folder)
 {
-    const QString trimmed = line.trimmed();
+    const QString trimmed = trimSpacesAndTabs(line).toString();
     if (IgnoreFile::hasLineBreak(trimmed))
         throw GitError::invalidInput(QStringLiteral("Invalid ignore pattern"));
     if (trimmed.isEmpty())

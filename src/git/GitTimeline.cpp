@@ -19,12 +19,10 @@ bool isStatLine(QStringView line)
 
 QStringList commitsArguments(int limit, int skip)
 {
-    const QString format = QStringLiteral("--pretty=format:%h") + unitSeparator + QStringLiteral("%s")
-        + unitSeparator + QStringLiteral("%aI") + unitSeparator + QStringLiteral("%H") + unitSeparator
-        + QStringLiteral("%p") + unitSeparator + QStringLiteral("%an") + unitSeparator + QStringLiteral("%b")
-        + recordSeparator;
-    QStringList arguments{QStringLiteral("log"), format, QStringLiteral("--branches"), QStringLiteral("-n"),
-                          QString::number(limit)};
+    // Every field ends with a NUL, which no commit text can hold; seven fields a commit.
+    QStringList arguments{QStringLiteral("log"), QStringLiteral("-z"),
+                          QStringLiteral("--pretty=tformat:%h%x00%s%x00%aI%x00%H%x00%p%x00%an%x00%b"),
+                          QStringLiteral("--branches"), QStringLiteral("-n"), QString::number(limit)};
     if (skip > 0)
         arguments << QStringLiteral("--skip") << QString::number(skip);
     return readOnlyQueryArguments(arguments);
@@ -33,36 +31,26 @@ QStringList commitsArguments(int limit, int skip)
 QList<CommitEntry> parseCommitLog(const QString& text)
 {
     QList<CommitEntry> result;
-    const QStringView all = QStringView(text).trimmed();
-    if (all.isEmpty())
-        return result;
     const QDateTime now = QDateTime::currentDateTime();
-    for (QStringView record : all.split(recordSeparator)) {
-        record = record.trimmed();
-        if (record.isEmpty())
-            continue;
-        const QList<QStringView> fields = record.split(unitSeparator);
-        if (fields.size() < 3)
-            continue;
+    for (const QList<QStringView>& fields : nulRecords(text, 7)) {
         CommitEntry entry;
         entry.id = trimSpacesAndTabs(fields[0]).toString();
+        if (entry.id.isEmpty())
+            continue;
         entry.message = fields[1].toString();
-        entry.date = parseInternetDateTime(fields[2]).value_or(now);
-        entry.fullHash = fields.size() >= 4 ? trimSpacesAndTabs(fields[3]).toString() : entry.id;
-        if (fields.size() >= 5) {
-            for (QStringView parent : trimSpacesAndTabs(fields[4]).split(u' ')) {
-                parent = trimSpacesAndTabs(parent);
-                if (!parent.isEmpty())
-                    entry.parentHashes.append(parent.toString());
-            }
+        entry.date = parseInternetDateTime(trimSpacesAndTabs(fields[2])).value_or(now);
+        entry.fullHash = trimSpacesAndTabs(fields[3]).toString();
+        if (entry.fullHash.isEmpty())
+            entry.fullHash = entry.id;
+        for (QStringView parent : trimSpacesAndTabs(fields[4]).split(u' ')) {
+            parent = trimSpacesAndTabs(parent);
+            if (!parent.isEmpty())
+                entry.parentHashes.append(parent.toString());
         }
-        if (fields.size() >= 6)
-            entry.authorName = trimSpacesAndTabs(fields[5]).toString();
-        if (fields.size() >= 7) {
-            const QStringView body = fields[6].trimmed();
-            if (!body.isEmpty())
-                entry.body = body.toString();
-        }
+        entry.authorName = trimSpacesAndTabs(fields[5]).toString();
+        const QStringView body = fields[6].trimmed();
+        if (!body.isEmpty())
+            entry.body = body.toString();
         result.append(std::move(entry));
     }
     return result;

@@ -1,4 +1,5 @@
 #include "platform/ChildProcess.h"
+#include "platform/PathBytes.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -416,7 +417,7 @@ LaunchData prepare(const Request& request)
     data.arguments.reserve(size_t(request.arguments.size()) + 1);
     data.arguments.push_back(data.executable);
     for (const auto& argument : request.arguments)
-        data.arguments.push_back(argument.toStdString());
+        data.arguments.push_back(PathBytes::encode(argument).toStdString());
 
     std::vector<std::string> replaced;
     for (const auto& name : request.environment.keys())

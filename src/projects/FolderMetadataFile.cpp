@@ -74,8 +74,9 @@ QStringList ensureIgnored(const QString& folder)
     const Contents contents = GitService::IgnoreFile::read(folder);
     QStringList missing;
     if (contents.state != State::Unreadable) {
+        const QStringList lines = trimmedLines(contents.text);
         for (const QString& entry : ignoreEntries()) {
-            if (!contents.text.contains(entry))
+            if (!lines.contains(entry))
                 missing << entry;
         }
     }

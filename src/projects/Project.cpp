@@ -115,7 +115,8 @@ private:
                 return std::nullopt;
             return ProjectDates::fromIso8601(v.toString());
         }
-        if (!v.isDouble() || !std::isfinite(v.toDouble()))
+        // Checked before the conversion to milliseconds, which must fit a 64-bit count.
+        if (!v.isDouble() || !(std::fabs(v.toDouble()) <= ProjectDates::maxReferenceSeconds))
             return std::nullopt;
         return ProjectDates::fromReferenceSeconds(v.toDouble());
     }

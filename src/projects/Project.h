@@ -93,6 +93,9 @@ struct ProjectGroup {
 namespace ProjectDates {
 // Seconds since 1 January 2001 00:00:00 UTC.
 double toReferenceSeconds(const QDateTime& date);
+// The stored seconds read as a date: at most this far from the reference date (2^53 milliseconds, some
+// 285,000 years); a stored value beyond it is a malformed record.
+inline constexpr double maxReferenceSeconds = 9007199254740.992;
 QDateTime fromReferenceSeconds(double seconds);
 // "yyyy-MM-ddTHH:mm:ssZ" in UTC, whole seconds.
 QString toIso8601(const QDateTime& date);

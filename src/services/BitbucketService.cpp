@@ -1,5 +1,6 @@
 #include "services/BitbucketService.h"
 
+#include "git/GitRemote.h"
 #include "platform/Endpoints.h"
 #include "services/HttpClient.h"
 
@@ -199,12 +200,11 @@ PullRequest parsePullRequest(const QByteArray& body)
 {
     const QJsonValue value = Http::parseJson(body);
     const QJsonObject object = value.toObject();
-    const QJsonValue id = object.value(QLatin1String("id"));
-    if (!value.isObject() || !id.isDouble() || id.toDouble() != double(qint64(id.toDouble()))
-        || id.toDouble() < INT_MIN || id.toDouble() > INT_MAX)
+    const std::optional<int> id = Http::wholeNumber(object.value(QLatin1String("id")));
+    if (!value.isObject() || !id)
         throw BitbucketError::invalidResponse();
     PullRequest pr;
-    pr.number = int(id.toDouble());
+    pr.number = *id;
     pr.title = text(object, "title").value_or(QString());
     pr.body = text(object, "description");
     auto author = textAt(object, {"author", "nickname"});
@@ -225,20 +225,10 @@ PullRequest parsePullRequest(const QByteArray& body)
 
 std::optional<WorkspaceAndRepo> parseBitbucketRemote(const QString& remoteURL)
 {
-    const QString host = Endpoints::bitbucketWebHost();
-    QString text = remoteURL;
-    text.remove(QStringLiteral("https://"));
-    text.remove(QStringLiteral("http://"));
-    text.remove(QStringLiteral("git@"));
-    text.replace(host + QLatin1Char(':'), host + QLatin1Char('/'));
-    const QString prefix = host + QLatin1Char('/');
-    if (!text.startsWith(prefix))
+    const auto pair = RemoteAddress::ownerAndRepositoryOn(
+        remoteURL, Endpoints::bitbucketWebHost(),
+        {QStringLiteral("https"), QStringLiteral("http"), QStringLiteral("ssh")});
+    if (!pair)
         return std::nullopt;
-    QString rest = text.mid(prefix.size());
-    if (rest.endsWith(QLatin1String(".git")))
-        rest.chop(4);
-    const QStringList pieces = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (pieces.size() < 2)
-        return std::nullopt;
-    return WorkspaceAndRepo{pieces[0], pieces[1]};
+    return WorkspaceAndRepo{pair->first, pair->second};
 }

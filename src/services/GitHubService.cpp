@@ -2,6 +2,7 @@
 
 #include "platform/Sleep.h"
 
+#include "git/GitRemote.h"
 #include "platform/Endpoints.h"
 #include "services/HttpClient.h"
 
@@ -80,13 +81,7 @@ std::optional<QString> text(const QJsonObject& object, const char* key)
 
 std::optional<int> integer(const QJsonObject& object, const char* key)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    if (d != double(qint64(d)) || d < INT_MIN || d > INT_MAX)
-        return std::nullopt;
-    return int(d);
+    return Http::wholeNumber(object.value(QLatin1String(key)));
 }
 
 std::optional<QString> nestedText(const QJsonObject& object, const char* outer, const char* key)
@@ -223,25 +218,11 @@ QString parseCloneURL(const QByteArray& body)
 
 std::optional<OwnerAndRepo> ownerAndRepo(const QString& remoteURL)
 {
-    QString rest = remoteURL.trimmed();
-    if (rest.endsWith(QLatin1String(".git")))
-        rest.chop(4);
-    const QString host = Endpoints::githubWebHost();
-    const QString webPrefix = QStringLiteral("https://") + host + QLatin1Char('/');
-    if (rest.startsWith(webPrefix)) {
-        rest = rest.mid(webPrefix.size());
-    } else {
-        // The scp-like form: the host must stand alone ("git@host:" or "host:"), not end a longer name.
-        const QString scp = host + QLatin1Char(':');
-        const qsizetype at = rest.indexOf(scp);
-        if (at < 0 || (at > 0 && rest.at(at - 1) != QLatin1Char('@') && rest.at(at - 1) != QLatin1Char('/')))
-            return std::nullopt;
-        rest = rest.mid(at + scp.size());
-    }
-    const QStringList pieces = rest.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (pieces.size() < 2)
+    const auto pair = RemoteAddress::ownerAndRepositoryOn(remoteURL, Endpoints::githubWebHost(),
+                                                          {QStringLiteral("https"), QStringLiteral("ssh")});
+    if (!pair)
         return std::nullopt;
-    return OwnerAndRepo{pieces[0], pieces[1]};
+    return OwnerAndRepo{pair->first, pair->second};
 }
 
 // ---- Repositories, details and collaborators

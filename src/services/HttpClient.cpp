@@ -1,5 +1,8 @@
 #include "services/HttpClient.h"
 
+#include <cmath>
+#include <limits>
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -159,6 +162,18 @@ QJsonValue parseJson(const QByteArray& body)
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
         throw JSONError(error.errorString());
     return doc.array().at(0);
+}
+
+std::optional<int> wholeNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    // The range is checked before the conversion: a double outside int's range has no int value.
+    const double d = value.toDouble();
+    if (!(d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max()))
+        || d != std::trunc(d))
+        return std::nullopt;
+    return int(d);
 }
 
 } // namespace Http

@@ -83,4 +83,7 @@ void cancelAll();
 // Parses a reply body (any JSON value at the top); a body that is not JSON throws JSONError.
 QJsonValue parseJson(const QByteArray& body);
 
+// A JSON number that is a whole number within int's range; nothing for anything else (1e19, 2.5, text).
+std::optional<int> wholeNumber(const QJsonValue& value);
+
 } // namespace Http

@@ -252,6 +252,23 @@ private Q_SLOTS:
         QVERIFY(await(GitService::editionStatuses(repo.path())).value("release/x") == EditionStatus::Archived);
     }
 
+    // A description with a line break renames no other Edition; a tag named "main" hides no branch.
+    void outsideTextCannotRenameEditions()
+    {
+        Repo repo;
+        repo.git({"branch", "release/x"});
+        await(GitService::setEditionDescription("Nice\nbranch.main.description Forged", "release/x", repo.path()));
+        repo.git({"tag", "main"});
+        repo.git({"tag", "release/x"});
+
+        QCOMPARE(await(GitService::editionDescriptions(repo.path())),
+                 (QMap<QString, QString>{{"release/x", "Nice\nbranch.main.description Forged"}}));
+        const QList<Edition> editions = await(GitService::listEditions(repo.path()));
+        QCOMPARE(branchNames(editions), (QStringList{"main", "release/x"}));
+        QCOMPARE(editions.at(0).displayName, QString("main"));
+        QVERIFY(editions.at(0).isCurrent);
+    }
+
     void remoteBranches()
     {
         Repo repo;

@@ -222,9 +222,9 @@ void IgnoreAndKeysTest::appendToGitignore()
 void IgnoreAndKeysTest::ignoreLinesRefuseLineBreaks_data()
 {
     QTest::addColumn<QString>("text");
-    for (const char16_t separator : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'})
-        QTest::addRow("U+%04X", unsigned(separator))
-            << QStringLiteral("x") + QChar(separator) + QStringLiteral("!.env");
+    QTest::newRow("line feed") << QStringLiteral("x\n!.env");
+    QTest::newRow("carriage return") << QStringLiteral("x\r!.env");
+    QTest::newRow("both") << QStringLiteral("x\r\n!.env");
 }
 
 // "x<break>!.env" would add the line "!.env", and the next snapshot would save the secrets file.

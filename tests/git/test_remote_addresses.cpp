@@ -61,6 +61,44 @@ private Q_SLOTS:
         Endpoints::set(QStringLiteral("bitbucketWebHost"), QStringLiteral("host-b.example"));
     }
 
+    void parsesAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("parts"); // form|scheme|user|host|port|path, empty: nothing
+        QTest::newRow("https") << "https://Host.Example/o/r.git" << "url|https||host.example||o/r.git";
+        QTest::newRow("port and user") << "ssh://git@host.example:22/o/r.git" << "url|ssh|git|host.example|22|o/r.git";
+        QTest::newRow("user with a colon") << "https://u:p@host.example/x" << "url|https|u:p|host.example||x";
+        QTest::newRow("query and fragment") << "https://host.example/o/r?x=1#y" << "url|https||host.example||o/r";
+        QTest::newRow("fragment before a slash") << "https://host.example#/o/r" << "url|https||host.example||";
+        QTest::newRow("IPv6 with port") << "https://[::1]:8443/o/r" << "url|https||[::1]|8443|o/r";
+        QTest::newRow("scp") << "git@Host.example:o/r.git?x" << "scp||git|host.example||o/r.git?x";
+        QTest::newRow("scp without user") << "host.example:o/r" << "scp|||host.example||o/r";
+        QTest::newRow("bare") << "host.example/o/r#readme" << "bare|||host.example||o/r";
+        QTest::newRow("port zero") << "https://host.example:0/o" << "";
+        QTest::newRow("port too large") << "https://host.example:65536/o" << "";
+        QTest::newRow("empty port") << "https://host.example:/o" << "";
+        QTest::newRow("port not a number") << "https://host.example:22x/o" << "";
+        QTest::newRow("bad scheme") << "1ttp://host.example/o" << "";
+        QTest::newRow("host with a space") << "https://ho st/o" << "";
+        QTest::newRow("backslash") << "https://a\\@host.example/o" << "";
+        QTest::newRow("empty host") << "https:///o/r" << "";
+        QTest::newRow("empty") << " " << "";
+    }
+    void parsesAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, parts);
+        const std::optional<RemoteAddress> parsed = RemoteAddress::parse(address);
+        QString found;
+        if (parsed) {
+            const char* forms[] = {"url", "scp", "bare"};
+            found = QStringList{QString::fromLatin1(forms[int(parsed->form)]), parsed->scheme, parsed->user, parsed->host,
+                                parsed->port ? QString::number(*parsed->port) : QString(), parsed->path}
+                        .join(u'|');
+        }
+        QCOMPARE(found, parts);
+    }
+
     void detect_data()
     {
         QTest::addColumn<QString>("address");
@@ -110,9 +148,15 @@ private Q_SLOTS:
         QTest::newRow("surrounding space") << "  https://host-g.example/owner/repo \n" << repo;
         QTest::newRow("bitbucket") << "https://host-b.example/team/site" << "https://host-b.example/team/site.git";
         QTest::newRow("scp-like kept") << "git@host-g.example:owner/repo.git" << "git@host-g.example:owner/repo.git";
+        QTest::newRow("scp-like with a bad host") << "git@ho\tst:owner/repo" << "";
         QTest::newRow("owner only") << "https://host-g.example/owner" << "";
         QTest::newRow("other host") << "https://example.org/owner/repo" << "";
-        QTest::newRow("capital host") << "https://HOST-G.EXAMPLE/owner/repo" << "";
+        QTest::newRow("capital host") << "https://HOST-G.EXAMPLE/owner/repo" << repo;
+        QTest::newRow("port") << "https://host-g.example:443/owner/repo.git" << repo;
+        QTest::newRow("ssh with port") << "ssh://git@host-g.example:22/owner/repo.git" << repo;
+        QTest::newRow("user") << "https://x-bitbucket-api-token-auth@host-g.example/owner/repo.git" << repo;
+        QTest::newRow("query after the name") << "https://host-g.example/owner/repo?tab=readme" << repo;
+        QTest::newRow("port that is no number") << "https://host-g.example:x/owner/repo" << "";
         QTest::newRow("look-alike path") << "https://evil.example/host-g.example/owner/repo" << "";
         QTest::newRow("look-alike host") << "https://host-g.example.evil.example/owner/repo" << "";
         QTest::newRow("empty") << "   " << "";
@@ -325,16 +369,18 @@ private Q_SLOTS:
 
     void parsers()
     {
-        const QChar us(0x1F);
-        const QString listing = QStringLiteral("origin/login-page") + us + QStringLiteral("abc1234") + us + us
-            + QStringLiteral("2024-03-04T10:00:00+01:00\n\n") + QStringLiteral(" origin/main\t") + us
-            + QStringLiteral("def5678\norigin/short\nx") + us + QStringLiteral("y") + us + QStringLiteral("Ann") + us
-            + QStringLiteral("d") + us + QStringLiteral("extra\n");
+        const QChar n(0);
+        const QString listing = QStringLiteral("refs/remotes/origin/login-page") + n + QStringLiteral("abc1234") + n
+            + n + QStringLiteral("2024-03-04T10:00:00+01:00") + n + QStringLiteral("\n refs/remotes/origin/main\t")
+            + n + QStringLiteral("def5678") + n + n + n + QStringLiteral("\nrefs/heads/local") + n
+            + QStringLiteral("fff") + n + n + n + QStringLiteral("\nrefs/remotes/x") + n + QStringLiteral("y") + n
+            + QStringLiteral("Ann") + QChar(0x1F) + QStringLiteral("Lee\nd") + n + QStringLiteral("d") + n
+            + QStringLiteral("\nrefs/remotes/origin/cut") + n;
         const QList<TeammateRow> rows = GitService::parseTeammateRows(listing);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0], (TeammateRow{"origin/login-page", "abc1234", "", "2024-03-04T10:00:00+01:00"}));
         QCOMPARE(rows[1], (TeammateRow{"origin/main", "def5678", "", ""}));
-        QCOMPARE(rows[2], (TeammateRow{"x", "y", "Ann", "d"}));
+        QCOMPARE(rows[2], (TeammateRow{"x", "y", QStringLiteral("Ann") + QChar(0x1F) + QStringLiteral("Lee\nd"), "d"}));
 
         using GitService::AheadBehind;
         QCOMPARE(GitService::parseAheadBehind(QStringLiteral("2\t1\n")), (AheadBehind{1, 2}));

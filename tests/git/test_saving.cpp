@@ -465,6 +465,23 @@ void SavingTest::stopTracking_data()
     QTest::newRow("own name, matched exactly") << "a*b [1].txt" << "a*b [1].txt" << true << QByteArray()
                                                << "Stop tracking a*b [1].txt and add to .gitignore"
                                                << QByteArray("/a\\*b \\[1].txt\n");
+    // git trims only spaces (and we tabs) at the end of a line and splits lines only at line feeds.
+    const QList<std::pair<const char*, QString>> spaced{
+        {"no-break space at the end", QStringLiteral("a\u00A0")},
+        {"em space at the end", QStringLiteral("a\u2003")},
+        {"ideographic space at the end", QStringLiteral("a\u3000")},
+        {"next line at the end", QStringLiteral("a\u0085")},
+        {"vertical tab inside", QStringLiteral("a\vb")},
+        {"form feed inside", QStringLiteral("a\fb")},
+        {"vertical tab at the end", QStringLiteral("a\v")},
+        {"line separator inside", QStringLiteral("a\u2028b")},
+    };
+    for (const auto& [row, name] : spaced) {
+        QTest::newRow(row) << name << name << false << QByteArray() << QStringLiteral("Ignore ") + name
+                           << QByteArray("/") + name.toUtf8() + "\n";
+    }
+    QTest::newRow("space and tab at the end") << "a \t" << "a \t" << false << QByteArray() << "Ignore a"
+                                              << QByteArray("/a[ ][\t]\n");
 }
 
 void SavingTest::stopTracking()
@@ -491,6 +508,10 @@ void SavingTest::stopTracking()
 
     run(GitService::stopTracking(file, ignoreLine, tracked, repo.path()));
 
+    QCOMPARE(repo.read(".gitignore"), ignoreAfter);
+    // Asked again, the line is found and not added a second time.
+    const QString line = ignoreLine == file ? GitService::ignoreLineForFile(file).value_or(QString()) : ignoreLine;
+    QCOMPARE(run(GitService::addIgnoreEntryIfMissing(line, repo.path())), false);
     QCOMPARE(repo.read(".gitignore"), ignoreAfter);
     QCOMPARE(repo.read(file), QByteArray("content"));
     QCOMPARE(commitCount(repo), before + (message.isEmpty() ? 0 : 1));

@@ -1,6 +1,11 @@
 #include "ReadingRepo.h"
 #include "git/GitError.h"
+#include "git/GitSnapshot.h"
 #include "git/GitStatus.h"
+#include "platform/PathBytes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
@@ -62,6 +67,10 @@ private Q_SLOTS:
             << (QStringLiteral("R  new.txt") + nul + QStringLiteral("?? looks like a record") + nul
                 + QStringLiteral("C  copy.txt") + nul + QStringLiteral("orig.txt") + nul + QStringLiteral(" M z") + nul)
             << QStringLiteral("new.txt:renamed|copy.txt:modified|z:modified");
+        QTest::newRow("records without a path") << (QStringLiteral("?? ") + nul + QStringLiteral(" M ") + nul
+                                                     + QStringLiteral("?? a") + nul)
+                                                 << QStringLiteral("a:untracked");
+        QTest::newRow("lines without a path") << QStringLiteral("??  \n M \t\n?? a\n") << QStringLiteral("a:untracked");
         QTest::newRow("raw metadata") << (QStringLiteral("?? .vimbokelve.json") + nul + QStringLiteral("?? .vimbokelve/")
                                           + nul)
                                       << QString();
@@ -153,7 +162,12 @@ private Q_SLOTS:
     {
         const QList<BranchTip> expected{{QStringLiteral("main"), QStringLiteral("abc1234")},
                                         {QStringLiteral("x"), QStringLiteral("def")}};
-        QCOMPARE(parseBranchList(QStringLiteral("\n  main abc1234\nlonely\n\tx def extra\n\n")), expected);
+        const QChar n(0);
+        const QString text = QStringLiteral("refs/heads/main") + n + QStringLiteral("abc1234") + n
+            + QStringLiteral("\nrefs/heads/x ") + n + QStringLiteral(" def") + n + QStringLiteral("\nrefs/tags/t") + n
+            + QStringLiteral("fff") + n + QStringLiteral("\nrefs/heads/") + n + QStringLiteral("eee") + n
+            + QStringLiteral("\nrefs/heads/cut") + n;
+        QCOMPARE(parseBranchList(text), expected);
     }
 
     void versionTagsOfRealRepository()
@@ -180,18 +194,81 @@ private Q_SLOTS:
         QVERIFY(ReadingTest::await(versionTags(plain.path())).isEmpty());
     }
 
+    void pathBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ASCII") << QByteArray("a/b.txt") << QStringLiteral("a/b.txt");
+        QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9 \xF0\x9F\x98\x80") << QStringLiteral("café 😀");
+        QTest::newRow("Latin-1 byte") << QByteArray("caf\xE9") << QStringLiteral("caf\uFFFD");
+        QTest::newRow("cut sequence") << QByteArray("a\xE2\x82") << QStringLiteral("a\uFFFD\uFFFD");
+        QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << QStringLiteral("\uFFFD\uFFFD");
+        QTest::newRow("encoded surrogate") << QByteArray("\xED\xB2\x80") << QStringLiteral("\uFFFD\uFFFD\uFFFD");
+        QTest::newRow("after a pair") << QByteArray("\xF0\x9F\x98\x80\xFF") << QStringLiteral("😀\uFFFD");
+        QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << QString(QStringLiteral("a") + QChar(0) + u'b');
+    }
+    void pathBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QString text = PathBytes::decode(bytes);
+        QCOMPARE(PathBytes::encode(text), bytes);
+        QCOMPARE(PathBytes::readable(text), shown);
+        QCOMPARE(PathBytes::decode(PathBytes::encode(shown)), shown);
+    }
+
+    // Names that are not UTF-8 stay apart in the status and lead back to their own file.
+    void fileNamesKeepTheirBytes()
+    {
+        Repo repo;
+        repo.commitAll(QStringLiteral("first"));
+        const QList<QByteArray> odd{"caf\xE9.txt", "caf\xE8.txt", "\xFF\xFE.txt", "x\xC3.txt"};
+        const QList<QByteArray> plain{"caf\xC3\xA9.txt", "plain.txt", "caf?.txt"};
+        for (const QByteArray& name : odd + plain) {
+            const QByteArray file = QFile::encodeName(repo.path()) + '/' + name;
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, name.constData(), size_t(name.size())), ssize_t(name.size()));
+            ::close(fd);
+        }
+        QStringList expected;
+        for (const QByteArray& name : odd + plain)
+            expected << PathBytes::decode(name);
+        QStringList listed;
+        for (const FileChange& change : ReadingTest::await(status(repo.path())).changedFiles)
+            listed << change.name;
+        listed.sort();
+        expected.sort();
+        QCOMPARE(listed, expected);
+
+        QStringList oddNames;
+        for (const QByteArray& name : odd)
+            oddNames << PathBytes::decode(name);
+        const AsyncOutcome<void> committing = runTask(commitFiles(oddNames, QStringLiteral("odd names"), repo.path()));
+        QVERIFY(!committing.error);
+        QList<QByteArray> committed = repo.run({QStringLiteral("ls-files"), QStringLiteral("-z")}).out.split('\0');
+        committed.removeAll(QByteArray());
+        std::sort(committed.begin(), committed.end());
+        QList<QByteArray> sortedOdd = odd;
+        std::sort(sortedOdd.begin(), sortedOdd.end());
+        QCOMPARE(committed, sortedOdd);
+    }
+
     void parsesVersionTags()
     {
-        const QChar u(0x1F);
-        const QChar r(0x1E);
-        const QString text = QStringLiteral("undated") + u + QStringLiteral("aaa") + u + u + u + QStringLiteral("m") + r
-            + QStringLiteral("\nold") + u + QStringLiteral("bbb") + u + QStringLiteral("ccc") + u
-            + QStringLiteral("2023-01-01T00:00:00Z") + r + QStringLiteral("\nnew") + u + QStringLiteral("ddd") + u + u
-            + QStringLiteral("2024-01-01T00:00:00+01:00") + u + QStringLiteral("  ") + r + u + QStringLiteral("x") + u
-            + u + QStringLiteral("2025-01-01T00:00:00Z") + r + QStringLiteral("short") + u + QStringLiteral("x") + r
-            + QStringLiteral("fraction") + u + QStringLiteral("eee") + u + u
-            + QStringLiteral("2024-01-01T00:00:00.5Z") + r;
-        const QList<VersionTag> tags = parseVersionTags(text);
+        auto tag = [](const QStringList& fields) {
+            QString text = QStringLiteral("\n");
+            for (const QString& field : fields)
+                text += field + QChar(0);
+            return text;
+        };
+        const QString text = tag({"refs/tags/undated", "aaa", "", "", "m"})
+            + tag({"refs/tags/old", "bbb", "ccc", "2023-01-01T00:00:00Z", ""})
+            + tag({"refs/tags/new", "ddd", "", "2024-01-01T00:00:00+01:00", "  "})
+            + tag({"refs/heads/branch", "x", "", "2025-01-01T00:00:00Z", ""})
+            + tag({"refs/tags/fraction", "eee", "", "2024-01-01T00:00:00.5Z", ""})
+            + tag({"refs/tags/cut", "x"});
+        const QList<VersionTag> tags = parseVersionTags(text.mid(1));
         QStringList order;
         for (const VersionTag& tag : tags)
             order << tag.name;
@@ -203,6 +280,27 @@ private Q_SLOTS:
         QCOMPARE(tags[2].message, std::optional<QString>(QStringLiteral("m")));
         QCOMPARE(tags[3].date, std::nullopt);
         QVERIFY(parseVersionTags(QStringLiteral(" \n")).isEmpty());
+    }
+
+    // A tag message holding separator characters forges no tag; a tag named like a branch leaves branches alone.
+    void tagTextCannotForgeTagsOrBranches()
+    {
+        Repo repo;
+        const QString first = repo.commitAll(QStringLiteral("first"), "2024-01-01T10:00:00+00:00");
+        const QString message = QStringLiteral("Launch") + QChar(0x1E) + QStringLiteral("v9.9.9") + QChar(0x1F)
+            + first + QChar(0x1F) + QChar(0x1F) + QStringLiteral("2030-01-01T00:00:00Z") + QChar(0x1F)
+            + QStringLiteral("forged");
+        repo.git({QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v1.0"), QStringLiteral("-m"), message});
+        repo.git({QStringLiteral("tag"), QStringLiteral("main")});
+
+        const QList<VersionTag> tags = ReadingTest::await(versionTags(repo.path()));
+        QStringList names;
+        for (const VersionTag& tag : tags)
+            names << tag.name;
+        QCOMPARE(names, (QStringList{QStringLiteral("v1.0"), QStringLiteral("main")}));
+        QCOMPARE(tags[0].message, std::optional<QString>(message));
+        QCOMPARE(ReadingTest::await(branches(repo.path())),
+                 (QList<BranchTip>{{QStringLiteral("main"), first}}));
     }
 };
 

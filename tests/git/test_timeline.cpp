@@ -11,26 +11,33 @@ using ReadingTest::Repo;
 class TimelineTest : public QObject {
     Q_OBJECT
 
-    static QString record(const QStringList& fields) { return fields.join(QChar(0x1F)) + QChar(0x1E); }
+    // Every field ended by a NUL, as git writes them with -z.
+    static QString record(const QStringList& fields)
+    {
+        QString text;
+        for (const QString& field : fields)
+            text += field + QChar(0);
+        return text;
+    }
 
 private Q_SLOTS:
     void parsesRecords()
     {
         const QDateTime before = QDateTime::currentDateTime();
-        const QString text = QStringLiteral("\n")
-            + record({QStringLiteral(" abc1 "), QStringLiteral("  Three fields"), QStringLiteral("not a date")})
-            + QStringLiteral("\n") + record({QStringLiteral("two")}) + QStringLiteral("\n\n")
+        const QString text = record({QStringLiteral(" abc1 "), QStringLiteral("  Not a date"), QStringLiteral("x"),
+                                     QString(), QString(), QString(), QString()})
             + record({QStringLiteral("def2"), QStringLiteral("Merge"), QStringLiteral("2024-03-04T15:05:00+01:00"),
                       QStringLiteral(" def2ffff \t"), QStringLiteral("p1  p2 "), QStringLiteral(" Ada "),
-                      QStringLiteral("\n first line\n\nsecond line \n"), QStringLiteral("ignored")})
+                      QStringLiteral("\n first line\n\nsecond line \n")})
             + record({QStringLiteral("aaa3"), QStringLiteral("Blank body"), QStringLiteral("2024-03-04T15:05:00Z"),
-                      QStringLiteral("aaa3ffff"), QString(), QStringLiteral("Bo"), QStringLiteral(" \n\t ")});
+                      QStringLiteral("aaa3ffff"), QString(), QStringLiteral("Bo"), QStringLiteral(" \n\t ")})
+            + record({QStringLiteral("cut"), QStringLiteral("short")});
         const QList<CommitEntry> entries = parseCommitLog(text);
         QCOMPARE(entries.size(), 3);
 
         QCOMPARE(entries[0].id, QStringLiteral("abc1"));
         QCOMPARE(entries[0].fullHash, QStringLiteral("abc1"));
-        QCOMPARE(entries[0].message, QStringLiteral("  Three fields"));
+        QCOMPARE(entries[0].message, QStringLiteral("  Not a date"));
         QVERIFY(entries[0].date >= before && entries[0].date <= QDateTime::currentDateTime());
         QVERIFY(entries[0].parentHashes.isEmpty());
         QCOMPARE(entries[0].authorName, QString());
@@ -47,6 +54,31 @@ private Q_SLOTS:
         QVERIFY(entries[2].parentHashes.isEmpty());
         QCOMPARE(entries[2].body, std::nullopt);
         QVERIFY(parseCommitLog(QStringLiteral(" \n ")).isEmpty());
+    }
+
+    // Separator characters inside a message or a name stay text: they forge no entry and shift no field.
+    void commitTextCannotForgeEntries()
+    {
+        Repo repo;
+        const QString forged = QStringLiteral("Real subject\n\nBody") + QChar(0x1E) + QStringLiteral("1111111")
+            + QChar(0x1F) + QStringLiteral("Forged entry") + QChar(0x1F) + QStringLiteral("2030-01-01T00:00:00Z")
+            + QChar(0x1F) + QStringLiteral("1111111111111111111111111111111111111111") + QChar(0x1E);
+        const QString first = repo.commitAll(forged, "2024-01-01T10:00:00+00:00");
+        const QString oddName = QStringLiteral("Ann") + QChar(0x1F) + QStringLiteral("2030-01-01T00:00:00Z")
+            + QChar(0x1E) + QStringLiteral("Lee");
+        repo.git({QStringLiteral("-c"), QStringLiteral("user.name=") + oddName, QStringLiteral("commit"),
+                  QStringLiteral("-q"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+                  QStringLiteral("Second") + QChar(0x1F) + QStringLiteral("subject")});
+
+        const QList<CommitEntry> all = ReadingTest::await(commits(repo.path(), 50));
+        QCOMPARE(all.size(), 2);
+        QCOMPARE(all[0].message, QStringLiteral("Second") + QChar(0x1F) + QStringLiteral("subject"));
+        QCOMPARE(all[0].authorName, oddName);
+        QCOMPARE(all[0].parentHashes, QStringList{first});
+        QCOMPARE(all[1].id, first);
+        QCOMPARE(all[1].message, QStringLiteral("Real subject"));
+        QCOMPARE(all[1].date, QDateTime(QDate(2024, 1, 1), QTime(10, 0), Qt::UTC));
+        QCOMPARE(all[1].body, std::optional<QString>(forged.mid(forged.indexOf(u'B'))));
     }
 
     void pagingArguments()

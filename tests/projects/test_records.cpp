@@ -94,6 +94,10 @@ void RecordsTest::projectDecoding_data()
                                       << qint64(0) << false << false;
     QTest::newRow("createdAt text") << QByteArray(R"({"createdAt":"2024-01-01T00:00:00Z"})") << QStringList() << false
                                     << false << qint64(0) << false << false;
+    QTest::newRow("createdAt beyond any date") << QByteArray(R"({"createdAt":9223372000000000})") << QStringList()
+                                               << false << false << qint64(0) << false << false;
+    QTest::newRow("createdAt far before") << QByteArray(R"({"createdAt":-9223372000000000})") << QStringList()
+                                          << false << false << qint64(0) << false << false;
     QTest::newRow("lastKelvedAt text") << QByteArray(R"({"lastKelvedAt":"yesterday"})") << QStringList() << false
                                        << false << qint64(0) << false << false;
     QTest::newRow("id not a UUID") << QByteArray(R"({"id":"project-1"})") << QStringList() << false << false

@@ -342,9 +342,11 @@ void StoreTest::ignoreFileCompletion_data()
     QTest::newRow("no final line feed") << QByteArray("*.log") << "*.log\n" + block + ".vimbokelve.json\n.omc/\n.claude/\n";
     QTest::newRow("final line feed") << QByteArray("*.log\n") << "*.log\n" + block + ".vimbokelve.json\n.omc/\n.claude/\n";
     QTest::newRow("only .omc/") << QByteArray(".omc/\n") << ".omc/\n" + block + ".vimbokelve.json\n.claude/\n";
-    QTest::newRow("all inside longer lines")
-        << QByteArray("# .vimbokelve.json\n.omc/x\n!.claude/keep\n")
-        << QByteArray("# .vimbokelve.json\n.omc/x\n!.claude/keep\n");
+    QTest::newRow("present with spaces around") << QByteArray(" .vimbokelve.json\t\r\n.omc/  \n\t.claude/\n")
+                                                << QByteArray(" .vimbokelve.json\t\r\n.omc/  \n\t.claude/\n");
+    QTest::newRow("only inside longer lines")
+        << QByteArray("# .vimbokelve.json\n.omc/x\nfoo.claude/\n")
+        << QByteArray("# .vimbokelve.json\n.omc/x\nfoo.claude/\n") + block + ".vimbokelve.json\n.omc/\n.claude/\n";
 }
 
 void StoreTest::ignoreFileCompletion()

@@ -216,12 +216,17 @@ private Q_SLOTS:
         QCOMPARE(full.authorAvatarURL, std::nullopt);
         QCOMPARE(BitbucketService::parsePullRequest(R"({"id":7,"author":{"display_name":"Nick N"},"created_on":"2024-03-04T05:06:07Z"})").authorLogin,
                  QStringLiteral("Nick N"));
-        try {
-            BitbucketService::parsePullRequest(R"({"title":"no id"})");
-            QFAIL("no error");
-        } catch (const BitbucketError& e) {
-            QCOMPARE(e.kind(), Kind::InvalidResponse);
+        for (const QByteArray& body : {QByteArray(R"({"title":"no id"})"), QByteArray(R"({"id":92E18})"),
+                                       QByteArray(R"({"id":-92E18})"), QByteArray(R"({"id":2147483648})"),
+                                       QByteArray(R"({"id":0.5})")}) {
+            try {
+                BitbucketService::parsePullRequest(body);
+                QFAIL("no error");
+            } catch (const BitbucketError& e) {
+                QCOMPARE(e.kind(), Kind::InvalidResponse);
+            }
         }
+        QCOMPARE(BitbucketService::parsePullRequest(R"({"id":2147483647})").number, 2147483647);
         QVERIFY_THROWS_EXCEPTION(JSONError, BitbucketService::parsePullRequest("{"));
     }
 
@@ -233,14 +238,20 @@ private Q_SLOTS:
         QTest::newRow("https .git") << "https://bitbucket.org/acme/site.git" << "acme/site";
         QTest::newRow("http") << "http://bitbucket.org/acme/site" << "acme/site";
         QTest::newRow("scp-like") << "git@bitbucket.org:acme/site.git" << "acme/site";
-        QTest::newRow("user before host") << "https://someone@bitbucket.org/acme/site.git" << "";
-        QTest::newRow("ssh scheme") << "ssh://git@bitbucket.org/acme/site.git" << "";
+        QTest::newRow("user before host") << "https://someone@bitbucket.org/acme/site.git" << "acme/site";
+        QTest::newRow("address git stores after a clone")
+            << "https://x-bitbucket-api-token-auth@bitbucket.org/acme/site.git" << "acme/site";
+        QTest::newRow("ssh scheme") << "ssh://git@bitbucket.org/acme/site.git" << "acme/site";
+        QTest::newRow("https with port") << "https://bitbucket.org:443/acme/site.git" << "acme/site";
+        QTest::newRow("upper-case host") << "https://BitBucket.ORG/acme/site" << "acme/site";
+        QTest::newRow("query and fragment") << "https://bitbucket.org/acme/site?at=main#readme" << "acme/site";
+        QTest::newRow("ftp scheme") << "ftp://bitbucket.org/acme/site" << "";
         QTest::newRow("one piece") << "https://bitbucket.org/acme" << "";
         QTest::newRow("doubled slashes") << "https://bitbucket.org//acme//site" << "acme/site";
-        QTest::newRow(".git/ kept") << "https://bitbucket.org/acme/site.git/" << "acme/site.git";
+        QTest::newRow(".git/") << "https://bitbucket.org/acme/site.git/" << "acme/site";
         QTest::newRow("source view") << "https://bitbucket.org/acme/site/src/main/" << "acme/site";
         QTest::newRow("upper-case scheme") << "HTTPS://bitbucket.org/acme/site" << "";
-        QTest::newRow("leading space") << " https://bitbucket.org/acme/site" << "";
+        QTest::newRow("surrounding space") << " https://bitbucket.org/acme/site\n" << "acme/site";
         QTest::newRow("other host") << "https://bitbucket.org.evil.com/acme/site" << "";
         QTest::newRow("longer host") << "git@evilbitbucket.org:acme/site.git" << "";
     }

@@ -181,11 +181,19 @@ private Q_SLOTS:
         QTest::newRow("one piece") << "https://github.com/someone" << "";
         QTest::newRow("doubled slashes") << "https://github.com//someone//site" << "someone/site";
         QTest::newRow("branch view") << "https://github.com/someone/site/tree/main" << "someone/site";
-        QTest::newRow(".git/ kept") << "https://github.com/someone/site.git/" << "someone/site.git";
+        QTest::newRow(".git/") << "https://github.com/someone/site.git/" << "someone/site";
         QTest::newRow("plain http") << "http://github.com/someone/site" << "";
         QTest::newRow("upper-case scheme") << "HTTPS://github.com/someone/site" << "";
         QTest::newRow("other host") << "https://gitlab.com/someone/site" << "";
-        QTest::newRow("ssh scheme") << "ssh://git@github.com:someone/site.git" << "someone/site";
+        QTest::newRow("ssh scheme") << "ssh://git@github.com/someone/site.git" << "someone/site";
+        QTest::newRow("ssh scheme with port") << "ssh://git@github.com:22/someone/site.git" << "someone/site";
+        QTest::newRow("ssh scheme, scp path") << "ssh://git@github.com:someone/site.git" << "";
+        QTest::newRow("https with port") << "https://github.com:443/someone/site.git" << "someone/site";
+        QTest::newRow("https with user") << "https://user@github.com/someone/site.git" << "someone/site";
+        QTest::newRow("upper-case host") << "https://GitHub.COM/someone/site" << "someone/site";
+        QTest::newRow("query") << "https://github.com/someone/site.git?tab=readme" << "someone/site";
+        QTest::newRow("fragment") << "https://github.com/someone/site#readme" << "someone/site";
+        QTest::newRow("port that is no number") << "https://github.com:x/someone/site" << "";
         QTest::newRow("scp-like on a longer host") << "git@evilgithub.com:someone/site.git" << "";
         QTest::newRow("scp-like without user") << "github.com:someone/site" << "someone/site";
     }
@@ -370,7 +378,9 @@ private Q_SLOTS:
         QVERIFY(pr.createdAt >= before);
         QCOMPARE(GitHubService::parsePullRequest(R"({"number":3,"created_at":"2024-01-02T03:04:05Z","state":"closed"})").createdAt,
                  QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC));
-        for (const QByteArray& body : {QByteArray(R"({"title":"x"})"), QByteArray(R"({"number":"3"})"), QByteArray("[1]")}) {
+        for (const QByteArray& body : {QByteArray(R"({"title":"x"})"), QByteArray(R"({"number":"3"})"), QByteArray("[1]"),
+                                       QByteArray(R"({"number":1e19})"), QByteArray(R"({"number":-1e19})"),
+                                       QByteArray(R"({"number":2147483648})"), QByteArray(R"({"number":3.5})")}) {
             try {
                 GitHubService::parsePullRequest(body);
                 QFAIL("no error");
