@@ -18,20 +18,6 @@ Q_DECLARE_METATYPE(StatusPillVariant)
 
 using namespace std::chrono_literals;
 
-namespace {
-void enter(QWidget* w)
-{
-    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(w, &event);
-}
-
-void leave(QWidget* w)
-{
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(w, &event);
-}
-}
-
 class TermsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
