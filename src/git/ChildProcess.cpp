@@ -275,7 +275,8 @@ struct Run {
     }
 };
 
-void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box)
+void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box,
+              const std::function<void(const char*, qsizetype)>& consume = {})
 {
     QByteArray bytes;
     char chunk[65536];
@@ -291,7 +292,9 @@ void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box)
             break;
         if (fds[0].revents) {
             const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n > 0)
+            if (n > 0 && consume)
+                consume(chunk, qsizetype(n));
+            else if (n > 0)
                 bytes.append(chunk, n);
             else if (n == 0 || (errno != EINTR && errno != EAGAIN))
                 break;
@@ -512,7 +515,7 @@ void start(Request request, std::function<void(Outcome)> done)
 
     // The limit runs from here, before the launch.
     run->deadline = DelayedWork::schedule(run->request.timeLimit, [run] { onDeadline(run); });
-    runBlocking([run] { readPipe(run, run->outputRead, run->standardOutput); });
+    runBlocking([run] { readPipe(run, run->outputRead, run->standardOutput, run->request.consumeOutput); });
     runBlocking([run] { readPipe(run, run->errorRead, run->standardError); });
 
     auto launch = [run, data, outputWrite = outputPipe[1], errorWrite = errorPipe[1], inputRead = inputPipe[0],

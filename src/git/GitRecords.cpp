@@ -1,6 +1,7 @@
 #include "git/GitRecords.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QStringList>
 
 CommitType CommitEntry::commitType() const
@@ -202,4 +203,18 @@ QString dateLabel(const QDateTime& date)
 QString shortDateLabel(const QDateTime& date)
 {
     return shortDateLabel(date, QDateTime::currentDateTime());
+}
+
+QUuid quickUuid()
+{
+    thread_local QRandomGenerator generator = [] {
+        quint32 seed[8];
+        QRandomGenerator::system()->fillRange(seed);
+        return QRandomGenerator(seed, 8);
+    }();
+    const quint64 high = generator.generate64();
+    const quint64 low = generator.generate64();
+    return QUuid(quint32(high >> 32), quint16(high >> 16), quint16((high & 0x0FFF) | 0x4000),
+                 uchar(((low >> 56) & 0x3F) | 0x80), uchar(low >> 48), uchar(low >> 40), uchar(low >> 32),
+                 uchar(low >> 24), uchar(low >> 16), uchar(low >> 8), uchar(low));
 }

@@ -45,8 +45,12 @@ struct RepoStatus {
 
 enum class DiffLineType { Added, Removed, Context, Header };
 
+// A random (version 4) id from a generator of the calling thread, seeded by the system's: cheap enough to give
+// every line of a large diff its own.
+QUuid quickUuid();
+
 struct DiffLine {
-    QUuid id = QUuid::createUuid();
+    QUuid id = quickUuid();
     QString text;
     DiffLineType type = DiffLineType::Context;
 };

@@ -47,8 +47,10 @@ bool isSlowVolumePath(const QString& folder)
     return false;
 }
 
-QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeoutSeconds,
-                            std::optional<Environment> environment)
+namespace {
+
+ChildProcess::Request gitRequest(QStringList arguments, QString folder, double timeoutSeconds,
+                                 std::optional<Environment> environment)
 {
     ChildProcess::Request request;
     request.executable = gitExecutablePath();
@@ -63,8 +65,12 @@ QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeou
     request.standardInputFromNull = true;
     request.timeLimit = ChildProcess::Milliseconds(qint64(std::max(0.0, timeoutSeconds) * 1000.0));
     request.grace = ChildProcess::Milliseconds(3000);
+    return request;
+}
 
-    const ChildProcess::Outcome outcome = co_await ChildProcess::run(std::move(request));
+// Throws unless git ran and exited with 0.
+void checkOutcome(const ChildProcess::Outcome& outcome)
+{
     switch (outcome.kind) {
     case ChildProcess::Outcome::Kind::LaunchFailed:
         throw GitError::commandFailed(outcome.launchError);
@@ -76,10 +82,31 @@ QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeou
     }
     // Bad bytes become replacement characters; the rest of the text stays.
     if (outcome.exitStatus == 0)
-        co_return QString::fromUtf8(outcome.standardOutput);
+        return;
     if (!outcome.standardError.isEmpty())
         throw GitError::commandFailed(QString::fromUtf8(outcome.standardError));
     throw GitError::commandFailed(QString::fromUtf8(outcome.standardOutput));
+}
+
+} // namespace
+
+QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeoutSeconds,
+                            std::optional<Environment> environment)
+{
+    const ChildProcess::Outcome outcome = co_await ChildProcess::run(
+        gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::move(environment)));
+    checkOutcome(outcome);
+    co_return QString::fromUtf8(outcome.standardOutput);
+}
+
+QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::function<void(QByteArrayView)> consume,
+                             double timeoutSeconds)
+{
+    ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::nullopt);
+    request.consumeOutput = [consume = std::move(consume)](const char* bytes, qsizetype size) {
+        consume(QByteArrayView(bytes, size));
+    };
+    checkOutcome(co_await ChildProcess::run(std::move(request)));
 }
 
 } // namespace GitService

@@ -1,7 +1,9 @@
 #pragma once
+#include <QByteArrayView>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -14,6 +16,11 @@ using Environment = QMap<QString, QString>;
 // over the application's environment; git always also gets LC_ALL=C.UTF-8 and standard input on /dev/null.
 QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeoutSeconds = 30.0,
                             std::optional<Environment> environment = std::nullopt);
+
+// Like runGit, but git's standard output goes to `consume` on a reader thread while git still writes, chunk by
+// chunk and in order; the last call returns before the task resumes. A failure's text is git's standard error.
+QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::function<void(QByteArrayView)> consume,
+                             double timeoutSeconds = 30.0);
 
 // The git executable, decided once per process.
 QString gitExecutablePath();
