@@ -6,6 +6,7 @@
 #include "git/GitTeammates.h"
 #include "git/GitText.h"
 #include "git/GitTimeline.h"
+#include "monitoring/HistoryUpkeep.h"
 #include "platform/FolderEvents.h"
 
 #include <QDateTime>
@@ -94,6 +95,15 @@ FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent)
     connect(&m_debounce, &QTimer::timeout, this, &FolderWatcher::onDebounceFired);
     m_events = new FolderEvents(this);
     connect(m_events, &FolderEvents::changed, this, &FolderWatcher::onFolderEvent);
+    m_upkeep = new HistoryUpkeep(this);
+    // The end of a pause is the end of an action (a commit, a fetch): the commit-graph and index catch up.
+    connect(this, &FolderWatcher::isPausedChanged, this, [this] {
+        m_upkeep->setPaused(m_isPaused);
+        if (!m_isPaused) {
+            m_upkeep->updateCommitGraph();
+            m_upkeep->refreshIndex();
+        }
+    });
 }
 
 FolderWatcher::~FolderWatcher()
@@ -165,6 +175,9 @@ void FolderWatcher::startWatching(const QString& folder)
         setIsLoading(true);
     }
 
+    m_upkeep->setFolder(folder);
+    m_upkeep->updateCommitGraph();
+    m_upkeep->refreshIndex();
     startLoadTask(Guard(this), epoch);
     refreshStatusTask(Guard(this));
     autoStashTask(Guard(this), epoch, folder);
@@ -185,6 +198,7 @@ void FolderWatcher::stopWatching()
     m_backfillToken.reset();
     m_backfillTask.reset();
     m_events->close();
+    m_upkeep->setFolder(std::nullopt);
 
     if (m_watchedURL && !m_commitLog.isEmpty()) {
         auto& cache = projectCache();
@@ -241,11 +255,13 @@ QCoro::Task<> FolderWatcher::pauseAndWait()
         pollToken->cancel();
     if (backfillToken)
         backfillToken->cancel();
+    auto indexFree = m_upkeep->untilIndexFree(); // an index refresh holds the index lock
     // From here on nothing of this watcher is touched: it may go away while we wait.
     if (pollTask)
         co_await *pollTask;
     if (backfill)
         co_await *backfill;
+    co_await indexFree;
 }
 
 QCoro::Task<> FolderWatcher::pruneWorktreesTask(QString folder)
@@ -351,6 +367,10 @@ QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher)
     }
     if (status->fingerprint() != watcher->m_currentStatus.fingerprint())
         watcher->setCurrentStatus(std::move(*status));
+    // An index written since the last refresh (a checkout, a commit, another program) may hold racily clean
+    // entries that every later status would hash again.
+    if (!watcher->m_isPaused)
+        watcher->m_upkeep->refreshIndex();
 
     std::optional<QString> branch;
     try {
@@ -449,6 +469,8 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher)
     const bool full = commits->size() == pageSize;
     watcher->setCommitLog(std::move(*commits));
     watcher->setHasMoreCommits(full);
+    // The file counts start with the page, not after the lists below.
+    watcher->restartBackfill(folder);
 
     auto branches = co_await branchesRead;
     if (!current(watcher, epoch))
@@ -467,8 +489,6 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher)
         co_return;
     if (editions)
         watcher->setEditions(std::move(*editions));
-
-    watcher->restartBackfill(folder);
 }
 
 void FolderWatcher::loadMoreCommits()
@@ -561,6 +581,7 @@ QCoro::Task<> FolderWatcher::pendingCommitTask(Guard watcher, quint64 epoch, QSt
         co_return;
     log.first() = newest->first();
     Q_EMIT watcher->commitLogChanged();
+    watcher->m_upkeep->updateCommitGraph();
     watcher->upsertBranch(watcher->m_currentBranch, newest->first().id);
 }
 
@@ -601,6 +622,7 @@ QCoro::Task<> FolderWatcher::checkTeammatesTask(Guard watcher, QString token, QS
     }
     if (!current(watcher, epoch))
         co_return;
+    watcher->m_upkeep->updateCommitGraph();
     const auto rows = co_await settle(GitService::teammateCopies(folder));
     if (!current(watcher, epoch))
         co_return;

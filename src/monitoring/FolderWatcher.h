@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 class FolderEvents;
+class HistoryUpkeep;
 
 // Keeps the open project's status, branch, timeline, branches, tags, Editions and teammates' copies current.
 // Lives on the GUI thread; every property has its own change signal, emitted only when the value changes
@@ -96,6 +97,9 @@ public:
 
     // Shorter intervals for tests.
     void setIntervals(std::chrono::milliseconds poll, std::chrono::milliseconds debounce);
+
+    // The commit-graph and index upkeep of the watched folder.
+    HistoryUpkeep& upkeep() { return *m_upkeep; }
 
     static QString historyErrorText();
     static QString readingErrorText();
@@ -181,6 +185,7 @@ private:
     bool m_pageLoading = false;
     QTimer m_debounce;
     FolderEvents* m_events = nullptr;
+    HistoryUpkeep* m_upkeep = nullptr;
     std::shared_ptr<LoopToken> m_pollToken;
     std::optional<QCoro::Task<>> m_pollTask;
     std::shared_ptr<LoopToken> m_backfillToken;
