@@ -160,18 +160,22 @@ public:
             m_parser.addLine(QString::fromUtf8(m_partial));
             m_partial.clear();
         }
-        qsizetype start = 0;
-        for (qsizetype end = bytes.indexOf('\n'); end >= 0; end = bytes.indexOf('\n', start)) {
-            if (m_partial.isEmpty()) {
-                m_parser.addLine(QString::fromUtf8(bytes.sliced(start, end - start)));
-            } else {
-                m_partial.append(bytes.sliced(start, end - start));
-                m_parser.addLine(QString::fromUtf8(m_partial));
-                m_partial.clear();
-            }
-            start = end + 1;
+        // Whole lines are decoded at once; a line break never falls inside a character.
+        const qsizetype end = bytes.lastIndexOf('\n');
+        if (end < 0) {
+            m_partial.append(bytes);
+            return;
         }
-        m_partial.append(bytes.sliced(start));
+        QString text;
+        if (m_partial.isEmpty()) {
+            text = QString::fromUtf8(bytes.first(end));
+        } else {
+            m_partial.append(bytes.first(end));
+            text = QString::fromUtf8(m_partial);
+        }
+        m_partial = bytes.sliced(end + 1).toByteArray();
+        for (QStringView line : QStringView(text).split(u'\n'))
+            m_parser.addLine(line);
     }
 
     // The next run's output, if any, continues after a line break.
