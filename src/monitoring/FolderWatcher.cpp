@@ -459,6 +459,8 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher)
     const quint64 epoch = watcher->m_epoch;
 
     auto commitsRead = settle(GitService::commits(folder, pageSize, 0));
+    // The file counts run beside the page and are applied once it is shown.
+    auto countsRead = settle(GitService::filesChangedCounts(folder, backfillDepth));
     auto branchesRead = settle(GitService::branches(folder));
     auto tagsRead = settle(GitService::versionTags(folder));
     auto editionsRead = settle(GitService::listEditions(folder));
@@ -469,8 +471,7 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher)
     const bool full = commits->size() == pageSize;
     watcher->setCommitLog(std::move(*commits));
     watcher->setHasMoreCommits(full);
-    // The file counts start with the page, not after the lists below.
-    watcher->restartBackfill(folder);
+    watcher->restartBackfill(std::move(countsRead));
 
     auto branches = co_await branchesRead;
     if (!current(watcher, epoch))
@@ -523,16 +524,21 @@ QCoro::Task<> FolderWatcher::loadPageTask(Guard watcher, quint64 epoch, QString 
 
 void FolderWatcher::restartBackfill(const QString& folder)
 {
+    restartBackfill(settle(GitService::filesChangedCounts(folder, backfillDepth)));
+}
+
+void FolderWatcher::restartBackfill(CountsRead counts)
+{
     if (m_backfillToken)
         m_backfillToken->cancel();
     m_backfillToken = std::make_shared<LoopToken>();
-    m_backfillTask = backfillTask(Guard(this), m_epoch, folder, m_backfillToken);
+    m_backfillTask = backfillTask(Guard(this), m_epoch, std::move(counts), m_backfillToken);
 }
 
-QCoro::Task<> FolderWatcher::backfillTask(Guard watcher, quint64 epoch, QString folder,
+QCoro::Task<> FolderWatcher::backfillTask(Guard watcher, quint64 epoch, CountsRead countsRead,
                                           std::shared_ptr<LoopToken> token)
 {
-    const auto counts = co_await settle(GitService::filesChangedCounts(folder, backfillDepth));
+    const auto counts = co_await countsRead;
     if (token->cancelled || !current(watcher, epoch) || !counts)
         co_return;
     bool changed = false;

@@ -2,6 +2,7 @@
 #include "git/GitRecords.h"
 #include "git/GitStatus.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -134,7 +135,8 @@ private:
     static QCoro::Task<> refreshStatusTask(Guard watcher);
     static QCoro::Task<> loadAllTask(Guard watcher);
     static QCoro::Task<> loadPageTask(Guard watcher, quint64 epoch, QString folder);
-    static QCoro::Task<> backfillTask(Guard watcher, quint64 epoch, QString folder, std::shared_ptr<LoopToken> token);
+    using CountsRead = QCoro::Task<std::optional<QHash<QString, int>>>;
+    static QCoro::Task<> backfillTask(Guard watcher, quint64 epoch, CountsRead counts, std::shared_ptr<LoopToken> token);
     static QCoro::Task<> pendingCommitTask(Guard watcher, quint64 epoch, QString folder);
     static QCoro::Task<> pollLoop(Guard watcher, std::shared_ptr<LoopToken> token, std::chrono::milliseconds interval);
     static QCoro::Task<> checkTeammatesTask(Guard watcher, QString token, QString remoteURL);
@@ -144,6 +146,7 @@ private:
     void onFolderEvent();
     void onDebounceFired();
     void restartBackfill(const QString& folder);
+    void restartBackfill(CountsRead counts);
     void applyReadError(const QString& description);
     void evictOldestCachedProject();
 

@@ -1,7 +1,6 @@
 #include "monitoring/HistoryUpkeep.h"
 
 #include "git/GitRunner.h"
-#include "git/GitStatus.h"
 
 #include <QFileInfo>
 #include <QPointer>
