@@ -1,7 +1,8 @@
 // Real histories: a generated history of 100,000 commits with a merge in every five (the idea commit and its
-// keep in one second), 1,000 tags, 3,000 files and a 24 MB diff, read from a fresh clone. Timeline pages before and after the commit-graph, the poll's status
-// before and after the index refresh, the large diff and the moment the file counts appear, each against the
-// same git command run bare. The history is built once and kept in the build folder.
+// keep in one second), 1,000 tags, 3,000 files and a 24 MB diff, read from a fresh clone. Timeline pages before
+// and after the commit-graph, the poll's status before and after the index refresh, the large diff and the moment
+// the file counts appear, each against the same git command run bare. The history is built once and kept in the
+// build folder.
 #include "BenchSupport.h"
 #include "git/GitDiff.h"
 #include "git/GitRunner.h"
@@ -191,8 +192,8 @@ void makeRacy(const QString& repo)
     QProcess process;
     process.setWorkingDirectory(repo);
     process.start(QStringLiteral("/bin/sh"),
-                  {QStringLiteral("-c"), QStringLiteral("git ls-files -z | xargs -0 touch -d @%1; touch -d @%1 .git/index")
-                                             .arg(second)});
+                  {QStringLiteral("-c"),
+                   QStringLiteral("git ls-files -z | xargs -0 touch -d @%1; touch -d @%1 .git/index").arg(second)});
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         qFatal("touch failed");
 }

@@ -9,8 +9,8 @@
 
 namespace GitService {
 
-// One page of the snapshots of every local branch, newest first and never a parent above its child. A repository without commits gives an empty
-// list.
+// One page of the snapshots of every local branch, newest first and never a parent above its child. A repository
+// without commits gives an empty list.
 QCoro::Task<QList<CommitEntry>> commits(QString folder, int limit, int skip = 0);
 QStringList commitsArguments(int limit, int skip);
 QList<CommitEntry> parseCommitLog(const QString& text);

@@ -136,7 +136,8 @@ private:
     static QCoro::Task<> loadAllTask(Guard watcher);
     static QCoro::Task<> loadPageTask(Guard watcher, quint64 epoch, QString folder);
     using CountsRead = QCoro::Task<std::optional<QHash<QString, int>>>;
-    static QCoro::Task<> backfillTask(Guard watcher, quint64 epoch, CountsRead counts, std::shared_ptr<LoopToken> token);
+    static QCoro::Task<> backfillTask(Guard watcher, quint64 epoch, CountsRead counts,
+                                      std::shared_ptr<LoopToken> token);
     static QCoro::Task<> pendingCommitTask(Guard watcher, quint64 epoch, QString folder);
     static QCoro::Task<> pollLoop(Guard watcher, std::shared_ptr<LoopToken> token, std::chrono::milliseconds interval);
     static QCoro::Task<> checkTeammatesTask(Guard watcher, QString token, QString remoteURL);

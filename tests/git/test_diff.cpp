@@ -144,7 +144,8 @@ private Q_SLOTS:
         const QList<DiffLine> commit = ReadingTest::await(commitDiff(second, repo.path()));
         QVERIFY(commit.size() > 50000);
         same(commit, parseDiff(wholeText({QStringLiteral("diff"), first, second})));
-        QVERIFY(textsOf(commit).contains(QString::fromUtf8("+3 Zeile \xc3\xa4\xe2\x80\x94\xf0\x9f\x99\x82 xxx changed\xef\xbf\xbd\xef\xbf\xbd")));
+        QVERIFY(textsOf(commit).contains(
+            QString::fromUtf8("+3 Zeile \xc3\xa4\xe2\x80\x94\xf0\x9f\x99\x82 xxx changed\xef\xbf\xbd\xef\xbf\xbd")));
         same(ReadingTest::await(commitDiff(first, repo.path())),
              parseDiff(wholeText({QStringLiteral("show"), QStringLiteral("--format="), first})));
         same(ReadingTest::await(workingDiff(repo.path())),
