@@ -21,6 +21,12 @@ GITHUB_HOST=github.vk.test
 BITBUCKET_HOST=bitbucket.vk.test
 
 usage() { echo "usage: testenv.sh start|stop STATE_DIR" >&2; exit 2; }
+
+# The token and the passwords are kept in files of SECRETS (one per variable name), never in the environment
+# of the tests or of the servers: leak checks then see a secret wherever a process environment holds it.
+write_secret() {
+  (umask 077; mkdir -p "$SECRETS"; printf '%s' "$2" > "$SECRETS/$1")
+}
 [ $# -eq 2 ] || usage
 cmd="$1"
 state="$2"
@@ -212,7 +218,7 @@ git_probe() {
   local host="$1"
   env -u GIT_SSL_CAINFO -u GIT_SSL_CAPATH -u GIT_SSL_NO_VERIFY GIT_CONFIG_NOSYSTEM=1 \
     GIT_CONFIG_GLOBAL="$GIT_DIR_STATE/probe.gitconfig" GIT_TERMINAL_PROMPT=0 \
-    VK_GIT_USER="$GIT_USER" VK_GIT_TOKEN="$GIT_TOKEN" timeout 20 git ls-remote "https://$host:$GIT_PORT/probe.git"
+    VK_GIT_USER="$GIT_USER" VK_SECRETS_DIR="$SECRETS" timeout 20 git ls-remote "https://$host:$GIT_PORT/probe.git"
 }
 
 start_git_https() {
@@ -224,6 +230,7 @@ start_git_https() {
   : > "$GIT_AUTH_LOG"
   CA_FILE="$dir/ca.pem"
   GIT_TOKEN="vkt_$(random_hex 16)"
+  write_secret VK_GIT_TOKEN "$GIT_TOKEN"
   make_certificates "$dir"
   cat "$dir/server.key" "$dir/server.pem" > "$dir/server-bundle.pem"
   chmod 600 "$dir/server-bundle.pem"
@@ -251,7 +258,9 @@ setenv.add-environment = (
   "GIT_CONFIG_NOSYSTEM" => "1",
   "HOME" => "$dir/www",
   "VK_GIT_USER" => "$GIT_USER",
-  "VK_GIT_TOKEN" => "$GIT_TOKEN",
+  "VK_GIT_TOKEN_FILE" => "$SECRETS/VK_GIT_TOKEN",
+  "VK_GITHUB_TEST_HOST" => "$GITHUB_HOST",
+  "VK_BITBUCKET_TEST_HOST" => "$BITBUCKET_HOST",
   "VK_GIT_AUTH_LOG" => "$GIT_AUTH_LOG",
   "VK_TESTENV_OWNER" => "$state"
 )
@@ -268,7 +277,7 @@ EOF
 	curloptResolve = $GITHUB_HOST:$GIT_PORT:127.0.0.1
 	curloptResolve = $BITBUCKET_HOST:$GIT_PORT:127.0.0.1
 [credential]
-	helper = "!f() { test \"\$1\" = get || exit 0; printf 'username=%s\\npassword=%s\\n' \"\$VK_GIT_USER\" \"\$VK_GIT_TOKEN\"; }; f"
+	helper = "!f() { test \"\$1\" = get || exit 0; printf 'username=%s\\npassword=%s\\n' \"\$VK_GIT_USER\" \"\$(cat \"\$VK_SECRETS_DIR/VK_GIT_TOKEN\")\"; }; f"
 EOF
   git_probe "$GITHUB_HOST" >> "$dir/probe.log" 2>&1 || die "HTTPS git server (git ls-remote on $GITHUB_HOST)" "$dir/probe.log"
   git_probe "$BITBUCKET_HOST" >> "$dir/probe.log" 2>&1 \
@@ -285,6 +294,7 @@ ensure_ssh_user() {
       useradd --create-home --shell /bin/bash --comment "VimboKelve test user" "$SSH_USER"
     fi
     printf '%s:%s\n' "$SSH_USER" "$SSH_PASSWORD" | chpasswd
+    write_secret VK_SSH_PASSWORD "$SSH_PASSWORD"
     local home
     home="$(getent passwd "$SSH_USER" | cut -d: -f6)"
     mkdir -p "$home"
@@ -372,7 +382,9 @@ start_ftp() {
   local dir="$state/ftp"
   FTP_ROOT="$dir/root"
   mkdir -p "$FTP_ROOT"
-  launch ftp "$dir/ftp.log" -- env VK_FTP_USER="$FTP_USER" VK_FTP_PASSWORD="$FTP_PASSWORD" VK_FTP_ROOT="$FTP_ROOT" \
+  write_secret VK_FTP_PASSWORD "$FTP_PASSWORD"
+  launch ftp "$dir/ftp.log" -- env VK_FTP_USER="$FTP_USER" VK_FTP_PASSWORD_FILE="$SECRETS/VK_FTP_PASSWORD" \
+    VK_FTP_ROOT="$FTP_ROOT" \
     "$PY" "$helpers/ftp-server.py" "$dir/port"
   wait_until ftp "$LAUNCHED_PID" 10 test -s "$dir/port" || die "FTP server" "$dir/ftp.log"
   FTP_PORT="$(cat "$dir/port")"
@@ -390,6 +402,7 @@ write_env() {
     emit VK_DBUS_ADDRESS "$BUS"
     emit XDG_RUNTIME_DIR "$RUNTIME"
     emit VK_NOTIFY_LOG "$NOTIFY_LOG"
+    emit VK_SECRETS_DIR "$SECRETS"
     # git must trust the test CA through its config alone.
     echo "unset GIT_SSL_CAINFO GIT_SSL_CAPATH GIT_SSL_NO_VERIFY"
     if [ -n "${GIT_PORT:-}" ]; then
@@ -402,7 +415,6 @@ write_env() {
       emit VK_GIT_HTTPS_PORT "$GIT_PORT"
       emit VK_GIT_SERVER_ROOT "$GIT_ROOT"
       emit VK_GIT_USER "$GIT_USER"
-      emit VK_GIT_TOKEN "$GIT_TOKEN"
       emit VK_GIT_AUTH_LOG "$GIT_AUTH_LOG"
       emit VK_GITHUB_TEST_HOST "$GITHUB_HOST"
       emit VK_BITBUCKET_TEST_HOST "$BITBUCKET_HOST"
@@ -413,7 +425,6 @@ write_env() {
       emit VK_SSH_HOST 127.0.0.1
       emit VK_SSH_PORT "$SSH_PORT"
       emit VK_SSH_USER "$SSH_USER"
-      emit VK_SSH_PASSWORD "$SSH_PASSWORD"
       emit VK_SSH_DIR "$SSH_DIR"
       emit VK_SSH_KNOWN_HOSTS "$SSH_KNOWN_HOSTS"
     fi
@@ -421,7 +432,6 @@ write_env() {
       emit VK_FTP_HOST 127.0.0.1
       emit VK_FTP_PORT "$FTP_PORT"
       emit VK_FTP_USER "$FTP_USER"
-      emit VK_FTP_PASSWORD "$FTP_PASSWORD"
       emit VK_FTP_ROOT "$FTP_ROOT"
     fi
   } > "$state/env.sh.tmp"
@@ -436,9 +446,11 @@ start_env() {
     exit 1
   fi
   : > "$(pids_file)"
-  rm -rf "$state/env.sh" "$state/dbus" "$state/keyring" "$state/git" "$state/ssh" "$state/ftp" "$state/runtime"
+  rm -rf "$state/env.sh" "$state/dbus" "$state/keyring" "$state/git" "$state/ssh" "$state/ftp" "$state/runtime" \
+    "$state/secrets"
   trap 'rc=$?; if [ $rc -ne 0 ]; then stop_env; fi; exit $rc' EXIT
   RUNTIME="$state/runtime"
+  SECRETS="$state/secrets"
   mkdir -p "$RUNTIME"
   chmod 700 "$RUNTIME"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """FTP server for the tests: one user, one writable root, passive mode on loopback.
-Reads VK_FTP_USER, VK_FTP_PASSWORD, VK_FTP_ROOT; listens on a free port and writes it to argv[1]."""
+Reads VK_FTP_USER, VK_FTP_ROOT and the password from the file VK_FTP_PASSWORD_FILE names; listens on a free port and writes it to argv[1]."""
 import os
 import sys
 
@@ -12,8 +12,9 @@ from pyftpdlib.servers import FTPServer
 def main():
     port_file = sys.argv[1]
     authorizer = DummyAuthorizer()
-    authorizer.add_user(os.environ["VK_FTP_USER"], os.environ["VK_FTP_PASSWORD"], os.environ["VK_FTP_ROOT"],
-                        perm="elradfmwMT")
+    with open(os.environ["VK_FTP_PASSWORD_FILE"], encoding="utf-8") as password_file:
+        password = password_file.read()
+    authorizer.add_user(os.environ["VK_FTP_USER"], password, os.environ["VK_FTP_ROOT"], perm="elradfmwMT")
     handler = FTPHandler
     handler.authorizer = authorizer
     handler.permit_foreign_addresses = False

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""CGI front of git-http-backend: Basic auth for one user/token pair, one JSON line per request in the
-auth log (what arrived, and whether it was accepted)."""
+"""CGI front of git-http-backend: Basic auth with the one token, for the test user or the fixed user name of
+the code host the request is addressed to; one JSON line per request in the auth log (what arrived, and whether
+it was accepted). The token is read from its file, so no process environment holds it."""
 import base64
 import fcntl
 import json
@@ -11,9 +12,25 @@ import time
 BACKEND = "/usr/lib/git-core/git-http-backend"
 
 
+# The user name each code host is given together with the token.
+FIXED_USERS = {
+    "VK_GITHUB_TEST_HOST": "x-access-token",
+    "VK_BITBUCKET_TEST_HOST": "x-bitbucket-api-token-auth",
+}
+
+
+def accepted_users(host_header):
+    host = host_header.rsplit(":", 1)[0].lower()
+    users = {os.environ["VK_GIT_USER"]}
+    for variable, user in FIXED_USERS.items():
+        if host == os.environ[variable].lower():
+            users.add(user)
+    return users
+
+
 def main():
-    expected_user = os.environ["VK_GIT_USER"]
-    expected_token = os.environ["VK_GIT_TOKEN"]
+    with open(os.environ["VK_GIT_TOKEN_FILE"], encoding="utf-8") as token_file:
+        expected_token = token_file.read()
     header = os.environ.get("HTTP_AUTHORIZATION", "")
     has_auth = False
     user = password = ""
@@ -24,7 +41,7 @@ def main():
         except ValueError:
             decoded = ""
         user, _, password = decoded.partition(":")
-    accepted = has_auth and user == expected_user and password == expected_token
+    accepted = has_auth and user in accepted_users(os.environ.get("HTTP_HOST", "")) and password == expected_token
     entry = {
         "time": time.time(),
         "host": os.environ.get("HTTP_HOST", ""),
@@ -50,7 +67,7 @@ def main():
         return 0
     env = dict(os.environ)
     env["REMOTE_USER"] = user
-    for key in ("VK_GIT_TOKEN", "HTTP_AUTHORIZATION"):
+    for key in ("VK_GIT_TOKEN_FILE", "HTTP_AUTHORIZATION"):
         env.pop(key, None)
     os.execve(BACKEND, [BACKEND], env)
     return 1

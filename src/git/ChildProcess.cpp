@@ -275,6 +275,22 @@ struct Run {
     }
 };
 
+// Takes what is already in the pipe when the readers are stopped, without waiting for more. Bounded: a
+// process that keeps writing cannot hold the reader.
+void drainAvailable(int fd, const std::function<void(const char*, qsizetype)>& take)
+{
+    char chunk[65536];
+    for (int round = 0; round < 16; ++round) {
+        pollfd ready{fd, POLLIN, 0};
+        if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN))
+            return;
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n <= 0)
+            return;
+        take(chunk, qsizetype(n));
+    }
+}
+
 void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box,
               const std::function<void(const char*, qsizetype)>& consume = {})
 {
@@ -288,8 +304,15 @@ void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box,
                 continue;
             break;
         }
-        if (fds[1].revents)
+        if (fds[1].revents) {
+            drainAvailable(fd, [&](const char* data, qsizetype size) {
+                if (consume)
+                    consume(data, size);
+                else
+                    bytes.append(data, size);
+            });
             break;
+        }
         if (fds[0].revents) {
             const ssize_t n = ::read(fd, chunk, sizeof chunk);
             if (n > 0 && consume)

@@ -4,17 +4,31 @@ namespace GitService {
 
 bool isValidRefName(const QString& name)
 {
+    // git's own rules for a ref name (one level allowed), plus no leading "-" and not "HEAD", so that no option
+    // or revision expression ("@{-1}", "HEAD", "a..b") passes as a name.
     const QString text = name.trimmed();
-    if (text.isEmpty() || text.startsWith(QLatin1Char('-')))
+    if (text.isEmpty() || text.startsWith(QLatin1Char('-')) || text == QLatin1String("HEAD")
+        || text == QLatin1String("@"))
         return false;
-    if (text.contains(QLatin1String("..")))
-        return false;
-    for (const QChar forbidden : {QChar(0), QChar(u' '), QChar(u'~'), QChar(u'^'), QChar(u':'), QChar(u'?'),
-                                  QChar(u'*'), QChar(u'['), QChar(u'\\')}) {
-        if (text.contains(forbidden))
+    for (const QLatin1String sequence : {QLatin1String(".."), QLatin1String("@{"), QLatin1String("//")}) {
+        if (text.contains(sequence))
             return false;
     }
-    return !text.endsWith(QLatin1String(".lock")) && !text.endsWith(QLatin1Char('/'));
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+        for (const char16_t forbidden : {u' ', u'~', u'^', u':', u'?', u'*', u'[', u'\\'}) {
+            if (c == forbidden)
+                return false;
+        }
+    }
+    if (text.startsWith(QLatin1Char('/')) || text.endsWith(QLatin1Char('/')) || text.endsWith(QLatin1Char('.')))
+        return false;
+    for (const QString& component : text.split(QLatin1Char('/'))) {
+        if (component.startsWith(QLatin1Char('.')) || component.endsWith(QLatin1String(".lock")))
+            return false;
+    }
+    return true;
 }
 
 bool isValidCommitHash(const QString& hash)
@@ -41,11 +55,18 @@ bool isValidRemoteURL(const QString& url)
         if (c.isSpace() || c.category() == QChar::Other_Control)
             return false;
     }
-    if (text.startsWith(QLatin1String("https://")) || text.startsWith(QLatin1String("ssh://")))
-        return text.size() > 10;
+    // A user or host that begins with "-" would reach ssh as an option.
+    auto optionLike = [](const QString& authority) {
+        return authority.startsWith(QLatin1Char('-'))
+            || authority.section(QLatin1Char('@'), -1).startsWith(QLatin1Char('-'));
+    };
+    for (const QLatin1String scheme : {QLatin1String("https://"), QLatin1String("ssh://")}) {
+        if (text.startsWith(scheme))
+            return text.size() > 10 && !optionLike(text.mid(scheme.size()).section(QLatin1Char('/'), 0, 0));
+    }
     const qsizetype at = text.indexOf(QLatin1Char('@'));
     const qsizetype colon = text.indexOf(QLatin1Char(':'));
-    return at >= 0 && colon >= 0 && at < colon;
+    return at >= 0 && colon >= 0 && at < colon && !optionLike(text.left(colon));
 }
 
 bool isLockedIndexFailure(const GitError& error)

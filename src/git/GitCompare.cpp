@@ -44,7 +44,9 @@ QCoro::Task<QList<DiffLine>> diff(QString from, QString to, QString folder)
     if (!isCommitOrHead(from) || !isCommitOrHead(to))
         throw GitError::invalidInput(QStringLiteral("Invalid commit hash"));
     // The trailing "--" makes git read both as revisions, never as paths.
-    const QString output = co_await runGit({QStringLiteral("diff"), from, to, QStringLiteral("--")}, folder);
+    const QString output = co_await runGit({QStringLiteral("diff"), QStringLiteral("--no-ext-diff"),
+                                            QStringLiteral("--no-textconv"), from, to, QStringLiteral("--")},
+                                           folder);
     co_return parseDiff(output);
 }
 
@@ -52,7 +54,8 @@ QCoro::Task<QString> diffBetween(QString base, QString compared, QString folder)
 {
     if (!isValidRefName(base) || !isValidRefName(compared))
         throw GitError::invalidInput(invalidBranchName);
-    co_return co_await runGit({QStringLiteral("diff"), base + QStringLiteral("...") + compared, QStringLiteral("--")},
+    co_return co_await runGit({QStringLiteral("diff"), QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"),
+                               base + QStringLiteral("...") + compared, QStringLiteral("--")},
                               folder);
 }
 
@@ -64,7 +67,8 @@ QCoro::Task<QString> changeSummary(QString base, QString compared, QString folde
                                                  QStringLiteral("--format=- %s%n%b"), QStringLiteral("--")},
                                                 folder))
                             .trimmed();
-    const QString stat = (co_await outputOrEmpty({QStringLiteral("diff"), QStringLiteral("--stat"),
+    const QString stat = (co_await outputOrEmpty({QStringLiteral("diff"), QStringLiteral("--no-ext-diff"),
+                                                  QStringLiteral("--no-textconv"), QStringLiteral("--stat"),
                                                   base + QStringLiteral("...") + compared, QStringLiteral("--")},
                                                  folder))
                              .trimmed();

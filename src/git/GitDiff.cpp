@@ -24,8 +24,12 @@ namespace {
 
 const QString withheldLine = QStringLiteral("new file (contents not sent)");
 
-QStringList diffArguments(const QStringList& arguments)
+// `arguments` start with the subcommand ("diff" or "show"); the repository's external diff programs and text
+// conversions never run.
+QStringList diffArguments(QStringList arguments)
 {
+    arguments.insert(1, QStringLiteral("--no-ext-diff"));
+    arguments.insert(2, QStringLiteral("--no-textconv"));
     return readOnlyQueryArguments(QStringList{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")}
                                   + arguments);
 }
@@ -232,8 +236,7 @@ QCoro::Task<QList<DiffLine>> commitDiff(QString hash, QString folder)
     }
     if (failed) {
         stream = std::make_shared<DiffStream>();
-        co_await streamGit({QStringLiteral("show"), hash, QStringLiteral("--format="), QStringLiteral("--no-ext-diff")},
-                           folder, stream);
+        co_await streamGit({QStringLiteral("show"), hash, QStringLiteral("--format=")}, folder, stream);
     }
     co_return stream->finish();
 }

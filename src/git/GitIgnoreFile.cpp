@@ -1,12 +1,15 @@
 #include "git/GitIgnoreFile.h"
 
 #include "git/FileSystemError.h"
+#include "git/FolderFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 namespace GitService::IgnoreFile {
 
@@ -18,24 +21,33 @@ QString path(const QString& folder)
 Contents read(const QString& folder)
 {
     Contents contents;
-    const QString file = path(folder);
-    const QFileInfo info(file);
-    if (!info.exists() && !info.isSymLink())
+    const FolderFile::Contents file = FolderFile::read(path(folder));
+    switch (file.state) {
+    case FolderFile::State::Missing:
         return contents;
-    QFile input(file);
-    if (info.isDir() || !input.open(QIODevice::ReadOnly)) {
+    case FolderFile::State::Refused:
         contents.state = State::Unreadable;
         return contents;
-    }
-    contents.bytes = input.readAll();
-    if (input.error() != QFileDevice::NoError) {
-        contents.state = State::Unreadable;
-        contents.bytes.clear();
-        return contents;
+    case FolderFile::State::Read:
+        break;
     }
     contents.state = State::Readable;
+    contents.bytes = file.bytes;
     contents.text = QString::fromUtf8(contents.bytes);
     return contents;
+}
+
+namespace {
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85) || c == QChar(0x2028)
+        || c == QChar(0x2029);
+}
+} // namespace
+
+bool hasLineBreak(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), isLineBreak);
 }
 
 QStringList trimmedLines(const QString& text)
@@ -52,8 +64,7 @@ QStringList trimmedLines(const QString& text)
         current.clear();
     };
     for (const QChar c : text) {
-        if (c == u'\n' || c == u'\r' || c == QChar(0x0B) || c == QChar(0x0C) || c == QChar(0x85)
-            || c == QChar(0x2028) || c == QChar(0x2029))
+        if (isLineBreak(c))
             flush();
         else
             current += c;
@@ -76,6 +87,9 @@ void append(const QString& folder, const QString& addition)
 
 void writeAtomically(const QString& filePath, const QByteArray& bytes)
 {
+    if (!FolderFile::isMissingOrRegular(filePath))
+        throw FileSystemError(filePath, QStringLiteral("The file “%1” isn’t a regular file, so it was left unchanged.")
+                                            .arg(QFileInfo(filePath).fileName()));
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
         throw FileSystemError(filePath, file.errorString());

@@ -15,16 +15,23 @@ struct Contents {
 };
 
 QString path(const QString& folder);
+// Unreadable as well when the path holds a symbolic link or anything but a regular file, or a file over
+// FolderFile::readLimit.
 Contents read(const QString& folder);
 
 // The lines of the text, each with spaces and tabs trimmed from both ends.
 QStringList trimmedLines(const QString& text);
 
+// True when the text holds a character that ends a line (line feed, carriage return, vertical tab, form feed,
+// next line, line or paragraph separator): such text can never be one ignore line.
+bool hasLineBreak(const QString& text);
+
 // Appends `addition` to the file's bytes, after a line feed when they don't end with one, and writes atomically.
 // A missing file starts empty; a file that exists but cannot be read is left alone and FileSystemError is thrown.
 void append(const QString& folder, const QString& addition);
 
-// Writes `bytes` to `filePath` atomically; throws FileSystemError on failure.
+// Writes `bytes` to `filePath` atomically; throws FileSystemError on failure and when the path holds a symbolic
+// link or anything else that isn't a regular file (left as it is).
 void writeAtomically(const QString& filePath, const QByteArray& bytes);
 
 } // namespace GitService::IgnoreFile

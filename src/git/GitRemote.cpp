@@ -80,8 +80,11 @@ std::optional<QString> RemoteHost::normalizedRepositoryURL(const QString& typed)
     const QString text = typed.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    if (text.contains(QLatin1Char('@')) && text.contains(QLatin1Char(':')) && !text.contains(QStringLiteral("://")))
+    if (text.contains(QLatin1Char('@')) && text.contains(QLatin1Char(':')) && !text.contains(QStringLiteral("://"))) {
+        if (!GitService::isSafeRemoteURL(text))
+            return std::nullopt;
         return text;
+    }
     QString webHost;
     switch (detect(text)) {
     case GitHub:
@@ -112,8 +115,11 @@ std::optional<QString> RemoteHost::normalizedRepositoryURL(const QString& typed)
         repo.chop(4);
     if (owner.isEmpty() || repo.isEmpty())
         return std::nullopt;
-    return QStringLiteral("https://") + webHost + QLatin1Char('/') + owner + QLatin1Char('/') + repo
+    const QString address = QStringLiteral("https://") + webHost + QLatin1Char('/') + owner + QLatin1Char('/') + repo
         + QStringLiteral(".git");
+    if (!GitService::isSafeRemoteURL(address))
+        return std::nullopt;
+    return address;
 }
 
 namespace GitService {
@@ -203,6 +209,15 @@ QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, 
             QString::fromLatin1(kind == RemoteHost::Bitbucket ? bitbucketTokenUser : githubTokenUser);
         environment[QStringLiteral("VIMBOKELVE_ASKPASS_TOKEN")] = token;
     }
+    // Certificates are always checked, whatever the repository's configuration says, in general or for this
+    // address (the key for the exact address is the most specific one git can match; later values win ties).
+    // Given through the environment, so that no character of the address can change how the key is read.
+    environment.insert(QStringLiteral("GIT_CONFIG_COUNT"), QStringLiteral("2"));
+    environment.insert(QStringLiteral("GIT_CONFIG_KEY_0"), QStringLiteral("http.sslVerify"));
+    environment.insert(QStringLiteral("GIT_CONFIG_VALUE_0"), QStringLiteral("true"));
+    environment.insert(QStringLiteral("GIT_CONFIG_KEY_1"),
+                       QStringLiteral("http.") + remoteURL.trimmed() + QStringLiteral(".sslVerify"));
+    environment.insert(QStringLiteral("GIT_CONFIG_VALUE_1"), QStringLiteral("true"));
 
     QStringList fullArguments{
         QStringLiteral("-c"), QStringLiteral("protocol.allow=never"),

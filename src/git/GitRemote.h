@@ -43,7 +43,8 @@ QString addressForGit(const QString& url);
 // Runs git through an askpass helper that holds no secret: the token reaches only this git child, through its
 // environment, and only for a prompt of `remoteURL`'s own host when that is the configured GitHub or Bitbucket
 // host over https. The user-name prompt gets the host's fixed name. Git also runs with a protocol allow-list
-// (https and ssh only) and without credential helpers. No locked-index retry.
+// (https and ssh only), without credential helpers and with certificate checks forced on (a repository's own
+// http.sslVerify=false is overridden). No locked-index retry.
 QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, QString token, QString remoteURL,
                                          double timeoutSeconds);
 

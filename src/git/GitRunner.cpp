@@ -65,6 +65,9 @@ ChildProcess::Request gitRequest(QStringList arguments, QString folder, double t
     request.standardInputFromNull = true;
     request.timeLimit = ChildProcess::Milliseconds(qint64(std::max(0.0, timeoutSeconds) * 1000.0));
     request.grace = ChildProcess::Milliseconds(3000);
+    // Something git started (an ssh connection kept for reuse, a helper daemon) may hold its output open after
+    // git has exited: the run then ends with git's own result once what is in the pipes has been taken.
+    request.readerWaitAfterExit = ChildProcess::Milliseconds(500);
     return request;
 }
 

@@ -107,6 +107,8 @@ QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& 
 
 void appendToGitignore(const QString& text, const QString& folder)
 {
+    if (IgnoreFile::hasLineBreak(text))
+        throw GitError::invalidInput(QStringLiteral("Invalid ignore pattern"));
     IgnoreFile::append(folder, text + u'\n');
 }
 

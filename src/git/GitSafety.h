@@ -19,7 +19,8 @@ QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& 
 
 // Appends `text` and a line feed to the folder's ".gitignore" (after a line feed when the file doesn't end with
 // one) and writes it atomically. A missing file starts empty; a file that exists but can't be read is never
-// replaced. Throws FileSystemError.
+// replaced. Text with a line break is refused (GitError, invalid input): it would add more than one line.
+// Throws FileSystemError.
 void appendToGitignore(const QString& text, const QString& folder);
 
 // Puts every change, untracked files included, aside under `message`. Returns the new stash entry's commit

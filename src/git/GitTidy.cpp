@@ -158,6 +158,8 @@ QCoro::Task<void> stopSavingIgnorable(QStringList patterns, QString folder)
 QCoro::Task<bool> addIgnoreEntryIfMissing(QString line, QString folder)
 {
     const QString trimmed = line.trimmed();
+    if (IgnoreFile::hasLineBreak(trimmed))
+        throw GitError::invalidInput(QStringLiteral("Invalid ignore pattern"));
     if (trimmed.isEmpty())
         co_return false;
     const IgnoreFile::Contents contents = IgnoreFile::read(folder);

@@ -34,7 +34,7 @@ std::optional<QString> ignoreLineForFile(const QString& path);
 QCoro::Task<void> stopSavingIgnorable(QStringList patterns, QString folder);
 
 // Adds `line`, trimmed, to the ignore file unless a line already equals it. True when it was added.
-// Throws FileSystemError.
+// A line with a line break in it is refused (GitError, invalid input). Throws FileSystemError.
 QCoro::Task<bool> addIgnoreEntryIfMissing(QString line, QString folder);
 
 // Stops saving one file the user picked: adds `ignoreLine` to the ignore file, makes git forget the file

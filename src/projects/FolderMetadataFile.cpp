@@ -1,6 +1,7 @@
 #include "projects/FolderMetadataFile.h"
 
 #include "git/FileSystemError.h"
+#include "git/FolderFile.h"
 #include "git/GitChecks.h"
 #include "git/GitIgnoreFile.h"
 #include "git/GitRunner.h"
@@ -49,16 +50,18 @@ const QStringList& ignoreEntries()
 
 std::optional<Project::FolderMetadata> read(const QString& folder)
 {
-    QFile file(QDir(folder).filePath(fileName));
-    if (!file.open(QIODevice::ReadOnly))
+    using namespace GitService::FolderFile;
+    const Contents file = GitService::FolderFile::read(QDir(folder).filePath(fileName));
+    if (file.state != State::Read)
         return std::nullopt;
-    return Project::FolderMetadata::fromJson(file.readAll());
+    return Project::FolderMetadata::fromJson(file.bytes);
 }
 
 void write(const Project& project)
 {
-    QSaveFile file(QDir(project.path).filePath(fileName));
-    if (file.open(QIODevice::WriteOnly)) {
+    const QString path = QDir(project.path).filePath(fileName);
+    QSaveFile file(path);
+    if (GitService::FolderFile::isMissingOrRegular(path) && file.open(QIODevice::WriteOnly)) {
         file.write(Project::FolderMetadata::from(project).toJson());
         file.commit();
     }

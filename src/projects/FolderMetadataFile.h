@@ -14,10 +14,12 @@ const QStringList& ignoreEntries();
 inline const QString ignoreComment = QStringLiteral("# VimboKelve local metadata");
 inline const QString commitMessage = QStringLiteral("Updated project settings");
 
-// Nothing when the file is missing, unreadable or not a valid metadata record.
+// Nothing when the file is missing, unreadable or not a valid metadata record, and when it is a symbolic link,
+// not a regular file or larger than GitService::FolderFile::readLimit.
 std::optional<Project::FolderMetadata> read(const QString& folder);
 
-// Writes the project's metadata atomically into its folder (a failure is dropped), then ensureIgnored().
+// Writes the project's metadata atomically into its folder (a failure is dropped; a symbolic link or anything
+// else that isn't a regular file at its place is left alone), then ensureIgnored().
 void write(const Project& project);
 
 // Appends the missing ignore entries under the comment line (an unreadable ignore file is left alone), then

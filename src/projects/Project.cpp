@@ -1,11 +1,13 @@
 #include "projects/Project.h"
 
 #include "git/GitChecks.h"
+#include "git/GitRemote.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QUrl>
 #include <cmath>
 
 namespace {
@@ -173,6 +175,19 @@ bool isAcceptableRemoteFolder(const QString& path)
     const QStringList segments = path.split(QLatin1Char('/'));
     return !segments.contains(QStringLiteral(".."));
 }
+
+// An address that may be opened in the browser: http or https with a host, nothing that isn't printable.
+bool isWebAddress(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return false;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
+        && !url.host().isEmpty();
+}
 } // namespace
 
 namespace ProjectDates {
@@ -337,10 +352,10 @@ std::optional<Project> Project::fromJson(const QJsonValue& value, QString* error
 void Project::apply(const FolderMetadata& m)
 {
     name = m.name;
-    remoteURL = m.remoteURL && GitService::isValidRemoteURL(*m.remoteURL) ? m.remoteURL : std::nullopt;
+    remoteURL = m.remoteURL && GitService::isSafeRemoteURL(*m.remoteURL) ? m.remoteURL : std::nullopt;
     isSynced = m.isSynced;
     lastBackedUpAt = m.lastBackedUpAt;
-    publishedURL = m.publishedURL;
+    publishedURL = m.publishedURL && isWebAddress(*m.publishedURL) ? m.publishedURL : std::nullopt;
     lastPublishedAt = m.lastPublishedAt;
     publishOutputPath =
         m.publishOutputPath && isContainedRelativePath(*m.publishOutputPath) ? m.publishOutputPath : std::nullopt;

@@ -58,7 +58,8 @@ struct Project {
     };
 
     // Copies the mirrored values from `metadata`. The file is outside input: a remote address that fails the
-    // remote check, and publish folders that would leave their root, are dropped (left absent).
+    // remote check, a published address that is not http or https, and publish folders that would leave their
+    // root, are dropped (left absent).
     void apply(const FolderMetadata& metadata);
 
     // The path with the home folder written as "~".

@@ -2,6 +2,7 @@
 
 #include "git/FileSystemError.h"
 #include "git/GitIgnoreFile.h"
+#include "git/GitRemote.h"
 #include "git/GitSetup.h"
 #include "platform/FolderPanels.h"
 #include "platform/UserDefaults.h"
@@ -594,7 +595,8 @@ QCoro::Task<Project> ProjectStore::registerFolder(QString folder)
         }
         if (!self)
             co_return working;
-        if (origin && !origin->isEmpty())
+        // The folder's own configuration is outside input: an address that fails the check is not kept.
+        if (origin && GitService::isSafeRemoteURL(*origin))
             markBackedUp(working.id, *origin, QDateTime::currentDateTimeUtc());
     }
 

@@ -1,7 +1,9 @@
 #include "IdeasTestSupport.h"
 #include "git/GitCompare.h"
+#include "git/GitDiff.h"
 #include "git/GitIdeas.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace IdeasTest;
@@ -87,6 +89,55 @@ private Q_SLOTS:
         QCOMPARE(await(GitService::changeSummary("idea/logo", "idea/logo", repo.path())), QString());
         // An unknown branch only leaves the sections out.
         QCOMPARE(await(GitService::changeSummary("main", "nowhere", repo.path())), QString());
+    }
+
+    void repositoryDiffProgramsNeverRun_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char* operation : {"working", "commit", "show", "description", "compare", "between", "summary"})
+            QTest::newRow(operation) << operation;
+    }
+
+    // A received repository may name programs for its diffs; showing a diff or sending it to an AI provider
+    // never runs them.
+    void repositoryDiffProgramsNeverRun()
+    {
+        QFETCH(QString, operation);
+        Repo repo;
+        const QString fork = buildIdea(repo);
+        const QString tip = repo.revParse("HEAD");
+        repo.write("logo.txt", "newer logo\n");
+        QTemporaryDir tools;
+        const QString marker = tools.filePath("ran");
+        const QString program = tools.filePath("program.sh");
+        QFile script(program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho \"$@\" >> '" + marker.toUtf8() + "'\necho converted\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        repo.git({"config", "diff.external", program});
+        repo.git({"config", "diff.conv.textconv", program});
+        repo.git({"config", "diff.conv.command", program});
+        repo.write(".git/info/attributes", "*.txt diff=conv\n");
+
+        QString text;
+        if (operation == "working")
+            text = texts(await(GitService::workingDiff(repo.path()))).join('\n');
+        else if (operation == "commit")
+            text = texts(await(GitService::commitDiff(tip, repo.path()))).join('\n');
+        else if (operation == "show")
+            text = await(GitService::showCommit(tip, repo.path()));
+        else if (operation == "description")
+            text = await(GitService::changesForDescription(repo.path()));
+        else if (operation == "compare")
+            text = texts(await(GitService::diff(fork, tip, repo.path()))).join('\n');
+        else if (operation == "between")
+            text = await(GitService::diffBetween("main", "idea/logo", repo.path()));
+        else
+            text = await(GitService::changeSummary("main", "idea/logo", repo.path()));
+        QVERIFY2(!QFile::exists(marker), qPrintable(operation));
+        QVERIFY2(text.contains("logo"), qPrintable(text));
+        QVERIFY(!text.contains("converted"));
     }
 
     void rejectedArguments_data()

@@ -120,7 +120,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("name");
         for (const char* operation : {"keep", "merge", "delete", "switch"}) {
-            for (const char* name : {"-D", "main..x", "a b", "", "x.lock"})
+            for (const char* name : {"-D", "main..x", "a b", "", "x.lock", "@{-1}", "HEAD", "other@{1}"})
                 QTest::newRow(qPrintable(QString("%1 '%2'").arg(operation, name))) << operation << name;
         }
     }
@@ -131,6 +131,10 @@ private Q_SLOTS:
         QFETCH(QString, name);
         Repo repo;
         repo.git({"branch", "other"});
+        // "@{-1}" then names "other", which holds a commit that main lacks.
+        repo.git({"switch", "-q", "other"});
+        repo.git({"commit", "-q", "--allow-empty", "-m", "not merged"});
+        repo.git({"switch", "-q", "main"});
         const QString before = repo.git({"for-each-ref"});
         std::optional<GitError> failure;
         if (operation == "keep")

@@ -1,5 +1,8 @@
 // File-level safety work: the private-key scan, the ignore file and its guardrails, the index lock.
 #include "git/FileSystemError.h"
+#include "git/FolderFile.h"
+#include "git/GitIgnoreFile.h"
+#include "git/GitError.h"
 #include "git/GitSafety.h"
 #include "git/GitSetup.h"
 #include "git/GitTidy.h"
@@ -8,6 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
+
+#include "support/AsyncOutcome.h"
 
 namespace {
 
@@ -47,6 +53,10 @@ private Q_SLOTS:
     void guardrailsNeverReplaceAnUnreadableFile();
     void appendToGitignore_data();
     void appendToGitignore();
+    void ignoreLinesRefuseLineBreaks_data();
+    void ignoreLinesRefuseLineBreaks();
+    void ignoreFileMustBeRegular_data();
+    void ignoreFileMustBeRegular();
     void repositoryDetection();
     void staleIndexLock();
     void ignorePatterns_data();
@@ -207,6 +217,80 @@ void IgnoreAndKeysTest::appendToGitignore()
     for (const QString& line : appended)
         GitService::appendToGitignore(line, dir.path());
     QCOMPARE(readFile(dir.filePath(".gitignore")), after);
+}
+
+void IgnoreAndKeysTest::ignoreLinesRefuseLineBreaks_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char16_t separator : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'})
+        QTest::addRow("U+%04X", unsigned(separator))
+            << QStringLiteral("x") + QChar(separator) + QStringLiteral("!.env");
+}
+
+// "x<break>!.env" would add the line "!.env", and the next snapshot would save the secrets file.
+void IgnoreAndKeysTest::ignoreLinesRefuseLineBreaks()
+{
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    const QByteArray before = ".env\n";
+    writeFile(dir.filePath(".gitignore"), before);
+
+    try {
+        GitService::appendToGitignore(text, dir.path());
+        QFAIL("appendToGitignore took the text");
+    } catch (const GitError& error) {
+        QCOMPARE(error.kind(), GitError::Kind::InvalidInput);
+    }
+    const auto added = runTask(GitService::addIgnoreEntryIfMissing(text, dir.path()));
+    QVERIFY(added.errorAs<GitError>());
+    QCOMPARE(added.errorAs<GitError>()->kind(), GitError::Kind::InvalidInput);
+    QCOMPARE(readFile(dir.filePath(".gitignore")), before);
+}
+
+void IgnoreAndKeysTest::ignoreFileMustBeRegular_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"link out", "link inside", "dangling link", "link to a device", "pipe", "too large"})
+        QTest::newRow(kind) << kind;
+}
+
+// A received folder's ".gitignore" may be anything: only a regular file is read or extended.
+void IgnoreAndKeysTest::ignoreFileMustBeRegular()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString ignore = dir.filePath(".gitignore");
+    const QString outside = elsewhere.filePath("profile");
+    const QByteArray outsideBytes = "not yours\n";
+    writeFile(outside, outsideBytes);
+    writeFile(dir.filePath("inside.txt"), outsideBytes);
+    if (kind == "link out")
+        QVERIFY(QFile::link(outside, ignore));
+    else if (kind == "link inside")
+        QVERIFY(QFile::link("inside.txt", ignore));
+    else if (kind == "dangling link")
+        QVERIFY(QFile::link(elsewhere.filePath("nothing"), ignore));
+    else if (kind == "link to a device")
+        QVERIFY(QFile::link("/dev/zero", ignore));
+    else if (kind == "pipe")
+        QCOMPARE(::mkfifo(QFile::encodeName(ignore).constData(), 0600), 0);
+    else
+        writeFile(ignore, filler(GitService::FolderFile::readLimit + 1, '#'));
+    const QFileInfo before(ignore);
+
+    QCOMPARE(GitService::IgnoreFile::read(dir.path()).state, GitService::IgnoreFile::State::Unreadable);
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::appendToGitignore("*.log", dir.path()));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::addSafetyGuardrails(dir.path()));
+    if (kind != "too large") // a regular file may be replaced as a whole
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::IgnoreFile::writeAtomically(ignore, "*.log\n"));
+
+    const QFileInfo after(ignore);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.symLinkTarget(), before.symLinkTarget());
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(readFile(outside), outsideBytes);
+    QCOMPARE(readFile(dir.filePath("inside.txt")), outsideBytes);
 }
 
 void IgnoreAndKeysTest::repositoryDetection()

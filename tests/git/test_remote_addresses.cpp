@@ -116,6 +116,10 @@ private Q_SLOTS:
         QTest::newRow("look-alike path") << "https://evil.example/host-g.example/owner/repo" << "";
         QTest::newRow("look-alike host") << "https://host-g.example.evil.example/owner/repo" << "";
         QTest::newRow("empty") << "   " << "";
+        QTest::newRow("scp-like line break") << "git@host-g.example:owner/repo\nx" << "";
+        QTest::newRow("scp-like host option") << "x@-oProxyCommand=y:p" << "";
+        QTest::newRow("line break in name") << "https://host-g.example/owner/re\npo" << "";
+        QTest::newRow("tab in owner") << "host-g.example/ow\tner/repo" << "";
     }
     void normalizedRepositoryURL()
     {

@@ -76,7 +76,8 @@ private Q_SLOTS:
 
         Settled result;
         {
-            SecretWatch watch(m_token.toUtf8(), {QStringLiteral("vimbokelve_askpass_*")});
+            // git (and the helper it starts) may hold the token for this run; no other process may.
+            SecretWatch watch(m_token.toUtf8(), {QStringLiteral("vimbokelve_askpass_*")}, {QStringLiteral("git")});
             result = settle(push(local.path(), asTestUser(url), m_token));
             QVERIFY2(watch.leaks().isEmpty(), qPrintable(watch.leaks().join(QStringLiteral(", "))));
         }
@@ -111,14 +112,48 @@ private Q_SLOTS:
         const QString name = TestEnv::uniqueName();
         const QString url = TestEnv::createHttpsRepo(name, host);
         GitFixture local;
-        local.commitEmpty(QStringLiteral("First"));
-        settle(push(local.path(), url, m_token)); // refused: the test server knows only its own user
+        const QString head = local.commitEmpty(QStringLiteral("First"));
+        const Settled result = settle(push(local.path(), url, m_token));
+        QVERIFY2(result.ok, qPrintable(result.gitText));
+        QCOMPARE(serverHead(name), head);
         const QList<TestEnv::AuthRecord> log = TestEnv::authLog(name);
         QVERIFY(std::any_of(log.begin(), log.end(), [&](const TestEnv::AuthRecord& r) {
-            return r.hasAuth && r.user == user && r.password == m_token;
+            return r.accepted && r.user == user && r.password == m_token;
         }));
         for (const TestEnv::AuthRecord& r : log)
             QVERIFY(r.user == user || !r.hasAuth);
+    }
+
+    // A repository's own configuration may turn certificate checks off (with a resolver entry, for a server of
+    // its choice); a run that carries the token checks them anyway.
+    void certificateChecksOnTokenRuns_data()
+    {
+        QTest::addColumn<QString>("scope"); // which key turns the checks off
+        QTest::newRow("everywhere") << "";
+        QTest::newRow("for the host") << TestEnv::httpsBaseUrl(TestEnv::Host::GitHub);
+        QTest::newRow("for the address") << "address";
+    }
+    void certificateChecksOnTokenRuns()
+    {
+        QFETCH(QString, scope);
+        const QString name = TestEnv::uniqueName();
+        const QString url = asTestUser(TestEnv::createHttpsRepo(name));
+        GitFixture local;
+        local.commitEmpty(QStringLiteral("First"));
+        // The server's certificate is not trusted in this repository: only the system's roots are.
+        const QString systemRoots = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+        QVERIFY(QFile::exists(systemRoots));
+        local.git({QStringLiteral("config"), QStringLiteral("http.sslCAInfo"), systemRoots});
+        const QString key = scope.isEmpty() ? QStringLiteral("http.sslVerify")
+                                            : QStringLiteral("http.%1.sslVerify").arg(scope == "address" ? url : scope);
+        local.git({QStringLiteral("config"), key, QStringLiteral("false")});
+
+        const Settled result = settle(push(local.path(), url, m_token));
+        QVERIFY(!result.ok);
+        QVERIFY2(result.gitText.contains(QStringLiteral("certificate")), qPrintable(result.gitText));
+        QCOMPARE(serverHead(name), QString());
+        for (const TestEnv::AuthRecord& r : TestEnv::authLog(name))
+            QVERIFY(r.password != m_token);
     }
 
     void wrongTokenAndOtherHosts_data()

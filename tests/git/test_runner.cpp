@@ -89,6 +89,11 @@ private Q_SLOTS:
             << alias(QStringLiteral("printf 'bad \\377\\n' >&2; exit 2")) << false << failed
             << QStringLiteral("bad \uFFFD\n");
         QTest::newRow("killed by a signal") << alias(QStringLiteral("kill -KILL $PPID")) << false << timeout << QString();
+        // Something git started keeps the pipes open well past the time limit; git itself has ended.
+        QTest::newRow("output held open after git ended")
+            << alias(QStringLiteral("sleep 90 & echo done")) << true << 0 << QStringLiteral("done\n");
+        QTest::newRow("failure held open after git ended")
+            << alias(QStringLiteral("sleep 90 & echo err >&2; exit 1")) << false << failed << QStringLiteral("err\n");
         QTest::newRow("standard input is the null device")
             << alias(QStringLiteral("cat; readlink /proc/$$/fd/0")) << true << 0 << QStringLiteral("/dev/null\n");
     }
@@ -166,7 +171,6 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::newRow("ignores the termination request") << QStringLiteral("trap '' TERM; exec sleep 20");
-        QTest::newRow("git ends, a grandchild holds the pipes") << QStringLiteral("sleep 20 & echo started");
     }
 
     void timeLimit()

@@ -1,12 +1,16 @@
 // Smoke tests of the test environment and the fixture library: each server answers as the other tests expect.
 #include "support/GitFixture.h"
+#include "support/SecretWatch.h"
 #include "support/TestEnv.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(TestEnv::Host)
 
 class TestEnvTest : public QObject {
     Q_OBJECT
@@ -18,6 +22,9 @@ private Q_SLOTS:
     void notificationsAreRecorded();
     void httpsGitAcceptsOnlyTheToken_data();
     void httpsGitAcceptsOnlyTheToken();
+    void httpsGitAcceptsEachHostsFixedName_data();
+    void httpsGitAcceptsEachHostsFixedName();
+    void secretsStayOutOfEnvironments();
     void sshTakesThePasswordForGitAndSftp();
     void ftpTakesUploads();
 };
@@ -161,6 +168,68 @@ void TestEnvTest::httpsGitAcceptsOnlyTheToken()
     GitFixture clone(false);
     clone.cloneFrom(url);
     QCOMPARE(clone.head(), commit);
+}
+
+void TestEnvTest::httpsGitAcceptsEachHostsFixedName_data()
+{
+    QTest::addColumn<TestEnv::Host>("host");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("github, its name") << TestEnv::Host::GitHub << "x-access-token" << true;
+    QTest::newRow("bitbucket, its name") << TestEnv::Host::Bitbucket << "x-bitbucket-api-token-auth" << true;
+    QTest::newRow("github, bitbucket's name") << TestEnv::Host::GitHub << "x-bitbucket-api-token-auth" << false;
+    QTest::newRow("bitbucket, github's name") << TestEnv::Host::Bitbucket << "x-access-token" << false;
+    QTest::newRow("someone else") << TestEnv::Host::GitHub << "someone" << false;
+}
+
+void TestEnvTest::httpsGitAcceptsEachHostsFixedName()
+{
+    QFETCH(TestEnv::Host, host);
+    QFETCH(QString, user);
+    QFETCH(bool, accepted);
+    const QString name = TestEnv::uniqueName("fixed");
+    QUrl url(TestEnv::createHttpsRepo(name, host));
+    url.setUserName(user);
+    GitFixture repo;
+    repo.commitEmpty("First");
+    // The token comes from its file through a credential helper; the user is the address's own.
+    const QStringList token = {"-c", "credential.helper=", "-c",
+                               "credential.helper=!f() { test \"$1\" = get || exit 0; "
+                               "printf 'password=%s\\n' \"$(cat \"$VK_SECRETS_DIR/VK_GIT_TOKEN\")\"; }; f"};
+    QCOMPARE(repo.run(token + QStringList{"push", url.toString(), "main"}).ok(), accepted);
+    const QList<TestEnv::AuthRecord> log = TestEnv::authLog(name);
+    QVERIFY(std::any_of(log.begin(), log.end(), [&](const TestEnv::AuthRecord& r) {
+        return r.hasAuth && r.user == user && r.password == TestEnv::gitToken() && r.accepted == accepted;
+    }));
+}
+
+void TestEnvTest::secretsStayOutOfEnvironments()
+{
+    const QStringList secrets = {TestEnv::gitToken(), TestEnv::ssh().password, TestEnv::ftp().password};
+    const QString environment = QProcessEnvironment::systemEnvironment().toStringList().join('\n');
+    for (const QString& secret : secrets)
+        QVERIFY(!secret.isEmpty() && !environment.contains(secret));
+
+    // A process holding the secret in its environment is a leak, unless a program allowed to hold it
+    // started it.
+    for (const bool allowed : {false, true}) {
+        const QByteArray secret = "vk-watch-" + TestEnv::uniqueName().toUtf8();
+        SecretWatch watch(secret, {}, allowed ? QStringList{"sh"} : QStringList{});
+        QProcess holder;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VK_HELD", QString::fromUtf8(secret));
+        holder.setProcessEnvironment(env);
+        holder.start("/bin/sh", {"-c", "sleep 30; true"});
+        QVERIFY(holder.waitForStarted());
+        QTRY_VERIFY(!watch.leaks().isEmpty() || allowed);
+        QTest::qWait(200);
+        holder.kill();
+        holder.waitForFinished();
+        if (allowed)
+            QCOMPARE(watch.leaks(), QStringList());
+        else
+            QVERIFY2(watch.leaks().first().startsWith("environment of "), qPrintable(watch.leaks().join(", ")));
+    }
 }
 
 namespace {

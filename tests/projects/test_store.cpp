@@ -1,3 +1,4 @@
+#include "git/FolderFile.h"
 #include "git/GitSetup.h"
 #include "platform/FolderPanels.h"
 #include "platform/UserDefaults.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -126,11 +128,15 @@ private Q_SLOTS:
     void createNewProjectWithOwnIgnoreFile();
     void openExistingRepositoryCommitsOnlyTheIgnoreFile();
     void openRegisteredFolders();
+    void importedAddressesPassTheChecks_data();
+    void importedAddressesPassTheChecks();
     void parentFolderBecomesGroup();
     void discovery();
     void ignoreFileCompletion_data();
     void ignoreFileCompletion();
     void unreadableIgnoreFileIsLeftAlone();
+    void metadataFileMustBeRegular_data();
+    void metadataFileMustBeRegular();
     void persistenceFallsBackToBackup();
     void percentEncodedPathsAreRepaired();
     void displayOrderAndMoving();
@@ -254,6 +260,61 @@ void StoreTest::openRegisteredFolders()
     QVERIFY(GitService::isRepository(repo.path()));
 }
 
+void StoreTest::importedAddressesPassTheChecks_data()
+{
+    QTest::addColumn<QString>("origin");    // empty: no origin
+    QTest::addColumn<QString>("metadata");  // the metadata file's text, empty: none
+    QTest::addColumn<QString>("remoteURL"); // empty: none kept
+    QTest::addColumn<QString>("publishedURL");
+    const QString site = QStringLiteral("https://github.com/al/site.git");
+    QTest::newRow("origin kept") << site << "" << site << "";
+    QTest::newRow("origin with option host") << "ssh://-oProxyCommand=touch${IFS}x/r" << "" << "" << "";
+    QTest::newRow("origin scp-like option host") << "x@-oProxyCommand=y:p" << "" << "" << "";
+    QTest::newRow("origin through a program") << "ext::sh -c touch% x" << "" << "" << "";
+    QTest::newRow("origin local path") << "/tmp/elsewhere" << "" << "" << "";
+    QTest::newRow("metadata option host")
+        << "" << R"({"name":"Shop","isSynced":true,"remoteURL":"x@-oProxyCommand=y:p"})" << "" << "";
+    QTest::newRow("published https kept")
+        << "" << R"({"name":"Shop","isSynced":true,"publishedURL":"https://shop.example/"})" << ""
+        << "https://shop.example/";
+    QTest::newRow("published http kept")
+        << "" << R"({"name":"Shop","isSynced":true,"publishedURL":"http://shop.example/a"})" << ""
+        << "http://shop.example/a";
+    QTest::newRow("published script")
+        << "" << R"j({"name":"Shop","isSynced":true,"publishedURL":"javascript:alert(1)"})j" << "" << "";
+    QTest::newRow("published file")
+        << "" << R"({"name":"Shop","isSynced":true,"publishedURL":"file:///etc/passwd"})" << "" << "";
+    QTest::newRow("published with line break")
+        << "" << R"({"name":"Shop","isSynced":true,"publishedURL":"https://shop.example/\nx"})" << "" << "";
+}
+
+// The folder's own origin and its metadata file are outside input: only addresses that pass the checks are kept.
+void StoreTest::importedAddressesPassTheChecks()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, metadata);
+    QFETCH(QString, remoteURL);
+    QFETCH(QString, publishedURL);
+    GitFixture repo;
+    repo.commitFile("a.txt", "a", "Start");
+    if (!origin.isEmpty())
+        repo.git({"config", "remote.origin.url", origin});
+    if (!metadata.isEmpty())
+        repo.write(".vimbokelve.json", metadata.toUtf8());
+
+    ProjectStore store;
+    answer(QStringList{repo.path()});
+    const QList<Project> added = QCoro::waitFor(store.openExistingProjects());
+    QCOMPARE(added.size(), 1);
+    const Project stored = *store.project(added.first().id);
+    QCOMPARE(stored.remoteURL.value_or(QString()), remoteURL);
+    QCOMPARE(stored.publishedURL.value_or(QString()), publishedURL);
+    waitForBackgroundCommits();
+    const auto written = Project::FolderMetadata::fromJson(readFile(repo.filePath(".vimbokelve.json")));
+    QVERIFY(written);
+    QCOMPARE(written->remoteURL.value_or(QString()), remoteURL);
+}
+
 void StoreTest::parentFolderBecomesGroup()
 {
     QTemporaryDir parent;
@@ -352,6 +413,49 @@ void StoreTest::unreadableIgnoreFileIsLeftAlone()
     QVERIFY(QFileInfo(repo.filePath(".gitignore")).isDir());
     QCOMPARE(repo.read(".gitignore/keep"), QByteArray("x"));
     QCOMPARE(repo.git({"log", "--format=%s"}), QStringLiteral("Start"));
+}
+
+void StoreTest::metadataFileMustBeRegular_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"link out", "link to a device", "pipe", "too large"})
+        QTest::newRow(kind) << kind;
+}
+
+// A received folder's metadata file may be anything: only a regular file of a sane size is read or replaced.
+void StoreTest::metadataFileMustBeRegular()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir folder; // not a repository: every git step fails quietly
+    QTemporaryDir elsewhere;
+    const QString metadata = folder.filePath(".vimbokelve.json");
+    const QString outside = elsewhere.filePath("settings.json");
+    const QByteArray outsideBytes = R"({"name":"Outside","isSynced":true})";
+    writeFile(outside, outsideBytes);
+    if (kind == "link out") {
+        QVERIFY(QFile::link(outside, metadata));
+    } else if (kind == "link to a device") {
+        QVERIFY(QFile::link("/dev/zero", metadata));
+    } else if (kind == "pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(metadata).constData(), 0600), 0);
+    } else {
+        const QByteArray padding(GitService::FolderFile::readLimit, 'x');
+        writeFile(metadata, R"({"name":"Big","isSynced":true,"lastBackupError":")" + padding + R"("})");
+    }
+
+    QVERIFY(!FolderMetadataFile::read(folder.path()));
+    FolderMetadataFile::write(projectAt(folder.path(), "Mine", QDateTime::currentDateTimeUtc()));
+    QCOMPARE(readFile(outside), outsideBytes);
+    if (kind == "too large") {
+        // A regular file is replaced by the project's own record.
+        const auto written = FolderMetadataFile::read(folder.path());
+        QVERIFY(written);
+        QCOMPARE(written->name, QStringLiteral("Mine"));
+    } else {
+        QCOMPARE(QFileInfo(metadata).isSymLink(), kind != "pipe");
+    }
+    // The ignore file, a regular file, is still completed.
+    QVERIFY(readFile(folder.filePath(".gitignore")).contains(".vimbokelve.json\n"));
 }
 
 void StoreTest::persistenceFallsBackToBackup()

@@ -98,7 +98,8 @@ private Q_SLOTS:
         QCOMPARE(site.files.size(), 3);
         ProgressLog progress;
         {
-            SecretWatch watch(config.password.toUtf8(), publishingTempFilePatterns());
+            // expect answers the login from its environment; nothing else may hold the password.
+            SecretWatch watch(config.password.toUtf8(), publishingTempFilePatterns(), {QStringLiteral("expect")});
             const FtpSettled result = settleFtp(uploadViaSFTP(site.files, folder + QStringLiteral("/www"), config,
                                                               [&](int done, int total) { progress << qMakePair(done, total); }));
             QVERIFY2(result.ok, qPrintable(result.description));
@@ -172,7 +173,8 @@ private Q_SLOTS:
         Site site;
         ProgressLog progress;
         {
-            SecretWatch watch(config.password.toUtf8(), publishingTempFilePatterns());
+            // expect answers the login from its environment; nothing else may hold the password.
+            SecretWatch watch(config.password.toUtf8(), publishingTempFilePatterns(), {QStringLiteral("expect")});
             const FtpSettled result = settleFtp(uploadViaFTP(site.files, folder + QStringLiteral("/www"), config,
                                                              [&](int done, int total) { progress << qMakePair(done, total); }));
             QVERIFY2(result.ok, qPrintable(result.description));

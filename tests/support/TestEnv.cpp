@@ -69,6 +69,17 @@ bool callNotificationControl(const QString& method, const QVariantList& args)
 
 }  // namespace
 
+QString requireSecret(const char* name)
+{
+    const QString dir = require("VK_SECRETS_DIR");
+    QFile file(dir + QLatin1Char('/') + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "The test environment holds no secret %s in %s.\n", name, qPrintable(dir));
+        std::abort();
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
 QString require(const char* name)
 {
     const QByteArray value = qgetenv(name);
@@ -213,7 +224,7 @@ QString gitUser()
 
 QString gitToken()
 {
-    return require("VK_GIT_TOKEN");
+    return requireSecret("VK_GIT_TOKEN");
 }
 
 QString caFile()
@@ -255,10 +266,11 @@ QString createHttpsRepo(const QString& name, Host host)
 
 QStringList gitCredentialArgs()
 {
-    require("VK_GIT_TOKEN");
+    requireSecret("VK_GIT_TOKEN");
     return {QStringLiteral("-c"), QStringLiteral("credential.helper="), QStringLiteral("-c"),
         QStringLiteral("credential.helper=!f() { test \"$1\" = get || exit 0; "
-                       "printf 'username=%s\\npassword=%s\\n' \"$VK_GIT_USER\" \"$VK_GIT_TOKEN\"; }; f")};
+                       "printf 'username=%s\\npassword=%s\\n' \"$VK_GIT_USER\" "
+                       "\"$(cat \"$VK_SECRETS_DIR/VK_GIT_TOKEN\")\"; }; f")};
 }
 
 QString withCredentials(const QString& httpsUrl)
@@ -369,7 +381,7 @@ SshAccount ssh()
     a.host = require("VK_SSH_HOST");
     a.port = require("VK_SSH_PORT").toInt();
     a.user = require("VK_SSH_USER");
-    a.password = require("VK_SSH_PASSWORD");
+    a.password = requireSecret("VK_SSH_PASSWORD");
     a.dir = require("VK_SSH_DIR");
     a.knownHosts = require("VK_SSH_KNOWN_HOSTS");
     return a;
@@ -411,7 +423,7 @@ FtpAccount ftp()
     a.host = require("VK_FTP_HOST");
     a.port = require("VK_FTP_PORT").toInt();
     a.user = require("VK_FTP_USER");
-    a.password = require("VK_FTP_PASSWORD");
+    a.password = requireSecret("VK_FTP_PASSWORD");
     a.root = require("VK_FTP_ROOT");
     return a;
 }

@@ -14,6 +14,9 @@ namespace TestEnv {
 
 // The value of a variable that the test environment exported; fails the calling test loudly when unset.
 QString require(const char* name);
+// A secret of the test environment (VK_GIT_TOKEN, VK_SSH_PASSWORD, VK_FTP_PASSWORD), read from its file: no
+// secret is in the environment of the tests, so a leak check finds one wherever a process environment holds it.
+QString requireSecret(const char* name);
 
 // True when scripts/testenv.sh has started the environment this process runs in.
 bool isRunning();

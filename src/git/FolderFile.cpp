@@ -1,0 +1,57 @@
+#include "git/FolderFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace GitService::FolderFile {
+
+Contents read(const QString& path, qint64 limit)
+{
+    Contents contents;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        contents.state = errno == ENOENT ? State::Missing : State::Refused;
+        return contents;
+    }
+    contents.state = State::Refused;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= limit) {
+        QByteArray bytes;
+        char buffer[65536];
+        bool failed = false;
+        // Reads one byte past the limit, so a file that grew after fstat is refused as well.
+        while (bytes.size() <= limit) {
+            const ssize_t count = ::read(fd, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0) {
+                failed = true;
+                break;
+            }
+            if (count == 0)
+                break;
+            bytes.append(buffer, count);
+        }
+        if (!failed && bytes.size() <= limit) {
+            contents.state = State::Read;
+            contents.bytes = std::move(bytes);
+        }
+    }
+    ::close(fd);
+    return contents;
+}
+
+bool isMissingOrRegular(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode);
+}
+
+} // namespace GitService::FolderFile

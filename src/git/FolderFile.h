@@ -1,0 +1,26 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Files the application reads and writes inside a project folder (the ignore file, the metadata file) came
+// with the folder: only regular files are read or replaced, never what a symbolic link points to, a device or
+// a pipe, and never more than `readLimit` bytes.
+namespace GitService::FolderFile {
+
+inline constexpr qint64 readLimit = 512 * 1024;
+
+enum class State { Missing, Read, Refused };
+
+struct Contents {
+    State state = State::Missing;
+    QByteArray bytes;
+};
+
+// Reads the file at `path` without following a symbolic link there and without blocking. Refused: a link, a
+// directory, a device, a pipe, a socket, a file larger than `limit` or one that could not be read.
+Contents read(const QString& path, qint64 limit = readLimit);
+
+// True when nothing is at `path` or a regular file (not a symbolic link) is: only then may it be replaced.
+bool isMissingOrRegular(const QString& path);
+
+} // namespace GitService::FolderFile
