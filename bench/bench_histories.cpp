@@ -304,7 +304,21 @@ void benchDiff(const QString& repo)
     };
     compare("diff ready (parsed on the reader thread)", 7, engine, [&] { return runBare(repo, arguments); },
             "within 1.1x of git");
-    std::printf("  longest the window's thread was busy meanwhile: %.1f ms\n", longestStall);
+    // The same ticks with nothing to do: what the machine's load alone takes from the window's thread.
+    double idleStall = 0;
+    {
+        QTimer tick;
+        QElapsedTimer sinceTick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            idleStall = std::max(idleStall, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        tick.start(1);
+        Bench::waitFor([] { return false; }, 2000);
+    }
+    std::printf("  longest the window's thread went without answering meanwhile: %.1f ms (idle, same ticks: %.1f ms)\n",
+                longestStall, idleStall);
     const QString text = QCoro::waitFor(runGit(arguments, repo, 600.0));
     std::vector<double> parse;
     for (int i = 0; i < 5; ++i)
