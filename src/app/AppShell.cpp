@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/QuitConfirmation.h"
 #include "app/UpdatePrompt.h"
+#include "design/ApplyAppearance.h"
 #include "monitoring/KelveReminderService.h"
 #include "monitoring/MenuBarPoller.h"
 #include "platform/UpdateChecker.h"
@@ -50,6 +51,7 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
     connect(m_window, &MainWindow::shown, this, &AppShell::startServices);
     connect(this, &AppShell::quitting, QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 
+    Appearance::follow(*m_context.settings);
     connect(m_context.settings, &AppSettings::appearanceModeChanged, this,
             [this] { m_context.settings->applyAppearance(); });
     connect(m_context.settings, &AppSettings::kelveRemindersEnabledChanged, this,

@@ -10,12 +10,13 @@
 
 AppObjects::AppObjects(QObject* parent) : QObject(parent)
 {
+    m_context.projectCache = &m_projectCache;
     m_context.settings = new AppSettings(this);
     m_context.projectStore = new ProjectStore(this);
     m_context.menuBarPoller = new MenuBarPoller(this);
     m_context.reminderService = new KelveReminderService(this);
     m_context.navigation = new NavigationState(this);
-    m_context.folderWatcher = new FolderWatcher(this);
+    m_context.folderWatcher = new FolderWatcher(m_projectCache, this);
     m_context.events = new AppEvents(this);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "monitoring/ProjectCache.h"
+
 #include <QObject>
 
 class AppEvents;
@@ -22,6 +24,7 @@ struct AppContext {
     FolderWatcher* folderWatcher = nullptr;
     AppEvents* events = nullptr;
     HintState* hints = nullptr;
+    ProjectCache* projectCache = nullptr; // the watcher's snapshots of recently left projects
 };
 
 // Owns one of each shared object (all but the hint state, which the interface adds) and the context that
@@ -35,5 +38,6 @@ public:
     AppContext& context() { return m_context; }
 
 private:
+    ProjectCache m_projectCache;
     AppContext m_context;
 };
