@@ -24,6 +24,24 @@ char g_folder[pathCapacity];
 char g_version[versionCapacity];
 const int g_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
+constexpr size_t digitsCapacity = 72;
+
+// `value` in `base` (10 or 16, lower-case digits) into `out`, which holds digitsCapacity characters.
+void formatNumber(unsigned long long value, unsigned base, char* out)
+{
+    char digits[digitsCapacity];
+    int i = 0;
+    do {
+        const unsigned d = unsigned(value % base);
+        digits[i++] = char(d < 10 ? '0' + d : 'a' + d - 10);
+        value /= base;
+    } while (value > 0);
+    int o = 0;
+    while (i > 0)
+        out[o++] = digits[--i];
+    out[o] = '\0';
+}
+
 struct Writer {
     int fd;
     void text(const char* s) const
@@ -41,18 +59,8 @@ struct Writer {
     }
     void number(unsigned long long value, unsigned base = 10) const
     {
-        char digits[32];
-        int i = 0;
-        do {
-            const unsigned d = unsigned(value % base);
-            digits[i++] = char(d < 10 ? '0' + d : 'a' + d - 10);
-            value /= base;
-        } while (value > 0 && i < int(sizeof digits));
-        char out[34];
-        int o = 0;
-        while (i > 0)
-            out[o++] = digits[--i];
-        out[o] = '\0';
+        char out[digitsCapacity];
+        formatNumber(value, base, out);
         text(out);
     }
 };
@@ -176,17 +184,8 @@ void handleFatalSignal(int sig)
         }
     };
     auto appendNumber = [&](unsigned long long value) {
-        char digits[24];
-        int i = 0;
-        do {
-            digits[i++] = char('0' + value % 10);
-            value /= 10;
-        } while (value > 0);
-        char out[24];
-        int o = 0;
-        while (i > 0)
-            out[o++] = digits[--i];
-        out[o] = '\0';
+        char out[digitsCapacity];
+        formatNumber(value, 10, out);
         append(out);
     };
     append("/crash-");
