@@ -1,7 +1,10 @@
 #pragma once
 // Shared by the go-back and keep-idea tests: a project repository, the person's unsaved work and where it ended.
+#include "design/AppContext.h"
+#include "design/GitHints.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
+#include "projects/AppSettings.h"
 #include "projects/FolderMetadataFile.h"
 #include "projects/ProjectStore.h"
 #include "support/AsyncOutcome.h"
@@ -138,6 +141,16 @@ struct Shared {
     Shared& operator=(const Shared&) = delete;
 
     void refresh() { runTask(watcher->refreshStatus()); }
+    // What a sheet is built with.
+    AppContext context(AppSettings* settings, HintState* hints) const
+    {
+        AppContext c;
+        c.settings = settings;
+        c.projectStore = store.get();
+        c.folderWatcher = watcher.get();
+        c.hints = hints;
+        return c;
+    }
     std::optional<QDateTime> lastKelvedAt() const { return store->project(project.id)->lastKelvedAt; }
     // Lets the background work the flows start (the reload, the metadata commit) finish.
     void settle() const
