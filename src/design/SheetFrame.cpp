@@ -1,7 +1,9 @@
 #include "design/SheetFrame.h"
 
 #include "design/Buttons.h"
+#include "design/Icons.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,6 +29,36 @@ SheetFrame::SheetFrame(QSize size, QWidget* parent) : QDialog(parent)
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     m_column->setSpacing(0);
+}
+
+TokenText* SheetFrame::addHeader(const QString& symbol, AdaptiveColor tint, const QString& subtitle)
+{
+    auto* header = new QVBoxLayout;
+    header->setSpacing(6);
+    auto* title = new TokenText(QString(), Typography::title, Palette::textPrimary);
+    title->setObjectName(QStringLiteral("title"));
+    header->addLayout(symbolRow(new SymbolView(symbol, 16, tint), title));
+    header->addWidget(new TokenText(subtitle, Typography::body, Palette::textTertiary));
+    m_column->addLayout(header);
+    m_column->addSpacing(20);
+    return title;
+}
+
+StyledButton* SheetFrame::addButtonRow(ButtonStyle actionStyle, const QString& actionSymbol)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    auto* action = new StyledButton(actionStyle, QString());
+    action->setSymbol(actionSymbol);
+    buttons->addWidget(action);
+    m_column->addLayout(buttons);
+    setDefaultButton(action);
+    return action;
 }
 
 void SheetFrame::paintEvent(QPaintEvent*)
@@ -263,6 +295,25 @@ bool isButtonBusy(const StyledButton* button)
 {
     const auto* spinner = button->property(kBusyProperty).value<ProgressSpinner*>();
     return spinner && !spinner->isHidden();
+}
+
+QHBoxLayout* symbolRow(SymbolView* symbol, QWidget* text, int spacing, Qt::Alignment alignment)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    row->addWidget(symbol, 0, alignment);
+    row->addWidget(text, 1, alignment);
+    return row;
+}
+
+TintedBox* noticeBox(AdaptiveColor fill, SymbolView* symbol, QWidget* content)
+{
+    auto* box = new TintedBox(fill, std::nullopt, 8);
+    auto* row = symbolRow(symbol, content, 10, Qt::AlignTop);
+    row->setContentsMargins(14, 14, 14, 14);
+    box->setLayout(row);
+    return box;
 }
 
 QString workPutAsideNotice(NamingStyle style)

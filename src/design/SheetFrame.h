@@ -9,8 +9,12 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QHBoxLayout;
 class QVBoxLayout;
 class StyledButton;
+class SymbolView;
+class TokenText;
+enum class ButtonStyle;
 
 // A sheet: a window-modal dialog of a fixed size on the background token, deleted when closed. Return clicks the
 // default button while it is enabled; Escape does what the cancel button does.
@@ -22,6 +26,13 @@ public:
     // The column the content goes into, inside `padding` points on every side.
     QVBoxLayout* column() const { return m_column; }
     void setDefaultButton(QAbstractButton* button) { m_default = button; }
+
+    // The header: a symbol 8 points before the title (returned, for its text), the subtitle 6 points below,
+    // then 20 points of space.
+    TokenText* addHeader(const QString& symbol, AdaptiveColor tint, const QString& subtitle);
+    // The bottom row at the trailing edge: "Cancel", which rejects, and the sheet's action button (returned),
+    // which Return clicks.
+    StyledButton* addButtonRow(ButtonStyle actionStyle, const QString& actionSymbol);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -103,6 +114,13 @@ private:
 // symbol `idleSymbol` otherwise.
 void setButtonBusy(StyledButton* button, bool busy, const QString& idleSymbol);
 bool isButtonBusy(const StyledButton* button);
+
+// A symbol and a text side by side, `spacing` apart, both aligned by `alignment`.
+QHBoxLayout* symbolRow(SymbolView* symbol, QWidget* text, int spacing = 8, Qt::Alignment alignment = Qt::AlignVCenter);
+
+// A notice: the symbol and the content 10 points apart, aligned at the top, 14 points inside a rounded
+// rectangle of radius 8 filled with `fill`.
+TintedBox* noticeBox(AdaptiveColor fill, SymbolView* symbol, QWidget* content);
 
 // The first line of the notice that unsaved work will be put aside before a change, at a naming level.
 QString workPutAsideNotice(NamingStyle style);

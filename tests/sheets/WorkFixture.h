@@ -160,4 +160,14 @@ struct Shared {
     }
 };
 
+// A sheet's part by object name; the test stops when it is missing.
+template <class T>
+T* child(QWidget* sheet, const char* name)
+{
+    auto* found = sheet->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no child %s", name);
+    return found;
+}
+
 } // namespace WorkTest

@@ -33,15 +33,6 @@ struct Setup {
     }
 };
 
-template <class T>
-T* child(QWidget* sheet, const char* name)
-{
-    auto* found = sheet->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
 } // namespace
 
 class TestGoBackSheet : public QObject {

@@ -105,6 +105,8 @@ private Q_SLOTS:
             << true << false << false << false << Fault::MainMissing << O::Failed << Where::Folder << idea;
         QTest::newRow("fails before merging, edits after the last poll, older auto-stash")
             << true << true << false << true << Fault::MainMissing << O::Failed << Where::Folder << idea;
+        QTest::newRow("merge refused, clean tree") << false << false << false << false << Fault::MergeRefused
+                                                   << O::Failed << Where::Nowhere << idea;
         QTest::newRow("merge refused") << true << false << false << false << Fault::MergeRefused << O::Failed
                                        << Where::Folder << idea;
         QTest::newRow("stash fails, pause snapshot")

@@ -27,15 +27,6 @@ void makeIdea(ProjectRepo& repo, bool conflicting)
     }
 }
 
-template <class T>
-T* child(QWidget* sheet, const char* name)
-{
-    auto* found = sheet->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
-
 } // namespace
 
 class TestKeepIdeaSheet : public QObject {

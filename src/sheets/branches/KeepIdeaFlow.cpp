@@ -43,16 +43,18 @@ void recordKelve(const Job& job)
         job.store->updateLastKelvedAt(job.projectId, QDateTime::currentDateTimeUtc());
 }
 
-// Brings the work of a keep that ended before its merge back onto the idea. True when it is back in place.
-QCoro::Task<bool> backOnIdea(QString ideaBranch, QString stash, QString folder)
+// Switches back to the idea when a keep that ended before its merge left it. True when the idea is checked out.
+QCoro::Task<bool> backOnIdea(QString ideaBranch, QString folder)
 {
+    if (ideaBranch.isEmpty())
+        co_return false;
     try {
         if (co_await GitService::currentBranch(folder) != ideaBranch)
             co_await GitService::switchBranch(ideaBranch, folder);
+        co_return true;
     } catch (const std::exception&) {
-        co_return false; // not on the idea: the work stays aside rather than land elsewhere
+        co_return false;
     }
-    co_return co_await GitService::bringWorkBack(stash, folder);
 }
 
 } // namespace
@@ -80,8 +82,12 @@ QCoro::Task<Result> run(Job job)
             result.workPaused ? conflictSentence + u' ' + workAsideDuringConflictSentence : conflictSentence;
     } else if (failure) {
         result.outcome = Outcome::Failed;
-        if (result.aside.stash)
-            result.workPaused = !co_await backOnIdea(result.conflict.ideaBranch, *result.aside.stash, job.folder);
+        // The work comes back on the idea, never on the branch git may have left checked out.
+        const bool onIdea = co_await backOnIdea(result.conflict.ideaBranch, job.folder);
+        if (result.aside.stash) {
+            const bool back = onIdea && co_await GitService::bringWorkBack(*result.aside.stash, job.folder);
+            result.workPaused = !back;
+        }
         result.errorMessage = failurePrefix + userFacingMessage(failure);
         if (result.workPaused)
             *result.errorMessage += u' ' + workPausedSentence;

@@ -12,17 +12,6 @@
 
 namespace {
 const QString kKeepSymbol = QStringLiteral("checkmark");
-
-// A row of a symbol and a text, 8 points apart, centred vertically.
-QHBoxLayout* symbolRow(SymbolView* symbol, TokenText* text)
-{
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    row->addWidget(symbol, 0, Qt::AlignVCenter);
-    row->addWidget(text, 1, Qt::AlignVCenter);
-    return row;
-}
 } // namespace
 
 KeepIdeaSheet::KeepIdeaSheet(const AppContext& context, const Project& project, QWidget* parent)
@@ -31,16 +20,8 @@ KeepIdeaSheet::KeepIdeaSheet(const AppContext& context, const Project& project, 
     setObjectName(QStringLiteral("keepIdeaSheet"));
     auto* column = this->column();
 
-    // Header
-    auto* header = new QVBoxLayout;
-    header->setSpacing(6);
-    m_title = new TokenText(QString(), Typography::title, Palette::textPrimary);
-    m_title->setObjectName(QStringLiteral("title"));
-    header->addLayout(symbolRow(new SymbolView(QStringLiteral("checkmark.circle.fill"), 16, Palette::success), m_title));
-    header->addWidget(new TokenText(QStringLiteral("This will fold your experiment into your main project."),
-                                    Typography::body, Palette::textTertiary));
-    column->addLayout(header);
-    column->addSpacing(20);
+    m_title = addHeader(QStringLiteral("checkmark.circle.fill"), Palette::success,
+                        QStringLiteral("This will fold your experiment into your main project."));
 
     // The idea
     auto* ideaBox = new TintedBox(Palette::successSubtle, Palette::successBorder, 12);
@@ -62,14 +43,9 @@ KeepIdeaSheet::KeepIdeaSheet(const AppContext& context, const Project& project, 
     m_notice->setObjectName(QStringLiteral("unsavedNotice"));
     auto* noticeColumn = new QVBoxLayout(m_notice);
     noticeColumn->setContentsMargins(0, 0, 0, 16);
-    auto* noticeBox = new TintedBox(Palette::infoSubtle, std::nullopt, 8);
-    auto* noticeRow = new QHBoxLayout(noticeBox);
-    noticeRow->setContentsMargins(14, 14, 14, 14);
-    noticeRow->setSpacing(10);
-    noticeRow->addWidget(new SymbolView(QStringLiteral("info.circle.fill"), 14, Palette::info), 0, Qt::AlignTop);
     m_noticeText = new TokenText(QString(), Typography::caption, Palette::textTertiary);
-    noticeRow->addWidget(m_noticeText, 1, Qt::AlignTop);
-    noticeColumn->addWidget(noticeBox);
+    noticeColumn->addWidget(noticeBox(Palette::infoSubtle,
+                                      new SymbolView(QStringLiteral("info.circle.fill"), 14, Palette::info), m_noticeText));
     column->addWidget(m_notice);
 
     // The idea was kept, its branch not removed
@@ -102,23 +78,11 @@ KeepIdeaSheet::KeepIdeaSheet(const AppContext& context, const Project& project, 
 
     column->addStretch(1);
 
-    // Buttons
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    m_keep = new StyledButton(ButtonStyle::ideaKeep, QString());
+    m_keep = addButtonRow(ButtonStyle::ideaKeep, kKeepSymbol);
     m_keep->setObjectName(QStringLiteral("keepButton"));
-    m_keep->setSymbol(kKeepSymbol);
     GitTooltip::attach(m_keep, QStringLiteral("git checkout main && git merge"),
                        QStringLiteral("Merge your experiment into the main project"), context.hints, context.settings);
     connect(m_keep, &QAbstractButton::clicked, this, &KeepIdeaSheet::performKeep);
-    buttons->addWidget(m_keep);
-    column->addLayout(buttons);
-    setDefaultButton(m_keep);
 
     if (context.settings)
         connect(context.settings, &AppSettings::namingStyleChanged, this, &KeepIdeaSheet::refreshTexts);

@@ -25,20 +25,8 @@ GoBackSheet::GoBackSheet(const AppContext& context, const Project& project, cons
     setObjectName(QStringLiteral("goBackSheet"));
     auto* column = this->column();
 
-    // Header
-    auto* header = new QVBoxLayout;
-    header->setSpacing(6);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    titleRow->addWidget(new SymbolView(kGoBackSymbol, 16, Palette::accent), 0, Qt::AlignVCenter);
-    m_title = new TokenText(QString(), Typography::title, Palette::textPrimary);
-    m_title->setObjectName(QStringLiteral("title"));
-    titleRow->addWidget(m_title, 1, Qt::AlignVCenter);
-    header->addLayout(titleRow);
-    header->addWidget(new TokenText(QStringLiteral("This will restore your files to how they looked at:"),
-                                    Typography::body, Palette::textTertiary));
-    column->addLayout(header);
-    column->addSpacing(20);
+    m_title = addHeader(kGoBackSymbol, Palette::accent,
+                        QStringLiteral("This will restore your files to how they looked at:"));
 
     // The snapshot
     auto* card = new TintedBox(Palette::surface, Palette::border, 12);
@@ -57,22 +45,19 @@ GoBackSheet::GoBackSheet(const AppContext& context, const Project& project, cons
     column->addSpacing(16);
 
     // What happens to the unsaved work
-    m_box = new TintedBox(Palette::infoSubtle, std::nullopt, 8);
-    m_box->setObjectName(QStringLiteral("reassuranceBox"));
-    auto* boxRow = new QHBoxLayout(m_box);
-    boxRow->setContentsMargins(14, 14, 14, 14);
-    boxRow->setSpacing(10);
     m_boxSymbol = new SymbolView(QString(), 14, Palette::info);
-    boxRow->addWidget(m_boxSymbol, 0, Qt::AlignTop);
-    auto* boxTexts = new QVBoxLayout;
-    boxTexts->setSpacing(2);
+    auto* boxTexts = new QWidget;
+    auto* boxColumn = new QVBoxLayout(boxTexts);
+    boxColumn->setContentsMargins(0, 0, 0, 0);
+    boxColumn->setSpacing(2);
     m_boxTitle = new TokenText(QString(), Typography::captionSemibold, Palette::textPrimary);
     m_boxTitle->setObjectName(QStringLiteral("boxTitle"));
     m_boxText = new TokenText(QString(), Typography::caption, Palette::textTertiary);
     m_boxText->setObjectName(QStringLiteral("boxText"));
-    boxTexts->addWidget(m_boxTitle);
-    boxTexts->addWidget(m_boxText);
-    boxRow->addLayout(boxTexts, 1);
+    boxColumn->addWidget(m_boxTitle);
+    boxColumn->addWidget(m_boxText);
+    m_box = noticeBox(Palette::infoSubtle, m_boxSymbol, boxTexts);
+    m_box->setObjectName(QStringLiteral("reassuranceBox"));
     column->addWidget(m_box);
 
     // The failure
@@ -80,36 +65,20 @@ GoBackSheet::GoBackSheet(const AppContext& context, const Project& project, cons
     m_errorLine->setObjectName(QStringLiteral("errorLine"));
     auto* errorColumn = new QVBoxLayout(m_errorLine);
     errorColumn->setContentsMargins(0, 12, 0, 0);
-    auto* errorRow = new QHBoxLayout;
-    errorRow->setSpacing(8);
-    errorRow->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger), 0,
-                        Qt::AlignVCenter);
     m_errorText = new TokenText(QString(), Typography::caption, Palette::danger);
     m_errorText->setObjectName(QStringLiteral("errorText"));
-    errorRow->addWidget(m_errorText, 1, Qt::AlignVCenter);
-    errorColumn->addLayout(errorRow);
+    errorColumn->addLayout(
+        symbolRow(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger), m_errorText));
     m_errorLine->hide();
     column->addWidget(m_errorLine);
 
     column->addStretch(1);
 
-    // Buttons
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(cancel);
-    m_goBack = new StyledButton(ButtonStyle::primary, QString());
+    m_goBack = addButtonRow(ButtonStyle::primary, kGoBackSymbol);
     m_goBack->setObjectName(QStringLiteral("goBackButton"));
-    m_goBack->setSymbol(kGoBackSymbol);
     GitTooltip::attach(m_goBack, QStringLiteral("git checkout ") + entry.id + QStringLiteral(" -- ."),
                        QStringLiteral("Restore all files to this version"), context.hints, context.settings);
     connect(m_goBack, &QAbstractButton::clicked, this, &GoBackSheet::goBack);
-    buttons->addWidget(m_goBack);
-    column->addLayout(buttons);
-    setDefaultButton(m_goBack);
 
     if (context.settings)
         connect(context.settings, &AppSettings::namingStyleChanged, this, [this] {
