@@ -23,7 +23,7 @@ class SheetFrame : public QDialog {
 public:
     SheetFrame(QSize size, QWidget* parent = nullptr);
 
-    // The column the content goes into, inside `padding` points on every side.
+    // The column the content goes into, 28 points inside on every side.
     QVBoxLayout* column() const { return m_column; }
     void setDefaultButton(QAbstractButton* button) { m_default = button; }
 
