@@ -1,8 +1,8 @@
-# Shared settings for every target: one set of Qt modules and flags, so that all targets can reuse one
-# precompiled header.
+# Shared settings for every target. The engine (platform, git, projects, services, monitoring) gets the Qt modules
+# without widgets; the interface layers add Widgets and Svg. Each side reuses one precompiled header.
 add_library(vk_common INTERFACE)
 target_link_libraries(vk_common INTERFACE
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::DBus Qt6::Svg Qt6::Concurrent
+  Qt6::Core Qt6::Gui Qt6::Network Qt6::DBus Qt6::Concurrent
   QCoro6::Core QCoro6::Network QCoro6::DBus qt6keychain)
 target_include_directories(vk_common INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(vk_common INTERFACE
@@ -20,13 +20,24 @@ if(VK_SANITIZE)
   target_link_options(vk_common INTERFACE -fsanitize=address,undefined)
 endif()
 
-# The precompiled header every target reuses.
+add_library(vk_ui_common INTERFACE)
+target_link_libraries(vk_ui_common INTERFACE vk_common Qt6::Widgets Qt6::Svg)
+
+# The precompiled headers: one without widgets for the engine, one with them for the interface.
 add_library(vk_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(vk_pch PUBLIC vk_common)
 target_precompile_headers(vk_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
+add_library(vk_ui_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(vk_ui_pch PUBLIC vk_ui_common)
+target_precompile_headers(vk_ui_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h <QtWidgets>)
 
+# vk_use_pch(target [WIDGETS])
 function(vk_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM vk_pch)
+  if("WIDGETS" IN_LIST ARGN)
+    target_precompile_headers(${target} REUSE_FROM vk_ui_pch)
+  else()
+    target_precompile_headers(${target} REUSE_FROM vk_pch)
+  endif()
 endfunction()
 
 # Ninja reruns a target's automoc step only when one of its known inputs changes, so a source added later (found
@@ -45,9 +56,16 @@ function(vk_autogen_tracks target)
   endif()
 endfunction()
 
-# vk_library(NAME folder DEPENDS deps...): one library per subsystem folder, made of every source in it.
+# vk_library(NAME [WIDGETS] DEPENDS deps...): one library per subsystem folder, made of every source in it.
+# WIDGETS marks an interface library: it gets Qt Widgets and Svg.
 function(vk_library name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "DEPENDS" ${ARGN})
+  set(common vk_common)
+  set(pch_kind "")
+  if(ARG_WIDGETS)
+    set(common vk_ui_common)
+    set(pch_kind WIDGETS)
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
@@ -59,11 +77,11 @@ function(vk_library name)
   endforeach()
   if(has_cpp)
     add_library(${name} STATIC ${sources})
-    target_link_libraries(${name} PUBLIC vk_common ${ARG_DEPENDS})
-    vk_use_pch(${name})
+    target_link_libraries(${name} PUBLIC ${common} ${ARG_DEPENDS})
+    vk_use_pch(${name} ${pch_kind})
     vk_autogen_tracks(${name} ${sources})
   else()
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE vk_common ${ARG_DEPENDS})
+    target_link_libraries(${name} INTERFACE ${common} ${ARG_DEPENDS})
   endif()
 endfunction()

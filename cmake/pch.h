@@ -1,7 +1,6 @@
 #pragma once
 #include <QtCore>
 #include <QtGui>
-#include <QtWidgets>
 #include <QtNetwork>
 #include <QtDBus>
 #include <qcoro/qcorotask.h>

@@ -111,6 +111,7 @@ QList<DiffLine> parseDiff(const QString& text)
         return lines;
     for (QStringView line : trimmed.split(u'\n')) {
         DiffLine diffLine;
+        diffLine.id = int(lines.size());
         diffLine.text = line.toString();
         if (line.startsWith(u"+++") || line.startsWith(u"---") || line.startsWith(u"diff ") || line.startsWith(u"@@"))
             diffLine.type = DiffLineType::Header;

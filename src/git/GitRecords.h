@@ -2,7 +2,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QUuid>
 #include <optional>
 
 // The kind of a snapshot, derived from its message.
@@ -31,24 +30,28 @@ enum class FileChangeType { Added, Modified, Deleted, Renamed, Untracked };
 QString toString(FileChangeType type);
 std::optional<FileChangeType> fileChangeTypeFromString(const QString& raw);
 
+// One changed file; its path is its identity.
 struct FileChange {
-    QUuid id = QUuid::createUuid();
     QString name;
     FileChangeType changeType = FileChangeType::Modified;
+    const QString& id() const { return name; }
+    bool operator==(const FileChange&) const = default;
 };
 
 struct RepoStatus {
     QList<FileChange> changedFiles;
     QString fingerprint() const;
     static RepoStatus empty() { return {}; }
+    bool operator==(const RepoStatus&) const = default;
 };
 
 enum class DiffLineType { Added, Removed, Context, Header };
 
 struct DiffLine {
-    QUuid id = QUuid::createUuid();
+    int id = 0; // its position in the diff
     QString text;
     DiffLineType type = DiffLineType::Context;
+    bool operator==(const DiffLine&) const = default;
 };
 
 enum class EditionStatus { InProgress, Live, Archived };

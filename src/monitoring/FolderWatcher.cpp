@@ -87,7 +87,12 @@ struct FolderWatcher::LoopToken {
     }
 };
 
-FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent)
+FolderWatcher::FolderWatcher(QObject* parent) : FolderWatcher(*new ProjectCache, parent)
+{
+    m_ownCache.reset(m_cache);
+}
+
+FolderWatcher::FolderWatcher(ProjectCache& cache, QObject* parent) : QObject(parent), m_cache(&cache)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(500ms);
@@ -110,12 +115,6 @@ void FolderWatcher::setIntervals(std::chrono::milliseconds poll, std::chrono::mi
 {
     m_pollInterval = poll;
     m_debounce.setInterval(debounce);
-}
-
-QMap<QString, FolderWatcher::CachedProject>& FolderWatcher::projectCache()
-{
-    static QMap<QString, CachedProject> cache;
-    return cache;
 }
 
 bool FolderWatcher::current(const Guard& watcher, quint64 epoch)
@@ -147,12 +146,9 @@ void FolderWatcher::startWatching(const QString& folder)
 
     pruneWorktreesTask(folder);
 
-    auto& cache = projectCache();
-    auto found = cache.find(folder);
-    if (found != cache.end()) {
-        found->lastAccessed = std::chrono::steady_clock::now();
-        const CachedProject entry = *found;
-        setCommitLog(entry.commitLog);
+    if (auto found = m_cache->take(folder)) {
+        const CachedProject& entry = *found;
+        resetCommitLog(entry.commitLog);
         setCurrentBranch(entry.currentBranch);
         setBranchList(entry.branchList);
         setTags(entry.tags);
@@ -187,12 +183,8 @@ void FolderWatcher::stopWatching()
     m_events->close();
 
     if (m_watchedURL && !m_commitLog.isEmpty()) {
-        auto& cache = projectCache();
-        cache.insert(*m_watchedURL, CachedProject{m_commitLog, m_currentBranch, m_branchList, m_tags, m_editions,
-                                                  m_hasMoreCommits, m_currentStatus,
-                                                  std::chrono::steady_clock::now()});
-        if (cache.size() > cacheLimit)
-            evictOldestCachedProject();
+        m_cache->keep(*m_watchedURL, CachedProject{m_commitLog, m_currentBranch, m_branchList, m_tags, m_editions,
+                                                   m_hasMoreCommits, m_currentStatus, {}});
     }
 
     // Whatever is still running for the folder being left drops its results.
@@ -202,7 +194,7 @@ void FolderWatcher::stopWatching()
     setIsWatching(false);
 
     setCurrentStatus(RepoStatus::empty());
-    setCommitLog({});
+    resetCommitLog({});
     setCurrentBranch(QStringLiteral("main"));
     setBranchSwitchNotice(std::nullopt);
     m_hasObservedBranch = false;
@@ -215,18 +207,6 @@ void FolderWatcher::stopWatching()
     setIsRefreshing(false);
     setHasStashedWork(false);
     setGitError(std::nullopt);
-}
-
-void FolderWatcher::evictOldestCachedProject()
-{
-    auto& cache = projectCache();
-    auto oldest = cache.end();
-    for (auto it = cache.begin(); it != cache.end(); ++it) {
-        if (oldest == cache.end() || it->lastAccessed < oldest->lastAccessed)
-            oldest = it;
-    }
-    if (oldest != cache.end())
-        cache.erase(oldest);
 }
 
 QCoro::Task<> FolderWatcher::pauseAndWait()
@@ -447,7 +427,7 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher)
     if (!current(watcher, epoch) || !commits)
         co_return;
     const bool full = commits->size() == pageSize;
-    watcher->setCommitLog(std::move(*commits));
+    watcher->resetCommitLog(std::move(*commits));
     watcher->setHasMoreCommits(full);
 
     auto branches = co_await branchesRead;
@@ -489,15 +469,9 @@ QCoro::Task<> FolderWatcher::loadPageTask(Guard watcher, quint64 epoch, QString 
     watcher->m_pageLoading = false;
     if (!page)
         co_return;
-    QSet<QString> shown;
-    for (const auto& entry : std::as_const(watcher->m_commitLog))
-        shown.insert(entry.id);
-    for (auto& entry : *page) {
-        if (!shown.contains(entry.id))
-            watcher->m_commitLog.append(std::move(entry));
-    }
-    Q_EMIT watcher->commitLogChanged();
-    watcher->setHasMoreCommits(page->size() == pageSize);
+    const bool full = page->size() == pageSize;
+    watcher->appendCommits(std::move(*page));
+    watcher->setHasMoreCommits(full);
     watcher->restartBackfill(folder);
 }
 
@@ -515,19 +489,28 @@ QCoro::Task<> FolderWatcher::backfillTask(Guard watcher, quint64 epoch, QString 
     const auto counts = co_await settle(GitService::filesChangedCounts(folder, backfillDepth));
     if (token->cancelled || !current(watcher, epoch) || !counts)
         co_return;
+    // Each run of changed rows is announced once.
+    auto& log = watcher->m_commitLog;
+    int runStart = -1;
     bool changed = false;
-    QList<CommitEntry> log = watcher->m_commitLog;
-    for (auto& entry : log) {
-        const auto found = counts->constFind(entry.id);
-        if (found != counts->constEnd() && entry.filesChanged != *found) {
-            entry.filesChanged = *found;
-            changed = true;
+    for (int row = 0; row <= int(log.size()); ++row) {
+        bool rowChanged = false;
+        if (row < int(log.size())) {
+            const auto found = counts->constFind(log[row].id);
+            if (found != counts->constEnd() && log[row].filesChanged != *found) {
+                log[row].filesChanged = *found;
+                rowChanged = changed = true;
+            }
+        }
+        if (rowChanged && runStart < 0)
+            runStart = row;
+        if (!rowChanged && runStart >= 0) {
+            Q_EMIT watcher->commitsChanged(runStart, row - 1);
+            runStart = -1;
         }
     }
-    if (changed) {
-        watcher->m_commitLog = std::move(log);
+    if (changed)
         Q_EMIT watcher->commitLogChanged();
-    }
 }
 
 void FolderWatcher::insertPendingCommit(const QString& message)
@@ -543,6 +526,7 @@ void FolderWatcher::insertPendingCommit(const QString& message)
     if (!m_commitLog.isEmpty())
         entry.parentHashes = {m_commitLog.first().id};
     m_commitLog.prepend(std::move(entry));
+    Q_EMIT commitsInserted(0, 1);
     Q_EMIT commitLogChanged();
     upsertBranch(m_currentBranch, pendingId);
     pendingCommitTask(Guard(this), m_epoch, *m_watchedURL);
@@ -560,6 +544,7 @@ QCoro::Task<> FolderWatcher::pendingCommitTask(Guard watcher, quint64 epoch, QSt
     if (log.isEmpty() || log.first().id != pendingId)
         co_return;
     log.first() = newest->first();
+    Q_EMIT watcher->commitsChanged(0, 0);
     Q_EMIT watcher->commitLogChanged();
     watcher->upsertBranch(watcher->m_currentBranch, newest->first().id);
 }
@@ -646,7 +631,6 @@ QCoro::Task<> FolderWatcher::checkTeammatesTask(Guard watcher, QString token, QS
     }
 
 VK_SETTER(setIsWatching, m_isWatching, bool, isWatchingChanged)
-VK_SETTER(setCommitLog, m_commitLog, QList<CommitEntry>, commitLogChanged)
 VK_SETTER(setIsLoading, m_isLoading, bool, isLoadingChanged)
 VK_SETTER(setIsRefreshing, m_isRefreshing, bool, isRefreshingChanged)
 VK_SETTER(setCurrentBranch, m_currentBranch, QString, currentBranchChanged)
@@ -663,6 +647,62 @@ VK_SETTER(setIsPaused, m_isPaused, bool, isPausedChanged)
 VK_SETTER(setWatchedURL, m_watchedURL, std::optional<QString>, watchedURLChanged)
 
 #undef VK_SETTER
+
+void FolderWatcher::resetCommitLog(QList<CommitEntry> log)
+{
+    if (m_commitLog == log)
+        return;
+    m_commitLog = std::move(log);
+    Q_EMIT commitLogReset();
+    Q_EMIT commitLogChanged();
+}
+
+// Entries already shown are skipped: a page read after new commits arrived overlaps the one before.
+void FolderWatcher::appendCommits(QList<CommitEntry> entries)
+{
+    QSet<QString> shown;
+    for (const auto& entry : std::as_const(m_commitLog))
+        shown.insert(entry.id);
+    const int first = int(m_commitLog.size());
+    for (auto& entry : entries) {
+        if (!shown.contains(entry.id))
+            m_commitLog.append(std::move(entry));
+    }
+    if (m_commitLog.size() > first)
+        Q_EMIT commitsInserted(first, int(m_commitLog.size()) - first);
+    Q_EMIT commitLogChanged();
+}
+
+void FolderWatcher::dismissBranchSwitchNotice()
+{
+    setBranchSwitchNotice(std::nullopt);
+}
+
+void FolderWatcher::showGitError(const QString& text)
+{
+    setGitError(text);
+}
+
+void FolderWatcher::clearGitError()
+{
+    setGitError(std::nullopt);
+}
+
+void FolderWatcher::recordStashedWork(bool present)
+{
+    setHasStashedWork(present);
+}
+
+void FolderWatcher::recordConflictState(bool inConflict)
+{
+    setIsInConflictState(inConflict);
+}
+
+void FolderWatcher::resume()
+{
+    setIsPaused(false);
+    startPolling();
+}
 
 void FolderWatcher::setCurrentStatus(RepoStatus status)
 {

@@ -1,9 +1,9 @@
 #pragma once
 #include "git/GitRecords.h"
 #include "git/GitStatus.h"
+#include "monitoring/ProjectCache.h"
 
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,29 +17,28 @@ class FolderEvents;
 
 // Keeps the open project's status, branch, timeline, branches, tags, Editions and teammates' copies current.
 // Lives on the GUI thread; every property has its own change signal, emitted only when the value changes
-// (writes of `branchList` and `currentStatus`, and in-place changes of a list, always notify).
+// (writes of `branchList` and `currentStatus`, and in-place changes of a list, always notify). Each property has
+// one writer: the watcher itself; callers change one through a named operation.
 //
-// Pause protocol: `co_await pauseAndWait()`, run the git work, then `setIsPaused(false)` and `startPolling()`.
+// The timeline can be followed row by row: after each change of `commitLog` one of commitLogReset,
+// commitsInserted and commitsChanged says what changed, then commitLogChanged follows. A row is identified by
+// its hash (the entry not yet committed by "pending").
+//
+// Pause protocol: `co_await pauseAndWait()`, run the git work, then `resume()`.
 class FolderWatcher : public QObject {
     Q_OBJECT
 public:
     using BranchList = QList<GitService::BranchTip>;
 
-    struct CachedProject {
-        QList<CommitEntry> commitLog;
-        QString currentBranch;
-        BranchList branchList;
-        QList<VersionTag> tags;
-        QList<Edition> editions;
-        bool hasMoreCommits = false;
-        RepoStatus currentStatus;
-        std::chrono::steady_clock::time_point lastAccessed;
-    };
+    using CachedProject = ProjectCache::Entry;
 
     static constexpr int pageSize = 50;
     static constexpr int backfillDepth = 20;
-    static constexpr int cacheLimit = 10;
+    static constexpr int cacheLimit = ProjectCache::limit;
 
+    // Keeps the snapshots of left projects in `cache`, which must outlive the watcher.
+    explicit FolderWatcher(ProjectCache& cache, QObject* parent = nullptr);
+    // Keeps them in a cache of its own.
     explicit FolderWatcher(QObject* parent = nullptr);
     ~FolderWatcher() override;
 
@@ -65,12 +64,16 @@ public:
     // Follows currentBranchChanged: a branch other than the main line or an Edition is checked out.
     bool isOnSideBranch() const;
 
-    // Written by screens as well.
-    void setBranchSwitchNotice(std::optional<QString> notice);
-    void setGitError(std::optional<QString> text);
-    void setHasStashedWork(bool value);
-    void setIsInConflictState(bool value);
-    void setIsPaused(bool value);
+    // ---- what screens change
+    void dismissBranchSwitchNotice();
+    void showGitError(const QString& text);
+    void clearGitError();
+    // The work set aside automatically was brought back (false) or set aside again (true).
+    void recordStashedWork(bool present);
+    // A merge began with conflicts (true) or its conflicts were settled or the merge given up (false).
+    void recordConflictState(bool inConflict);
+    // Ends a pause: clears `isPaused` and starts polling again.
+    void resume();
 
     // ---- operations
     void startWatching(const QString& folder);
@@ -91,8 +94,8 @@ public:
 
     static QString branchSwitchNotice(const QString& from, const QString& to);
 
-    // The snapshots of recently left projects, shared by every watcher.
-    static QMap<QString, CachedProject>& projectCache();
+    // The snapshots of recently left projects.
+    ProjectCache& projectCache() { return *m_cache; }
 
     // Shorter intervals for tests.
     void setIntervals(std::chrono::milliseconds poll, std::chrono::milliseconds debounce);
@@ -104,6 +107,12 @@ Q_SIGNALS:
     void currentStatusChanged();
     void isWatchingChanged();
     void commitLogChanged();
+    // The whole timeline was replaced.
+    void commitLogReset();
+    // `count` rows now stand from row `first` on (a page at the end, the pending entry at the top).
+    void commitsInserted(int first, int count);
+    // Rows `first` to `last` (inclusive) changed in place.
+    void commitsChanged(int first, int last);
     void isLoadingChanged();
     void isRefreshingChanged();
     void currentBranchChanged();
@@ -141,11 +150,16 @@ private:
     void onDebounceFired();
     void restartBackfill(const QString& folder);
     void applyReadError(const QString& description);
-    void evictOldestCachedProject();
 
+    void resetCommitLog(QList<CommitEntry> log);
+    void appendCommits(QList<CommitEntry> entries);
+    void setBranchSwitchNotice(std::optional<QString> notice);
+    void setGitError(std::optional<QString> text);
+    void setHasStashedWork(bool value);
+    void setIsInConflictState(bool value);
+    void setIsPaused(bool value);
     void setCurrentStatus(RepoStatus status); // always notifies
     void setIsWatching(bool value);
-    void setCommitLog(QList<CommitEntry> log);
     void setIsLoading(bool value);
     void setIsRefreshing(bool value);
     void setCurrentBranch(QString branch);
@@ -176,6 +190,8 @@ private:
     bool m_isPaused = false;
     std::optional<QString> m_watchedURL;
 
+    std::unique_ptr<ProjectCache> m_ownCache;
+    ProjectCache* m_cache;
     bool m_hasObservedBranch = false;
     quint64 m_epoch = 0; // changes at every start and stop
     bool m_pageLoading = false;

@@ -1,11 +1,8 @@
 #include "platform/Appearance.h"
 
-#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QStyleFactory>
-#include <QWidget>
 
 namespace {
 const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
@@ -15,8 +12,6 @@ const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
 constexpr int kPortalTimeoutMs = 1000;
 
-Appearance::Scheme g_scheme = Appearance::Scheme::system;
-
 // Unwraps the nested variants the portal returns.
 QVariant unwrap(QVariant value)
 {
@@ -24,40 +19,6 @@ QVariant unwrap(QVariant value)
         value = value.value<QDBusVariant>().variant();
     return value;
 }
-
-void setPalette(bool dark)
-{
-    QApplication::setPalette(dark ? Appearance::darkPalette() : Appearance::lightPalette());
-    for (QWidget* window : QApplication::topLevelWidgets())
-        window->update();
-}
-
-// Relays the portal's SettingChanged signal while the system scheme is chosen.
-class PortalListener : public QObject {
-    Q_OBJECT
-public:
-    static void ensure()
-    {
-        static PortalListener* listener = nullptr;
-        if (listener)
-            return;
-        listener = new PortalListener(qApp);
-        QDBusConnection::sessionBus().connect(kPortalService, kPortalPath, kSettingsInterface,
-                                              QStringLiteral("SettingChanged"), listener,
-                                              SLOT(settingChanged(QString, QString, QDBusVariant)));
-    }
-
-private:
-    using QObject::QObject;
-
-private Q_SLOTS:
-    void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value)
-    {
-        if (g_scheme != Appearance::Scheme::system || nameSpace != kNamespace || key != kKey)
-            return;
-        setPalette(unwrap(value.variant()).toUInt() == 1);
-    }
-};
 }
 
 namespace Appearance {
@@ -76,20 +37,17 @@ std::optional<bool> portalPrefersDark()
     return value == 1; // 0: no preference, 1: prefer dark, 2: prefer light
 }
 
-void apply(Scheme scheme)
+bool watchPortalScheme(QObject* receiver, const char* slot)
 {
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!app)
-        return;
-    g_scheme = scheme;
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
-    bool dark = scheme == Scheme::dark;
-    if (scheme == Scheme::system) {
-        PortalListener::ensure();
-        dark = portalPrefersDark().value_or(false);
-    }
-    setPalette(dark);
+    return QDBusConnection::sessionBus().connect(kPortalService, kPortalPath, kSettingsInterface,
+                                                 QStringLiteral("SettingChanged"), receiver, slot);
+}
+
+std::optional<bool> changedSchemeIsDark(const QString& nameSpace, const QString& key, const QDBusVariant& value)
+{
+    if (nameSpace != kNamespace || key != kKey)
+        return std::nullopt;
+    return unwrap(value.variant()).toUInt() == 1;
 }
 
 QPalette lightPalette()
@@ -139,4 +97,3 @@ QPalette darkPalette()
 }
 }
 
-#include "Appearance.moc"

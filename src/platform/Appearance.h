@@ -2,17 +2,22 @@
 #include <QPalette>
 #include <optional>
 
-// Window appearance: the Fusion style with a light or dark palette. "System" follows the desktop portal's
-// color-scheme and keeps following it while it is the chosen scheme.
+class QDBusVariant;
+class QObject;
+
+// Window appearance: the light and dark palettes and the desktop portal's color-scheme. Applying them to the
+// application is the interface's part.
 namespace Appearance {
 enum class Scheme { system, light, dark };
-
-// Applies `scheme` to the application and every window it has. Needs a QApplication; does nothing otherwise.
-void apply(Scheme scheme);
 
 // The desktop's preference from the portal (org.freedesktop.appearance color-scheme): true for dark, false for
 // light or no preference, nothing when no portal answers.
 std::optional<bool> portalPrefersDark();
+
+// Connects the portal's SettingChanged(QString, QString, QDBusVariant) signal to `slot` of `receiver`.
+bool watchPortalScheme(QObject* receiver, const char* slot);
+// For a SettingChanged of the color-scheme: true for dark, false otherwise; nothing for any other setting.
+std::optional<bool> changedSchemeIsDark(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 
 QPalette lightPalette();
 QPalette darkPalette();

@@ -1,14 +1,15 @@
 #include "projects/AppSettings.h"
 
 #include "git/GitRemote.h"
-#include "platform/Appearance.h"
 #include "platform/KeychainHelper.h"
 #include "platform/UserDefaults.h"
 
-#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <qcoro/qcorosignal.h>
+#include <type_traits>
+#include <vector>
 
 namespace {
 const QString kAccountApiKey = QStringLiteral("ai-api-key");
@@ -18,43 +19,147 @@ const QString kAccountFtpUser = QStringLiteral("ftp-username");
 const QString kAccountFtpPassword = QStringLiteral("ftp-password");
 const QString kLegacyFtpUserKey = QStringLiteral("vimbokelve.ftp.username");
 
-template <typename E> E readChoice(QSettings& s, const QString& key, E fallback)
-{
-    const QVariant v = s.value(key);
-    if (!v.isValid())
-        return fallback;
-    return fromString<E>(v.toString()).value_or(fallback);
-}
+// Which save operation writes a value.
+enum class Owner { save, gitHub, snapshotIdentity, bitbucket, ftp };
 
-QString readText(QSettings& s, const QString& key)
+// A value the user-defaults store holds, read back; nothing when absent or unreadable.
+template <typename T> std::optional<T> parse(const QVariant& v)
 {
-    return s.value(key).toString();
-}
-
-bool readFlag(QSettings& s, const QString& key, bool fallback)
-{
-    const QVariant v = s.value(key);
-    if (!v.isValid())
-        return fallback;
-    // INI keeps booleans as "true"/"false".
-    const QString text = v.toString().trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("1"))
-        return true;
-    if (text == QLatin1String("false") || text == QLatin1String("0"))
-        return false;
-    return fallback;
-}
-
-std::optional<qint64> readCount(QSettings& s, const QString& key)
-{
-    const QVariant v = s.value(key);
     if (!v.isValid())
         return std::nullopt;
-    bool ok = false;
-    const qint64 n = v.toString().trimmed().toLongLong(&ok);
-    if (!ok)
+    const QString text = v.toString();
+    if constexpr (std::is_same_v<T, QString>) {
+        return text;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        // INI keeps booleans as "true"/"false".
+        const QString flag = text.trimmed().toLower();
+        if (flag == QLatin1String("true") || flag == QLatin1String("1"))
+            return true;
+        if (flag == QLatin1String("false") || flag == QLatin1String("0"))
+            return false;
         return std::nullopt;
-    return n;
+    } else if constexpr (std::is_same_v<T, qint64>) {
+        bool ok = false;
+        const qint64 n = text.trimmed().toLongLong(&ok);
+        return ok ? std::optional<qint64>(n) : std::nullopt;
+    } else {
+        return fromString<T>(text);
+    }
+}
+
+template <typename T> QVariant stored(const T& value)
+{
+    if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, bool> || std::is_same_v<T, qint64>)
+        return QVariant::fromValue(value);
+    else
+        return toString(value);
+}
+
+// One setting: its user-defaults key (for a secret, its keyring account), the save operation that writes it, and
+// how it is read and written. Its default lives here and nowhere else.
+struct Row {
+    QString key;
+    Owner owner;
+    bool secret = false;
+    std::function<void(AppSettings&, const QVariant&)> load; // the stored value (invalid when absent)
+    std::function<QVariant(const AppSettings&)> value;       // what is stored
+};
+
+template <typename T, typename Setter>
+Row plain(const char* key, Owner owner, T (AppSettings::*get)() const, Setter set, T fallback,
+          bool (*valid)(const T&) = nullptr)
+{
+    return {QString::fromLatin1(key), owner, false,
+            [=](AppSettings& settings, const QVariant& v) {
+                std::optional<T> read = parse<T>(v);
+                if (!read || (valid && !valid(*read)))
+                    read = fallback;
+                (settings.*set)(*read);
+            },
+            [=](const AppSettings& settings) { return stored((settings.*get)()); }};
+}
+
+Row secret(const QString& account, Owner owner, QString (AppSettings::*get)() const,
+           void (AppSettings::*set)(const QString&))
+{
+    return {account, owner, true, [=](AppSettings& settings, const QVariant& v) { (settings.*set)(v.toString()); },
+            [=](const AppSettings& settings) { return QVariant((settings.*get)()); }};
+}
+
+bool atLeastOneHour(const qint64& hours)
+{
+    return hours >= 1;
+}
+
+const std::vector<Row>& rows()
+{
+    using S = AppSettings;
+    static const std::vector<Row> table = {
+        plain("vimbokelve.ai.provider", Owner::save, &S::aiProvider, &S::setAiProvider, AIProvider::claude),
+        secret(kAccountApiKey, Owner::save, &S::apiKey, &S::setApiKey),
+        plain("vimbokelve.commitDescriptionMode", Owner::save, &S::commitDescriptionMode,
+              &S::setCommitDescriptionMode, CommitDescriptionMode::automatic),
+        plain("vimbokelve.appearance.mode", Owner::save, &S::appearanceMode, &S::setAppearanceMode,
+              AppearanceMode::system),
+        plain("vimbokelve.naming.style", Owner::save, &S::namingStyle, &S::setNamingStyle, NamingStyle::vimbo),
+        plain("vimbokelve.ux.hasSeenKelveTooltip", Owner::save, &S::hasSeenKelveTooltip, &S::setHasSeenKelveTooltip,
+              false),
+        plain("vimbokelve.ux.hasSeenNudge", Owner::save, &S::hasSeenNudge, &S::setHasSeenNudge, false),
+        plain("vimbokelve.ux.hasSeenFeedbackPrompt", Owner::save, &S::hasSeenFeedbackPrompt,
+              &S::setHasSeenFeedbackPrompt, false),
+        plain("vimbokelve.ux.hasSeenOnboarding", Owner::save, &S::hasSeenOnboarding, &S::setHasSeenOnboarding, false),
+        plain("vimbokelve.ux.hasSeenPublishHint", Owner::save, &S::hasSeenPublishHint, &S::setHasSeenPublishHint,
+              false),
+        plain("vimbokelve.graduation.totalKelveCount", Owner::save, &S::totalKelveCount, &S::setTotalKelveCount,
+              qint64(0)),
+        plain("vimbokelve.graduation.hasSeenNudge", Owner::save, &S::hasSeenGraduationNudge,
+              &S::setHasSeenGraduationNudge, false),
+        plain("vimbokelve.graduation.hasSeenGitNudge", Owner::save, &S::hasSeenGitGraduationNudge,
+              &S::setHasSeenGitGraduationNudge, false),
+        plain("vimbokelve.graduation.nudgesDisabled", Owner::save, &S::terminologyNudgesDisabled,
+              &S::setTerminologyNudgesDisabled, false),
+        plain("vimbokelve.ux.showKelveCelebration", Owner::save, &S::showKelveCelebration,
+              &S::setShowKelveCelebration, true),
+        plain("vimbokelve.ux.consecutiveGoodMessages", Owner::save, &S::consecutiveGoodMessages,
+              &S::setConsecutiveGoodMessages, qint64(0)),
+        plain("vimbokelve.reminders.enabled", Owner::save, &S::kelveRemindersEnabled, &S::setKelveRemindersEnabled,
+              false),
+        plain("vimbokelve.reminders.intervalHours", Owner::save, &S::reminderIntervalHours,
+              &S::setReminderIntervalHours, qint64(4), &atLeastOneHour),
+        plain("vimbokelve.notifications.backupFailed", Owner::save, &S::notifyBackupFailed, &S::setNotifyBackupFailed,
+              true),
+        plain("vimbokelve.notifications.backupSucceeded", Owner::save, &S::notifyBackupSucceeded,
+              &S::setNotifyBackupSucceeded, false),
+        plain("vimbokelve.notifications.largeUnkelvedChanges", Owner::save, &S::notifyLargeUnkelvedChanges,
+              &S::setNotifyLargeUnkelvedChanges, true),
+
+        secret(kAccountGitHub, Owner::gitHub, &S::githubToken, &S::setGithubToken),
+        plain("vimbokelve.github.username", Owner::gitHub, &S::githubUsername, &S::setGithubUsername, QString()),
+        plain("vimbokelve.github.autoBackup", Owner::gitHub, &S::autoBackupEnabled, &S::setAutoBackupEnabled, false),
+
+        plain("vimbokelve.snapshot.name", Owner::snapshotIdentity, &S::snapshotName, &S::setSnapshotName, QString()),
+        plain("vimbokelve.snapshot.identityConfirmed", Owner::snapshotIdentity, &S::hasConfirmedSnapshotIdentity,
+              &S::setHasConfirmedSnapshotIdentity, false),
+
+        secret(kAccountBitbucket, Owner::bitbucket, &S::bitbucketToken, &S::setBitbucketToken),
+        plain("vimbokelve.bitbucket.email", Owner::bitbucket, &S::bitbucketEmail, &S::setBitbucketEmail, QString()),
+        plain("vimbokelve.bitbucket.username", Owner::bitbucket, &S::bitbucketUsername, &S::setBitbucketUsername,
+              QString()),
+        plain("vimbokelve.bitbucket.displayName", Owner::bitbucket, &S::bitbucketDisplayName,
+              &S::setBitbucketDisplayName, QString()),
+        plain("vimbokelve.bitbucket.accountId", Owner::bitbucket, &S::bitbucketAccountId, &S::setBitbucketAccountId,
+              QString()),
+        plain("vimbokelve.bitbucket.workspace", Owner::bitbucket, &S::bitbucketWorkspace, &S::setBitbucketWorkspace,
+              QString()),
+
+        secret(kAccountFtpUser, Owner::ftp, &S::ftpUsername, &S::setFtpUsername),
+        secret(kAccountFtpPassword, Owner::ftp, &S::ftpPassword, &S::setFtpPassword),
+        plain("vimbokelve.ftp.host", Owner::ftp, &S::ftpHost, &S::setFtpHost, QString()),
+        plain("vimbokelve.ftp.port", Owner::ftp, &S::ftpPort, &S::setFtpPort, QString()),
+        plain("vimbokelve.ftp.protocol", Owner::ftp, &S::ftpProtocol, &S::setFtpProtocol, FTPProtocol::ftp),
+        plain("vimbokelve.ftp.autoPublish", Owner::ftp, &S::autoPublishEnabled, &S::setAutoPublishEnabled, false),
+    };
+    return table;
 }
 }
 
@@ -65,319 +170,72 @@ AppSettings::AppSettings(QObject* parent) : QObject(parent), m_defaults(UserDefa
 
 AppSettings::~AppSettings() = default;
 
-void AppSettings::setAiProvider(AIProvider value)
+namespace {
+// Writes `value` and notifies when it differs.
+template <typename T, typename V> bool change(AppSettings& settings, T& member, V&& value, void (AppSettings::*changed)())
 {
-    if (m_aiProvider == value)
-        return;
-    m_aiProvider = value;
-    Q_EMIT aiProviderChanged();
+    if (member == value)
+        return false;
+    member = std::forward<V>(value);
+    (settings.*changed)();
+    return true;
+}
 }
 
-void AppSettings::setApiKey(const QString& value)
-{
-    if (m_apiKey == value)
-        return;
-    if (!m_loaded)
-        m_touchedSecrets.insert(QStringLiteral("ai-api-key"));
-    m_apiKey = value;
-    Q_EMIT apiKeyChanged();
-}
+#define VK_PLAIN(Setter, member, Type, signal)                                                                           \
+    void AppSettings::Setter(Type value) { change(*this, member, value, &AppSettings::signal); }
+// A secret written before the keyring answered wins over the value read late.
+#define VK_SECRET(Setter, member, account, signal)                                                                       \
+    void AppSettings::Setter(const QString& value)                                                               \
+    {                                                                                                            \
+        if (member == value)                                                                                     \
+            return;                                                                                              \
+        if (!m_loaded)                                                                                           \
+            m_touchedSecrets.insert(account);                                                                    \
+        change(*this, member, value, &AppSettings::signal);                                                     \
+    }
 
-void AppSettings::setCommitDescriptionMode(CommitDescriptionMode value)
-{
-    if (m_commitDescriptionMode == value)
-        return;
-    m_commitDescriptionMode = value;
-    Q_EMIT commitDescriptionModeChanged();
-}
+VK_PLAIN(setAiProvider, m_aiProvider, AIProvider, aiProviderChanged)
+VK_SECRET(setApiKey, m_apiKey, kAccountApiKey, apiKeyChanged)
+VK_PLAIN(setCommitDescriptionMode, m_commitDescriptionMode, CommitDescriptionMode, commitDescriptionModeChanged)
+VK_PLAIN(setAppearanceMode, m_appearanceMode, AppearanceMode, appearanceModeChanged)
+VK_PLAIN(setNamingStyle, m_namingStyle, NamingStyle, namingStyleChanged)
+VK_SECRET(setGithubToken, m_githubToken, kAccountGitHub, githubTokenChanged)
+VK_PLAIN(setGithubUsername, m_githubUsername, const QString&, githubUsernameChanged)
+VK_PLAIN(setAutoBackupEnabled, m_autoBackupEnabled, bool, autoBackupEnabledChanged)
+VK_PLAIN(setSnapshotName, m_snapshotName, const QString&, snapshotNameChanged)
+VK_PLAIN(setHasConfirmedSnapshotIdentity, m_hasConfirmedSnapshotIdentity, bool, hasConfirmedSnapshotIdentityChanged)
+VK_PLAIN(setBitbucketEmail, m_bitbucketEmail, const QString&, bitbucketEmailChanged)
+VK_PLAIN(setBitbucketUsername, m_bitbucketUsername, const QString&, bitbucketUsernameChanged)
+VK_SECRET(setBitbucketToken, m_bitbucketToken, kAccountBitbucket, bitbucketTokenChanged)
+VK_PLAIN(setBitbucketDisplayName, m_bitbucketDisplayName, const QString&, bitbucketDisplayNameChanged)
+VK_PLAIN(setBitbucketAccountId, m_bitbucketAccountId, const QString&, bitbucketAccountIdChanged)
+VK_PLAIN(setBitbucketWorkspace, m_bitbucketWorkspace, const QString&, bitbucketWorkspaceChanged)
+VK_PLAIN(setFtpHost, m_ftpHost, const QString&, ftpHostChanged)
+VK_PLAIN(setFtpPort, m_ftpPort, const QString&, ftpPortChanged)
+VK_SECRET(setFtpUsername, m_ftpUsername, kAccountFtpUser, ftpUsernameChanged)
+VK_SECRET(setFtpPassword, m_ftpPassword, kAccountFtpPassword, ftpPasswordChanged)
+VK_PLAIN(setFtpProtocol, m_ftpProtocol, FTPProtocol, ftpProtocolChanged)
+VK_PLAIN(setAutoPublishEnabled, m_autoPublishEnabled, bool, autoPublishEnabledChanged)
+VK_PLAIN(setHasSeenKelveTooltip, m_hasSeenKelveTooltip, bool, hasSeenKelveTooltipChanged)
+VK_PLAIN(setHasSeenNudge, m_hasSeenNudge, bool, hasSeenNudgeChanged)
+VK_PLAIN(setHasSeenFeedbackPrompt, m_hasSeenFeedbackPrompt, bool, hasSeenFeedbackPromptChanged)
+VK_PLAIN(setHasSeenOnboarding, m_hasSeenOnboarding, bool, hasSeenOnboardingChanged)
+VK_PLAIN(setHasSeenPublishHint, m_hasSeenPublishHint, bool, hasSeenPublishHintChanged)
+VK_PLAIN(setTotalKelveCount, m_totalKelveCount, qint64, totalKelveCountChanged)
+VK_PLAIN(setHasSeenGraduationNudge, m_hasSeenGraduationNudge, bool, hasSeenGraduationNudgeChanged)
+VK_PLAIN(setHasSeenGitGraduationNudge, m_hasSeenGitGraduationNudge, bool, hasSeenGitGraduationNudgeChanged)
+VK_PLAIN(setTerminologyNudgesDisabled, m_terminologyNudgesDisabled, bool, terminologyNudgesDisabledChanged)
+VK_PLAIN(setShowKelveCelebration, m_showKelveCelebration, bool, showKelveCelebrationChanged)
+VK_PLAIN(setConsecutiveGoodMessages, m_consecutiveGoodMessages, qint64, consecutiveGoodMessagesChanged)
+VK_PLAIN(setKelveRemindersEnabled, m_kelveRemindersEnabled, bool, kelveRemindersEnabledChanged)
+VK_PLAIN(setReminderIntervalHours, m_reminderIntervalHours, qint64, reminderIntervalHoursChanged)
+VK_PLAIN(setNotifyBackupFailed, m_notifyBackupFailed, bool, notifyBackupFailedChanged)
+VK_PLAIN(setNotifyBackupSucceeded, m_notifyBackupSucceeded, bool, notifyBackupSucceededChanged)
+VK_PLAIN(setNotifyLargeUnkelvedChanges, m_notifyLargeUnkelvedChanges, bool, notifyLargeUnkelvedChangesChanged)
 
-void AppSettings::setAppearanceMode(AppearanceMode value)
-{
-    if (m_appearanceMode == value)
-        return;
-    m_appearanceMode = value;
-    Q_EMIT appearanceModeChanged();
-}
-
-void AppSettings::setNamingStyle(NamingStyle value)
-{
-    if (m_namingStyle == value)
-        return;
-    m_namingStyle = value;
-    Q_EMIT namingStyleChanged();
-}
-
-void AppSettings::setGithubToken(const QString& value)
-{
-    if (m_githubToken == value)
-        return;
-    if (!m_loaded)
-        m_touchedSecrets.insert(QStringLiteral("github-pat"));
-    m_githubToken = value;
-    Q_EMIT githubTokenChanged();
-}
-
-void AppSettings::setGithubUsername(const QString& value)
-{
-    if (m_githubUsername == value)
-        return;
-    m_githubUsername = value;
-    Q_EMIT githubUsernameChanged();
-}
-
-void AppSettings::setAutoBackupEnabled(bool value)
-{
-    if (m_autoBackupEnabled == value)
-        return;
-    m_autoBackupEnabled = value;
-    Q_EMIT autoBackupEnabledChanged();
-}
-
-void AppSettings::setSnapshotName(const QString& value)
-{
-    if (m_snapshotName == value)
-        return;
-    m_snapshotName = value;
-    Q_EMIT snapshotNameChanged();
-}
-
-void AppSettings::setHasConfirmedSnapshotIdentity(bool value)
-{
-    if (m_hasConfirmedSnapshotIdentity == value)
-        return;
-    m_hasConfirmedSnapshotIdentity = value;
-    Q_EMIT hasConfirmedSnapshotIdentityChanged();
-}
-
-void AppSettings::setBitbucketEmail(const QString& value)
-{
-    if (m_bitbucketEmail == value)
-        return;
-    m_bitbucketEmail = value;
-    Q_EMIT bitbucketEmailChanged();
-}
-
-void AppSettings::setBitbucketUsername(const QString& value)
-{
-    if (m_bitbucketUsername == value)
-        return;
-    m_bitbucketUsername = value;
-    Q_EMIT bitbucketUsernameChanged();
-}
-
-void AppSettings::setBitbucketToken(const QString& value)
-{
-    if (m_bitbucketToken == value)
-        return;
-    if (!m_loaded)
-        m_touchedSecrets.insert(QStringLiteral("bitbucket-token"));
-    m_bitbucketToken = value;
-    Q_EMIT bitbucketTokenChanged();
-}
-
-void AppSettings::setBitbucketDisplayName(const QString& value)
-{
-    if (m_bitbucketDisplayName == value)
-        return;
-    m_bitbucketDisplayName = value;
-    Q_EMIT bitbucketDisplayNameChanged();
-}
-
-void AppSettings::setBitbucketAccountId(const QString& value)
-{
-    if (m_bitbucketAccountId == value)
-        return;
-    m_bitbucketAccountId = value;
-    Q_EMIT bitbucketAccountIdChanged();
-}
-
-void AppSettings::setBitbucketWorkspace(const QString& value)
-{
-    if (m_bitbucketWorkspace == value)
-        return;
-    m_bitbucketWorkspace = value;
-    Q_EMIT bitbucketWorkspaceChanged();
-}
-
-void AppSettings::setFtpHost(const QString& value)
-{
-    if (m_ftpHost == value)
-        return;
-    m_ftpHost = value;
-    Q_EMIT ftpHostChanged();
-}
-
-void AppSettings::setFtpPort(const QString& value)
-{
-    if (m_ftpPort == value)
-        return;
-    m_ftpPort = value;
-    Q_EMIT ftpPortChanged();
-}
-
-void AppSettings::setFtpUsername(const QString& value)
-{
-    if (m_ftpUsername == value)
-        return;
-    if (!m_loaded)
-        m_touchedSecrets.insert(QStringLiteral("ftp-username"));
-    m_ftpUsername = value;
-    Q_EMIT ftpUsernameChanged();
-}
-
-void AppSettings::setFtpPassword(const QString& value)
-{
-    if (m_ftpPassword == value)
-        return;
-    if (!m_loaded)
-        m_touchedSecrets.insert(QStringLiteral("ftp-password"));
-    m_ftpPassword = value;
-    Q_EMIT ftpPasswordChanged();
-}
-
-void AppSettings::setFtpProtocol(FTPProtocol value)
-{
-    if (m_ftpProtocol == value)
-        return;
-    m_ftpProtocol = value;
-    Q_EMIT ftpProtocolChanged();
-}
-
-void AppSettings::setAutoPublishEnabled(bool value)
-{
-    if (m_autoPublishEnabled == value)
-        return;
-    m_autoPublishEnabled = value;
-    Q_EMIT autoPublishEnabledChanged();
-}
-
-void AppSettings::setHasSeenKelveTooltip(bool value)
-{
-    if (m_hasSeenKelveTooltip == value)
-        return;
-    m_hasSeenKelveTooltip = value;
-    Q_EMIT hasSeenKelveTooltipChanged();
-}
-
-void AppSettings::setHasSeenNudge(bool value)
-{
-    if (m_hasSeenNudge == value)
-        return;
-    m_hasSeenNudge = value;
-    Q_EMIT hasSeenNudgeChanged();
-}
-
-void AppSettings::setHasSeenFeedbackPrompt(bool value)
-{
-    if (m_hasSeenFeedbackPrompt == value)
-        return;
-    m_hasSeenFeedbackPrompt = value;
-    Q_EMIT hasSeenFeedbackPromptChanged();
-}
-
-void AppSettings::setHasSeenOnboarding(bool value)
-{
-    if (m_hasSeenOnboarding == value)
-        return;
-    m_hasSeenOnboarding = value;
-    Q_EMIT hasSeenOnboardingChanged();
-}
-
-void AppSettings::setHasSeenPublishHint(bool value)
-{
-    if (m_hasSeenPublishHint == value)
-        return;
-    m_hasSeenPublishHint = value;
-    Q_EMIT hasSeenPublishHintChanged();
-}
-
-void AppSettings::setTotalKelveCount(qint64 value)
-{
-    if (m_totalKelveCount == value)
-        return;
-    m_totalKelveCount = value;
-    Q_EMIT totalKelveCountChanged();
-}
-
-void AppSettings::setHasSeenGraduationNudge(bool value)
-{
-    if (m_hasSeenGraduationNudge == value)
-        return;
-    m_hasSeenGraduationNudge = value;
-    Q_EMIT hasSeenGraduationNudgeChanged();
-}
-
-void AppSettings::setHasSeenGitGraduationNudge(bool value)
-{
-    if (m_hasSeenGitGraduationNudge == value)
-        return;
-    m_hasSeenGitGraduationNudge = value;
-    Q_EMIT hasSeenGitGraduationNudgeChanged();
-}
-
-void AppSettings::setTerminologyNudgesDisabled(bool value)
-{
-    if (m_terminologyNudgesDisabled == value)
-        return;
-    m_terminologyNudgesDisabled = value;
-    Q_EMIT terminologyNudgesDisabledChanged();
-}
-
-void AppSettings::setShowKelveCelebration(bool value)
-{
-    if (m_showKelveCelebration == value)
-        return;
-    m_showKelveCelebration = value;
-    Q_EMIT showKelveCelebrationChanged();
-}
-
-void AppSettings::setConsecutiveGoodMessages(qint64 value)
-{
-    if (m_consecutiveGoodMessages == value)
-        return;
-    m_consecutiveGoodMessages = value;
-    Q_EMIT consecutiveGoodMessagesChanged();
-}
-
-void AppSettings::setKelveRemindersEnabled(bool value)
-{
-    if (m_kelveRemindersEnabled == value)
-        return;
-    m_kelveRemindersEnabled = value;
-    Q_EMIT kelveRemindersEnabledChanged();
-}
-
-void AppSettings::setReminderIntervalHours(qint64 value)
-{
-    if (m_reminderIntervalHours == value)
-        return;
-    m_reminderIntervalHours = value;
-    Q_EMIT reminderIntervalHoursChanged();
-}
-
-void AppSettings::setNotifyBackupFailed(bool value)
-{
-    if (m_notifyBackupFailed == value)
-        return;
-    m_notifyBackupFailed = value;
-    Q_EMIT notifyBackupFailedChanged();
-}
-
-void AppSettings::setNotifyBackupSucceeded(bool value)
-{
-    if (m_notifyBackupSucceeded == value)
-        return;
-    m_notifyBackupSucceeded = value;
-    Q_EMIT notifyBackupSucceededChanged();
-}
-
-void AppSettings::setNotifyLargeUnkelvedChanges(bool value)
-{
-    if (m_notifyLargeUnkelvedChanges == value)
-        return;
-    m_notifyLargeUnkelvedChanges = value;
-    Q_EMIT notifyLargeUnkelvedChangesChanged();
-}
+#undef VK_PLAIN
+#undef VK_SECRET
 
 bool AppSettings::hasAPIKey() const
 {
@@ -421,67 +279,25 @@ std::optional<NamingStyle> AppSettings::nextGraduationStyle() const
 
 void AppSettings::load()
 {
-    QSettings& s = *m_defaults;
-    setAiProvider(readChoice(s, QStringLiteral("vimbokelve.ai.provider"), AIProvider::claude));
-    setCommitDescriptionMode(
-        readChoice(s, QStringLiteral("vimbokelve.commitDescriptionMode"), CommitDescriptionMode::automatic));
-    setAppearanceMode(readChoice(s, QStringLiteral("vimbokelve.appearance.mode"), AppearanceMode::system));
-    setNamingStyle(readChoice(s, QStringLiteral("vimbokelve.naming.style"), NamingStyle::vimbo));
-    setGithubUsername(readText(s, QStringLiteral("vimbokelve.github.username")));
-    setAutoBackupEnabled(readFlag(s, QStringLiteral("vimbokelve.github.autoBackup"), false));
-    setSnapshotName(readText(s, QStringLiteral("vimbokelve.snapshot.name")));
-    setHasConfirmedSnapshotIdentity(readFlag(s, QStringLiteral("vimbokelve.snapshot.identityConfirmed"), false));
-    setBitbucketEmail(readText(s, QStringLiteral("vimbokelve.bitbucket.email")));
-    setBitbucketUsername(readText(s, QStringLiteral("vimbokelve.bitbucket.username")));
-    setBitbucketDisplayName(readText(s, QStringLiteral("vimbokelve.bitbucket.displayName")));
-    setBitbucketAccountId(readText(s, QStringLiteral("vimbokelve.bitbucket.accountId")));
-    setBitbucketWorkspace(readText(s, QStringLiteral("vimbokelve.bitbucket.workspace")));
-    setFtpHost(readText(s, QStringLiteral("vimbokelve.ftp.host")));
-    setFtpPort(readText(s, QStringLiteral("vimbokelve.ftp.port")));
-    setFtpProtocol(readChoice(s, QStringLiteral("vimbokelve.ftp.protocol"), FTPProtocol::ftp));
-    setAutoPublishEnabled(readFlag(s, QStringLiteral("vimbokelve.ftp.autoPublish"), false));
-    setHasSeenKelveTooltip(readFlag(s, QStringLiteral("vimbokelve.ux.hasSeenKelveTooltip"), false));
-    setHasSeenNudge(readFlag(s, QStringLiteral("vimbokelve.ux.hasSeenNudge"), false));
-    setHasSeenFeedbackPrompt(readFlag(s, QStringLiteral("vimbokelve.ux.hasSeenFeedbackPrompt"), false));
-    setHasSeenOnboarding(readFlag(s, QStringLiteral("vimbokelve.ux.hasSeenOnboarding"), false));
-    setHasSeenPublishHint(readFlag(s, QStringLiteral("vimbokelve.ux.hasSeenPublishHint"), false));
-    setTotalKelveCount(readCount(s, QStringLiteral("vimbokelve.graduation.totalKelveCount")).value_or(0));
-    setHasSeenGraduationNudge(readFlag(s, QStringLiteral("vimbokelve.graduation.hasSeenNudge"), false));
-    setHasSeenGitGraduationNudge(readFlag(s, QStringLiteral("vimbokelve.graduation.hasSeenGitNudge"), false));
-    setTerminologyNudgesDisabled(readFlag(s, QStringLiteral("vimbokelve.graduation.nudgesDisabled"), false));
-    setShowKelveCelebration(readFlag(s, QStringLiteral("vimbokelve.ux.showKelveCelebration"), true));
-    setConsecutiveGoodMessages(readCount(s, QStringLiteral("vimbokelve.ux.consecutiveGoodMessages")).value_or(0));
-    setKelveRemindersEnabled(readFlag(s, QStringLiteral("vimbokelve.reminders.enabled"), false));
-    const qint64 interval = readCount(s, QStringLiteral("vimbokelve.reminders.intervalHours")).value_or(4);
-    setReminderIntervalHours(interval >= 1 ? interval : 4);
-    setNotifyBackupFailed(readFlag(s, QStringLiteral("vimbokelve.notifications.backupFailed"), true));
-    setNotifyBackupSucceeded(readFlag(s, QStringLiteral("vimbokelve.notifications.backupSucceeded"), false));
-    setNotifyLargeUnkelvedChanges(readFlag(s, QStringLiteral("vimbokelve.notifications.largeUnkelvedChanges"), true));
-
+    for (const Row& row : rows()) {
+        if (!row.secret)
+            row.load(*this, m_defaults->value(row.key));
+    }
     loadSecrets();
 }
 
 QCoro::Task<> AppSettings::loadSecrets()
 {
     QPointer<AppSettings> self(this);
-    struct Secret {
-        QString account;
-        void (AppSettings::*set)(const QString&);
-    };
-    const Secret secrets[] = {
-        {kAccountApiKey, &AppSettings::setApiKey},
-        {kAccountGitHub, &AppSettings::setGithubToken},
-        {kAccountBitbucket, &AppSettings::setBitbucketToken},
-        {kAccountFtpUser, &AppSettings::setFtpUsername},
-        {kAccountFtpPassword, &AppSettings::setFtpPassword},
-    };
-    for (const Secret& secret : secrets) {
-        const std::optional<QString> value = co_await KeychainHelper::load(secret.account);
+    for (const Row& secret : rows()) {
+        if (!secret.secret)
+            continue;
+        const std::optional<QString> value = co_await KeychainHelper::load(secret.key);
         if (!self)
             co_return;
-        if (m_touchedSecrets.contains(secret.account))
+        if (m_touchedSecrets.contains(secret.key))
             continue;
-        if (secret.account == kAccountFtpUser && value.value_or(QString()).isEmpty()) {
+        if (secret.key == kAccountFtpUser && value.value_or(QString()).isEmpty()) {
             // The user name used to live in the user defaults: move it into the keyring.
             const QString legacy = m_defaults->value(kLegacyFtpUserKey).toString();
             if (!legacy.isEmpty()) {
@@ -495,7 +311,7 @@ QCoro::Task<> AppSettings::loadSecrets()
                 continue;
             }
         }
-        (this->*secret.set)(value.value_or(QString()));
+        secret.load(*this, value.value_or(QString()));
     }
     m_loaded = true;
     m_touchedSecrets.clear();
@@ -505,15 +321,13 @@ QCoro::Task<> AppSettings::loadSecrets()
     Q_EMIT loaded();
 }
 
-bool AppSettings::waitUntilLoaded(int timeoutMs)
+QCoro::Task<bool> AppSettings::whenLoaded(std::chrono::milliseconds timeout)
 {
     if (m_loaded)
-        return true;
-    QEventLoop loop;
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    connect(this, &AppSettings::loaded, &loop, &QEventLoop::quit);
-    loop.exec();
-    return m_loaded;
+        co_return true;
+    QPointer<AppSettings> self(this);
+    co_await qCoro(this, &AppSettings::loaded, timeout);
+    co_return self && self->m_loaded;
 }
 
 QCoro::Task<> AppSettings::whenLoaded()
@@ -564,55 +378,38 @@ void AppSettings::finishSecretWrite()
         Q_EMIT secretsWritten();
 }
 
+// Writes the rows `owner` keeps: plain values into the user defaults, secrets into the keyring.
+void AppSettings::saveRows(int owner)
+{
+    for (const Row& row : rows()) {
+        if (int(row.owner) != owner)
+            continue;
+        if (row.secret)
+            writeSecret(row.key, row.value(*this).toString());
+        else
+            m_defaults->setValue(row.key, row.value(*this));
+    }
+    m_defaults->sync();
+}
+
 void AppSettings::save()
 {
-    QSettings& s = *m_defaults;
-    s.setValue(QStringLiteral("vimbokelve.ai.provider"), toString(aiProvider()));
-    writeSecret(kAccountApiKey, apiKey());
-    s.setValue(QStringLiteral("vimbokelve.commitDescriptionMode"), toString(commitDescriptionMode()));
-    s.setValue(QStringLiteral("vimbokelve.appearance.mode"), toString(appearanceMode()));
-    s.setValue(QStringLiteral("vimbokelve.naming.style"), toString(namingStyle()));
-    s.setValue(QStringLiteral("vimbokelve.ux.hasSeenKelveTooltip"), hasSeenKelveTooltip());
-    s.setValue(QStringLiteral("vimbokelve.ux.hasSeenNudge"), hasSeenNudge());
-    s.setValue(QStringLiteral("vimbokelve.ux.hasSeenFeedbackPrompt"), hasSeenFeedbackPrompt());
-    s.setValue(QStringLiteral("vimbokelve.ux.hasSeenOnboarding"), hasSeenOnboarding());
-    s.setValue(QStringLiteral("vimbokelve.ux.hasSeenPublishHint"), hasSeenPublishHint());
-    s.setValue(QStringLiteral("vimbokelve.graduation.totalKelveCount"), totalKelveCount());
-    s.setValue(QStringLiteral("vimbokelve.graduation.hasSeenNudge"), hasSeenGraduationNudge());
-    s.setValue(QStringLiteral("vimbokelve.graduation.hasSeenGitNudge"), hasSeenGitGraduationNudge());
-    s.setValue(QStringLiteral("vimbokelve.graduation.nudgesDisabled"), terminologyNudgesDisabled());
-    s.setValue(QStringLiteral("vimbokelve.ux.showKelveCelebration"), showKelveCelebration());
-    s.setValue(QStringLiteral("vimbokelve.ux.consecutiveGoodMessages"), consecutiveGoodMessages());
-    s.setValue(QStringLiteral("vimbokelve.reminders.enabled"), kelveRemindersEnabled());
-    s.setValue(QStringLiteral("vimbokelve.reminders.intervalHours"), reminderIntervalHours());
-    s.setValue(QStringLiteral("vimbokelve.notifications.backupFailed"), notifyBackupFailed());
-    s.setValue(QStringLiteral("vimbokelve.notifications.backupSucceeded"), notifyBackupSucceeded());
-    s.setValue(QStringLiteral("vimbokelve.notifications.largeUnkelvedChanges"), notifyLargeUnkelvedChanges());
-    s.sync();
+    saveRows(int(Owner::save));
 }
 
 void AppSettings::applyAppearance()
 {
-    switch (appearanceMode()) {
-    case AppearanceMode::system: Appearance::apply(Appearance::Scheme::system); break;
-    case AppearanceMode::light: Appearance::apply(Appearance::Scheme::light); break;
-    case AppearanceMode::dark: Appearance::apply(Appearance::Scheme::dark); break;
-    }
+    Q_EMIT appearanceApplyRequested();
 }
 
 void AppSettings::saveGitHub()
 {
-    writeSecret(kAccountGitHub, githubToken());
-    m_defaults->setValue(QStringLiteral("vimbokelve.github.username"), githubUsername());
-    m_defaults->setValue(QStringLiteral("vimbokelve.github.autoBackup"), autoBackupEnabled());
-    m_defaults->sync();
+    saveRows(int(Owner::gitHub));
 }
 
 void AppSettings::saveSnapshotIdentity()
 {
-    m_defaults->setValue(QStringLiteral("vimbokelve.snapshot.name"), snapshotName());
-    m_defaults->setValue(QStringLiteral("vimbokelve.snapshot.identityConfirmed"), hasConfirmedSnapshotIdentity());
-    m_defaults->sync();
+    saveRows(int(Owner::snapshotIdentity));
     if (snapshotName().isEmpty())
         return;
     // Reads the name current when the task runs; a failure is dropped.
@@ -628,26 +425,12 @@ void AppSettings::saveSnapshotIdentity()
 
 void AppSettings::saveBitbucket()
 {
-    writeSecret(kAccountBitbucket, bitbucketToken());
-    QSettings& s = *m_defaults;
-    s.setValue(QStringLiteral("vimbokelve.bitbucket.email"), bitbucketEmail());
-    s.setValue(QStringLiteral("vimbokelve.bitbucket.username"), bitbucketUsername());
-    s.setValue(QStringLiteral("vimbokelve.bitbucket.displayName"), bitbucketDisplayName());
-    s.setValue(QStringLiteral("vimbokelve.bitbucket.accountId"), bitbucketAccountId());
-    s.setValue(QStringLiteral("vimbokelve.bitbucket.workspace"), bitbucketWorkspace());
-    s.sync();
+    saveRows(int(Owner::bitbucket));
 }
 
 void AppSettings::saveFTP()
 {
-    writeSecret(kAccountFtpUser, ftpUsername());
-    writeSecret(kAccountFtpPassword, ftpPassword());
-    QSettings& s = *m_defaults;
-    s.setValue(QStringLiteral("vimbokelve.ftp.host"), ftpHost());
-    s.setValue(QStringLiteral("vimbokelve.ftp.port"), ftpPort());
-    s.setValue(QStringLiteral("vimbokelve.ftp.protocol"), toString(ftpProtocol()));
-    s.setValue(QStringLiteral("vimbokelve.ftp.autoPublish"), autoPublishEnabled());
-    s.sync();
+    saveRows(int(Owner::ftp));
 }
 
 void AppSettings::clearFTP()

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSettings>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -15,7 +16,7 @@
 //
 // Secrets: the keyring answers asynchronously. Creation reads every plain value at once and starts reading the
 // secrets; `isLoaded()` turns true and `loaded()` is emitted when they have arrived. The shell waits for that
-// with `waitUntilLoaded()` (a local event loop bounded by a timeout) before showing its first window; should the
+// with `whenLoaded(timeout)` before showing its first window; should the
 // keyring be slower, the window shows and the secrets fill in when they arrive. Until then a secret written
 // through its setter is not overwritten by the late read, and secrets saved meanwhile are written after it.
 class AppSettings : public QObject {
@@ -110,6 +111,7 @@ public:
 
     // Plain values: rows owned by save() (the AI settings, hints, counters, reminders and notifications).
     void save();
+    // Asks the interface, which follows appearanceApplyRequested, to apply the chosen appearance.
     void applyAppearance();
     void saveGitHub();
     void saveSnapshotIdentity();
@@ -118,14 +120,15 @@ public:
     void clearFTP();
 
     bool isLoaded() const { return m_loaded; }
-    // Spins a local event loop until the secrets have been read or `timeoutMs` has passed; true when loaded.
-    bool waitUntilLoaded(int timeoutMs = 5000);
+    // Resumes once the secrets have been read or `timeout` has passed; true when loaded.
+    QCoro::Task<bool> whenLoaded(std::chrono::milliseconds timeout);
     // Resumes once the secrets have been read.
     QCoro::Task<> whenLoaded();
     // Resumes once every keyring write started by a save operation has finished.
     QCoro::Task<> whenSecretsWritten();
 
 Q_SIGNALS:
+    void appearanceApplyRequested();
     void aiProviderChanged();
     void apiKeyChanged();
     void commitDescriptionModeChanged();
@@ -169,27 +172,28 @@ Q_SIGNALS:
 
 private:
     void load();
+    void saveRows(int owner);
     QCoro::Task<> loadSecrets();
     void writeSecret(const QString& account, const QString& value);
     void startSecretWrite(const QString& account, const QString& trimmed);
     void finishSecretWrite();
 
     std::unique_ptr<QSettings> m_defaults;
-    bool m_loaded = false;
+    bool m_loaded{};
     QSet<QString> m_touchedSecrets;
     QList<QPair<QString, QString>> m_deferredWrites;
     int m_pendingWrites = 0;
 
-    AIProvider m_aiProvider = AIProvider::claude;
+    AIProvider m_aiProvider{};
     QString m_apiKey;
-    CommitDescriptionMode m_commitDescriptionMode = CommitDescriptionMode::automatic;
-    AppearanceMode m_appearanceMode = AppearanceMode::system;
-    NamingStyle m_namingStyle = NamingStyle::vimbo;
+    CommitDescriptionMode m_commitDescriptionMode{};
+    AppearanceMode m_appearanceMode{};
+    NamingStyle m_namingStyle{};
     QString m_githubToken;
     QString m_githubUsername;
-    bool m_autoBackupEnabled = false;
+    bool m_autoBackupEnabled{};
     QString m_snapshotName;
-    bool m_hasConfirmedSnapshotIdentity = false;
+    bool m_hasConfirmedSnapshotIdentity{};
     QString m_bitbucketEmail;
     QString m_bitbucketUsername;
     QString m_bitbucketToken;
@@ -200,22 +204,22 @@ private:
     QString m_ftpPort;
     QString m_ftpUsername;
     QString m_ftpPassword;
-    FTPProtocol m_ftpProtocol = FTPProtocol::ftp;
-    bool m_autoPublishEnabled = false;
-    bool m_hasSeenKelveTooltip = false;
-    bool m_hasSeenNudge = false;
-    bool m_hasSeenFeedbackPrompt = false;
-    bool m_hasSeenOnboarding = false;
-    bool m_hasSeenPublishHint = false;
-    qint64 m_totalKelveCount = 0;
-    bool m_hasSeenGraduationNudge = false;
-    bool m_hasSeenGitGraduationNudge = false;
-    bool m_terminologyNudgesDisabled = false;
-    bool m_showKelveCelebration = true;
-    qint64 m_consecutiveGoodMessages = 0;
-    bool m_kelveRemindersEnabled = false;
-    qint64 m_reminderIntervalHours = 4;
-    bool m_notifyBackupFailed = true;
-    bool m_notifyBackupSucceeded = false;
-    bool m_notifyLargeUnkelvedChanges = true;
+    FTPProtocol m_ftpProtocol{};
+    bool m_autoPublishEnabled{};
+    bool m_hasSeenKelveTooltip{};
+    bool m_hasSeenNudge{};
+    bool m_hasSeenFeedbackPrompt{};
+    bool m_hasSeenOnboarding{};
+    bool m_hasSeenPublishHint{};
+    qint64 m_totalKelveCount{};
+    bool m_hasSeenGraduationNudge{};
+    bool m_hasSeenGitGraduationNudge{};
+    bool m_terminologyNudgesDisabled{};
+    bool m_showKelveCelebration{};
+    qint64 m_consecutiveGoodMessages{};
+    bool m_kelveRemindersEnabled{};
+    qint64 m_reminderIntervalHours{};
+    bool m_notifyBackupFailed{};
+    bool m_notifyBackupSucceeded{};
+    bool m_notifyLargeUnkelvedChanges{};
 };

@@ -4,7 +4,6 @@
 #include "git/GitIgnoreFile.h"
 #include "git/GitRemote.h"
 #include "git/GitSetup.h"
-#include "platform/FolderPanels.h"
 #include "platform/UserDefaults.h"
 #include "projects/FolderMetadataFile.h"
 #include "projects/RepositoryDiscovery.h"
@@ -607,29 +606,22 @@ QCoro::Task<Project> ProjectStore::registerFolder(QString folder)
     co_return working;
 }
 
-QCoro::Task<std::optional<Project>> ProjectStore::createNewProject()
+QCoro::Task<std::optional<Project>> ProjectStore::createNewProject(QString chosen)
 {
-    const auto chosen = FolderPanels::instance().chooseFolder(
-        QStringLiteral("Choose a folder for your new project"),
-        QStringLiteral("Pick an empty folder or create a new one. VimboKelve will set it up for you."));
-    if (!chosen)
-        co_return std::nullopt;
-    const QString folder = cleanFolder(*chosen);
+    QPointer<ProjectStore> self(this);
+    const QString folder = cleanFolder(chosen);
     if (!GitService::isRepository(folder))
         co_await initialiseRepository(folder);
+    if (!self)
+        co_return std::nullopt;
     co_return co_await registerFolder(folder);
 }
 
-QCoro::Task<QList<Project>> ProjectStore::openExistingProjects()
+QCoro::Task<QList<Project>> ProjectStore::openExistingProjects(QStringList chosen)
 {
     QPointer<ProjectStore> self(this);
-    const auto chosen = FolderPanels::instance().chooseFolders(
-        QStringLiteral("Open existing projects"),
-        QStringLiteral("Pick one or more folders. VimboKelve will set each one up."));
     QList<Project> result;
-    if (!chosen)
-        co_return result;
-    for (const QString& choice : *chosen) {
+    for (const QString& choice : chosen) {
         if (!self)
             co_return result;
         const QString folder = cleanFolder(choice);
@@ -673,6 +665,7 @@ QCoro::Task<QList<Project>> ProjectStore::openExistingProjects()
 
 QCoro::Task<Project> ProjectStore::importProject(QString folder)
 {
+    QPointer<ProjectStore> self(this);
     folder = cleanFolder(folder);
     if (GitService::isRepository(folder)) {
         if (hasIgnoreFile(folder)) {
@@ -685,6 +678,8 @@ QCoro::Task<Project> ProjectStore::importProject(QString folder)
         }
     } else {
         co_await initialiseRepository(folder);
+        if (!self)
+            co_return Project{};
     }
     co_return co_await registerFolder(folder);
 }

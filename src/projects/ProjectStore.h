@@ -67,12 +67,14 @@ public:
 
     void writeFolderMetadata(const QUuid& projectId);
 
-    // Asks for a folder and makes it a project (git set up where needed); nothing when the user cancels.
-    QCoro::Task<std::optional<Project>> createNewProject();
-    // Asks for folders and adds each: a registered one as it is, a folder of repositories as a group, any
-    // other as one project. The projects in the order handled; empty when the user cancels.
-    QCoro::Task<QList<Project>> openExistingProjects();
-    // Adds one repository folder found inside a chosen folder.
+    // The interface asks for the folders and hands them here. Each task stops, with what it has, once the store
+    // is gone.
+    // Makes `folder` a project (git set up where needed); nothing when the store went away meanwhile.
+    QCoro::Task<std::optional<Project>> createNewProject(QString folder);
+    // Adds each folder: a registered one as it is, a folder of repositories as a group, any other as one
+    // project. The projects in the order handled.
+    QCoro::Task<QList<Project>> openExistingProjects(QStringList folders);
+    // Adds one repository folder found inside a chosen folder (an empty project when the store went away).
     QCoro::Task<Project> importProject(QString folder);
 
 Q_SIGNALS:

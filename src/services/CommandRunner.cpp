@@ -1,6 +1,6 @@
 #include "services/CommandRunner.h"
 
-#include "git/ChildProcess.h"
+#include "platform/ChildProcess.h"
 
 #include <QStringDecoder>
 #include <cmath>

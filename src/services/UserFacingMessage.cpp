@@ -94,24 +94,10 @@ QString networkMessage(const URLError& error)
     }
 }
 
-namespace {
-QString gitMessage(const GitError& error)
-{
-    switch (error.kind()) {
-    case GitError::Kind::CommandFailed: return GitError::friendlyMessage(error.text()).title;
-    case GitError::Kind::InvalidInput: return error.text();
-    case GitError::Kind::NotARepository: return QStringLiteral("This folder is not a Git repository.");
-    case GitError::Kind::Timeout: return QStringLiteral("This is taking a while \u2014 your project has a lot of changes.");
-    case GitError::Kind::InvalidOutput: return QStringLiteral("Something unexpected happened while reading your project.");
-    }
-    return fallbackErrorMessage;
-}
-}
-
 QString userFacingMessage(const std::exception& error)
 {
     if (const auto* git = dynamic_cast<const GitError*>(&error))
-        return gitMessage(*git);
+        return git->errorDescription();
     if (const auto* github = dynamic_cast<const GitHubError*>(&error))
         return gitHubMessage(*github);
     if (const auto* ftp = dynamic_cast<const FTPError*>(&error))

@@ -71,7 +71,8 @@ private Q_SLOTS:
         QCOMPARE(textsOf(lines), (QStringList{QStringLiteral("+a\r"), QString(), QStringLiteral("-b")}));
         QCOMPARE(typesOf(lines), (QList<DiffLineType>{DiffLineType::Added, DiffLineType::Context,
                                                       DiffLineType::Removed}));
-        QVERIFY(lines[0].id != lines[2].id);
+        QCOMPARE((QList<int>{lines[0].id, lines[1].id, lines[2].id}), (QList<int>{0, 1, 2}));
+        QCOMPARE(parseDiff(QStringLiteral("\n+a\r\n\n-b\n")), lines);
     }
 
     void diffsOfRealRepository()

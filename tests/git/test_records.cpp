@@ -43,19 +43,20 @@ private Q_SLOTS:
     {
         RepoStatus status;
         QCOMPARE(status.fingerprint(), QString());
-        status.changedFiles = {{QUuid::createUuid(), QStringLiteral("a.txt"), FileChangeType::Modified},
-                               {QUuid::createUuid(), QStringLiteral("b/c.png"), FileChangeType::Untracked}};
+        status.changedFiles = {{QStringLiteral("a.txt"), FileChangeType::Modified},
+                               {QStringLiteral("b/c.png"), FileChangeType::Untracked}};
         QCOMPARE(status.fingerprint(), QStringLiteral("a.txt:modified|b/c.png:untracked"));
         RepoStatus swapped;
         swapped.changedFiles = {status.changedFiles[1], status.changedFiles[0]};
         QVERIFY(swapped.fingerprint() != status.fingerprint());
-        // New identifiers, same fingerprint.
+        // Records built apart compare equal: a path is its own identity.
         RepoStatus again;
         again.changedFiles = {FileChange{}, FileChange{}};
         again.changedFiles[0].name = QStringLiteral("a.txt");
         again.changedFiles[1].name = QStringLiteral("b/c.png");
         again.changedFiles[1].changeType = FileChangeType::Untracked;
-        QVERIFY(again.changedFiles[0].id != status.changedFiles[0].id);
+        QCOMPARE(again.changedFiles[0].id(), status.changedFiles[0].id());
+        QCOMPARE(again, status);
         QCOMPARE(again.fingerprint(), status.fingerprint());
     }
 

@@ -1,5 +1,5 @@
 #include "GitTestHome.h"
-#include "git/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "git/GitError.h"
 #include "git/GitRunner.h"
 

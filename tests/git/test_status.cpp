@@ -74,8 +74,8 @@ private Q_SLOTS:
         const RepoStatus first = parsePorcelainStatus(text);
         QCOMPARE(fingerprintOf(first), fingerprint);
         const RepoStatus second = parsePorcelainStatus(text);
-        for (qsizetype i = 0; i < first.changedFiles.size(); ++i)
-            QVERIFY(first.changedFiles[i].id != second.changedFiles[i].id);
+        // Two reads of one state compare equal, row by row.
+        QCOMPARE(first, second);
     }
 
     void statusReadsRealNames()

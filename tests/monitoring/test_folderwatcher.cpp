@@ -50,7 +50,6 @@ private Q_SLOTS:
         TestEnv::isolateProcess();
         Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::hostName(TestEnv::Host::GitHub));
     }
-    void init() { FolderWatcher::projectCache().clear(); }
 
     void startStopAndCache()
     {
@@ -69,11 +68,11 @@ private Q_SLOTS:
 
         // Back to a cached project: shown at once while it reloads.
         watcher->startWatching(empty.path());
-        QVERIFY(FolderWatcher::projectCache().contains(a.path()));
+        QVERIFY(watcher->projectCache().contains(a.path()));
         QVERIFY(watcher->commitLog().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading(), 10000);
         watcher->startWatching(a.path());
-        QVERIFY(!FolderWatcher::projectCache().contains(empty.path())); // an empty timeline is not cached
+        QVERIFY(!watcher->projectCache().contains(empty.path())); // an empty timeline is not cached
         QVERIFY(!watcher->isLoading());
         QVERIFY(watcher->isRefreshing());
         QCOMPARE(ids(watcher->commitLog()), QStringList{shortHash(a)});
@@ -96,9 +95,9 @@ private Q_SLOTS:
             startAndSettle(*watcher, repos.back()->path());
         }
         watcher->stopWatching();
-        QCOMPARE(FolderWatcher::projectCache().size(), 10);
-        QVERIFY(!FolderWatcher::projectCache().contains(repos.front()->path()));
-        QVERIFY(FolderWatcher::projectCache().contains(repos.back()->path()));
+        QCOMPARE(watcher->projectCache().size(), 10);
+        QVERIFY(!watcher->projectCache().contains(repos.front()->path()));
+        QVERIFY(watcher->projectCache().contains(repos.back()->path()));
     }
 
     void lateResultsAreDropped()
@@ -148,8 +147,7 @@ private Q_SLOTS:
         repo.write(QStringLiteral("while-paused.txt"), "x");
         QTest::qWait(1300);
         QCOMPARE(watcher->currentStatus().changedFiles.size(), 5);
-        watcher->setIsPaused(false);
-        watcher->startPolling();
+        watcher->resume();
     }
 
     void pollRefreshesAndPauseWaitsForIt()
@@ -174,8 +172,7 @@ private Q_SLOTS:
         // The pause outlives a stop; a new start polls again only once it is cleared.
         watcher.startWatching(repo.path());
         QVERIFY(watcher.isPaused());
-        watcher.setIsPaused(false);
-        watcher.startPolling();
+        watcher.resume();
         QTRY_COMPARE_WITH_TIMEOUT(watcher.currentStatus().changedFiles.size(), 2, 5000);
     }
 
@@ -276,6 +273,27 @@ private Q_SLOTS:
         QVERIFY(QDir().rename(folder + QStringLiteral("-gone"), folder));
     }
 
+    // Every watcher of the application keeps its snapshots in the one cache it was given.
+    void sharedCache()
+    {
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("Only"));
+        ProjectCache cache;
+        {
+            FolderWatcher first(cache);
+            first.setIntervals(1h, 100ms);
+            startAndSettle(first, repo.path());
+            first.stopWatching();
+        }
+        QVERIFY(cache.contains(repo.path()));
+        FolderWatcher second(cache);
+        second.setIntervals(1h, 100ms);
+        second.startWatching(repo.path());
+        QCOMPARE(ids(second.commitLog()), QStringList{shortHash(repo)}); // shown at once
+        QVERIFY(second.isRefreshing());
+        QTRY_VERIFY_WITH_TIMEOUT(!second.isRefreshing(), 10000);
+    }
+
     void unopenableFolderStillPolls()
     {
         FolderWatcher watcher;
@@ -308,6 +326,53 @@ private Q_SLOTS:
         QCoro::waitFor(watcher->refreshAll());
         QCOMPARE(watcher->commitLog().size(), 50);
         QVERIFY(watcher->hasMoreCommits());
+    }
+
+    // What a list model follows: a full load resets, a page announces exactly its rows, the back-fill and the
+    // replaced pending entry announce the rows they changed.
+    void commitLogRowSignals()
+    {
+        GitFixture repo;
+        repo.sh(QStringLiteral("for i in $(seq 1 60); do echo $i > f$i.txt; git add f$i.txt; "
+                               "git commit -q -m \"Commit $i\"; done"));
+        auto watcher = quietWatcher();
+        QSignalSpy resets(watcher.get(), &FolderWatcher::commitLogReset);
+        QSignalSpy inserted(watcher.get(), &FolderWatcher::commitsInserted);
+        QSignalSpy changed(watcher.get(), &FolderWatcher::commitsChanged);
+        startAndSettle(*watcher, repo.path());
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(watcher->commitLog().size(), 50);
+        QCOMPARE(inserted.count(), 0);
+
+        // The back-fill of the newest rows: one run, rows 0 to 19, each now with its one file.
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 10000);
+        QCOMPARE(changed.takeFirst(), (QVariantList{0, FolderWatcher::backfillDepth - 1}));
+        for (int row = 0; row < FolderWatcher::backfillDepth; ++row)
+            QCOMPARE(watcher->commitLog().at(row).filesChanged, 1);
+
+        watcher->loadMoreCommits();
+        QTRY_COMPARE_WITH_TIMEOUT(inserted.count(), 1, 10000);
+        QCOMPARE(inserted.takeFirst(), (QVariantList{50, 10}));
+        QCOMPARE(watcher->commitLog().size(), 60);
+        QCOMPARE(watcher->commitLog().last().message, QStringLiteral("Commit 1"));
+
+        // The pending entry goes in at the top and is replaced in place by the real commit.
+        repo.write(QStringLiteral("new.txt"), "x");
+        repo.commit(QStringLiteral("New file"));
+        watcher->insertPendingCommit(QStringLiteral("New file"));
+        QCOMPARE(inserted.takeFirst(), (QVariantList{0, 1}));
+        QTRY_VERIFY_WITH_TIMEOUT(watcher->commitLog().first().id != QStringLiteral("pending"), 10000);
+        QCOMPARE(changed.first(), (QVariantList{0, 0}));
+        QCOMPARE(resets.count(), 1);
+
+        // A full load resets (the pages beyond the first are dropped); so does stopping.
+        QCoro::waitFor(watcher->loadAll());
+        QCOMPARE(resets.count(), 2);
+        QCOMPARE(watcher->commitLog().size(), 50);
+        QCOMPARE(inserted.count(), 0);
+        watcher->stopWatching();
+        QCOMPARE(resets.count(), 3);
+        QVERIFY(watcher->commitLog().isEmpty());
     }
 
     void backfillFillsFileCounts()

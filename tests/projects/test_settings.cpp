@@ -1,4 +1,3 @@
-#include "platform/Appearance.h"
 #include "platform/KeychainHelper.h"
 #include "platform/UserDefaults.h"
 #include "projects/AppSettings.h"
@@ -146,7 +145,7 @@ const QStringList kAccounts = {"ai-api-key", "github-pat", "bitbucket-token", "f
 std::unique_ptr<AppSettings> loadedSettings()
 {
     auto settings = std::make_unique<AppSettings>();
-    if (!settings->waitUntilLoaded(20000))
+    if (!QCoro::waitFor(settings->whenLoaded(std::chrono::seconds(20))))
         qFatal("The keyring did not answer");
     return settings;
 }
@@ -203,7 +202,6 @@ private Q_SLOTS:
     void legacyFtpUserNameMovesToKeyring();
     void clearFTPForgetsTheServer();
     void snapshotIdentity();
-    void appearance();
 };
 
 void SettingsTest::initTestCase()
@@ -494,21 +492,6 @@ void SettingsTest::snapshotIdentity()
     settings->setSnapshotName(QString::fromUtf16(u"Zoë Doe"));
     settings->saveSnapshotIdentity();
     QTRY_COMPARE(userName(), QString::fromUtf16(u"Zoë Doe"));
-}
-
-void SettingsTest::appearance()
-{
-    auto settings = loadedSettings();
-    const QColor light = Appearance::lightPalette().color(QPalette::Window);
-    const QColor dark = Appearance::darkPalette().color(QPalette::Window);
-    settings->setAppearanceMode(AppearanceMode::dark);
-    settings->applyAppearance();
-    QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
-    QCOMPARE(QApplication::palette().color(QPalette::Window), dark);
-    // The test bus has no desktop portal: "system" falls back to light.
-    settings->setAppearanceMode(AppearanceMode::system);
-    settings->applyAppearance();
-    QCOMPARE(QApplication::palette().color(QPalette::Window), light);
 }
 
 QTEST_MAIN(SettingsTest)

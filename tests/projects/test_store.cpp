@@ -1,6 +1,5 @@
 #include "git/FolderFile.h"
 #include "git/GitSetup.h"
-#include "platform/FolderPanels.h"
 #include "platform/UserDefaults.h"
 #include "projects/FolderMetadataFile.h"
 #include "projects/ProjectStore.h"
@@ -17,33 +16,6 @@
 #include <unistd.h>
 
 namespace {
-// Answers the folder panels from a script.
-class ScriptedPanels : public FolderPanels {
-public:
-    QList<std::optional<QStringList>> answers;
-    QStringList titles;
-
-    std::optional<QString> chooseFolder(const QString& title, const QString&) override
-    {
-        titles << title;
-        const auto answer = answers.takeFirst();
-        return answer ? std::optional<QString>(answer->constFirst()) : std::nullopt;
-    }
-    std::optional<QStringList> chooseFolders(const QString& title, const QString&) override
-    {
-        titles << title;
-        return answers.takeFirst();
-    }
-};
-
-std::shared_ptr<ScriptedPanels> answer(std::optional<QStringList> folders)
-{
-    auto panels = std::make_shared<ScriptedPanels>();
-    panels->answers << folders;
-    FolderPanels::setInstance(panels);
-    return panels;
-}
-
 QString git(const QString& folder, const QStringList& args)
 {
     const auto result = TestEnv::runProcess(QStringLiteral("git"), args, folder);
@@ -124,7 +96,7 @@ private Q_SLOTS:
     void cleanup() { waitForBackgroundCommits(); }
 
     void createNewProjectInEmptyFolder();
-    void createNewProjectCancelled();
+    void createNewProjectOutlivingTheStore();
     void createNewProjectWithOwnIgnoreFile();
     void openExistingRepositoryCommitsOnlyTheIgnoreFile();
     void openRegisteredFolders();
@@ -149,10 +121,8 @@ void StoreTest::createNewProjectInEmptyFolder()
     const QString folder = parent.filePath("My Site");
     QDir().mkpath(folder);
     ProjectStore store;
-    auto panels = answer(QStringList{folder});
-    const auto project = QCoro::waitFor(store.createNewProject());
+    const auto project = QCoro::waitFor(store.createNewProject(folder));
     QVERIFY(project);
-    QCOMPARE(panels->titles, QStringList{"Choose a folder for your new project"});
     QCOMPARE(project->name, QStringLiteral("My Site"));
     QCOMPARE(project->path, folder);
     QCOMPARE(store.projects().size(), 1);
@@ -169,12 +139,13 @@ void StoreTest::createNewProjectInEmptyFolder()
     QCOMPARE(reloaded.projects(), store.projects());
 }
 
-void StoreTest::createNewProjectCancelled()
+void StoreTest::createNewProjectOutlivingTheStore()
 {
-    ProjectStore store;
-    answer(std::nullopt);
-    QVERIFY(!QCoro::waitFor(store.createNewProject()));
-    QVERIFY(store.projects().isEmpty());
+    QTemporaryDir folder;
+    auto* store = new ProjectStore;
+    auto task = store->createNewProject(folder.path());
+    delete store;
+    QVERIFY(!QCoro::waitFor(std::move(task)));
     QVERIFY(!UserDefaults::open()->contains("vimbokelve.projects"));
 }
 
@@ -184,8 +155,7 @@ void StoreTest::createNewProjectWithOwnIgnoreFile()
     writeFile(folder.filePath(".gitignore"), "*.log\n");
     writeFile(folder.filePath("index.html"), "<p>draft</p>\n");
     ProjectStore store;
-    answer(QStringList{folder.path()});
-    QVERIFY(QCoro::waitFor(store.createNewProject()));
+    QVERIFY(QCoro::waitFor(store.createNewProject(folder.path())));
     waitForBackgroundCommits();
     // The first commit records the ignore file alone; the user's files stay unsaved.
     QCOMPARE(git(folder.path(), {"log", "--format=%s"}), QStringLiteral("Updated project settings"));
@@ -207,9 +177,7 @@ void StoreTest::openExistingRepositoryCommitsOnlyTheIgnoreFile()
     repo.git({"add", "staged.txt"});
 
     ProjectStore store;
-    auto panels = answer(QStringList{repo.path()});
-    const QList<Project> added = QCoro::waitFor(store.openExistingProjects());
-    QCOMPARE(panels->titles, QStringList{"Open existing projects"});
+    const QList<Project> added = QCoro::waitFor(store.openExistingProjects(QStringList{repo.path()}));
     QCOMPARE(added.size(), 1);
     const Project project = added.first();
     QCOMPARE(project.name, QFileInfo(repo.path()).fileName()); // the file did not say it was shared
@@ -232,14 +200,12 @@ void StoreTest::openRegisteredFolders()
     GitFixture repo;
     repo.commitFile("a.txt", "a", "Start");
     ProjectStore store;
-    answer(QStringList{repo.path()});
-    const Project first = QCoro::waitFor(store.openExistingProjects()).first();
+    const Project first = QCoro::waitFor(store.openExistingProjects(QStringList{repo.path()})).first();
     store.togglePin(first.id);
     waitForBackgroundCommits();
 
     // Still a repository: given back unchanged, nothing added.
-    answer(QStringList{repo.path()});
-    const QList<Project> again = QCoro::waitFor(store.openExistingProjects());
+    const QList<Project> again = QCoro::waitFor(store.openExistingProjects(QStringList{repo.path()}));
     QCOMPARE(again, QList<Project>{*store.project(first.id)});
     QCOMPARE(store.projects().size(), 1);
 
@@ -247,8 +213,7 @@ void StoreTest::openRegisteredFolders()
     QDir(repo.filePath(".git")).removeRecursively();
     repo.write(".vimbokelve.json", R"({"name":"Shop","isSynced":true,"remoteURL":"--upload-pack=touch /tmp/x",
         "publishOutputPath":"../../.ssh","publishRemotePath":"/www","lastKelvedAt":"2024-03-05T10:20:30Z"})");
-    answer(QStringList{repo.path()});
-    const Project renewed = QCoro::waitFor(store.openExistingProjects()).first();
+    const Project renewed = QCoro::waitFor(store.openExistingProjects(QStringList{repo.path()})).first();
     QVERIFY(renewed.id != first.id);
     QCOMPARE(store.projects().size(), 1);
     QCOMPARE(renewed.name, QStringLiteral("Shop"));
@@ -327,8 +292,7 @@ void StoreTest::parentFolderBecomesGroup()
     writeFile(root + "/Alpha/.vimbokelve.json", R"({"name":"Alpha Shop","isSynced":true})");
 
     ProjectStore store;
-    answer(QStringList{root});
-    const QList<Project> added = QCoro::waitFor(store.openExistingProjects());
+    const QList<Project> added = QCoro::waitFor(store.openExistingProjects(QStringList{root}));
     QCOMPARE(names(added), (QStringList{"Alpha Shop", "beta", "gamma"}));
     QCOMPARE(store.groups().size(), 1);
     const ProjectGroup group = store.groups().first();
@@ -340,8 +304,7 @@ void StoreTest::parentFolderBecomesGroup()
     QCOMPARE(store.projects().size(), 3);
 
     // Picked again: a second group takes the same projects, which keep their ids.
-    answer(QStringList{root});
-    const QList<Project> again = QCoro::waitFor(store.openExistingProjects());
+    const QList<Project> again = QCoro::waitFor(store.openExistingProjects(QStringList{root}));
     QCOMPARE(store.groups().size(), 2);
     QCOMPARE(store.projects().size(), 3);
     QCOMPARE(again.first().id, added.first().id);

@@ -30,7 +30,7 @@ private Q_SLOTS:
         Endpoints::set(QStringLiteral("githubApiBase"), m_server.baseUrl());
         Endpoints::set(QStringLiteral("bitbucketApiBase"), m_server.baseUrl() + "/2.0");
         m_settings = std::make_unique<AppSettings>();
-        QVERIFY(m_settings->waitUntilLoaded());
+        QVERIFY(QCoro::waitFor(m_settings->whenLoaded(std::chrono::seconds(5))));
     }
     void init()
     {

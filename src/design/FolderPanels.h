@@ -18,3 +18,8 @@ public:
     static FolderPanels& instance();
     static void setInstance(std::shared_ptr<FolderPanels> panels);
 };
+
+// The project commands' panels: a folder for a new project, and existing project folders. Nothing when the
+// user cancels; the answer goes to the project store.
+std::optional<QString> chooseNewProjectFolder();
+std::optional<QStringList> chooseExistingProjectFolders();

@@ -1,4 +1,4 @@
-#include "git/ChildProcess.h"
+#include "platform/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,4 +1,4 @@
-#include "platform/FolderPanels.h"
+#include "design/FolderPanels.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -64,4 +64,18 @@ FolderPanels& FolderPanels::instance()
 void FolderPanels::setInstance(std::shared_ptr<FolderPanels> panels)
 {
     current() = panels ? std::move(panels) : std::make_shared<FileDialogPanels>();
+}
+
+std::optional<QString> chooseNewProjectFolder()
+{
+    return FolderPanels::instance().chooseFolder(
+        QStringLiteral("Choose a folder for your new project"),
+        QStringLiteral("Pick an empty folder or create a new one. VimboKelve will set it up for you."));
+}
+
+std::optional<QStringList> chooseExistingProjectFolders()
+{
+    return FolderPanels::instance().chooseFolders(
+        QStringLiteral("Open existing projects"),
+        QStringLiteral("Pick one or more folders. VimboKelve will set each one up."));
 }

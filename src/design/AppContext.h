@@ -1,0 +1,43 @@
+#pragma once
+#include "monitoring/ProjectCache.h"
+
+#include <QObject>
+
+class AppEvents;
+class AppSettings;
+class FolderWatcher;
+class HintState;
+class KelveReminderService;
+class MenuBarPoller;
+class NavigationState;
+class ProjectStore;
+
+// The shared objects of the running application. The shell builds them once and hands this context to every
+// screen and sheet in its constructor; no widget reaches a shared object any other way. The pointers are not
+// owned here.
+struct AppContext {
+    AppSettings* settings = nullptr;
+    ProjectStore* projectStore = nullptr;
+    MenuBarPoller* menuBarPoller = nullptr;
+    KelveReminderService* reminderService = nullptr;
+    NavigationState* navigation = nullptr;
+    FolderWatcher* folderWatcher = nullptr;
+    AppEvents* events = nullptr;
+    HintState* hints = nullptr;
+    ProjectCache* projectCache = nullptr; // the watcher's snapshots of recently left projects
+};
+
+// Owns one of each shared object (all but the hint state, which the interface adds) and the context that
+// points at them: what the shell and the interface tests build.
+class AppObjects : public QObject {
+    Q_OBJECT
+public:
+    explicit AppObjects(QObject* parent = nullptr);
+    ~AppObjects() override;
+
+    AppContext& context() { return m_context; }
+
+private:
+    ProjectCache m_projectCache;
+    AppContext m_context;
+};

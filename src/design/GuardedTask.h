@@ -1,0 +1,52 @@
+#pragma once
+#include "services/UserFacingMessage.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <type_traits>
+#include <utility>
+
+// The one way a widget runs a task: `done` gets the task's value, `failed` the sentence for any failure, and
+// neither runs once `owner` is gone. The task itself goes on to its end either way, so work that must finish
+// (a commit, a backup) captures values and long-lived objects, never the widget.
+//
+//     runGuarded(this, GitService::status(folder),
+//                [this](RepoStatus status) { showStatus(status); },
+//                [this](const QString& sentence) { m_error->setText(sentence); });
+template <typename T, typename Done, typename Failed>
+void runGuarded(QObject* owner, QCoro::Task<T> task, Done done, Failed failed)
+{
+    [](QPointer<QObject> guard, QCoro::Task<T> work, Done onDone, Failed onFailed) -> QCoro::Task<> {
+        std::exception_ptr failure;
+        if constexpr (std::is_void_v<T>) {
+            try {
+                co_await std::move(work);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!guard)
+                co_return;
+            if (failure)
+                onFailed(userFacingMessage(failure));
+            else
+                onDone();
+        } else {
+            std::optional<T> value;
+            try {
+                value.emplace(co_await std::move(work));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!guard)
+                co_return;
+            if (failure)
+                onFailed(userFacingMessage(failure));
+            else
+                onDone(std::move(*value));
+        }
+    }(QPointer<QObject>(owner), std::move(task), std::move(done), std::move(failed));
+}

@@ -1,0 +1,3 @@
+#include "projects/AppEvents.h"
+
+AppEvents::AppEvents(QObject* parent) : QObject(parent) {}
