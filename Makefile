@@ -9,7 +9,7 @@ export CCACHE_DIR ?= $(HOME)/.cache/vimbokelve-ccache
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
-.PHONY: deps build-release build-test run test bench clean
+.PHONY: deps build-release build-test run test bench gallery clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -27,6 +27,12 @@ run: build-release
 
 test: build-test
 	bash scripts/run-tests.sh build/test
+
+# make gallery: pictures of every screen, light and dark, into build/gallery/*.png.
+gallery: deps
+	cmake -S . -B build/test $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON
+	cmake --build build/test -j $(JOBS) --target vk_gallery
+	bash scripts/run-gallery.sh build/test/gallery/vk_gallery build/gallery
 
 bench: deps
 	cmake -S . -B build/bench $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release -DVK_BUILD_TESTS=OFF

@@ -1,0 +1,43 @@
+#pragma once
+#include "design/Palette.h"
+#include "projects/SettingsChoices.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class AppSettings;
+class QLabel;
+struct FontToken;
+class QWidget;
+
+// What a gallery page is built for: one appearance and, for pages that ask for it, one naming level.
+struct GalleryContext {
+    Look look = Look::light;
+    NamingStyle naming = NamingStyle::vimbo;
+    AppSettings* settings = nullptr; // set to `naming`; lives for the whole run
+};
+
+// A page builds one widget; the gallery shows it on the window background and saves a picture per state:
+// <name>-<look>.png, or <name>-<level>-<look>.png for pages shown at the three naming levels.
+struct GalleryPage {
+    QString name;
+    bool perNamingLevel = false;
+    std::function<QWidget*(const GalleryContext&)> build;
+};
+
+namespace Gallery {
+QList<GalleryPage>& pages();
+bool add(GalleryPage page);
+// A plain label in a token colour and font, for captions on the pages.
+QLabel* label(const QString& text, const AdaptiveColor& color, const FontToken& font);
+}
+
+#define VK_GALLERY_CONCAT2(a, b) a##b
+#define VK_GALLERY_CONCAT(a, b) VK_GALLERY_CONCAT2(a, b)
+// Registers a page from any .cpp in gallery/: VK_GALLERY_PAGE("buttons", [](const GalleryContext& c) { … });
+#define VK_GALLERY_PAGE(name, ...) \
+    static const bool VK_GALLERY_CONCAT(vk_gallery_page_, __LINE__) = Gallery::add({name, false, __VA_ARGS__})
+// The same, drawn once per naming level.
+#define VK_GALLERY_PAGE_PER_LEVEL(name, ...) \
+    static const bool VK_GALLERY_CONCAT(vk_gallery_page_, __LINE__) = Gallery::add({name, true, __VA_ARGS__})

@@ -1,0 +1,72 @@
+#pragma once
+#include "design/Palette.h"
+#include "design/Shadows.h"
+#include "design/Typography.h"
+
+#include <QAbstractButton>
+#include <QMargins>
+#include <optional>
+
+class MotionValue;
+class MultiLayerShadowEffect;
+
+enum class ButtonStyle { primary, secondary, smallSecondary, dangerOutline, ideaPrimary, ideaKeep, ideaToss };
+
+struct ButtonState {
+    bool enabled = true;
+    bool hovered = false;
+    bool pressed = false;
+    bool reduceMotion = false;
+};
+
+// What a style draws in one state.
+struct ButtonLook {
+    AdaptiveColor label;
+    AdaptiveColor fill;
+    std::optional<AdaptiveColor> stroke;
+    std::optional<ShadowLayer> shadow;
+    qreal scale = 1;
+};
+
+ButtonLook buttonLook(ButtonStyle style, ButtonState state);
+FontToken buttonFont(ButtonStyle style);
+QMargins buttonPadding(ButtonStyle style);
+// Whether the style has a disabled look and ignores the pointer while disabled.
+bool hasDisabledLook(ButtonStyle style);
+
+// A push button painted in one of the seven styles: rounded 8-point corners, hover and press feedback with the
+// motion tokens, the pointing-hand cursor under the pointer. The label is a text, a symbol or both.
+class StyledButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    StyledButton(ButtonStyle style, const QString& text, QWidget* parent = nullptr);
+
+    ButtonStyle buttonStyle() const { return m_style; }
+    // A symbol drawn before the text, at the label's size and colour.
+    void setSymbol(const QString& symbol);
+    QString symbol() const { return m_symbol; }
+    bool isHovering() const { return m_hovering; }
+    // The state the button is drawn in once running animations end.
+    ButtonState state() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    void setHovering(bool hovering);
+    void pressChanged();
+    ButtonLook currentLook() const;
+
+    ButtonStyle m_style;
+    QString m_symbol;
+    bool m_hovering = false;
+    MotionValue* m_hover;
+    MotionValue* m_press;
+    MultiLayerShadowEffect* m_shadow = nullptr;
+};

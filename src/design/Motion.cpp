@@ -1,0 +1,217 @@
+#include "design/Motion.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// A critically damped spring of angular frequency w reaches 1 - (1 + w t) e^(-w t); it is within 1 % of its
+// target when w t = kSettle. The curve below is that motion over its settle time, scaled to end at 1.
+constexpr double kSettle = 6.638;
+
+qreal springCurve(qreal progress)
+{
+    const double end = 1 - (1 + kSettle) * std::exp(-kSettle);
+    const double x = kSettle * progress;
+    return (1 - (1 + x) * std::exp(-x)) / end;
+}
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kInterfaceNamespace = QStringLiteral("org.gnome.desktop.interface");
+const QString kAnimationsKey = QStringLiteral("enable-animations");
+
+QVariant unwrap(QVariant value)
+{
+    while (value.userType() == qMetaTypeId<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
+    return value;
+}
+
+class ReduceMotionSource : public QObject {
+    Q_OBJECT
+public:
+    static ReduceMotionSource& instance()
+    {
+        static auto* source = new ReduceMotionSource;
+        return *source;
+    }
+
+    bool value()
+    {
+        if (m_override)
+            return *m_override;
+        const QByteArray env = qgetenv("VIMBOKELVE_REDUCE_MOTION");
+        if (env == "1")
+            return true;
+        if (env == "0")
+            return false;
+        if (!m_desktop)
+            m_desktop = readDesktop();
+        return *m_desktop;
+    }
+
+    void setOverride(std::optional<bool> value)
+    {
+        const bool before = this->value();
+        m_override = value;
+        if (this->value() != before)
+            Q_EMIT changed(this->value());
+    }
+
+Q_SIGNALS:
+    void changed(bool reduceMotion);
+
+private Q_SLOTS:
+    void settingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value)
+    {
+        if (nameSpace != kInterfaceNamespace || key != kAnimationsKey)
+            return;
+        const bool before = this->value();
+        m_desktop = !unwrap(value.variant()).toBool();
+        if (this->value() != before)
+            Q_EMIT changed(this->value());
+    }
+
+private:
+    ReduceMotionSource()
+    {
+        if (QCoreApplication::instance())
+            moveToThread(QCoreApplication::instance()->thread());
+    }
+
+    bool readDesktop()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return false;
+        bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
+                    SLOT(settingChanged(QString, QString, QDBusVariant)));
+        QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
+                                                           QStringLiteral("Read"));
+        call << kInterfaceNamespace << kAnimationsKey;
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 1000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return false;
+        const QVariant enabled = unwrap(reply.arguments().constFirst());
+        return enabled.typeId() == QMetaType::Bool && !enabled.toBool();
+    }
+
+    std::optional<bool> m_override;
+    std::optional<bool> m_desktop;
+};
+}
+
+int MotionToken::durationMs() const
+{
+    const double seconds = kind == Kind::spring ? this->seconds * kSettle / (2 * M_PI) : this->seconds;
+    return int(std::lround(seconds * 1000));
+}
+
+QEasingCurve MotionToken::easing() const
+{
+    switch (kind) {
+    case Kind::spring: {
+        QEasingCurve curve;
+        curve.setCustomType(springCurve);
+        return curve;
+    }
+    case Kind::easeOut: return QEasingCurve(QEasingCurve::OutCubic);
+    case Kind::easeInOut: return QEasingCurve(QEasingCurve::InOutCubic);
+    }
+    return {};
+}
+
+namespace Motion {
+bool reduceMotion() { return ReduceMotionSource::instance().value(); }
+void setReduceMotionOverride(std::optional<bool> value) { ReduceMotionSource::instance().setOverride(value); }
+QObject* reduceMotionNotifier() { return &ReduceMotionSource::instance(); }
+double staggerDelay(int index) { return std::min(0.4, std::max(0, index) * 0.05); }
+}
+
+namespace Transitions {
+TransitionPair content(bool reduceMotion)
+{
+    if (reduceMotion)
+        return {{0, 0, 0}, {0, 0, 0}};
+    return {{0, 8, 4}, {0, -4, 4}};
+}
+
+TransitionPair banner(bool reduceMotion)
+{
+    if (reduceMotion)
+        return {{0, 0, 0}, {0, 0, 0}};
+    return {{0, 4, 4}, {0, 2, 2}};
+}
+
+ViewTransition staggeredEntry(bool isVisible, bool reduceMotion)
+{
+    const bool rest = isVisible || reduceMotion;
+    return {isVisible ? 1.0 : 0.0, rest ? 0.0 : 8.0, rest ? 0.0 : 4.0};
+}
+}
+
+MotionValue::MotionValue(qreal initial, std::function<void()> onChange, QObject* parent)
+    : QObject(parent), m_value(initial), m_target(initial), m_onChange(std::move(onChange))
+{
+}
+
+bool MotionValue::isAnimating() const { return m_animation && m_animation->state() != QAbstractAnimation::Stopped; }
+
+void MotionValue::set(qreal value)
+{
+    if (qFuzzyCompare(value + 1, m_value + 1))
+        return;
+    m_value = value;
+    if (m_onChange)
+        m_onChange();
+}
+
+void MotionValue::stopAnimation()
+{
+    if (!m_animation)
+        return;
+    QVariantAnimation* old = m_animation;
+    old->stop();
+    if (m_animation)
+        old->deleteLater(); // also one still waiting for its delay
+}
+
+void MotionValue::jumpTo(qreal target)
+{
+    stopAnimation();
+    m_target = target;
+    set(target);
+}
+
+void MotionValue::animateTo(qreal target, MotionToken motion, int delayMs)
+{
+    if (Motion::reduceMotion()) {
+        jumpTo(target);
+        return;
+    }
+    if (qFuzzyCompare(target + 1, m_target + 1) && (isAnimating() || qFuzzyCompare(m_value + 1, target + 1)))
+        return;
+    stopAnimation();
+    m_target = target;
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(m_value);
+    animation->setEndValue(target);
+    animation->setDuration(std::max(1, motion.durationMs()));
+    animation->setEasingCurve(motion.easing());
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { set(v.toReal()); });
+    connect(animation, &QVariantAnimation::finished, this, [this, target] { set(target); });
+    m_animation = animation;
+    if (delayMs > 0) {
+        QTimer::singleShot(delayMs, animation, [animation] { animation->start(QAbstractAnimation::DeleteWhenStopped); });
+    } else {
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+}
+
+#include "Motion.moc"

@@ -1,0 +1,79 @@
+#pragma once
+#include "design/Palette.h"
+
+#include <QGraphicsEffect>
+#include <QList>
+#include <QPointer>
+
+class MotionValue;
+class QPainter;
+
+// One layer of a shadow: colour, blur radius and vertical offset (positive downwards); no horizontal offset.
+struct ShadowLayer {
+    AdaptiveColor color;
+    qreal radius = 0;
+    qreal y = 0;
+    constexpr bool operator==(const ShadowLayer&) const = default;
+};
+
+namespace Shadows {
+// Black whose alpha follows the appearance.
+constexpr AdaptiveColor black(double darkAlpha, double lightAlpha) { return {{0, 0, 0, darkAlpha}, {0, 0, 0, lightAlpha}}; }
+
+inline constexpr ShadowLayer card[] = {
+    {black(0.2, 0.04), 1, 0},
+    {black(0.2, 0.04), 2, 1},
+    {black(0.12, 0.02), 8, 4},
+};
+inline constexpr ShadowLayer cardHover[] = {
+    {black(0.3, 0.06), 1, 0},
+    {black(0.25, 0.06), 2, 2},
+    {black(0.15, 0.04), 12, 6},
+};
+
+// How far the layers reach beyond the shape they are cast by.
+QMarginsF extent(std::span<const ShadowLayer> layers);
+
+// Paints the shadows the rounded rectangle `shape` casts, nested in array order: each layer is cast by the
+// shape together with the layers before it. The shape itself is left unpainted. Blurred images are cached.
+void paint(QPainter& painter, const QRectF& shape, qreal cornerRadius, std::span<const ShadowLayer> layers, Look look);
+}
+
+// A widget effect that draws the widget over its layered shadow (the widget's rounded rectangle casts it).
+class MultiLayerShadowEffect : public QGraphicsEffect {
+    Q_OBJECT
+public:
+    MultiLayerShadowEffect(QWidget* target, qreal cornerRadius);
+
+    QList<ShadowLayer> layers() const { return m_layers; }
+    void setLayers(std::span<const ShadowLayer> layers);
+    // Scale of the shape around its centre (press feedback).
+    void setShapeScale(qreal scale);
+
+    QRectF boundingRectFor(const QRectF& rect) const override;
+
+protected:
+    void draw(QPainter* painter) override;
+
+private:
+    QPointer<QWidget> m_target;
+    qreal m_cornerRadius;
+    qreal m_scale = 1;
+    QList<ShadowLayer> m_layers;
+};
+
+// The card shadow of a card or row: Shadows::card at rest, Shadows::cardHover while hovered, the change
+// animated with Motion::hover (at once under reduce motion). The owner calls setHovered from its hover handling.
+class CardShadowEffect : public MultiLayerShadowEffect {
+    Q_OBJECT
+public:
+    CardShadowEffect(QWidget* card, qreal cornerRadius);
+    void setHovered(bool hovered);
+    bool isHovered() const { return m_hovered; }
+
+private:
+    void blend();
+
+    bool m_hovered = false;
+    MotionValue* m_progress;
+};

@@ -1,0 +1,260 @@
+#include "design/TermText.h"
+
+#include "design/GitHintRow.h"
+#include "design/Shadows.h"
+#include "projects/AppSettings.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTipPadX = 12;
+constexpr int kTipPadY = 8;
+constexpr qreal kCorner = 8;
+constexpr int kShadowMargin = 10; // room for the card shadow around the panel window
+// The underline sits 2.5 points below the text's frame, 1 point high.
+constexpr int kUnderlineRoom = 4;
+}
+
+GitTermTip::GitTermTip(const QString& git, const QString& hint, QWidget* parent)
+    : QWidget(parent), m_git(git), m_hint(hint)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize GitTermTip::sizeHint() const
+{
+    return GitHintRow{m_git, m_hint}.size() + QSize(2 * kTipPadX, 2 * kTipPadY);
+}
+
+void GitTermTip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    GitHintRow{m_git, m_hint}.paint(p, this, kTipPadX, height() / 2.0);
+}
+
+GitTermPopover::GitTermPopover(const QString& git, const QString& hint, QWidget* parent)
+    : QWidget(parent), m_tip(new GitTermTip(git, hint, this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(m_tip);
+    updateMargins();
+}
+
+void GitTermPopover::updateMargins()
+{
+    const int m = isWindow() ? kShadowMargin : 0;
+    layout()->setContentsMargins(m, m + (m_arrowOnTop ? arrowHeight : 0), m, m + (m_arrowOnTop ? 0 : arrowHeight));
+}
+
+void GitTermPopover::setArrowOnTop(bool onTop)
+{
+    m_arrowOnTop = onTop;
+    updateMargins();
+    update();
+}
+
+void GitTermPopover::showFor(const QRect& anchor)
+{
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    updateMargins();
+    adjustSize();
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    const QRect area = screen ? screen->availableGeometry() : QRect(anchor.center() - QPoint(5000, 5000), QSize(10000, 10000));
+    const QSize size = sizeHint();
+    const bool below = anchor.bottom() + size.height() - kShadowMargin <= area.bottom();
+    setArrowOnTop(below);
+    adjustSize();
+    int x = anchor.center().x() - width() / 2;
+    x = std::clamp(x, area.left() - kShadowMargin, std::max(area.left(), area.right() - width() + kShadowMargin));
+    const int y = below ? anchor.bottom() + 1 - kShadowMargin : anchor.top() - height() + kShadowMargin;
+    move(x, y);
+    show();
+}
+
+void GitTermPopover::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel = QRectF(m_tip->geometry());
+    // The arrow points at the middle of the word; as a child (gallery) it stays in the middle of the panel.
+    QPointF tipPoint(panel.center().x(), m_arrowOnTop ? panel.top() - arrowHeight : panel.bottom() + arrowHeight);
+    if (isWindow() && parentWidget() == nullptr && !property("anchorX").isNull())
+        tipPoint.setX(property("anchorX").toReal() - pos().x());
+    tipPoint.setX(std::clamp(tipPoint.x(), panel.left() + kCorner + arrowHeight, panel.right() - kCorner - arrowHeight));
+    const qreal edge = m_arrowOnTop ? panel.top() : panel.bottom();
+    QPainterPath shape;
+    shape.addRoundedRect(panel, kCorner, kCorner);
+    QPainterPath arrow;
+    arrow.moveTo(tipPoint.x() - arrowHeight, edge);
+    arrow.lineTo(tipPoint);
+    arrow.lineTo(tipPoint.x() + arrowHeight, edge);
+    arrow.closeSubpath();
+    shape = shape.united(arrow);
+    if (isWindow())
+        Shadows::paint(p, panel, kCorner, Shadows::card, lookOf(this));
+    p.setPen(QPen(Palette::border.in(this), 1));
+    p.setBrush(Palette::background.in(this));
+    p.drawPath(shape.translated(0, 0));
+}
+
+TermText::TermText(Term term, AppSettings* settings, QWidget* parent)
+    : QWidget(parent), m_term(term), m_settings(settings)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_hoverTimer.setSingleShot(true);
+    m_hoverTimer.setInterval(hoverDelay);
+    connect(&m_hoverTimer, &QTimer::timeout, this, &TermText::openPopover);
+    if (settings)
+        connect(settings, &AppSettings::namingStyleChanged, this, &TermText::refresh);
+    refresh();
+}
+
+TermText::~TermText() { closePopover(); }
+
+void TermText::setTerm(Term term)
+{
+    if (term == m_term)
+        return;
+    m_term = term;
+    refresh();
+}
+
+void TermText::setTextColor(std::optional<AdaptiveColor> color)
+{
+    m_color = color;
+    update();
+}
+
+void TermText::refresh()
+{
+    const NamingStyle level = m_settings ? m_settings->namingStyle() : NamingStyle::vimbo;
+    m_main.clear();
+    m_dimmed.clear();
+    switch (level) {
+    case NamingStyle::vimbo: m_main = vimboText(m_term); break;
+    case NamingStyle::git: m_main = gitText(m_term); break;
+    case NamingStyle::both: {
+        const QString whole = text(m_term, NamingStyle::both);
+        const qsizetype split = whole.indexOf(QStringLiteral(" ("));
+        m_main = split < 0 ? whole : whole.left(split);
+        m_dimmed = split < 0 ? QString() : whole.mid(split);
+        break;
+    }
+    }
+    m_reveals = level == NamingStyle::vimbo && vimboText(m_term).toLower() != gitText(m_term).toLower();
+    if (!m_reveals) {
+        m_hoverTimer.stop();
+        closePopover();
+    }
+    setToolTip(QString());
+    updateGeometry();
+    update();
+}
+
+QSize TermText::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(m_main + m_dimmed) + 1, fm.height() + kUnderlineRoom};
+}
+
+QSize TermText::minimumSizeHint() const
+{
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(QStringLiteral("…")), fm.height() + kUnderlineRoom};
+}
+
+void TermText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics fm(font());
+    const QColor color = m_color ? m_color->in(this) : palette().color(foregroundRole());
+    const int available = width();
+    // One line: the text is cut with an ellipsis where the room ends.
+    QString main = m_main;
+    QString dimmed = m_dimmed;
+    if (fm.horizontalAdvance(main + dimmed) > available) {
+        if (fm.horizontalAdvance(main) > available) {
+            main = fm.elidedText(main, Qt::ElideRight, available);
+            dimmed.clear();
+        } else {
+            dimmed = fm.elidedText(dimmed, Qt::ElideRight, available - fm.horizontalAdvance(main));
+        }
+    }
+    const qreal baseline = fm.ascent();
+    p.setPen(color);
+    p.drawText(QPointF(0, baseline), main);
+    if (!dimmed.isEmpty()) {
+        p.setOpacity(0.55);
+        p.drawText(QPointF(fm.horizontalAdvance(main), baseline), dimmed);
+        p.setOpacity(1);
+    }
+    if (m_reveals) {
+        QPen pen(Palette::textTertiary.opacity(0.28).in(this), 1, Qt::CustomDashLine, Qt::RoundCap);
+        pen.setDashPattern({1.5, 2.5});
+        p.setPen(pen);
+        const qreal y = fm.height() + 2.5 + 0.5;
+        const qreal right = std::min<qreal>(available, fm.horizontalAdvance(main));
+        p.drawLine(QPointF(0, y), QPointF(right, y));
+    }
+}
+
+void TermText::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    if (!m_reveals)
+        return;
+    m_hoverTimer.start();
+}
+
+void TermText::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    m_hoverTimer.stop();
+    closePopover();
+}
+
+void TermText::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_hoverTimer.stop();
+    closePopover();
+}
+
+void TermText::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+}
+
+void TermText::openPopover()
+{
+    if (!m_reveals || !isVisible())
+        return;
+    closePopover();
+    auto* popover = new GitTermPopover(gitText(m_term).toLower(), hint(m_term));
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    const QFontMetrics fm(font());
+    const QRect word(mapToGlobal(QPoint(0, 0)), QSize(std::min(width(), fm.horizontalAdvance(m_main)), height()));
+    popover->setProperty("anchorX", word.center().x());
+    popover->showFor(word);
+    m_popover = popover;
+}
+
+void TermText::closePopover()
+{
+    if (m_popover) {
+        m_popover->close();
+        m_popover->deleteLater();
+    }
+    m_popover = nullptr;
+}

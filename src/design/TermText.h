@@ -1,0 +1,106 @@
+#pragma once
+#include "design/Palette.h"
+#include "projects/Term.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <optional>
+
+class AppSettings;
+
+// The popover's content: the terminal symbol, the git text and, when there is one, "·" and the hint.
+class GitTermTip : public QWidget {
+    Q_OBJECT
+public:
+    GitTermTip(const QString& git, const QString& hint, QWidget* parent = nullptr);
+    QString git() const { return m_git; }
+    QString hint() const { return m_hint; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_git;
+    QString m_hint;
+};
+
+// The chrome around a GitTermTip: a rounded panel with an arrow pointing at the word. Shown by TermText as a
+// frameless window that takes no focus; the gallery shows it as a plain child.
+class GitTermPopover : public QWidget {
+    Q_OBJECT
+public:
+    GitTermPopover(const QString& git, const QString& hint, QWidget* parent = nullptr);
+    GitTermTip* tip() const { return m_tip; }
+    // The arrow on the top edge (popover below the word) or the bottom edge (above it).
+    void setArrowOnTop(bool onTop);
+    bool arrowOnTop() const { return m_arrowOnTop; }
+    // Places the popover below `anchor` (global rectangle), or above it when the screen has no room below.
+    void showFor(const QRect& anchor);
+
+    static constexpr int arrowHeight = 7;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void updateMargins();
+
+    GitTermTip* m_tip;
+    bool m_arrowOnTop = true;
+};
+
+// One interface term at the user's naming level. At the friendly level, where the git text differs, the word is
+// underlined with dots and resting the pointer on it for `hoverDelay` opens a popover with the git term.
+// Font and colour come from the surrounding widget (the palette's window text) unless a colour is set.
+class TermText : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds hoverDelay{450};
+
+    TermText(Term term, AppSettings* settings, QWidget* parent = nullptr);
+    ~TermText() override;
+
+    Term term() const { return m_term; }
+    void setTerm(Term term);
+    void setTextColor(std::optional<AdaptiveColor> color);
+
+    // The whole text shown, and its two parts at the middle level (the second is drawn at opacity 0.55).
+    QString shownText() const { return m_main + m_dimmed; }
+    QString mainText() const { return m_main; }
+    QString dimmedText() const { return m_dimmed; }
+    // Underline and popover are active.
+    bool revealsGitTerm() const { return m_reveals; }
+    bool isWaitingToReveal() const { return m_hoverTimer.isActive(); }
+    GitTermPopover* popover() const { return m_popover; } // null while closed
+
+    // Replaces the delay for tests.
+    void setHoverDelay(std::chrono::milliseconds delay) { m_hoverTimer.setInterval(delay); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void hideEvent(QHideEvent*) override;
+    void changeEvent(QEvent*) override;
+
+private:
+    void refresh();
+    void openPopover();
+    void closePopover();
+
+    Term m_term;
+    QPointer<AppSettings> m_settings;
+    std::optional<AdaptiveColor> m_color;
+    QString m_main;
+    QString m_dimmed;
+    bool m_reveals = false;
+    QTimer m_hoverTimer;
+    QPointer<GitTermPopover> m_popover;
+};

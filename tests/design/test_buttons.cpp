@@ -1,0 +1,229 @@
+#include "DesignTestSupport.h"
+
+#include "design/Buttons.h"
+#include "design/Motion.h"
+
+#include <QEnterEvent>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(ButtonStyle)
+Q_DECLARE_METATYPE(ButtonState)
+Q_DECLARE_METATYPE(Look)
+Q_DECLARE_METATYPE(std::optional<AdaptiveColor>)
+
+namespace {
+bool pointing(QWidget* w) { return w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor; }
+}
+
+class ButtonsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Motion::setReduceMotionOverride(true); }
+
+    void looks_data();
+    void looks();
+    void drawnFillAndStroke_data();
+    void drawnFillAndStroke();
+    void hoverAndCursor_data();
+    void hoverAndCursor();
+    void disabledUnderThePointerDropsHover();
+    void pressScale();
+    void hoverAnimatesWhenMotionIsOn();
+};
+
+void ButtonsTest::looks_data()
+{
+    using namespace Palette;
+    QTest::addColumn<ButtonStyle>("style");
+    QTest::addColumn<ButtonState>("state");
+    QTest::addColumn<AdaptiveColor>("label");
+    QTest::addColumn<AdaptiveColor>("fill");
+    QTest::addColumn<std::optional<AdaptiveColor>>("stroke");
+    const std::optional<AdaptiveColor> none;
+    const ButtonState rest{true, false, false, false}, hovered{true, true, false, false},
+        pressed{true, false, true, false}, both{true, true, true, false}, disabled{false, true, true, false};
+    QTest::newRow("primary rest") << ButtonStyle::primary << rest << onAccent << accent << none;
+    QTest::newRow("primary hovered") << ButtonStyle::primary << hovered << onAccent << accentHover << none;
+    QTest::newRow("primary pressed") << ButtonStyle::primary << pressed << onAccent << accentHover << none;
+    QTest::newRow("primary disabled") << ButtonStyle::primary << disabled << onAccent.opacity(0.6) << accent.opacity(0.4) << none;
+    QTest::newRow("idea primary disabled") << ButtonStyle::ideaPrimary << disabled << onAccent.opacity(0.6) << idea.opacity(0.4) << none;
+    QTest::newRow("idea primary hovered") << ButtonStyle::ideaPrimary << hovered << onAccent << ideaHover << none;
+    QTest::newRow("secondary rest") << ButtonStyle::secondary << rest << textSecondary << background << std::optional(border);
+    QTest::newRow("secondary hovered") << ButtonStyle::secondary << hovered << textPrimary << surface << std::optional(accent.opacity(0.3));
+    // Pressed without hover: pressed fill and label, resting stroke.
+    QTest::newRow("secondary pressed") << ButtonStyle::secondary << pressed << textPrimary << surfaceHover << std::optional(border);
+    QTest::newRow("secondary pressed and hovered") << ButtonStyle::secondary << both << textPrimary << surfaceHover
+                                                   << std::optional(accent.opacity(0.3));
+    // No disabled look of its own.
+    QTest::newRow("secondary disabled") << ButtonStyle::secondary << ButtonState{false, false, false, false}
+                                        << textSecondary << background << std::optional(border);
+    QTest::newRow("small secondary hovered") << ButtonStyle::smallSecondary << hovered << textPrimary << surface.opacity(0.6)
+                                             << std::optional(accent.opacity(0.3));
+    QTest::newRow("small secondary pressed") << ButtonStyle::smallSecondary << pressed << textPrimary << surface << std::optional(border);
+    QTest::newRow("danger rest") << ButtonStyle::dangerOutline << rest << danger << dangerSubtle << std::optional(dangerBorder);
+    QTest::newRow("danger hovered") << ButtonStyle::dangerOutline << hovered << danger << dangerSubtle.opacity(0.6)
+                                    << std::optional(danger.opacity(0.5));
+    QTest::newRow("danger pressed") << ButtonStyle::dangerOutline << pressed << danger << dangerSubtle.opacity(0.8)
+                                    << std::optional(dangerBorder);
+    QTest::newRow("keep rest") << ButtonStyle::ideaKeep << rest << onAccent << success << none;
+    QTest::newRow("keep hovered") << ButtonStyle::ideaKeep << hovered << onAccent << success.opacity(0.9) << none;
+    QTest::newRow("keep pressed") << ButtonStyle::ideaKeep << both << onAccent << success.opacity(0.85) << none;
+    QTest::newRow("toss rest") << ButtonStyle::ideaToss << rest << danger.opacity(0.9) << dangerSubtle << std::optional(dangerBorder);
+    QTest::newRow("toss hovered") << ButtonStyle::ideaToss << hovered << danger << dangerSubtle.opacity(0.6)
+                                  << std::optional(danger.opacity(0.4));
+}
+
+void ButtonsTest::looks()
+{
+    QFETCH(ButtonStyle, style);
+    QFETCH(ButtonState, state);
+    QFETCH(AdaptiveColor, label);
+    QFETCH(AdaptiveColor, fill);
+    QFETCH(std::optional<AdaptiveColor>, stroke);
+    const ButtonLook look = buttonLook(style, state);
+    QVERIFY(look.label == label);
+    QVERIFY(look.fill == fill);
+    QVERIFY(look.stroke == stroke);
+}
+
+void ButtonsTest::drawnFillAndStroke_data()
+{
+    QTest::addColumn<ButtonStyle>("style");
+    QTest::addColumn<Look>("look");
+    QTest::addColumn<bool>("enabled");
+    for (Look look : {Look::light, Look::dark}) {
+        const char* name = look == Look::dark ? "dark" : "light";
+        QTest::addRow("primary %s", name) << ButtonStyle::primary << look << true;
+        QTest::addRow("primary disabled %s", name) << ButtonStyle::primary << look << false;
+        QTest::addRow("secondary %s", name) << ButtonStyle::secondary << look << true;
+        QTest::addRow("danger outline %s", name) << ButtonStyle::dangerOutline << look << true;
+        QTest::addRow("toss %s", name) << ButtonStyle::ideaToss << look << true;
+        QTest::addRow("keep %s", name) << ButtonStyle::ideaKeep << look << true;
+    }
+}
+
+void ButtonsTest::drawnFillAndStroke()
+{
+    QFETCH(ButtonStyle, style);
+    QFETCH(Look, look);
+    QFETCH(bool, enabled);
+    applyApplicationLook(look);
+    Host host;
+    auto* button = new StyledButton(style, QStringLiteral("Kelve It"), &host);
+    button->move(40, 40);
+    button->setEnabled(enabled);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const ButtonLook expected = buttonLook(style, button->state());
+    const QColor background = Palette::background.resolve(look);
+    const QColor fill = over({background, expected.fill.resolve(look)});
+    COMPARE_COLOR(pixelOf(button, {8, button->height() / 2}), fill);
+    if (expected.stroke)
+        COMPARE_COLOR(pixelOf(button, {button->width() / 2, 0}), over({fill, expected.stroke->resolve(look)}));
+    else
+        COMPARE_COLOR(pixelOf(button, {button->width() / 2, 0}), fill);
+    QCOMPARE(button->height(), QFontMetrics(buttonFont(style).font()).height() + 16);
+}
+
+void ButtonsTest::hoverAndCursor_data()
+{
+    QTest::addColumn<ButtonStyle>("style");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("reacts");
+    QTest::newRow("primary") << ButtonStyle::primary << true << true;
+    QTest::newRow("primary disabled") << ButtonStyle::primary << false << false;
+    QTest::newRow("idea primary disabled") << ButtonStyle::ideaPrimary << false << false;
+    QTest::newRow("secondary disabled") << ButtonStyle::secondary << false << true;
+    QTest::newRow("small secondary disabled") << ButtonStyle::smallSecondary << false << true;
+    QTest::newRow("keep disabled") << ButtonStyle::ideaKeep << false << true;
+    QTest::newRow("toss") << ButtonStyle::ideaToss << true << true;
+}
+
+void ButtonsTest::hoverAndCursor()
+{
+    QFETCH(ButtonStyle, style);
+    QFETCH(bool, enabled);
+    QFETCH(bool, reacts);
+    applyApplicationLook(Look::light);
+    Host host;
+    auto* button = new StyledButton(style, QStringLiteral("Go"), &host);
+    button->move(40, 40); // away from the pointer
+    button->setEnabled(enabled);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QColor before = pixelOf(button, {8, button->height() / 2});
+    enter(button);
+    QCOMPARE(button->isHovering(), reacts);
+    QCOMPARE(pointing(button), reacts);
+    const QColor hovered = pixelOf(button, {8, button->height() / 2});
+    QCOMPARE(hovered != before, reacts);
+    leave(button);
+    QVERIFY(!button->isHovering());
+    QVERIFY(!pointing(button));
+    COMPARE_COLOR(pixelOf(button, {8, button->height() / 2}), before);
+}
+
+void ButtonsTest::disabledUnderThePointerDropsHover()
+{
+    Host host;
+    auto* button = new StyledButton(ButtonStyle::primary, QStringLiteral("Kelve It"), &host);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    enter(button);
+    QVERIFY(pointing(button));
+    button->setEnabled(false);
+    QVERIFY(!button->isHovering());
+    QVERIFY(!pointing(button));
+    // The exit while disabled changes nothing, and a later entry hovers again once enabled.
+    leave(button);
+    button->setEnabled(true);
+    enter(button);
+    QVERIFY(button->isHovering());
+    QVERIFY(pointing(button));
+}
+
+void ButtonsTest::pressScale()
+{
+    const ButtonState pressed{true, true, true, false};
+    QCOMPARE(buttonLook(ButtonStyle::primary, pressed).scale, 0.97);
+    QCOMPARE(buttonLook(ButtonStyle::ideaToss, pressed).scale, 0.97);
+    QCOMPARE(buttonLook(ButtonStyle::primary, ButtonState{false, false, true, false}).scale, 1.0);
+    QCOMPARE(buttonLook(ButtonStyle::secondary, ButtonState{false, false, true, false}).scale, 0.97);
+    QCOMPARE(buttonLook(ButtonStyle::primary, ButtonState{true, true, true, true}).scale, 1.0);
+    // Pressed shadow wins over hover; a disabled primary casts none.
+    const auto shadow = *buttonLook(ButtonStyle::primary, pressed).shadow;
+    QCOMPARE(shadow.radius, 2.0);
+    QCOMPARE(shadow.y, 1.0);
+    QVERIFY(shadow.color == Palette::accent.opacity(0.15));
+    QCOMPARE(buttonLook(ButtonStyle::primary, ButtonState{false, true, false, false}).shadow->color.dark().a, 0.0);
+    QVERIFY(!buttonLook(ButtonStyle::secondary, pressed).shadow);
+
+    // Drawn: a pressed toss button shows its pressed tint.
+    applyApplicationLook(Look::light);
+    Host host;
+    auto* button = new StyledButton(ButtonStyle::ideaToss, QStringLiteral("Toss"), &host);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QTest::mousePress(button, Qt::LeftButton);
+    const QColor background = Palette::background.resolve(Look::light);
+    // The pressed button is drawn smaller: sample away from the edge.
+    COMPARE_COLOR(pixelOf(button, {10, button->height() / 2}), over({background, Palette::dangerSubtle.opacity(0.8).resolve(Look::light)}));
+    QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+void ButtonsTest::hoverAnimatesWhenMotionIsOn()
+{
+    Motion::setReduceMotionOverride(false);
+    applyApplicationLook(Look::light);
+    Host host;
+    auto* button = new StyledButton(ButtonStyle::primary, QStringLiteral("Kelve It"), &host);
+    button->move(40, 40);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    enter(button);
+    const QColor target = Palette::accentHover.resolve(Look::light);
+    QTRY_VERIFY(near(pixelOf(button, {8, button->height() / 2}), target));
+}
+
+QTEST_MAIN(ButtonsTest)
+#include "test_buttons.moc"
