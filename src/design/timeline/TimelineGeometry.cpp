@@ -1,0 +1,134 @@
+#include "design/timeline/TimelineGeometry.h"
+
+#include <algorithm>
+#include <vector>
+
+using TimelineLanes::laneX;
+using TimelineLanes::spineX;
+
+QPainterPath GraphElbow::path() const
+{
+    QPainterPath p(start);
+    p.lineTo(bendStart);
+    p.quadTo(control, bendEnd);
+    p.lineTo(end);
+    return p;
+}
+
+QRectF GraphElbow::bounds() const
+{
+    const qreal left = std::min({start.x(), bendStart.x(), control.x(), bendEnd.x(), end.x()});
+    const qreal right = std::max({start.x(), bendStart.x(), control.x(), bendEnd.x(), end.x()});
+    const qreal top = std::min({start.y(), bendStart.y(), control.y(), bendEnd.y(), end.y()});
+    const qreal bottom = std::max({start.y(), bendStart.y(), control.y(), bendEnd.y(), end.y()});
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+bool TimelineGraphGeometry::isEmpty() const
+{
+    return !spine && laneLines.isEmpty() && branchOffs.isEmpty() && rejoins.isEmpty() && merges.isEmpty()
+        && tossedStubs.isEmpty();
+}
+
+namespace {
+
+struct Placed {
+    const LayoutCommit* row;
+    qreal anchor; // y of the dot centre
+};
+
+// Down the lane at x from `from`, bending at y into the spine.
+GraphElbow elbowIntoSpine(qreal x, qreal from, qreal y, qreal r)
+{
+    return {{x, from}, {x, y - r}, {x, y}, {x - r, y}, {spineX, y}};
+}
+
+} // namespace
+
+TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const TreeRowPositions& positions,
+                                            const TimelineGraphInput& input)
+{
+    TimelineGraphGeometry g;
+    const qreal r = input.elbowRadius;
+
+    std::vector<Placed> placed;
+    std::vector<qreal> mainAnchors; // anchors of the placed main-line rows, in row order
+    for (const LayoutCommit& row : rows) {
+        const auto top = positions.constFind(row.id);
+        if (top == positions.cend())
+            continue;
+        const bool compact = row.isTossedStub || row.commit.commitType().kind == CommitType::Kind::AutoSave;
+        placed.push_back({&row, *top + (compact ? input.compactTitleOffset : input.titleOffset)});
+        if (row.lane == 0)
+            mainAnchors.push_back(placed.back().anchor);
+    }
+    if (placed.empty())
+        return g;
+
+    if (!mainAnchors.empty()) {
+        const auto closing = positions.constFind(projectStartedRowId);
+        const qreal end = closing != positions.cend() ? *closing + input.titleOffset
+            : input.hasMoreCommits                    ? input.canvasHeight
+                                                      : mainAnchors.back();
+        g.spine = QLineF(spineX, mainAnchors.front(), spineX, end);
+    }
+
+    // Idea lanes, grouped by branch (or by lane number for rows without branch info) in order of appearance.
+    struct Group {
+        qreal x;
+        qreal first;
+        qreal last;
+        int rowCount;
+    };
+    QHash<QString, qsizetype> groupIndex;
+    std::vector<Group> groups;
+    for (const Placed& p : placed) {
+        if (p.row->lane <= 0 || p.row->isTossedStub)
+            continue;
+        const QString key = p.row->branchInfo ? p.row->branchInfo->name
+                                              : QStringLiteral("lane-") + QString::number(p.row->lane);
+        const auto found = groupIndex.constFind(key);
+        if (found == groupIndex.cend()) {
+            groupIndex.insert(key, qsizetype(groups.size()));
+            groups.push_back({laneX(p.row->lane), p.anchor, p.anchor, 1});
+        } else {
+            Group& group = groups[*found];
+            group.last = p.anchor;
+            ++group.rowCount;
+        }
+    }
+    for (const Group& group : groups) {
+        if (group.rowCount >= 2)
+            g.laneLines.append(QLineF(group.x, group.first, group.x, group.last));
+        const auto below = std::find_if(mainAnchors.begin(), mainAnchors.end(), [&](qreal m) { return m > group.last; });
+        if (below != mainAnchors.end())
+            g.branchOffs.append(elbowIntoSpine(group.x, group.last, *below, r));
+        const auto above = std::find_if(mainAnchors.rbegin(), mainAnchors.rend(), [&](qreal m) { return m < group.first; });
+        if (above != mainAnchors.rend()) {
+            const qreal m = *above;
+            g.rejoins.append({{spineX, m}, {group.x - r, m}, {group.x, m}, {group.x, m + r}, {group.x, group.first}});
+        }
+    }
+
+    for (const Placed& merge : placed) {
+        for (const GraphConnection& c : merge.row->connections) {
+            if (c.type != GraphConnectionType::mergeLeft)
+                continue;
+            const qreal y = merge.anchor;
+            const auto source = std::find_if(std::make_reverse_iterator(placed.end()), placed.rend(), [&](const Placed& p) {
+                return p.row->lane == c.fromLane && p.anchor < y;
+            });
+            if (source != placed.rend())
+                g.merges.append(elbowIntoSpine(laneX(c.fromLane), source->anchor, y, r));
+        }
+    }
+
+    for (const Placed& p : placed) {
+        if (!p.row->isTossedStub)
+            continue;
+        for (const GraphConnection& c : p.row->connections)
+            if (c.type == GraphConnectionType::tossedStub)
+                g.tossedStubs.append(QLineF(spineX, p.anchor, laneX(c.toLane), p.anchor));
+    }
+    return g;
+}

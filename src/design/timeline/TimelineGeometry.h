@@ -1,0 +1,66 @@
+#pragma once
+#include "design/timeline/TimelineLayout.h"
+
+#include <QHash>
+#include <QLineF>
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QString>
+#include <optional>
+
+// The lines of the timeline graph in the coordinate space the rows share with the graph: y runs down the row
+// column, x across the graph column. The dots are drawn by the rows (TimelineDot).
+
+// Row id to the y of that row's top edge. The row that closes the timeline reports under `projectStartedRowId`.
+using TreeRowPositions = QHash<QString, qreal>;
+inline const QString projectStartedRowId = QStringLiteral("__project_started__");
+
+namespace TimelineLanes {
+constexpr qreal spineX = 16;
+constexpr qreal titleOffset = 16;        // dot centre below a standard row's top
+constexpr qreal compactTitleOffset = 11; // the same for auto-save and tossed-idea stub rows
+constexpr qreal elbowRadius = 10;
+
+// 16 for the main line, then 40, 60, 80, ...
+constexpr qreal laneX(int lane)
+{
+    return lane <= 0 ? spineX : 40 + (lane - 1) * 20;
+}
+} // namespace TimelineLanes
+
+// A line, a quarter bend and a line: from `start` straight to `bendStart`, a quadratic curve through `control`
+// to `bendEnd`, then straight to `end`.
+struct GraphElbow {
+    QPointF start;
+    QPointF bendStart;
+    QPointF control;
+    QPointF bendEnd;
+    QPointF end;
+    QPainterPath path() const;
+    QRectF bounds() const;
+    bool operator==(const GraphElbow&) const = default;
+};
+
+struct TimelineGraphGeometry {
+    std::optional<QLineF> spine;    // the main line
+    QList<QLineF> laneLines;        // one per idea lane with two or more placed rows
+    QList<GraphElbow> branchOffs;   // from an idea's oldest row down to the main row below it
+    QList<GraphElbow> rejoins;      // from the main row above an idea to its newest row
+    QList<GraphElbow> merges;       // from an idea's row into the merge row that keeps it
+    QList<QLineF> tossedStubs;      // dashed, from the spine to a tossed idea's lane
+    bool isEmpty() const;
+    bool operator==(const TimelineGraphGeometry&) const = default;
+};
+
+struct TimelineGraphInput {
+    bool hasMoreCommits = false; // the spine runs to the bottom edge when no closing row is placed
+    qreal canvasHeight = 0;
+    qreal titleOffset = TimelineLanes::titleOffset;
+    qreal compactTitleOffset = TimelineLanes::compactTitleOffset;
+    qreal elbowRadius = TimelineLanes::elbowRadius;
+};
+
+// The lines for `rows` placed at `positions`; a row without a position is left out entirely.
+TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const TreeRowPositions& positions,
+                                            const TimelineGraphInput& input);

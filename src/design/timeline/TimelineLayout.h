@@ -1,0 +1,57 @@
+#pragma once
+#include "git/GitRecords.h"
+#include "git/GitStatus.h"
+#include "projects/TossedIdeaStore.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+// The lane layout of the timeline graph: lane 0 is the main line (main, master, Editions and every commit whose
+// idea cannot be told), lanes 1, 2, ... belong to ideas in the order they are handed out.
+
+enum class GraphConnectionType { straight, forkRight, mergeLeft, tossedStub };
+
+enum class BranchStatus { active, kept, tossed };
+
+struct GraphConnection {
+    GraphConnectionType type = GraphConnectionType::straight;
+    int fromLane = 0;
+    int toLane = 0;
+    bool operator==(const GraphConnection&) const = default;
+};
+
+// One idea lane; `name` is the branch name and the key of the lane.
+struct BranchInfo {
+    QString name;
+    QString displayName;
+    BranchStatus status = BranchStatus::active;
+    int lane = 0;
+    bool operator==(const BranchInfo&) const = default;
+};
+
+// One timeline row: a commit placed on a lane, or the extra row of a tossed idea.
+struct LayoutCommit {
+    QString id; // the commit's short hash, or "tossed-" and the branch name for a stub row
+    CommitEntry commit;
+    int lane = 0;
+    QList<GraphConnection> connections; // connectors that start at this row
+    std::optional<BranchInfo> branchInfo;
+    bool isTossedStub = false;
+    bool operator==(const LayoutCommit&) const = default;
+};
+
+// Commit id to commit; the commits stay owned by the caller's list.
+using CommitTable = QHash<QString, const CommitEntry*>;
+
+// Every hash reachable from `tip` through the parents that `table` holds (a missing hash is neither added nor
+// followed); empty when there is no tip.
+QSet<QString> ancestorHashes(const std::optional<QString>& tip, const CommitTable& table);
+
+// The rows of the graph in display order. `commits` newest first, with ids and parent hashes of one abbreviation;
+// `branches` the local branches with their abbreviated tips; `tossedIdeas` in file order; `collapsedBranches` the
+// idea lanes folded away. Pure: the same inputs always give the same rows.
+QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList<GitService::BranchTip>& branches,
+                                  const QList<TossedIdea>& tossedIdeas, const QSet<QString>& collapsedBranches);

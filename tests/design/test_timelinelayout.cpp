@@ -1,0 +1,349 @@
+#include "design/timeline/TimelineLayout.h"
+#include "git/GitIdeas.h"
+#include "git/GitStatus.h"
+#include "git/GitTimeline.h"
+#include "support/GitFixture.h"
+
+#include <QtTest>
+
+namespace {
+
+using Commits = QList<CommitEntry>;
+using Branches = QList<GitService::BranchTip>;
+using Tossed = QList<TossedIdea>;
+
+// "id: message < parent parent" builds one commit.
+CommitEntry c(const QString& spec)
+{
+    CommitEntry e;
+    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
+    const qsizetype arrow = spec.lastIndexOf(QLatin1Char('<'));
+    e.id = spec.left(colon).trimmed();
+    e.fullHash = e.id;
+    e.message = spec.mid(colon + 1, arrow < 0 ? -1 : arrow - colon - 1).trimmed();
+    if (arrow >= 0)
+        e.parentHashes = spec.mid(arrow + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    e.date = QDateTime(QDate(2026, 3, 4), QTime(10, 0), Qt::UTC);
+    return e;
+}
+
+Commits history(const QStringList& specs)
+{
+    Commits list;
+    for (const QString& s : specs)
+        list.append(c(s));
+    return list;
+}
+
+// "name tip" pairs.
+Branches branches(const QStringList& specs)
+{
+    Branches list;
+    for (const QString& s : specs) {
+        const QStringList parts = s.split(QLatin1Char(' '));
+        list.append({parts[0], parts[1]});
+    }
+    return list;
+}
+
+TossedIdea tossed(const QString& name, const QString& branch, const QString& forkPoint)
+{
+    return {name, branch, forkPoint, QStringLiteral("feedbee"), QDateTime(QDate(2026, 3, 5), QTime(9, 30), Qt::UTC)};
+}
+
+std::optional<BranchInfo> info(const char* name, const char* displayName, BranchStatus status, int lane)
+{
+    return BranchInfo{QString::fromUtf8(name), QString::fromUtf8(displayName), status, lane};
+}
+
+QString connectionText(const GraphConnection& c)
+{
+    static const char* names[] = {"straight", "forkRight", "mergeLeft", "tossedStub"};
+    return QStringLiteral("%1(%2,%3)").arg(QLatin1String(names[int(c.type)])).arg(c.fromLane).arg(c.toLane);
+}
+
+QString statusText(BranchStatus s)
+{
+    return s == BranchStatus::active ? QStringLiteral("active") : s == BranchStatus::kept ? QStringLiteral("kept") : QStringLiteral("tossed");
+}
+
+// One row as "id L<lane> <branch>/<status> conn conn", "-" for no branch, a leading "x" for a stub row.
+QString rowText(const LayoutCommit& row)
+{
+    QStringList parts{(row.isTossedStub ? QStringLiteral("x ") : QString()) + row.id, QStringLiteral("L%1").arg(row.lane)};
+    parts.append(row.branchInfo ? row.branchInfo->name + QLatin1Char('/') + statusText(row.branchInfo->status) : QStringLiteral("-"));
+    for (const GraphConnection& conn : row.connections)
+        parts.append(connectionText(conn));
+    return parts.join(QLatin1Char(' '));
+}
+
+QStringList rowTexts(const QList<LayoutCommit>& rows)
+{
+    QStringList list;
+    for (const LayoutCommit& row : rows)
+        list.append(rowText(row));
+    return list;
+}
+
+} // namespace
+
+class TestTimelineLayout : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void histories_data()
+    {
+        QTest::addColumn<Commits>("commits");
+        QTest::addColumn<Branches>("branchList");
+        QTest::addColumn<Tossed>("tossedIdeas");
+        QTest::addColumn<QStringList>("collapsed");
+        QTest::addColumn<QStringList>("expected");
+
+        const Commits keptIdea = history({"m3: Keep idea: New Home Page < m2 i2", "i2: Bigger header < i1",
+                                          "m2: Fix typo < m1", "i1: Started exploring: New Home Page < m1",
+                                          "m1: First"});
+        QTest::newRow("kept idea with its merge, branch deleted")
+            << keptIdea << branches({"main m3"}) << Tossed{} << QStringList{}
+            << QStringList{"m3 L0 - straight(0,0) mergeLeft(1,0)",
+                           "i2 L1 idea/new-home-page/kept forkRight(0,1) straight(0,0)", "m2 L0 - straight(0,0)",
+                           "i1 L1 idea/new-home-page/kept forkRight(0,1) straight(0,0)", "m1 L0 -"};
+
+        QTest::newRow("kept idea without a start commit stops at the main line")
+            << history({"m3: Keep idea: Quick < m2 q1", "m2: Main < m1", "q1: Quick work < m1", "m1: First"})
+            << branches({"main m3"}) << Tossed{} << QStringList{}
+            << QStringList{"m3 L0 - straight(0,0) mergeLeft(1,0)", "m2 L0 - straight(0,0)",
+                           "q1 L1 idea/quick/kept forkRight(0,1) straight(0,0)", "m1 L0 -"};
+
+        const Commits openIdea = history({"i2: More < i1", "m2: Main work < m1",
+                                          "i1: Started exploring: Dark Mode < m1", "m1: First"});
+        QTest::newRow("open idea")
+            << openIdea << branches({"main m2", "idea/dark-mode i2"}) << Tossed{} << QStringList{}
+            << QStringList{"i2 L1 idea/dark-mode/active forkRight(0,1) straight(0,0)", "m2 L0 - straight(0,0)",
+                           "i1 L1 idea/dark-mode/active forkRight(0,1) straight(0,0)", "m1 L0 -"};
+
+        const Commits plain7 = history({"c000003: Third < c000002", "c000002: Second < c000001", "c000001: First"});
+        QTest::newRow("tossed idea's stub after its fork point (seven characters of the hash)")
+            << plain7 << branches({"main c000003"}) << Tossed{tossed("Try Red", "idea/try-red", "c000002deadbeef")}
+            << QStringList{}
+            << QStringList{"c000003 L0 - straight(0,0)", "c000002 L0 - straight(0,0)",
+                           "x tossed-idea/try-red L1 idea/try-red/tossed tossedStub(0,1)", "c000001 L0 -"};
+
+        QTest::newRow("two stubs at one fork point: the later one comes first")
+            << plain7 << branches({"main c000003"})
+            << Tossed{tossed("A", "idea/a", "c000001"), tossed("B", "idea/b", "c000001")} << QStringList{}
+            << QStringList{"c000003 L0 - straight(0,0)", "c000002 L0 - straight(0,0)", "c000001 L0 -",
+                           "x tossed-idea/b L2 idea/b/tossed tossedStub(0,2)",
+                           "x tossed-idea/a L1 idea/a/tossed tossedStub(0,1)"};
+
+        QTest::newRow("a short fork hash compares in full, a long row id never matches")
+            << history({"c0000003: Third < c01", "c01: Second < c0000001", "c0000001: First"})
+            << branches({"main c0000003"})
+            << Tossed{tossed("Short", "idea/short", "c01"), tossed("Long", "idea/long", "c0000001ab")} << QStringList{}
+            << QStringList{"c0000003 L0 - straight(0,0)", "c01 L0 - straight(0,0)",
+                           "x tossed-idea/short L1 idea/short/tossed tossedStub(0,1)", "c0000001 L0 -"};
+
+        QTest::newRow("tossed idea forked outside the page: a lane but no stub")
+            << plain7 << branches({"main c000003"}) << Tossed{tossed("Gone", "idea/gone", "0ld0000")} << QStringList{}
+            << QStringList{"c000003 L0 - straight(0,0)", "c000002 L0 - straight(0,0)", "c000001 L0 -"};
+
+        QTest::newRow("tossed idea whose branch exists again keeps the branch's lane")
+            << history({"b1: Again < m1", "m1: First"}) << branches({"main m1", "idea/red b1"})
+            << Tossed{tossed("Red", "idea/red", "m1")} << QStringList{}
+            << QStringList{"b1 L1 idea/red/active forkRight(0,1) straight(0,0)", "m1 L0 -",
+                           "x tossed-idea/red L1 idea/red/active tossedStub(0,1)"};
+
+        const Commits longIdea = history({"i4: Four < i3", "i3: Three < i2", "i2: Two < i1",
+                                          "i1: Started exploring: Big < m1", "m1: First"});
+        QTest::newRow("collapsed idea keeps the first and last row of its run")
+            << longIdea << branches({"main m1", "idea/big i4"}) << Tossed{} << QStringList{"idea/big"}
+            << QStringList{"i4 L1 idea/big/active straight(1,1)", "i1 L1 idea/big/active forkRight(0,1) straight(0,0)",
+                           "m1 L0 -"};
+
+        QTest::newRow("collapsed idea of two rows keeps both")
+            << history({"i2: Two < i1", "i1: Started exploring: Big < m1", "m1: First"})
+            << branches({"main m1", "idea/big i2"}) << Tossed{} << QStringList{"idea/big"}
+            << QStringList{"i2 L1 idea/big/active straight(1,1)", "i1 L1 idea/big/active forkRight(0,1) straight(0,0)",
+                           "m1 L0 -"};
+
+        QTest::newRow("stub at a row that collapsing left out: none")
+            << longIdea << branches({"main m1", "idea/big i4"}) << Tossed{tossed("T", "idea/t", "i3")}
+            << QStringList{"idea/big"}
+            << QStringList{"i4 L1 idea/big/active straight(1,1)", "i1 L1 idea/big/active forkRight(0,1) straight(0,0)",
+                           "m1 L0 -"};
+
+        QTest::newRow("ideas side by side")
+            << history({"b2: B more < b1", "a2: A more < a1", "m2: Main < m1", "b1: Started exploring: B < m1",
+                        "a1: Started exploring: A < m1", "m1: First"})
+            << branches({"main m2", "idea/a a2", "idea/b b2"}) << Tossed{} << QStringList{}
+            << QStringList{"b2 L2 idea/b/active straight(2,2)", "a2 L1 idea/a/active forkRight(0,1) straight(0,0)",
+                           "m2 L0 - straight(0,0)", "b1 L2 idea/b/active straight(2,2)",
+                           "a1 L1 idea/a/active forkRight(0,1) straight(0,0)", "m1 L0 -"};
+
+        QTest::newRow("Edition commits stay on the main line")
+            << history({"r2: Edition fix < r1", "m2: Main < m1", "r1: Edition start < m1", "m1: First"})
+            << branches({"main m2", "release/spring r2"}) << Tossed{} << QStringList{}
+            << QStringList{"r2 L0 - straight(0,0)", "m2 L0 - straight(0,0)", "r1 L0 - straight(0,0)", "m1 L0 -"};
+
+        QTest::newRow("no main branch: the idea runs down to the root")
+            << history({"x2: Two < x1", "x1: One"}) << branches({"idea/solo x2"}) << Tossed{} << QStringList{}
+            << QStringList{"x2 L1 idea/solo/active straight(1,1)", "x1 L1 idea/solo/active"};
+
+        const Commits mainAndMaster = history({"k3: Idea < k2", "k2: Second < k1", "k1: First"});
+        QTest::newRow("master listed first gives the main ancestry")
+            << mainAndMaster << branches({"master k1", "main k2", "idea/x k3"}) << Tossed{} << QStringList{}
+            << QStringList{"k3 L1 idea/x/active straight(1,1)", "k2 L1 idea/x/active forkRight(0,1) straight(0,0)",
+                           "k1 L0 -"};
+        QTest::newRow("main listed first gives the main ancestry")
+            << mainAndMaster << branches({"main k2", "master k1", "idea/x k3"}) << Tossed{} << QStringList{}
+            << QStringList{"k3 L1 idea/x/active forkRight(0,1) straight(0,0)", "k2 L0 - straight(0,0)", "k1 L0 -"};
+
+        QTest::newRow("idea tip on the main line owns just that commit")
+            << history({"m2: Second < m1", "m1: First"}) << branches({"main m2", "idea/empty m2"}) << Tossed{}
+            << QStringList{} << QStringList{"m2 L1 idea/empty/active forkRight(0,1) straight(0,0)", "m1 L0 -"};
+
+        QTest::newRow("two ideas with one tip: the later owns it")
+            << history({"t1: Tip < m1", "m1: First"}) << branches({"main m1", "idea/a t1", "idea/b t1"}) << Tossed{}
+            << QStringList{} << QStringList{"t1 L2 idea/b/active forkRight(0,2) straight(0,0)", "m1 L0 -"};
+
+        QTest::newRow("idea forked from another idea")
+            << history({"b1: B work < a2", "a2: A more < a1", "a1: Started exploring: A < m1", "m1: First"})
+            << branches({"main m1", "idea/a a2", "idea/b b1"}) << Tossed{} << QStringList{}
+            << QStringList{"b1 L2 idea/b/active straight(2,2)", "a2 L1 idea/a/active straight(1,1)",
+                           "a1 L1 idea/a/active forkRight(0,1) straight(0,0)", "m1 L0 -"};
+
+        QTest::newRow("started idea without a branch or toss record stays on the main line")
+            << history({"m2: Second < s1", "s1: Started exploring: X < m1", "m1: First"}) << branches({"main m2"})
+            << Tossed{} << QStringList{"idea/x"}
+            << QStringList{"m2 L0 - straight(0,0)", "s1 L0 - straight(0,0)", "m1 L0 -"};
+
+        QTest::newRow("any merge of an idea's commit draws a merge connector")
+            << history({"m3: Merge branch < m2 i1", "m2: Main < m1", "i1: Idea work < m1", "m1: First"})
+            << branches({"main m3", "idea/y i1"}) << Tossed{} << QStringList{}
+            << QStringList{"m3 L0 - straight(0,0) mergeLeft(1,0)", "m2 L0 - straight(0,0)",
+                           "i1 L1 idea/y/active forkRight(0,1) straight(0,0)", "m1 L0 -"};
+
+        QTest::newRow("the last row may carry a merge connector")
+            << history({"m3: Merge branch < m2 i2"}) << branches({"main m3", "idea/z i2"}) << Tossed{}
+            << QStringList{} << QStringList{"m3 L0 - mergeLeft(1,0)"};
+
+        QTest::newRow("made-up ids whose first parents run in a circle")
+            << history({"k: Keep idea: Loop < p1 s1", "s1: Side < p2", "p1: One < p2", "p2: Two < p1"})
+            << branches({}) << Tossed{} << QStringList{}
+            << QStringList{"k L0 - straight(0,0) mergeLeft(1,0)", "s1 L1 idea/loop/kept forkRight(0,1) straight(0,0)",
+                           "p1 L0 - straight(0,0)", "p2 L0 -"};
+
+        QTest::newRow("no commits")
+            << Commits{} << branches({"main m1", "idea/a a1"}) << Tossed{tossed("T", "idea/t", "m1")}
+            << QStringList{"idea/a"} << QStringList{};
+    }
+
+    void histories()
+    {
+        QFETCH(Commits, commits);
+        QFETCH(Branches, branchList);
+        QFETCH(Tossed, tossedIdeas);
+        QFETCH(QStringList, collapsed);
+        QFETCH(QStringList, expected);
+        const QSet<QString> collapsedSet(collapsed.cbegin(), collapsed.cend());
+        const auto rows = computeLayout(commits, branchList, tossedIdeas, collapsedSet);
+        QCOMPARE(rowTexts(rows), expected);
+        QCOMPARE(computeLayout(commits, branchList, tossedIdeas, collapsedSet), rows);
+    }
+
+    void rowsCarryTheirCommitAndBranchNames()
+    {
+        const Commits commits = history({"m3: Keep idea: New Home Page < m2 i1", "m2: Main < m1",
+                                         "i1: Started exploring: New Home Page < m1", "m1: First"});
+        const auto rows = computeLayout(commits, branches({"main m3", "idea/dark_mode-two m1"}),
+                                        {tossed("Try Red", "idea/try-red", "m2")}, {});
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[0].commit, commits[0]);
+        QCOMPARE(rows[1].commit, commits[1]);
+        QCOMPARE(rows[4].branchInfo, info("idea/dark_mode-two", "Dark Mode Two", BranchStatus::active, 1));
+        QCOMPARE(rows[3].branchInfo, info("idea/new-home-page", "New Home Page", BranchStatus::kept, 3));
+
+        const LayoutCommit& stub = rows[2];
+        QVERIFY(stub.isTossedStub);
+        QCOMPARE(stub.branchInfo, info("idea/try-red", "Try Red", BranchStatus::tossed, 2));
+        CommitEntry made;
+        made.id = QStringLiteral("tossed-idea/try-red");
+        made.fullHash = QStringLiteral("feedbee");
+        made.message = QStringLiteral("Tossed: Try Red");
+        made.date = QDateTime(QDate(2026, 3, 5), QTime(9, 30), Qt::UTC);
+        QCOMPARE(stub.commit, made);
+    }
+
+    void ancestorWalk_data()
+    {
+        QTest::addColumn<Commits>("commits");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QStringList>("expected");
+        const Commits merged = history({"m: Merge < a b", "a: A < r", "b: B < r x", "r: Root"});
+        QTest::newRow("through both parents of a merge") << merged << "m" << QStringList{"a", "b", "m", "r"};
+        QTest::newRow("from a side commit") << merged << "b" << QStringList{"b", "r"};
+        QTest::newRow("tip outside the table") << merged << "zz" << QStringList{};
+        QTest::newRow("no tip") << merged << QString() << QStringList{};
+    }
+
+    void ancestorWalk()
+    {
+        QFETCH(Commits, commits);
+        QFETCH(QString, tip);
+        QFETCH(QStringList, expected);
+        CommitTable table;
+        for (const CommitEntry& e : commits)
+            table.insert(e.id, &e);
+        const QSet<QString> found = ancestorHashes(tip.isNull() ? std::nullopt : std::optional(tip), table);
+        QStringList sorted(found.cbegin(), found.cend());
+        sorted.sort();
+        QCOMPARE(sorted, expected);
+    }
+
+    // A history made with git and read back as the timeline reads it.
+    void realRepository()
+    {
+        TestEnv::isolateProcess();
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<h1>Hi</h1>\n", QStringLiteral("First page"));
+        repo.switchToNew(QStringLiteral("idea/new-home-page"));
+        repo.commitEmpty(QStringLiteral("Started exploring: New Home Page"));
+        repo.commitFile(QStringLiteral("index.html"), "<h1>Hello</h1>\n", QStringLiteral("Bigger header"));
+        repo.switchTo(QStringLiteral("main"));
+        repo.commitFile(QStringLiteral("about.html"), "about\n", QStringLiteral("About page"));
+        QCoro::waitFor(GitService::keepIdea(QStringLiteral("idea/new-home-page"), repo.path()));
+        QCoro::waitFor(GitService::deleteBranch(QStringLiteral("idea/new-home-page"), repo.path()));
+        repo.switchToNew(QStringLiteral("idea/dark-mode"));
+        repo.commitEmpty(QStringLiteral("Started exploring: Dark Mode"));
+        repo.commitFile(QStringLiteral("style.css"), "body{}\n", QStringLiteral("Dark colours"));
+        repo.switchTo(QStringLiteral("main"));
+        const QString forkPoint = repo.head();
+        repo.commitFile(QStringLiteral("contact.html"), "mail\n", QStringLiteral("Contact page"));
+
+        const auto commits = QCoro::waitFor(GitService::commits(repo.path(), 50));
+        const auto branchList = QCoro::waitFor(GitService::branches(repo.path()));
+        const auto rows = computeLayout(commits, branchList, {tossed("Red", "idea/red", forkPoint)}, {});
+
+        QHash<QString, QString> laneByMessage;
+        for (const LayoutCommit& row : rows)
+            laneByMessage.insert(row.commit.message, QStringLiteral("%1 %2").arg(row.lane).arg(row.branchInfo ? row.branchInfo->name : QStringLiteral("-")));
+        const QHash<QString, QString> expected{
+            {"Contact page", "0 -"},
+            {"Dark colours", "1 idea/dark-mode"},
+            {"Started exploring: Dark Mode", "1 idea/dark-mode"},
+            {"Keep idea: new-home-page", "0 -"},
+            {"About page", "0 -"},
+            {"Bigger header", "3 idea/new-home-page"},
+            {"Started exploring: New Home Page", "3 idea/new-home-page"},
+            {"First page", "0 -"},
+            {"Tossed: Red", "2 idea/red"},
+        };
+        QCOMPARE(laneByMessage, expected);
+        const auto keep = std::find_if(rows.cbegin(), rows.cend(), [](const LayoutCommit& r) { return r.commit.message.startsWith(QLatin1String("Keep")); });
+        QVERIFY(keep->connections.contains(GraphConnection{GraphConnectionType::mergeLeft, 3, 0}));
+        const auto stub = std::find_if(rows.cbegin(), rows.cend(), [](const LayoutCommit& r) { return r.isTossedStub; });
+        QCOMPARE(std::prev(stub)->commit.fullHash, forkPoint);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTimelineLayout)
+#include "test_timelinelayout.moc"
