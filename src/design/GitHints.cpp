@@ -38,9 +38,10 @@ GitTooltip::GitTooltip(QWidget* control, const QString& gitTerm, const QString& 
 {
     control->installEventFilter(this);
     control->setProperty("gitTerm", gitTerm);
-    // A control that goes away under the pointer leaves no hint behind.
-    connect(control, &QObject::destroyed, this, &GitTooltip::clear);
 }
+
+// Goes with its control: one that goes away under the pointer leaves no hint behind.
+GitTooltip::~GitTooltip() { clear(); }
 
 GitTooltip* GitTooltip::attach(QWidget* control, const QString& gitTerm, const QString& description,
                                HintState* hints, AppSettings* settings)

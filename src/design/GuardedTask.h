@@ -21,32 +21,26 @@ template <typename T, typename Done, typename Failed>
 void runGuarded(QObject* owner, QCoro::Task<T> task, Done done, Failed failed)
 {
     [](QPointer<QObject> guard, QCoro::Task<T> work, Done onDone, Failed onFailed) -> QCoro::Task<> {
+        using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
+        std::optional<Value> value;
         std::exception_ptr failure;
-        if constexpr (std::is_void_v<T>) {
-            try {
+        try {
+            if constexpr (std::is_void_v<T>) {
                 co_await std::move(work);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            if (!guard)
-                co_return;
-            if (failure)
-                onFailed(userFacingMessage(failure));
-            else
-                onDone();
-        } else {
-            std::optional<T> value;
-            try {
+                value.emplace(true);
+            } else {
                 value.emplace(co_await std::move(work));
-            } catch (...) {
-                failure = std::current_exception();
             }
-            if (!guard)
-                co_return;
-            if (failure)
-                onFailed(userFacingMessage(failure));
-            else
-                onDone(std::move(*value));
+        } catch (...) {
+            failure = std::current_exception();
         }
+        if (!guard)
+            co_return;
+        if (failure)
+            onFailed(userFacingMessage(failure));
+        else if constexpr (std::is_void_v<T>)
+            onDone();
+        else
+            onDone(std::move(*value));
     }(QPointer<QObject>(owner), std::move(task), std::move(done), std::move(failed));
 }

@@ -61,6 +61,7 @@ void GitTermPopover::setArrowOnTop(bool onTop)
 
 void GitTermPopover::showFor(const QRect& anchor)
 {
+    m_anchorX = anchor.center().x();
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -86,8 +87,8 @@ void GitTermPopover::paintEvent(QPaintEvent*)
     const QRectF panel = QRectF(m_tip->geometry());
     // The arrow points at the middle of the word; as a child (gallery) it stays in the middle of the panel.
     QPointF tipPoint(panel.center().x(), m_arrowOnTop ? panel.top() - arrowHeight : panel.bottom() + arrowHeight);
-    if (isWindow() && parentWidget() == nullptr && !property("anchorX").isNull())
-        tipPoint.setX(property("anchorX").toReal() - pos().x());
+    if (isWindow() && m_anchorX)
+        tipPoint.setX(*m_anchorX - pos().x());
     tipPoint.setX(std::clamp(tipPoint.x(), panel.left() + kCorner + arrowHeight, panel.right() - kCorner - arrowHeight));
     const qreal edge = m_arrowOnTop ? panel.top() : panel.bottom();
     QPainterPath shape;
@@ -245,7 +246,6 @@ void TermText::openPopover()
     popover->setAttribute(Qt::WA_DeleteOnClose);
     const QFontMetrics fm(font());
     const QRect word(mapToGlobal(QPoint(0, 0)), QSize(std::min(width(), fm.horizontalAdvance(m_main)), height()));
-    popover->setProperty("anchorX", word.center().x());
     popover->showFor(word);
     m_popover = popover;
 }

@@ -182,10 +182,10 @@ template <typename T, typename V> bool change(AppSettings& settings, T& member, 
 }
 }
 
-#define VK_PLAIN(Setter, member, Type, signal)                                                                           \
+#define VK_PLAIN(Setter, member, Type, signal) \
     void AppSettings::Setter(Type value) { change(*this, member, value, &AppSettings::signal); }
 // A secret written before the keyring answered wins over the value read late.
-#define VK_SECRET(Setter, member, account, signal)                                                                       \
+#define VK_SECRET(Setter, member, account, signal) \
     void AppSettings::Setter(const QString& value)                                                               \
     {                                                                                                            \
         if (member == value)                                                                                     \

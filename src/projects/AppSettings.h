@@ -16,9 +16,9 @@
 //
 // Secrets: the keyring answers asynchronously. Creation reads every plain value at once and starts reading the
 // secrets; `isLoaded()` turns true and `loaded()` is emitted when they have arrived. The shell waits for that
-// with `whenLoaded(timeout)` before showing its first window; should the
-// keyring be slower, the window shows and the secrets fill in when they arrive. Until then a secret written
-// through its setter is not overwritten by the late read, and secrets saved meanwhile are written after it.
+// with `whenLoaded(timeout)` before showing its first window; should the keyring be slower, the window shows and
+// the secrets fill in when they arrive. Until then a secret written through its setter is not overwritten by the
+// late read, and secrets saved meanwhile are written after it.
 class AppSettings : public QObject {
     Q_OBJECT
 public:
@@ -179,11 +179,12 @@ private:
     void finishSecretWrite();
 
     std::unique_ptr<QSettings> m_defaults;
-    bool m_loaded{};
+    bool m_loaded = false;
     QSet<QString> m_touchedSecrets;
     QList<QPair<QString, QString>> m_deferredWrites;
     int m_pendingWrites = 0;
 
+    // The defaults live in the settings table; loading writes every value.
     AIProvider m_aiProvider{};
     QString m_apiKey;
     CommitDescriptionMode m_commitDescriptionMode{};

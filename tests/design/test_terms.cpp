@@ -245,6 +245,14 @@ void TermsTest::gitTooltipWritesHintsByLevel()
     QVERIFY(!hints.gitTerm());
     QVERIFY(!hints.description());
     QCOMPARE(spy.size(), writes ? 2 : 0);
+
+    // A control removed while the pointer is on it takes its hint along.
+    auto* button = new QWidget;
+    GitTooltip::attach(button, QStringLiteral("git push"), QString(), &hints, m_settings.get());
+    enter(button);
+    QCOMPARE(hints.gitTerm().has_value(), writes);
+    delete button;
+    QVERIFY(!hints.gitTerm());
 }
 
 void TermsTest::hintStateNotifiesOnlyOnChange()
