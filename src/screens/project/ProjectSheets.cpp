@@ -2,12 +2,20 @@
 // listed here opens nothing.
 #include "screens/project/ProjectView.h"
 
+#include "sheets/branches/KeepIdeaSheet.h"
+#include "sheets/snapshot/GoBackSheet.h"
+
 #include <QDialog>
 
 QHash<QString, ProjectView::SheetFactory>& ProjectView::sheetRoutes()
 {
     static QHash<QString, SheetFactory> routes = {
-        // {ProjectSheet::kelveIt, [](const SheetRequest& r) -> QDialog* { return new KelveItSheet(...); }},
+        {ProjectSheet::goBack,
+         [](const SheetRequest& r) -> QDialog* {
+             return r.entry ? new GoBackSheet(r.context, r.project, *r.entry, r.parent) : nullptr;
+         }},
+        {ProjectSheet::keepIdea,
+         [](const SheetRequest& r) -> QDialog* { return new KeepIdeaSheet(r.context, r.project, r.parent); }},
     };
     return routes;
 }
