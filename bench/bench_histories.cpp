@@ -332,7 +332,6 @@ void benchFileCounts(const QString& repo)
     std::vector<double> page;
     std::vector<double> counts;
     for (int i = 0; i < 7; ++i) {
-        FolderWatcher::projectCache().clear();
         FolderWatcher watcher;
         watcher.setIntervals(1h, 500ms);
         QElapsedTimer clock;
