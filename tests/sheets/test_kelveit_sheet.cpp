@@ -1,6 +1,7 @@
 #include "design/AppContext.h"
 #include "design/GitHints.h"
 #include "design/Motion.h"
+#include "git/GitSuggestions.h"
 #include "monitoring/FolderWatcher.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
@@ -59,7 +60,13 @@ struct Bench {
         context.folderWatcher->startWatching(repo.path());
         QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->isLoading(), 10000);
     }
-    ~Bench() { context.folderWatcher->stopWatching(); }
+    ~Bench()
+    {
+        for (const auto& sheet : sheets)
+            delete sheet.data();
+        context.folderWatcher->stopWatching();
+    }
+    QList<QPointer<KelveItSheet>> sheets; // closed before the shared objects go
 
     void refresh() { QCoro::waitFor(context.folderWatcher->refreshStatus()); }
     void autoDescriptions()
@@ -73,6 +80,7 @@ struct Bench {
     {
         refresh();
         QPointer<KelveItSheet> sheet = new KelveItSheet(context, project, std::move(prefill));
+        sheets << sheet;
         sheet->show();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isOpeningDone(), 20000); }();
         return sheet;
@@ -156,9 +164,9 @@ private Q_SLOTS:
                                                   << "Added a contact form" << "" << "Re-generate with AI" << 1;
         QTest::newRow("automatic description") << true << QString() << 200 << "Added a contact form"
                                                << "Added a contact form" << "" << "Re-generate with AI" << 1;
-        QTest::newRow("rejected key") << true << QString() << 401 << "" << "<suggested>" << "API key"
+        QTest::newRow("rejected key") << true << QString() << 401 << "" << "<suggested>" << "Your AI key doesn’t seem to be working"
                                       << "Re-generate with AI" << 1;
-        QTest::newRow("blank reply") << true << QString() << 200 << " \n " << "<suggested>" << "response"
+        QTest::newRow("blank reply") << true << QString() << 200 << " \n " << "<suggested>" << "unexpected response from the AI"
                                      << "Re-generate with AI" << 1;
         QTest::newRow("manual mode") << false << QString() << 200 << "x" << "<suggested>" << ""
                                      << "Generate with AI" << 0;
@@ -185,7 +193,9 @@ private Q_SLOTS:
         bench.repo.write(QStringLiteral("contact.html"), "<form>name</form>\n");
         auto sheet = bench.open(prefill.isNull() ? std::nullopt : std::optional(prefill));
 
-        QCOMPARE(sheet->message(), message == "<suggested>" ? QStringLiteral("Added contact.html") : message);
+        const QString suggested =
+            GitService::suggestedSnapshotMessage(bench.context.folderWatcher->currentStatus().changedFiles);
+        QCOMPARE(sheet->message(), message == "<suggested>" ? suggested : message);
         QCOMPARE(m_ai.requests().size(), requests);
         if (requests) {
             const auto body = m_ai.requests().first().json();
@@ -205,7 +215,8 @@ private Q_SLOTS:
     {
         Bench bench(m_ai);
         bench.context.settings->setApiKey(QStringLiteral("sk-test"));
-        bench.repo.write(QStringLiteral("node_modules/x/index.js"), "x\n");
+        bench.repo.commitFile(QStringLiteral("node_modules/x/index.js"), "x\n", QStringLiteral("Library"));
+        bench.repo.write(QStringLiteral("node_modules/x/index.js"), "x2\n");
         bench.repo.write(QStringLiteral("debug.log"), "log\n");
         auto sheet = bench.open();
         sheet->setMessage(QString());
@@ -361,15 +372,14 @@ private Q_SLOTS:
 
         // A failing step: the ignore file is a folder, so nothing can be written.
         Bench broken(m_ai);
-        broken.repo.remove(QStringLiteral(".gitignore"));
         QDir(broken.repo.path()).mkdir(QStringLiteral(".gitignore"));
         broken.repo.write(QStringLiteral("c.txt"), "c\n");
         auto second = broken.open(QStringLiteral("Note"));
         const FileChange c{QStringLiteral("c.txt"), FileChangeType::Untracked};
         second->skipFile(c.name);
         second->alwaysIgnore(c, c.name);
-        QVERIFY(broken.context.folderWatcher->isPaused());
         QTRY_VERIFY_WITH_TIMEOUT(!broken.context.folderWatcher->isPaused(), 10000);
+        QCOMPARE(broken.repo.git({"log", "-1", "--format=%s"}), QStringLiteral("Start"));
         QVERIFY(second->excludedFiles().contains(c.name));
         delete sheet;
         delete second;

@@ -1303,8 +1303,11 @@ void KelveItSheet::rebuildFileRows()
 
 void KelveItSheet::rebuildWarning()
 {
-    delete m_w->warning;
-    m_w->warning = nullptr;
+    if (m_w->warning) {
+        m_w->warning->setParent(nullptr);
+        m_w->warning->deleteLater(); // its own button may be what called
+        m_w->warning = nullptr;
+    }
     const QStringList paths = warnedFiles();
     if (paths.isEmpty())
         return;
@@ -1346,6 +1349,7 @@ void KelveItSheet::rebuildWarning()
     dismissRow->addStretch();
     column->addLayout(dismissRow);
     m_w->warningHolder->layout()->addWidget(box);
+    box->show();
     m_w->warning = box;
 }
 
@@ -1544,7 +1548,8 @@ void KelveItSheet::refresh()
                            QStringLiteral("Stage all files and create a commit"), m_context.hints, settings);
         m_w->kelveSpinner->setParent(button);
         old->parentWidget()->layout()->replaceWidget(old, button);
-        delete old;
+        old->hide();
+        old->deleteLater();
         m_w->kelveButton = button;
     }
     m_w->kelveButton->setText(::text(Term::kelveIt, settings->namingStyle()));
