@@ -234,7 +234,8 @@ QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withhel
     for (const QString& path : filesContainingPrivateKeys(candidates, folder))
         withheld.insert(path);
     for (const QString& path : candidates) {
-        if (isGuardrailProtected(path) || isWithin(path, withheldPaths))
+        if (isGuardrailProtected(path) || isWithin(path, withheldPaths)
+            || privateKeyExtensions().contains(QFileInfo(path).suffix().toLower()))
             withheld.insert(path);
     }
 

@@ -393,6 +393,7 @@ private Q_SLOTS:
         bench.repo.write(QStringLiteral("secrets/id.pem"), privateKey);
         bench.repo.write(QStringLiteral("secrets/other.key"), privateKey);
         bench.repo.write(QStringLiteral("app.txt"), "app\n");
+        bench.repo.write(QStringLiteral("deploy.secret"), "hunter2-value\n");
         QVERIFY(::mkfifo(QFile::encodeName(bench.repo.filePath("pipe.key")).constData(), 0600) == 0);
         GitFixture outside;
         outside.write(QStringLiteral("real.pem"), privateKey);
@@ -403,6 +404,7 @@ private Q_SLOTS:
         QCOMPARE(m_ai.requests().size(), 1);
         QVERIFY(!sentBodies(m_ai).first().contains("BEGIN PRIVATE KEY"));
         QVERIFY(sentBodies(m_ai).first().contains("app"));
+        QVERIFY(!sentBodies(m_ai).first().contains("hunter2-value"));
         QCOMPARE(child<QLabel>(sheet, "warningTitle")->text(),
                  QStringLiteral("Heads up — some files may contain private keys"));
 
