@@ -30,7 +30,8 @@ struct Fixture {
     {
         QProcess p;
         p.setWorkingDirectory(dir.path());
-        p.start(QStringLiteral("git"), QStringList{"-c", "user.name=Gallery", "-c", "user.email=gallery@localhost"} + args);
+        const QStringList identity{"-c", "user.name=Gallery", "-c", "user.email=gallery@localhost"};
+        p.start(QStringLiteral("git"), identity + args);
         p.waitForFinished();
     }
     void write(const QString& name, const QByteArray& bytes)

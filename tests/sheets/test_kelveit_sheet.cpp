@@ -22,7 +22,8 @@
 
 namespace {
 
-const QByteArray privateKey = "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n";
+const QByteArray privateKey =
+    "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n";
 
 QByteArray anthropicReply(const QString& text)
 {
@@ -164,9 +165,11 @@ private Q_SLOTS:
                                                   << "Added a contact form" << "" << "Re-generate with AI" << 1;
         QTest::newRow("automatic description") << true << QString() << 200 << "Added a contact form"
                                                << "Added a contact form" << "" << "Re-generate with AI" << 1;
-        QTest::newRow("rejected key") << true << QString() << 401 << "" << "<suggested>" << "Your AI key doesn’t seem to be working"
+        QTest::newRow("rejected key") << true << QString() << 401 << "" << "<suggested>"
+                                      << "Your AI key doesn’t seem to be working"
                                       << "Re-generate with AI" << 1;
-        QTest::newRow("blank reply") << true << QString() << 200 << " \n " << "<suggested>" << "unexpected response from the AI"
+        QTest::newRow("blank reply") << true << QString() << 200 << " \n " << "<suggested>"
+                                     << "unexpected response from the AI"
                                      << "Re-generate with AI" << 1;
         QTest::newRow("manual mode") << false << QString() << 200 << "x" << "<suggested>" << ""
                                      << "Generate with AI" << 0;
@@ -409,7 +412,8 @@ private Q_SLOTS:
                  QStringLiteral("Heads up — some files may contain private keys"));
 
         sheet->skipFile(QStringLiteral("secrets/other.key"));
-        QCOMPARE(child<QLabel>(sheet, "warningTitle")->text(), QStringLiteral("Heads up — a file may contain private keys"));
+        QCOMPARE(child<QLabel>(sheet, "warningTitle")->text(),
+                 QStringLiteral("Heads up — a file may contain private keys"));
         QVERIFY(!sheet->isSafetyOfferShown());
         QVERIFY(buttonWithText(sheet, QStringLiteral("It’s fine, I know what this is")));
 

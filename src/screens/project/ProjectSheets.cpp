@@ -9,7 +9,9 @@ QHash<QString, ProjectView::SheetFactory>& ProjectView::sheetRoutes()
 {
     static QHash<QString, SheetFactory> routes = {
         {ProjectSheet::kelveIt,
-         [](const SheetRequest& r) -> QDialog* { return new KelveItSheet(r.context, r.project, r.prefillMessage, r.parent); }},
+         [](const SheetRequest& r) -> QDialog* {
+             return new KelveItSheet(r.context, r.project, r.prefillMessage, r.parent);
+         }},
     };
     return routes;
 }

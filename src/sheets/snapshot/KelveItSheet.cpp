@@ -74,7 +74,8 @@ protected:
         p.setPen(m_color.in(this));
         const QRect r = contentsRect();
         if (m_elide) {
-            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+            const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, shown);
             return;
         }
         p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
@@ -835,7 +836,8 @@ void KelveItSheet::buildComposing()
     m_w->remoteBanner = spaced(
         notice(Palette::accentSubtle.opacity(0.5), Palette::accent.opacity(0.2), 12,
                new SymbolView(QStringLiteral("person.2.fill"), 14, Palette::accent),
-               {new Text(QStringLiteral("Someone else has newer work"), Typography::captionSemibold, Palette::textPrimary),
+               {new Text(QStringLiteral("Someone else has newer work"), Typography::captionSemibold,
+                         Palette::textPrimary),
                 new Text(QStringLiteral("It looks like other people have saved newer versions of this project. Saving "
                                         "your work here is safe — afterward, download the latest (you’ll see the "
                                         "option when you share) so everyone’s changes come together."),
@@ -1048,7 +1050,8 @@ void KelveItSheet::buildCompletion()
     auto* editing = new QVBoxLayout(m_w->editing);
     editing->setContentsMargins(0, 0, 0, 0);
     editing->setSpacing(0);
-    editing->addWidget(new Text(QStringLiteral("Edit your message"), Typography::captionSemibold, Palette::textSecondary));
+    editing->addWidget(
+        new Text(QStringLiteral("Edit your message"), Typography::captionSemibold, Palette::textSecondary));
     editing->addSpacing(6);
     auto* field = new Box(Palette::surface, Palette::info, 8);
     field->setFixedHeight(72);
@@ -1291,7 +1294,8 @@ void KelveItSheet::rebuildFileRows()
     m_w->fileScroll->setVerticalScrollBarPolicy(m_showAllFiles ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 
     const int count = int(files.size());
-    m_w->fileCount->setText(QString::number(count) + QStringLiteral(" file") + (count == 1 ? QString() : QStringLiteral("s"))
+    m_w->fileCount->setText(QString::number(count) + QStringLiteral(" file")
+                            + (count == 1 ? QString() : QStringLiteral("s"))
                             + u' '
                             + ::text(Term::filesWillBeKelved, m_context.settings->namingStyle()));
     m_w->showAllButton->setVisible(count > previewFileCount);
@@ -1333,7 +1337,8 @@ void KelveItSheet::rebuildWarning()
         row->setSpacing(8);
         row->addWidget(new SymbolView(QStringLiteral("doc.text"), 10, Palette::warning));
         row->addWidget(new Text(path, Typography::codeSmall, Palette::textSecondary, false), 1);
-        auto* leaveOut = new PlainButton(QStringLiteral("Don’t include"), Typography::captionSemibold, Palette::danger);
+        auto* leaveOut =
+            new PlainButton(QStringLiteral("Don’t include"), Typography::captionSemibold, Palette::danger);
         leaveOut->setProperty("path", path);
         connect(leaveOut, &QAbstractButton::clicked, this, [this, path] { leaveOutFlagged(path); });
         row->addWidget(leaveOut);
@@ -1525,8 +1530,8 @@ void KelveItSheet::refresh()
                               && m_preAIMessage.isEmpty() && !m_aiError;
     m_w->aiButtonHolder->setVisible(settings->hasAPIKey() && !m_isAIGenerating);
     m_w->aiButton->setText(firstRequest ? QStringLiteral("Generate with AI") : QStringLiteral("Re-generate with AI"));
-    m_w->aiButton->setSymbol(firstRequest ? QStringLiteral("sparkles") : QStringLiteral("arrow.trianglehead.2.clockwise"),
-                             10, 5);
+    m_w->aiButton->setSymbol(
+        firstRequest ? QStringLiteral("sparkles") : QStringLiteral("arrow.trianglehead.2.clockwise"), 10, 5);
 
     m_w->fileList->setVisible(hasFiles);
     m_w->warningHolder->setVisible(m_w->warning != nullptr);
