@@ -86,9 +86,12 @@ struct Bench {
         [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isOpeningDone(), 20000); }();
         return sheet;
     }
-    QPointer<KelveItSheet> kelved(const QString& note)
+    // A sheet that has made a snapshot of a new file, counting down in steps of `tick`.
+    QPointer<KelveItSheet> kelved(const QString& note, std::chrono::milliseconds tick)
     {
+        repo.write(QStringLiteral("a.txt"), "a\n");
         QPointer<KelveItSheet> sheet = open(note);
+        sheet->setCountdownTick(tick);
         sheet->kelve();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000); }();
         return sheet;
@@ -506,9 +509,7 @@ private Q_SLOTS:
     void countdownAndEdit()
     {
         Bench bench(m_ai);
-        bench.repo.write(QStringLiteral("a.txt"), "a\n");
-        auto sheet = bench.kelved(QStringLiteral("Added a page"));
-        sheet->setCountdownTick(std::chrono::milliseconds(5));
+        auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::milliseconds(20));
         QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
         QTRY_VERIFY(sheet->countdownRemaining() < 90);
 
@@ -535,9 +536,7 @@ private Q_SLOTS:
     void doneWaitsForAnEditInFlight()
     {
         Bench bench(m_ai);
-        bench.repo.write(QStringLiteral("a.txt"), "a\n");
-        auto sheet = bench.kelved(QStringLiteral("Added a page"));
-        sheet->setCountdownTick(std::chrono::hours(1));
+        auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
         QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
         sheet->startEditingMessage();
         sheet->setEditedMessage(QStringLiteral("Added the about page"));
@@ -554,9 +553,7 @@ private Q_SLOTS:
     void editRefusedWhenHeadMoved()
     {
         Bench bench(m_ai);
-        bench.repo.write(QStringLiteral("a.txt"), "a\n");
-        auto sheet = bench.kelved(QStringLiteral("Added a page"));
-        sheet->setCountdownTick(std::chrono::hours(1));
+        auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
         const QString other = bench.repo.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("Someone else"));
         sheet->startEditingMessage();
         sheet->setEditedMessage(QStringLiteral("Added the pricing page"));
@@ -608,9 +605,7 @@ private Q_SLOTS:
         Motion::setReduceMotionOverride(reduceMotion);
         Bench bench(m_ai);
         bench.context.settings->setShowKelveCelebration(setting);
-        bench.repo.write(QStringLiteral("a.txt"), "a\n");
-        auto sheet = bench.kelved(QStringLiteral("Added a page"));
-        sheet->setCountdownTick(std::chrono::hours(1));
+        auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
         QCOMPARE(sheet->isCelebrationVisible(), visible);
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(!sheet.isNull() && sheet->isVisible());

@@ -205,6 +205,35 @@ private:
     bool m_trailing = false;
 };
 
+// A layout on `owner` without margins, its items `spacing` apart.
+template <typename Layout>
+Layout* bare(QWidget* owner, int spacing = 0)
+{
+    auto* layout = new Layout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// A multi-line note field, 72 points high, on a rounded surface outlined in `stroke`.
+Box* noteField(QPlainTextEdit*& editor, const char* name, AdaptiveColor stroke)
+{
+    auto* field = new Box(Palette::surface, stroke, 8);
+    field->setFixedHeight(72);
+    auto* layout = new QVBoxLayout(field);
+    layout->setContentsMargins(4, 4, 4, 4);
+    editor = new QPlainTextEdit;
+    editor->setObjectName(QLatin1String(name));
+    editor->setFrameShape(QFrame::NoFrame);
+    editor->setFont(Typography::body.font());
+    editor->setTabChangesFocus(true);
+    editor->viewport()->setAutoFillBackground(false);
+    editor->setAutoFillBackground(false);
+    editor->document()->setDocumentMargin(6);
+    layout->addWidget(editor);
+    return field;
+}
+
 // A widget wrapped with space above and below, so that hiding it hides its spacing too.
 QWidget* spaced(QWidget* content, int above, int below)
 {
@@ -805,9 +834,7 @@ KelveItSheet::~KelveItSheet()
 void KelveItSheet::buildComposing()
 {
     auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = bare<QVBoxLayout>(page);
     AppSettings* settings = m_context.settings;
 
     // 1. header
@@ -852,20 +879,8 @@ void KelveItSheet::buildComposing()
     m_w->messageLabel->setTextColor(Palette::textSecondary);
     column->addWidget(m_w->messageLabel);
     column->addSpacing(6);
-    auto* field = new Box(Palette::surface, Palette::border, 8);
-    field->setFixedHeight(72);
-    auto* fieldLayout = new QVBoxLayout(field);
-    fieldLayout->setContentsMargins(4, 4, 4, 4);
-    m_w->editor = new QPlainTextEdit;
-    m_w->editor->setObjectName(QStringLiteral("messageEditor"));
-    m_w->editor->setFrameShape(QFrame::NoFrame);
-    m_w->editor->setFont(Typography::body.font());
+    auto* field = noteField(m_w->editor, "messageEditor", Palette::border);
     m_w->editor->setPlaceholderText(QStringLiteral("e.g. Updated the homepage layout"));
-    m_w->editor->setTabChangesFocus(true);
-    m_w->editor->viewport()->setAutoFillBackground(false);
-    m_w->editor->setAutoFillBackground(false);
-    m_w->editor->document()->setDocumentMargin(6);
-    fieldLayout->addWidget(m_w->editor);
     connect(m_w->editor, &QPlainTextEdit::textChanged, this, &KelveItSheet::onMessageEdited);
     column->addWidget(field);
     column->addSpacing(8);
@@ -892,17 +907,13 @@ void KelveItSheet::buildComposing()
     auto* statusLayout = new QVBoxLayout(m_w->aiStatus);
     statusLayout->setContentsMargins(0, 0, 0, 8);
     m_w->aiProgress = new QWidget;
-    auto* progressRow = new QHBoxLayout(m_w->aiProgress);
-    progressRow->setContentsMargins(0, 0, 0, 0);
-    progressRow->setSpacing(6);
+    auto* progressRow = bare<QHBoxLayout>(m_w->aiProgress, 6);
     progressRow->addWidget(new Spinner(12, Palette::info));
     m_w->aiCaption = new Text(aiProgressCaptions.first(), Typography::small, Palette::info);
     progressRow->addWidget(m_w->aiCaption, 1);
     statusLayout->addWidget(m_w->aiProgress);
     m_w->aiErrorRow = new QWidget;
-    auto* errorRow = new QHBoxLayout(m_w->aiErrorRow);
-    errorRow->setContentsMargins(0, 0, 0, 0);
-    errorRow->setSpacing(6);
+    auto* errorRow = bare<QHBoxLayout>(m_w->aiErrorRow, 6);
     errorRow->addWidget(new SymbolView(QStringLiteral("exclamationmark.circle"), 10, Palette::danger));
     m_w->aiErrorText = new Text({}, Typography::small, Palette::danger.opacity(0.8));
     errorRow->addWidget(m_w->aiErrorText, 1);
@@ -923,9 +934,7 @@ void KelveItSheet::buildComposing()
 
     // 9. files
     m_w->fileList = new QWidget;
-    auto* files = new QVBoxLayout(m_w->fileList);
-    files->setContentsMargins(0, 0, 0, 0);
-    files->setSpacing(8);
+    auto* files = bare<QVBoxLayout>(m_w->fileList, 8);
     auto* fileHeader = new QHBoxLayout;
     m_w->fileCount = new Text({}, Typography::captionSemibold, Palette::textSecondary);
     fileHeader->addWidget(m_w->fileCount);
@@ -1017,9 +1026,7 @@ void KelveItSheet::buildComposing()
 void KelveItSheet::buildCompletion()
 {
     auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = bare<QVBoxLayout>(page);
 
     m_w->celebration = new CelebrationHeader;
     column->addWidget(m_w->celebration);
@@ -1027,9 +1034,7 @@ void KelveItSheet::buildCompletion()
 
     // viewing: the quoted description and the link
     m_w->viewing = new QWidget;
-    auto* viewing = new QVBoxLayout(m_w->viewing);
-    viewing->setContentsMargins(0, 0, 0, 0);
-    viewing->setSpacing(0);
+    auto* viewing = bare<QVBoxLayout>(m_w->viewing);
     m_w->quote = new Text({}, Typography::bodySemibold, Palette::textPrimary);
     m_w->quote->setObjectName(QStringLiteral("quotedMessage"));
     viewing->addWidget(m_w->quote);
@@ -1047,30 +1052,17 @@ void KelveItSheet::buildCompletion()
 
     // editing: heading, editor, saving row, error
     m_w->editing = new QWidget;
-    auto* editing = new QVBoxLayout(m_w->editing);
-    editing->setContentsMargins(0, 0, 0, 0);
-    editing->setSpacing(0);
+    auto* editing = bare<QVBoxLayout>(m_w->editing);
     editing->addWidget(
         new Text(QStringLiteral("Edit your message"), Typography::captionSemibold, Palette::textSecondary));
     editing->addSpacing(6);
-    auto* field = new Box(Palette::surface, Palette::info, 8);
-    field->setFixedHeight(72);
-    auto* fieldLayout = new QVBoxLayout(field);
-    fieldLayout->setContentsMargins(4, 4, 4, 4);
-    m_w->amendEditor = new QPlainTextEdit;
-    m_w->amendEditor->setObjectName(QStringLiteral("amendEditor"));
-    m_w->amendEditor->setFrameShape(QFrame::NoFrame);
-    m_w->amendEditor->setFont(Typography::body.font());
-    m_w->amendEditor->setTabChangesFocus(true);
-    m_w->amendEditor->viewport()->setAutoFillBackground(false);
-    m_w->amendEditor->document()->setDocumentMargin(6);
+    auto* field = noteField(m_w->amendEditor, "amendEditor", Palette::info);
     connect(m_w->amendEditor, &QPlainTextEdit::textChanged, this, [this] {
         if (m_settingMessage)
             return;
         m_editedMessage = m_w->amendEditor->toPlainText();
         refresh();
     });
-    fieldLayout->addWidget(m_w->amendEditor);
     editing->addWidget(field);
     editing->addSpacing(8);
     m_w->savingRow = new QWidget;
@@ -1092,8 +1084,7 @@ void KelveItSheet::buildCompletion()
     column->addSpacing(16);
 
     m_w->viewingBar = new QWidget;
-    auto* viewingBar = new QHBoxLayout(m_w->viewingBar);
-    viewingBar->setContentsMargins(0, 0, 0, 0);
+    auto* viewingBar = bare<QHBoxLayout>(m_w->viewingBar);
     m_w->seconds = new Text({}, Typography::codeSmall, Palette::textTertiary, false);
     m_w->seconds->setObjectName(QStringLiteral("secondsLabel"));
     m_w->seconds->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -1106,9 +1097,7 @@ void KelveItSheet::buildCompletion()
     column->addWidget(m_w->viewingBar);
 
     m_w->editingBar = new QWidget;
-    auto* editingBar = new QHBoxLayout(m_w->editingBar);
-    editingBar->setContentsMargins(0, 0, 0, 0);
-    editingBar->setSpacing(8);
+    auto* editingBar = bare<QHBoxLayout>(m_w->editingBar, 8);
     editingBar->addStretch();
     m_w->editCancelButton = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
     m_w->editCancelButton->setObjectName(QStringLiteral("cancelEdit"));
