@@ -1611,9 +1611,7 @@ void KelveItSheet::keyPressEvent(QKeyEvent* event)
     const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
     if (event->key() == Qt::Key_Escape) {
         if (!m_isComplete)
-            reject();
-        else if (m_isEditingMessage)
-            cancelEditingMessage();
+            reject(); // after the snapshot there is nothing to cancel
         return;
     }
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
