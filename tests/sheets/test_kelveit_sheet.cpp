@@ -52,7 +52,10 @@ struct Bench {
         s->setConsecutiveGoodMessages(0);
         s->setHasSeenKelveTooltip(false);
         s->setNamingStyle(NamingStyle::vimbo);
-        repo.commitFile(QStringLiteral("README.md"), "hello\n", QStringLiteral("Start"));
+        // The ignore file already holds the application's entries, so the store saves no snapshot of its own.
+        repo.write(QStringLiteral(".gitignore"), ".vimbokelve.json\n.omc/\n.claude/\n");
+        repo.write(QStringLiteral("README.md"), "hello\n");
+        repo.commit(QStringLiteral("Start"));
         project.id = QUuid::createUuid();
         project.name = QStringLiteral("Site");
         project.path = repo.path();
@@ -378,6 +381,7 @@ private Q_SLOTS:
 
         // A failing step: the ignore file is a folder, so nothing can be written.
         Bench broken(m_ai);
+        broken.repo.remove(QStringLiteral(".gitignore"));
         QDir(broken.repo.path()).mkdir(QStringLiteral(".gitignore"));
         broken.repo.write(QStringLiteral("c.txt"), "c\n");
         auto second = broken.open(QStringLiteral("Note"));
