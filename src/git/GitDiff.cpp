@@ -267,7 +267,21 @@ bool isGuardrailProtected(const QString& path)
                        [&](const QRegularExpression& pattern) { return pattern.match(name).hasMatch(); });
 }
 
-QCoro::Task<QString> changesForDescription(QString folder)
+namespace {
+// True when `path` is one of `paths` or lies inside one of them that names a folder ("secrets/").
+bool isWithin(const QString& path, const QSet<QString>& paths)
+{
+    if (paths.contains(path))
+        return true;
+    for (const QString& other : paths) {
+        if (other.endsWith(u'/') && path.startsWith(other))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withheldPaths)
 {
     // First the names of everything that changed, so that private files can be kept out of the diffs.
     std::vector<QCoro::Task<QString>> listingRuns;
@@ -310,7 +324,8 @@ QCoro::Task<QString> changesForDescription(QString folder)
     for (const QString& path : filesContainingPrivateKeys(candidates, folder))
         withheld.insert(path);
     for (const QString& path : candidates) {
-        if (isGuardrailProtected(path))
+        if (isGuardrailProtected(path) || isWithin(path, withheldPaths)
+            || privateKeyExtensions().contains(QFileInfo(path).suffix().toLower()))
             withheld.insert(path);
     }
 

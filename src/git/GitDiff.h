@@ -2,6 +2,7 @@
 #include "git/GitRecords.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -21,8 +22,10 @@ QCoro::Task<QString> showCommit(QString hash, QString folder);
 
 // The text an AI description is written from: unstaged and staged diffs, then up to 20 untracked files as
 // new-file diffs of at most 200 lines. A file that looks private (flagged key file or a guardrail pattern such
-// as *.pem or .env*) is never included; it shows as one "new file (contents not sent)" entry instead.
-QCoro::Task<QString> changesForDescription(QString folder);
+// as *.pem or .env*) is never included; it shows as one "new file (contents not sent)" entry instead. So is every
+// file with a key file's extension, every path in `withheldPaths` and every file inside one of them that ends
+// with "/".
+QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withheldPaths = {});
 
 // True when the file name matches one of the guardrail patterns for private files (or is ".env").
 bool isGuardrailProtected(const QString& path);

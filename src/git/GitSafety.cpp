@@ -5,13 +5,18 @@
 #include "git/GitIgnoreFile.h"
 #include "git/GitRunner.h"
 #include "git/GitSnapshot.h"
+#include "git/GitStatus.h"
 #include "git/GitText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <filesystem>
+#include <QtConcurrent/QtConcurrentRun>
+#include <fcntl.h>
+#include <qcoro/qcorofuture.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace GitService {
 
@@ -68,18 +73,23 @@ std::optional<QString> decodeWindow(const QByteArray& bytes, bool cutAtWindow)
 
 bool holdsPrivateKey(const QString& filePath)
 {
-    std::error_code error;
-    const std::filesystem::path native(QFile::encodeName(filePath).toStdString());
-    if (!std::filesystem::is_regular_file(native, error))
+    // Never through a symbolic link (git saves the link, not what it points to), never blocking on a FIFO or a
+    // device: the type is taken from the opened descriptor itself.
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    const auto size = std::filesystem::file_size(native, error);
-    if (error || size > static_cast<std::uintmax_t>(kMaxScannedFileSize))
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxScannedFileSize) {
+        ::close(fd);
         return false;
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return false;
+    }
     const QByteArray bytes = file.read(kScanWindow);
-    const auto text = decodeWindow(bytes, bytes.size() == kScanWindow && file.size() > kScanWindow);
+    const auto text = decodeWindow(bytes, bytes.size() == kScanWindow && info.st_size > kScanWindow);
     if (!text)
         return false;
     for (const QString& marker : privateKeyMarkers()) {
@@ -103,6 +113,18 @@ QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& 
             flagged << path;
     }
     return flagged;
+}
+
+QCoro::Task<QStringList> scanForPrivateKeys(QString folder)
+{
+    const QString listing = co_await runGit(
+        {QStringLiteral("--no-optional-locks"), QStringLiteral("status"), QStringLiteral("--porcelain"),
+         QStringLiteral("-z"), QStringLiteral("--untracked-files=all")},
+        folder);
+    QStringList paths;
+    for (const FileChange& change : parsePorcelainStatus(listing).changedFiles)
+        paths << change.name;
+    co_return co_await QtConcurrent::run([paths, folder] { return filesContainingPrivateKeys(paths, folder); });
 }
 
 void appendToGitignore(const QString& text, const QString& folder)

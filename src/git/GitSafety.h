@@ -17,6 +17,10 @@ const QStringList& privateKeyMarkers();
 // the order given. Reads at most the first 512 bytes of files of at most 49,999 bytes. Never fails.
 QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& folder);
 
+// Every changed file of the folder, each file inside a new folder on its own, scanned as above on a worker
+// thread. Throws GitError when the status can't be read.
+QCoro::Task<QStringList> scanForPrivateKeys(QString folder);
+
 // Appends `text` and a line feed to the folder's ".gitignore" (after a line feed when the file doesn't end with
 // one) and writes it atomically. A missing file starts empty; a file that exists but can't be read is never
 // replaced. Text with a line break is refused (GitError, invalid input): it would add more than one line.

@@ -4,12 +4,17 @@
 
 #include "sheets/branches/KeepIdeaSheet.h"
 #include "sheets/snapshot/GoBackSheet.h"
+#include "sheets/snapshot/KelveItSheet.h"
 
 #include <QDialog>
 
 QHash<QString, ProjectView::SheetFactory>& ProjectView::sheetRoutes()
 {
     static QHash<QString, SheetFactory> routes = {
+        {ProjectSheet::kelveIt,
+         [](const SheetRequest& r) -> QDialog* {
+             return new KelveItSheet(r.context, r.project, r.prefillMessage, r.parent);
+         }},
         {ProjectSheet::goBack,
          [](const SheetRequest& r) -> QDialog* {
              return r.entry ? new GoBackSheet(r.context, r.project, *r.entry, r.parent) : nullptr;

@@ -1,0 +1,153 @@
+// The kelve-it sheet: composing (first kelve, a private key found), with hints and errors, and after the
+// snapshot (the countdown, editing the description).
+#include "Gallery.h"
+
+#include "design/AppContext.h"
+#include "design/GitHints.h"
+#include "monitoring/FolderWatcher.h"
+#include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+#include "sheets/snapshot/KelveItSheet.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace {
+
+// A project folder with a first snapshot and a few changes, watched; lives for the whole run.
+struct Fixture {
+    QTemporaryDir dir;
+    FolderWatcher watcher;
+    ProjectStore store;
+    HintState hints;
+
+    void git(const QStringList& args)
+    {
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        const QStringList identity{"-c", "user.name=Gallery", "-c", "user.email=gallery@localhost"};
+        p.start(QStringLiteral("git"), identity + args);
+        p.waitForFinished();
+    }
+    void write(const QString& name, const QByteArray& bytes)
+    {
+        QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path());
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    }
+    Fixture()
+    {
+        git({"init", "-q", "-b", "main"});
+        write("index.html", "<h1>Home</h1>\n");
+        write("style.css", "body {}\n");
+        git({"add", "-A"});
+        git({"commit", "-q", "-m", "Start"});
+        write("index.html", "<h1>Home</h1>\n<form>contact</form>\n");
+        write("contact.html", "<form></form>\n");
+        write("about.html", "<p>About</p>\n");
+        write("images/logo.svg", "<svg/>\n");
+        write("notes.md", "todo\n");
+        write("keys/server.pem", "-----BEGIN PRIVATE KEY-----\nabc\n-----END PRIVATE KEY-----\n");
+        watcher.setIntervals(std::chrono::hours(1), std::chrono::hours(1));
+        watcher.startWatching(dir.path());
+        QCoro::waitFor(watcher.refreshStatus());
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture* f = new Fixture; // kept to the end of the run
+    return *f;
+}
+
+void waitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+KelveItSheet* sheet(const GalleryContext& c, std::optional<QString> prefill)
+{
+    Fixture& f = fixture();
+    AppContext context;
+    context.settings = c.settings;
+    context.folderWatcher = &f.watcher;
+    context.projectStore = &f.store;
+    context.hints = &f.hints;
+    Project project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Site");
+    project.path = f.dir.path();
+    auto* s = new KelveItSheet(context, project, std::move(prefill));
+    s->show();
+    waitUntil([s] { return s->isOpeningDone(); });
+    return s;
+}
+
+void resetSettings(const GalleryContext& c, qint64 total, bool seenTooltip)
+{
+    c.settings->setApiKey(QString());
+    c.settings->setCommitDescriptionMode(CommitDescriptionMode::manual);
+    c.settings->setTotalKelveCount(total);
+    c.settings->setConsecutiveGoodMessages(0);
+    c.settings->setHasSeenKelveTooltip(seenTooltip);
+    c.settings->setShowKelveCelebration(true);
+}
+
+// A change to save, also once the pictures before have saved everything.
+void freshChange()
+{
+    Fixture& f = fixture();
+    f.write("contact.html", "<form>" + QUuid::createUuid().toByteArray() + "</form>\n");
+    QCoro::waitFor(f.watcher.refreshStatus());
+}
+
+VK_GALLERY_PAGE("sheet-kelveit-1-first", [](const GalleryContext& c) -> QWidget* {
+    resetSettings(c, 0, false);
+    c.settings->setApiKey(QStringLiteral("gallery-key"));
+    return sheet(c, std::nullopt);
+});
+
+VK_GALLERY_PAGE("sheet-kelveit-2-hints", [](const GalleryContext& c) -> QWidget* {
+    resetSettings(c, 7, true);
+    auto* s = sheet(c, QStringLiteral("fix"));
+    s->dismissWarning();
+    s->toggleShowAllFiles();
+    s->skipFile(QStringLiteral("notes.md"));
+    s->leaveOutFlagged(QStringLiteral("keys/server.pem"));
+    return s;
+});
+
+VK_GALLERY_PAGE("sheet-kelveit-3-done", [](const GalleryContext& c) -> QWidget* {
+    resetSettings(c, 7, true);
+    freshChange();
+    auto* s = sheet(c, QStringLiteral("Added the contact form to the home page"));
+    s->setCountdownTick(std::chrono::hours(1));
+    s->skipFile(QStringLiteral("keys/server.pem"));
+    s->kelve();
+    waitUntil([s] { return s->isComplete(); });
+    return s;
+});
+
+VK_GALLERY_PAGE("sheet-kelveit-4-edit", [](const GalleryContext& c) -> QWidget* {
+    resetSettings(c, 7, true);
+    freshChange();
+    auto* s = sheet(c, QStringLiteral("Reworded the contact page"));
+    s->setCountdownTick(std::chrono::hours(1));
+    s->skipFile(QStringLiteral("keys/server.pem"));
+    s->kelve();
+    waitUntil([s] { return s->isComplete(); });
+    s->startEditingMessage();
+    s->setEditedMessage(QStringLiteral("Reworded the contact page and fixed the form labels"));
+    return s;
+});
+
+} // namespace

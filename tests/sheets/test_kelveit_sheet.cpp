@@ -1,0 +1,623 @@
+#include "design/AppContext.h"
+#include "design/GitHints.h"
+#include "design/Motion.h"
+#include "git/GitSuggestions.h"
+#include "monitoring/FolderWatcher.h"
+#include "platform/Endpoints.h"
+#include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+#include "sheets/snapshot/KelveItSheet.h"
+#include "support/FakeHttpServer.h"
+#include "support/GitFixture.h"
+#include "support/TestEnv.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QtTest>
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray privateKey =
+    "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n";
+
+QByteArray anthropicReply(const QString& text)
+{
+    QJsonObject part{{"type", "text"}, {"text", text}};
+    return QJsonDocument(QJsonObject{{"content", QJsonArray{part}}}).toJson(QJsonDocument::Compact);
+}
+
+// A repository watched by the application's own watcher, the AI fake and the shared objects.
+struct Bench {
+    GitFixture repo;
+    AppObjects objects;
+    AppContext& context = objects.context();
+    HintState hints;
+    Project project;
+
+    explicit Bench(FakeHttpServer& ai)
+    {
+        Endpoints::set(QStringLiteral("anthropicApiBase"), ai.baseUrl());
+        context.hints = &hints;
+        QVERIFY(QCoro::waitFor(context.settings->whenLoaded(std::chrono::seconds(20))));
+        AppSettings* s = context.settings;
+        s->setAiProvider(AIProvider::claude);
+        s->setApiKey(QString());
+        s->setCommitDescriptionMode(CommitDescriptionMode::manual);
+        s->setTotalKelveCount(0);
+        s->setConsecutiveGoodMessages(0);
+        s->setHasSeenKelveTooltip(false);
+        s->setNamingStyle(NamingStyle::vimbo);
+        // The ignore file already holds the application's entries, so the store saves no snapshot of its own.
+        repo.write(QStringLiteral(".gitignore"), ".vimbokelve.json\n.omc/\n.claude/\n");
+        repo.write(QStringLiteral("README.md"), "hello\n");
+        repo.commit(QStringLiteral("Start"));
+        project.id = QUuid::createUuid();
+        project.name = QStringLiteral("Site");
+        project.path = repo.path();
+        context.projectStore->setProjects({project});
+        context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::hours(1));
+        context.folderWatcher->startWatching(repo.path());
+        QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->isLoading(), 10000);
+    }
+    ~Bench()
+    {
+        for (const auto& sheet : sheets)
+            delete sheet.data();
+        context.folderWatcher->stopWatching();
+    }
+    QList<QPointer<KelveItSheet>> sheets; // closed before the shared objects go
+
+    void refresh() { QCoro::waitFor(context.folderWatcher->refreshStatus()); }
+    void autoDescriptions()
+    {
+        context.settings->setApiKey(QStringLiteral("sk-test"));
+        context.settings->setCommitDescriptionMode(CommitDescriptionMode::automatic);
+    }
+
+    // The sheet, shown, with its opening work done.
+    QPointer<KelveItSheet> open(std::optional<QString> prefill = std::nullopt)
+    {
+        refresh();
+        QPointer<KelveItSheet> sheet = new KelveItSheet(context, project, std::move(prefill));
+        sheets << sheet;
+        sheet->show();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isOpeningDone(), 20000); }();
+        return sheet;
+    }
+    // A sheet that has made a snapshot of a new file, counting down in steps of `tick`.
+    QPointer<KelveItSheet> kelved(const QString& note, std::chrono::milliseconds tick)
+    {
+        repo.write(QStringLiteral("a.txt"), "a\n");
+        QPointer<KelveItSheet> sheet = open(note);
+        sheet->setCountdownTick(tick);
+        sheet->kelve();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000); }();
+        return sheet;
+    }
+    QString headSubject() const { return repo.git({"log", "-1", "--format=%s"}); }
+};
+
+QStringList sentBodies(const FakeHttpServer& ai)
+{
+    QStringList bodies;
+    for (const auto& request : ai.requests())
+        bodies << QString::fromUtf8(request.body);
+    return bodies;
+}
+
+template <typename T>
+T* child(QWidget* parent, const char* name)
+{
+    return parent->findChild<T*>(QLatin1String(name));
+}
+
+QStringList rowPaths(KelveItSheet* sheet)
+{
+    QStringList paths;
+    for (QWidget* row : sheet->findChildren<QWidget*>(QStringLiteral("fileRow")))
+        paths << row->property("path").toString();
+    return paths;
+}
+
+QAbstractButton* buttonWithText(QWidget* parent, const QString& text)
+{
+    for (auto* button : parent->findChildren<QAbstractButton*>()) {
+        if (button->text() == text && button->isVisibleTo(parent))
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class KelveItSheetTest : public QObject {
+    Q_OBJECT
+    FakeHttpServer m_ai;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        TestEnv::require("VK_DBUS_ADDRESS");
+        Motion::setReduceMotionOverride(true);
+    }
+    void init()
+    {
+        m_ai.clearRoutes();
+        m_ai.clearRequests();
+        m_ai.on("POST", "/v1/messages", FakeHttpServer::json(200, anthropicReply("Added a contact form")));
+    }
+
+    // What the sheet opens with, and what it asks the AI provider for.
+    void opening_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QString>("prefill");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("message");   // "<suggested>" for the engine's suggestion
+        QTest::addColumn<QString>("aiError");   // part of the sentence, empty for none
+        QTest::addColumn<QString>("aiButton");
+        QTest::addColumn<int>("requests");
+
+        QTest::newRow("pre-filled") << true << "Fixed the login form" << 200 << "x" << "Fixed the login form" << ""
+                                    << "Re-generate with AI" << 0;
+        QTest::newRow("empty pre-fill is absent") << true << "" << 200 << "Added a contact form"
+                                                  << "Added a contact form" << "" << "Re-generate with AI" << 1;
+        QTest::newRow("automatic description") << true << QString() << 200 << "Added a contact form"
+                                               << "Added a contact form" << "" << "Re-generate with AI" << 1;
+        QTest::newRow("rejected key") << true << QString() << 401 << "" << "<suggested>"
+                                      << "Your AI key doesn’t seem to be working"
+                                      << "Re-generate with AI" << 1;
+        QTest::newRow("blank reply") << true << QString() << 200 << " \n " << "<suggested>"
+                                     << "unexpected response from the AI"
+                                     << "Re-generate with AI" << 1;
+        QTest::newRow("manual mode") << false << QString() << 200 << "x" << "<suggested>" << ""
+                                     << "Generate with AI" << 0;
+    }
+    void opening()
+    {
+        QFETCH(bool, automatic);
+        QFETCH(QString, prefill);
+        QFETCH(int, status);
+        QFETCH(QString, reply);
+        QFETCH(QString, message);
+        QFETCH(QString, aiError);
+        QFETCH(QString, aiButton);
+        QFETCH(int, requests);
+        if (status == 200)
+            m_ai.on("POST", "/v1/messages", FakeHttpServer::json(200, anthropicReply(reply)));
+        else
+            m_ai.on("POST", "/v1/messages", FakeHttpServer::json(status, R"({"error":{"message":"bad key"}})"));
+
+        Bench bench(m_ai);
+        bench.context.settings->setApiKey(QStringLiteral("sk-test"));
+        bench.context.settings->setCommitDescriptionMode(automatic ? CommitDescriptionMode::automatic
+                                                                   : CommitDescriptionMode::manual);
+        bench.repo.write(QStringLiteral("contact.html"), "<form>name</form>\n");
+        auto sheet = bench.open(prefill.isNull() ? std::nullopt : std::optional(prefill));
+
+        const QString suggested =
+            GitService::suggestedSnapshotMessage(bench.context.folderWatcher->currentStatus().changedFiles);
+        QCOMPARE(sheet->message(), message == "<suggested>" ? suggested : message);
+        QCOMPARE(m_ai.requests().size(), requests);
+        if (requests) {
+            const auto body = m_ai.requests().first().json();
+            QCOMPARE(m_ai.requests().first().header("x-api-key"), QByteArray("sk-test"));
+            QVERIFY(body.value("messages").toArray().first().toObject().value("content").toString().contains(
+                "<form>name</form>"));
+        }
+        QCOMPARE(sheet->aiError().value_or(QString()).contains(aiError, Qt::CaseInsensitive), true);
+        QCOMPARE(sheet->aiError().has_value(), !aiError.isEmpty());
+        QVERIFY(child<QWidget>(sheet, "aiButton")->isVisibleTo(sheet));
+        QCOMPARE(child<QAbstractButton>(sheet, "aiButton")->text(), aiButton);
+        delete sheet;
+    }
+
+    // Only tool-made files: the fixed note, no request; one ordinary file among them asks as usual.
+    void toolMadeFiles()
+    {
+        Bench bench(m_ai);
+        bench.context.settings->setApiKey(QStringLiteral("sk-test"));
+        bench.repo.commitFile(QStringLiteral("node_modules/x/index.js"), "x\n", QStringLiteral("Library"));
+        bench.repo.write(QStringLiteral("node_modules/x/index.js"), "x2\n");
+        bench.repo.write(QStringLiteral("debug.log"), "log\n");
+        auto sheet = bench.open();
+        sheet->setMessage(QString());
+        sheet->generateDescription();
+        QCOMPARE(sheet->message(), KelveItSheet::toolMadeDescription);
+        QVERIFY(!sheet->isAIGenerating());
+        sheet->setMessage(QStringLiteral("My own words"));
+        sheet->generateDescription();
+        QCOMPARE(sheet->message(), QStringLiteral("My own words"));
+        QCOMPARE(m_ai.requests().size(), 0);
+
+        bench.repo.write(QStringLiteral("page.html"), "<p>hi</p>\n");
+        bench.refresh();
+        sheet->generateDescription();
+        QTRY_VERIFY(!sheet->isAIGenerating());
+        QCOMPARE(m_ai.requests().size(), 1);
+        QCOMPARE(sheet->message(), QStringLiteral("Added a contact form"));
+        QCOMPARE(sheet->preAIMessage(), QStringLiteral("My own words"));
+        delete sheet;
+    }
+
+    // A description that arrives after the user typed is dropped.
+    void typingWinsOverLateDescription()
+    {
+        m_ai.on("POST", "/v1/messages", [](const FakeHttpServer::Request&) {
+            return FakeHttpServer::json(200, anthropicReply("From the AI"));
+        });
+        Bench bench(m_ai);
+        bench.context.settings->setApiKey(QStringLiteral("sk-test"));
+        bench.repo.write(QStringLiteral("a.txt"), "a\n");
+        auto sheet = bench.open();
+        sheet->generateDescription();
+        QVERIFY(sheet->isAIGenerating());
+        sheet->setMessage(QStringLiteral("Typed meanwhile"));
+        QTRY_VERIFY(!sheet->isAIGenerating());
+        QCOMPARE(sheet->message(), QStringLiteral("Typed meanwhile"));
+        QVERIFY(!sheet->aiError());
+        delete sheet;
+    }
+
+    void qualityHints_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("preAI");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("streak");
+        QTest::addColumn<QString>("hint"); // "short", "vague" or ""
+
+        QTest::newRow("vague word") << "fix" << "" << 5 << 0 << "vague";
+        QTest::newRow("vague, trimmed and any case") << "  Update \n" << "" << 5 << 0 << "vague";
+        QTest::newRow("short") << "Fixed it" << "" << 5 << 0 << "short";
+        QTest::newRow("ten characters") << "Fixed logi" << "" << 5 << 0 << "";
+        QTest::newRow("contains a vague word") << "Updated everything" << "" << 5 << 0 << "";
+        QTest::newRow("nine emoji") << "😀😀😀😀😀😀😀😀😀" << "" << 5 << 0 << "short";
+        QTest::newRow("blank") << "   \n" << "" << 5 << 0 << "";
+        QTest::newRow("fewer than five kelves") << "fix" << "" << 4 << 0 << "";
+        QTest::newRow("ten good notes in a row") << "fix" << "" << 9 << 10 << "";
+        QTest::newRow("streak of nine") << "wip" << "" << 9 << 9 << "vague";
+        QTest::newRow("back to the note before the AI") << "wip" << "wip" << 5 << 0 << "";
+    }
+    void qualityHints()
+    {
+        QFETCH(QString, note);
+        QFETCH(QString, preAI);
+        QFETCH(int, total);
+        QFETCH(int, streak);
+        QFETCH(QString, hint);
+        const auto expected = hint == "short"   ? std::optional(KelveItSheet::shortNoteHint)
+                              : hint == "vague" ? std::optional(KelveItSheet::vagueNoteHint)
+                                                : std::nullopt;
+        QCOMPARE(KelveItSheet::qualityHint(note, preAI, total, streak), expected);
+    }
+
+    // The hint follows typing in the sheet itself, and the tip shows for one to four kelves.
+    void hintsInTheSheet()
+    {
+        Bench bench(m_ai);
+        bench.context.settings->setTotalKelveCount(5);
+        bench.repo.write(QStringLiteral("a.txt"), "a\n");
+        auto sheet = bench.open();
+        auto* editor = child<QPlainTextEdit>(sheet, "messageEditor");
+        editor->clear();
+        QTest::keyClicks(editor, QStringLiteral("wip"));
+        QCOMPARE(sheet->messageQualityHint(), std::optional(KelveItSheet::vagueNoteHint));
+        QTest::keyClicks(editor, QStringLiteral(" on the header"));
+        QCOMPARE(sheet->messageQualityHint(), std::nullopt);
+        delete sheet;
+    }
+
+    // Rows, markers, skip and include, show all and less, the menu's texts.
+    void fileList()
+    {
+        Bench bench(m_ai);
+        bench.repo.commitFile(QStringLiteral("old.txt"), "o\n", QStringLiteral("Old"));
+        bench.repo.commitFile(QStringLiteral("keep.txt"), "k\n", QStringLiteral("Keep"));
+        bench.repo.write(QStringLiteral("README.md"), "changed\n");
+        bench.repo.remove(QStringLiteral("old.txt"));
+        bench.repo.git({"add", "-A"});
+        bench.repo.write(QStringLiteral("keep.txt"), "k2\n");
+        for (const char* name : {"a.txt", "b.txt", "node_modules/x/index.js"})
+            bench.repo.write(QLatin1String(name), "n\n");
+        auto sheet = bench.open(QStringLiteral("Note"));
+
+        const auto files = bench.context.folderWatcher->currentStatus().changedFiles;
+        QCOMPARE(files.size(), 6);
+        QCOMPARE(rowPaths(sheet).size(), 5);
+        auto* showAll = child<QAbstractButton>(sheet, "showAllFiles");
+        QVERIFY(showAll->isVisibleTo(sheet));
+        QCOMPARE(showAll->text(), QStringLiteral("Show all 6"));
+        showAll->click();
+        QCOMPARE(rowPaths(sheet).size(), 6);
+        QCOMPARE(showAll->text(), QStringLiteral("Show less"));
+        QVERIFY(sheet->findChild<QScrollArea*>()->height() <= 160);
+
+        QMap<QString, QString> markers;
+        for (QWidget* row : sheet->findChildren<QWidget*>(QStringLiteral("fileRow")))
+            markers[row->property("path").toString()] = child<QLabel>(row, "marker")->text();
+        QCOMPARE(markers.value("README.md"), QStringLiteral("~"));
+        QCOMPARE(markers.value("old.txt"), QStringLiteral("-"));
+        QCOMPARE(markers.value("a.txt"), QStringLiteral("?"));
+
+        auto* menu = sheet->menuForFile({QStringLiteral("a.txt"), FileChangeType::Untracked});
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("Skip this kelve"));
+        QCOMPARE(menu->actions().last()->text(), QStringLiteral("Always ignore (a.txt)"));
+        menu->actions().first()->trigger();
+        QVERIFY(sheet->excludedFiles().contains("a.txt"));
+        auto* menu2 = sheet->menuForFile({QStringLiteral("node_modules/"), FileChangeType::Untracked});
+        QCOMPARE(menu2->actions().last()->text(), QStringLiteral("Always ignore (node_modules/)"));
+        auto* menu3 = sheet->menuForFile({QStringLiteral("a.txt"), FileChangeType::Untracked});
+        QCOMPARE(menu3->actions().first()->text(), QStringLiteral("Include in this kelve"));
+        for (QWidget* row : sheet->findChildren<QWidget*>(QStringLiteral("fileRow"))) {
+            auto* path = child<QLabel>(row, "path");
+            QCOMPARE(path->font().strikeOut(), row->property("path") == "a.txt");
+        }
+        QVERIFY(child<QLabel>(sheet, "path") != nullptr);
+        delete sheet;
+    }
+
+    // "Always ignore": an anchored line for a file's own name, the file committed away; a failed step keeps it
+    // skipped.
+    void alwaysIgnore()
+    {
+        Bench bench(m_ai);
+        bench.repo.write(QStringLiteral("notes [draft].txt"), "n\n");
+        bench.repo.write(QStringLiteral("b.txt"), "b\n");
+        auto sheet = bench.open(QStringLiteral("Note"));
+        const FileChange notes{QStringLiteral("notes [draft].txt"), FileChangeType::Untracked};
+        sheet->skipFile(notes.name);
+        sheet->alwaysIgnore(notes, notes.name);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->excludedFiles().contains(notes.name), 10000);
+        QVERIFY(bench.repo.read(".gitignore").contains("/notes \\[draft].txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(!rowPaths(sheet).contains(notes.name), 10000);
+
+        // A failing step: the ignore file is a folder, so nothing can be written.
+        Bench broken(m_ai);
+        broken.repo.remove(QStringLiteral(".gitignore"));
+        QDir(broken.repo.path()).mkdir(QStringLiteral(".gitignore"));
+        broken.repo.write(QStringLiteral("c.txt"), "c\n");
+        auto second = broken.open(QStringLiteral("Note"));
+        const FileChange c{QStringLiteral("c.txt"), FileChangeType::Untracked};
+        second->skipFile(c.name);
+        second->alwaysIgnore(c, c.name);
+        QTRY_VERIFY_WITH_TIMEOUT(!broken.context.folderWatcher->isPaused(), 10000);
+        QCOMPARE(broken.repo.git({"log", "-1", "--format=%s"}), QStringLiteral("Start"));
+        QVERIFY(second->excludedFiles().contains(c.name));
+        delete sheet;
+        delete second;
+    }
+
+    // The key file inside a new folder is flagged, never sent, left out, put in the safety rules and not committed.
+    void privateKeys()
+    {
+        Bench bench(m_ai);
+        bench.autoDescriptions();
+        bench.repo.write(QStringLiteral("secrets/id.pem"), privateKey);
+        bench.repo.write(QStringLiteral("secrets/other.key"), privateKey);
+        bench.repo.write(QStringLiteral("app.txt"), "app\n");
+        bench.repo.write(QStringLiteral("deploy.secret"), "hunter2-value\n");
+        QVERIFY(::mkfifo(QFile::encodeName(bench.repo.filePath("pipe.key")).constData(), 0600) == 0);
+        GitFixture outside;
+        outside.write(QStringLiteral("real.pem"), privateKey);
+        QVERIFY(QFile::link(outside.filePath("real.pem"), bench.repo.filePath("link.pem")));
+        auto sheet = bench.open();
+
+        QCOMPARE(sheet->flaggedFiles(), (QStringList{"secrets/id.pem", "secrets/other.key"}));
+        QCOMPARE(m_ai.requests().size(), 1);
+        QVERIFY(!sentBodies(m_ai).first().contains("BEGIN PRIVATE KEY"));
+        QVERIFY(sentBodies(m_ai).first().contains("app"));
+        QVERIFY(!sentBodies(m_ai).first().contains("hunter2-value"));
+        QCOMPARE(child<QLabel>(sheet, "warningTitle")->text(),
+                 QStringLiteral("Heads up — some files may contain private keys"));
+
+        sheet->skipFile(QStringLiteral("secrets/other.key"));
+        QCOMPARE(child<QLabel>(sheet, "warningTitle")->text(),
+                 QStringLiteral("Heads up — a file may contain private keys"));
+        QVERIFY(!sheet->isSafetyOfferShown());
+        QVERIFY(buttonWithText(sheet, QStringLiteral("It’s fine, I know what this is")));
+
+        buttonWithText(sheet, QStringLiteral("Don’t include"))->click();
+        QVERIFY(!child<QWidget>(sheet, "privateFileWarning"));
+        QVERIFY(sheet->isSafetyOfferShown());
+        QCOMPARE(sheet->lastRemovedFile(), std::optional<QString>("secrets/id.pem"));
+
+        m_ai.clearRequests();
+        sheet->setMessage(QString());
+        sheet->generateDescription();
+        QTRY_VERIFY(!sheet->isAIGenerating());
+        QVERIFY(!sentBodies(m_ai).first().contains("BEGIN PRIVATE KEY"));
+
+        buttonWithText(sheet, QStringLiteral("Yes"))->click();
+        QVERIFY(!sheet->isSafetyOfferShown());
+        QVERIFY(bench.repo.read(".gitignore").split('\n').contains("/secrets/id.pem"));
+
+        sheet->setMessage(QStringLiteral("Added the app settings"));
+        QFile::remove(bench.repo.filePath("pipe.key"));
+        sheet->kelve();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        const QString committed = bench.repo.git({"show", "--name-only", "--format=", "HEAD"});
+        QVERIFY(committed.contains("app.txt"));
+        QVERIFY(!committed.contains("secrets/"));
+        QVERIFY(QFile::exists(bench.repo.filePath("secrets/id.pem")));
+        delete sheet;
+    }
+
+    // The commit from the sheet: the snapshot, the counters, the pending entry, the project's kelve time.
+    void commit()
+    {
+        Bench bench(m_ai);
+        bench.context.settings->setTotalKelveCount(3);
+        bench.context.settings->setConsecutiveGoodMessages(2);
+        bench.repo.write(QStringLiteral("a.txt"), "a\n");
+        bench.repo.write(QStringLiteral("skip.txt"), "s\n");
+        auto sheet = bench.open(QStringLiteral("  Added the contact form\n"));
+        sheet->skipFile(QStringLiteral("skip.txt"));
+        QSignalSpy inserted(bench.context.folderWatcher, &FolderWatcher::commitsInserted);
+        child<QAbstractButton>(sheet, "kelveButton")->click();
+        QVERIFY(sheet->isLoading());
+        QVERIFY(!child<QAbstractButton>(sheet, "kelveButton")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+
+        QCOMPARE(bench.headSubject(), QStringLiteral("Added the contact form"));
+        QCOMPARE(sheet->snapshotHash(), bench.repo.head());
+        QCOMPARE(sheet->editedMessage(), QStringLiteral("Added the contact form"));
+        QCOMPARE(sheet->message(), QStringLiteral("  Added the contact form\n"));
+        QVERIFY(bench.repo.git({"status", "--porcelain"}).contains("skip.txt"));
+        AppSettings* s = bench.context.settings;
+        QCOMPARE(s->totalKelveCount(), 4);
+        QCOMPARE(s->consecutiveGoodMessages(), 3);
+        QVERIFY(s->hasSeenKelveTooltip());
+        QVERIFY(bench.context.projectStore->project(bench.project.id)->lastKelvedAt.has_value());
+        QVERIFY(!inserted.isEmpty());
+        QCOMPARE(bench.context.folderWatcher->commitLog().first().message, QStringLiteral("Added the contact form"));
+        QVERIFY(!bench.context.folderWatcher->isPaused());
+        QCOMPARE(child<QLabel>(sheet, "quotedMessage")->text(), QStringLiteral("“Added the contact form”"));
+        QCOMPARE(child<QLabel>(sheet, "secondsLabel")->text(), QStringLiteral("10s"));
+        delete sheet;
+    }
+
+    // A failed commit: the sentence, the form back, nothing recorded; a vague note resets the streak.
+    void commitFailureAndStreak()
+    {
+        Bench bench(m_ai);
+        bench.context.settings->setConsecutiveGoodMessages(4);
+        auto sheet = bench.open(QStringLiteral("Nothing changed here"));
+        sheet->kelve();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
+        QVERIFY(sheet->errorMessage().has_value());
+        QVERIFY(!sheet->isComplete());
+        QCOMPARE(bench.context.settings->totalKelveCount(), 0);
+        QCOMPARE(bench.context.settings->consecutiveGoodMessages(), 4);
+        QVERIFY(!bench.context.folderWatcher->isPaused());
+
+        bench.repo.write(QStringLiteral("a.txt"), "a\n");
+        bench.refresh();
+        sheet->setMessage(QStringLiteral("wip"));
+        sheet->kelve();
+        QVERIFY(!sheet->errorMessage());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        QCOMPARE(bench.context.settings->consecutiveGoodMessages(), 0);
+        delete sheet;
+    }
+
+    // The countdown holds while the note is edited and while the edit is saved, then runs out and hands the
+    // snapshot on once.
+    void countdownAndEdit()
+    {
+        Bench bench(m_ai);
+        auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::milliseconds(20));
+        QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
+        QTRY_VERIFY(sheet->countdownRemaining() < 90);
+
+        child<QAbstractButton>(sheet, "editMessage")->click();
+        const int held = sheet->countdownRemaining();
+        QVERIFY(!child<QAbstractButton>(sheet, "saveEdit")->isEnabled()); // unchanged text
+        QTest::qWait(60);
+        QCOMPARE(sheet->countdownRemaining(), held);
+        QCOMPARE(child<QLabel>(sheet, "secondsLabel")->text(), KelveItSheet::secondsLabel(held));
+
+        sheet->setEditedMessage(QStringLiteral("Added the pricing page"));
+        child<QAbstractButton>(sheet, "saveEdit")->click();
+        QVERIFY(sheet->isAmending());
+        QVERIFY(!child<QAbstractButton>(sheet, "saveEdit")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isAmending(), 20000);
+        QCOMPARE(bench.headSubject(), QStringLiteral("Added the pricing page"));
+        QCOMPARE(sheet->snapshotHash(), bench.repo.head());
+        QVERIFY(!sheet->isEditingMessage());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 10000);
+        QCOMPARE(handedOn.size(), 1);
+    }
+
+    // "Done" while an edit is still being saved finishes once the edit has landed.
+    void doneWaitsForAnEditInFlight()
+    {
+        Bench bench(m_ai);
+        auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
+        QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
+        sheet->startEditingMessage();
+        sheet->setEditedMessage(QStringLiteral("Added the about page"));
+        sheet->saveEditedMessage();
+        sheet->cancelEditingMessage(); // the editor closes, the amend goes on
+        sheet->pressDone();
+        QVERIFY(!sheet->hasFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(handedOn.size() == 1, 20000);
+        QCOMPARE(bench.headSubject(), QStringLiteral("Added the about page"));
+        QTRY_VERIFY(sheet.isNull());
+    }
+
+    // Another snapshot in between: the edit is refused and nothing is rewritten.
+    void editRefusedWhenHeadMoved()
+    {
+        Bench bench(m_ai);
+        auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
+        const QString other = bench.repo.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("Someone else"));
+        sheet->startEditingMessage();
+        sheet->setEditedMessage(QStringLiteral("Added the pricing page"));
+        sheet->saveEditedMessage();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isAmending(), 20000);
+        QCOMPARE(sheet->amendError(),
+                 std::optional(QStringLiteral("Couldn’t update the description. ") + KelveItSheet::headMovedSentence));
+        QVERIFY(sheet->isEditingMessage());
+        QCOMPARE(bench.repo.head(), other);
+        QCOMPARE(bench.repo.git({"log", "-1", "--format=%s", "HEAD~1"}), QStringLiteral("Added a page"));
+        QVERIFY(!bench.context.folderWatcher->isPaused());
+        sheet->cancelEditingMessage();
+        QVERIFY(!sheet->amendError());
+        QCOMPARE(sheet->editedMessage(), QStringLiteral("Added a page"));
+        delete sheet;
+    }
+
+    // Closed while the commit runs: the snapshot is made and recorded, no countdown starts, nothing is handed on.
+    void closedDuringCommit()
+    {
+        Bench bench(m_ai);
+        bench.repo.write(QStringLiteral("a.txt"), "a\n");
+        auto sheet = bench.open(QStringLiteral("Added a page"));
+        QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
+        sheet->kelve();
+        sheet->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(bench.context.settings->totalKelveCount() == 1, 20000);
+        QCOMPARE(bench.headSubject(), QStringLiteral("Added a page"));
+        QTRY_VERIFY(sheet.isNull());
+        QCOMPARE(handedOn.size(), 0);
+        QVERIFY(!bench.context.folderWatcher->isPaused());
+    }
+
+    // The celebration plays only with its setting on and reduce motion off; Escape never closes the countdown.
+    void celebration_data()
+    {
+        QTest::addColumn<bool>("setting");
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("on") << true << false << true;
+        QTest::newRow("reduce motion") << true << true << false;
+        QTest::newRow("setting off") << false << false << false;
+    }
+    void celebration()
+    {
+        QFETCH(bool, setting);
+        QFETCH(bool, reduceMotion);
+        QFETCH(bool, visible);
+        Motion::setReduceMotionOverride(reduceMotion);
+        Bench bench(m_ai);
+        bench.context.settings->setShowKelveCelebration(setting);
+        auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
+        QCOMPARE(sheet->isCelebrationVisible(), visible);
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(!sheet.isNull() && sheet->isVisible());
+        QTest::keyClick(sheet, Qt::Key_Return); // "Done"
+        QTRY_VERIFY(sheet.isNull());
+        Motion::setReduceMotionOverride(true);
+    }
+};
+
+QTEST_MAIN(KelveItSheetTest)
+#include "test_kelveit_sheet.moc"
