@@ -38,7 +38,6 @@ class TestGoBackFlow : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { TestEnv::isolateProcess(); }
-    void init() { FolderWatcher::projectCache().clear(); }
 
     // Every path ends with each byte of the unsaved work in the folder, in this run's stash entry or in the
     // pause snapshot, and the folder at the chosen version exactly when the go-back says it went back.

@@ -46,7 +46,6 @@ private Q_SLOTS:
     }
     void init()
     {
-        FolderWatcher::projectCache().clear();
         m_settings->setNamingStyle(NamingStyle::vimbo);
     }
 

@@ -48,7 +48,6 @@ class TestKeepIdeaFlow : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { TestEnv::isolateProcess(); }
-    void init() { FolderWatcher::projectCache().clear(); }
 
     void ideaName_data()
     {

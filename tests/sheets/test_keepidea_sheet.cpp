@@ -38,7 +38,6 @@ private Q_SLOTS:
         TestEnv::isolateProcess();
         m_settings = std::make_unique<AppSettings>();
     }
-    void init() { FolderWatcher::projectCache().clear(); }
 
     // The sheet shows the idea's name and the put-aside notice from what the watcher shows.
     void showsWhatTheWatcherShows()
