@@ -66,7 +66,6 @@ private Q_SLOTS:
         TestEnv::isolateProcess();
         m_settings = std::make_unique<AppSettings>();
     }
-    void init() { FolderWatcher::projectCache().clear(); }
 
     // Every file is settled one way, the counter follows, and Done records the merge of both sides.
     void resolveEachWayThenDone()

@@ -40,7 +40,6 @@ private Q_SLOTS:
         TestEnv::isolateProcess();
         m_settings = std::make_unique<AppSettings>();
     }
-    void init() { FolderWatcher::projectCache().clear(); }
 
     // A clean or dirty idea is tossed: main is checked out, the branch is gone, the record names it, and unsaved
     // work waits whole in a stash entry the paused-work banner offers.
@@ -91,7 +90,10 @@ private Q_SLOTS:
             QVERIFY(repo.stashSubject(stashes[0]).endsWith(TossIdea::stashMessage(QStringLiteral("idea/dark-mode"))));
             QCOMPARE(repo.missingFromStash(stashes[0], typicalWork()), std::nullopt);
             QVERIFY(shared.watcher->hasStashedWork());
-            QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+            // Nothing of the work is left on main (the tossed-ideas record is the application's own file).
+            QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("--"),
+                               QStringLiteral("."), QStringLiteral(":(exclude).vimbokelve")}),
+                     QString());
         }
     }
 

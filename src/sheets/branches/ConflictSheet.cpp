@@ -2,6 +2,7 @@
 
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "git/GitIdeas.h"
 #include "git/GitWorkAside.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
+#include <functional>
 
 namespace {
 const QString kDoneSymbol = QStringLiteral("checkmark");

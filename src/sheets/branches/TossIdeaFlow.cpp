@@ -29,12 +29,12 @@ const QString unsavedWorkNote = QString::fromUtf16(
 
 QString stashMessage(const QString& branch)
 {
-    return QString::fromUtf16(kAutoStashMarker) + QStringLiteral(": unsaved work from the tossed idea ") + branch;
+    return QString::fromUtf16(GitService::kAutoStashMarker) + QStringLiteral(": unsaved work from the tossed idea ") + branch;
 }
 
 QString unsavedFilesLine(qsizetype count)
 {
-    return QStringLiteral("You have %1 unsaved file%2").arg(count).arg(count == 1 ? "" : "s");
+    return QStringLiteral("You have %1 unsaved file%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
 QCoro::Task<Result> run(Job job)
