@@ -22,6 +22,7 @@
 
 namespace {
 const QString kDoneSymbol = QStringLiteral("checkmark");
+constexpr qreal kDisabledOpacity = 0.5;
 
 // One choice of a file row: a symbol and a caption on a rounded fill, the accent's while selected.
 class ChoiceButton : public QAbstractButton {
@@ -50,10 +51,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { m_symbol->setGeometry(10, (height() - 11) / 2, 11, 11); }
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            m_symbol->setOpacity(isEnabled() ? 1.0 : kDisabledOpacity);
+        QAbstractButton::changeEvent(event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(isEnabled() ? 1.0 : kDisabledOpacity);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 8, 8);
         p.fillPath(shape, (m_selected ? Palette::accent : Palette::surfaceHover).in(this));
