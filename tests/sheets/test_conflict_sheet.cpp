@@ -1,9 +1,11 @@
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
+#include "monitoring/HistoryUpkeep.h"
 #include "sheets/branches/ConflictSheet.h"
 
 #include <QAbstractButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace WorkTest;
@@ -109,6 +111,8 @@ private Q_SLOTS:
         QVERIFY(sheet->errorMessage() == std::nullopt);
         QVERIFY(done->isEnabled());
 
+        // The new merge commit sets the watcher's history upkeep going once the pause ends.
+        QSignalSpy graphWritten(&shared.watcher->upkeep(), &HistoryUpkeep::commitGraphUpdated);
         QTest::keyClick(sheet, Qt::Key_Return);
         QVERIFY(sheet->isFinishing());
         QVERIFY(isButtonBusy(done));
@@ -129,6 +133,7 @@ private Q_SLOTS:
         QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
         QVERIFY(!shared.watcher->isInConflictState());
         QVERIFY(!shared.watcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!graphWritten.isEmpty(), 20000);
     }
 
     // Never mind gives the merge up with every choice made so far.
@@ -209,12 +214,14 @@ private Q_SLOTS:
             QVERIFY(!sheet->canFinish());
             return;
         }
+        QSignalSpy graphWritten(&shared.watcher->upkeep(), &HistoryUpkeep::commitGraphUpdated);
         child<StyledButton>(sheet, "doneButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
         shared.settle();
         QVERIFY(!repo.mergeInProgress());
         QCOMPARE(repo.subject(), ConflictSheet::finishMessage);
         QCOMPARE(repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^1")}), before);
+        QTRY_VERIFY_WITH_TIMEOUT(!graphWritten.isEmpty(), 20000);
     }
 
     // A merge commit git refuses keeps the sheet open with the sentence and the choices; the watcher resumes.

@@ -450,6 +450,15 @@ QCoro::Task<> ConflictSheet::resolveTask(QPointer<ConflictSheet> sheet, QString 
     }
 }
 
+void ConflictSheet::closeSettled(QPointer<ConflictSheet> sheet, QPointer<FolderWatcher> watcher)
+{
+    if (watcher)
+        watcher->recordConflictState(false); // the banner goes before the reload ends
+    startReload(watcher);
+    if (sheet)
+        sheet->accept();
+}
+
 void ConflictSheet::finishResolving()
 {
     if (!canFinish())
@@ -471,11 +480,7 @@ QCoro::Task<> ConflictSheet::finishTask(QPointer<ConflictSheet> sheet, QPointer<
         failure = std::current_exception();
     }
     if (!failure) {
-        if (watcher)
-            watcher->recordConflictState(false);
-        startReload(watcher);
-        if (sheet)
-            sheet->accept();
+        closeSettled(sheet, watcher);
         co_return;
     }
     if (sheet) {
@@ -505,11 +510,7 @@ QCoro::Task<> ConflictSheet::abortTask(QPointer<ConflictSheet> sheet, QPointer<F
     } catch (const std::exception&) {
     }
     if (aborted) {
-        if (watcher)
-            watcher->recordConflictState(false);
-        startReload(watcher);
-        if (sheet)
-            sheet->accept();
+        closeSettled(sheet, watcher);
         co_return;
     }
     if (sheet) {

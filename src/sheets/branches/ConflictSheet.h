@@ -56,6 +56,8 @@ private:
                                      QString folder);
     static QCoro::Task<> finishTask(QPointer<ConflictSheet> sheet, QPointer<FolderWatcher> watcher, QString folder);
     static QCoro::Task<> abortTask(QPointer<ConflictSheet> sheet, QPointer<FolderWatcher> watcher, QString folder);
+    // After the merge was recorded or given up: the conflict is over, the watcher reloads, the sheet closes.
+    static void closeSettled(QPointer<ConflictSheet> sheet, QPointer<FolderWatcher> watcher);
     void setLoading(bool loading);
     void rebuildRows();
     void refresh();

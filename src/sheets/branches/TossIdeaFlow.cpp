@@ -22,8 +22,6 @@ const QString notAnIdeaSentence =
     QString::fromUtf16(u"You’re not trying out an idea right now, so there’s nothing to toss.");
 const QString partialSuccessSentence = QString::fromUtf16(
     u"You’re back on your main project. The old idea branch couldn’t be removed, but that won’t cause any problems.");
-const QString workPausedSentence = QString::fromUtf16(
-    u"Your unsaved changes are safe as paused work — choose “Pick back up” to bring them back.");
 const QString unsavedWorkNote = QString::fromUtf16(
     u"These haven’t been kelved yet. They’ll be put aside as paused work, so you can still pick them back up.");
 
@@ -94,7 +92,7 @@ QCoro::Task<Result> run(Job job)
             }
             result.workPaused = !(onIdea && co_await GitService::bringWorkBack(*result.stash, job.folder));
             if (result.workPaused)
-                *result.errorMessage += u' ' + workPausedSentence;
+                *result.errorMessage += u' ' + KeepIdea::workPausedSentence;
             co_await updatePausedWork(job.watcher, job.folder);
         }
         co_return result;

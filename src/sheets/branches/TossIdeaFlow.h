@@ -37,7 +37,6 @@ QString unsavedFilesLine(qsizetype count);
 extern const QString failurePrefix;
 extern const QString notAnIdeaSentence;
 extern const QString partialSuccessSentence;
-extern const QString workPausedSentence;
 extern const QString unsavedWorkNote;
 
 } // namespace TossIdea
