@@ -1,8 +1,11 @@
-// The go-back and keep-idea sheets in their states, over a fixture project with unsaved work on an idea.
+// The go-back, keep-idea and toss-idea sheets in their states, over a fixture project with unsaved work on an idea,
+// and the conflict sheet over a merge stopped on conflicts.
 #include "Gallery.h"
 
 #include "monitoring/FolderWatcher.h"
+#include "sheets/branches/ConflictSheet.h"
 #include "sheets/branches/KeepIdeaSheet.h"
+#include "sheets/branches/TossIdeaSheet.h"
 #include "sheets/snapshot/GoBackSheet.h"
 
 #include <QApplication>
@@ -144,6 +147,95 @@ VK_GALLERY_PAGE("sheet-keepidea-failed", [](const GalleryContext& c) -> QWidget*
     sheet->showFailure(KeepIdea::failurePrefix + QStringLiteral("Git couldn’t switch to your main version.") +
                            u' ' + KeepIdea::workPausedSentence,
                        std::nullopt);
+    return embedded(sheet);
+});
+
+
+TossIdeaSheet* tossSheet(const GalleryContext& c, bool dirty)
+{
+    const AppContext context = contextFor(c, dirty);
+    return new TossIdeaSheet(context, galleryProject(context.folderWatcher));
+}
+
+VK_GALLERY_PAGE_PER_LEVEL("sheet-tossidea-unsaved-work", [](const GalleryContext& c) -> QWidget* {
+    return embedded(tossSheet(c, true));
+});
+VK_GALLERY_PAGE("sheet-tossidea-clean", [](const GalleryContext& c) -> QWidget* {
+    return embedded(tossSheet(c, false));
+});
+VK_GALLERY_PAGE("sheet-tossidea-running", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = tossSheet(c, false);
+    sheet->setLoading(true);
+    return embedded(sheet);
+});
+VK_GALLERY_PAGE("sheet-tossidea-failed", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = tossSheet(c, true);
+    sheet->setErrorMessage(TossIdea::failurePrefix + QStringLiteral("Git couldn’t switch to your main version."));
+    return embedded(sheet);
+});
+
+// A project whose merge of "idea/new-home-page" stopped on three files, one of them with a long name.
+QString conflictedProject()
+{
+    static QString folder;
+    if (!folder.isEmpty())
+        return folder;
+    folder = QDir::homePath() + QStringLiteral("/gallery-project-conflicts");
+    QDir().mkpath(folder + QStringLiteral("/pages"));
+    const QStringList files{QStringLiteral("pages/about.html"), QString::fromUtf16(u"menu café.txt"),
+                            QStringLiteral("opening-hours-for-the-summer-season-and-the-public-holidays-2027.md")};
+    git(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    for (const QString& file : files)
+        write(folder + u'/' + file, "shared\n");
+    git(folder, {QStringLiteral("add"), QStringLiteral("-A")});
+    git(folder, {QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("First version")});
+    git(folder, {QStringLiteral("switch"), QStringLiteral("-qc"), QStringLiteral("idea/new-home-page")});
+    for (const QString& file : files)
+        write(folder + u'/' + file, "the idea\n");
+    git(folder, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("Idea")});
+    git(folder, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+    for (const QString& file : files)
+        write(folder + u'/' + file, "main\n");
+    git(folder, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("Main")});
+    git(folder, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("idea/new-home-page")});
+    return folder;
+}
+
+// The conflict sheet once it has read the list.
+ConflictSheet* conflictSheet(const GalleryContext& c)
+{
+    AppContext context;
+    context.settings = c.settings;
+    Project project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Bakery website");
+    project.path = conflictedProject();
+    auto* sheet = new ConflictSheet(context, project);
+    while (sheet->isLoading())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return sheet;
+}
+
+VK_GALLERY_PAGE_PER_LEVEL("sheet-conflicts", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = conflictSheet(c);
+    sheet->recordChoice(sheet->conflictFiles().value(0), ConflictStrategy::KeepTheirs);
+    return embedded(sheet);
+});
+VK_GALLERY_PAGE("sheet-conflicts-failed", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = conflictSheet(c);
+    sheet->setErrorMessage(ConflictSheet::resolveFailedSentence(sheet->conflictFiles().value(1)));
+    return embedded(sheet);
+});
+VK_GALLERY_PAGE("sheet-conflicts-finishing", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = conflictSheet(c);
+    for (const QString& path : sheet->conflictFiles())
+        sheet->recordChoice(path, ConflictStrategy::KeepMine);
+    sheet->setFinishing(true);
+    return embedded(sheet);
+});
+VK_GALLERY_PAGE("sheet-conflicts-empty", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = conflictSheet(c);
+    sheet->showList({}, true);
     return embedded(sheet);
 });
 

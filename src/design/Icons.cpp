@@ -12,6 +12,7 @@ constexpr Entry kTable[] = {
     {"arrow.clockwise", "view-refresh"},
     {"arrow.counterclockwise", "edit-undo"},
     {"arrow.down.circle", "go-down"},
+    {"arrow.down.circle.fill", "go-down"},
     {"arrow.left.arrow.right", "exchange-positions"},
     {"arrow.right", "go-next"},
     {"arrow.triangle.2.circlepath", "view-refresh"},

@@ -1,0 +1,520 @@
+#include "sheets/branches/ConflictSheet.h"
+
+#include "design/Buttons.h"
+#include "design/Icons.h"
+#include "git/GitIdeas.h"
+#include "git/GitWorkAside.h"
+#include "monitoring/FolderWatcher.h"
+#include "monitoring/WatcherPause.h"
+#include "projects/AppSettings.h"
+#include "projects/Term.h"
+#include "services/UserFacingMessage.h"
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <exception>
+#include <functional>
+
+namespace {
+const QString kDoneSymbol = QStringLiteral("checkmark");
+constexpr qreal kDisabledOpacity = 0.5;
+
+// One choice of a file row: a symbol and a caption on a rounded fill, the accent's while selected.
+class ChoiceButton : public QAbstractButton {
+public:
+    ChoiceButton(const QString& symbol, const QString& label, QWidget* parent = nullptr)
+        : QAbstractButton(parent), m_symbol(new SymbolView(symbol, 11, Palette::textSecondary, this))
+    {
+        setText(label);
+        setFont(Typography::caption.font());
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setSelected(false);
+    }
+    void setSelected(bool selected)
+    {
+        m_selected = selected;
+        m_symbol->setTint(selected ? Palette::onAccent : Palette::textSecondary);
+        update();
+    }
+    bool isSelected() const { return m_selected; }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(font());
+        return {10 + 11 + 4 + fm.horizontalAdvance(text()) + 10, 6 + std::max(fm.height(), 11) + 6};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_symbol->setGeometry(10, (height() - 11) / 2, 11, 11); }
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::EnabledChange)
+            m_symbol->setOpacity(isEnabled() ? 1.0 : kDisabledOpacity);
+        QAbstractButton::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(isEnabled() ? 1.0 : kDisabledOpacity);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        p.fillPath(shape, (m_selected ? Palette::accent : Palette::surfaceHover).in(this));
+        p.setPen((m_selected ? Palette::onAccent : Palette::textSecondary).in(this));
+        p.setFont(font());
+        p.drawText(rect().adjusted(10 + 11 + 4, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+    }
+
+private:
+    SymbolView* m_symbol;
+    bool m_selected = false;
+};
+
+// A file name on one line, shortened in the middle when it doesn't fit.
+class MiddleElidedName : public QWidget {
+public:
+    explicit MiddleElidedName(const QString& text) : m_text(text)
+    {
+        setFont(Typography::bodySemibold.font());
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(QFontMetrics(font()).height());
+    }
+    QString shownText() const { return QFontMetrics(font()).elidedText(m_text, Qt::ElideMiddle, width()); }
+    QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(m_text), height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(Palette::textPrimary.in(this));
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
+    }
+
+private:
+    QString m_text;
+};
+
+} // namespace
+
+// One conflicted file: its name, whether it is settled, and the three choices.
+class ConflictFileRow : public QWidget {
+public:
+    ConflictFileRow(const QString& path, std::function<void(ConflictStrategy)> onSelect, bool choicesEnabled)
+    {
+        setObjectName(QStringLiteral("conflictRow"));
+        setProperty("path", path);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(14, 14, 14, 14);
+        column->setSpacing(10);
+
+        auto* top = new QHBoxLayout;
+        top->setSpacing(8);
+        m_symbol = new SymbolView(QStringLiteral("exclamationmark.circle.fill"), 14, Palette::warning);
+        top->addWidget(m_symbol);
+        auto* name = new MiddleElidedName(QFileInfo(path).fileName());
+        name->setObjectName(QStringLiteral("fileName"));
+        top->addWidget(name, 1);
+        m_badge = new TintedBox(Palette::successSubtle, std::nullopt, 8);
+        m_badge->setObjectName(QStringLiteral("resolvedBadge"));
+        auto* badgeLayout = new QHBoxLayout(m_badge);
+        badgeLayout->setContentsMargins(8, 3, 8, 3);
+        auto* badgeText = new TokenText(QStringLiteral("Resolved"), Typography::caption, Palette::success);
+        badgeText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        badgeLayout->addWidget(badgeText);
+        m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        top->addWidget(m_badge);
+        column->addLayout(top);
+
+        auto* choices = new QHBoxLayout;
+        choices->setSpacing(8);
+        const struct {
+            const char* label;
+            const char* symbol;
+            ConflictStrategy strategy;
+        } kinds[] = {{"Keep mine", "person.fill", ConflictStrategy::KeepMine},
+                     {"Keep theirs", "arrow.down.circle.fill", ConflictStrategy::KeepTheirs},
+                     {"Keep both", "arrow.triangle.merge", ConflictStrategy::KeepBoth}};
+        for (const auto& kind : kinds) {
+            auto* choice = new ChoiceButton(QString::fromLatin1(kind.symbol), QString::fromLatin1(kind.label));
+            choice->setObjectName(toString(kind.strategy));
+            connect(choice, &QAbstractButton::clicked, this, [onSelect, strategy = kind.strategy] { onSelect(strategy); });
+            choices->addWidget(choice);
+            m_choices.insert(kind.strategy, choice);
+        }
+        choices->addStretch(1);
+        column->addLayout(choices);
+        setChoicesEnabled(choicesEnabled);
+        setStrategy(std::nullopt);
+    }
+
+    void setStrategy(std::optional<ConflictStrategy> strategy)
+    {
+        m_resolved = strategy.has_value();
+        m_symbol->setSymbol(m_resolved ? QStringLiteral("checkmark.circle.fill")
+                                       : QStringLiteral("exclamationmark.circle.fill"));
+        m_symbol->setTint(m_resolved ? Palette::success : Palette::warning);
+        m_badge->setVisible(m_resolved);
+        for (auto it = m_choices.begin(); it != m_choices.end(); ++it)
+            static_cast<ChoiceButton*>(it.value())->setSelected(strategy == it.key());
+        update();
+    }
+    void setChoicesEnabled(bool enabled)
+    {
+        for (QAbstractButton* choice : m_choices)
+            choice->setEnabled(enabled);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        p.fillPath(shape, (m_resolved ? Palette::successSubtle.opacity(0.5) : Palette::surface).in(this));
+        p.setPen(QPen((m_resolved ? Palette::successBorder : Palette::border).in(this), 1));
+        p.drawPath(shape);
+    }
+
+private:
+    SymbolView* m_symbol;
+    TintedBox* m_badge;
+    QMap<ConflictStrategy, QAbstractButton*> m_choices;
+    bool m_resolved = false;
+};
+
+const QString ConflictSheet::finishMessage = QStringLiteral("Fixed mix-up: resolved conflicting changes");
+const QString ConflictSheet::loadFailedSentence =
+    QString::fromUtf16(u"Couldn’t load the list of files. Try closing and reopening this.");
+const QString ConflictSheet::finishFailedPrefix = QString::fromUtf16(u"Couldn’t finish sorting this out: ");
+const QString ConflictSheet::abortFailedSentence =
+    QString::fromUtf16(u"Couldn’t go back. Try closing and reopening your project.");
+
+QString ConflictSheet::resolveFailedSentence(const QString& path)
+{
+    return QString::fromUtf16(u"Couldn’t resolve ") + QFileInfo(path).fileName() + QStringLiteral(". Try again.");
+}
+
+ConflictSheet::ConflictSheet(const AppContext& context, const Project& project, QWidget* parent)
+    : SheetFrame({500, 560}, parent), m_context(context), m_project(project)
+{
+    setObjectName(QStringLiteral("conflictSheet"));
+    auto* column = this->column();
+
+    m_title = addHeader(QStringLiteral("arrow.triangle.merge"), Palette::warning,
+                        QString::fromUtf16(u"Some files were changed by both you and someone else. This is totally "
+                                           u"normal when working together — just pick which version to keep for "
+                                           u"each file."));
+
+    auto* note = noticeBox(
+        Palette::infoSubtle, new SymbolView(QStringLiteral("info.circle.fill"), 14, Palette::info),
+        new TokenText(QString::fromUtf16(u"\"Keep both\" leaves both versions in the file with markers so you can "
+                                         u"edit it yourself later. Use it when you’re not sure which version to keep."),
+                      Typography::caption, Palette::textTertiary));
+    note->layout()->setContentsMargins(12, 12, 12, 12);
+    column->addWidget(note);
+    column->addSpacing(16);
+
+    // Loading
+    m_loadingBlock = new QWidget;
+    m_loadingBlock->setObjectName(QStringLiteral("loadingBlock"));
+    auto* loading = new QVBoxLayout(m_loadingBlock);
+    loading->setContentsMargins(0, 32, 0, 32);
+    loading->setSpacing(10);
+    loading->addWidget(new ProgressSpinner(16, Palette::textTertiary), 0, Qt::AlignHCenter);
+    loading->addWidget(new TokenText(QStringLiteral("Loading files..."), Typography::caption, Palette::textTertiary), 0,
+                       Qt::AlignHCenter);
+    column->addWidget(m_loadingBlock);
+
+    // The files
+    m_list = new QScrollArea;
+    m_list->setObjectName(QStringLiteral("fileList"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_rowsHost = new QWidget;
+    m_rowsHost->setAutoFillBackground(false);
+    auto* rows = new QVBoxLayout(m_rowsHost);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(10);
+    rows->addStretch(1);
+    m_list->setWidget(m_rowsHost);
+    column->addWidget(m_list, 1);
+
+    // Nothing to settle
+    m_emptyBlock = new QWidget;
+    m_emptyBlock->setObjectName(QStringLiteral("emptyBlock"));
+    auto* empty = new QVBoxLayout(m_emptyBlock);
+    empty->setContentsMargins(0, 32, 0, 32);
+    empty->setSpacing(8);
+    empty->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), 28, Palette::success), 0, Qt::AlignHCenter);
+    empty->addWidget(new TokenText(QStringLiteral("No conflicting files found."), Typography::body, Palette::textTertiary),
+                     0, Qt::AlignHCenter);
+    column->addWidget(m_emptyBlock);
+
+    // The failure
+    m_errorRow = new QWidget;
+    m_errorRow->setObjectName(QStringLiteral("errorRow"));
+    m_errorText = new TokenText(QString(), Typography::caption, Palette::danger);
+    m_errorText->setObjectName(QStringLiteral("errorText"));
+    auto* errorLayout =
+        symbolRow(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger), m_errorText);
+    errorLayout->setContentsMargins(0, 12, 0, 0);
+    m_errorRow->setLayout(errorLayout);
+    column->addWidget(m_errorRow);
+
+    column->addSpacing(16);
+    column->addStretch(0);
+
+    // How many are settled
+    m_counterRow = new QWidget;
+    m_counterRow->setObjectName(QStringLiteral("counterRow"));
+    auto* counterLayout = new QHBoxLayout(m_counterRow);
+    counterLayout->setContentsMargins(0, 0, 0, 12);
+    m_counter = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_counter->setObjectName(QStringLiteral("counter"));
+    counterLayout->addWidget(m_counter, 1);
+    column->addWidget(m_counterRow);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    m_neverMind = new StyledButton(ButtonStyle::dangerOutline, QStringLiteral("Never mind"));
+    m_neverMind->setObjectName(QStringLiteral("neverMindButton"));
+    connect(m_neverMind, &QAbstractButton::clicked, this, &ConflictSheet::abortResolving);
+    buttons->addWidget(m_neverMind);
+    buttons->addStretch(1);
+    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
+    m_done->setObjectName(QStringLiteral("doneButton"));
+    m_done->setSymbol(kDoneSymbol);
+    connect(m_done, &QAbstractButton::clicked, this, &ConflictSheet::finishResolving);
+    buttons->addWidget(m_done);
+    column->addLayout(buttons);
+    setDefaultButton(m_done);
+
+    if (context.settings)
+        connect(context.settings, &AppSettings::namingStyleChanged, this, &ConflictSheet::refreshTexts);
+    refreshTexts();
+    refresh();
+    loadConflictedFiles();
+}
+
+void ConflictSheet::refreshTexts()
+{
+    const NamingStyle style = m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
+    m_title->setText(text(Term::fixMixUpTitle, style));
+}
+
+bool ConflictSheet::canFinish() const
+{
+    if (m_isLoading || m_isFinishing || m_isAborting)
+        return false;
+    if (m_conflictFiles.isEmpty())
+        return m_mergeUnfinished;
+    for (const QString& path : m_conflictFiles) {
+        if (!m_strategies.contains(path))
+            return false;
+    }
+    return true;
+}
+
+void ConflictSheet::refresh()
+{
+    const bool listing = !m_isLoading && !m_conflictFiles.isEmpty();
+    m_loadingBlock->setVisible(m_isLoading);
+    m_list->setVisible(listing);
+    m_emptyBlock->setVisible(!m_isLoading && m_conflictFiles.isEmpty());
+    m_errorRow->setVisible(m_errorMessage.has_value());
+    m_errorText->setText(m_errorMessage.value_or(QString()));
+    m_counterRow->setVisible(listing);
+    m_counter->setText(QStringLiteral("%1 of %2 files sorted out").arg(m_strategies.size()).arg(m_conflictFiles.size()));
+    const bool busy = m_isFinishing || m_isAborting;
+    for (qsizetype i = 0; i < m_rows.size() && i < m_conflictFiles.size(); ++i) {
+        const auto strategy = m_strategies.constFind(m_conflictFiles[i]);
+        m_rows[i]->setStrategy(strategy == m_strategies.cend() ? std::nullopt : std::optional(*strategy));
+        m_rows[i]->setChoicesEnabled(!busy);
+    }
+    m_neverMind->setEnabled(!busy);
+    m_done->setEnabled(canFinish());
+    setButtonBusy(m_done, m_isFinishing, kDoneSymbol);
+}
+
+void ConflictSheet::rebuildRows()
+{
+    qDeleteAll(m_rows);
+    m_rows.clear();
+    auto* layout = static_cast<QVBoxLayout*>(m_rowsHost->layout());
+    for (const QString& path : m_conflictFiles) {
+        auto* row = new ConflictFileRow(
+            path, [this, path](ConflictStrategy strategy) { resolveFile(path, strategy); },
+            !m_isFinishing && !m_isAborting);
+        layout->insertWidget(layout->count() - 1, row);
+        m_rows << row;
+    }
+}
+
+void ConflictSheet::setLoading(bool loading)
+{
+    m_isLoading = loading;
+    refresh();
+}
+
+void ConflictSheet::showList(QStringList files, bool mergeUnfinished)
+{
+    m_conflictFiles = std::move(files);
+    m_mergeUnfinished = mergeUnfinished;
+    m_isLoading = false;
+    rebuildRows();
+    refresh();
+}
+
+void ConflictSheet::recordChoice(const QString& path, ConflictStrategy strategy)
+{
+    m_strategies.insert(path, strategy);
+    refresh();
+}
+
+void ConflictSheet::setErrorMessage(std::optional<QString> message)
+{
+    m_errorMessage = std::move(message);
+    refresh();
+}
+
+void ConflictSheet::setFinishing(bool finishing)
+{
+    m_isFinishing = finishing;
+    refresh();
+}
+
+void ConflictSheet::setAborting(bool aborting)
+{
+    m_isAborting = aborting;
+    refresh();
+}
+
+QCoro::Task<> ConflictSheet::loadConflictedFiles()
+{
+    m_isLoading = true;
+    m_errorMessage.reset();
+    refresh();
+    return loadTask(QPointer(this), m_project.path);
+}
+
+QCoro::Task<> ConflictSheet::loadTask(QPointer<ConflictSheet> sheet, QString folder)
+{
+    std::optional<QStringList> files;
+    try {
+        files = co_await GitService::conflictedFiles(folder);
+    } catch (const std::exception&) {
+    }
+    if (!sheet)
+        co_return;
+    if (files) {
+        sheet->showList(*files, GitService::isMergeInProgress(folder));
+    } else {
+        sheet->m_errorMessage = loadFailedSentence;
+        sheet->m_mergeUnfinished = false; // what git holds is unknown: only giving up is offered
+        sheet->setLoading(false);
+    }
+}
+
+void ConflictSheet::resolveFile(const QString& path, ConflictStrategy strategy)
+{
+    if (m_isFinishing || m_isAborting)
+        return;
+    resolveTask(QPointer(this), path, strategy, m_project.path);
+}
+
+QCoro::Task<> ConflictSheet::resolveTask(QPointer<ConflictSheet> sheet, QString path, ConflictStrategy strategy,
+                                         QString folder)
+{
+    bool resolved = false;
+    try {
+        co_await GitService::resolveConflict(path, strategy, folder);
+        resolved = true;
+    } catch (const std::exception&) {
+    }
+    if (!sheet)
+        co_return;
+    if (resolved) {
+        sheet->m_errorMessage.reset();
+        sheet->recordChoice(path, strategy);
+    } else {
+        sheet->setErrorMessage(resolveFailedSentence(path));
+    }
+}
+
+void ConflictSheet::closeSettled(QPointer<ConflictSheet> sheet, QPointer<FolderWatcher> watcher)
+{
+    if (watcher)
+        watcher->recordConflictState(false); // the banner goes before the reload ends
+    startReload(watcher);
+    if (sheet)
+        sheet->accept();
+}
+
+void ConflictSheet::finishResolving()
+{
+    if (!canFinish())
+        return;
+    m_isFinishing = true;
+    m_errorMessage.reset();
+    refresh();
+    finishTask(QPointer(this), QPointer(m_context.folderWatcher), m_project.path);
+}
+
+QCoro::Task<> ConflictSheet::finishTask(QPointer<ConflictSheet> sheet, QPointer<FolderWatcher> watcher, QString folder)
+{
+    WatcherPause pause(watcher);
+    co_await pause.begin();
+    std::exception_ptr failure;
+    try {
+        co_await GitService::finishMerge(finishMessage, folder);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        closeSettled(sheet, watcher);
+        co_return;
+    }
+    if (sheet) {
+        sheet->m_errorMessage = finishFailedPrefix + userFacingMessage(failure);
+        sheet->setFinishing(false);
+    }
+}
+
+void ConflictSheet::abortResolving()
+{
+    if (m_isFinishing || m_isAborting)
+        return;
+    m_isAborting = true;
+    m_errorMessage.reset();
+    refresh();
+    abortTask(QPointer(this), QPointer(m_context.folderWatcher), m_project.path);
+}
+
+QCoro::Task<> ConflictSheet::abortTask(QPointer<ConflictSheet> sheet, QPointer<FolderWatcher> watcher, QString folder)
+{
+    WatcherPause pause(watcher);
+    co_await pause.begin();
+    bool aborted = false;
+    try {
+        co_await GitService::abortMerge(folder);
+        aborted = true;
+    } catch (const std::exception&) {
+    }
+    if (aborted) {
+        closeSettled(sheet, watcher);
+        co_return;
+    }
+    if (sheet) {
+        sheet->m_errorMessage = abortFailedSentence;
+        sheet->setAborting(false);
+    }
+}

@@ -1,0 +1,117 @@
+#include "sheets/branches/TossIdeaFlow.h"
+
+#include "git/GitCompare.h"
+#include "git/GitError.h"
+#include "git/GitIdeas.h"
+#include "git/GitSafety.h"
+#include "git/GitSetup.h"
+#include "git/GitStatus.h"
+#include "git/GitWorkAside.h"
+#include "monitoring/WatcherPause.h"
+#include "projects/TossedIdeaStore.h"
+#include "services/UserFacingMessage.h"
+#include "sheets/branches/KeepIdeaFlow.h"
+
+#include <QDateTime>
+#include <exception>
+
+namespace TossIdea {
+
+const QString failurePrefix = QString::fromUtf16(u"Couldn’t toss that idea. ");
+const QString notAnIdeaSentence =
+    QString::fromUtf16(u"You’re not trying out an idea right now, so there’s nothing to toss.");
+const QString partialSuccessSentence = QString::fromUtf16(
+    u"You’re back on your main project. The old idea branch couldn’t be removed, but that won’t cause any problems.");
+const QString unsavedWorkNote = QString::fromUtf16(
+    u"These haven’t been kelved yet. They’ll be put aside as paused work, so you can still pick them back up.");
+
+QString stashMessage(const QString& branch)
+{
+    return QString::fromUtf16(GitService::kAutoStashMarker) + QStringLiteral(": unsaved work from the tossed idea ") + branch;
+}
+
+QString unsavedFilesLine(qsizetype count)
+{
+    return QStringLiteral("You have %1 unsaved file%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QCoro::Task<Result> run(Job job)
+{
+    Result result;
+    WatcherPause pause(job.watcher);
+    co_await pause.begin();
+
+    QString mainBranch;
+    std::exception_ptr failure;
+    try {
+        result.branch = co_await GitService::currentBranch(job.folder);
+        mainBranch = co_await GitService::mainBranchName(job.folder);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        result.errorMessage = failurePrefix + userFacingMessage(failure);
+        co_return result;
+    }
+    if (!result.branch.startsWith(QLatin1String("idea/")) || result.branch == mainBranch) {
+        result.outcome = Outcome::Refused;
+        result.errorMessage = notAnIdeaSentence;
+        co_return result;
+    }
+
+    TossedIdea record;
+    record.name = KeepIdea::ideaName(result.branch);
+    record.branchName = result.branch;
+    try {
+        record.forkPointHash = (co_await GitService::forkPoint(result.branch, job.folder)).left(7);
+    } catch (const std::exception&) {
+    }
+    if (job.watcher) {
+        for (const GitService::BranchTip& tip : job.watcher->branchList()) {
+            if (tip.name == result.branch) {
+                record.tipHash = tip.tipHash;
+                break;
+            }
+        }
+    }
+
+    try {
+        // Unsaved work never goes with the idea: it waits as paused work, or the toss doesn't happen.
+        result.stash = co_await GitService::stashChanges(stashMessage(result.branch), job.folder);
+        co_await GitService::switchBranch(mainBranch, job.folder);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        result.errorMessage = failurePrefix + userFacingMessage(failure);
+        if (result.stash) {
+            bool onIdea = false;
+            try {
+                onIdea = co_await GitService::currentBranch(job.folder) == result.branch;
+            } catch (const std::exception&) {
+            }
+            result.workPaused = !(onIdea && co_await GitService::bringWorkBack(*result.stash, job.folder));
+            if (result.workPaused)
+                *result.errorMessage += u' ' + KeepIdea::workPausedSentence;
+            co_await updatePausedWork(job.watcher, job.folder);
+        }
+        co_return result;
+    }
+
+    result.outcome = Outcome::Tossed;
+    record.tossedAt = QDateTime::currentDateTimeUtc();
+    TossedIdeaStore::append(record, job.folder);
+    try {
+        co_await GitService::deleteBranch(result.branch, job.folder);
+    } catch (const std::exception&) {
+        result.partialSuccessMessage = partialSuccessSentence;
+    }
+    if (result.stash) {
+        result.workPaused = true;
+        co_await updatePausedWork(job.watcher, job.folder);
+    }
+    startReload(job.watcher);
+    co_return result;
+}
+
+} // namespace TossIdea

@@ -1,0 +1,253 @@
+#include "WorkFixture.h"
+#include "design/Buttons.h"
+#include "design/SheetFrame.h"
+#include "monitoring/HistoryUpkeep.h"
+#include "sheets/branches/ConflictSheet.h"
+
+#include <QAbstractButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace WorkTest;
+
+namespace {
+
+const QString kNested = QStringLiteral("site/pages/about.html");
+const QString kAccented = QString::fromUtf16(u"menu café ☕.txt");
+const QString kDeleted = QStringLiteral("prices.txt"); // changed on main, deleted on the idea
+
+// main and "idea/new-home-page" change the same three files; merging the idea into main stops on all three.
+void makeConflictingMerge(ProjectRepo& repo)
+{
+    for (const QString& file : {kNested, kAccented, kDeleted})
+        repo.write(file, "shared\n");
+    repo.write(QStringLiteral("calm.txt"), "untouched\n");
+    repo.commit(QStringLiteral("First version"));
+    repo.switchToNew(QStringLiteral("idea/new-home-page"));
+    repo.write(kNested, "theirs about\n");
+    repo.write(kAccented, "theirs menu\n");
+    repo.remove(kDeleted);
+    repo.commit(QStringLiteral("Idea"));
+    repo.switchTo(QStringLiteral("main"));
+    repo.write(kNested, "mine about\n");
+    repo.write(kAccented, "mine menu\n");
+    repo.write(kDeleted, "mine prices\n");
+    repo.commit(QStringLiteral("Main"));
+    QVERIFY(!repo.run({QStringLiteral("merge"), QStringLiteral("idea/new-home-page")}).ok());
+    QVERIFY(repo.mergeInProgress());
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+QWidget* rowFor(QWidget* sheet, const QString& path)
+{
+    for (auto* row : sheet->findChildren<QWidget*>(QStringLiteral("conflictRow"))) {
+        if (row->property("path").toString() == path)
+            return row;
+    }
+    qFatal("no row for %s", qPrintable(path));
+}
+
+void choose(QWidget* sheet, const QString& path, ConflictStrategy strategy)
+{
+    child<QAbstractButton>(rowFor(sheet, path), qPrintable(toString(strategy)))->click();
+}
+
+} // namespace
+
+class TestConflictSheet : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        m_settings = std::make_unique<AppSettings>();
+    }
+
+    // Every file is settled one way, the counter follows, and Done records the merge of both sides.
+    void resolveEachWayThenDone()
+    {
+        ProjectRepo repo;
+        makeConflictingMerge(repo);
+        Shared shared(repo);
+        QVERIFY(shared.watcher->isInConflictState());
+        QPointer sheet = new ConflictSheet(shared.context(m_settings.get(), nullptr), shared.project);
+        sheet->show();
+        QCOMPARE(sheet->size(), QSize(500, 560));
+        QCOMPARE(child<TokenText>(sheet, "title")->text(), QStringLiteral("Fix a mix-up"));
+        QVERIFY(sheet->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
+        QCOMPARE(sorted(sheet->conflictFiles()), sorted({kNested, kAccented, kDeleted}));
+        QVERIFY(child<QWidget>(sheet, "emptyBlock")->isHidden());
+        auto* done = child<StyledButton>(sheet, "doneButton");
+        QVERIFY(!done->isEnabled());
+        QCOMPARE(child<TokenText>(sheet, "counter")->text(), QStringLiteral("0 of 3 files sorted out"));
+
+        const struct {
+            QString path;
+            ConflictStrategy strategy;
+            QByteArray content; // in the folder once chosen
+        } choices[] = {{kNested, ConflictStrategy::KeepMine, "mine about\n"},
+                       {kAccented, ConflictStrategy::KeepTheirs, "theirs menu\n"},
+                       {kDeleted, ConflictStrategy::KeepBoth, "mine prices\n"}};
+        int settled = 0;
+        for (const auto& choice : choices) {
+            QVERIFY(!done->isEnabled());
+            choose(sheet, choice.path, choice.strategy);
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->strategies().value(choice.path) == choice.strategy &&
+                                         sheet->strategies().contains(choice.path),
+                                     20000);
+            ++settled;
+            QCOMPARE(repo.read(choice.path), choice.content);
+            QCOMPARE(child<TokenText>(sheet, "counter")->text(),
+                     QStringLiteral("%1 of 3 files sorted out").arg(settled));
+            QVERIFY(!child<QWidget>(rowFor(sheet, choice.path), "resolvedBadge")->isHidden());
+        }
+        QVERIFY(sheet->errorMessage() == std::nullopt);
+        QVERIFY(done->isEnabled());
+
+        // The new merge commit sets the watcher's history upkeep going once the pause ends.
+        QSignalSpy graphWritten(&shared.watcher->upkeep(), &HistoryUpkeep::commitGraphUpdated);
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QVERIFY(sheet->isFinishing());
+        QVERIFY(isButtonBusy(done));
+        QVERIFY(!child<StyledButton>(sheet, "neverMindButton")->isEnabled());
+        // No choice runs while the merge is being recorded.
+        QVERIFY(!child<QAbstractButton>(rowFor(sheet, kNested), "keepTheirs")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        shared.settle();
+
+        QVERIFY(!repo.mergeInProgress());
+        QCOMPARE(repo.subject(), ConflictSheet::finishMessage);
+        QCOMPARE(repo.git({QStringLiteral("rev-list"), QStringLiteral("--parents"), QStringLiteral("-1"),
+                           QStringLiteral("HEAD")})
+                     .split(u' ')
+                     .size(),
+                 3);
+        QCOMPARE(repo.git({QStringLiteral("show"), QStringLiteral("HEAD:") + kAccented}), QStringLiteral("theirs menu"));
+        QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+        QVERIFY(!shared.watcher->isInConflictState());
+        QVERIFY(!shared.watcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!graphWritten.isEmpty(), 20000);
+    }
+
+    // Never mind gives the merge up with every choice made so far.
+    void neverMind()
+    {
+        ProjectRepo repo;
+        makeConflictingMerge(repo);
+        const QString before = repo.head();
+        Shared shared(repo);
+        QPointer sheet = new ConflictSheet(shared.context(m_settings.get(), nullptr), shared.project);
+        sheet->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
+        choose(sheet, kAccented, ConflictStrategy::KeepTheirs);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->strategies().contains(kAccented), 20000);
+
+        child<StyledButton>(sheet, "neverMindButton")->click();
+        QVERIFY(sheet->isAborting());
+        QVERIFY(!child<StyledButton>(sheet, "doneButton")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        shared.settle();
+        QVERIFY(!repo.mergeInProgress());
+        QCOMPARE(repo.head(), before);
+        QCOMPARE(repo.read(kAccented), QByteArray("mine menu\n"));
+        QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+        QVERIFY(!shared.watcher->isInConflictState());
+        QVERIFY(!shared.watcher->isPaused());
+    }
+
+    // A choice git can't carry out names the file only and leaves the row unsettled.
+    void failedChoice()
+    {
+        ProjectRepo repo;
+        makeConflictingMerge(repo);
+        Shared shared(repo);
+        ConflictSheet sheet(shared.context(m_settings.get(), nullptr), shared.project);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), 20000);
+        // The idea deleted the file: git has no version of theirs to check out.
+        choose(&sheet, kDeleted, ConflictStrategy::KeepTheirs);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.errorMessage().has_value(), 20000);
+        QCOMPARE(*sheet.errorMessage(), QString::fromUtf16(u"Couldn’t resolve prices.txt. Try again."));
+        QVERIFY(!sheet.strategies().contains(kDeleted));
+        QVERIFY(!child<QWidget>(&sheet, "errorRow")->isHidden());
+
+        choose(&sheet, kNested, ConflictStrategy::KeepTheirs);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.strategies().contains(kNested), 20000);
+        QVERIFY(!sheet.errorMessage());
+        QCOMPARE(QString::fromUtf16(u"Couldn’t resolve about.html. Try again."),
+                 ConflictSheet::resolveFailedSentence(kNested));
+    }
+
+    // Files settled outside the sheet leave an empty list: Done still records the unfinished merge, and with no
+    // merge at all there is nothing to finish.
+    void emptyList_data()
+    {
+        QTest::addColumn<bool>("merging");
+        QTest::newRow("merge unfinished") << true;
+        QTest::newRow("no merge") << false;
+    }
+    void emptyList()
+    {
+        QFETCH(bool, merging);
+        ProjectRepo repo;
+        makeConflictingMerge(repo);
+        repo.git({QStringLiteral("add"), QStringLiteral("-A")});
+        if (!merging)
+            repo.git({QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("Settled elsewhere")});
+        const QString before = repo.head();
+        Shared shared(repo);
+        QPointer sheet = new ConflictSheet(shared.context(m_settings.get(), nullptr), shared.project);
+        sheet->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
+        QVERIFY(sheet->conflictFiles().isEmpty());
+        QVERIFY(!child<QWidget>(sheet, "emptyBlock")->isHidden());
+        QVERIFY(child<QWidget>(sheet, "counterRow")->isHidden());
+        QCOMPARE(child<StyledButton>(sheet, "doneButton")->isEnabled(), merging);
+        QVERIFY(child<StyledButton>(sheet, "neverMindButton")->isEnabled());
+        if (!merging) {
+            QVERIFY(!sheet->canFinish());
+            return;
+        }
+        QSignalSpy graphWritten(&shared.watcher->upkeep(), &HistoryUpkeep::commitGraphUpdated);
+        child<StyledButton>(sheet, "doneButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        shared.settle();
+        QVERIFY(!repo.mergeInProgress());
+        QCOMPARE(repo.subject(), ConflictSheet::finishMessage);
+        QCOMPARE(repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^1")}), before);
+        QTRY_VERIFY_WITH_TIMEOUT(!graphWritten.isEmpty(), 20000);
+    }
+
+    // A merge commit git refuses keeps the sheet open with the sentence and the choices; the watcher resumes.
+    void failedFinish()
+    {
+        ProjectRepo repo;
+        makeConflictingMerge(repo);
+        Shared shared(repo);
+        repo.failingHook(QStringLiteral("pre-commit"));
+        ConflictSheet sheet(shared.context(m_settings.get(), nullptr), shared.project);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), 20000);
+        for (const QString& path : sheet.conflictFiles())
+            choose(&sheet, path, ConflictStrategy::KeepMine);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet.strategies().size(), 3, 20000);
+        sheet.finishResolving();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isFinishing(), 20000);
+        QVERIFY(sheet.errorMessage() && sheet.errorMessage()->startsWith(ConflictSheet::finishFailedPrefix));
+        QVERIFY(child<StyledButton>(&sheet, "doneButton")->isEnabled());
+        QCOMPARE(sheet.strategies().size(), 3);
+        QVERIFY(repo.mergeInProgress());
+        QTRY_VERIFY(!shared.watcher->isPaused());
+    }
+
+private:
+    std::unique_ptr<AppSettings> m_settings;
+};
+
+QTEST_MAIN(TestConflictSheet)
+#include "test_conflict_sheet.moc"

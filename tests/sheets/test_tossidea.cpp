@@ -1,0 +1,202 @@
+#include "WorkFixture.h"
+#include "design/Buttons.h"
+#include "design/SheetFrame.h"
+#include "projects/TossedIdeaStore.h"
+#include "sheets/branches/TossIdeaFlow.h"
+#include "sheets/branches/TossIdeaSheet.h"
+
+#include <QtTest>
+
+using namespace WorkTest;
+
+namespace {
+
+// main holds notes.txt and old.txt; `branch` starts from it and adds idea.txt, and is checked out.
+QString makeBranch(ProjectRepo& repo, const QString& branch)
+{
+    repo.write(QStringLiteral("notes.txt"), "first notes\n");
+    repo.write(QStringLiteral("old.txt"), "old\n");
+    const QString fork = repo.commit(QStringLiteral("First version"));
+    if (branch != QStringLiteral("main")) {
+        repo.switchToNew(branch);
+        repo.commitFile(QStringLiteral("idea.txt"), "the idea\n", QStringLiteral("Started exploring: Dark mode"));
+    }
+    return fork;
+}
+
+QString shortHash(const GitFixture& repo, const QString& revision)
+{
+    return repo.git({QStringLiteral("rev-parse"), QStringLiteral("--short"), revision});
+}
+
+} // namespace
+
+class TestTossIdea : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        m_settings = std::make_unique<AppSettings>();
+    }
+
+    // A clean or dirty idea is tossed: main is checked out, the branch is gone, the record names it, and unsaved
+    // work waits whole in a stash entry the paused-work banner offers.
+    void tossing_data()
+    {
+        QTest::addColumn<bool>("dirty");
+        QTest::newRow("clean") << false;
+        QTest::newRow("unsaved work") << true;
+    }
+    void tossing()
+    {
+        QFETCH(bool, dirty);
+        ProjectRepo repo;
+        const QString fork = makeBranch(repo, QStringLiteral("idea/dark-mode"));
+        const QString tip = shortHash(repo, QStringLiteral("HEAD"));
+        const QString mainTree = repo.tree(QStringLiteral("main"));
+        Shared shared(repo);
+        runTask(shared.watcher->refreshAll());
+        if (dirty) {
+            repo.writeWork(typicalWork());
+            shared.refresh();
+        }
+
+        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get())}));
+        QVERIFY(result.ok());
+        shared.settle();
+        QCOMPARE(result.value->outcome, TossIdea::Outcome::Tossed);
+        QVERIFY(!result.value->errorMessage);
+        QVERIFY(!result.value->partialSuccessMessage);
+        QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
+        QVERIFY(repo.git({QStringLiteral("branch"), QStringLiteral("--list"), QStringLiteral("idea/*")}).isEmpty());
+        QCOMPARE(repo.tree(QStringLiteral("HEAD")), mainTree);
+        QVERIFY(!shared.watcher->isPaused());
+
+        const QList<TossedIdea> records = TossedIdeaStore::load(repo.path());
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records[0].name, QStringLiteral("Dark Mode"));
+        QCOMPARE(records[0].branchName, QStringLiteral("idea/dark-mode"));
+        QCOMPARE(records[0].forkPointHash, fork.left(7));
+        QCOMPARE(records[0].tipHash, tip);
+        QVERIFY(records[0].tossedAt.isValid());
+
+        const QStringList stashes = repo.stashHashes();
+        QCOMPARE(stashes.size(), dirty ? 1 : 0);
+        QCOMPARE(result.value->workPaused, dirty);
+        if (dirty) {
+            QCOMPARE(*result.value->stash, stashes[0]);
+            QVERIFY(repo.stashSubject(stashes[0]).endsWith(TossIdea::stashMessage(QStringLiteral("idea/dark-mode"))));
+            QCOMPARE(repo.missingFromStash(stashes[0], typicalWork()), std::nullopt);
+            QVERIFY(shared.watcher->hasStashedWork());
+            // Nothing of the work is left on main (the tossed-ideas record is the application's own file).
+            QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("--"),
+                               QStringLiteral("."), QStringLiteral(":(exclude).vimbokelve")}),
+                     QString());
+        }
+    }
+
+    // Only an idea is ever tossed: nothing changes on any other branch.
+    void refusesOtherBranches_data()
+    {
+        QTest::addColumn<QString>("branch");
+        QTest::newRow("main") << "main";
+        QTest::newRow("feature branch") << "feature/checkout";
+        QTest::newRow("edition") << "release/spring";
+        QTest::newRow("idea-like name") << "ideas/menu";
+    }
+    void refusesOtherBranches()
+    {
+        QFETCH(QString, branch);
+        ProjectRepo repo;
+        makeBranch(repo, branch);
+        repo.writeWork(typicalWork());
+        const QString head = repo.head();
+        Shared shared(repo);
+
+        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get())}));
+        QVERIFY(result.ok());
+        QCOMPARE(result.value->outcome, TossIdea::Outcome::Refused);
+        QVERIFY(result.value->errorMessage == TossIdea::notAnIdeaSentence);
+        QCOMPARE(repo.currentBranch(), branch);
+        QCOMPARE(repo.head(), head);
+        QCOMPARE(repo.missingFromFolder(typicalWork()), std::nullopt);
+        QVERIFY(repo.stashHashes().isEmpty());
+        QVERIFY(TossedIdeaStore::load(repo.path()).isEmpty());
+        QVERIFY(!shared.watcher->isPaused());
+    }
+
+    // A switch that fails writes no record and brings the unsaved work back on the idea.
+    void failedSwitch()
+    {
+        ProjectRepo repo;
+        makeBranch(repo, QStringLiteral("idea/dark-mode"));
+        repo.git({QStringLiteral("branch"), QStringLiteral("-m"), QStringLiteral("main"), QStringLiteral("trunk")});
+        repo.writeWork(typicalWork());
+        Shared shared(repo);
+
+        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get())}));
+        QVERIFY(result.ok());
+        QCOMPARE(result.value->outcome, TossIdea::Outcome::Failed);
+        QVERIFY(result.value->errorMessage->startsWith(TossIdea::failurePrefix));
+        QVERIFY(!result.value->workPaused);
+        QCOMPARE(repo.currentBranch(), QStringLiteral("idea/dark-mode"));
+        QCOMPARE(repo.missingFromFolder(typicalWork()), std::nullopt);
+        QVERIFY(repo.stashHashes().isEmpty());
+        QVERIFY(TossedIdeaStore::load(repo.path()).isEmpty());
+        QVERIFY(!shared.watcher->isPaused());
+    }
+
+    void unsavedFilesLine_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("one") << 1 << "You have 1 unsaved file";
+        QTest::newRow("two") << 2 << "You have 2 unsaved files";
+    }
+    void unsavedFilesLine()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, line);
+        QCOMPARE(TossIdea::unsavedFilesLine(count), line);
+    }
+
+    // The sheet shows the idea and the warning from what the watcher shows, tosses on Return and closes.
+    void sheet()
+    {
+        ProjectRepo repo;
+        makeBranch(repo, QStringLiteral("idea/dark-mode"));
+        Shared shared(repo);
+        QPointer sheet = new TossIdeaSheet(shared.context(m_settings.get(), nullptr), shared.project);
+        sheet->show();
+        QCOMPARE(sheet->size(), QSize(460, 400));
+        QCOMPARE(child<TokenText>(sheet, "title")->text(), QStringLiteral("Toss this idea?"));
+        QCOMPARE(child<TokenText>(sheet, "ideaName")->text(), QStringLiteral("Dark Mode"));
+        QVERIFY(child<QWidget>(sheet, "unsavedWarning")->isHidden());
+        QCOMPARE(child<StyledButton>(sheet, "tossButton")->property("gitTerm").toString(),
+                 QStringLiteral("git checkout main && git branch -D"));
+
+        repo.write(QStringLiteral("notes.txt"), "edited\n");
+        shared.refresh();
+        QVERIFY(!child<QWidget>(sheet, "unsavedWarning")->isHidden());
+        QCOMPARE(child<TokenText>(sheet, "unsavedCount")->text(), QStringLiteral("You have 1 unsaved file"));
+        QCOMPARE(sheet->size(), QSize(460, 500));
+
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QVERIFY(sheet->isLoading());
+        QVERIFY(isButtonBusy(child<StyledButton>(sheet, "tossButton")));
+        QVERIFY(child<StyledButton>(sheet, "cancelButton")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        shared.settle();
+        QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
+        QCOMPARE(repo.read(QStringLiteral("notes.txt")), QByteArray("first notes\n"));
+        QCOMPARE(repo.stashHashes().size(), 1);
+    }
+
+private:
+    std::unique_ptr<AppSettings> m_settings;
+};
+
+QTEST_MAIN(TestTossIdea)
+#include "test_tossidea.moc"
