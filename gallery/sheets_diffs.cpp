@@ -2,6 +2,7 @@
 #include "Gallery.h"
 
 #include "design/AppContext.h"
+#include "design/DiffContentView.h"
 #include "git/GitDiff.h"
 #include "projects/AppSettings.h"
 #include "sheets/branches/BranchCompareSheet.h"
@@ -10,6 +11,7 @@
 #include "sheets/snapshot/WhatChangedSheet.h"
 
 #include <QDateTime>
+#include <QListView>
 
 namespace {
 
