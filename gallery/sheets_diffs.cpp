@@ -97,7 +97,6 @@ VK_GALLERY_PAGE("sheet-what-changed-summary", [](const GalleryContext& c) -> QWi
     sheet->showSummary(QStringLiteral(
         "You gave the home page a proper name and a warmer welcome, and added a new style file that sets a classic "
         "font and a soft cream background."));
-    c.settings->setApiKey(QString());
     return sheet;
 });
 

@@ -58,8 +58,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void applyScrollBarLook();
+
     DiffLineModel* m_model;
     QListView* m_list;
     QWidget* m_outline;

@@ -91,8 +91,6 @@ SheetDialog::SheetDialog(QSize size, QWidget* parent) : QDialog(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     if (size.height() > 0)
         setFixedSize(size);
-    else
-        setFixedWidth(size.width());
 }
 
 void SheetDialog::paintEvent(QPaintEvent*)
@@ -120,11 +118,14 @@ QWidget* centredState(const QString& symbol, int symbolSize, AdaptiveColor tint,
     if (!symbol.isEmpty())
         column->addWidget(new SymbolView(symbol, symbolSize, tint), 0, Qt::AlignHCenter);
     for (QWidget* text : texts) {
+        // Labels take the whole width and centre their lines, so a long sentence wraps instead of being cut.
         if (auto* label = qobject_cast<QLabel*>(text)) {
             label->setAlignment(Qt::AlignHCenter);
             label->setWordWrap(true);
+            column->addWidget(label);
+        } else {
+            column->addWidget(text, 0, Qt::AlignHCenter);
         }
-        column->addWidget(text, 0, Qt::AlignHCenter);
     }
     column->addStretch();
     return state;

@@ -45,7 +45,8 @@ private:
     QTimer m_timer;
 };
 
-// A window-modal sheet of a fixed size on the window background, deleted when it closes.
+// A window-modal sheet on the window background, deleted when it closes; of a fixed size unless its height is 0
+// (the sheet's layout then decides).
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:

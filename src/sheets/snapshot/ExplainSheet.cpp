@@ -44,7 +44,8 @@ ExplainSheet::ExplainSheet(const AppContext& context, CommitEntry commit, QStrin
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
-    column->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    // 450 points wide, as tall as the text needs.
+    column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
@@ -78,10 +79,12 @@ ExplainSheet::ExplainSheet(const AppContext& context, CommitEntry commit, QStrin
     m_error = new TokenLabel(QString(), Palette::danger, Typography::body);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setWordWrap(true);
+    m_error->setFixedWidth(410);
     column->addWidget(m_error);
     m_explanation = new TokenLabel(QString(), Palette::textPrimary, Typography::body);
     m_explanation->setObjectName(QStringLiteral("explanation"));
     m_explanation->setWordWrap(true);
+    m_explanation->setFixedWidth(410);
     m_explanation->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(m_explanation);
     m_error->hide();

@@ -169,7 +169,8 @@ WhatChangedSheet::WhatChangedSheet(const AppContext& context, QString folder, QW
 void WhatChangedSheet::showEvent(QShowEvent* event)
 {
     SheetDialog::showEvent(event);
-    if (!std::exchange(m_started, true))
+    // A body filled before the sheet shows (pictures of it) stays as it is.
+    if (!std::exchange(m_started, true) && m_body->state() == DiffBody::State::loading)
         loadChanges();
 }
 
