@@ -1,0 +1,32 @@
+// The sheets of the project screen: one route per sheet, name -> how to build it. A request for a name not
+// listed here opens nothing.
+#include "screens/project/ProjectView.h"
+
+#include "sheets/branches/BranchCompareSheet.h"
+#include "sheets/snapshot/ExplainSheet.h"
+#include "sheets/snapshot/PeekSheet.h"
+#include "sheets/snapshot/WhatChangedSheet.h"
+
+#include <QDialog>
+
+QHash<QString, ProjectView::SheetFactory>& ProjectView::sheetRoutes()
+{
+    static QHash<QString, SheetFactory> routes = {
+        // {ProjectSheet::kelveIt, [](const SheetRequest& r) -> QDialog* { return new KelveItSheet(...); }},
+        {ProjectSheet::whatChanged,
+         [](const SheetRequest& r) -> QDialog* { return new WhatChangedSheet(r.context, r.project.path, r.parent); }},
+        {ProjectSheet::peek,
+         [](const SheetRequest& r) -> QDialog* {
+             return r.entry ? new PeekSheet(r.context, *r.entry, r.project.path, r.parent) : nullptr;
+         }},
+        {ProjectSheet::explain,
+         [](const SheetRequest& r) -> QDialog* {
+             return r.entry ? new ExplainSheet(r.context, *r.entry, r.project.path, r.parent) : nullptr;
+         }},
+        {ProjectSheet::compare,
+         [](const SheetRequest& r) -> QDialog* {
+             return r.entry ? new BranchCompareSheet(r.context, *r.entry, r.project.path, r.parent) : nullptr;
+         }},
+    };
+    return routes;
+}
