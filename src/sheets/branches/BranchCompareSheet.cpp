@@ -82,7 +82,7 @@ QCoro::Task<Comparison> compare(CommitEntry entry, QString ideaName, QString fol
 BranchCompareSheet::BranchCompareSheet(const AppContext& context, CommitEntry entry, QString folder, QWidget* parent)
     : SheetDialog({700, 550}, parent), m_context(context), m_entry(std::move(entry)), m_folder(std::move(folder))
 {
-    setObjectName(QStringLiteral("branchCompareSheet"));
+    setObjectName(QStringLiteral("compare"));
     const CommitType type = m_entry.commitType();
     const bool kept = type.kind == CommitType::Kind::IdeaKept;
     const bool started = type.kind == CommitType::Kind::IdeaStarted;

@@ -40,7 +40,7 @@ QCoro::Task<QString> explainCommit(QString hash, QString folder, QString message
 ExplainSheet::ExplainSheet(const AppContext& context, CommitEntry commit, QString folder, QWidget* parent)
     : SheetDialog({450, 0}, parent), m_context(context), m_commit(std::move(commit)), m_folder(std::move(folder))
 {
-    setObjectName(QStringLiteral("explainSheet"));
+    setObjectName(QStringLiteral("explain"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);

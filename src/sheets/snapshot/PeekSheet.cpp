@@ -14,7 +14,7 @@
 PeekSheet::PeekSheet(const AppContext& context, CommitEntry entry, QString folder, QWidget* parent)
     : SheetDialog({600, 500}, parent), m_context(context), m_entry(std::move(entry)), m_folder(std::move(folder))
 {
-    setObjectName(QStringLiteral("peekSheet"));
+    setObjectName(QStringLiteral("peek"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(0);

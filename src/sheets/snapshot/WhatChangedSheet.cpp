@@ -59,7 +59,7 @@ QCoro::Task<std::optional<QString>> summarize(QString folder, AIProvider provide
 WhatChangedSheet::WhatChangedSheet(const AppContext& context, QString folder, QWidget* parent)
     : SheetDialog({600, 500}, parent), m_context(context), m_folder(std::move(folder))
 {
-    setObjectName(QStringLiteral("whatChangedSheet"));
+    setObjectName(QStringLiteral("whatChanged"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(0);
