@@ -65,6 +65,7 @@ int main(int argc, char** argv)
 
     std::vector<double> gitAlone;
     std::vector<double> whole;
+    std::vector<double> viewOnly;
     qsizetype lineCount = 0;
     for (int run = 0; run < kRepeats; ++run) {
         QElapsedTimer timer;
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
         timer.restart();
         QList<DiffLine> lines = QCoro::waitFor(GitService::workingChanges(folder));
         lineCount = lines.size();
+        const qint64 read = timer.nsecsElapsed();
         DiffContentView view;
         view.resize(544, 380);
         view.setLines(std::move(lines));
@@ -84,7 +86,23 @@ int main(int argc, char** argv)
         view.list()->viewport()->repaint();
         QImage first = view.grab().toImage();
         whole.push_back(timer.nsecsElapsed() / 1e6);
+        viewOnly.push_back((timer.nsecsElapsed() - read) / 1e6);
         if (first.isNull())
+            return 1;
+    }
+    // Parsing alone, on git's text of the same diff.
+    QProcess diff;
+    diff.setWorkingDirectory(folder);
+    diff.start(QStringLiteral("git"), {QStringLiteral("diff")});
+    diff.waitForFinished(600000);
+    const QString text = QString::fromUtf8(diff.readAllStandardOutput());
+    std::vector<double> parseOnly;
+    for (int run = 0; run < kRepeats; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const QList<DiffLine> parsed = GitService::parseDiff(text);
+        parseOnly.push_back(timer.nsecsElapsed() / 1e6);
+        if (parsed.isEmpty())
             return 1;
     }
     const double gitMs = median(gitAlone);
@@ -93,5 +111,7 @@ int main(int argc, char** argv)
     std::printf("  git alone (same three runs)        %8.1f ms\n", gitMs);
     std::printf("  open: git, parse, model, paint     %8.1f ms\n", wholeMs);
     std::printf("  beyond git's own time              %8.1f ms\n", wholeMs - gitMs);
+    std::printf("    of which parsing                 %8.1f ms\n", median(parseOnly));
+    std::printf("    of which model and first paint   %8.1f ms\n", median(viewOnly));
     return 0;
 }
