@@ -74,7 +74,10 @@ private Q_SLOTS:
         QVERIFY(showAndLoad(sheet));
         if (expected.isEmpty()) {
             QCOMPARE(sheet->body()->state(), DiffBody::State::empty);
-            QVERIFY(!sheet->findChildren<QLabel*>().isEmpty());
+            const QList<QLabel*> labels = sheet->findChildren<QLabel*>();
+            QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+                return label->isVisible() && label->text() == QStringLiteral("Everything matches your last kelve.");
+            }));
             QTest::qWait(50);
             QVERIFY(m_ai.requests().isEmpty());
         } else {
