@@ -381,4 +381,76 @@ QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withhel
     co_return text.trimmed();
 }
 
+QCoro::Task<QList<DiffLine>> workingChanges(QString folder)
+{
+    const QString unstaged = co_await runGit(diffArguments({QStringLiteral("diff")}), folder);
+    const QString staged = co_await runGit(diffArguments({QStringLiteral("diff"), QStringLiteral("--cached")}), folder);
+    const QString untracked = co_await runGit(
+        readOnlyQueryArguments({QStringLiteral("ls-files"), QStringLiteral("--others"),
+                                QStringLiteral("--exclude-standard"), QStringLiteral("-z")}),
+        folder);
+    QStringList parts;
+    for (const QString& part : {unstaged, staged}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    for (const QString& path : nulSeparated(untracked)) {
+        QString block = QStringLiteral("diff --git a/") + path + QStringLiteral(" b/") + path
+            + QStringLiteral("\nnew file\n");
+        const std::optional<QString> filePath = insideFolder(path, folder);
+        const std::optional<QString> content = filePath ? readUtf8(*filePath) : std::nullopt;
+        if (!content) {
+            block += QStringLiteral("Binary file b/") + path;
+        } else {
+            block += QStringLiteral("--- /dev/null\n+++ b/") + path;
+            QStringView text(*content);
+            if (text.endsWith(u'\n'))
+                text.chop(1);
+            if (!text.isEmpty()) {
+                const QList<QStringView> lines = text.split(u'\n');
+                block += QStringLiteral("\n@@ -0,0 +1,%1 @@").arg(lines.size());
+                for (QStringView line : lines) {
+                    block += QStringLiteral("\n+");
+                    block += line;
+                }
+            }
+        }
+        parts << block;
+    }
+    co_return parseDiff(parts.join(u'\n'));
+}
+
+QString withholdPrivateFiles(const QString& patch)
+{
+    static const QString fileStart = QStringLiteral("diff --git ");
+    QStringList blocks;
+    qsizetype start = 0;
+    while (start < patch.size()) {
+        qsizetype next = patch.indexOf(u'\n' + fileStart, start);
+        next = next < 0 ? patch.size() : next + 1;
+        blocks << patch.mid(start, next - start);
+        start = next;
+    }
+    for (QString& block : blocks) {
+        if (!block.startsWith(fileStart))
+            continue;
+        const QString header = block.section(u'\n', 0, 0);
+        // "diff --git a/<old> b/<new>": the new name is what the rules look at.
+        const qsizetype newName = header.lastIndexOf(QStringLiteral(" b/"));
+        const QString path = newName < 0 ? QString() : header.mid(newName + 3);
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        const bool keyFile = privateKeyExtensions().contains(suffix)
+            && std::any_of(privateKeyMarkers().begin(), privateKeyMarkers().end(),
+                           [&](const QString& marker) { return block.contains(marker); });
+        if (keyFile || isGuardrailProtected(path))
+            block = header + u'\n' + withheldLine.mid(withheldLine.indexOf(u'(')) + u'\n';
+    }
+    return blocks.join(QString());
+}
+
+QCoro::Task<QString> commitChangesForAI(QString hash, QString folder)
+{
+    co_return withholdPrivateFiles(co_await showCommit(std::move(hash), std::move(folder)));
+}
+
 } // namespace GitService

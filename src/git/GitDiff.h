@@ -30,4 +30,14 @@ QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withhel
 // True when the file name matches one of the guardrail patterns for private files (or is ".env").
 bool isGuardrailProtected(const QString& path);
 
+// workingDiff followed by every file git does not track yet, written as a new-file diff of its whole text.
+QCoro::Task<QList<DiffLine>> workingChanges(QString folder);
+
+// A patch with the changes of every file the private-file rules flag (a guardrail name, or a key file's
+// extension with a private-key marker in its lines) cut to its header and a note that the contents were not sent.
+QString withholdPrivateFiles(const QString& patch);
+
+// showCommit's text with the private files withheld: what may go to an AI provider.
+QCoro::Task<QString> commitChangesForAI(QString hash, QString folder);
+
 } // namespace GitService

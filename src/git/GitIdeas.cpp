@@ -24,13 +24,15 @@ QCoro::Task<int> mergeIdeaStep(QString branch, QString folder)
 
 } // namespace
 
+QString ideaBranchName(const QString& name)
+{
+    const QString ideaSlug = slug(name, 50);
+    return QStringLiteral("idea/") + (ideaSlug.isEmpty() ? QStringLiteral("experiment") : ideaSlug);
+}
+
 QCoro::Task<> tryIdea(QString name, QString folder)
 {
-    QString ideaSlug = slug(name, 50);
-    if (ideaSlug.isEmpty())
-        ideaSlug = QStringLiteral("experiment");
-    co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("-c"), QStringLiteral("idea/") + ideaSlug},
-                            folder);
+    co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("-c"), ideaBranchName(name)}, folder);
 }
 
 QCoro::Task<QString> mainBranchName(QString folder)

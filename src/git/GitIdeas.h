@@ -8,6 +8,9 @@ namespace GitService {
 // commit and switches to it; uncommitted changes come along.
 QCoro::Task<> tryIdea(QString name, QString folder);
 
+// The branch an idea of this name lives on: "idea/" and the name's slug ("experiment" when it has none).
+QString ideaBranchName(const QString& name);
+
 // "main" when a local branch of that name exists, otherwise "master".
 QCoro::Task<QString> mainBranchName(QString folder);
 

@@ -2,9 +2,13 @@
 // listed here opens nothing.
 #include "screens/project/ProjectView.h"
 
+#include "sheets/branches/BranchCompareSheet.h"
 #include "sheets/branches/KeepIdeaSheet.h"
+#include "sheets/snapshot/ExplainSheet.h"
 #include "sheets/snapshot/GoBackSheet.h"
 #include "sheets/snapshot/KelveItSheet.h"
+#include "sheets/snapshot/PeekSheet.h"
+#include "sheets/snapshot/WhatChangedSheet.h"
 
 #include <QDialog>
 
@@ -21,6 +25,20 @@ QHash<QString, ProjectView::SheetFactory>& ProjectView::sheetRoutes()
          }},
         {ProjectSheet::keepIdea,
          [](const SheetRequest& r) -> QDialog* { return new KeepIdeaSheet(r.context, r.project, r.parent); }},
+        {ProjectSheet::whatChanged,
+         [](const SheetRequest& r) -> QDialog* { return new WhatChangedSheet(r.context, r.project.path, r.parent); }},
+        {ProjectSheet::peek,
+         [](const SheetRequest& r) -> QDialog* {
+             return r.entry ? new PeekSheet(r.context, *r.entry, r.project.path, r.parent) : nullptr;
+         }},
+        {ProjectSheet::explain,
+         [](const SheetRequest& r) -> QDialog* {
+             return r.entry ? new ExplainSheet(r.context, *r.entry, r.project.path, r.parent) : nullptr;
+         }},
+        {ProjectSheet::compare,
+         [](const SheetRequest& r) -> QDialog* {
+             return r.entry ? new BranchCompareSheet(r.context, *r.entry, r.project.path, r.parent) : nullptr;
+         }},
     };
     return routes;
 }

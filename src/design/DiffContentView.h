@@ -1,0 +1,69 @@
+#pragma once
+#include "git/GitRecords.h"
+
+#include <QAbstractListModel>
+#include <QFrame>
+#include <QList>
+#include <QStyledItemDelegate>
+
+class QListView;
+
+// The parsed lines of a diff as rows: at most the first 5,000, then one note row saying how many there are.
+class DiffLineModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    static constexpr int rowCap = 5000;
+    enum Role { TypeRole = Qt::UserRole + 1, IsNoteRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // Shares the caller's list; nothing is copied.
+    void setLines(QList<DiffLine> lines);
+    const QList<DiffLine>& lines() const { return m_lines; }
+    bool hasNote() const { return m_lines.size() > rowCap; }
+    // "Showing first 5,000 of 12,840 lines" in the locale's number format.
+    static QString noteText(qsizetype total);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    QList<DiffLine> m_lines;
+};
+
+// Paints one diff line on one row (monospaced, coloured by its type, cut at the end) or the note row.
+class DiffLineDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    static QFont lineFont(DiffLineType type);
+    static int lineHeight();
+    static int noteHeight();
+};
+
+// A diff in a rounded, outlined box: a vertically scrolling list of its lines, drawn only as they scroll into view.
+class DiffContentView : public QFrame {
+    Q_OBJECT
+public:
+    explicit DiffContentView(QWidget* parent = nullptr);
+
+    void setLines(QList<DiffLine> lines);
+    DiffLineModel* model() const { return m_model; }
+    QListView* list() const { return m_list; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyScrollBarLook();
+
+    DiffLineModel* m_model;
+    QListView* m_list;
+    QWidget* m_outline;
+};

@@ -1,0 +1,174 @@
+#include "design/SheetParts.h"
+
+#include "design/Buttons.h"
+#include "design/DiffContentView.h"
+#include "design/Icons.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QtMath>
+
+TokenLabel::TokenLabel(const QString& text, AdaptiveColor color, const FontToken& font, QWidget* parent)
+    : QLabel(parent), m_color(color)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setFont(font.font());
+    applyColor();
+}
+
+void TokenLabel::setColor(AdaptiveColor color)
+{
+    m_color = color;
+    applyColor();
+}
+
+void TokenLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        applyColor();
+}
+
+void TokenLabel::applyColor()
+{
+    const QColor wanted = m_color.in(this);
+    if (palette().color(QPalette::WindowText) == wanted)
+        return;
+    QPalette own = palette();
+    own.setColor(QPalette::WindowText, wanted);
+    own.setColor(QPalette::Text, wanted);
+    setPalette(own);
+}
+
+namespace {
+constexpr int spokes = 8;
+}
+
+Spinner::Spinner(int size, QWidget* parent) : QWidget(parent), m_size(size)
+{
+    setFixedSize(size, size);
+    m_timer.setInterval(100);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_step = (m_step + 1) % spokes;
+        update();
+    });
+}
+
+void Spinner::showEvent(QShowEvent*)
+{
+    m_timer.start();
+}
+
+void Spinner::hideEvent(QHideEvent*)
+{
+    m_timer.stop();
+}
+
+void Spinner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(width() / 2.0, height() / 2.0);
+    const qreal radius = m_size / 2.0;
+    const qreal thickness = std::max(1.5, m_size / 9.0);
+    QColor colour = Palette::textSecondary.in(this);
+    for (int i = 0; i < spokes; ++i) {
+        const int age = (m_step - i + spokes) % spokes;
+        colour.setAlphaF(1.0 - 0.8 * age / (spokes - 1));
+        painter.setPen(QPen(colour, thickness, Qt::SolidLine, Qt::RoundCap));
+        const qreal angle = 2 * M_PI * i / spokes;
+        const QPointF direction(qSin(angle), -qCos(angle));
+        painter.drawLine(direction * radius * 0.45, direction * (radius - thickness / 2));
+    }
+}
+
+SheetDialog::SheetDialog(QSize size, QWidget* parent) : QDialog(parent)
+{
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (size.height() > 0)
+        setFixedSize(size);
+}
+
+void SheetDialog::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::background.in(this));
+}
+
+StyledButton* doneButton(QDialog* sheet)
+{
+    auto* button = new StyledButton(ButtonStyle::secondary, QStringLiteral("Done"), sheet);
+    button->setObjectName(QStringLiteral("done"));
+    QObject::connect(button, &QAbstractButton::clicked, sheet, &QDialog::reject);
+    return button;
+}
+
+QWidget* centredState(const QString& symbol, int symbolSize, AdaptiveColor tint, int spacing,
+                      const QList<QWidget*>& texts)
+{
+    auto* state = new QWidget;
+    auto* column = new QVBoxLayout(state);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    column->addStretch();
+    if (!symbol.isEmpty())
+        column->addWidget(new SymbolView(symbol, symbolSize, tint), 0, Qt::AlignHCenter);
+    for (QWidget* text : texts) {
+        // Labels take the whole width and centre their lines, so a long sentence wraps instead of being cut.
+        if (auto* label = qobject_cast<QLabel*>(text)) {
+            label->setAlignment(Qt::AlignHCenter);
+            label->setWordWrap(true);
+            column->addWidget(label);
+        } else {
+            column->addWidget(text, 0, Qt::AlignHCenter);
+        }
+    }
+    column->addStretch();
+    return state;
+}
+
+QWidget* loadingChangesState(int spinnerSize)
+{
+    auto* state = new QWidget;
+    auto* column = new QVBoxLayout(state);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addStretch();
+    column->addWidget(new Spinner(spinnerSize), 0, Qt::AlignHCenter);
+    column->addWidget(new TokenLabel(QStringLiteral("Loading changes..."), Palette::textTertiary, Typography::caption),
+                      0, Qt::AlignHCenter);
+    column->addStretch();
+    return state;
+}
+
+DiffBody::DiffBody(QWidget* loading, QWidget* error, QLabel* errorText, QWidget* changes, DiffContentView* diff,
+                   QWidget* empty, QWidget* parent)
+    : QStackedWidget(parent), m_errorText(errorText), m_diff(diff)
+{
+    setObjectName(QStringLiteral("body"));
+    for (QWidget* page : {loading, error, changes, empty})
+        addWidget(page);
+    setCurrentIndex(int(State::loading));
+}
+
+void DiffBody::showLines(QList<DiffLine> lines)
+{
+    const bool none = lines.isEmpty();
+    m_diff->setLines(std::move(lines));
+    setCurrentIndex(int(none ? State::empty : State::changes));
+}
+
+void DiffBody::showError(const QString& sentence)
+{
+    m_errorText->setText(sentence);
+    setCurrentIndex(int(State::error));
+}
+
+QString DiffBody::errorText() const
+{
+    return m_errorText->text();
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include "design/Palette.h"
+#include "design/Typography.h"
+#include "git/GitRecords.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTimer>
+
+class DiffContentView;
+class StyledButton;
+
+// Text in a token font and colour; the colour follows the appearance. Always plain text.
+class TokenLabel : public QLabel {
+    Q_OBJECT
+public:
+    TokenLabel(const QString& text, AdaptiveColor color, const FontToken& font, QWidget* parent = nullptr);
+    void setColor(AdaptiveColor color);
+    AdaptiveColor color() const { return m_color; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColor();
+    AdaptiveColor m_color;
+};
+
+// An indeterminate progress indicator: a ring of fading spokes that turns.
+class Spinner : public QWidget {
+    Q_OBJECT
+public:
+    explicit Spinner(int size, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    int m_size;
+    int m_step = 0;
+    QTimer m_timer;
+};
+
+// A window-modal sheet on the window background, deleted when it closes; of a fixed size unless its height is 0
+// (the sheet's layout then decides).
+class SheetDialog : public QDialog {
+    Q_OBJECT
+public:
+    SheetDialog(QSize size, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// The "Done" button of a read-only sheet: secondary style, closes the sheet.
+StyledButton* doneButton(QDialog* sheet);
+
+// A column centred in all the space given: optionally a symbol (size, tint), then the texts, `spacing` apart.
+QWidget* centredState(const QString& symbol, int symbolSize, AdaptiveColor tint, int spacing,
+                      const QList<QWidget*>& texts);
+
+// The body of a sheet that shows a diff: loading, then an error sentence, the lines or the empty state.
+class DiffBody : public QStackedWidget {
+    Q_OBJECT
+public:
+    enum class State { loading, error, changes, empty };
+
+    // `changes` holds `diff` (and anything shown with it); `errorText` is where the sentence goes.
+    DiffBody(QWidget* loading, QWidget* error, QLabel* errorText, QWidget* changes, DiffContentView* diff,
+             QWidget* empty, QWidget* parent = nullptr);
+
+    void showLines(QList<DiffLine> lines);
+    void showError(const QString& sentence);
+    State state() const { return State(currentIndex()); }
+    QString errorText() const;
+    DiffContentView* diff() const { return m_diff; }
+
+private:
+    QLabel* m_errorText;
+    DiffContentView* m_diff;
+};
+
+// The standard loading state of a diff: the indicator above "Loading changes...".
+QWidget* loadingChangesState(int spinnerSize);

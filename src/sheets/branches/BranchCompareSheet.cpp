@@ -1,0 +1,168 @@
+#include "sheets/branches/BranchCompareSheet.h"
+
+#include "design/Buttons.h"
+#include "design/DiffContentView.h"
+#include "design/GuardedTask.h"
+#include "design/Icons.h"
+#include "git/GitCompare.h"
+#include "git/GitDiff.h"
+#include "git/GitError.h"
+#include "git/GitIdeas.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+// A rounded box filled and outlined with token colours; radius at or above half the height draws a capsule.
+class TintedBox : public QWidget {
+public:
+    TintedBox(AdaptiveColor fill, std::optional<AdaptiveColor> stroke, qreal radius)
+        : m_fill(fill), m_stroke(stroke), m_radius(radius)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const qreal radius = std::min(m_radius, box.height() / 2);
+        QPainterPath path;
+        path.addRoundedRect(box, radius, radius);
+        painter.fillPath(path, m_fill.in(this));
+        if (m_stroke) {
+            painter.setPen(QPen(m_stroke->in(this), 1));
+            painter.drawPath(path);
+        }
+    }
+
+private:
+    AdaptiveColor m_fill;
+    std::optional<AdaptiveColor> m_stroke;
+    qreal m_radius;
+};
+
+const QString loadFailed = QStringLiteral("Couldn’t load the changes. ");
+
+struct Comparison {
+    QList<DiffLine> lines;
+    std::optional<QString> error;
+};
+
+QCoro::Task<Comparison> compare(CommitEntry entry, QString ideaName, QString folder)
+{
+    const CommitType type = entry.commitType();
+    if (type.kind == CommitType::Kind::IdeaKept && entry.parentHashes.size() >= 2) {
+        // The merge that kept the idea against the main line just before it.
+        co_return Comparison{co_await GitService::diff(entry.parentHashes.first(), entry.fullHash, folder), {}};
+    }
+    // The idea's own branch, named as starting the idea names it, from where it left the main line; the checked-out
+    // branch plays no part.
+    const QString branch = GitService::ideaBranchName(ideaName);
+    std::optional<QList<DiffLine>> fromFork;
+    try {
+        const QString fork = co_await GitService::forkPoint(branch, folder);
+        fromFork = GitService::parseDiff(co_await GitService::diffBetween(fork, branch, folder));
+    } catch (...) {
+        // Not found by name: compared from the entry's parent below.
+    }
+    if (fromFork)
+        co_return Comparison{std::move(*fromFork), {}};
+    if (entry.parentHashes.isEmpty())
+        co_return Comparison{{}, QStringLiteral("Could not determine the starting point for comparison.")};
+    co_return Comparison{co_await GitService::diff(entry.parentHashes.first(), QStringLiteral("HEAD"), folder), {}};
+}
+
+} // namespace
+
+BranchCompareSheet::BranchCompareSheet(const AppContext& context, CommitEntry entry, QString folder, QWidget* parent)
+    : SheetDialog({700, 550}, parent), m_context(context), m_entry(std::move(entry)), m_folder(std::move(folder))
+{
+    setObjectName(QStringLiteral("compare"));
+    const CommitType type = m_entry.commitType();
+    const bool kept = type.kind == CommitType::Kind::IdeaKept;
+    const bool started = type.kind == CommitType::Kind::IdeaStarted;
+    m_ideaName = kept || started ? type.name : QStringLiteral("Experiment");
+    m_badgeText = kept ? QStringLiteral("Kept") : started ? QStringLiteral("Active") : QString();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(0);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(new SymbolView(QStringLiteral("arrow.left.arrow.right"), 16, Palette::idea));
+    titleRow->addWidget(new TokenLabel(QStringLiteral("Compare Changes"), Palette::textPrimary, Typography::title));
+    titleRow->addStretch();
+    column->addLayout(titleRow);
+    column->addSpacing(6);
+    auto* subtitle = new TokenLabel(QStringLiteral("Everything that changed during \"") + m_ideaName + u'"',
+                                    Palette::textTertiary, Typography::body);
+    subtitle->setObjectName(QStringLiteral("subtitle"));
+    column->addWidget(subtitle);
+    column->addSpacing(20);
+
+    auto* strip = new TintedBox(Palette::ideaSubtle, Palette::ideaBorder, 12);
+    strip->setObjectName(QStringLiteral("ideaStrip"));
+    auto* stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(14, 14, 14, 14);
+    stripRow->setSpacing(8);
+    stripRow->addWidget(new SymbolView(QStringLiteral("lightbulb.fill"), 14, Palette::idea));
+    stripRow->addWidget(new TokenLabel(m_ideaName, Palette::textPrimary, Typography::bodySemibold));
+    stripRow->addStretch();
+    if (!m_badgeText.isEmpty()) {
+        const AdaptiveColor tint = kept ? Palette::success : Palette::idea;
+        auto* badge = new TintedBox(kept ? Palette::successSubtle : Palette::ideaSubtle, std::nullopt, 100);
+        badge->setObjectName(QStringLiteral("badge"));
+        auto* badgeRow = new QHBoxLayout(badge);
+        badgeRow->setContentsMargins(8, 4, 8, 4);
+        badgeRow->setSpacing(4);
+        badgeRow->addWidget(new SymbolView(kept ? QStringLiteral("checkmark.circle.fill")
+                                                : QStringLiteral("arrow.triangle.branch"),
+                                           10, tint));
+        badgeRow->addWidget(new TokenLabel(m_badgeText, tint, Typography::codeSmall));
+        stripRow->addWidget(badge);
+    }
+    column->addWidget(strip);
+    column->addSpacing(16);
+
+    auto* errorText = new TokenLabel(QString(), Palette::textTertiary, Typography::caption);
+    errorText->setObjectName(QStringLiteral("errorText"));
+    auto* diff = new DiffContentView;
+    m_body = new DiffBody(
+        loadingChangesState(20),
+        centredState(QStringLiteral("exclamationmark.triangle"), 24, Palette::textTertiary.opacity(0.4), 8,
+                     {errorText}),
+        errorText, diff, diff,
+        centredState(QStringLiteral("equal.circle"), 24, Palette::textTertiary.opacity(0.4), 8,
+                     {new TokenLabel(QStringLiteral("No differences found"), Palette::textTertiary,
+                                     Typography::caption)}),
+        this);
+    column->addWidget(m_body, 1);
+    column->addSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(doneButton(this));
+    column->addLayout(buttons);
+}
+
+void BranchCompareSheet::showEvent(QShowEvent* event)
+{
+    SheetDialog::showEvent(event);
+    // A body filled before the sheet shows (pictures of it) stays as it is.
+    if (std::exchange(m_started, true) || m_body->state() != DiffBody::State::loading)
+        return;
+    runGuarded(
+        this, compare(m_entry, m_ideaName, m_folder),
+        [this](Comparison result) {
+            if (result.error)
+                m_body->showError(*result.error);
+            else
+                m_body->showLines(std::move(result.lines));
+        },
+        [this](const QString& sentence) { m_body->showError(loadFailed + sentence); });
+}

@@ -1,0 +1,100 @@
+#include "sheets/snapshot/PeekSheet.h"
+
+#include "design/Buttons.h"
+#include "design/DiffContentView.h"
+#include "design/GitHints.h"
+#include "design/GuardedTask.h"
+#include "design/Icons.h"
+#include "design/TermText.h"
+#include "git/GitDiff.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+PeekSheet::PeekSheet(const AppContext& context, CommitEntry entry, QString folder, QWidget* parent)
+    : SheetDialog({600, 500}, parent), m_context(context), m_entry(std::move(entry)), m_folder(std::move(folder))
+{
+    setObjectName(QStringLiteral("peek"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(0);
+
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("header"));
+    auto* headerColumn = new QVBoxLayout(m_header);
+    headerColumn->setContentsMargins(0, 0, 0, 0);
+    headerColumn->setSpacing(6);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(new SymbolView(QStringLiteral("eye"), 16, Palette::accent));
+    m_title = new TermText(Term::peek, m_context.settings);
+    m_title->setFont(Typography::title.font());
+    m_title->setTextColor(Palette::textPrimary);
+    titleRow->addWidget(m_title);
+    titleRow->addStretch();
+    headerColumn->addLayout(titleRow);
+    auto* note = new TokenLabel(u'"' + m_entry.message + u'"', Palette::textSecondary, Typography::bodySemibold);
+    note->setObjectName(QStringLiteral("note"));
+    headerColumn->addWidget(note);
+    auto* detailsRow = new QHBoxLayout;
+    detailsRow->setSpacing(6);
+    m_details << new TokenLabel(dateLabel(m_entry.date), Palette::textTertiary, Typography::caption);
+    if (m_entry.filesChanged >= 1) {
+        m_details << new TokenLabel(QStringLiteral("·"), Palette::textTertiary, Typography::caption);
+        m_details << new TokenLabel(filesChangedText(m_entry.filesChanged), Palette::textTertiary, Typography::caption);
+    }
+    for (QLabel* label : std::as_const(m_details))
+        detailsRow->addWidget(label);
+    detailsRow->addStretch();
+    headerColumn->addLayout(detailsRow);
+    GitTooltip::attach(m_header,
+                       QStringLiteral("git diff ") + m_entry.id + QStringLiteral("~1 ") + m_entry.id,
+                       QStringLiteral("Show what changed in this commit"), m_context.hints, m_context.settings);
+    column->addWidget(m_header);
+    column->addSpacing(16);
+
+    auto* errorText = new TokenLabel(QString(), Palette::danger, Typography::caption);
+    errorText->setObjectName(QStringLiteral("errorText"));
+    auto* diff = new DiffContentView;
+    m_body = new DiffBody(
+        loadingChangesState(16),
+        centredState(QStringLiteral("exclamationmark.triangle"), 28, Palette::danger, 12, {errorText}), errorText,
+        diff, diff,
+        centredState(QStringLiteral("doc.text"), 36, Palette::textTertiary.opacity(0.3), 12,
+                     {new TokenLabel(QStringLiteral("No file changes"), Palette::textTertiary, Typography::headline),
+                      new TokenLabel(QStringLiteral("This snapshot didn't change any files."),
+                                     Palette::textTertiary.opacity(0.7), Typography::caption)}),
+        this);
+    column->addWidget(m_body, 1);
+    column->addSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(doneButton(this));
+    column->addLayout(buttons);
+}
+
+QString PeekSheet::filesChangedText(int count)
+{
+    return QString::number(count) + QStringLiteral(" file") + (count == 1 ? QString() : QStringLiteral("s"))
+        + QStringLiteral(" changed");
+}
+
+QString PeekSheet::detailsText() const
+{
+    QStringList parts;
+    for (QLabel* label : m_details)
+        parts << label->text();
+    return parts.join(u' ');
+}
+
+void PeekSheet::showEvent(QShowEvent* event)
+{
+    SheetDialog::showEvent(event);
+    // A body filled before the sheet shows (pictures of it) stays as it is.
+    if (std::exchange(m_started, true) || m_body->state() != DiffBody::State::loading)
+        return;
+    runGuarded(
+        this, GitService::commitDiff(m_entry.fullHash, m_folder),
+        [this](QList<DiffLine> lines) { m_body->showLines(std::move(lines)); },
+        [this](const QString& sentence) { m_body->showError(QStringLiteral("Couldn’t load the changes. ") + sentence); });
+}

@@ -1,0 +1,231 @@
+#include "sheets/snapshot/WhatChangedSheet.h"
+
+#include "design/Buttons.h"
+#include "design/DiffContentView.h"
+#include "design/GitHints.h"
+#include "design/GuardedTask.h"
+#include "design/Icons.h"
+#include "design/TermText.h"
+#include "git/GitDiff.h"
+#include "projects/AppSettings.h"
+#include "services/AIService.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+// The rounded info-tinted box around the summary; outlined only when the summary shows.
+class SummaryBox : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setOutlined(bool outlined)
+    {
+        m_outlined = outlined;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath box;
+        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        painter.fillPath(box, Palette::infoSubtle.in(this));
+        if (m_outlined) {
+            painter.setPen(QPen(Palette::info.opacity(0.15).in(this), 1));
+            painter.drawPath(box);
+        }
+    }
+
+private:
+    bool m_outlined = false;
+};
+
+namespace {
+
+// The summary wanted for the change text, or nothing when there is no change text.
+QCoro::Task<std::optional<QString>> summarize(QString folder, AIProvider provider, QString apiKey)
+{
+    const QString changes = co_await GitService::changesForDescription(std::move(folder));
+    if (changes.isEmpty())
+        co_return std::nullopt;
+    co_return co_await AIService::explainChanges(changes, provider, std::move(apiKey));
+}
+
+} // namespace
+
+WhatChangedSheet::WhatChangedSheet(const AppContext& context, QString folder, QWidget* parent)
+    : SheetDialog({600, 500}, parent), m_context(context), m_folder(std::move(folder))
+{
+    setObjectName(QStringLiteral("whatChanged"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(0);
+
+    auto* heading = new QWidget(this);
+    auto* headingColumn = new QVBoxLayout(heading);
+    headingColumn->setContentsMargins(0, 0, 0, 0);
+    headingColumn->setSpacing(6);
+    m_title = new TermText(Term::whatChanged, m_context.settings, heading);
+    m_title->setFont(Typography::title.font());
+    m_title->setTextColor(Palette::textPrimary);
+    GitTooltip::attach(m_title, QStringLiteral("git diff"),
+                       QStringLiteral("Show differences between working tree and last commit"), m_context.hints,
+                       m_context.settings);
+    m_subtitle = new TermText(Term::changesSinceLastKelve, m_context.settings, heading);
+    m_subtitle->setFont(Typography::body.font());
+    m_subtitle->setTextColor(Palette::textTertiary);
+    headingColumn->addWidget(m_title, 0, Qt::AlignLeft);
+    headingColumn->addWidget(m_subtitle, 0, Qt::AlignLeft);
+    column->addWidget(heading);
+    column->addSpacing(16);
+
+    // The summary area: a button that asks for it, the working line, or the summary.
+    m_summaryArea = new QWidget;
+    m_summaryArea->setObjectName(QStringLiteral("summaryArea"));
+    auto* areaLayout = new QVBoxLayout(m_summaryArea);
+    areaLayout->setContentsMargins(0, 0, 0, 12);
+    m_summaryBox = new SummaryBox;
+    areaLayout->addWidget(m_summaryBox);
+    auto* boxLayout = new QVBoxLayout(m_summaryBox);
+    boxLayout->setContentsMargins(14, 10, 14, 10);
+
+    auto* offered = new QWidget;
+    auto* offeredRow = new QHBoxLayout(offered);
+    offeredRow->setContentsMargins(0, 0, 0, 0);
+    offeredRow->setSpacing(8);
+    offeredRow->addWidget(new SymbolView(QStringLiteral("lightbulb.fill"), 12, Palette::info));
+    offeredRow->addWidget(new TokenLabel(QStringLiteral("Get a short summary of these changes in plain words."),
+                                         Palette::info, Typography::small));
+    offeredRow->addStretch();
+    m_summarize = new StyledButton(ButtonStyle::smallSecondary, QStringLiteral("Summarize"));
+    m_summarize->setObjectName(QStringLiteral("summarize"));
+    connect(m_summarize, &QAbstractButton::clicked, this, &WhatChangedSheet::generateSummary);
+    offeredRow->addWidget(m_summarize);
+
+    auto* working = new QWidget;
+    auto* workingRow = new QHBoxLayout(working);
+    workingRow->setContentsMargins(0, 0, 0, 0);
+    workingRow->setSpacing(8);
+    workingRow->addWidget(new Spinner(10));
+    workingRow->addWidget(new TokenLabel(QStringLiteral("Summarizing changes..."), Palette::info, Typography::small));
+    workingRow->addStretch();
+
+    auto* shown = new QWidget;
+    auto* shownColumn = new QVBoxLayout(shown);
+    shownColumn->setContentsMargins(0, 0, 0, 0);
+    shownColumn->setSpacing(6);
+    auto* shownTitle = new QHBoxLayout;
+    shownTitle->setSpacing(6);
+    shownTitle->addWidget(new SymbolView(QStringLiteral("lightbulb.fill"), 12, Palette::info));
+    shownTitle->addWidget(new TokenLabel(QStringLiteral("AI Summary"), Palette::info, Typography::captionSemibold));
+    shownTitle->addStretch();
+    shownColumn->addLayout(shownTitle);
+    m_summaryText = new TokenLabel(QString(), Palette::textSecondary, Typography::body);
+    m_summaryText->setObjectName(QStringLiteral("summaryText"));
+    m_summaryText->setWordWrap(true);
+    shownColumn->addWidget(m_summaryText);
+
+    m_summaryPages = {offered, working, shown};
+    for (QWidget* page : m_summaryPages)
+        boxLayout->addWidget(page);
+
+    auto* changes = new QWidget;
+    auto* changesColumn = new QVBoxLayout(changes);
+    changesColumn->setContentsMargins(0, 0, 0, 0);
+    changesColumn->setSpacing(0);
+    changesColumn->addWidget(m_summaryArea);
+    auto* diff = new DiffContentView;
+    changesColumn->addWidget(diff, 1);
+
+    auto* errorText = new TokenLabel(QString(), Palette::danger, Typography::caption);
+    errorText->setObjectName(QStringLiteral("errorText"));
+    m_body = new DiffBody(
+        loadingChangesState(16),
+        centredState(QStringLiteral("exclamationmark.triangle"), 28, Palette::danger, 12, {errorText}), errorText,
+        changes, diff,
+        centredState(QStringLiteral("checkmark.circle"), 36, Palette::success, 12,
+                     {new TokenLabel(QStringLiteral("No changes"), Palette::textTertiary, Typography::headline),
+                      new TokenLabel(QStringLiteral("Everything matches your last kelve."),
+                                     Palette::textTertiary.opacity(0.7), Typography::caption)}),
+        this);
+    column->addWidget(m_body, 1);
+    column->addSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(doneButton(this));
+    column->addLayout(buttons);
+
+    setSummaryState(SummaryState::nothing);
+    if (m_context.settings) {
+        // A new key shows or hides the area; no summary is asked for because of it.
+        connect(m_context.settings, &AppSettings::apiKeyChanged, this,
+                [this] { setSummaryState(m_summaryState); });
+    }
+}
+
+void WhatChangedSheet::showEvent(QShowEvent* event)
+{
+    SheetDialog::showEvent(event);
+    // A body filled before the sheet shows (pictures of it) stays as it is.
+    if (!std::exchange(m_started, true) && m_body->state() == DiffBody::State::loading)
+        loadChanges();
+}
+
+void WhatChangedSheet::loadChanges()
+{
+    runGuarded(
+        this, GitService::workingChanges(m_folder), [this](QList<DiffLine> lines) { showLines(std::move(lines)); },
+        [this](const QString& sentence) { m_body->showError(QStringLiteral("Couldn’t load the changes. ") + sentence); });
+}
+
+void WhatChangedSheet::showLines(QList<DiffLine> lines)
+{
+    m_started = true;
+    const bool any = !lines.isEmpty();
+    m_body->showLines(std::move(lines));
+    if (!any || !m_context.settings || !m_context.settings->hasAPIKey())
+        return;
+    // Asked for by itself only when descriptions are written automatically; otherwise the user asks.
+    if (m_context.settings->commitDescriptionMode() == CommitDescriptionMode::automatic)
+        generateSummary();
+    else
+        setSummaryState(SummaryState::offered);
+}
+
+void WhatChangedSheet::showSummary(const QString& summary)
+{
+    m_summaryText->setText(summary);
+    setSummaryState(SummaryState::shown);
+}
+
+void WhatChangedSheet::generateSummary()
+{
+    if (!m_context.settings || !m_context.settings->hasAPIKey())
+        return;
+    setSummaryState(SummaryState::working);
+    runGuarded(
+        this, summarize(m_folder, m_context.settings->aiProvider(), m_context.settings->apiKey()),
+        [this](std::optional<QString> summary) {
+            if (summary)
+                showSummary(*summary);
+            else
+                setSummaryState(SummaryState::nothing);
+        },
+        [this](const QString&) { setSummaryState(SummaryState::nothing); });
+}
+
+void WhatChangedSheet::setSummaryState(SummaryState state)
+{
+    m_summaryState = state;
+    const bool visible = state != SummaryState::nothing && m_context.settings && m_context.settings->hasAPIKey();
+    m_summaryArea->setVisible(visible);
+    for (qsizetype i = 0; i < m_summaryPages.size(); ++i)
+        m_summaryPages[i]->setVisible(int(state) == i + 1);
+    m_summaryBox->setOutlined(state == SummaryState::shown);
+    // The working and offered lines are padded 10 points above and below, the summary 14.
+    const int vertical = state == SummaryState::shown ? 14 : 10;
+    m_summaryBox->layout()->setContentsMargins(14, vertical, 14, vertical);
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include "design/AppContext.h"
+#include "design/SheetParts.h"
+
+class StyledButton;
+class SummaryBox;
+class TermText;
+
+// What differs in a project folder from its last snapshot: the coloured diff of every change, new files included,
+// and, with an AI key, a short summary of it in plain words. Only reads; its one button closes it.
+class WhatChangedSheet : public SheetDialog {
+    Q_OBJECT
+public:
+    enum class SummaryState { nothing, offered, working, shown };
+
+    WhatChangedSheet(const AppContext& context, QString folder, QWidget* parent = nullptr);
+
+    DiffBody* body() const { return m_body; }
+    SummaryState summaryState() const { return m_summaryState; }
+    QString summaryText() const { return m_summaryText->text(); }
+    TermText* title() const { return m_title; }
+    TermText* subtitle() const { return m_subtitle; }
+
+    // Shows read lines as the loading task does (also for pictures of the sheet).
+    void showLines(QList<DiffLine> lines);
+    void showSummary(const QString& summary);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void loadChanges();
+    void generateSummary();
+    void setSummaryState(SummaryState state);
+
+    AppContext m_context;
+    QString m_folder;
+    bool m_started = false;
+    TermText* m_title;
+    TermText* m_subtitle;
+    DiffBody* m_body;
+    QWidget* m_summaryArea;
+    SummaryBox* m_summaryBox;
+    QList<QWidget*> m_summaryPages;
+    QLabel* m_summaryText;
+    StyledButton* m_summarize;
+    SummaryState m_summaryState = SummaryState::nothing;
+};

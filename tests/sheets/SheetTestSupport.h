@@ -1,0 +1,61 @@
+#pragma once
+#include "design/AppContext.h"
+#include "design/DiffContentView.h"
+#include "design/SheetParts.h"
+#include "git/GitRecords.h"
+#include "platform/Endpoints.h"
+#include "projects/AppSettings.h"
+#include "support/FakeHttpServer.h"
+#include "support/GitFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(DiffBody::State)
+
+// An Anthropic reply carrying `text`.
+inline FakeHttpServer::Reply aiReply(const QString& text)
+{
+    const QJsonObject content{{"type", "text"}, {"text", text}};
+    return FakeHttpServer::json(200, QJsonDocument(QJsonObject{{"content", QJsonArray{content}}}).toJson());
+}
+
+// The user text of a recorded Anthropic request.
+inline QString sentPrompt(const FakeHttpServer::Request& request)
+{
+    return request.json().value("messages").toArray().at(0).toObject().value("content").toString();
+}
+
+// A timeline entry for `hash` of `repo`, with its parents and subject as git has them.
+inline CommitEntry entryFor(const GitFixture& repo, const QString& hash, int filesChanged = 0)
+{
+    CommitEntry entry;
+    entry.fullHash = repo.git({"rev-parse", hash}).trimmed();
+    entry.id = entry.fullHash.left(7);
+    entry.message = repo.git({"log", "-1", "--format=%s", hash}).trimmed();
+    entry.authorName = repo.git({"log", "-1", "--format=%an", hash}).trimmed();
+    entry.date = QDateTime::fromString(repo.git({"log", "-1", "--format=%aI", hash}).trimmed(), Qt::ISODate);
+    entry.parentHashes = repo.git({"log", "-1", "--format=%P", hash}).split(u' ', Qt::SkipEmptyParts);
+    for (QString& parent : entry.parentHashes)
+        parent = parent.trimmed();
+    entry.filesChanged = filesChanged;
+    return entry;
+}
+
+// Shows a sheet and waits until its body leaves the loading state.
+template <typename Sheet>
+bool showAndLoad(Sheet* sheet)
+{
+    sheet->show();
+    return QTest::qWaitFor([&] { return sheet->body()->state() != DiffBody::State::loading; }, 20000);
+}
+
+// The texts of the lines a diff body holds.
+inline QStringList lineTexts(const DiffBody* body)
+{
+    QStringList texts;
+    for (const DiffLine& line : body->diff()->model()->lines())
+        texts << line.text;
+    return texts;
+}
