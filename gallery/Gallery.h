@@ -7,6 +7,8 @@
 #include <functional>
 
 class AppSettings;
+class QLabel;
+struct FontToken;
 class QWidget;
 
 // What a gallery page is built for: one appearance and, for pages that ask for it, one naming level.
@@ -27,6 +29,8 @@ struct GalleryPage {
 namespace Gallery {
 QList<GalleryPage>& pages();
 bool add(GalleryPage page);
+// A plain label in a token colour and font, for captions on the pages.
+QLabel* label(const QString& text, const AdaptiveColor& color, const FontToken& font);
 }
 
 #define VK_GALLERY_CONCAT2(a, b) a##b

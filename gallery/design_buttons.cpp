@@ -11,16 +11,6 @@
 #include <QLabel>
 
 namespace {
-QLabel* label(const QString& text, const AdaptiveColor& color, FontToken font)
-{
-    auto* l = new QLabel(text);
-    l->setFont(font.font());
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color.in(l));
-    l->setPalette(pal);
-    return l;
-}
-
 VK_GALLERY_PAGE("design-buttons", [](const GalleryContext& c) -> QWidget* {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
@@ -30,7 +20,7 @@ VK_GALLERY_PAGE("design-buttons", [](const GalleryContext& c) -> QWidget* {
                                 QStringLiteral("Disabled"), QStringLiteral("With symbol")};
     Q_UNUSED(c);
     for (int s = 0; s < states.size(); ++s)
-        grid->addWidget(label(states[s], Palette::textTertiary, Typography::sectionLabel), 0, s + 1);
+        grid->addWidget(Gallery::label(states[s], Palette::textTertiary, Typography::sectionLabel), 0, s + 1);
     const struct {
         ButtonStyle style;
         const char* name;
@@ -47,7 +37,7 @@ VK_GALLERY_PAGE("design-buttons", [](const GalleryContext& c) -> QWidget* {
     };
     int row = 1;
     for (const auto& r : rows) {
-        grid->addWidget(label(QString::fromLatin1(r.name), Palette::textSecondary, Typography::label), row, 0);
+        grid->addWidget(Gallery::label(QString::fromLatin1(r.name), Palette::textSecondary, Typography::label), row, 0);
         for (int s = 0; s < states.size(); ++s) {
             auto* button = new StyledButton(r.style, QString::fromLatin1(r.text));
             if (s == 4)

@@ -13,16 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel* label(const QString& text, const AdaptiveColor& color, FontToken font)
-{
-    auto* l = new QLabel(text);
-    l->setFont(font.font());
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color.in(l));
-    l->setPalette(pal);
-    return l;
-}
-
 VK_GALLERY_PAGE_PER_LEVEL("design-terms", [](const GalleryContext& c) -> QWidget* {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
@@ -39,7 +29,7 @@ VK_GALLERY_PAGE_PER_LEVEL("design-terms", [](const GalleryContext& c) -> QWidget
     }
     if (c.naming == NamingStyle::vimbo) {
         column->addSpacing(12);
-        column->addWidget(label(QStringLiteral("Popover after 0.45 s on the word"), Palette::textTertiary,
+        column->addWidget(Gallery::label(QStringLiteral("Popover after 0.45 s on the word"), Palette::textTertiary,
                                 Typography::caption));
         for (Term t : {Term::kelveIt, Term::allClear}) {
             auto* row = new QHBoxLayout;

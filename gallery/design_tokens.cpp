@@ -91,13 +91,13 @@ VK_GALLERY_PAGE("design-typography", [](const GalleryContext&) -> QWidget* {
 });
 
 VK_GALLERY_PAGE("design-shadows", [](const GalleryContext&) -> QWidget* {
-    return new Painted(QSize(560, 170), [](QPainter& p, QWidget* w) {
+    return new Painted(QSize(600, 170), [](QPainter& p, QWidget* w) {
         const struct {
             const char* name;
             std::span<const ShadowLayer> layers;
         } presets[] = {{"Shadows.card", Shadows::card}, {"Shadows.cardHover", Shadows::cardHover}};
         for (int i = 0; i < 2; ++i) {
-            const QRectF card(20 + i * 280, 20, 220, 110);
+            const QRectF card(20 + i * 290, 20, 250, 110);
             Shadows::paint(p, card, 12, presets[i].layers, lookOf(w));
             p.setPen(Qt::NoPen);
             p.setBrush(Palette::surface.in(w));

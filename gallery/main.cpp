@@ -4,11 +4,13 @@
 
 #include "design/ApplicationLook.h"
 #include "design/Motion.h"
+#include "design/Typography.h"
 #include "projects/AppSettings.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -25,6 +27,16 @@ bool add(GalleryPage page)
 {
     pages().append(std::move(page));
     return true;
+}
+
+QLabel* label(const QString& text, const AdaptiveColor& color, const FontToken& font)
+{
+    auto* l = new QLabel(text);
+    l->setFont(font.font());
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color.in(l));
+    l->setPalette(pal);
+    return l;
 }
 }
 

@@ -9,7 +9,7 @@ home="$(mktemp -d /tmp/vk-gallery.XXXXXX)"
 trap 'rm -rf "$home"' EXIT
 mkdir -p "$out" "$home/config" "$home/data" "$home/cache" "$home/state" "$home/runtime"
 chmod 700 "$home/runtime"
-rm -f "$out"/*.png
+[ -n "$filter" ] || rm -f "$out"/*.png # a full run leaves no picture of a page that is gone
 env -u DBUS_SESSION_BUS_ADDRESS -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION \
   HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
   XDG_STATE_HOME="$home/state" XDG_RUNTIME_DIR="$home/runtime" \

@@ -200,8 +200,6 @@ void StyledButton::changeEvent(QEvent* event)
     update();
 }
 
-ButtonLook StyledButton::currentLook() const { return buttonLook(m_style, state()); }
-
 void StyledButton::paintEvent(QPaintEvent*)
 {
     // setDown() changes the pressed flag without a signal.

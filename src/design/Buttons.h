@@ -61,7 +61,6 @@ protected:
 private:
     void setHovering(bool hovering);
     void pressChanged();
-    ButtonLook currentLook() const;
 
     ButtonStyle m_style;
     QString m_symbol;

@@ -1,9 +1,8 @@
 #include "design/GitHints.h"
 
-#include "design/Icons.h"
+#include "design/GitHintRow.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
-#include "design/Typography.h"
 #include "projects/AppSettings.h"
 
 #include <QEvent>
@@ -12,11 +11,9 @@
 namespace {
 constexpr int kBarHeight = 28;
 constexpr int kBarPadX = 16;
-constexpr int kSpacing = 6;
 constexpr int kSymbolSize = 10;
 constexpr qreal kShift = 2;
 constexpr MotionToken kHintMotion{MotionToken::Kind::easeInOut, 0.15};
-const QString kMiddleDot = QStringLiteral("·");
 }
 
 void HintState::setGitTerm(const std::optional<QString>& value)
@@ -41,9 +38,10 @@ GitTooltip::GitTooltip(QWidget* control, const QString& gitTerm, const QString& 
 {
     control->installEventFilter(this);
     control->setProperty("gitTerm", gitTerm);
-    // A control that goes away under the pointer leaves no hint behind.
-    connect(control, &QObject::destroyed, this, &GitTooltip::clear);
 }
+
+// Goes with its control: one that goes away under the pointer leaves no hint behind.
+GitTooltip::~GitTooltip() { clear(); }
 
 GitTooltip* GitTooltip::attach(QWidget* control, const QString& gitTerm, const QString& description,
                                HintState* hints, AppSettings* settings)
@@ -118,21 +116,5 @@ void HintBar::paintEvent(QPaintEvent*)
     p.setOpacity(presence);
     const qreal shift = Motion::reduceMotion() ? 0 : (1 - presence) * kShift;
     const qreal midY = (height() + 1) / 2.0 + shift;
-    qreal x = kBarPadX;
-    Icons::paint(p, QRectF(x, midY - kSymbolSize / 2.0, kSymbolSize, kSymbolSize), QStringLiteral("terminal"),
-                 Palette::textTertiary.in(this));
-    x += kSymbolSize + kSpacing;
-    auto drawText = [&](const QFont& font, const QColor& color, const QString& text) {
-        const QFontMetrics fm(font);
-        p.setFont(font);
-        p.setPen(color);
-        p.drawText(QPointF(x, midY + (fm.ascent() - fm.descent()) / 2.0), text);
-        x += fm.horizontalAdvance(text) + kSpacing;
-    };
-    drawText(Typography::codeSmall.font(), Palette::info.in(this), m_shownTerm);
-    if (!m_shownDescription.isEmpty()) {
-        const QColor tertiary = Palette::textTertiary.in(this);
-        drawText(Typography::caption.font(), tertiary, kMiddleDot);
-        drawText(Typography::caption.font(), tertiary, m_shownDescription);
-    }
+    GitHintRow{m_shownTerm, m_shownDescription, kSymbolSize, Palette::textTertiary}.paint(p, this, kBarPadX, midY);
 }

@@ -35,6 +35,7 @@ class GitTooltip : public QObject {
 public:
     static GitTooltip* attach(QWidget* control, const QString& gitTerm, const QString& description,
                               HintState* hints, AppSettings* settings);
+    ~GitTooltip() override;
 
     QString gitTerm() const { return m_gitTerm; }
     QString description() const { return m_description; }

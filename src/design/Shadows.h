@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointer>
 
+class MotionValue;
 class QPainter;
 
 // One layer of a shadow: colour, blur radius and vertical offset (positive downwards); no horizontal offset.
@@ -59,4 +60,20 @@ private:
     qreal m_cornerRadius;
     qreal m_scale = 1;
     QList<ShadowLayer> m_layers;
+};
+
+// The card shadow of a card or row: Shadows::card at rest, Shadows::cardHover while hovered, the change
+// animated with Motion::hover (at once under reduce motion). The owner calls setHovered from its hover handling.
+class CardShadowEffect : public MultiLayerShadowEffect {
+    Q_OBJECT
+public:
+    CardShadowEffect(QWidget* card, qreal cornerRadius);
+    void setHovered(bool hovered);
+    bool isHovered() const { return m_hovered; }
+
+private:
+    void blend();
+
+    bool m_hovered = false;
+    MotionValue* m_progress;
 };

@@ -1,8 +1,7 @@
 #include "design/TermText.h"
 
-#include "design/Icons.h"
+#include "design/GitHintRow.h"
 #include "design/Shadows.h"
-#include "design/Typography.h"
 #include "projects/AppSettings.h"
 
 #include <QGuiApplication>
@@ -12,15 +11,12 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kSpacing = 6;
 constexpr int kTipPadX = 12;
 constexpr int kTipPadY = 8;
-constexpr int kSymbolSize = 11;
 constexpr qreal kCorner = 8;
 constexpr int kShadowMargin = 10; // room for the card shadow around the panel window
 // The underline sits 2.5 points below the text's frame, 1 point high.
 constexpr int kUnderlineRoom = 4;
-const QString kMiddleDot = QStringLiteral("·");
 }
 
 GitTermTip::GitTermTip(const QString& git, const QString& hint, QWidget* parent)
@@ -31,39 +27,14 @@ GitTermTip::GitTermTip(const QString& git, const QString& hint, QWidget* parent)
 
 QSize GitTermTip::sizeHint() const
 {
-    const QFontMetrics code(Typography::codeSmall.font());
-    const QFontMetrics caption(Typography::caption.font());
-    int width = kSymbolSize + kSpacing + code.horizontalAdvance(m_git);
-    int height = std::max({kSymbolSize, code.height()});
-    if (!m_hint.isEmpty()) {
-        width += kSpacing + caption.horizontalAdvance(kMiddleDot) + kSpacing + caption.horizontalAdvance(m_hint);
-        height = std::max(height, caption.height());
-    }
-    return {width + 2 * kTipPadX, height + 2 * kTipPadY};
+    return GitHintRow{m_git, m_hint}.size() + QSize(2 * kTipPadX, 2 * kTipPadY);
 }
 
 void GitTermTip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal midY = height() / 2.0;
-    qreal x = kTipPadX;
-    const QColor info = Palette::info.in(this);
-    Icons::paint(p, QRectF(x, midY - kSymbolSize / 2.0, kSymbolSize, kSymbolSize), QStringLiteral("terminal"), info);
-    x += kSymbolSize + kSpacing;
-    auto drawText = [&](const QFont& font, const QColor& color, const QString& text) {
-        const QFontMetrics fm(font);
-        p.setFont(font);
-        p.setPen(color);
-        p.drawText(QPointF(x, midY + (fm.ascent() - fm.descent()) / 2.0), text);
-        x += fm.horizontalAdvance(text) + kSpacing;
-    };
-    drawText(Typography::codeSmall.font(), info, m_git);
-    if (!m_hint.isEmpty()) {
-        const QColor tertiary = Palette::textTertiary.in(this);
-        drawText(Typography::caption.font(), tertiary, kMiddleDot);
-        drawText(Typography::caption.font(), tertiary, m_hint);
-    }
+    GitHintRow{m_git, m_hint}.paint(p, this, kTipPadX, height() / 2.0);
 }
 
 GitTermPopover::GitTermPopover(const QString& git, const QString& hint, QWidget* parent)
@@ -90,6 +61,7 @@ void GitTermPopover::setArrowOnTop(bool onTop)
 
 void GitTermPopover::showFor(const QRect& anchor)
 {
+    m_anchorX = anchor.center().x();
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -115,8 +87,8 @@ void GitTermPopover::paintEvent(QPaintEvent*)
     const QRectF panel = QRectF(m_tip->geometry());
     // The arrow points at the middle of the word; as a child (gallery) it stays in the middle of the panel.
     QPointF tipPoint(panel.center().x(), m_arrowOnTop ? panel.top() - arrowHeight : panel.bottom() + arrowHeight);
-    if (isWindow() && parentWidget() == nullptr && !property("anchorX").isNull())
-        tipPoint.setX(property("anchorX").toReal() - pos().x());
+    if (isWindow() && m_anchorX)
+        tipPoint.setX(*m_anchorX - pos().x());
     tipPoint.setX(std::clamp(tipPoint.x(), panel.left() + kCorner + arrowHeight, panel.right() - kCorner - arrowHeight));
     const qreal edge = m_arrowOnTop ? panel.top() : panel.bottom();
     QPainterPath shape;
@@ -274,7 +246,6 @@ void TermText::openPopover()
     popover->setAttribute(Qt::WA_DeleteOnClose);
     const QFontMetrics fm(font());
     const QRect word(mapToGlobal(QPoint(0, 0)), QSize(std::min(width(), fm.horizontalAdvance(m_main)), height()));
-    popover->setProperty("anchorX", word.center().x());
     popover->showFor(word);
     m_popover = popover;
 }

@@ -51,6 +51,7 @@ private:
 
     GitTermTip* m_tip;
     bool m_arrowOnTop = true;
+    std::optional<int> m_anchorX; // global x the arrow points at while shown as a window
 };
 
 // One interface term at the user's naming level. At the friendly level, where the git text differs, the word is

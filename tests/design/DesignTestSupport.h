@@ -2,6 +2,8 @@
 #include "design/ApplicationLook.h"
 #include "design/Palette.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -48,3 +50,16 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 2)
 
 #define COMPARE_COLOR(actual, expected)                                                                        \
     QVERIFY2(near(actual, expected), qPrintable(QStringLiteral("%1 is not %2").arg((actual).name(), (expected).name())))
+
+// The pointer entering and leaving a widget, as the window system reports it.
+inline void enter(QWidget* w)
+{
+    QEnterEvent event(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
+    QApplication::sendEvent(w, &event);
+}
+
+inline void leave(QWidget* w)
+{
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(w, &event);
+}

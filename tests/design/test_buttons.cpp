@@ -12,18 +12,6 @@ Q_DECLARE_METATYPE(Look)
 Q_DECLARE_METATYPE(std::optional<AdaptiveColor>)
 
 namespace {
-void enter(QWidget* w)
-{
-    QEnterEvent event(QPointF(4, 4), QPointF(4, 4), QPointF(4, 4));
-    QApplication::sendEvent(w, &event);
-}
-
-void leave(QWidget* w)
-{
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(w, &event);
-}
-
 bool pointing(QWidget* w) { return w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor; }
 }
 

@@ -18,20 +18,6 @@ Q_DECLARE_METATYPE(StatusPillVariant)
 
 using namespace std::chrono_literals;
 
-namespace {
-void enter(QWidget* w)
-{
-    QEnterEvent event(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(w, &event);
-}
-
-void leave(QWidget* w)
-{
-    QEvent event(QEvent::Leave);
-    QApplication::sendEvent(w, &event);
-}
-}
-
 class TermsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -259,6 +245,14 @@ void TermsTest::gitTooltipWritesHintsByLevel()
     QVERIFY(!hints.gitTerm());
     QVERIFY(!hints.description());
     QCOMPARE(spy.size(), writes ? 2 : 0);
+
+    // A control removed while the pointer is on it takes its hint along.
+    auto* button = new QWidget;
+    GitTooltip::attach(button, QStringLiteral("git push"), QString(), &hints, m_settings.get());
+    enter(button);
+    QCOMPARE(hints.gitTerm().has_value(), writes);
+    delete button;
+    QVERIFY(!hints.gitTerm());
 }
 
 void TermsTest::hintStateNotifiesOnlyOnChange()

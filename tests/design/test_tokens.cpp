@@ -52,6 +52,7 @@ private Q_SLOTS:
 
     void shadowLayersNestAndFollowTheLook();
 
+    void cardShadowFollowsHover();
     void springsSettleWithoutOvershoot_data();
     void springsSettleWithoutOvershoot();
     void staggerAndTransitions();
@@ -217,6 +218,29 @@ void TokensTest::shadowLayersNestAndFollowTheLook()
     QVERIFY(shadowAlpha(std::span(&first, 1), Look::dark, far) < 20);
     QVERIFY(shadowAlpha(both, Look::dark, far) > 100);
     QCOMPARE(shadowAlpha({}, Look::dark, below), 0);
+}
+
+void TokensTest::cardShadowFollowsHover()
+{
+    Motion::setReduceMotionOverride(true);
+    applyApplicationLook(Look::dark);
+    Host host;
+    auto* card = new Swatch(Palette::surface, &host);
+    card->setGeometry(40, 40, 200, 80);
+    auto* effect = new CardShadowEffect(card, 12);
+    QCOMPARE(card->graphicsEffect(), effect);
+    QCOMPARE(effect->layers(), QList<ShadowLayer>(std::begin(Shadows::card), std::end(Shadows::card)));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QPoint below(100, 84); // 4 points under the card
+    const int resting = pixelOf(card, below).lightness();
+    QVERIFY(resting < Palette::background.resolve(Look::dark).lightness()); // the shadow darkens the window
+    effect->setHovered(true);
+    QCOMPARE(effect->layers(), QList<ShadowLayer>(std::begin(Shadows::cardHover), std::end(Shadows::cardHover)));
+    QVERIFY(pixelOf(card, below).lightness() < resting);
+    COMPARE_COLOR(pixelOf(card, {100, 40}), Palette::surface.resolve(Look::dark)); // the card is drawn over it
+    effect->setHovered(false);
+    QCOMPARE(pixelOf(card, below).lightness(), resting);
 }
 
 void TokensTest::springsSettleWithoutOvershoot_data()
