@@ -19,14 +19,6 @@ constexpr int cloudSlot = 14;
 constexpr int statusColumn = dotSlot + 2 + cloudSlot;
 // A never-kelved project or one kelved longer ago than this shows its dot in red.
 constexpr qint64 staleSeconds = 7200;
-
-void animate(MotionValue* value, qreal target)
-{
-    if (Motion::reduceMotion())
-        value->jumpTo(target);
-    else
-        value->animateTo(target, Motion::hover);
-}
 } // namespace
 
 ProjectRowLook ProjectRowLook::of(const Project& project, bool isActive, bool isBroken, int unkelvedCount,
@@ -117,7 +109,7 @@ void ProjectSidebarItem::setActive(bool active)
     if (m_active == active)
         return;
     m_active = active;
-    animate(m_activeness, active ? 1 : 0);
+    animateSidebarValue(m_activeness, active ? 1 : 0);
     refresh();
 }
 
@@ -156,7 +148,7 @@ void ProjectSidebarItem::refresh()
     const ProjectRowLook before = m_look;
     m_look = currentLook();
     if (m_look.showsUnkelvedDot != before.showsUnkelvedDot)
-        animate(m_dot, m_look.showsUnkelvedDot ? 1 : 0);
+        animateSidebarValue(m_dot, m_look.showsUnkelvedDot ? 1 : 0);
     if (m_look.statusText != before.statusText)
         updateGeometry();
     update();
@@ -166,14 +158,14 @@ void ProjectSidebarItem::enterEvent(QEnterEvent* event)
 {
     QAbstractButton::enterEvent(event);
     m_hovering = true;
-    animate(m_hover, 1);
+    animateSidebarValue(m_hover, 1);
 }
 
 void ProjectSidebarItem::leaveEvent(QEvent* event)
 {
     QAbstractButton::leaveEvent(event);
     m_hovering = false;
-    animate(m_hover, 0);
+    animateSidebarValue(m_hover, 0);
 }
 
 void ProjectSidebarItem::resizeEvent(QResizeEvent* event)

@@ -19,14 +19,15 @@ QColor mix(const QColor& a, const QColor& b, qreal t)
                             a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
 }
 
-void animate(MotionValue* value, qreal target)
+} // namespace
+
+void animateSidebarValue(MotionValue* value, qreal target)
 {
     if (Motion::reduceMotion())
         value->jumpTo(target);
     else
         value->animateTo(target, Motion::hover);
 }
-} // namespace
 
 void paintSidebarEntryBackground(QPainter& painter, const QWidget* widget, qreal hover, qreal active)
 {
@@ -61,7 +62,7 @@ void SidebarItem::setActive(bool active)
     if (m_active == active)
         return;
     m_active = active;
-    animate(m_activeness, active ? 1 : 0);
+    animateSidebarValue(m_activeness, active ? 1 : 0);
     update();
 }
 
@@ -70,7 +71,7 @@ void SidebarItem::setHovering(bool hovering)
     if (m_hovering == hovering)
         return;
     m_hovering = hovering;
-    animate(m_hover, hovering ? 1 : 0);
+    animateSidebarValue(m_hover, hovering ? 1 : 0);
 }
 
 void SidebarItem::enterEvent(QEnterEvent* event)

@@ -38,5 +38,8 @@ private:
     MotionValue* m_activeness;
 };
 
+// Moves a sidebar entry's hover or highlight value with the hover motion, or at once under reduce motion.
+void animateSidebarValue(MotionValue* value, qreal target);
+
 // Draws the rounded background shared by the sidebar's entries: the active fill over the hover fill.
 void paintSidebarEntryBackground(QPainter& painter, const QWidget* widget, qreal hover, qreal active);

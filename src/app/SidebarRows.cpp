@@ -1,5 +1,6 @@
 #include "app/SidebarRows.h"
 
+#include "app/SidebarItem.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
@@ -110,14 +111,6 @@ void InlineRenameField::paintEvent(QPaintEvent*)
 
 namespace {
 constexpr QMargins headerInsets{10, 6, 10, 6};
-
-void animate(MotionValue* value, qreal target)
-{
-    if (Motion::reduceMotion())
-        value->jumpTo(target);
-    else
-        value->animateTo(target, Motion::hover);
-}
 } // namespace
 
 GroupHeader::GroupHeader(const ProjectGroup& group, int projectCount, QWidget* parent)
@@ -143,7 +136,7 @@ void GroupHeader::setDropTarget(bool dropTarget)
     if (m_dropTarget == dropTarget)
         return;
     m_dropTarget = dropTarget;
-    animate(m_highlight, dropTarget ? 1 : 0);
+    animateSidebarValue(m_highlight, dropTarget ? 1 : 0);
 }
 
 QSize GroupHeader::sizeHint() const

@@ -204,6 +204,9 @@ QWidget* SidebarView::buildProjectsSection()
     m_list->setAcceptDrops(true);
     m_list->installEventFilter(this);
     m_scroll->setWidget(m_list);
+    // The list lies on the sidebar's own background (the scroll area would fill it).
+    m_list->setAutoFillBackground(false);
+    m_scroll->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
 
     m_newGroupBox = new QWidget(section);

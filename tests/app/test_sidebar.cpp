@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -927,6 +928,92 @@ private Q_SLOTS:
         QCOMPARE(names, groups);
         if (groups.size() == 2)
             QCOMPARE(f.store().groups().last().sortOrder, 5);
+    }
+
+    // Dragging the third of five projects, as the targets see it; afterwards the order is numbered 1 to 5.
+    void dragOrders_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<bool>("intoGroup");
+        QTest::newRow("down over the last row") << "row:P5" << QStringList{"P1", "P2", "P4", "P5", "P3"} << false;
+        QTest::newRow("up over the first row") << "row:P1" << QStringList{"P3", "P1", "P2", "P4", "P5"} << false;
+        QTest::newRow("over its own row") << "row:P3" << QStringList{"P1", "P2", "P3", "P4", "P5"} << false;
+        QTest::newRow("onto a group header") << "group" << QStringList{"P1", "P2", "P3", "P4", "P5"} << true;
+        QTest::newRow("cancelled over a header") << "cancel" << QStringList{"P1", "P2", "P3", "P4", "P5"} << false;
+    }
+    void dragOrders()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(QStringList, order);
+        QFETCH(bool, intoGroup);
+        Fixture f;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QHash<QString, QUuid> ids;
+        for (int i = 1; i <= 5; ++i) {
+            const QString name = QStringLiteral("P%1").arg(i);
+            ids.insert(name, f.add(name, [&](Project& p) { p.lastKelvedAt = now.addSecs(-60 * i); }).id);
+        }
+        const ProjectGroup group = makeGroup(QStringLiteral("Later"), 1);
+        f.store().setGroups({group});
+        SidebarView& s = f.show();
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+
+        s.beginDrag(ids["P3"]);
+        QVERIFY(s.projectItem(ids["P3"])->isDimmed());
+        QVERIFY(!s.projectItem(ids["P1"])->isDimmed());
+        QWidget* list = s.listWidget();
+        const auto at = [&](QWidget* w) { return w->mapTo(list, w->rect().center()); };
+        auto* mime = new QMimeData();
+        mime->setText(ids["P3"].toString(QUuid::WithoutBraces).toUpper());
+        const auto send = [&](QEvent::Type type, QPoint pos) {
+            if (type == QEvent::Drop) {
+                QDropEvent drop(pos, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(list, &drop);
+                return drop.isAccepted();
+            }
+            QDragEnterEvent enter(pos, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QDragMoveEvent move(pos, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(list, type == QEvent::DragEnter ? static_cast<QEvent*>(&enter) : &move);
+            return true;
+        };
+        if (gesture.startsWith("row:")) {
+            send(QEvent::DragEnter, at(s.projectItem(ids[gesture.mid(4)])));
+            QVERIFY(send(QEvent::Drop, at(s.projectItem(ids[gesture.mid(4)]))));
+        } else {
+            send(QEvent::DragEnter, at(s.findChild<GroupHeader*>()));
+            QCOMPARE(s.dropTargetGroupId(), std::optional<QUuid>(group.id));
+            QVERIFY(s.findChild<GroupHeader*>()->isDropTarget());
+            if (gesture == "group")
+                QVERIFY(send(QEvent::Drop, at(s.findChild<GroupHeader*>())));
+            else
+                s.dragEnded();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Nothing is left of the drag, and a later text drag from elsewhere is not taken for it.
+        QVERIFY(!s.draggedProjectId());
+        QVERIFY(!s.dropTargetGroupId());
+        QVERIFY(!s.findChild<GroupHeader*>()->isDropTarget());
+        QVERIFY(!s.projectItem(ids["P3"]) || !s.projectItem(ids["P3"])->isDimmed());
+        QCOMPARE(f.store().project(ids["P3"])->groupId.has_value(), intoGroup);
+        QVERIFY(!send(QEvent::Drop, at(s.findChild<GroupHeader*>())));
+        QCOMPARE(f.store().project(ids["P3"])->groupId.has_value(), intoGroup);
+
+        QList<Project> shown = f.store().projects();
+        f.store().sortProjects(shown);
+        QStringList names;
+        QList<qint64> orders;
+        for (const Project& p : shown) {
+            names.append(p.name);
+            orders.append(p.sortOrder);
+        }
+        QCOMPARE(names, order);
+        const bool moved = order != QStringList{"P1", "P2", "P3", "P4", "P5"};
+        const QList<qint64> numbered{1, 2, 3, 4, 5};
+        const QList<qint64> untouched{0, 0, 0, 0, 0};
+        QCOMPARE(orders, moved ? numbered : untouched);
+        delete mime;
     }
 };
 
