@@ -3,6 +3,7 @@
 #include "Gallery.h"
 
 #include "app/ContentView.h"
+#include "app/SidebarDialogs.h"
 #include "app/SidebarView.h"
 #include "design/AppContext.h"
 #include "monitoring/MenuBarPoller.h"
@@ -130,6 +131,33 @@ VK_GALLERY_PAGE("app-sidebar-groups", [](const GalleryContext&) -> QWidget* {
         list[5].groupId = archive.id;
         p.context.projectStore->setProjects(list);
     });
+});
+
+// A project on its way into a group: its row dimmed, the group's header lit.
+VK_GALLERY_PAGE("app-sidebar-drag", [](const GalleryContext&) -> QWidget* {
+    return sidebarPage([](Page& p, SidebarView*& sidebar) {
+        withSamples(p);
+        const ProjectGroup clients{QUuid::createUuid(), QStringLiteral("Clients"), 1, true};
+        p.context.projectStore->setGroups({clients});
+        sidebar = new SidebarView(p.context, 280, p.root);
+        sidebar->beginDrag(p.context.projectStore->projects().at(4).id);
+        sidebar->groupDropEntered(clients.id);
+    });
+});
+
+VK_GALLERY_PAGE("app-sidebar-dialog-remove-fork", [](const GalleryContext& c) -> QWidget* {
+    Project fork;
+    fork.name = QStringLiteral("Bakery Shop");
+    fork.isForked = true;
+    fork.forkedFromOwner = QStringLiteral("ana");
+    fork.remoteURL = QStringLiteral("https://github.com/sam/bakery-shop.git");
+    return SidebarDialogs::removeFork(fork, SidebarDialogs::gitHubRepository(fork), c.naming, nullptr);
+});
+
+VK_GALLERY_PAGE("app-sidebar-dialog-folder-not-found", [](const GalleryContext&) -> QWidget* {
+    Project gone;
+    gone.name = QStringLiteral("Old Photos");
+    return SidebarDialogs::folderNotFound(gone, nullptr);
 });
 
 VK_GALLERY_PAGE("app-sidebar-renaming", [](const GalleryContext&) -> QWidget* {
