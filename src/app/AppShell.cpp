@@ -1,5 +1,6 @@
 #include "app/AppShell.h"
 
+#include "app/ContentView.h"
 #include "app/LinkRouter.h"
 #include "app/MainWindow.h"
 #include "app/QuitConfirmation.h"
@@ -35,6 +36,7 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
     m_window = new MainWindow();
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setWindowIcon(icon(QStringLiteral("org.vimbokelve.VimboKelve")));
+    m_window->setCentralWidget(new ContentView(m_context, m_window));
     buildMenus();
     buildTray();
 

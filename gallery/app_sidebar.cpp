@@ -1,0 +1,180 @@
+// The main window's content and its sidebar: no projects, a flat list of rows in every state, groups, and
+// renaming.
+#include "Gallery.h"
+
+#include "app/ContentView.h"
+#include "app/SidebarDialogs.h"
+#include "app/SidebarView.h"
+#include "design/AppContext.h"
+#include "monitoring/MenuBarPoller.h"
+#include "projects/AppSettings.h"
+#include "projects/NavigationState.h"
+#include "projects/ProjectStore.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+// A repository folder that lives as long as the page; `changed` leaves a file that is not kelved.
+QString repository(QObject* owner, bool changed)
+{
+    auto* dir = new QTemporaryDir();
+    QObject::connect(owner, &QObject::destroyed, [dir] { delete dir; });
+    QProcess::execute(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q"), dir->path()});
+    if (changed) {
+        QFile file(dir->filePath(QStringLiteral("notes.txt")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("unsaved\n");
+    }
+    return dir->path();
+}
+
+struct Page {
+    QWidget* root;
+    AppContext context;
+};
+
+// A page widget owning its shared objects.
+Page page(const QSize& size)
+{
+    auto* root = new QWidget;
+    root->setFixedSize(size);
+    auto* objects = new AppObjects(root);
+    return {root, objects->context()};
+}
+
+Project project(const QString& name, const QString& path, int kelvedMinutesAgo)
+{
+    Project p;
+    p.id = QUuid::createUuid();
+    p.name = name;
+    p.path = path;
+    p.createdAt = QDateTime::currentDateTimeUtc().addDays(-30);
+    if (kelvedMinutesAgo >= 0)
+        p.lastKelvedAt = QDateTime::currentDateTimeUtc().addSecs(-60 * kelvedMinutesAgo);
+    return p;
+}
+
+// Rows of every kind: open with fresh changes, pinned and backed up, stale changes, a backup error, published,
+// a missing folder.
+QList<Project> sampleProjects(QObject* owner, AppSettings* settings)
+{
+    settings->setGithubToken(QStringLiteral("token"));
+    settings->setGithubUsername(QStringLiteral("sam"));
+    settings->setFtpHost(QStringLiteral("ftp.example.org"));
+    settings->setFtpUsername(QStringLiteral("sam"));
+    settings->setFtpPassword(QStringLiteral("secret"));
+    QList<Project> list;
+    Project portfolio = project(QStringLiteral("Portfolio Site"), repository(owner, true), 12);
+    portfolio.isPinned = true;
+    portfolio.isSynced = true;
+    portfolio.lastBackedUpAt = portfolio.lastKelvedAt;
+    list.append(portfolio);
+    Project shop = project(QStringLiteral("Bakery Shop"), repository(owner, true), 5);
+    shop.isSynced = true;
+    list.append(shop);
+    list.append(project(QStringLiteral("Thesis Chapter Drafts and Notes for the Spring Term"),
+                        repository(owner, true), 60 * 26));
+    Project blog = project(QStringLiteral("Travel Blog"), repository(owner, false), 60 * 24 * 3);
+    blog.lastBackupError = QStringLiteral("Authentication failed");
+    list.append(blog);
+    Project recipes = project(QStringLiteral("Recipes"), repository(owner, false), 60 * 24 * 12);
+    recipes.lastPublishedAt = QDateTime::currentDateTimeUtc().addDays(-2);
+    list.append(recipes);
+    list.append(project(QStringLiteral("Old Photos"), QStringLiteral("/nonexistent/old-photos"), -1));
+    return list;
+}
+
+QWidget* sidebarPage(const std::function<void(Page&, SidebarView*&)>& fill)
+{
+    Page p = page({280, 640});
+    auto* layout = new QHBoxLayout(p.root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    SidebarView* sidebar = nullptr;
+    fill(p, sidebar);
+    if (sidebar == nullptr)
+        sidebar = new SidebarView(p.context, 280, p.root);
+    layout->addWidget(sidebar);
+    return p.root;
+}
+
+void withSamples(Page& p)
+{
+    const QList<Project> list = sampleProjects(p.root, p.context.settings);
+    p.context.projectStore->setProjects(list);
+    QCoro::waitFor(p.context.menuBarPoller->poll(list, nullptr, nullptr));
+    p.context.navigation->navigate(NavigationDestination::project(list.at(1).id));
+}
+
+VK_GALLERY_PAGE("app-sidebar-empty", [](const GalleryContext&) -> QWidget* {
+    return sidebarPage([](Page&, SidebarView*&) {});
+});
+
+VK_GALLERY_PAGE("app-sidebar-projects", [](const GalleryContext&) -> QWidget* {
+    return sidebarPage([](Page& p, SidebarView*&) { withSamples(p); });
+});
+
+VK_GALLERY_PAGE("app-sidebar-groups", [](const GalleryContext&) -> QWidget* {
+    return sidebarPage([](Page& p, SidebarView*&) {
+        withSamples(p);
+        QList<Project> list = p.context.projectStore->projects();
+        const ProjectGroup clients{QUuid::createUuid(), QStringLiteral("Clients"), 1, true};
+        const ProjectGroup archive{QUuid::createUuid(), QStringLiteral("Archive"), 2, false};
+        p.context.projectStore->setGroups({clients, archive});
+        list[1].groupId = clients.id;
+        list[4].groupId = clients.id;
+        list[3].groupId = archive.id;
+        list[5].groupId = archive.id;
+        p.context.projectStore->setProjects(list);
+    });
+});
+
+// A project on its way into a group: its row dimmed, the group's header lit.
+VK_GALLERY_PAGE("app-sidebar-drag", [](const GalleryContext&) -> QWidget* {
+    return sidebarPage([](Page& p, SidebarView*& sidebar) {
+        withSamples(p);
+        const ProjectGroup clients{QUuid::createUuid(), QStringLiteral("Clients"), 1, true};
+        p.context.projectStore->setGroups({clients});
+        sidebar = new SidebarView(p.context, 280, p.root);
+        sidebar->beginDrag(p.context.projectStore->projects().at(4).id);
+        sidebar->groupDropEntered(clients.id);
+    });
+});
+
+VK_GALLERY_PAGE("app-sidebar-dialog-remove-fork", [](const GalleryContext& c) -> QWidget* {
+    Project fork;
+    fork.name = QStringLiteral("Bakery Shop");
+    fork.isForked = true;
+    fork.forkedFromOwner = QStringLiteral("ana");
+    fork.remoteURL = QStringLiteral("https://github.com/sam/bakery-shop.git");
+    return SidebarDialogs::removeFork(fork, SidebarDialogs::gitHubRepository(fork), c.naming, nullptr);
+});
+
+VK_GALLERY_PAGE("app-sidebar-dialog-folder-not-found", [](const GalleryContext&) -> QWidget* {
+    Project gone;
+    gone.name = QStringLiteral("Old Photos");
+    return SidebarDialogs::folderNotFound(gone, nullptr);
+});
+
+VK_GALLERY_PAGE("app-sidebar-renaming", [](const GalleryContext&) -> QWidget* {
+    return sidebarPage([](Page& p, SidebarView*& sidebar) {
+        withSamples(p);
+        sidebar = new SidebarView(p.context, 280, p.root);
+        sidebar->startProjectRename(p.context.projectStore->projects().at(2).id);
+    });
+});
+
+VK_GALLERY_PAGE("app-main-window-content", [](const GalleryContext&) -> QWidget* {
+    Page p = page({1100, 650});
+    withSamples(p);
+    auto* layout = new QHBoxLayout(p.root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ContentView(p.context, p.root));
+    return p.root;
+});
+
+} // namespace

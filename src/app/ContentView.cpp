@@ -1,0 +1,281 @@
+#include "app/ContentView.h"
+
+#include "app/Destinations.h"
+#include "app/SidebarView.h"
+#include "design/GitHints.h"
+#include "design/Motion.h"
+#include "design/Palette.h"
+#include "monitoring/FolderWatcher.h"
+#include "projects/AppEvents.h"
+#include "projects/ProjectStore.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// The 5-point strip between sidebar and detail area: a 1-point line in its middle, the left-right resize cursor,
+// and a horizontal drag that resizes the sidebar.
+class ResizeHandle : public QWidget {
+public:
+    std::function<void(int)> onDrag;
+    std::function<void(int)> onDragEnd;
+
+    explicit ResizeHandle(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("sidebarDivider"));
+        setFixedWidth(5);
+        setCursor(Qt::SizeHorCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(QRect(2, 0, 1, height()), Palette::border.in(this));
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        m_pressX = event->globalPosition().x();
+        m_pressed = true;
+        m_dragging = false;
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_pressed)
+            return;
+        const qreal dx = event->globalPosition().x() - m_pressX;
+        // A drag begins once the pointer has moved one point.
+        if (!m_dragging && std::abs(dx) < 1)
+            return;
+        m_dragging = true;
+        onDrag(qRound(dx));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!m_pressed || event->button() != Qt::LeftButton)
+            return;
+        m_pressed = false;
+        const qreal dx = event->globalPosition().x() - m_pressX;
+        if (m_dragging)
+            onDragEnd(qRound(dx));
+        m_dragging = false;
+    }
+
+private:
+    qreal m_pressX = 0;
+    bool m_pressed = false;
+    bool m_dragging = false;
+};
+
+// The detail area: shows one view over its whole size, clipped; a new view comes in with the content
+// transition.
+class DetailPane : public QWidget {
+public:
+    explicit DetailPane(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("detailPane"));
+        m_offset = new MotionValue(0, [this] { place(); }, this);
+        m_opacity = new MotionValue(1, [this] { fade(); }, this);
+    }
+
+    void show(QWidget* view)
+    {
+        if (!m_view.isNull()) {
+            m_view->hide();
+            m_view->deleteLater();
+        }
+        m_view = view;
+        if (view == nullptr)
+            return;
+        view->setParent(this);
+        const TransitionPair transition = Transitions::content(Motion::reduceMotion());
+        if (Motion::reduceMotion()) {
+            m_offset->jumpTo(0);
+            m_opacity->jumpTo(1);
+        } else {
+            m_effect = new QGraphicsOpacityEffect(view);
+            view->setGraphicsEffect(m_effect);
+            m_offset->jumpTo(transition.insertion.offsetY);
+            m_opacity->jumpTo(transition.insertion.opacity);
+            m_offset->animateTo(0, Motion::screen);
+            m_opacity->animateTo(1, Motion::screen);
+        }
+        place();
+        fade();
+        view->show();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    void place()
+    {
+        if (!m_view.isNull())
+            m_view->setGeometry(rect().translated(0, qRound(m_offset->value())));
+    }
+    void fade()
+    {
+        if (m_effect.isNull())
+            return;
+        m_effect->setOpacity(m_opacity->value());
+        // Once in, the view draws without the effect.
+        if (!m_opacity->isAnimating() && m_opacity->value() >= 1 && !m_view.isNull())
+            m_view->setGraphicsEffect(nullptr);
+    }
+
+    QPointer<QWidget> m_view;
+    QPointer<QGraphicsOpacityEffect> m_effect;
+    MotionValue* m_offset;
+    MotionValue* m_opacity;
+};
+
+} // namespace
+
+ContentView::ContentView(const AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("contentView"));
+    m_context.hints = new HintState(this);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new SidebarView(m_context, shownSidebarWidth(), this);
+    row->addWidget(m_sidebar);
+    auto* handle = new ResizeHandle(this);
+    handle->onDrag = [this](int dx) { setDragOffset(dx); };
+    handle->onDragEnd = [this](int dx) { endSidebarDrag(dx); };
+    m_divider = handle;
+    row->addWidget(handle);
+
+    auto* column = new QVBoxLayout();
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_detail = new DetailPane(this);
+    m_detail->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    column->addWidget(m_detail, 1);
+    m_hintBar = new HintBar(m_context.hints, this);
+    column->addWidget(m_hintBar);
+    row->addLayout(column, 1);
+
+    AppEvents* events = m_context.events;
+    connect(events, &AppEvents::navigateToProject, this, &ContentView::handleNavigateToProject);
+    connect(events, &AppEvents::navigateToSettings, this,
+            [this] { m_context.navigation->navigate(NavigationDestination::settings()); });
+    connect(events, &AppEvents::navigateToDashboard, this,
+            [this] { m_context.navigation->navigate(NavigationDestination::dashboard()); });
+    connect(events, &AppEvents::navigateToGlossary, this,
+            [this] { m_context.navigation->navigate(NavigationDestination::glossary()); });
+    connect(m_context.navigation, &NavigationState::currentDestinationChanged, this,
+            &ContentView::destinationChanged);
+    connect(m_context.projectStore, &ProjectStore::projectsChanged, this, &ContentView::projectsChanged);
+
+    // The first destination is shown without starting or stopping anything.
+    showDestination();
+}
+
+int ContentView::shownSidebarWidth() const
+{
+    return std::clamp(m_sidebarWidth + m_dragOffset, sidebarMinWidth, sidebarMaxWidth);
+}
+
+void ContentView::setDragOffset(int offset)
+{
+    m_dragOffset = offset;
+    m_sidebar->setSidebarWidth(shownSidebarWidth());
+}
+
+void ContentView::endSidebarDrag(int translation)
+{
+    m_sidebarWidth = std::clamp(m_sidebarWidth + translation, sidebarMinWidth, sidebarMaxWidth);
+    setDragOffset(0);
+}
+
+void ContentView::handleNavigateToProject(const QVariantMap& details)
+{
+    const QVariant idValue = details.value(AppEvents::projectId);
+    if (idValue.typeId() != QMetaType::QUuid)
+        return;
+    const QUuid id = idValue.toUuid();
+    m_context.navigation->navigate(NavigationDestination::project(id));
+
+    const QVariant action = details.value(AppEvents::action);
+    if (action.typeId() != QMetaType::QString)
+        return;
+    QVariantMap request{{AppEvents::sheet, action.toString()}, {AppEvents::projectId, id}};
+    const QVariant prefill = details.value(AppEvents::prefillMessage);
+    if (prefill.typeId() == QMetaType::QString)
+        request.insert(AppEvents::prefillMessage, prefill.toString());
+    // The request is posted whatever happens to this window meanwhile.
+    QPointer<AppEvents> events = m_context.events;
+    QTimer::singleShot(m_openSheetDelay, events, [events, request] {
+        if (!events.isNull())
+            Q_EMIT events->openSheet(request);
+    });
+}
+
+void ContentView::destinationChanged()
+{
+    const NavigationDestination current = m_context.navigation->currentDestination();
+    std::optional<Project> project;
+    if (current.kind == NavigationDestination::Kind::project)
+        project = m_context.projectStore->project(current.projectId);
+    if (project) {
+        m_context.folderWatcher->startWatching(project->path);
+        m_context.projectStore->setActiveProjectId(project->id);
+    } else {
+        m_context.folderWatcher->stopWatching();
+        m_context.projectStore->setActiveProjectId(std::nullopt);
+    }
+    showDestination();
+}
+
+void ContentView::showDestination()
+{
+    const NavigationDestination current = m_context.navigation->currentDestination();
+    QWidget* view = nullptr;
+    QString key = current.id();
+    switch (current.kind) {
+    case NavigationDestination::Kind::dashboard: view = Destinations::dashboard(m_context); break;
+    case NavigationDestination::Kind::glossary: view = Destinations::glossary(m_context); break;
+    case NavigationDestination::Kind::settings: view = Destinations::settings(m_context); break;
+    case NavigationDestination::Kind::project:
+        if (const std::optional<Project> project = m_context.projectStore->project(current.projectId)) {
+            view = Destinations::project(m_context, *project);
+        } else {
+            // A project that is gone: an empty area that goes back to the dashboard.
+            key.clear();
+            QTimer::singleShot(0, this, &ContentView::returnToDashboard);
+        }
+        break;
+    }
+    m_destinationKey = key;
+    m_destination = view;
+    static_cast<DetailPane*>(m_detail)->show(view);
+}
+
+void ContentView::projectsChanged()
+{
+    const NavigationDestination current = m_context.navigation->currentDestination();
+    if (current.kind == NavigationDestination::Kind::project && !m_destinationKey.isEmpty() &&
+        !m_context.projectStore->project(current.projectId))
+        showDestination();
+}
+
+void ContentView::returnToDashboard()
+{
+    const NavigationDestination current = m_context.navigation->currentDestination();
+    if (current.kind == NavigationDestination::Kind::project && !m_context.projectStore->project(current.projectId))
+        m_context.navigation->navigate(NavigationDestination::dashboard());
+}
+
+void ContentView::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), Palette::background.in(this));
+}

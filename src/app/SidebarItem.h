@@ -1,0 +1,45 @@
+#pragma once
+#include "design/Palette.h"
+
+#include <QAbstractButton>
+
+class MotionValue;
+
+// A fixed navigation entry of the sidebar: a symbol and a label, highlighted while its destination is shown.
+class SidebarItem : public QAbstractButton {
+    Q_OBJECT
+public:
+    SidebarItem(const QString& icon, const QString& label, QWidget* parent = nullptr);
+
+    QString icon() const { return m_icon; }
+    QString label() const { return m_label; }
+    bool isActive() const { return m_active; }
+    void setActive(bool active);
+    bool isHovering() const { return m_hovering; }
+    // The colour of symbol and label in the current state.
+    AdaptiveColor foreground() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {60, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+
+private:
+    void setHovering(bool hovering);
+
+    QString m_icon;
+    QString m_label;
+    bool m_active = false;
+    bool m_hovering = false;
+    MotionValue* m_hover;
+    MotionValue* m_activeness;
+};
+
+// Moves a sidebar entry's hover or highlight value with the hover motion, or at once under reduce motion.
+void animateSidebarValue(MotionValue* value, qreal target);
+
+// Draws the rounded background shared by the sidebar's entries: the active fill over the hover fill.
+void paintSidebarEntryBackground(QPainter& painter, const QWidget* widget, qreal hover, qreal active);

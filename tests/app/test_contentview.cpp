@@ -1,0 +1,241 @@
+#include "app/ContentView.h"
+#include "app/SidebarView.h"
+#include "design/AppContext.h"
+#include "design/GitHints.h"
+#include "monitoring/FolderWatcher.h"
+#include "projects/AppEvents.h"
+#include "projects/NavigationState.h"
+#include "projects/ProjectStore.h"
+#include "support/GitFixture.h"
+#include "support/TestEnv.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// Two projects in real repositories and the window content over them.
+struct Fixture {
+    GitFixture first;
+    GitFixture second;
+    std::unique_ptr<AppObjects> objects = std::make_unique<AppObjects>();
+    std::unique_ptr<ContentView> view;
+    Project a;
+    Project b;
+
+    Fixture()
+    {
+        first.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        second.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("First"));
+        a = project(QStringLiteral("Alpha"), first.path());
+        b = project(QStringLiteral("Beta"), second.path());
+        context().projectStore->setProjects({a, b});
+        view = std::make_unique<ContentView>(context());
+        view->resize(1100, 650);
+    }
+    ~Fixture() { view.reset(); }
+
+    static Project project(const QString& name, const QString& path)
+    {
+        Project p;
+        p.id = QUuid::createUuid();
+        p.name = name;
+        p.path = path;
+        p.createdAt = QDateTime::currentDateTimeUtc();
+        return p;
+    }
+    AppContext& context() { return objects->context(); }
+    NavigationState& navigation() { return *context().navigation; }
+    FolderWatcher& watcher() { return *context().folderWatcher; }
+    ProjectStore& store() { return *context().projectStore; }
+};
+
+// A mouse event on the divider at a global x (the divider measures drags in global coordinates).
+void mouse(QWidget* target, QEvent::Type type, qreal globalX, Qt::MouseButtons buttons)
+{
+    const QPointF local(2, 10);
+    QMouseEvent event(type, local, local, QPointF(globalX, 10), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+class ContentViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { TestEnv::isolateProcess(); }
+
+    void layout()
+    {
+        Fixture f;
+        QCOMPARE(f.view->sidebar()->width(), 280);
+        QCOMPARE(f.view->divider()->width(), 5);
+        QCOMPARE(f.view->divider()->cursor().shape(), Qt::SizeHorCursor);
+        QVERIFY(f.view->hintBar() != nullptr);
+        QCOMPARE(f.view->hintState()->parent(), f.view.get());
+        // Dashboard first; nothing watched and no project active until one is chosen.
+        QCOMPARE(f.view->destinationKey(), QStringLiteral("dashboard"));
+        QVERIFY(!f.watcher().isWatching());
+        QVERIFY(!f.store().activeProjectId());
+    }
+
+    // Each message goes to its destination; only a project with its folder is watched and made active.
+    void routing_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected"); // a, b, or a fixed key
+        QTest::addColumn<bool>("watching");
+
+        QTest::newRow("project") << "project:b" << "b" << true;
+        QTest::newRow("settings") << "settings" << "settings" << false;
+        QTest::newRow("dashboard") << "dashboard" << "dashboard" << false;
+        QTest::newRow("glossary") << "glossary" << "glossary" << false;
+        QTest::newRow("project id as text is ignored") << "project-text:b" << "a" << true;
+        QTest::newRow("no project id is ignored") << "project-none" << "a" << true;
+    }
+    void routing()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        QFETCH(bool, watching);
+        Fixture f;
+        AppEvents& events = *f.context().events;
+        // Start from project a, so every row changes something or shows that nothing changed.
+        f.navigation().navigate(NavigationDestination::project(f.a.id));
+        QCOMPARE(*f.watcher().watchedURL(), f.a.path);
+
+        if (message == "project:b")
+            Q_EMIT events.navigateToProject({{AppEvents::projectId, f.b.id}});
+        else if (message == "project-text:b")
+            Q_EMIT events.navigateToProject({{AppEvents::projectId, f.b.id.toString(QUuid::WithoutBraces)}});
+        else if (message == "project-none")
+            Q_EMIT events.navigateToProject({{AppEvents::action, QStringLiteral("kelveIt")}});
+        else if (message == "settings")
+            Q_EMIT events.navigateToSettings({});
+        else if (message == "dashboard")
+            Q_EMIT events.navigateToDashboard({});
+        else if (message == "glossary")
+            Q_EMIT events.navigateToGlossary({});
+
+        const Project* project = expected == "a" ? &f.a : expected == "b" ? &f.b : nullptr;
+        const QString key = project ? NavigationDestination::project(project->id).id() : expected;
+        QCOMPARE(f.navigation().currentDestination().id(), key);
+        QCOMPARE(f.view->destinationKey(), key);
+        QCOMPARE(f.watcher().isWatching(), watching);
+        if (project) {
+            QCOMPARE(*f.watcher().watchedURL(), project->path);
+            QCOMPARE(f.store().activeProjectId(), std::optional<QUuid>(project->id));
+        } else {
+            QVERIFY(!f.store().activeProjectId());
+        }
+    }
+
+    // Going to the same destination again changes nothing, not even the previous destination.
+    void sameDestinationIgnored()
+    {
+        Fixture f;
+        Q_EMIT f.context().events->navigateToSettings({});
+        QSignalSpy changes(&f.navigation(), &NavigationState::currentDestinationChanged);
+        QSignalSpy previous(&f.navigation(), &NavigationState::previousDestinationChanged);
+        Q_EMIT f.context().events->navigateToSettings({});
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(previous.count(), 0);
+    }
+
+    // A navigation with an action asks for the sheet after the delay, with its prefilled message when it is text.
+    void openSheetRequest_data()
+    {
+        QTest::addColumn<bool>("known");
+        QTest::addColumn<QVariant>("prefill");
+        QTest::newRow("known project with message") << true << QVariant(QStringLiteral("Fixed the menu"));
+        QTest::newRow("known project, message not text") << true << QVariant(42);
+        QTest::newRow("project not in the store") << false << QVariant();
+    }
+    void openSheetRequest()
+    {
+        QFETCH(bool, known);
+        QFETCH(QVariant, prefill);
+        QCOMPARE(ContentView::openSheetDelay, std::chrono::milliseconds(300));
+        Fixture f;
+        f.view->setOpenSheetDelay(std::chrono::milliseconds(30));
+        QSignalSpy requests(f.context().events, &AppEvents::openSheet);
+        const QUuid id = known ? f.b.id : QUuid::createUuid();
+        QVariantMap details{{AppEvents::projectId, id}, {AppEvents::action, QStringLiteral("kelveIt")}};
+        if (prefill.isValid())
+            details.insert(AppEvents::prefillMessage, prefill);
+        Q_EMIT f.context().events->navigateToProject(details);
+        QCOMPARE(requests.count(), 0);
+        QTRY_COMPARE(requests.count(), 1);
+        QVariantMap expected{{AppEvents::sheet, QStringLiteral("kelveIt")}, {AppEvents::projectId, id}};
+        if (prefill.typeId() == QMetaType::QString)
+            expected.insert(AppEvents::prefillMessage, prefill);
+        QCOMPARE(requests.at(0).at(0).toMap(), expected);
+        QCOMPARE(requests.at(0).at(0).toMap().value(AppEvents::projectId).typeId(), int(QMetaType::QUuid));
+        if (known) {
+            QCOMPARE(f.view->destinationKey(), NavigationDestination::project(id).id());
+        } else {
+            // The empty placeholder sends the window back to the dashboard; nothing is watched.
+            QTRY_COMPARE(f.navigation().currentDestination().id(), QStringLiteral("dashboard"));
+            QVERIFY(!f.watcher().isWatching());
+            QVERIFY(!f.store().activeProjectId());
+        }
+    }
+
+    // A project removed while shown leaves the window on the dashboard with the watcher stopped.
+    void shownProjectRemoved()
+    {
+        Fixture f;
+        f.navigation().navigate(NavigationDestination::project(f.a.id));
+        QVERIFY(f.watcher().isWatching());
+        f.store().removeProject(f.a.id);
+        QTRY_COMPARE(f.navigation().currentDestination().id(), QStringLiteral("dashboard"));
+        QVERIFY(!f.watcher().isWatching());
+        QVERIFY(!f.store().activeProjectId());
+    }
+
+    // The sidebar follows the divider within 240 to 400 points, while dragging and after.
+    void dividerBounds_data()
+    {
+        QTest::addColumn<qreal>("dx");
+        QTest::addColumn<int>("during");
+        QTest::addColumn<int>("after");
+        QTest::newRow("far left") << -500.0 << 240 << 240;
+        QTest::newRow("far right") << 500.0 << 400 << 400;
+        QTest::newRow("a little wider") << 50.0 << 330 << 330;
+        QTest::newRow("a little narrower") << -30.0 << 250 << 250;
+        QTest::newRow("less than a point") << 0.4 << 280 << 280;
+    }
+    void dividerBounds()
+    {
+        QFETCH(qreal, dx);
+        QFETCH(int, during);
+        QFETCH(int, after);
+        Fixture f;
+        QWidget* divider = f.view->divider();
+        mouse(divider, QEvent::MouseButtonPress, 300, Qt::LeftButton);
+        mouse(divider, QEvent::MouseMove, 300 + dx, Qt::LeftButton);
+        QCOMPARE(f.view->sidebar()->width(), during);
+        mouse(divider, QEvent::MouseButtonRelease, 300 + dx, Qt::NoButton);
+        QCOMPARE(f.view->sidebarWidth(), after);
+        QCOMPARE(f.view->sidebar()->width(), after);
+    }
+
+    // The width at rest is the clamped sum, so a second drag starts from the bound, not from beyond it.
+    void secondDragStartsAtBound()
+    {
+        Fixture f;
+        QWidget* divider = f.view->divider();
+        mouse(divider, QEvent::MouseButtonPress, 300, Qt::LeftButton);
+        mouse(divider, QEvent::MouseMove, 800, Qt::LeftButton);
+        mouse(divider, QEvent::MouseButtonRelease, 800, Qt::NoButton);
+        mouse(divider, QEvent::MouseButtonPress, 300, Qt::LeftButton);
+        mouse(divider, QEvent::MouseMove, 280, Qt::LeftButton);
+        mouse(divider, QEvent::MouseButtonRelease, 280, Qt::NoButton);
+        QCOMPARE(f.view->sidebarWidth(), 380);
+    }
+};
+
+QTEST_MAIN(ContentViewTest)
+#include "test_contentview.moc"
