@@ -1,5 +1,7 @@
 #include "app/Destinations.h"
 
+#include "screens/project/ProjectView.h"
+
 namespace Destinations {
 
 QWidget* dashboard(const AppContext&)
@@ -17,9 +19,9 @@ QWidget* settings(const AppContext&)
     return nullptr;
 }
 
-QWidget* project(const AppContext&, const Project&)
+QWidget* project(AppContext& context, const Project& project)
 {
-    return nullptr;
+    return new ProjectView(context, project);
 }
 
 } // namespace Destinations

@@ -10,5 +10,6 @@ namespace Destinations {
 QWidget* dashboard(const AppContext& context);
 QWidget* glossary(const AppContext& context);
 QWidget* settings(const AppContext& context);
-QWidget* project(const AppContext& context, const Project& project);
+// The project screen keeps `context`, which must outlive it.
+QWidget* project(AppContext& context, const Project& project);
 }

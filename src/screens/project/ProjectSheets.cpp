@@ -3,7 +3,9 @@
 #include "screens/project/ProjectView.h"
 
 #include "sheets/branches/BranchCompareSheet.h"
+#include "sheets/branches/ConflictSheet.h"
 #include "sheets/branches/KeepIdeaSheet.h"
+#include "sheets/branches/TossIdeaSheet.h"
 #include "sheets/snapshot/ExplainSheet.h"
 #include "sheets/snapshot/GoBackSheet.h"
 #include "sheets/snapshot/KelveItSheet.h"
@@ -23,6 +25,10 @@ QHash<QString, ProjectView::SheetFactory>& ProjectView::sheetRoutes()
          [](const SheetRequest& r) -> QDialog* {
              return r.entry ? new GoBackSheet(r.context, r.project, *r.entry, r.parent) : nullptr;
          }},
+        {ProjectSheet::tossIdea,
+         [](const SheetRequest& r) -> QDialog* { return new TossIdeaSheet(r.context, r.project, r.parent); }},
+        {ProjectSheet::conflict,
+         [](const SheetRequest& r) -> QDialog* { return new ConflictSheet(r.context, r.project, r.parent); }},
         {ProjectSheet::keepIdea,
          [](const SheetRequest& r) -> QDialog* { return new KeepIdeaSheet(r.context, r.project, r.parent); }},
         {ProjectSheet::whatChanged,
