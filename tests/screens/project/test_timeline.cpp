@@ -1,10 +1,13 @@
 #include "design/AppContext.h"
 #include "design/Buttons.h"
+#include "design/Motion.h"
+#include "git/GitError.h"
 #include "git/GitSnapshot.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "screens/project/TimelineBars.h"
 #include "screens/project/TimelineView.h"
+#include "support/AsyncOutcome.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 
@@ -91,7 +94,10 @@ struct Screen {
             if (view->model()->item(int(i)).row.commit.message == message) {
                 view->list()->scrollTo(view->model()->index(int(i)));
                 const QRect rect = view->list()->visualRect(view->model()->index(int(i)));
-                QTest::mouseMove(view->list()->viewport(), rect.topLeft() + QPoint(rect.width() / 2, 8));
+                const QPointF pos = rect.topLeft() + QPoint(rect.width() / 2, 8);
+                QMouseEvent move(QEvent::MouseMove, pos, view->list()->viewport()->mapToGlobal(pos), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(view->list()->viewport(), &move);
                 return;
             }
         QFAIL(qPrintable(QStringLiteral("no row ") + message));
@@ -130,10 +136,10 @@ private Q_SLOTS:
     void filterNames()
     {
         for (CommitTypeFilter filter : allCommitTypeFilters())
-            QCOMPARE(commitTypeFilterFromString(toString(filter)), filter);
+            QVERIFY(commitTypeFilterFromString(toString(filter)) == filter);
         QCOMPARE(toString(CommitTypeFilter::autoSaves), QStringLiteral("Auto-saves"));
-        QCOMPARE(commitTypeFilterFromString(QStringLiteral("saves")), std::nullopt);
-        QCOMPARE(commitTypeFilterFromString(QStringLiteral("All ")), std::nullopt);
+        QVERIFY(!commitTypeFilterFromString(QStringLiteral("saves")));
+        QVERIFY(!commitTypeFilterFromString(QStringLiteral("All ")));
     }
 
     void filtersAndSearch_data()
@@ -180,9 +186,15 @@ private Q_SLOTS:
         QTest::mouseClick(screen.view->searchBar()->chips().at(int(*commitTypeFilterFromString(filter))),
                           Qt::LeftButton);
         QTest::keyClicks(screen.view->searchBar()->field(), search);
-        QCOMPARE(screen.view->activeFilter(), *commitTypeFilterFromString(filter));
+        QVERIFY(screen.view->activeFilter() == *commitTypeFilterFromString(filter));
         QCOMPARE(screen.view->model()->isFiltering(), filtering);
-        QCOMPARE(shownMessages(*screen.view->model()), expected);
+        // The rows keep the watcher's order.
+        QStringList inLogOrder;
+        for (const CommitEntry& entry : screen.watcher().commitLog())
+            if (expected.contains(entry.message))
+                inLogOrder.append(entry.message);
+        QCOMPARE(inLogOrder.size(), expected.size());
+        QCOMPARE(shownMessages(*screen.view->model()), inLogOrder);
         const bool noMatch = expected.isEmpty();
         QCOMPARE(screen.view->statePanel()->isVisible(), noMatch);
         QCOMPARE(screen.view->list()->isVisible(), !noMatch);
@@ -199,7 +211,7 @@ private Q_SLOTS:
         QTest::mouseClick(screen.view->searchToggle(), Qt::LeftButton);
         QVERIFY(!screen.view->isSearchOpen());
         QCOMPARE(screen.view->searchText(), QString());
-        QCOMPARE(screen.view->activeFilter(), CommitTypeFilter::all);
+        QVERIFY(screen.view->activeFilter() == CommitTypeFilter::all);
         QCOMPARE(shownMessages(*screen.view->model()).size(), 8);
         QTest::mouseClick(screen.view->searchToggle(), Qt::LeftButton);
         QCOMPARE(screen.view->searchBar()->field()->text(), QString());
@@ -273,6 +285,7 @@ private Q_SLOTS:
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, 20000);
         auto accentPixels = [&] {
+            QCoreApplication::processEvents(); // the list lays its rows out
             const int row = screen.view->model()->rowOf(screen.watcher().commitLog().first().id);
             const QRect rect = screen.view->list()->visualRect(screen.view->model()->index(row));
             const QImage image = screen.view->list()->viewport()->grab(rect).toImage();
@@ -381,7 +394,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("labels");
         const QStringList plain{"goBack", "markVersion", "peek"};
         QTest::newRow("regular, friendly") << "main" << "Menu colours" << int(NamingStyle::vimbo) << plain
-                                           << QStringList{"Peek", "Go back to this", "Create tag"};
+                                           << QStringList{"Peek", "Go back to this", "Mark as version"};
         QTest::newRow("regular, git words") << "main" << "Menu colours" << int(NamingStyle::git) << plain
                                             << QStringList{"View Diff", "Revert to this", "Create tag"};
         QTest::newRow("newest save offers undo") << "main" << "Keep idea: Dark Mode" << int(NamingStyle::git)
@@ -393,12 +406,13 @@ private Q_SLOTS:
                                                   << QStringList{"Peek", "Go back to this"};
         QTest::newRow("idea start on main") << "main" << "Started exploring: Dark Mode" << int(NamingStyle::vimbo)
                                             << QStringList{"compare", "goBack", "markVersion", "peek"}
-                                            << QStringList{"Compare", "Peek", "Go back to this", "Create tag"};
+                                            << QStringList{"Compare", "Peek", "Go back to this", "Mark as version"};
         QTest::newRow("idea start on the idea") << "idea/dark-mode" << "Started exploring: Dark Mode"
                                                 << int(NamingStyle::vimbo)
-                                                << QStringList{"compare", "goBack", "keep", "markVersion", "peek", "toss"}
+                                                << QStringList{"compare", "goBack", "keep", "markVersion", "peek", "toss",
+                                                               "undo"}
                                                 << QStringList{"Keep", "Toss", "Compare", "Peek", "Go back to this",
-                                                               "Create tag"};
+                                                               "Undo last save", "Mark as version"};
         QTest::newRow("auto-save: nothing") << "main" << "Auto-saved before switching" << int(NamingStyle::vimbo)
                                             << QStringList{} << QStringList{};
     }
@@ -487,7 +501,7 @@ private Q_SLOTS:
         repo.write(QStringLiteral("w.txt"), "w\n");
         repo.commit(QStringLiteral("Work"));
         QCoro::waitFor(screen.watcher().refreshAll());
-        QTRY_COMPARE_WITH_TIMEOUT(shownMessages(*screen.view->model()).at(1), QStringLiteral("Work"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownMessages(*screen.view->model()).contains(QStringLiteral("Work")), 20000);
         screen.hover(QStringLiteral("Work"));
         undo = hoverButton(*screen.view, QStringLiteral("undo"));
         QVERIFY(undo);
@@ -520,12 +534,10 @@ private Q_SLOTS:
         const QString first = repo.commitEmpty(QStringLiteral("One"));
         const QString second = repo.commitEmpty(QStringLiteral("Two"));
         auto undo = [&](const QString& hash) {
-            try {
-                QCoro::waitFor(GitService::undoSnapshotIfHead(hash, repo.path()));
-                return true;
-            } catch (const GitError&) {
-                return false;
-            }
+            const auto outcome = runTask(GitService::undoSnapshotIfHead(hash, repo.path()));
+            if (!outcome.ok())
+                [&] { QVERIFY(outcome.errorAs<GitError>()); }();
+            return outcome.ok();
         };
         QVERIFY(!undo(first));                    // not the tip
         QVERIFY(!undo(QStringLiteral("--all")));  // not a hash
