@@ -1,5 +1,6 @@
 // The folder watcher: a burst of 1,000 file events in the top folder, the full load of a repository with
 // 100,000 commits, and the cost of an idle watched project.
+#include "BenchSupport.h"
 #include "monitoring/FolderWatcher.h"
 
 #include <QCoreApplication>
@@ -8,30 +9,16 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <sys/resource.h>
 
 using namespace std::chrono_literals;
+using Bench::git;
+using Bench::waitFor;
 
 namespace {
-
-void git(const QString& folder, const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    // fast-import grows its heap in small steps; larger ones make building the history many times faster.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.top_pad=536870912"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("/usr/bin/git"), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(600000) || process.exitCode() != 0)
-        qFatal("git %s failed: %s", qPrintable(arguments.join(u' ')), process.readAllStandardError().constData());
-}
 
 QString makeRepository(const QString& parent, const QString& name, int commits)
 {
@@ -50,22 +37,6 @@ QString makeRepository(const QString& parent, const QString& name, int commits)
     git(folder, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
     git(folder, {QStringLiteral("checkout"), QStringLiteral("-q"), QStringLiteral("main")});
     return folder;
-}
-
-// Runs the event loop until `done` (checked every 20 ms) or `ms` have passed, without spinning.
-template <typename Done>
-void waitFor(Done done, int ms)
-{
-    QEventLoop loop;
-    QTimer check;
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    check.start(20);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
 }
 
 void wait(int ms)

@@ -1,6 +1,7 @@
 // The queries a user waits for (first timeline page, a page 5,000 entries back, the file counts, the status)
 // on a generated history of 100,000 commits and a tree of 50,000 files: the engine against the same git
 // command started directly with its output to /dev/null, and the parsing alone (also at growing sizes).
+#include "BenchSupport.h"
 #include "git/GitRunner.h"
 #include "git/GitStatus.h"
 #include "git/GitTimeline.h"
@@ -9,63 +10,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <functional>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
+using Bench::git;
+using Bench::runBare;
 
 namespace {
 
 constexpr int kRepeats = 31;
-
-void git(const QString& folder, const QStringList& arguments, const QByteArray& input = {})
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("/usr/bin/git"), arguments);
-    if (!input.isEmpty()) {
-        process.write(input);
-        process.closeWriteChannel();
-    }
-    if (!process.waitForFinished(600000) || process.exitCode() != 0)
-        qFatal("git %s failed: %s", qPrintable(arguments.join(u' ')), process.readAllStandardError().constData());
-}
-
-// The command exactly as the engine runs it, output to /dev/null.
-void runBare(const QString& folder, const QStringList& arguments)
-{
-    std::vector<QByteArray> storage{QByteArrayLiteral("/usr/bin/git")};
-    for (const QString& argument : arguments)
-        storage.push_back(argument.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& item : storage)
-        argv.push_back(item.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const QByteArray folderBytes = QFile::encodeName(folder);
-    posix_spawn_file_actions_addchdir_np(&actions, folderBytes.constData());
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        qFatal("spawn");
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        qFatal("bare git failed: %s", qPrintable(arguments.join(u' ')));
-}
 
 double millis(const std::function<void()>& work, double* best = nullptr)
 {

@@ -1,10 +1,11 @@
 #include "design/ApplyAppearance.h"
 
+#include "design/ApplicationLook.h"
+
 #include "projects/AppSettings.h"
 
 #include <QApplication>
 #include <QDBusVariant>
-#include <QStyleFactory>
 #include <QWidget>
 
 namespace {
@@ -12,7 +13,7 @@ Appearance::Scheme g_scheme = Appearance::Scheme::system;
 
 void setPalette(bool dark)
 {
-    QApplication::setPalette(dark ? Appearance::darkPalette() : Appearance::lightPalette());
+    applyApplicationLook(dark ? Look::dark : Look::light);
     for (QWidget* window : QApplication::topLevelWidgets())
         window->update();
 }
@@ -61,8 +62,6 @@ void apply(Scheme scheme)
     if (!app)
         return;
     g_scheme = scheme;
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
     bool dark = scheme == Scheme::dark;
     if (scheme == Scheme::system) {
         PortalListener::ensure();

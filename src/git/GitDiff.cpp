@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 #include <exception>
+#include <memory>
 #include <vector>
 
 namespace GitService {
@@ -103,52 +105,140 @@ QCoro::Task<QStringList> awaitAll(std::vector<QCoro::Task<QString>> tasks)
 
 } // namespace
 
+namespace {
+
+DiffLineType lineType(QStringView line)
+{
+    if (line.startsWith(u"+++") || line.startsWith(u"---") || line.startsWith(u"diff ") || line.startsWith(u"@@"))
+        return DiffLineType::Header;
+    if (line.startsWith(u'+'))
+        return DiffLineType::Added;
+    if (line.startsWith(u'-'))
+        return DiffLineType::Removed;
+    return DiffLineType::Context;
+}
+
+bool isBlank(QStringView line)
+{
+    return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
+}
+
+// Classifies the lines of a text as they come, as if the whole text had been trimmed and split at '\n'.
+class DiffParser {
+public:
+    void addLine(QStringView line)
+    {
+        if (m_lines.isEmpty()) {
+            while (!line.isEmpty() && line.front().isSpace())
+                line = line.mid(1);
+            if (line.isEmpty())
+                return;
+        }
+        m_lines.append(DiffLine{int(m_lines.size()), line.toString(), lineType(line)});
+    }
+
+    QList<DiffLine> finish()
+    {
+        while (!m_lines.isEmpty() && isBlank(m_lines.last().text))
+            m_lines.removeLast();
+        if (!m_lines.isEmpty()) {
+            QString& last = m_lines.last().text;
+            qsizetype end = last.size();
+            while (end > 0 && last.at(end - 1).isSpace())
+                --end;
+            last.truncate(end);
+        }
+        return std::move(m_lines);
+    }
+
+private:
+    QList<DiffLine> m_lines;
+};
+
+// git's output, cut into lines and decoded on the reader thread while git still writes.
+class DiffStream {
+public:
+    void add(QByteArrayView bytes)
+    {
+        if (std::exchange(m_separatorDue, false)) {
+            m_parser.addLine(QString::fromUtf8(m_partial));
+            m_partial.clear();
+        }
+        // Whole lines are decoded at once; a line break never falls inside a character.
+        const qsizetype end = bytes.lastIndexOf('\n');
+        if (end < 0) {
+            m_partial.append(bytes);
+            return;
+        }
+        QString text;
+        if (m_partial.isEmpty()) {
+            text = QString::fromUtf8(bytes.first(end));
+        } else {
+            m_partial.append(bytes.first(end));
+            text = QString::fromUtf8(m_partial);
+        }
+        m_partial = bytes.sliced(end + 1).toByteArray();
+        for (QStringView line : QStringView(text).split(u'\n'))
+            m_parser.addLine(line);
+    }
+
+    // The next run's output, if any, continues after a line break.
+    void separateNextOutput() { m_separatorDue = true; }
+
+    QList<DiffLine> finish()
+    {
+        m_parser.addLine(QString::fromUtf8(m_partial));
+        m_partial.clear();
+        return m_parser.finish();
+    }
+
+private:
+    DiffParser m_parser;
+    QByteArray m_partial;
+    bool m_separatorDue = false;
+};
+
+QCoro::Task<> streamGit(QStringList arguments, QString folder, std::shared_ptr<DiffStream> stream)
+{
+    co_await runGitStreamed(diffArguments(arguments), std::move(folder),
+                            [stream](QByteArrayView bytes) { stream->add(bytes); });
+}
+
+} // namespace
+
 QList<DiffLine> parseDiff(const QString& text)
 {
-    QList<DiffLine> lines;
-    const QStringView trimmed = QStringView(text).trimmed();
-    if (trimmed.isEmpty())
-        return lines;
-    for (QStringView line : trimmed.split(u'\n')) {
-        DiffLine diffLine;
-        diffLine.id = int(lines.size());
-        diffLine.text = line.toString();
-        if (line.startsWith(u"+++") || line.startsWith(u"---") || line.startsWith(u"diff ") || line.startsWith(u"@@"))
-            diffLine.type = DiffLineType::Header;
-        else if (line.startsWith(u'+'))
-            diffLine.type = DiffLineType::Added;
-        else if (line.startsWith(u'-'))
-            diffLine.type = DiffLineType::Removed;
-        else
-            diffLine.type = DiffLineType::Context;
-        lines.append(std::move(diffLine));
-    }
-    return lines;
+    DiffParser parser;
+    for (QStringView line : QStringView(text).split(u'\n'))
+        parser.addLine(line);
+    return parser.finish();
 }
 
 QCoro::Task<QList<DiffLine>> workingDiff(QString folder)
 {
-    const QString unstaged = co_await runGit(diffArguments({QStringLiteral("diff")}), folder);
-    const QString staged = co_await runGit(diffArguments({QStringLiteral("diff"), QStringLiteral("--cached")}), folder);
-    co_return parseDiff(staged.isEmpty() ? unstaged : unstaged + u'\n' + staged);
+    auto stream = std::make_shared<DiffStream>();
+    co_await streamGit({QStringLiteral("diff")}, folder, stream);
+    stream->separateNextOutput();
+    co_await streamGit({QStringLiteral("diff"), QStringLiteral("--cached")}, folder, stream);
+    co_return stream->finish();
 }
 
 QCoro::Task<QList<DiffLine>> commitDiff(QString hash, QString folder)
 {
     if (!isValidCommitHash(hash))
         throw GitError::invalidInput(QStringLiteral("Invalid commit hash"));
-    QString output;
+    auto stream = std::make_shared<DiffStream>();
     bool failed = false;
     try {
-        output = co_await runGit(diffArguments({QStringLiteral("diff"), hash + QStringLiteral("~1"), hash}), folder);
+        co_await streamGit({QStringLiteral("diff"), hash + QStringLiteral("~1"), hash}, folder, stream);
     } catch (const GitError&) {
         failed = true;
     }
-    if (failed)
-        output = co_await runGit(
-            diffArguments({QStringLiteral("show"), hash, QStringLiteral("--format=")}),
-            folder);
-    co_return parseDiff(output);
+    if (failed) {
+        stream = std::make_shared<DiffStream>();
+        co_await streamGit({QStringLiteral("show"), hash, QStringLiteral("--format=")}, folder, stream);
+    }
+    co_return stream->finish();
 }
 
 QCoro::Task<QString> showCommit(QString hash, QString folder)

@@ -1,6 +1,7 @@
 #include "git/GitRecords.h"
 
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QStringList>
 
 CommitType CommitEntry::commitType() const

@@ -1,6 +1,6 @@
 #include "git/GitRunner.h"
 
-#include "platform/ChildProcess.h"
+#include "git/ChildProcess.h"
 #include "git/GitError.h"
 
 #include <sys/stat.h>
@@ -47,16 +47,10 @@ bool isSlowVolumePath(const QString& folder)
     return false;
 }
 
-QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeoutSeconds,
-                            std::optional<Environment> environment)
-{
-    // Bad bytes become replacement characters; the rest of the text stays.
-    co_return QString::fromUtf8(co_await runGitBytes(std::move(arguments), std::move(folder), timeoutSeconds,
-                                                     std::move(environment)));
-}
+namespace {
 
-QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, double timeoutSeconds,
-                                    std::optional<Environment> environment)
+ChildProcess::Request gitRequest(QStringList arguments, QString folder, double timeoutSeconds,
+                                 std::optional<Environment> environment)
 {
     ChildProcess::Request request;
     request.executable = gitExecutablePath();
@@ -74,8 +68,12 @@ QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, doubl
     // Something git started (an ssh connection kept for reuse, a helper daemon) may hold its output open after
     // git has exited: the run then ends with git's own result once what is in the pipes has been taken.
     request.readerWaitAfterExit = ChildProcess::Milliseconds(500);
+    return request;
+}
 
-    const ChildProcess::Outcome outcome = co_await ChildProcess::run(std::move(request));
+// Throws unless git ran and exited with 0.
+void checkOutcome(const ChildProcess::Outcome& outcome)
+{
     switch (outcome.kind) {
     case ChildProcess::Outcome::Kind::LaunchFailed:
         throw GitError::commandFailed(outcome.launchError);
@@ -86,10 +84,39 @@ QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, doubl
         break;
     }
     if (outcome.exitStatus == 0)
-        co_return outcome.standardOutput;
+        return;
     if (!outcome.standardError.isEmpty())
         throw GitError::commandFailed(QString::fromUtf8(outcome.standardError));
     throw GitError::commandFailed(QString::fromUtf8(outcome.standardOutput));
+}
+
+} // namespace
+
+QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeoutSeconds,
+                            std::optional<Environment> environment)
+{
+    // Bad bytes become replacement characters; the rest of the text stays.
+    co_return QString::fromUtf8(co_await runGitBytes(std::move(arguments), std::move(folder), timeoutSeconds,
+                                                     std::move(environment)));
+}
+
+QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, double timeoutSeconds,
+                                    std::optional<Environment> environment)
+{
+    const ChildProcess::Outcome outcome = co_await ChildProcess::run(
+        gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::move(environment)));
+    checkOutcome(outcome);
+    co_return outcome.standardOutput;
+}
+
+QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::function<void(QByteArrayView)> consume,
+                             double timeoutSeconds)
+{
+    ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::nullopt);
+    request.consumeOutput = [consume = std::move(consume)](const char* bytes, qsizetype size) {
+        consume(QByteArrayView(bytes, size));
+    };
+    checkOutcome(co_await ChildProcess::run(std::move(request)));
 }
 
 } // namespace GitService

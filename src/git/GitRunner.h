@@ -1,8 +1,10 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +21,10 @@ QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeou
 // runGit's standard output as git wrote it: bytes, for output that holds file names.
 QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, double timeoutSeconds = 30.0,
                                     std::optional<Environment> environment = std::nullopt);
+// Like runGit, but git's standard output goes to `consume` on a reader thread while git still writes, chunk by
+// chunk and in order; the last call returns before the task resumes. A failure's text is git's standard error.
+QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::function<void(QByteArrayView)> consume,
+                             double timeoutSeconds = 30.0);
 
 // The git executable, decided once per process.
 QString gitExecutablePath();

@@ -9,13 +9,19 @@
 
 namespace GitService {
 
-// One page of the snapshots of every local branch, newest first. A repository without commits gives an empty
-// list.
+// One page of the snapshots of every local branch, newest first and never a parent above its child. A repository
+// without commits gives an empty list.
 QCoro::Task<QList<CommitEntry>> commits(QString folder, int limit, int skip = 0);
 QStringList commitsArguments(int limit, int skip);
 QList<CommitEntry> parseCommitLog(const QString& text);
 
-// Number of files each of the newest `limit` commits changed, by abbreviated hash. Merges have no entry.
+// True when git can list the folder's history in date order without walking all of it first.
+bool hasCommitGraph(const QString& folder);
+// The entries with every parent moved below its children; otherwise in the order given.
+QList<CommitEntry> childrenFirst(QList<CommitEntry> entries);
+
+// Number of files each of the newest `limit` commits changed (in the timeline's order), by abbreviated hash.
+// Merges have no entry.
 QCoro::Task<QHash<QString, int>> filesChangedCounts(QString folder, int limit);
 QStringList filesChangedCountsArguments(int limit);
 QHash<QString, int> parseFilesChangedCounts(const QString& text);

@@ -6,6 +6,7 @@
 #include "git/GitTeammates.h"
 #include "git/GitText.h"
 #include "git/GitTimeline.h"
+#include "monitoring/HistoryUpkeep.h"
 #include "platform/FolderEvents.h"
 
 #include <QDateTime>
@@ -99,6 +100,15 @@ FolderWatcher::FolderWatcher(ProjectCache& cache, QObject* parent) : QObject(par
     connect(&m_debounce, &QTimer::timeout, this, &FolderWatcher::onDebounceFired);
     m_events = new FolderEvents(this);
     connect(m_events, &FolderEvents::changed, this, &FolderWatcher::onFolderEvent);
+    m_upkeep = new HistoryUpkeep(this);
+    // The end of a pause is the end of an action (a commit, a fetch): the commit-graph and index catch up.
+    connect(this, &FolderWatcher::isPausedChanged, this, [this] {
+        m_upkeep->setPaused(m_isPaused);
+        if (!m_isPaused) {
+            m_upkeep->updateCommitGraph();
+            m_upkeep->refreshIndex();
+        }
+    });
 }
 
 FolderWatcher::~FolderWatcher()
@@ -161,6 +171,9 @@ void FolderWatcher::startWatching(const QString& folder)
         setIsLoading(true);
     }
 
+    m_upkeep->setFolder(folder);
+    m_upkeep->updateCommitGraph();
+    m_upkeep->refreshIndex();
     startLoadTask(Guard(this), epoch);
     refreshStatusTask(Guard(this));
     autoStashTask(Guard(this), epoch, folder);
@@ -181,6 +194,7 @@ void FolderWatcher::stopWatching()
     m_backfillToken.reset();
     m_backfillTask.reset();
     m_events->close();
+    m_upkeep->setFolder(std::nullopt);
 
     if (m_watchedURL && !m_commitLog.isEmpty()) {
         m_cache->keep(*m_watchedURL, CachedProject{m_commitLog, m_currentBranch, m_branchList, m_tags, m_editions,
@@ -221,11 +235,13 @@ QCoro::Task<> FolderWatcher::pauseAndWait()
         pollToken->cancel();
     if (backfillToken)
         backfillToken->cancel();
+    auto indexFree = m_upkeep->untilIndexFree(); // an index refresh holds the index lock
     // From here on nothing of this watcher is touched: it may go away while we wait.
     if (pollTask)
         co_await *pollTask;
     if (backfill)
         co_await *backfill;
+    co_await indexFree;
 }
 
 QCoro::Task<> FolderWatcher::pruneWorktreesTask(QString folder)
@@ -331,6 +347,10 @@ QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher)
     }
     if (status->fingerprint() != watcher->m_currentStatus.fingerprint())
         watcher->setCurrentStatus(std::move(*status));
+    // An index written since the last refresh (a checkout, a commit, another program) may hold racily clean
+    // entries that every later status would hash again.
+    if (!watcher->m_isPaused)
+        watcher->m_upkeep->refreshIndex();
 
     std::optional<QString> branch;
     try {
@@ -419,6 +439,8 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher)
     const quint64 epoch = watcher->m_epoch;
 
     auto commitsRead = settle(GitService::commits(folder, pageSize, 0));
+    // The file counts run beside the page and are applied once it is shown.
+    auto countsRead = settle(GitService::filesChangedCounts(folder, backfillDepth));
     auto branchesRead = settle(GitService::branches(folder));
     auto tagsRead = settle(GitService::versionTags(folder));
     auto editionsRead = settle(GitService::listEditions(folder));
@@ -429,6 +451,7 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher)
     const bool full = commits->size() == pageSize;
     watcher->resetCommitLog(std::move(*commits));
     watcher->setHasMoreCommits(full);
+    watcher->restartBackfill(std::move(countsRead));
 
     auto branches = co_await branchesRead;
     if (!current(watcher, epoch))
@@ -447,8 +470,6 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher)
         co_return;
     if (editions)
         watcher->setEditions(std::move(*editions));
-
-    watcher->restartBackfill(folder);
 }
 
 void FolderWatcher::loadMoreCommits()
@@ -477,16 +498,21 @@ QCoro::Task<> FolderWatcher::loadPageTask(Guard watcher, quint64 epoch, QString 
 
 void FolderWatcher::restartBackfill(const QString& folder)
 {
+    restartBackfill(settle(GitService::filesChangedCounts(folder, backfillDepth)));
+}
+
+void FolderWatcher::restartBackfill(CountsRead counts)
+{
     if (m_backfillToken)
         m_backfillToken->cancel();
     m_backfillToken = std::make_shared<LoopToken>();
-    m_backfillTask = backfillTask(Guard(this), m_epoch, folder, m_backfillToken);
+    m_backfillTask = backfillTask(Guard(this), m_epoch, std::move(counts), m_backfillToken);
 }
 
-QCoro::Task<> FolderWatcher::backfillTask(Guard watcher, quint64 epoch, QString folder,
+QCoro::Task<> FolderWatcher::backfillTask(Guard watcher, quint64 epoch, CountsRead countsRead,
                                           std::shared_ptr<LoopToken> token)
 {
-    const auto counts = co_await settle(GitService::filesChangedCounts(folder, backfillDepth));
+    const auto counts = co_await countsRead;
     if (token->cancelled || !current(watcher, epoch) || !counts)
         co_return;
     // Each run of changed rows is announced once.
@@ -546,6 +572,7 @@ QCoro::Task<> FolderWatcher::pendingCommitTask(Guard watcher, quint64 epoch, QSt
     log.first() = newest->first();
     Q_EMIT watcher->commitsChanged(0, 0);
     Q_EMIT watcher->commitLogChanged();
+    watcher->m_upkeep->updateCommitGraph();
     watcher->upsertBranch(watcher->m_currentBranch, newest->first().id);
 }
 
@@ -586,6 +613,7 @@ QCoro::Task<> FolderWatcher::checkTeammatesTask(Guard watcher, QString token, QS
     }
     if (!current(watcher, epoch))
         co_return;
+    watcher->m_upkeep->updateCommitGraph();
     const auto rows = co_await settle(GitService::teammateCopies(folder));
     if (!current(watcher, epoch))
         co_return;

@@ -3,6 +3,7 @@
 #include "git/GitStatus.h"
 #include "monitoring/ProjectCache.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 class FolderEvents;
+class HistoryUpkeep;
 
 // Keeps the open project's status, branch, timeline, branches, tags, Editions and teammates' copies current.
 // Lives on the GUI thread; every property has its own change signal, emitted only when the value changes
@@ -100,6 +102,9 @@ public:
     // Shorter intervals for tests.
     void setIntervals(std::chrono::milliseconds poll, std::chrono::milliseconds debounce);
 
+    // The commit-graph and index upkeep of the watched folder.
+    HistoryUpkeep& upkeep() { return *m_upkeep; }
+
     static QString historyErrorText();
     static QString readingErrorText();
 
@@ -139,7 +144,9 @@ private:
     static QCoro::Task<> refreshStatusTask(Guard watcher);
     static QCoro::Task<> loadAllTask(Guard watcher);
     static QCoro::Task<> loadPageTask(Guard watcher, quint64 epoch, QString folder);
-    static QCoro::Task<> backfillTask(Guard watcher, quint64 epoch, QString folder, std::shared_ptr<LoopToken> token);
+    using CountsRead = QCoro::Task<std::optional<QHash<QString, int>>>;
+    static QCoro::Task<> backfillTask(Guard watcher, quint64 epoch, CountsRead counts,
+                                      std::shared_ptr<LoopToken> token);
     static QCoro::Task<> pendingCommitTask(Guard watcher, quint64 epoch, QString folder);
     static QCoro::Task<> pollLoop(Guard watcher, std::shared_ptr<LoopToken> token, std::chrono::milliseconds interval);
     static QCoro::Task<> checkTeammatesTask(Guard watcher, QString token, QString remoteURL);
@@ -149,6 +156,7 @@ private:
     void onFolderEvent();
     void onDebounceFired();
     void restartBackfill(const QString& folder);
+    void restartBackfill(CountsRead counts);
     void applyReadError(const QString& description);
 
     void resetCommitLog(QList<CommitEntry> log);
@@ -197,6 +205,7 @@ private:
     bool m_pageLoading = false;
     QTimer m_debounce;
     FolderEvents* m_events = nullptr;
+    HistoryUpkeep* m_upkeep = nullptr;
     std::shared_ptr<LoopToken> m_pollToken;
     std::optional<QCoro::Task<>> m_pollTask;
     std::shared_ptr<LoopToken> m_backfillToken;

@@ -1,12 +1,10 @@
 #pragma once
-#include <QPalette>
 #include <optional>
 
 class QDBusVariant;
 class QObject;
 
-// Window appearance: the light and dark palettes and the desktop portal's color-scheme. Applying them to the
-// application is the interface's part.
+// Window appearance: the desktop portal's color-scheme. The palettes and applying them are the interface's part.
 namespace Appearance {
 enum class Scheme { system, light, dark };
 
@@ -19,6 +17,4 @@ bool watchPortalScheme(QObject* receiver, const char* slot);
 // For a SettingChanged of the color-scheme: true for dark, false otherwise; nothing for any other setting.
 std::optional<bool> changedSchemeIsDark(const QString& nameSpace, const QString& key, const QDBusVariant& value);
 
-QPalette lightPalette();
-QPalette darkPalette();
 }

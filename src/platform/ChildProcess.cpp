@@ -278,7 +278,7 @@ struct Run {
 
 // Takes what is already in the pipe when the readers are stopped, without waiting for more. Bounded: a
 // process that keeps writing cannot hold the reader.
-void drainAvailable(int fd, QByteArray& bytes)
+void drainAvailable(int fd, const std::function<void(const char*, qsizetype)>& take)
 {
     char chunk[65536];
     for (int round = 0; round < 16; ++round) {
@@ -288,11 +288,12 @@ void drainAvailable(int fd, QByteArray& bytes)
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n <= 0)
             return;
-        bytes.append(chunk, n);
+        take(chunk, qsizetype(n));
     }
 }
 
-void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box)
+void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box,
+              const std::function<void(const char*, qsizetype)>& consume = {})
 {
     QByteArray bytes;
     char chunk[65536];
@@ -305,12 +306,19 @@ void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box)
             break;
         }
         if (fds[1].revents) {
-            drainAvailable(fd, bytes);
+            drainAvailable(fd, [&](const char* data, qsizetype size) {
+                if (consume)
+                    consume(data, size);
+                else
+                    bytes.append(data, size);
+            });
             break;
         }
         if (fds[0].revents) {
             const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n > 0)
+            if (n > 0 && consume)
+                consume(chunk, qsizetype(n));
+            else if (n > 0)
                 bytes.append(chunk, n);
             else if (n == 0 || (errno != EINTR && errno != EAGAIN))
                 break;
@@ -531,7 +539,7 @@ void start(Request request, std::function<void(Outcome)> done)
 
     // The limit runs from here, before the launch.
     run->deadline = DelayedWork::schedule(run->request.timeLimit, [run] { onDeadline(run); });
-    runBlocking([run] { readPipe(run, run->outputRead, run->standardOutput); });
+    runBlocking([run] { readPipe(run, run->outputRead, run->standardOutput, run->request.consumeOutput); });
     runBlocking([run] { readPipe(run, run->errorRead, run->standardError); });
 
     auto launch = [run, data, outputWrite = outputPipe[1], errorWrite = errorPipe[1], inputRead = inputPipe[0],

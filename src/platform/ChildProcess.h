@@ -70,6 +70,10 @@ struct Request {
     // When set, the readers are stopped this long after the child ended (a grandchild may hold the pipes);
     // unset, they are stopped only when the run is resolved by its time limit.
     std::optional<Milliseconds> readerWaitAfterExit;
+    // When set, standard output goes to this function on its reader thread as it arrives, chunk by chunk and in
+    // order, instead of into Outcome::standardOutput. The last call returns before an Exited or Signalled
+    // outcome is delivered.
+    std::function<void(const char* bytes, qsizetype size)> consumeOutput;
 };
 
 struct Outcome {

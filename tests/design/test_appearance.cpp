@@ -1,3 +1,4 @@
+#include "design/ApplicationLook.h"
 #include "design/ApplyAppearance.h"
 #include "platform/Appearance.h"
 #include "projects/AppSettings.h"
@@ -23,8 +24,8 @@ private Q_SLOTS:
         AppSettings settings;
         QVERIFY(QCoro::waitFor(settings.whenLoaded(std::chrono::seconds(20))));
         Appearance::follow(settings);
-        const QColor light = Appearance::lightPalette().color(QPalette::Window);
-        const QColor dark = Appearance::darkPalette().color(QPalette::Window);
+        const QColor light = applicationPalette(Look::light).color(QPalette::Window);
+        const QColor dark = applicationPalette(Look::dark).color(QPalette::Window);
         settings.setAppearanceMode(AppearanceMode::dark);
         settings.applyAppearance();
         QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));

@@ -108,6 +108,55 @@ private Q_SLOTS:
         QVERIFY(ReadingTest::await(showCommit(second, repo.path())).endsWith(u'\n'));
     }
 
+    // Large diffs are cut into lines while git still writes: lines and characters that straddle the reader's
+    // chunks, bad bytes, carriage returns and the blank line between unstaged and staged changes come out as
+    // the parse of git's whole text.
+    void streamedDiffsMatchWholeText()
+    {
+        Repo repo;
+        QByteArray before;
+        QByteArray after;
+        for (int i = 0; i < 40000; ++i) {
+            const QByteArray line = QByteArray::number(i) + " Zeile \xc3\xa4\xe2\x80\x94\xf0\x9f\x99\x82 "
+                + QByteArray(i % 97, 'x');
+            before += line + (i % 1000 == 7 ? "\r\n" : "\n");
+            after += (i % 3 == 0 ? line + " changed" : line) + (i % 5000 == 3 ? "\xff\xfe\n" : "\n");
+        }
+        repo.write(QStringLiteral("big.txt"), before);
+        repo.write(QStringLiteral("small.txt"), "one\n");
+        const QString first = repo.commitAll(QStringLiteral("first"));
+        repo.write(QStringLiteral("big.txt"), after);
+        const QString second = repo.commitAll(QStringLiteral("second"));
+        repo.write(QStringLiteral("big.txt"), before);
+        repo.write(QStringLiteral("small.txt"), "two\n");
+        repo.git({QStringLiteral("add"), QStringLiteral("small.txt")});
+
+        const auto wholeText = [&](const QStringList& arguments) {
+            const TestEnv::ProcessResult result = repo.run(arguments);
+            if (!result.ok())
+                QTest::qFail(result.err.constData(), __FILE__, __LINE__);
+            return QString::fromUtf8(result.out);
+        };
+        const auto same = [](const QList<DiffLine>& streamed, const QList<DiffLine>& whole) {
+            QCOMPARE(textsOf(streamed), textsOf(whole));
+            QCOMPARE(typesOf(streamed), typesOf(whole));
+        };
+
+        const QList<DiffLine> commit = ReadingTest::await(commitDiff(second, repo.path()));
+        QVERIFY(commit.size() > 50000);
+        same(commit, parseDiff(wholeText({QStringLiteral("diff"), first, second})));
+        QVERIFY(textsOf(commit).contains(
+            QString::fromUtf8("+3 Zeile \xc3\xa4\xe2\x80\x94\xf0\x9f\x99\x82 xxx changed\xef\xbf\xbd\xef\xbf\xbd")));
+        same(ReadingTest::await(commitDiff(first, repo.path())),
+             parseDiff(wholeText({QStringLiteral("show"), QStringLiteral("--format="), first})));
+        same(ReadingTest::await(workingDiff(repo.path())),
+             parseDiff(wholeText({QStringLiteral("diff")}) + u'\n'
+                       + wholeText({QStringLiteral("diff"), QStringLiteral("--cached")})));
+
+        for (qsizetype i = 0; i < commit.size(); ++i)
+            QCOMPARE(commit[i].id, int(i));
+    }
+
     void rejectsBadHashes_data()
     {
         QTest::addColumn<QString>("hash");

@@ -134,6 +134,69 @@ private Q_SLOTS:
         QCOMPARE(ReadingTest::await(filesChangedCounts(repo.path(), 1)).size(), 0); // the newest commit is empty
     }
 
+    // A keep right after a snapshot shares its second with the idea commit; a skewed clock dates the idea
+    // commit after the keep. Either way the idea commit is listed below the keep that contains it, in one page
+    // and across pages, and the file counts follow the same order.
+    void childrenAboveParents_data()
+    {
+        QTest::addColumn<QByteArray>("ideaDate");
+        QTest::addColumn<QByteArray>("keepDate");
+        QTest::addColumn<bool>("commitGraph");
+        for (const bool graph : {false, true}) {
+            const char* suffix = graph ? ", commit-graph" : ", no commit-graph";
+            QTest::addRow("same second%s", suffix) << QByteArray("2024-01-02T10:00:00+00:00")
+                                                   << QByteArray("2024-01-02T10:00:00+00:00") << graph;
+            QTest::addRow("skewed clock%s", suffix) << QByteArray("2024-01-02T10:05:00+00:00")
+                                                    << QByteArray("2024-01-02T10:00:00+00:00") << graph;
+        }
+    }
+
+    void childrenAboveParents()
+    {
+        QFETCH(QByteArray, ideaDate);
+        QFETCH(QByteArray, keepDate);
+        QFETCH(bool, commitGraph);
+        Repo repo;
+        repo.commitAll(QStringLiteral("Set up project"), keepDate);
+        for (const QString& idea : {QStringLiteral("idea/one"), QStringLiteral("idea/two")}) {
+            repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), idea});
+            repo.write(idea.mid(5) + QStringLiteral(".txt"), "x\n");
+            repo.commitAll(QStringLiteral("Try ") + idea, ideaDate);
+            repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+            repo.gitAt({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-ff"), QStringLiteral("-m"),
+                        QStringLiteral("Keep ") + idea, idea},
+                       keepDate);
+        }
+
+        if (commitGraph)
+            repo.git({QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable"),
+                      QStringLiteral("--split")});
+        QCOMPARE(hasCommitGraph(repo.path()), commitGraph);
+
+        const QList<CommitEntry> all = ReadingTest::await(commits(repo.path(), 50));
+        QCOMPARE(all.size(), 5);
+        QList<CommitEntry> paged;
+        for (int skip = 0; skip < 5; skip += 2)
+            paged += ReadingTest::await(commits(repo.path(), 2, skip));
+        QCOMPARE(paged, all);
+        QStringList listed;
+        for (const CommitEntry& entry : all) {
+            for (const QString& parent : entry.parentHashes)
+                QVERIFY2(!listed.contains(parent), qPrintable(entry.message));
+            listed << entry.id;
+        }
+        QCOMPARE(all[0].message, QStringLiteral("Keep idea/two"));
+        QStringList counted;
+        for (const CommitEntry& entry : all.mid(0, 3)) {
+            if (entry.parentHashes.size() == 1)
+                counted << entry.id;
+        }
+        QStringList keys = ReadingTest::await(filesChangedCounts(repo.path(), 3)).keys();
+        keys.sort();
+        counted.sort();
+        QCOMPARE(keys, counted);
+    }
+
     void emptyAndMissingRepository()
     {
         Repo empty;

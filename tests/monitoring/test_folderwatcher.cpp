@@ -1,4 +1,6 @@
+#include "git/GitTimeline.h"
 #include "monitoring/FolderWatcher.h"
+#include "monitoring/HistoryUpkeep.h"
 #include "platform/Endpoints.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
@@ -37,6 +39,27 @@ QStringList ids(const QList<CommitEntry>& log)
 QString shortHash(const GitFixture& repo, const QString& rev = QStringLiteral("HEAD"))
 {
     return repo.git({QStringLiteral("rev-parse"), QStringLiteral("--short"), rev});
+}
+
+// Dates every tracked file and the index `secondsAgo` into one past second, as a fresh clone leaves them.
+void makeRacy(const GitFixture& repo, int secondsAgo)
+{
+    repo.sh(QStringLiteral("t=@$(( $(date +%s) - %1 )); git ls-files -z | xargs -0 touch -d $t; touch -d $t .git/index")
+                .arg(secondsAgo));
+}
+
+// Tracked files whose time is not older than the index's: racily clean, hashed again by every status.
+int racyFiles(const GitFixture& repo)
+{
+    return repo.sh(QStringLiteral("i=$(stat -c %Y .git/index); git ls-files -z | xargs -0 stat -c %Y "
+                                  "| awk -v i=$i '$1 >= i' | wc -l"))
+        .trimmed()
+        .toInt();
+}
+
+QByteArray commitGraphChain(const GitFixture& repo)
+{
+    return repo.read(QStringLiteral(".git/objects/info/commit-graphs/commit-graph-chain"));
 }
 
 } // namespace
@@ -174,6 +197,67 @@ private Q_SLOTS:
         QVERIFY(watcher.isPaused());
         watcher.resume();
         QTRY_COMPARE_WITH_TIMEOUT(watcher.currentStatus().changedFiles.size(), 2, 5000);
+    }
+
+    // Opening a project refreshes a racy index once and writes the commit-graph; while paused for an action
+    // neither starts, and when the action ends both catch up. An index lock held by another program is left
+    // alone.
+    void upkeepOfOpenedProject()
+    {
+        GitFixture repo;
+        for (int i = 0; i < 20; ++i)
+            repo.write(QStringLiteral("f%1.txt").arg(i), "content\n");
+        repo.commit(QStringLiteral("Start"));
+        makeRacy(repo, 5);
+        QCOMPARE(racyFiles(repo), 20);
+        QVERIFY(!GitService::hasCommitGraph(repo.path()));
+
+        auto watcher = quietWatcher();
+        HistoryUpkeep& upkeep = watcher->upkeep();
+        upkeep.setRetryInterval(50ms);
+        QSignalSpy refreshed(&upkeep, &HistoryUpkeep::indexRefreshed);
+        QSignalSpy graphUpdated(&upkeep, &HistoryUpkeep::commitGraphUpdated);
+        startAndSettle(*watcher, repo.path());
+        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, 10000);
+        QCOMPARE(racyFiles(repo), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(graphUpdated.count() >= 1, 10000);
+        QVERIFY(GitService::hasCommitGraph(repo.path()));
+        const QByteArray chain = commitGraphChain(repo);
+        QVERIFY(!chain.isEmpty());
+
+        // An unchanged index is not refreshed again.
+        QCoro::waitFor(watcher->refreshStatus());
+        QTest::qWait(300);
+        QCOMPARE(refreshed.count(), 1);
+
+        QCoro::waitFor(watcher->pauseAndWait());
+        repo.write(QStringLiteral("new.txt"), "new\n");
+        repo.commit(QStringLiteral("During the action"));
+        makeRacy(repo, 3);
+        const int graphsBefore = int(graphUpdated.count());
+        QCoro::waitFor(watcher->refreshStatus());
+        QTest::qWait(300);
+        QCOMPARE(refreshed.count(), 1);
+        QCOMPARE(graphUpdated.count(), graphsBefore);
+        QCOMPARE(racyFiles(repo), 21);
+
+        watcher->setIsPaused(false);
+        watcher->startPolling();
+        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 2, 10000);
+        QCOMPARE(racyFiles(repo), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(commitGraphChain(repo) != chain, 10000);
+        QCOMPARE(repo.git({QStringLiteral("commit-graph"), QStringLiteral("verify")}), QString());
+
+        repo.write(QStringLiteral(".git/index.lock"), "held");
+        makeRacy(repo, 2);
+        QCoro::waitFor(watcher->refreshStatus());
+        QTest::qWait(300);
+        QCOMPARE(refreshed.count(), 2);
+        QCOMPARE(repo.read(QStringLiteral(".git/index.lock")), QByteArray("held"));
+        repo.remove(QStringLiteral(".git/index.lock"));
+        QCoro::waitFor(watcher->refreshStatus());
+        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 3, 10000);
+        QCOMPARE(racyFiles(repo), 0);
     }
 
     void notices_data()

@@ -1,0 +1,84 @@
+#pragma once
+// What the benchmarks share: git run to build histories, the same command run bare, and waiting on the event
+// loop.
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace Bench {
+
+// git that must succeed; its standard output without surrounding white space.
+inline QString git(const QString& folder, const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    // fast-import grows its heap in small steps; larger ones make building a history many times faster.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.top_pad=536870912"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("/usr/bin/git"), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(900000) || process.exitCode() != 0)
+        qFatal("git %s failed: %s", qPrintable(arguments.join(u' ')), process.readAllStandardError().constData());
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The command exactly as the engine runs it, output to /dev/null; its time in milliseconds.
+inline double runBare(const QString& folder, const QStringList& arguments)
+{
+    std::vector<QByteArray> storage{QByteArrayLiteral("/usr/bin/git")};
+    for (const QString& argument : arguments)
+        storage.push_back(argument.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& item : storage)
+        argv.push_back(item.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const QByteArray folderBytes = QFile::encodeName(folder);
+    posix_spawn_file_actions_addchdir_np(&actions, folderBytes.constData());
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        qFatal("spawn");
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("bare git failed: %s", qPrintable(arguments.join(u' ')));
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// Runs the event loop until `done` (checked every `checkMs`) or `ms` have passed, without spinning.
+template <typename Done>
+void waitFor(Done done, int ms, int checkMs = 20)
+{
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(checkMs);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+}
+
+} // namespace Bench

@@ -1,0 +1,379 @@
+// Real histories: a generated history of 100,000 commits with a merge in every five (the idea commit and its
+// keep in one second), 1,000 tags, 3,000 files and a 24 MB diff, read from a fresh clone. Timeline pages before
+// and after the commit-graph, the poll's status before and after the index refresh, the large diff and the moment
+// the file counts appear, each against the same git command run bare. The history is built once and kept in the
+// build folder.
+#include "BenchSupport.h"
+#include "git/GitDiff.h"
+#include "git/GitRunner.h"
+#include "git/GitStatus.h"
+#include "git/GitTimeline.h"
+#include "monitoring/FolderWatcher.h"
+#include "monitoring/HistoryUpkeep.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Bench::git;
+using Bench::runBare;
+
+namespace {
+
+constexpr int kCommits = 100'000;
+constexpr int kFiles = 3'000;
+constexpr int kBigLines = 400'000; // about 24 MB of diff
+const QByteArray kCacheVersion = "histories-3";
+
+double elapsedMillis(const std::function<void()>& work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Engine and bare runs alternate, so that a change in the machine's load hits both alike.
+void compare(const char* what, int repeats, const std::function<double()>& engine,
+             const std::function<double()>& bare, const char* target)
+{
+    engine();
+    bare();
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    for (int i = 0; i < repeats; ++i) {
+        theirs.push_back(bare());
+        ours.push_back(engine());
+    }
+    const double a = median(ours);
+    const double b = median(theirs);
+    std::printf("  %-46s engine %8.2f ms  bare git %8.2f ms  ratio %5.2f   target: %s\n", what, a, b, a / b, target);
+}
+
+QByteArray historyStream()
+{
+    QByteArray stream;
+    stream.reserve(qsizetype(kCommits) * 300 + qsizetype(kFiles) * 80 + qsizetype(kBigLines) * 64);
+    const qint64 start = 1'500'000'000;
+    int mark = 0;
+    auto header = [&](const QByteArray& ref, qint64 time, const QByteArray& message) {
+        ++mark;
+        stream += "commit " + ref + "\nmark :" + QByteArray::number(mark) + "\n";
+        stream += "author Bench Author <bench@example.test> " + QByteArray::number(time) + " +0000\n";
+        stream += "committer Bench Author <bench@example.test> " + QByteArray::number(time) + " +0000\n";
+        stream += "data " + QByteArray::number(message.size()) + "\n" + message + "\n";
+    };
+    auto edit = [&](int number) {
+        for (int k = 0; k < 1 + number % 3; ++k) {
+            const int file = int((qint64(number) * 7919 + k * 104729) % kFiles);
+            const QByteArray content = "file " + QByteArray::number(file) + " revision " + QByteArray::number(number)
+                + "\n";
+            stream += "M 100644 inline d" + QByteArray::number(file / 100) + "/f" + QByteArray::number(file)
+                + ".txt\ndata " + QByteArray::number(content.size()) + "\n" + content;
+        }
+        stream += "\n";
+    };
+
+    header("refs/heads/main", start, "Set up project");
+    for (int file = 0; file < kFiles; ++file) {
+        const QByteArray content = "file " + QByteArray::number(file) + "\n";
+        stream += "M 100644 inline d" + QByteArray::number(file / 100) + "/f" + QByteArray::number(file)
+            + ".txt\ndata " + QByteArray::number(content.size()) + "\n" + content;
+    }
+    stream += "\n";
+    const int root = mark;
+
+    // Three snapshots, then an idea and its keep in the same second: a merge in every five commits.
+    int mainTip = root;
+    int number = 1;
+    qint64 time = start + 60;
+    int tags = 0;
+    int snapshots = 0;
+    bool imported = false;
+    while (mark < kCommits + 1) {
+        if (!imported && number >= 1000) {
+            imported = true;
+            // The 24 MB change, a long way down the main line.
+            header("refs/heads/main", time, "Import the data");
+            stream += "from :" + QByteArray::number(mainTip) + "\nM 100644 inline big/data.txt\ndata <<END_OF_DATA\n";
+            for (int line = 0; line < kBigLines; ++line)
+                stream += "row " + QByteArray::number(line) + " \xc3\xa9l\xc3\xa9ment "
+                    + QByteArray(40, char('a' + line % 26)) + "\n";
+            stream += "END_OF_DATA\n\nreset refs/tags/data-import\nfrom :" + QByteArray::number(mark) + "\n\n";
+            mainTip = mark;
+            time += 60;
+            ++number;
+        }
+        for (int i = 0; i < 3; ++i, ++number, time += 60) {
+            header("refs/heads/main", time, "Snapshot " + QByteArray::number(number));
+            stream += "from :" + QByteArray::number(mainTip) + "\n";
+            edit(number);
+            mainTip = mark;
+            if (++snapshots % 60 == 0 && tags < 999)
+                stream += "reset refs/tags/v" + QByteArray::number(++tags) + "\nfrom :" + QByteArray::number(mark)
+                    + "\n\n";
+        }
+        const QByteArray idea = "refs/heads/idea/" + QByteArray::number(number % 5);
+        header(idea, time, "Started exploring: " + QByteArray::number(number));
+        stream += "from :" + QByteArray::number(mainTip) + "\n";
+        edit(number++);
+        const int ideaMark = mark;
+        header("refs/heads/main", time, "Keep idea " + QByteArray::number(number));
+        stream += "from :" + QByteArray::number(mainTip) + "\nmerge :" + QByteArray::number(ideaMark) + "\n\n";
+        mainTip = mark;
+        time += 60;
+    }
+    return stream;
+}
+
+// The source history (bare) and a fresh clone of it, built once and kept under the build folder.
+QString prepareClone(const QString& cache)
+{
+    const QString source = cache + QStringLiteral("/source.git");
+    const QString clone = cache + QStringLiteral("/clone");
+    QFile stamp(cache + QStringLiteral("/ready"));
+    if (stamp.open(QIODevice::ReadOnly) && stamp.readAll() == kCacheVersion) {
+        std::printf("history from the cache in %s\n", qPrintable(cache));
+        return clone;
+    }
+    stamp.close();
+    QDir(cache).removeRecursively();
+    QDir().mkpath(source);
+    QElapsedTimer clock;
+    clock.start();
+    git(source, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("--bare"), QStringLiteral("-b"),
+                           QStringLiteral("main")});
+    git(source, {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, historyStream());
+    git(cache, {QStringLiteral("clone"), QStringLiteral("-q"), source, clone});
+    // Every branch of the source as a local branch of the clone.
+    const QStringList branches = git(source, {QStringLiteral("for-each-ref"),
+                                                        QStringLiteral("--format=%(refname:short)"),
+                                                        QStringLiteral("refs/heads/")})
+                                     .split(u'\n');
+    for (const QString& branch : branches) {
+        if (branch != QLatin1String("main"))
+            git(clone, {QStringLiteral("branch"), QStringLiteral("-q"), branch,
+                                  QStringLiteral("origin/") + branch});
+    }
+    std::printf("built the history and its clone in %.1f s\n", clock.elapsed() / 1000.0);
+    if (!stamp.open(QIODevice::WriteOnly))
+        qFatal("cannot write the cache stamp");
+    stamp.write(kCacheVersion);
+    return clone;
+}
+
+void removeCommitGraph(const QString& repo)
+{
+    const QString info = repo + QStringLiteral("/.git/objects/info/");
+    QFile::remove(info + QStringLiteral("commit-graph"));
+    QDir(info + QStringLiteral("commit-graphs")).removeRecursively();
+}
+
+// Dates every tracked file and the index into one past second, as a fresh clone or copy leaves them.
+void makeRacy(const QString& repo)
+{
+    const qint64 second = QDateTime::currentSecsSinceEpoch() - 5;
+    QProcess process;
+    process.setWorkingDirectory(repo);
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("git ls-files -z | xargs -0 touch -d @%1; touch -d @%1 .git/index").arg(second)});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        qFatal("touch failed");
+}
+
+bool childrenAboveParents(const QList<CommitEntry>& page)
+{
+    QSet<QString> listed;
+    for (const CommitEntry& entry : page) {
+        for (const QString& parent : entry.parentHashes) {
+            if (listed.contains(parent))
+                return false;
+        }
+        listed.insert(entry.id);
+    }
+    return true;
+}
+
+void benchTimeline(const QString& repo)
+{
+    using namespace GitService;
+    std::printf("\ntimeline (pages of 50, %d commits, every local branch)\n", kCommits);
+    removeCommitGraph(repo);
+    const QList<CommitEntry> first = QCoro::waitFor(commits(repo, 50, 0));
+    std::printf("  without a commit-graph: first page of %lld, never a parent above its child: %s\n",
+                qlonglong(first.size()), childrenAboveParents(first) ? "yes" : "NO");
+    compare("first page, no commit-graph (vs date order)", 5,
+            [&] { return elapsedMillis([&] { QCoro::waitFor(commits(repo, 50, 0)); }); },
+            [&] { return runBare(repo, commitsArguments(50, 0)); }, "under 100 ms");
+    QStringList plain = commitsArguments(50, 0);
+    plain.removeOne(QStringLiteral("--date-order"));
+    compare("first page, no commit-graph (vs plain order)", 11,
+            [&] { return elapsedMillis([&] { QCoro::waitFor(commits(repo, 50, 0)); }); },
+            [&] { return runBare(repo, plain); }, "under 100 ms");
+
+    const QStringList write{QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable"),
+                            QStringLiteral("--split"), QStringLiteral("--no-progress")};
+    std::printf("  commit-graph written in %.0f ms, rewritten with nothing new in %.0f ms (in the background)\n",
+                runBare(repo, write), runBare(repo, write));
+    const QList<CommitEntry> ordered = QCoro::waitFor(commits(repo, 50, 0));
+    std::printf("  with the commit-graph: same first page as before: %s\n", ordered == first ? "yes" : "no");
+    compare("first page, commit-graph", 21,
+            [&] { return elapsedMillis([&] { QCoro::waitFor(commits(repo, 50, 0)); }); },
+            [&] { return runBare(repo, commitsArguments(50, 0)); }, "under 20 ms");
+    compare("page at skip 50,000, commit-graph", 11,
+            [&] { return elapsedMillis([&] { QCoro::waitFor(commits(repo, 50, 50'000)); }); },
+            [&] { return runBare(repo, commitsArguments(50, 50'000)); }, "under 60 ms");
+    compare("page at skip 99,950, commit-graph", 5,
+            [&] { return elapsedMillis([&] { QCoro::waitFor(commits(repo, 50, 99'950)); }); },
+            [&] { return runBare(repo, commitsArguments(50, 99'950)); }, "under 60 ms");
+}
+
+void benchStatus(const QString& repo)
+{
+    using namespace GitService;
+    std::printf("\nstatus poll on a fresh clone (%d files, all racily clean)\n", kFiles);
+    const QStringList arguments = readOnlyQueryArguments(
+        {QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")});
+    const QStringList refreshing{QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")};
+    makeRacy(repo);
+    const auto engine = [&] { return elapsedMillis([&] { QCoro::waitFor(GitService::status(repo)); }); };
+    std::vector<double> racy;
+    for (int i = 0; i < 5; ++i)
+        racy.push_back(engine());
+    std::printf("  %-46s engine %8.2f ms\n", "before the refresh", median(racy));
+
+    HistoryUpkeep upkeep;
+    bool refreshed = false;
+    QObject::connect(&upkeep, &HistoryUpkeep::indexRefreshed, [&] { refreshed = true; });
+    upkeep.setFolder(repo);
+    QElapsedTimer clock;
+    clock.start();
+    upkeep.refreshIndex();
+    Bench::waitFor([&] { return refreshed; }, 60000, 1);
+    std::printf("  index refreshed once, in %lld ms\n", clock.elapsed());
+    // Bare: git's own status, which saves a refreshed index.
+    compare("status after the refresh", 21, engine, [&] { return runBare(repo, refreshing); },
+            "within 1.2x of a refreshed bare status");
+    Q_UNUSED(arguments);
+}
+
+void benchDiff(const QString& repo)
+{
+    using namespace GitService;
+    const QString hash = git(repo, {QStringLiteral("rev-parse"), QStringLiteral("data-import^{commit}")});
+    const QStringList arguments = readOnlyQueryArguments({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"),
+                                                          QStringLiteral("diff"), hash + QStringLiteral("~1"), hash});
+    const qsizetype bytes = QCoro::waitFor(runGit(arguments, repo, 600.0)).toUtf8().size();
+    std::printf("\ndiff of %.1f MB (%d lines)\n", bytes / 1e6, kBigLines);
+
+    // The longest time the window's thread went without answering while the diff was read.
+    double longestStall = 0;
+    const auto engine = [&] {
+        QTimer tick;
+        QElapsedTimer sinceTick;
+        double stall = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        tick.start(1);
+        QList<DiffLine> lines;
+        const double ms = elapsedMillis([&] { lines = QCoro::waitFor(commitDiff(hash, repo)); });
+        longestStall = std::max(longestStall, std::max(stall, sinceTick.nsecsElapsed() / 1e6));
+        if (lines.size() < kBigLines)
+            qFatal("short diff");
+        return ms;
+    };
+    compare("diff ready (parsed on the reader thread)", 7, engine, [&] { return runBare(repo, arguments); },
+            "within 1.1x of git");
+    // The same ticks with nothing to do: what the machine's load alone takes from the window's thread.
+    double idleStall = 0;
+    {
+        QTimer tick;
+        QElapsedTimer sinceTick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            idleStall = std::max(idleStall, sinceTick.nsecsElapsed() / 1e6);
+            sinceTick.restart();
+        });
+        sinceTick.start();
+        tick.start(1);
+        Bench::waitFor([] { return false; }, 2000);
+    }
+    std::printf("  longest the window's thread went without answering meanwhile: %.1f ms (idle, same ticks: %.1f ms)\n",
+                longestStall, idleStall);
+    const QString text = QCoro::waitFor(runGit(arguments, repo, 600.0));
+    std::vector<double> parse;
+    for (int i = 0; i < 5; ++i)
+        parse.push_back(elapsedMillis([&] { parseDiff(text); }));
+    std::printf("  the same text parsed whole, on one thread: %.1f ms\n", median(parse));
+}
+
+void benchFileCounts(const QString& repo)
+{
+    std::printf("\nopening the project (commit-graph present): when the page and the file counts appear\n");
+    std::vector<double> page;
+    std::vector<double> counts;
+    for (int i = 0; i < 7; ++i) {
+        FolderWatcher::projectCache().clear();
+        FolderWatcher watcher;
+        watcher.setIntervals(1h, 500ms);
+        QElapsedTimer clock;
+        clock.start();
+        watcher.startWatching(repo);
+        Bench::waitFor([&] { return !watcher.commitLog().isEmpty(); }, 60000, 1);
+        page.push_back(clock.nsecsElapsed() / 1e6);
+        Bench::waitFor(
+            [&] {
+                return std::any_of(watcher.commitLog().begin(), watcher.commitLog().end(),
+                                   [](const CommitEntry& entry) { return entry.filesChanged > 0; });
+            },
+            60000, 1);
+        counts.push_back(clock.nsecsElapsed() / 1e6);
+        Bench::waitFor([&] { return !watcher.isLoading(); }, 60000);
+        watcher.stopWatching();
+    }
+    std::vector<double> bare;
+    for (int i = 0; i < 7; ++i)
+        bare.push_back(runBare(repo, GitService::filesChangedCountsArguments(FolderWatcher::backfillDepth)));
+    std::printf("  first page shown %.1f ms, file counts shown %.1f ms after the start; bare git's counts alone "
+                "%.1f ms   target: counts with the page (about 10 ms)\n",
+                median(page), median(counts), median(bare));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    qputenv("GIT_CONFIG_NOSYSTEM", "1");
+    qputenv("LC_ALL", "C.UTF-8"); // the runner gives git the same
+
+    const QString clone = prepareClone(QStringLiteral(VK_BENCH_CACHE) + QStringLiteral("/histories"));
+    benchTimeline(clone);
+    benchStatus(clone);
+    benchDiff(clone);
+    benchFileCounts(clone);
+    return 0;
+}

@@ -1,0 +1,135 @@
+#include "monitoring/HistoryUpkeep.h"
+
+#include "git/GitRunner.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+using namespace std::chrono_literals;
+
+HistoryUpkeep::HistoryUpkeep(QObject* parent) : QObject(parent)
+{
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(1100ms);
+    connect(&m_retry, &QTimer::timeout, this, &HistoryUpkeep::startDue);
+}
+
+void HistoryUpkeep::setRetryInterval(std::chrono::milliseconds interval)
+{
+    m_retry.setInterval(interval);
+}
+
+void HistoryUpkeep::setFolder(std::optional<QString> folder)
+{
+    ++m_epoch;
+    m_folder = std::move(folder);
+    m_graphDue = false;
+    m_indexDue = false;
+    m_graphRunning = false;
+    m_refreshedIndexTime.reset();
+    m_retry.stop();
+}
+
+void HistoryUpkeep::setPaused(bool paused)
+{
+    m_paused = paused;
+    if (!paused)
+        startDue();
+}
+
+void HistoryUpkeep::updateCommitGraph()
+{
+    m_graphDue = true;
+    startDue();
+}
+
+void HistoryUpkeep::refreshIndex()
+{
+    m_indexDue = true;
+    startDue();
+}
+
+QString HistoryUpkeep::indexPath() const
+{
+    return *m_folder + QStringLiteral("/.git/index");
+}
+
+QCoro::Task<> HistoryUpkeep::untilIndexFree()
+{
+    struct Wait {
+        std::shared_ptr<IndexRun> run;
+        bool await_ready() const noexcept { return !run || run->done; }
+        void await_suspend(std::coroutine_handle<> handle) { run->waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+    co_await Wait{m_indexRun};
+}
+
+void HistoryUpkeep::startDue()
+{
+    if (!m_folder || m_paused)
+        return;
+    if (m_graphDue && !m_graphRunning) {
+        m_graphDue = false;
+        m_graphRunning = true;
+        commitGraphTask(QPointer(this), m_epoch, *m_folder);
+    }
+    if (!m_indexDue || (m_indexRun && !m_indexRun->done))
+        return;
+    const QFileInfo index(indexPath());
+    if (!index.exists() || QFileInfo::exists(indexPath() + QStringLiteral(".lock"))) {
+        m_indexDue = false; // someone else writes it now; the next status asks again
+        return;
+    }
+    const QDateTime written = index.lastModified();
+    if (m_refreshedIndexTime && *m_refreshedIndexTime == written) {
+        m_indexDue = false;
+        return;
+    }
+    // Entries are racily clean while their files share the index's second: a refresh within that second
+    // would leave them so.
+    if (written.toSecsSinceEpoch() >= QDateTime::currentSecsSinceEpoch()) {
+        m_retry.start();
+        return;
+    }
+    m_indexDue = false;
+    m_indexRun = std::make_shared<IndexRun>();
+    indexTask(QPointer(this), m_epoch, *m_folder, m_indexRun);
+}
+
+QCoro::Task<> HistoryUpkeep::commitGraphTask(QPointer<HistoryUpkeep> upkeep, quint64 epoch, QString folder)
+{
+    try {
+        co_await GitService::runGit({QStringLiteral("commit-graph"), QStringLiteral("write"),
+                                     QStringLiteral("--reachable"), QStringLiteral("--split"),
+                                     QStringLiteral("--no-progress")},
+                                    folder, 600.0);
+    } catch (const std::exception&) {
+        // Reads stay correct without it, only slower.
+    }
+    if (!upkeep || upkeep->m_epoch != epoch)
+        co_return;
+    upkeep->m_graphRunning = false;
+    Q_EMIT upkeep->commitGraphUpdated();
+    upkeep->startDue();
+}
+
+QCoro::Task<> HistoryUpkeep::indexTask(QPointer<HistoryUpkeep> upkeep, quint64 epoch, QString folder,
+                                       std::shared_ptr<IndexRun> run)
+{
+    try {
+        co_await GitService::runGit({QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
+                                     QStringLiteral("update-index"), QStringLiteral("-q"), QStringLiteral("--refresh")},
+                                    folder, 120.0);
+    } catch (const std::exception&) {
+        // Exits with 1 when files changed; the stat data of the others is saved all the same.
+    }
+    run->done = true;
+    for (auto waiter : std::exchange(run->waiters, {}))
+        waiter.resume();
+    if (!upkeep || upkeep->m_epoch != epoch)
+        co_return;
+    upkeep->m_refreshedIndexTime = QFileInfo(upkeep->indexPath()).lastModified();
+    Q_EMIT upkeep->indexRefreshed();
+    upkeep->startDue();
+}
