@@ -7,12 +7,15 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev cmake ninja-build ccache make pkg-config
   # Qt 6 and friends
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev qcoro-qt6-dev qtkeychain-qt6-dev
+  # the window on Wayland desktops
+  qt6-wayland
   # tools the application runs
   git curl expect openssh-client
   # test environment
   dbus dbus-daemon dbus-bin dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin openssh-server
   lighttpd lighttpd-mod-openssl openssl ca-certificates python3 python3-dbus python3-gi gir1.2-glib-2.0
   python3-pyftpdlib passwd util-linux coreutils procps psmisc iproute2 xauth
+  xvfb openbox xdotool wmctrl x11-utils desktop-file-utils
   # interface: the UI font, the monospace font and the fallback icon theme
   fonts-inter fonts-dejavu-core breeze-icon-theme
 )

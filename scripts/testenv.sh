@@ -2,7 +2,7 @@
 # The test environment, all on 127.0.0.1 and all files under STATE_DIR:
 #   a private D-Bus session bus with an unlocked gnome-keyring and a recording notification server,
 #   an HTTPS git server (git-http-backend behind lighttpd, Basic auth, a CA made per run),
-#   sshd with a password-login test user, and an FTP server.
+#   sshd with a password-login test user, an FTP server, and an X display (Xvfb with openbox) with a tray on the bus.
 # `start STATE_DIR` checks each component and writes STATE_DIR/env.sh for the tests;
 # `stop STATE_DIR` ends everything that start began, also after a partial start.
 # Several environments may run at once: every port is chosen free at start.
@@ -190,6 +190,26 @@ start_notifications() {
     || die "notification server" "$state/notify-server.log"
   dbus-send --bus="$BUS" --print-reply --dest=org.freedesktop.Notifications /org/freedesktop/Notifications \
     org.freedesktop.Notifications.GetServerInformation >/dev/null || die "notification server" "$state/notify-server.log"
+}
+
+# ---- display: Xvfb with the openbox window manager, and a system tray on the bus --------------------------------
+wm_running() {
+  DISPLAY="$X_DISPLAY" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+start_display() {
+  local dir="$state/display"
+  mkdir -p "$dir"
+  : > "$dir/number"
+  launch xvfb "$dir/xvfb.log" -- sh -c 'exec Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3>"$1"' \
+    sh "$dir/number"
+  wait_until xvfb "$LAUNCHED_PID" 15 test -s "$dir/number" || die "Xvfb" "$dir/xvfb.log"
+  X_DISPLAY=":$(tr -d '[:space:]' < "$dir/number")"
+  launch openbox "$dir/openbox.log" -- env DISPLAY="$X_DISPLAY" openbox --sm-disable
+  wait_until openbox "$LAUNCHED_PID" 15 wm_running || die "openbox" "$dir/openbox.log"
+  launch tray "$dir/tray-host.log" -- env DBUS_SESSION_BUS_ADDRESS="$BUS" "$PY" "$helpers/tray-host.py"
+  wait_until tray "$LAUNCHED_PID" 10 bus_has_name org.kde.StatusNotifierWatcher \
+    || die "system tray (StatusNotifierWatcher)" "$dir/tray-host.log"
 }
 
 # ---- HTTPS git server ----------------------------------------------------------------------------------------
@@ -403,6 +423,7 @@ write_env() {
     emit XDG_RUNTIME_DIR "$RUNTIME"
     emit VK_NOTIFY_LOG "$NOTIFY_LOG"
     emit VK_SECRETS_DIR "$SECRETS"
+    [ -z "${X_DISPLAY:-}" ] || emit VK_X_DISPLAY "$X_DISPLAY"
     # git must trust the test CA through its config alone.
     echo "unset GIT_SSL_CAINFO GIT_SSL_CAPATH GIT_SSL_NO_VERIFY"
     if [ -n "${GIT_PORT:-}" ]; then
@@ -446,8 +467,8 @@ start_env() {
     exit 1
   fi
   : > "$(pids_file)"
-  rm -rf "$state/env.sh" "$state/dbus" "$state/keyring" "$state/git" "$state/ssh" "$state/ftp" "$state/runtime" \
-    "$state/secrets"
+  rm -rf "$state/env.sh" "$state/dbus" "$state/display" "$state/keyring" "$state/git" "$state/ssh" "$state/ftp" \
+    "$state/runtime" "$state/secrets"
   trap 'rc=$?; if [ $rc -ne 0 ]; then stop_env; fi; exit $rc' EXIT
   RUNTIME="$state/runtime"
   SECRETS="$state/secrets"
@@ -457,6 +478,7 @@ start_env() {
   start_dbus
   start_keyring
   start_notifications
+  start_display
   start_git_https
   start_sshd
   start_ftp

@@ -1,16 +1,35 @@
+#include "app/AppShell.h"
+#include "platform/CrashReporter.h"
+#include "platform/SingleInstance.h"
+#include "platform/UpdateChecker.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VimboKelve"));
+    QApplication::setApplicationVersion(QStringLiteral(VK_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("vimbokelve.org"));
     QApplication::setDesktopFileName(QStringLiteral("org.vimbokelve.VimboKelve"));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("VimboKelve"));
-    window.resize(1300, 750);
-    window.show();
+    CrashReporter::start(CrashReporter::defaultFolder(), QStringLiteral(VK_VERSION " (" VK_BUILD_NUMBER ")"));
+
+    // A link given on the command line (the desktop's scheme handler passes it as the one argument).
+    const QStringList arguments = QApplication::arguments();
+    const QString link = arguments.size() > 1 ? arguments.at(1) : QString();
+
+    SingleInstance instance;
+    if (instance.claimOrHandOver(link) == SingleInstance::Outcome::handedOver)
+        return 0;
+
+    AppObjects objects;
+    UpdateChecker updates(QUrl(QStringLiteral(VK_UPDATE_FEED), QUrl::StrictMode), QStringLiteral(VK_VERSION));
+    AppShell shell(objects.context(), &updates);
+    QObject::connect(&instance, &SingleInstance::activated, &shell, &AppShell::activate);
+
+    shell.showMainWindow();
+    if (!link.isEmpty())
+        shell.handleLink(link);
     return QApplication::exec();
 }

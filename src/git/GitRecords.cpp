@@ -93,8 +93,9 @@ bool isWordCharacter(char32_t c)
     return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == U'\'' || c == U'\u2019';
 }
 
-// First letter of each word upper case, all other letters lower case, by the user's locale.
-QString capitalized(const QString& text)
+} // namespace
+
+QString capitalizedWords(const QString& text)
 {
     const QLocale locale;
     QString result;
@@ -116,8 +117,6 @@ QString capitalized(const QString& text)
     return result;
 }
 
-} // namespace
-
 QString branchDisplayName(const QString& branch)
 {
     QString name = branch;
@@ -126,7 +125,7 @@ QString branchDisplayName(const QString& branch)
         name = name.mid(slash + 1);
     name.replace(QLatin1Char('-'), QLatin1Char(' '));
     name.replace(QLatin1Char('_'), QLatin1Char(' '));
-    return capitalized(name);
+    return capitalizedWords(name);
 }
 
 namespace {

@@ -92,6 +92,8 @@ struct TeammateCopy {
 
 // "idea/new-home_page" -> "New Home Page".
 QString branchDisplayName(const QString& branch);
+// First letter of each word upper case, all other letters lower case, by the user's locale.
+QString capitalizedWords(const QString& text);
 
 // Long label of a moment ("Today, 3:05 PM") and short label of a day ("Yesterday", "Mar 4").
 QString dateLabel(const QDateTime& date);

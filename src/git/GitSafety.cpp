@@ -169,15 +169,23 @@ QCoro::Task<bool> restoreStash(QString folder, std::optional<QString> stashHash)
 {
     QStringList arguments{QStringLiteral("stash"), QStringLiteral("pop")};
     if (stashHash) {
-        const QString listing = co_await runGit(
-            {QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%H")}, folder);
-        const qsizetype position = listing.split(u'\n', Qt::SkipEmptyParts).indexOf(stashHash->trimmed());
-        if (stashHash->trimmed().isEmpty() || position < 0)
+        const qsizetype position = co_await stashPosition(*stashHash, folder);
+        if (position < 0)
             co_return false;
         arguments << QStringLiteral("stash@{%1}").arg(position);
     }
     co_await runGitRetrying(arguments, folder);
     co_return true;
+}
+
+QCoro::Task<qsizetype> stashPosition(QString stashHash, QString folder)
+{
+    const QString hash = stashHash.trimmed();
+    if (hash.isEmpty())
+        co_return -1;
+    const QString listing =
+        co_await runGit({QStringLiteral("stash"), QStringLiteral("list"), QStringLiteral("--format=%H")}, folder);
+    co_return listing.split(u'\n', Qt::SkipEmptyParts).indexOf(hash);
 }
 
 QString gitDirectory(const QString& folder)

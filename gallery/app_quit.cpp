@@ -1,0 +1,13 @@
+// The question before quitting with unsaved files, for one project and for several.
+#include "Gallery.h"
+
+#include "app/QuitConfirmation.h"
+
+#include <QMessageBox>
+
+namespace {
+VK_GALLERY_PAGE("app-quit-confirmation-one-project",
+                [](const GalleryContext&) -> QWidget* { return QuitConfirmation::createAlert(1); });
+VK_GALLERY_PAGE("app-quit-confirmation-three-projects",
+                [](const GalleryContext&) -> QWidget* { return QuitConfirmation::createAlert(3); });
+}

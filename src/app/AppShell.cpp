@@ -1,0 +1,316 @@
+#include "app/AppShell.h"
+
+#include "app/LinkRouter.h"
+#include "app/MainWindow.h"
+#include "app/QuitConfirmation.h"
+#include "app/UpdatePrompt.h"
+#include "design/ApplyAppearance.h"
+#include "monitoring/KelveReminderService.h"
+#include "monitoring/MenuBarPoller.h"
+#include "platform/UpdateChecker.h"
+#include "platform/UserNotifications.h"
+#include "projects/AppEvents.h"
+#include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+#include "services/FeedbackMail.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+const QString helpPage = QStringLiteral("https://vimbokelve.org/help");
+
+} // namespace
+
+AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* parent)
+    : QObject(parent), m_context(context), m_updates(updates)
+{
+    m_window = new MainWindow();
+    m_window->setAttribute(Qt::WA_DeleteOnClose, false);
+    m_window->setWindowIcon(icon(QStringLiteral("org.vimbokelve.VimboKelve")));
+    buildMenus();
+    buildTray();
+
+    // With a tray the window only hides and the process lives on; without one, closing it is quitting.
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_window->setCloseHandler([this] {
+        if (m_tray != nullptr)
+            return true;
+        if (!confirmQuit())
+            return false;
+        Q_EMIT quitting();
+        return true;
+    });
+    connect(m_window, &MainWindow::shown, this, &AppShell::startServices);
+    connect(this, &AppShell::quitting, QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+
+    Appearance::follow(*m_context.settings);
+    connect(m_context.settings, &AppSettings::appearanceModeChanged, this,
+            [this] { m_context.settings->applyAppearance(); });
+    connect(m_context.settings, &AppSettings::kelveRemindersEnabledChanged, this,
+            &AppShell::remindersEnabledChanged);
+    connect(m_context.menuBarPoller, &MenuBarPoller::projectStatusesChanged, this, &AppShell::updateTrayIcon);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(app, &QGuiApplication::commitDataRequest, this, &AppShell::commitDataRequested,
+                Qt::DirectConnection);
+}
+
+AppShell::~AppShell()
+{
+    delete m_tray;
+    delete m_trayMenu;
+    delete m_window;
+}
+
+MainWindow* AppShell::mainWindow() const
+{
+    return m_window;
+}
+
+QSystemTrayIcon* AppShell::trayIcon() const
+{
+    return m_tray;
+}
+
+QString AppShell::trayIconName(bool hasUnsavedFiles)
+{
+    return hasUnsavedFiles ? QStringLiteral("vimbokelve-changes-symbolic") : QStringLiteral("vimbokelve-symbolic");
+}
+
+QIcon AppShell::icon(const QString& name)
+{
+    // The installed icon theme first; the copy built into the program where it is not installed.
+    return QIcon::fromTheme(name, QIcon(QStringLiteral(":/vimbokelve/icons/%1.svg").arg(name)));
+}
+
+QAction* AppShell::addAction(QMenu* menu, const QString& objectName, const QString& text,
+                             const QKeySequence& shortcut, std::function<void()> trigger)
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(objectName);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, [trigger = std::move(trigger)] { trigger(); });
+    return action;
+}
+
+QAction* AppShell::action(const QString& objectName) const
+{
+    return m_window->menuBar()->findChild<QAction*>(objectName);
+}
+
+void AppShell::forwardToFocus(const char* slot)
+{
+    if (QWidget* focus = QApplication::focusWidget())
+        QMetaObject::invokeMethod(focus, slot);
+}
+
+void AppShell::buildMenus()
+{
+    QMenuBar* bar = m_window->menuBar();
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    addAction(file, QStringLiteral("kelveIt"), QStringLiteral("Kelve It"), QKeySequence(Qt::CTRL | Qt::Key_S),
+              [this] { postShortcut(QStringLiteral("kelveIt")); });
+    addAction(file, QStringLiteral("whatChanged"), QStringLiteral("What Changed"),
+              QKeySequence(Qt::CTRL | Qt::Key_D), [this] { postShortcut(QStringLiteral("whatChanged")); });
+    addAction(file, QStringLiteral("backup"), QStringLiteral("Back It Up"), QKeySequence(Qt::CTRL | Qt::Key_B),
+              [this] { postShortcut(QStringLiteral("backup")); });
+    file->addSeparator();
+    addAction(file, QStringLiteral("quit"), QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+              [this] { requestQuit(); })
+        ->setMenuRole(QAction::QuitRole);
+
+    // The standard edit actions work on the focused text field; the field's own key handling comes first.
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    addAction(edit, QStringLiteral("undo"), QStringLiteral("Undo"), QKeySequence::Undo,
+              [this] { forwardToFocus("undo"); });
+    addAction(edit, QStringLiteral("redo"), QStringLiteral("Redo"), QKeySequence::Redo,
+              [this] { forwardToFocus("redo"); });
+    edit->addSeparator();
+    addAction(edit, QStringLiteral("cut"), QStringLiteral("Cut"), QKeySequence::Cut,
+              [this] { forwardToFocus("cut"); });
+    addAction(edit, QStringLiteral("copy"), QStringLiteral("Copy"), QKeySequence::Copy,
+              [this] { forwardToFocus("copy"); });
+    addAction(edit, QStringLiteral("paste"), QStringLiteral("Paste"), QKeySequence::Paste,
+              [this] { forwardToFocus("paste"); });
+    addAction(edit, QStringLiteral("selectAll"), QStringLiteral("Select All"), QKeySequence::SelectAll,
+              [this] { forwardToFocus("selectAll"); });
+    edit->addSeparator();
+    addAction(edit, QStringLiteral("search"), QStringLiteral("Search Timeline"), QKeySequence(Qt::CTRL | Qt::Key_F),
+              [this] { postShortcut(QStringLiteral("search")); });
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    addAction(help, QStringLiteral("sendFeedback"), QStringLiteral("Send Feedback..."), {},
+              [] { FeedbackMail::open(QStringLiteral("VimboKelve Beta Feedback")); });
+    addAction(help, QStringLiteral("reportBug"), QStringLiteral("Report a Bug..."), {},
+              [] { FeedbackMail::open(QStringLiteral("VimboKelve Bug Report")); });
+    help->addSeparator();
+    addAction(help, QStringLiteral("help"), QStringLiteral("VimboKelve Help"), {}, [] {
+        const QUrl page(helpPage, QUrl::StrictMode);
+        if (page.isValid())
+            QDesktopServices::openUrl(page);
+    });
+    help->addSeparator();
+    addAction(help, QStringLiteral("checkForUpdates"), QStringLiteral("Check for Updates…"), {},
+              [this] { checkForUpdates(); });
+    addAction(help, QStringLiteral("about"), QStringLiteral("About VimboKelve"), {},
+              [this] { UpdatePrompt::showAbout(m_window, m_updates->currentVersion()); })
+        ->setMenuRole(QAction::AboutRole);
+}
+
+void AppShell::buildTray()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_tray = new QSystemTrayIcon();
+    m_tray->setObjectName(QStringLiteral("trayIcon"));
+    m_tray->setToolTip(QStringLiteral("VimboKelve"));
+    m_trayMenu = new QMenu();
+    m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
+    addAction(m_trayMenu, QStringLiteral("trayOpen"), QStringLiteral("Open VimboKelve"), {},
+              [this] { showMainWindow(); });
+    addAction(m_trayMenu, QStringLiteral("trayCheckForUpdates"), QStringLiteral("Check for Updates…"), {},
+              [this] { checkForUpdates(); });
+    m_trayMenu->addSeparator();
+    addAction(m_trayMenu, QStringLiteral("trayQuit"), QStringLiteral("Quit"), {}, [this] { requestQuit(); });
+    m_tray->setContextMenu(m_trayMenu);
+    updateTrayIcon();
+    m_tray->show();
+}
+
+void AppShell::updateTrayIcon()
+{
+    const QString name = trayIconName(m_context.menuBarPoller->hasUnkelvedChanges());
+    if (name == m_trayIconName)
+        return;
+    m_trayIconName = name;
+    if (m_tray != nullptr)
+        m_tray->setIcon(icon(name));
+}
+
+void AppShell::showMainWindow()
+{
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    else
+        m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void AppShell::activate(const QString& link)
+{
+    if (link.isEmpty())
+        showMainWindow();
+    else
+        handleLink(link);
+}
+
+void AppShell::handleLink(const QString& link)
+{
+    if (!LinkRouter::isOwnLink(link))
+        return;
+    showMainWindow();
+    if (const std::optional<LinkRequest> request = LinkRouter::route(link, m_context.projectStore->projects()))
+        LinkRouter::post(*m_context.events, *request);
+}
+
+void AppShell::postShortcut(const QString& action)
+{
+    Q_EMIT m_context.events->shortcut({{AppEvents::action, action}});
+}
+
+void AppShell::startServices()
+{
+    m_quitPoller = m_context.menuBarPoller;
+    m_context.settings->applyAppearance();
+    if (m_context.settings->kelveRemindersEnabled()) {
+        UserNotificationCenter::shared().requestAuthorization();
+        m_context.reminderService->start(m_context.projectStore, m_context.settings);
+    }
+    QTimer::singleShot(m_updaterStartDelay, this, &AppShell::startSoftwareUpdater);
+    // Every showing restarts the count of unsaved files (its start ends a loop that runs).
+    m_context.menuBarPoller->start(m_context.projectStore, m_context.settings, m_context.reminderService);
+    Q_EMIT servicesStarted();
+}
+
+void AppShell::remindersEnabledChanged()
+{
+    if (m_context.settings->kelveRemindersEnabled()) {
+        UserNotificationCenter::shared().requestAuthorization();
+        m_context.reminderService->start(m_context.projectStore, m_context.settings);
+    } else {
+        m_context.reminderService->stop();
+    }
+}
+
+bool AppShell::confirmQuit()
+{
+    if (m_quitPoller.isNull())
+        return true;
+    const int count = m_quitPoller->unkelvedProjectCount();
+    if (count <= 0)
+        return true;
+    QWidget* parent = m_window->isVisible() ? m_window.data() : nullptr;
+    std::unique_ptr<QMessageBox> alert(QuitConfirmation::createAlert(count, parent));
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->exec();
+    return QuitConfirmation::isQuitAnyway(*alert);
+}
+
+void AppShell::requestQuit()
+{
+    if (confirmQuit())
+        Q_EMIT quitting();
+}
+
+void AppShell::commitDataRequested(QSessionManager& manager)
+{
+    // The session is ending: ask like any other quit, when the session lets us.
+    if (manager.allowsInteraction()) {
+        const bool quit = confirmQuit();
+        manager.release();
+        if (!quit)
+            manager.cancel();
+    }
+}
+
+void AppShell::checkForUpdates()
+{
+    [](QPointer<AppShell> self) -> QCoro::Task<> {
+        const UpdateCheckResult result = co_await self->m_updates->check();
+        if (self.isNull())
+            co_return;
+        UpdatePrompt::show(self->m_window, result, self->m_updates->currentVersion());
+        Q_EMIT self->updateCheckFinished();
+    }(this);
+}
+
+void AppShell::startSoftwareUpdater()
+{
+    if (m_updaterStartedOnce)
+        return;
+    m_updaterStartedOnce = true;
+    Q_EMIT updaterStarted();
+    if (!m_updates->isConfigured())
+        return;
+    [](QPointer<AppShell> self) -> QCoro::Task<> {
+        const UpdateCheckResult result = co_await self->m_updates->check();
+        if (self.isNull())
+            co_return;
+        if (result.status == UpdateCheckResult::Status::available)
+            UpdatePrompt::show(self->m_window, result, self->m_updates->currentVersion());
+        Q_EMIT self->updateCheckFinished();
+    }(this);
+}

@@ -1,0 +1,86 @@
+#pragma once
+#include "design/AppContext.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+
+class MainWindow;
+class QAction;
+class QMenu;
+class QSessionManager;
+class QSystemTrayIcon;
+class UpdateChecker;
+
+// The running application around its shared objects: the main window with its menus and shortcuts, the tray
+// icon, links, the start-up actions each time the window is shown, software updates and every way of quitting.
+class AppShell : public QObject {
+    Q_OBJECT
+public:
+    // `context` and `updates` outlive the shell.
+    AppShell(const AppContext& context, UpdateChecker* updates, QObject* parent = nullptr);
+    ~AppShell() override;
+
+    MainWindow* mainWindow() const;
+    // Nothing where the desktop has no tray.
+    QSystemTrayIcon* trayIcon() const;
+    // The icon name the tray shows now: "vimbokelve-symbolic", or "vimbokelve-changes-symbolic" while any project
+    // has unsaved files.
+    QString trayIconName() const { return m_trayIconName; }
+    static QString trayIconName(bool hasUnsavedFiles);
+    static QIcon icon(const QString& name);
+
+    // Shows the main window and brings it to the front.
+    void showMainWindow();
+    // A launch of the program handed over its link; an empty link only shows the window.
+    void activate(const QString& link);
+    // Brings the window forward and posts what a link of the scheme asks for; any other link does nothing.
+    void handleLink(const QString& link);
+    // Posts a shortcut message ("kelveIt", "whatChanged", "backup", "search").
+    void postShortcut(const QString& action);
+
+    // Asks before quitting while projects have unsaved files; true when quitting may go on.
+    bool confirmQuit();
+    // Quits after the confirmation.
+    void requestQuit();
+
+    // A check the person asked for: always answers in a window.
+    void checkForUpdates();
+    // Starts the quiet update check (once per process); says something only when a newer version exists.
+    void startSoftwareUpdater();
+    void setUpdaterStartDelay(std::chrono::milliseconds delay) { m_updaterStartDelay = delay; }
+
+    // Menu actions by object name, for the menus' owner and tests.
+    QAction* action(const QString& objectName) const;
+
+Q_SIGNALS:
+    void servicesStarted();
+    // Quitting was asked for and confirmed; the application's event loop ends next.
+    void quitting();
+    void updaterStarted();
+    // A check has ended (its window, if any, is open).
+    void updateCheckFinished();
+
+private:
+    void buildMenus();
+    void buildTray();
+    void startServices();
+    void remindersEnabledChanged();
+    void updateTrayIcon();
+    void commitDataRequested(QSessionManager& manager);
+    QAction* addAction(QMenu* menu, const QString& objectName, const QString& text, const QKeySequence& shortcut,
+                       std::function<void()> trigger);
+    void forwardToFocus(const char* slot);
+
+    AppContext m_context;
+    UpdateChecker* m_updates;
+    QPointer<MainWindow> m_window;
+    QSystemTrayIcon* m_tray = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QString m_trayIconName;
+    // Set when the window is first shown; until then quitting never asks.
+    QPointer<MenuBarPoller> m_quitPoller;
+    bool m_updaterStartedOnce = false;
+    std::chrono::milliseconds m_updaterStartDelay{3000};
+};

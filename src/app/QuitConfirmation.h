@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+
+class QMessageBox;
+class QWidget;
+
+// The question asked before quitting while projects have unsaved files.
+namespace QuitConfirmation {
+
+QString messageText();              // "You have unkelved work"
+QString informativeText(int count); // "You have unsaved changes in 3 projects. …"
+
+// A warning alert with "Quit Anyway" (the default) and "Cancel"; the caller owns it.
+QMessageBox* createAlert(int count, QWidget* parent = nullptr);
+// Whether the alert's answer was "Quit Anyway".
+bool isQuitAnyway(const QMessageBox& alert);
+
+} // namespace QuitConfirmation

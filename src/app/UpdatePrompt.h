@@ -1,0 +1,18 @@
+#pragma once
+#include "platform/UpdateChecker.h"
+
+#include <QString>
+
+class QMessageBox;
+class QWidget;
+
+// The windows of the update check and the About box.
+namespace UpdatePrompt {
+
+// The answer to a check, open beside `parent` and deleted when closed. For a newer version it offers to open its
+// download page in the browser.
+QMessageBox* show(QWidget* parent, const UpdateCheckResult& result, const QString& currentVersion);
+
+void showAbout(QWidget* parent, const QString& version);
+
+} // namespace UpdatePrompt

@@ -1,0 +1,323 @@
+#include "design/SheetFrame.h"
+
+#include "design/Buttons.h"
+#include "design/Icons.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kPadding = 28;
+constexpr int kSpinnerFrame = 14;
+constexpr int kSymbolSpacing = 6; // between a button's symbol and its text
+const char* const kBusyProperty = "vkBusySpinner";
+// A symbol name the icon table doesn't know: the button keeps the symbol's room and draws nothing there.
+const QString kNoSymbol = QStringLiteral("progress.spinner");
+}
+
+// ---- SheetFrame
+
+SheetFrame::SheetFrame(QSize size, QWidget* parent) : QDialog(parent)
+{
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(size);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    m_column->setSpacing(0);
+}
+
+TokenText* SheetFrame::addHeader(const QString& symbol, AdaptiveColor tint, const QString& subtitle)
+{
+    auto* header = new QVBoxLayout;
+    header->setSpacing(6);
+    auto* title = new TokenText(QString(), Typography::title, Palette::textPrimary);
+    title->setObjectName(QStringLiteral("title"));
+    header->addLayout(symbolRow(new SymbolView(symbol, 16, tint), title));
+    header->addWidget(new TokenText(subtitle, Typography::body, Palette::textTertiary));
+    m_column->addLayout(header);
+    m_column->addSpacing(20);
+    return title;
+}
+
+StyledButton* SheetFrame::addButtonRow(ButtonStyle actionStyle, const QString& actionSymbol)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    auto* action = new StyledButton(actionStyle, QString());
+    action->setSymbol(actionSymbol);
+    buttons->addWidget(action);
+    m_column->addLayout(buttons);
+    setDefaultButton(action);
+    return action;
+}
+
+void SheetFrame::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), Palette::background.in(this));
+}
+
+void SheetFrame::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        if (m_default && m_default->isEnabled() && m_default->isVisible())
+            m_default->click();
+        return;
+    }
+    QDialog::keyPressEvent(event); // Escape rejects
+}
+
+// ---- TokenText
+
+TokenText::TokenText(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent)
+    : QWidget(parent), m_text(text), m_color(color)
+{
+    setFont(font.font());
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void TokenText::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void TokenText::setColor(AdaptiveColor color)
+{
+    m_color = color;
+    update();
+}
+
+void TokenText::setMaximumLines(int lines)
+{
+    m_maxLines = lines;
+    updateGeometry();
+    update();
+}
+
+QStringList TokenText::linesFor(int width) const
+{
+    QStringList lines;
+    if (m_text.isEmpty() || width <= 0)
+        return lines;
+    const QFontMetrics fm(font());
+    QTextLayout layout(m_text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (m_maxLines > 0 && lines.size() == m_maxLines - 1) {
+            // The last line allowed holds the rest of the text, cut with an ellipsis.
+            const QString rest = m_text.mid(line.textStart()).simplified();
+            lines << fm.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QStringList TokenText::shownLines() const
+{
+    return linesFor(width());
+}
+
+int TokenText::heightForWidth(int width) const
+{
+    return int(linesFor(width).size()) * QFontMetrics(font()).lineSpacing();
+}
+
+QSize TokenText::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    int width = 0;
+    for (const QString& line : m_text.split(u'\n'))
+        width = std::max(width, fm.horizontalAdvance(line));
+    return {width, heightForWidth(std::max(width, 1))};
+}
+
+QSize TokenText::minimumSizeHint() const
+{
+    return {0, QFontMetrics(font()).lineSpacing()};
+}
+
+void TokenText::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(m_color.in(this));
+    const QFontMetrics fm(font());
+    int y = fm.ascent();
+    for (const QString& line : linesFor(width())) {
+        p.drawText(QPoint(0, y), line);
+        y += fm.lineSpacing();
+    }
+}
+
+// ---- TintedBox
+
+TintedBox::TintedBox(AdaptiveColor fill, std::optional<AdaptiveColor> stroke, qreal radius, QWidget* parent)
+    : QWidget(parent), m_fill(fill), m_stroke(stroke), m_radius(radius)
+{
+}
+
+void TintedBox::setFill(AdaptiveColor fill)
+{
+    m_fill = fill;
+    update();
+}
+
+void TintedBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(m_stroke ? QPen(m_stroke->in(this), 1) : Qt::NoPen);
+    p.setBrush(m_fill.in(this));
+    p.drawRoundedRect(box, m_radius, m_radius);
+}
+
+// ---- ProgressSpinner
+
+ProgressSpinner::ProgressSpinner(int size, AdaptiveColor color, QWidget* parent)
+    : QWidget(parent), m_size(size), m_color(color)
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_timer.setInterval(50);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        update();
+    });
+}
+
+void ProgressSpinner::showEvent(QShowEvent*)
+{
+    m_timer.start();
+}
+
+void ProgressSpinner::hideEvent(QHideEvent*)
+{
+    m_timer.stop();
+}
+
+void ProgressSpinner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal pen = std::max(1.5, m_size / 7.0);
+    const QRectF ring = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+    QColor track = m_color.in(this);
+    track.setAlphaF(track.alphaF() * 0.25f);
+    p.setPen(QPen(track, pen));
+    p.drawEllipse(ring);
+    p.setPen(QPen(m_color.in(this), pen, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, -m_angle * 16, 100 * 16);
+}
+
+// ---- busy buttons
+
+namespace {
+
+// A spinner that keeps itself where its button draws the symbol: symbol and text centred together.
+class ButtonSpinner : public ProgressSpinner {
+public:
+    ButtonSpinner(StyledButton* button, AdaptiveColor color)
+        : ProgressSpinner(kSpinnerFrame * 6 / 10 + 2, color, button), m_button(button)
+    {
+        button->installEventFilter(this);
+    }
+
+    void place()
+    {
+        const QFontMetrics fm(m_button->font());
+        const int symbol = m_button->font().pixelSize();
+        const int textWidth = m_button->text().isEmpty() ? 0 : fm.horizontalAdvance(m_button->text());
+        const int gap = textWidth ? kSymbolSpacing : 0;
+        const int left = m_button->width() / 2 - (symbol + gap + textWidth) / 2;
+        const QPoint centre(left + symbol / 2 + 1, m_button->height() / 2);
+        const QPoint topLeft = centre - QPoint(width() / 2, height() / 2);
+        if (pos() != topLeft)
+            move(topLeft);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_button && (event->type() == QEvent::Resize || event->type() == QEvent::Paint))
+            place();
+        return false;
+    }
+
+private:
+    StyledButton* m_button;
+};
+
+} // namespace
+
+void setButtonBusy(StyledButton* button, bool busy, const QString& idleSymbol)
+{
+    auto* spinner = static_cast<ButtonSpinner*>(button->property(kBusyProperty).value<ProgressSpinner*>());
+    if (!busy) {
+        button->setSymbol(idleSymbol);
+        if (spinner)
+            spinner->hide();
+        return;
+    }
+    button->setSymbol(kNoSymbol);
+    if (!spinner) {
+        // Drawn at 0.6 of a regular indicator, inside a 14-point frame, in the label's colour.
+        spinner = new ButtonSpinner(button, buttonLook(button->buttonStyle(), {}).label);
+        button->setProperty(kBusyProperty, QVariant::fromValue<ProgressSpinner*>(spinner));
+    }
+    spinner->place();
+    spinner->show();
+}
+
+bool isButtonBusy(const StyledButton* button)
+{
+    const auto* spinner = button->property(kBusyProperty).value<ProgressSpinner*>();
+    return spinner && !spinner->isHidden();
+}
+
+QHBoxLayout* symbolRow(SymbolView* symbol, QWidget* text, int spacing, Qt::Alignment alignment)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    row->addWidget(symbol, 0, alignment);
+    row->addWidget(text, 1, alignment);
+    return row;
+}
+
+TintedBox* noticeBox(AdaptiveColor fill, SymbolView* symbol, QWidget* content)
+{
+    auto* box = new TintedBox(fill, std::nullopt, 8);
+    auto* row = symbolRow(symbol, content, 10, Qt::AlignTop);
+    row->setContentsMargins(14, 14, 14, 14);
+    box->setLayout(row);
+    return box;
+}
+
+QString workPutAsideNotice(NamingStyle style)
+{
+    return style == NamingStyle::git ? QStringLiteral("Your uncommitted changes will be stashed first")
+                                     : QStringLiteral("Your current changes will be put aside first");
+}

@@ -1,0 +1,126 @@
+#pragma once
+#include "design/Palette.h"
+#include "design/Typography.h"
+#include "projects/SettingsChoices.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QAbstractButton;
+class QHBoxLayout;
+class QVBoxLayout;
+class StyledButton;
+class SymbolView;
+class TokenText;
+enum class ButtonStyle;
+
+// A sheet: a window-modal dialog of a fixed size on the background token, deleted when closed. Return clicks the
+// default button while it is enabled; Escape does what the cancel button does.
+class SheetFrame : public QDialog {
+    Q_OBJECT
+public:
+    SheetFrame(QSize size, QWidget* parent = nullptr);
+
+    // The column the content goes into, 28 points inside on every side.
+    QVBoxLayout* column() const { return m_column; }
+    void setDefaultButton(QAbstractButton* button) { m_default = button; }
+
+    // The header: a symbol 8 points before the title (returned, for its text), the subtitle 6 points below,
+    // then 20 points of space.
+    TokenText* addHeader(const QString& symbol, AdaptiveColor tint, const QString& subtitle);
+    // The bottom row at the trailing edge: "Cancel", which rejects, and the sheet's action button (returned),
+    // which Return clicks.
+    StyledButton* addButtonRow(ButtonStyle actionStyle, const QString& actionSymbol);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QVBoxLayout* m_column;
+    QPointer<QAbstractButton> m_default;
+};
+
+// Text in a font token and a colour token, resolved when drawn; wraps to the width it is given and, with a line
+// limit, ends its last line with "…". Plain text only.
+class TokenText : public QWidget {
+    Q_OBJECT
+public:
+    TokenText(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    void setColor(AdaptiveColor color);
+    AdaptiveColor color() const { return m_color; }
+    void setMaximumLines(int lines);
+    // The lines drawn at the current width, the last one elided when cut.
+    QStringList shownLines() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QStringList linesFor(int width) const;
+
+    QString m_text;
+    AdaptiveColor m_color;
+    int m_maxLines = 0;
+};
+
+// A rounded rectangle filled (and optionally stroked 1 point) with colour tokens, holding its own layout.
+class TintedBox : public QWidget {
+    Q_OBJECT
+public:
+    TintedBox(AdaptiveColor fill, std::optional<AdaptiveColor> stroke, qreal radius, QWidget* parent = nullptr);
+    void setFill(AdaptiveColor fill);
+    AdaptiveColor fill() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    AdaptiveColor m_fill;
+    std::optional<AdaptiveColor> m_stroke;
+    qreal m_radius;
+};
+
+// A small indeterminate progress indicator: an arc turning in a colour token.
+class ProgressSpinner : public QWidget {
+    Q_OBJECT
+public:
+    ProgressSpinner(int size, AdaptiveColor color, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    int m_size;
+    AdaptiveColor m_color;
+    int m_angle = 0;
+    QTimer m_timer;
+};
+
+// Shows a spinner in place of a button's symbol while `busy` (the button keeps its size and text) and the
+// symbol `idleSymbol` otherwise.
+void setButtonBusy(StyledButton* button, bool busy, const QString& idleSymbol);
+bool isButtonBusy(const StyledButton* button);
+
+// A symbol and a text side by side, `spacing` apart, both aligned by `alignment`.
+QHBoxLayout* symbolRow(SymbolView* symbol, QWidget* text, int spacing = 8, Qt::Alignment alignment = Qt::AlignVCenter);
+
+// A notice: the symbol and the content 10 points apart, aligned at the top, 14 points inside a rounded
+// rectangle of radius 8 filled with `fill`.
+TintedBox* noticeBox(AdaptiveColor fill, SymbolView* symbol, QWidget* content);
+
+// The first line of the notice that unsaved work will be put aside before a change, at a naming level.
+QString workPutAsideNotice(NamingStyle style);

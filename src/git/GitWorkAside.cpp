@@ -1,0 +1,127 @@
+#include "git/GitWorkAside.h"
+
+#include "git/GitChecks.h"
+#include "git/GitError.h"
+#include "git/GitSafety.h"
+#include "git/GitSetup.h"
+#include "git/GitSnapshot.h"
+#include "git/GitStatus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace GitService {
+
+QCoro::Task<WorkAside> putWorkAside(QString fallbackMessage, QString folder)
+{
+    try {
+        co_return WorkAside{co_await stashChanges(QString::fromUtf16(kAutoStashMarker), folder), false};
+    } catch (const GitError&) {
+        // git refused to stash (the work is still in place): keep it as a snapshot instead
+    }
+    co_await commitSnapshot(fallbackMessage, {}, folder);
+    co_return WorkAside{std::nullopt, true};
+}
+
+QCoro::Task<void> returnToHead(QString folder)
+{
+    co_await runGitRetrying({QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("-q"),
+                             QStringLiteral("HEAD")},
+                            folder);
+}
+
+namespace {
+
+// True when the index or a tracked file differs from HEAD (a failed status read counts as a change).
+QCoro::Task<bool> hasTrackedChanges(QString folder)
+{
+    try {
+        const RepoStatus current = co_await status(folder);
+        for (const FileChange& change : current.changedFiles) {
+            if (change.changeType != FileChangeType::Untracked)
+                co_return true;
+        }
+        co_return false;
+    } catch (const GitError&) {
+        co_return true;
+    }
+}
+
+// Removes the files a failed apply of `stash` left behind from its untracked part: only untracked files whose
+// bytes are exactly the entry's, so nothing leaves the folder that the entry doesn't hold.
+QCoro::Task<void> removeUntrackedCopies(QString stash, QString folder)
+{
+    QString listing;
+    try {
+        listing = co_await runGit({QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("-z"),
+                                   stash + QStringLiteral("^3")},
+                                  folder);
+    } catch (const GitError&) {
+        co_return; // the entry has no untracked part
+    }
+    QHash<QString, QString> blobs; // path -> blob hash of plain files
+    QStringList candidates;
+    const QDir root(folder);
+    for (const QString& record : listing.split(QChar(0), Qt::SkipEmptyParts)) {
+        const qsizetype tab = record.indexOf(u'\t');
+        const QStringList head = record.left(tab).split(u' ');
+        if (tab < 0 || head.size() != 3 || !head[0].startsWith(QLatin1String("1006")))
+            continue;
+        const QString path = record.mid(tab + 1);
+        const QFileInfo file(root.filePath(path));
+        if (file.isFile() && !file.isSymLink()) {
+            blobs.insert(path, head[2]);
+            candidates << path;
+        }
+    }
+    if (candidates.isEmpty())
+        co_return;
+    QStringList literal;
+    for (const QString& path : candidates)
+        literal << literalPathspec(path);
+    const QString tracked =
+        co_await runGit(QStringList{QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--")} + literal,
+                        folder);
+    for (const QString& path : tracked.split(QChar(0), Qt::SkipEmptyParts))
+        candidates.removeAll(path);
+    if (candidates.isEmpty())
+        co_return;
+    const QStringList hashes =
+        (co_await runGit(QStringList{QStringLiteral("hash-object"), QStringLiteral("--")} + candidates, folder))
+            .split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < candidates.size() && i < hashes.size(); ++i) {
+        if (hashes[i] == blobs.value(candidates[i]))
+            QFile::remove(root.filePath(candidates[i]));
+    }
+}
+
+} // namespace
+
+QCoro::Task<bool> bringWorkBack(QString stash, QString folder)
+{
+    // Changes already in the folder are not the entry's: never mix them in, never reset them away.
+    if (co_await hasTrackedChanges(folder))
+        co_return false;
+    try {
+        co_return co_await restoreStash(folder, stash);
+    } catch (const GitError&) {
+        // git kept the entry; whatever it applied before stopping is in the entry as well
+    }
+    try {
+        if (co_await stashPosition(stash, folder) >= 0) {
+            co_await returnToHead(folder);
+            co_await removeUntrackedCopies(stash, folder);
+        }
+    } catch (const GitError&) {
+    }
+    co_return false;
+}
+
+bool isMergeInProgress(const QString& folder)
+{
+    return QFileInfo::exists(QDir(gitDirectory(folder)).filePath(QStringLiteral("MERGE_HEAD")));
+}
+
+} // namespace GitService

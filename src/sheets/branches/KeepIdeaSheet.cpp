@@ -1,0 +1,177 @@
+#include "sheets/branches/KeepIdeaSheet.h"
+
+#include "design/Buttons.h"
+#include "design/GitHints.h"
+#include "design/Icons.h"
+#include "monitoring/FolderWatcher.h"
+#include "projects/AppSettings.h"
+#include "projects/Term.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+const QString kKeepSymbol = QStringLiteral("checkmark");
+} // namespace
+
+KeepIdeaSheet::KeepIdeaSheet(const AppContext& context, const Project& project, QWidget* parent)
+    : SheetFrame({460, 400}, parent), m_context(context), m_project(project)
+{
+    setObjectName(QStringLiteral("keepIdeaSheet"));
+    auto* column = this->column();
+
+    m_title = addHeader(QStringLiteral("checkmark.circle.fill"), Palette::success,
+                        QStringLiteral("This will fold your experiment into your main project."));
+
+    // The idea
+    auto* ideaBox = new TintedBox(Palette::successSubtle, Palette::successBorder, 12);
+    ideaBox->setObjectName(QStringLiteral("ideaBox"));
+    auto* ideaColumn = new QVBoxLayout(ideaBox);
+    ideaColumn->setContentsMargins(16, 16, 16, 16);
+    ideaColumn->setSpacing(8);
+    m_ideaName = new TokenText(QString(), Typography::bodySemibold, Palette::textPrimary);
+    m_ideaName->setObjectName(QStringLiteral("ideaName"));
+    ideaColumn->addLayout(symbolRow(new SymbolView(QStringLiteral("lightbulb.fill"), 14, Palette::idea), m_ideaName));
+    ideaColumn->addWidget(
+        new TokenText(QStringLiteral("Your main project will include all the changes you made during this experiment."),
+                      Typography::caption, Palette::textTertiary));
+    column->addWidget(ideaBox);
+    column->addSpacing(16);
+
+    // Unsaved work
+    m_notice = new QWidget;
+    m_notice->setObjectName(QStringLiteral("unsavedNotice"));
+    auto* noticeColumn = new QVBoxLayout(m_notice);
+    noticeColumn->setContentsMargins(0, 0, 0, 16);
+    m_noticeText = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    noticeColumn->addWidget(noticeBox(Palette::infoSubtle,
+                                      new SymbolView(QStringLiteral("info.circle.fill"), 14, Palette::info), m_noticeText));
+    column->addWidget(m_notice);
+
+    // The idea was kept, its branch not removed
+    m_partialRow = new QWidget;
+    m_partialRow->setObjectName(QStringLiteral("partialSuccess"));
+    m_partialText = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    auto* partialLayout = symbolRow(new SymbolView(QStringLiteral("checkmark.circle.fill"), 12, Palette::success),
+                                    m_partialText);
+    partialLayout->setContentsMargins(0, 0, 0, 12);
+    m_partialRow->setLayout(partialLayout);
+    m_partialRow->hide();
+    column->addWidget(m_partialRow);
+
+    // The failure
+    m_errorBlock = new QWidget;
+    m_errorBlock->setObjectName(QStringLiteral("errorBlock"));
+    auto* errorColumn = new QVBoxLayout(m_errorBlock);
+    errorColumn->setContentsMargins(0, 0, 0, 12);
+    errorColumn->setSpacing(8);
+    m_errorText = new TokenText(QString(), Typography::caption, Palette::danger);
+    m_errorText->setObjectName(QStringLiteral("errorText"));
+    errorColumn->addLayout(
+        symbolRow(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger), m_errorText));
+    m_abort = new StyledButton(ButtonStyle::dangerOutline, QStringLiteral("Abort merge and go back"));
+    m_abort->setObjectName(QStringLiteral("abortButton"));
+    connect(m_abort, &QAbstractButton::clicked, this, &KeepIdeaSheet::abortMergeAndGoBack);
+    errorColumn->addWidget(m_abort, 0, Qt::AlignLeft);
+    m_errorBlock->hide();
+    column->addWidget(m_errorBlock);
+
+    column->addStretch(1);
+
+    m_keep = addButtonRow(ButtonStyle::ideaKeep, kKeepSymbol);
+    m_keep->setObjectName(QStringLiteral("keepButton"));
+    GitTooltip::attach(m_keep, QStringLiteral("git checkout main && git merge"),
+                       QStringLiteral("Merge your experiment into the main project"), context.hints, context.settings);
+    connect(m_keep, &QAbstractButton::clicked, this, &KeepIdeaSheet::performKeep);
+
+    if (context.settings)
+        connect(context.settings, &AppSettings::namingStyleChanged, this, &KeepIdeaSheet::refreshTexts);
+    if (context.folderWatcher) {
+        connect(context.folderWatcher, &FolderWatcher::currentStatusChanged, this, &KeepIdeaSheet::refreshFromWatcher);
+        connect(context.folderWatcher, &FolderWatcher::currentBranchChanged, this, &KeepIdeaSheet::refreshFromWatcher);
+    }
+    refreshTexts();
+}
+
+KeepIdea::Job KeepIdeaSheet::job() const
+{
+    return {m_project.id, m_project.path, QPointer(m_context.folderWatcher), QPointer(m_context.projectStore)};
+}
+
+void KeepIdeaSheet::refreshTexts()
+{
+    const NamingStyle style = m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
+    m_title->setText(text(Term::keepThisIdea, style));
+    m_keep->setText(text(Term::keep, style));
+    m_noticeText->setText(workPutAsideNotice(style));
+    refreshFromWatcher();
+}
+
+void KeepIdeaSheet::refreshFromWatcher()
+{
+    const FolderWatcher* watcher = m_context.folderWatcher;
+    m_ideaName->setText(watcher ? KeepIdea::ideaName(watcher->currentBranch()) : QString());
+    m_notice->setVisible(watcher && !watcher->currentStatus().changedFiles.isEmpty());
+}
+
+void KeepIdeaSheet::setLoading(bool loading)
+{
+    m_isLoading = loading;
+    m_keep->setEnabled(!loading);
+    setButtonBusy(m_keep, loading, kKeepSymbol);
+}
+
+void KeepIdeaSheet::showFailure(std::optional<QString> message, std::optional<KeepIdea::Conflict> conflict)
+{
+    m_errorMessage = std::move(message);
+    m_conflict = std::move(conflict);
+    m_errorText->setText(m_errorMessage.value_or(QString()));
+    m_abort->setVisible(m_conflict.has_value());
+    m_errorBlock->setVisible(m_errorMessage.has_value());
+}
+
+void KeepIdeaSheet::setPartialSuccess(std::optional<QString> message)
+{
+    m_partialSuccessMessage = std::move(message);
+    m_partialText->setText(m_partialSuccessMessage.value_or(QString()));
+    m_partialRow->setVisible(m_partialSuccessMessage.has_value());
+}
+
+void KeepIdeaSheet::performKeep()
+{
+    if (m_isLoading)
+        return;
+    setLoading(true);
+    showFailure(std::nullopt, std::nullopt);
+    keepTask(QPointer(this), job());
+}
+
+QCoro::Task<> KeepIdeaSheet::keepTask(QPointer<KeepIdeaSheet> sheet, KeepIdea::Job job)
+{
+    const KeepIdea::Result result = co_await KeepIdea::run(std::move(job));
+    if (!sheet)
+        co_return; // closed meanwhile: the work is done all the same
+    if (result.outcome == KeepIdea::Outcome::Kept) {
+        sheet->setPartialSuccess(result.partialSuccessMessage);
+        sheet->accept();
+        co_return;
+    }
+    sheet->showFailure(result.errorMessage, result.outcome == KeepIdea::Outcome::Conflict
+                                                ? std::optional<KeepIdea::Conflict>(result.conflict)
+                                                : std::nullopt);
+    sheet->setLoading(false);
+}
+
+void KeepIdeaSheet::abortMergeAndGoBack()
+{
+    if (!m_conflict || std::exchange(m_isAborting, true))
+        return;
+    abortTask(QPointer(this), job(), *m_conflict);
+}
+
+QCoro::Task<> KeepIdeaSheet::abortTask(QPointer<KeepIdeaSheet> sheet, KeepIdea::Job job, KeepIdea::Conflict conflict)
+{
+    co_await KeepIdea::abortAndGoBack(std::move(job), std::move(conflict));
+    if (sheet)
+        sheet->accept();
+}

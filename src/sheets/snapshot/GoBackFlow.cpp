@@ -1,0 +1,79 @@
+#include "sheets/snapshot/GoBackFlow.h"
+
+#include "git/GitError.h"
+#include "git/GitRestore.h"
+#include "monitoring/FolderWatcher.h"
+#include "monitoring/WatcherPause.h"
+#include "projects/ProjectStore.h"
+#include "services/UserFacingMessage.h"
+
+#include <QDateTime>
+
+namespace GoBack {
+
+const QString pauseSnapshotMessage = QStringLiteral("Paused your work before going back");
+const QString restoreFailedSentence =
+    QString::fromUtf16(u"Couldn't go back to that version. Don't worry — your changes are still safe and nothing was lost.");
+const QString restoreFailedWorkPausedSentence = QString::fromUtf16(
+    u"Couldn't go back to that version. Your changes are safe as paused work — choose “Pick back up” to bring them back.");
+const QString failurePrefix = QString::fromUtf16(u"Couldn’t go back to that version. ");
+
+namespace {
+
+void recordKelve(const Job& job)
+{
+    if (job.store)
+        job.store->updateLastKelvedAt(job.projectId, QDateTime::currentDateTimeUtc());
+}
+
+} // namespace
+
+QCoro::Task<Result> run(Job job)
+{
+    Result result;
+    WatcherPause pause(job.watcher);
+    co_await pause.begin();
+
+    std::optional<QString> asideFailure;
+    try {
+        result.aside = co_await GitService::putWorkAside(pauseSnapshotMessage, job.folder);
+    } catch (const std::exception& error) {
+        asideFailure = userFacingMessage(error);
+    }
+    if (asideFailure) {
+        result.errorMessage = failurePrefix + *asideFailure; // nothing was touched
+        co_return result;
+    }
+
+    try {
+        co_await GitService::restoreVersion(job.fullHash, job.folder);
+        result.restored = true;
+    } catch (const std::exception&) {
+    }
+
+    if (!result.restored) {
+        // Whatever the restore left goes; the work is aside (or in HEAD) and comes back onto HEAD.
+        bool atHead = true;
+        try {
+            co_await GitService::returnToHead(job.folder);
+        } catch (const std::exception&) {
+            atHead = false;
+        }
+        if (result.aside.stash) {
+            const bool back = atHead && co_await GitService::bringWorkBack(*result.aside.stash, job.folder);
+            result.workPaused = !back;
+        }
+        result.errorMessage = result.workPaused ? restoreFailedWorkPausedSentence : restoreFailedSentence;
+    } else {
+        result.workPaused = result.aside.stash.has_value();
+    }
+
+    if (result.restored || result.aside.committed)
+        recordKelve(job);
+    if (result.workPaused)
+        co_await updatePausedWork(job.watcher, job.folder);
+    startReload(job.watcher);
+    co_return result;
+}
+
+} // namespace GoBack

@@ -1,0 +1,203 @@
+#include "app/AppShell.h"
+#include "app/LinkRouter.h"
+#include "app/MainWindow.h"
+#include "design/AppContext.h"
+#include "platform/UpdateChecker.h"
+#include "projects/AppEvents.h"
+#include "projects/ProjectStore.h"
+#include "support/TestEnv.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(std::optional<LinkRequest>)
+
+namespace {
+
+const QUuid alphaId = QUuid::fromString(QStringLiteral("{11111111-1111-1111-1111-111111111111}"));
+const QUuid alphaUpperId = QUuid::fromString(QStringLiteral("{22222222-2222-2222-2222-222222222222}"));
+const QUuid spacedId = QUuid::fromString(QStringLiteral("{33333333-3333-3333-3333-333333333333}"));
+const QUuid umlautId = QUuid::fromString(QStringLiteral("{44444444-4444-4444-4444-444444444444}"));
+
+Project project(const QUuid& id, const QString& name)
+{
+    Project p;
+    p.id = id;
+    p.name = name;
+    p.path = QStringLiteral("/nonexistent/") + id.toString(QUuid::WithoutBraces);
+    p.createdAt = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    return p;
+}
+
+// Two names that differ only in letter case: the earlier one in the list wins.
+QList<Project> projects()
+{
+    return {project(alphaId, QStringLiteral("Alpha")), project(alphaUpperId, QStringLiteral("ALPHA")),
+            project(spacedId, QStringLiteral("My Site")), project(umlautId, QStringLiteral("Über Café"))};
+}
+
+LinkRequest open(const QUuid& id)
+{
+    LinkRequest r;
+    r.kind = LinkRequest::Kind::navigateToProject;
+    r.projectId = id;
+    return r;
+}
+
+LinkRequest kelve(const QUuid& id, std::optional<QString> message = std::nullopt)
+{
+    LinkRequest r = open(id);
+    r.action = QStringLiteral("kelveIt");
+    r.prefillMessage = std::move(message);
+    return r;
+}
+
+LinkRequest plain(LinkRequest::Kind kind)
+{
+    LinkRequest r;
+    r.kind = kind;
+    return r;
+}
+
+} // namespace
+
+class LinkTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { TestEnv::isolateProcess(); }
+
+    void route_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<std::optional<LinkRequest>>("expected");
+        using K = LinkRequest::Kind;
+        const std::optional<LinkRequest> none;
+
+        QTest::newRow("dashboard") << "vimbokelve://dashboard" << std::optional(plain(K::navigateToDashboard));
+        QTest::newRow("settings, trailing path ignored")
+            << "vimbokelve://settings/anything?message=x" << std::optional(plain(K::navigateToSettings));
+        QTest::newRow("glossary") << "vimbokelve://glossary/" << std::optional(plain(K::navigateToGlossary));
+        QTest::newRow("capital scheme and host") << "VIMBOKELVE://DashBoard" << std::optional(plain(K::navigateToDashboard));
+        QTest::newRow("unknown host") << "vimbokelve://delete/Alpha" << none;
+        QTest::newRow("no host") << "vimbokelve:" << none;
+        QTest::newRow("other scheme") << "https://dashboard" << none;
+        QTest::newRow("scheme as a prefix only") << "vimbokelvex://dashboard" << none;
+
+        QTest::newRow("open") << "vimbokelve://open/Alpha" << std::optional(open(alphaId));
+        QTest::newRow("open, name in another case finds the first match")
+            << "vimbokelve://open/alpha" << std::optional(open(alphaId));
+        QTest::newRow("open, capitals everywhere, percent-encoded space")
+            << "VIMBOKELVE://OPEN/MY%20SITE" << std::optional(open(spacedId));
+        QTest::newRow("open, percent-encoded UTF-8") << "vimbokelve://open/%C3%BCber%20caf%C3%A9"
+                                                     << std::optional(open(umlautId));
+        QTest::newRow("open, only the first path component counts")
+            << "vimbokelve://open/Alpha/../../etc" << std::optional(open(alphaId));
+        QTest::newRow("open, query not read") << "vimbokelve://open/Alpha?message=hi" << std::optional(open(alphaId));
+        QTest::newRow("open without a name") << "vimbokelve://open" << none;
+        QTest::newRow("open with a bare slash") << "vimbokelve://open/" << none;
+        QTest::newRow("open, missing project") << "vimbokelve://open/Beta" << none;
+        QTest::newRow("open, broken percent-encoding") << "vimbokelve://open/Alph%ZZa" << none;
+        QTest::newRow("open, encoded bytes that are not UTF-8") << "vimbokelve://open/%FF%FE" << none;
+        QTest::newRow("open, a path never names a project") << "vimbokelve://open/%2Fnonexistent%2F1111" << none;
+
+        QTest::newRow("kelve without message") << "vimbokelve://kelve/Alpha" << std::optional(kelve(alphaId));
+        QTest::newRow("kelve, plus signs become spaces")
+            << "vimbokelve://kelve/My%20Site?message=Fix+the+header" << std::optional(kelve(spacedId, "Fix the header"));
+        QTest::newRow("kelve, percent-encoded message")
+            << "vimbokelve://kelve/alpha?x=1&message=Caf%C3%A9%20menu%2B" << std::optional(kelve(alphaId, "Café menu "));
+        QTest::newRow("kelve, first message item wins")
+            << "vimbokelve://kelve/Alpha?message=one&message=two" << std::optional(kelve(alphaId, "one"));
+        QTest::newRow("kelve, empty message") << "vimbokelve://kelve/Alpha?message=" << std::optional(kelve(alphaId));
+        QTest::newRow("kelve, message item without value")
+            << "vimbokelve://kelve/Alpha?message" << std::optional(kelve(alphaId));
+        QTest::newRow("kelve, item name in other case is not read")
+            << "vimbokelve://kelve/Alpha?Message=hello" << std::optional(kelve(alphaId));
+        QTest::newRow("kelve, control characters removed")
+            << "vimbokelve://kelve/Alpha?message=line%0Aone%00%1B%5B31m%09end%7F"
+            << std::optional(kelve(alphaId, "lineone[31mend"));
+        QTest::newRow("kelve, message of control characters only")
+            << "vimbokelve://kelve/Alpha?message=%0A%0D%00" << std::optional(kelve(alphaId));
+        QTest::newRow("kelve, message looking like an option stays text")
+            << "vimbokelve://kelve/Alpha?message=--amend+-m+x" << std::optional(kelve(alphaId, "--amend -m x"));
+        QTest::newRow("kelve, long message cut to 4,000 characters")
+            << "vimbokelve://kelve/Alpha?message=" + QString(5000, QLatin1Char('a'))
+            << std::optional(kelve(alphaId, QString(4000, QLatin1Char('a'))));
+        QTest::newRow("kelve, cut never splits a character")
+            << "vimbokelve://kelve/Alpha?message=" + QString(3999, QLatin1Char('a')) + "%F0%9F%98%80"
+            << std::optional(kelve(alphaId, QString(3999, QLatin1Char('a'))));
+        QTest::newRow("kelve, missing project") << "vimbokelve://kelve/Gamma?message=hi" << none;
+    }
+
+    void route()
+    {
+        QFETCH(QString, link);
+        QFETCH(std::optional<LinkRequest>, expected);
+        const std::optional<LinkRequest> actual = LinkRouter::route(link, projects());
+        QCOMPARE(actual.has_value(), expected.has_value());
+        if (!expected)
+            return;
+        QCOMPARE(int(actual->kind), int(expected->kind));
+        QCOMPARE(actual->projectId, expected->projectId);
+        QCOMPARE(actual->action, expected->action);
+        QCOMPARE(actual->prefillMessage, expected->prefillMessage);
+    }
+
+    // The shell brings the window forward for a link of its scheme and posts the request on the bus; a link of
+    // another scheme does nothing at all.
+    void shellPostsOnTheBus_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QVariantMap>("details");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("kelve") << "vimbokelve://kelve/my%20site?message=Hello+there" << "navigateToProject"
+                               << QVariantMap{{"projectId", QVariant::fromValue(spacedId)},
+                                              {"action", "kelveIt"},
+                                              {"prefillMessage", "Hello there"}}
+                               << true;
+        QTest::newRow("open") << "vimbokelve://open/ALPHA" << "navigateToProject"
+                              << QVariantMap{{"projectId", QVariant::fromValue(alphaId)}} << true;
+        QTest::newRow("settings") << "vimbokelve://settings" << "navigateToSettings" << QVariantMap{} << true;
+        QTest::newRow("glossary") << "vimbokelve://glossary" << "navigateToGlossary" << QVariantMap{} << true;
+        QTest::newRow("dashboard") << "vimbokelve://dashboard" << "navigateToDashboard" << QVariantMap{} << true;
+        QTest::newRow("missing project: forward, nothing posted") << "vimbokelve://open/Nope" << "" << QVariantMap{}
+                                                                   << true;
+        QTest::newRow("other scheme: nothing at all") << "mailto:someone@example.com" << "" << QVariantMap{} << false;
+    }
+
+    void shellPostsOnTheBus()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, message);
+        QFETCH(QVariantMap, details);
+        QFETCH(bool, shown);
+
+        AppObjects objects;
+        objects.context().projectStore->setProjects(projects());
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(objects.context(), &updates);
+        AppEvents* events = objects.context().events;
+        QSignalSpy project(events, &AppEvents::navigateToProject);
+        QSignalSpy settings(events, &AppEvents::navigateToSettings);
+        QSignalSpy dashboard(events, &AppEvents::navigateToDashboard);
+        QSignalSpy glossary(events, &AppEvents::navigateToGlossary);
+        QSignalSpy sheets(events, &AppEvents::openSheet);
+        const QHash<QString, QSignalSpy*> spies{{"navigateToProject", &project},
+                                                {"navigateToSettings", &settings},
+                                                {"navigateToDashboard", &dashboard},
+                                                {"navigateToGlossary", &glossary}};
+
+        shell.handleLink(link);
+
+        QCOMPARE(shell.mainWindow()->isVisible(), shown);
+        QCOMPARE(sheets.count(), 0);
+        for (auto it = spies.begin(); it != spies.end(); ++it) {
+            QCOMPARE(it.value()->count(), it.key() == message ? 1 : 0);
+            if (it.key() == message)
+                QCOMPARE(it.value()->at(0).at(0).toMap(), details);
+        }
+    }
+};
+
+QTEST_MAIN(LinkTest)
+#include "test_links.moc"

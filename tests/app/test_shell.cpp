@@ -1,0 +1,310 @@
+#include "app/AppShell.h"
+#include "app/MainWindow.h"
+#include "app/QuitConfirmation.h"
+#include "design/AppContext.h"
+#include "monitoring/MenuBarPoller.h"
+#include "platform/UpdateChecker.h"
+#include "projects/AppEvents.h"
+#include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+#include "support/FakeHttpServer.h"
+#include "support/GitFixture.h"
+#include "support/TestEnv.h"
+
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QtTest>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+// Answers the next application-modal alert: records its texts and buttons and clicks the named button.
+struct AlertAnswer {
+    QString text;
+    QString informative;
+    QStringList buttons;
+    QString defaultButton;
+    bool seen = false;
+};
+
+void answerNextAlert(AlertAnswer* answer, const QString& button)
+{
+    auto* timer = new QTimer();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [answer, button, timer] {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (alert == nullptr)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer->seen = true;
+        answer->text = alert->text();
+        answer->informative = alert->informativeText();
+        for (QAbstractButton* b : alert->buttons())
+            answer->buttons.append(b->text());
+        answer->defaultButton = alert->defaultButton() != nullptr ? alert->defaultButton()->text() : QString();
+        for (QAbstractButton* b : alert->buttons()) {
+            if (b->text() == button) {
+                b->click();
+                return;
+            }
+        }
+        alert->reject();
+    });
+    timer->start();
+}
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+    // Projects in real repositories; the first `changed` of them have a file that is not kelved.
+    struct Fixture {
+        std::vector<std::unique_ptr<GitFixture>> repos;
+        std::unique_ptr<AppObjects> objects = std::make_unique<AppObjects>();
+        UpdateChecker updates{QUrl(), QStringLiteral("1.0")};
+        std::unique_ptr<AppShell> shell;
+
+        Fixture(int projects, int changed)
+        {
+            QList<Project> list;
+            for (int i = 0; i < projects; ++i) {
+                auto repo = std::make_unique<GitFixture>();
+                repo->commitFile(QStringLiteral("readme.txt"), "hello\n", QStringLiteral("First"));
+                if (i < changed)
+                    repo->write(QStringLiteral("notes.txt"), "unsaved\n");
+                Project p;
+                p.id = QUuid::createUuid();
+                p.name = QStringLiteral("Project %1").arg(i);
+                p.path = repo->path();
+                p.createdAt = QDateTime::currentDateTimeUtc();
+                list.append(p);
+                repos.push_back(std::move(repo));
+            }
+            context().projectStore->setProjects(list);
+            shell = std::make_unique<AppShell>(context(), &updates);
+            shell->setUpdaterStartDelay(std::chrono::milliseconds(0));
+        }
+        AppContext& context() { return objects->context(); }
+        // Shows the window (the start-up actions run) and takes one count of unsaved files.
+        void showAndCount()
+        {
+            shell->showMainWindow();
+            QCoro::waitFor(context().menuBarPoller->poll(context().projectStore->projects(), context().settings,
+                                                         context().reminderService));
+        }
+    };
+
+private Q_SLOTS:
+    void initTestCase() { TestEnv::isolateProcess(); }
+
+    void windowAndMenus()
+    {
+        Fixture f(0, 0);
+        MainWindow* window = f.shell->mainWindow();
+        QCOMPARE(window->windowTitle(), QStringLiteral("VimboKelve"));
+        QCOMPARE(window->size(), QSize(1300, 750));
+        QCOMPARE(window->minimumSize(), QSize(1100, 650));
+        QStringList menus;
+        for (QAction* menu : window->menuBar()->actions())
+            menus.append(menu->text());
+        QCOMPARE(menus, QStringList({"&File", "&Edit", "&Help"}));
+        const auto texts = [&](const char* name) {
+            QStringList out;
+            for (QAction* a : window->menuBar()->findChild<QMenu*>(name)->actions())
+                out.append(a->isSeparator() ? QStringLiteral("—") : a->text() + " " + a->shortcut().toString());
+            return out;
+        };
+        QCOMPARE(texts("fileMenu"), QStringList({"Kelve It Ctrl+S", "What Changed Ctrl+D", "Back It Up Ctrl+B", "—",
+                                                 "Quit Ctrl+Q"}));
+        QCOMPARE(texts("editMenu"), QStringList({"Undo Ctrl+Z", "Redo " + QKeySequence(QKeySequence::Redo).toString(), "—", "Cut Ctrl+X", "Copy Ctrl+C",
+                                                 "Paste Ctrl+V", "Select All Ctrl+A", "—", "Search Timeline Ctrl+F"}));
+        QCOMPARE(texts("helpMenu"), QStringList({"Send Feedback... ", "Report a Bug... ", "—", "VimboKelve Help ", "—",
+                                                 "Check for Updates… ", "About VimboKelve "}));
+    }
+
+    void shortcutsPostOnTheBus_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "kelveIt";
+        QTest::newRow("Ctrl+D") << int(Qt::Key_D) << "whatChanged";
+        QTest::newRow("Ctrl+B") << int(Qt::Key_B) << "backup";
+        QTest::newRow("Ctrl+F") << int(Qt::Key_F) << "search";
+        QTest::newRow("Ctrl+N opens nothing and posts nothing") << int(Qt::Key_N) << "";
+    }
+
+    void shortcutsPostOnTheBus()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, action);
+        Fixture f(0, 0);
+        f.shell->showMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.shell->mainWindow()));
+        QSignalSpy shortcuts(f.context().events, &AppEvents::shortcut);
+        const int windows = QApplication::topLevelWidgets().size();
+
+        QTest::keyClick(f.shell->mainWindow(), Qt::Key(key), Qt::ControlModifier);
+
+        if (action.isEmpty()) {
+            QCOMPARE(shortcuts.count(), 0);
+        } else {
+            QCOMPARE(shortcuts.count(), 1);
+            QCOMPARE(shortcuts.at(0).at(0).toMap(), QVariantMap({{"action", action}}));
+        }
+        QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    }
+
+    void quitConfirmation_data()
+    {
+        QTest::addColumn<int>("projects");
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("informative");
+        QTest::addColumn<bool>("quits");
+        const QString one = "You have unsaved changes in 1 project. Your files are safe, but you might want to kelve "
+                            "your work before quitting.";
+        const QString three = "You have unsaved changes in 3 projects. Your files are safe, but you might want to "
+                              "kelve your work before quitting.";
+        QTest::newRow("one of two changed, quit anyway") << 2 << 1 << "Quit Anyway" << one << true;
+        QTest::newRow("three changed, cancel") << 3 << 3 << "Cancel" << three << false;
+        QTest::newRow("nothing changed: no question") << 1 << 0 << "" << "" << true;
+    }
+
+    // Ctrl+Q, the tray's Quit and the session's end all come to the same question.
+    void quitConfirmation()
+    {
+        QFETCH(int, projects);
+        QFETCH(int, changed);
+        QFETCH(QString, button);
+        QFETCH(QString, informative);
+        QFETCH(bool, quits);
+        Fixture f(projects, changed);
+        f.showAndCount();
+        QCOMPARE(f.context().menuBarPoller->unkelvedProjectCount(), changed);
+        QSignalSpy quit(f.shell.get(), &AppShell::quitting);
+        AlertAnswer answer;
+        if (!button.isEmpty())
+            answerNextAlert(&answer, button);
+
+        QTest::keyClick(f.shell->mainWindow(), Qt::Key_Q, Qt::ControlModifier);
+
+        QCOMPARE(answer.seen, !button.isEmpty());
+        if (answer.seen) {
+            QCOMPARE(answer.text, QStringLiteral("You have unkelved work"));
+            QCOMPARE(answer.informative, informative);
+            QCOMPARE(answer.buttons.size(), 2);
+            QVERIFY(answer.buttons.contains("Quit Anyway"));
+            QVERIFY(answer.buttons.contains("Cancel"));
+            QCOMPARE(answer.defaultButton, QStringLiteral("Quit Anyway"));
+        }
+        QCOMPARE(quit.count(), quits ? 1 : 0);
+        QVERIFY(f.shell->mainWindow()->isVisible());
+    }
+
+    // Before the window was ever shown the counts are not consulted: quitting goes on at once.
+    void quitBeforeTheWindowWasShown()
+    {
+        Fixture f(1, 1);
+        QCoro::waitFor(f.context().menuBarPoller->poll(f.context().projectStore->projects(), f.context().settings,
+                                                       f.context().reminderService));
+        QCOMPARE(f.context().menuBarPoller->unkelvedProjectCount(), 1);
+        QSignalSpy quit(f.shell.get(), &AppShell::quitting);
+        f.shell->requestQuit();
+        QCOMPARE(quit.count(), 1);
+    }
+
+    // Where the desktop has no tray (as here), closing the window is quitting, through the same question.
+    void closingWithoutTray_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("cancel keeps the window") << "Cancel" << false;
+        QTest::newRow("quit anyway") << "Quit Anyway" << true;
+    }
+
+    void closingWithoutTray()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, quits);
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        Fixture f(1, 1);
+        QCOMPARE(f.shell->trayIcon(), nullptr);
+        f.showAndCount();
+        QSignalSpy quit(f.shell.get(), &AppShell::quitting);
+        AlertAnswer answer;
+        answerNextAlert(&answer, button);
+
+        const bool closed = f.shell->mainWindow()->close();
+
+        QVERIFY(answer.seen);
+        QCOMPARE(closed, quits);
+        QCOMPARE(f.shell->mainWindow()->isVisible(), !quits);
+        QCOMPARE(quit.count(), quits ? 1 : 0);
+    }
+
+    // Each showing runs the start-up actions; the quiet update check starts once per process.
+    void startUpActions()
+    {
+        Fixture f(0, 0);
+        QSignalSpy services(f.shell.get(), &AppShell::servicesStarted);
+        QSignalSpy updater(f.shell.get(), &AppShell::updaterStarted);
+        f.shell->showMainWindow();
+        QCOMPARE(services.count(), 1);
+        QVERIFY(updater.wait());
+        f.shell->mainWindow()->hide();
+        f.shell->showMainWindow();
+        QCOMPARE(services.count(), 2);
+        f.shell->startSoftwareUpdater();
+        QCOMPARE(updater.count(), 1);
+    }
+
+    // The quiet check says something only when there is a newer version; asked for, it always answers.
+    void updateWindows_data()
+    {
+        QTest::addColumn<QByteArray>("feed");
+        QTest::addColumn<bool>("userAsked");
+        QTest::addColumn<QString>("text");
+        const QByteArray newer = R"({"version": "1.2", "url": "https://vimbokelve.org/download"})";
+        const QByteArray same = R"({"version": "1.0.0", "url": "https://vimbokelve.org/download"})";
+        QTest::newRow("newer, quiet") << newer << false << "VimboKelve 1.2 is available";
+        QTest::newRow("newer, asked") << newer << true << "VimboKelve 1.2 is available";
+        QTest::newRow("same, quiet") << same << false << "";
+        QTest::newRow("same, asked") << same << true << "You’re up to date";
+        QTest::newRow("broken feed, quiet") << QByteArray("<html>") << false << "";
+        QTest::newRow("broken feed, asked") << QByteArray("<html>") << true << "Couldn’t check for updates";
+    }
+
+    void updateWindows()
+    {
+        QFETCH(QByteArray, feed);
+        QFETCH(bool, userAsked);
+        QFETCH(QString, text);
+        FakeHttpServer server;
+        server.on("GET", "/feed.json", FakeHttpServer::json(200, feed));
+        AppObjects objects;
+        UpdateChecker updates(QUrl(server.baseUrl() + "/feed.json"), QStringLiteral("1.0"));
+        AppShell shell(objects.context(), &updates);
+        shell.setUpdaterStartDelay(std::chrono::hours(1));
+        shell.showMainWindow();
+        QSignalSpy finished(&shell, &AppShell::updateCheckFinished);
+        if (userAsked)
+            shell.checkForUpdates();
+        else
+            shell.startSoftwareUpdater();
+        QVERIFY(finished.wait());
+        QCOMPARE(server.requests().size(), 1);
+        auto* prompt = shell.mainWindow()->findChild<QMessageBox*>(QStringLiteral("updatePrompt"));
+        QCOMPARE(prompt != nullptr, !text.isEmpty());
+        if (prompt != nullptr)
+            QCOMPARE(prompt->text(), text);
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "test_shell.moc"

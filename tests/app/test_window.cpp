@@ -1,0 +1,177 @@
+#include "app/AppShell.h"
+#include "app/MainWindow.h"
+#include "design/AppContext.h"
+#include "monitoring/MenuBarPoller.h"
+#include "platform/UpdateChecker.h"
+#include "projects/ProjectStore.h"
+#include "support/GitFixture.h"
+#include "support/TestEnv.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusReply>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QtTest>
+#include <cstdio>
+#include <qcoro/qcorotask.h>
+
+// Window-manager checks: runs on the test environment's X display (Xvfb with openbox) and its system tray.
+namespace {
+
+QString x11(const QString& program, const QStringList& args)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    const TestEnv::ProcessResult result = TestEnv::runProcess(program, args, {}, {}, env);
+    if (!result.ok())
+        qWarning("%s failed: %s", qPrintable(program), result.err.constData());
+    return QString::fromUtf8(result.out).trimmed();
+}
+
+// A property of this process's tray item, read over the bus on a connection of its own.
+QVariant trayItemProperty(const QString& name)
+{
+    QDBusConnection probe = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("trayProbe"));
+    const QDBusMessage listCall =
+        QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                       "org.freedesktop.DBus.Properties", "Get")
+        << QStringLiteral("org.kde.StatusNotifierWatcher") << QStringLiteral("RegisteredStatusNotifierItems");
+    const QDBusMessage list = probe.call(listCall);
+    const QStringList items = qdbus_cast<QStringList>(list.arguments().value(0).value<QDBusVariant>().variant());
+    for (const QString& item : items) {
+        const QString service = item.section(QLatin1Char('/'), 0, 0);
+        const QDBusReply<uint> pid = probe.interface()->servicePid(service);
+        if (!pid.isValid() || pid.value() != uint(QCoreApplication::applicationPid()))
+            continue;
+        const QDBusMessage get = QDBusMessage::createMethodCall(service, "/StatusNotifierItem",
+                                                                "org.freedesktop.DBus.Properties", "Get")
+                                 << QStringLiteral("org.kde.StatusNotifierItem") << name;
+        QDBusPendingCall pending = probe.asyncCall(get);
+        QDBusPendingCallWatcher watcher(pending);
+        QEventLoop loop;
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (!pending.isFinished() || pending.isError())
+            return {};
+        return pending.reply().arguments().value(0).value<QDBusVariant>().variant();
+    }
+    return {};
+}
+
+} // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "the test environment's tray is not on the bus");
+    }
+
+    // The window's title and sizes as the window manager sees them; closing it keeps the process and the tray,
+    // and the tray's "Open VimboKelve" brings it back.
+    void windowOnTheDesktop()
+    {
+        AppObjects objects;
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(objects.context(), &updates);
+        MainWindow* window = shell.mainWindow();
+        shell.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QString id = QString::number(window->winId());
+
+        QTRY_VERIFY(x11("xprop", {"-id", id, "_NET_WM_NAME"}).endsWith(QStringLiteral("\"VimboKelve\"")));
+        QCOMPARE(window->size(), QSize(1300, 750));
+        QVERIFY(x11("xdotool", {"getwindowgeometry", id}).contains(QStringLiteral("Geometry: 1300x750")));
+
+        // The window manager keeps the window at its smallest size and lets it grow.
+        x11("xdotool", {"windowsize", id, "600", "400"});
+        QTRY_COMPARE(window->size(), QSize(1100, 650));
+        x11("xdotool", {"windowsize", id, "1400", "820"});
+        QTRY_COMPARE(window->size(), QSize(1400, 820));
+
+        QSignalSpy quit(&shell, &AppShell::quitting);
+        x11("wmctrl", {"-i", "-c", id});
+        QTRY_VERIFY(!window->isVisible());
+        QCOMPARE(quit.count(), 0);
+        QVERIFY(shell.trayIcon() != nullptr && shell.trayIcon()->isVisible());
+        QCOMPARE(trayItemProperty(QStringLiteral("Status")).toString(), QStringLiteral("Active"));
+
+        shell.trayIcon()->contextMenu()->findChild<QAction*>(QStringLiteral("trayOpen"))->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QString shownId = QString::number(window->winId());
+        QTRY_COMPARE(x11("xdotool", {"search", "--onlyvisible", "--name", "^VimboKelve$"}), shownId);
+        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), shownId);
+        QCOMPARE(window->size(), QSize(1400, 820));
+    }
+
+    // The tray shows the filled icon exactly while a project has unsaved files.
+    void trayIconFollowsTheCounts()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        AppObjects objects;
+        Project project;
+        project.id = QUuid::createUuid();
+        project.name = QStringLiteral("Site");
+        project.path = repo.path();
+        project.createdAt = QDateTime::currentDateTimeUtc();
+        AppContext& context = objects.context();
+        context.projectStore->setProjects({project});
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(context, &updates);
+        QVERIFY(shell.trayIcon() != nullptr);
+        const auto pollOnce = [&] {
+            QCoro::waitFor(context.menuBarPoller->poll(context.projectStore->projects(), context.settings,
+                                                       context.reminderService));
+        };
+
+        pollOnce();
+        QCOMPARE(shell.trayIconName(), QStringLiteral("vimbokelve-symbolic"));
+        QTRY_COMPARE(trayItemProperty(QStringLiteral("IconName")).toString(), QStringLiteral("vimbokelve-symbolic"));
+
+        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
+        pollOnce();
+        QCOMPARE(shell.trayIconName(), QStringLiteral("vimbokelve-changes-symbolic"));
+        QTRY_COMPARE(trayItemProperty(QStringLiteral("IconName")).toString(),
+                     QStringLiteral("vimbokelve-changes-symbolic"));
+
+        repo.commit(QStringLiteral("Second"));
+        pollOnce();
+        QTRY_COMPARE(trayItemProperty(QStringLiteral("IconName")).toString(), QStringLiteral("vimbokelve-symbolic"));
+    }
+};
+
+// The window needs the real X display and window manager; the tray icons come from an icon theme folder built
+// from the program's own files, as an installation puts them.
+int main(int argc, char* argv[])
+{
+    const QByteArray display = qgetenv("VK_X_DISPLAY");
+    if (display.isEmpty()) {
+        std::fprintf(stderr, "VK_X_DISPLAY is not set: the test environment's X display is not running\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", display);
+    QTemporaryDir data;
+    const QString source = qEnvironmentVariable("VK_SOURCE_DIR");
+    const QString theme = data.path() + QStringLiteral("/icons/hicolor");
+    QDir().mkpath(theme + QStringLiteral("/symbolic/apps"));
+    bool copied = QFile::copy(QStringLiteral("/usr/share/icons/hicolor/index.theme"), theme + "/index.theme");
+    for (const char* name : {"vimbokelve-symbolic.svg", "vimbokelve-changes-symbolic.svg"})
+        copied = copied && QFile::copy(source + "/packaging/icons/" + name, theme + "/symbolic/apps/" + name);
+    if (!copied) {
+        std::fprintf(stderr, "could not build the icon theme folder from %s\n", qPrintable(source));
+        return 1;
+    }
+    qputenv("XDG_DATA_DIRS", (data.path() + QStringLiteral(":/usr/share")).toUtf8());
+    QApplication app(argc, argv);
+    WindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_window.moc"

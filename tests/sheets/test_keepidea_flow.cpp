@@ -1,0 +1,268 @@
+#include "WorkFixture.h"
+#include "sheets/branches/KeepIdeaFlow.h"
+
+#include <QtTest>
+
+using namespace WorkTest;
+
+namespace {
+
+enum class Fault {
+    None,
+    Conflict,         // main and the idea change the same line
+    MainMissing,      // no branch the keep can switch to: it fails before merging
+    MergeRefused,     // git refuses to start the merge
+    StashFails,       // the work becomes a pause snapshot on the idea
+    WorkCantComeBack, // main changed the file the work edits
+};
+enum class Where { Nowhere, Folder, Stash, PauseSnapshot };
+
+// main holds notes.txt, old.txt and conflict.txt; the idea "idea/new-home-page" adds idea.txt.
+void makeHistory(ProjectRepo& repo, Fault fault)
+{
+    repo.write(QStringLiteral("notes.txt"), "first notes\n");
+    repo.write(QStringLiteral("old.txt"), "old\n");
+    repo.write(QStringLiteral("conflict.txt"), "shared line\n");
+    repo.commit(QStringLiteral("First version"));
+    repo.switchToNew(QStringLiteral("idea/new-home-page"));
+    repo.commitFile(QStringLiteral("idea.txt"), "the idea\n", QStringLiteral("Started exploring: New home page"));
+    if (fault == Fault::Conflict)
+        repo.commitFile(QStringLiteral("conflict.txt"), "the idea's line\n", QStringLiteral("Idea's line"));
+    repo.switchTo(QStringLiteral("main"));
+    if (fault == Fault::Conflict)
+        repo.commitFile(QStringLiteral("conflict.txt"), "main's line\n", QStringLiteral("Main's line"));
+    if (fault == Fault::WorkCantComeBack)
+        repo.commitFile(QStringLiteral("notes.txt"), "main's notes\n", QStringLiteral("Main's notes"));
+    if (fault == Fault::MainMissing)
+        repo.git({QStringLiteral("branch"), QStringLiteral("-m"), QStringLiteral("trunk")});
+    repo.switchTo(QStringLiteral("idea/new-home-page"));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Where)
+
+class TestKeepIdeaFlow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { TestEnv::isolateProcess(); }
+
+    void ideaName_data()
+    {
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("idea") << "idea/new-home-page" << "New Home Page";
+        QTest::newRow("underscores stay") << "idea/new_home-PAGE" << "New_Home Page";
+        QTest::newRow("every idea/ goes") << "idea/idea/x" << "X";
+        QTest::newRow("not an idea") << "feature/new-page" << "";
+        QTest::newRow("main") << "main" << "";
+    }
+    void ideaName()
+    {
+        QFETCH(QString, branch);
+        QFETCH(QString, name);
+        QCOMPARE(KeepIdea::ideaName(branch), name);
+    }
+
+    // Every path ends with each byte of the unsaved work in the folder, in this keep's stash entry or in the
+    // pause snapshot; an older stash entry is never taken.
+    void faultTable_data()
+    {
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<bool>("editedAfterPoll");
+        QTest::addColumn<bool>("staleDirty");
+        QTest::addColumn<bool>("olderStash");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<KeepIdea::Outcome>("outcome");
+        QTest::addColumn<Where>("where");
+        QTest::addColumn<QString>("branchAfter");
+
+        using O = KeepIdea::Outcome;
+        const QString main = QStringLiteral("main");
+        const QString idea = QStringLiteral("idea/new-home-page");
+        QTest::newRow("clean tree") << false << false << false << false << Fault::None << O::Kept << Where::Nowhere
+                                    << main;
+        QTest::newRow("dirty tree") << true << false << false << false << Fault::None << O::Kept << Where::Folder
+                                    << main;
+        QTest::newRow("edits after the last poll")
+            << true << true << false << false << Fault::None << O::Kept << Where::Folder << main;
+        QTest::newRow("work undone after the last poll, older auto-stash")
+            << false << false << true << true << Fault::None << O::Kept << Where::Nowhere << main;
+        QTest::newRow("dirty tree, older auto-stash")
+            << true << false << false << true << Fault::None << O::Kept << Where::Folder << main;
+        QTest::newRow("merged, work can't come back")
+            << true << false << false << false << Fault::WorkCantComeBack << O::Kept << Where::Stash << main;
+        QTest::newRow("conflict") << true << false << false << false << Fault::Conflict << O::Conflict
+                                  << Where::Stash << main;
+        QTest::newRow("conflict, clean tree")
+            << false << false << false << false << Fault::Conflict << O::Conflict << Where::Nowhere << main;
+        QTest::newRow("conflict, older auto-stash")
+            << true << false << false << true << Fault::Conflict << O::Conflict << Where::Stash << main;
+        QTest::newRow("fails before merging")
+            << true << false << false << false << Fault::MainMissing << O::Failed << Where::Folder << idea;
+        QTest::newRow("fails before merging, edits after the last poll, older auto-stash")
+            << true << true << false << true << Fault::MainMissing << O::Failed << Where::Folder << idea;
+        QTest::newRow("merge refused, clean tree") << false << false << false << false << Fault::MergeRefused
+                                                   << O::Failed << Where::Nowhere << idea;
+        QTest::newRow("merge refused") << true << false << false << false << Fault::MergeRefused << O::Failed
+                                       << Where::Folder << idea;
+        QTest::newRow("stash fails, pause snapshot")
+            << true << false << false << false << Fault::StashFails << O::Kept << Where::PauseSnapshot << main;
+    }
+
+    void faultTable()
+    {
+        QFETCH(bool, dirty);
+        QFETCH(bool, editedAfterPoll);
+        QFETCH(bool, staleDirty);
+        QFETCH(bool, olderStash);
+        QFETCH(Fault, fault);
+        QFETCH(KeepIdea::Outcome, outcome);
+        QFETCH(Where, where);
+        QFETCH(QString, branchAfter);
+
+        ProjectRepo repo;
+        makeHistory(repo, fault);
+        if (olderStash) {
+            // An earlier automatic stash the person never picked back up.
+            repo.write(QStringLiteral("old.txt"), "an older change\n");
+            repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-m"),
+                      QStringLiteral("VimboKelve auto-stash")});
+        }
+        const QStringList stashesBefore = repo.stashHashes();
+        Shared shared(repo);
+        const Work work = dirty ? typicalWork() : Work{};
+        if (staleDirty) {
+            // The watcher saw work that is gone by the time the keep runs.
+            repo.writeWork(typicalWork());
+            shared.refresh();
+            repo.git({QStringLiteral("checkout"), QStringLiteral("--"), QStringLiteral(".")});
+            for (const QString& path : {QStringLiteral("draft.md"), QStringLiteral("-odd name ü.txt")})
+                repo.remove(path);
+        }
+        repo.writeWork(work);
+        if (!editedAfterPoll && !staleDirty)
+            shared.refresh();
+        QCOMPARE(shared.watcher->currentStatus().changedFiles.isEmpty(), (!dirty || editedAfterPoll) && !staleDirty);
+        if (fault == Fault::MergeRefused)
+            repo.git({QStringLiteral("config"), QStringLiteral("merge.verifySignatures"), QStringLiteral("true")});
+        if (fault == Fault::StashFails)
+            repo.blockStash();
+        const QString ideaTip = repo.head();
+        const KeepIdea::Job job{shared.project.id, repo.path(), QPointer(shared.watcher.get()),
+                                QPointer(shared.store.get())};
+
+        const auto run = runTask(KeepIdea::run(job));
+        QVERIFY(run.ok());
+        const KeepIdea::Result& result = *run.value;
+        shared.settle();
+
+        QCOMPARE(result.outcome, outcome);
+        QCOMPARE(repo.currentBranch(), branchAfter);
+        QVERIFY(!shared.watcher->isPaused());
+        QCOMPARE(repo.mergeInProgress(), outcome == KeepIdea::Outcome::Conflict);
+        QCOMPARE(result.conflict.ideaBranch, QStringLiteral("idea/new-home-page"));
+
+        const QStringList stashesAfter = repo.stashHashes();
+        switch (where) {
+        case Where::Nowhere:
+        case Where::Folder:
+            QCOMPARE(repo.missingFromFolder(work), std::nullopt);
+            QCOMPARE(stashesAfter, stashesBefore);
+            QVERIFY(!result.workPaused);
+            break;
+        case Where::Stash:
+            QVERIFY(result.aside.stash);
+            QCOMPARE(result.conflict.stash, result.aside.stash);
+            QCOMPARE(stashesAfter.first(), *result.aside.stash);
+            QCOMPARE(stashesAfter.mid(1), stashesBefore);
+            QCOMPARE(repo.missingFromStash(*result.aside.stash, work), std::nullopt);
+            QVERIFY(result.workPaused);
+            if (outcome == KeepIdea::Outcome::Kept) // nothing half-applied is left beside the entry
+                QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+            break;
+        case Where::PauseSnapshot:
+            QCOMPARE(repo.subject(QStringLiteral("HEAD^2")), KeepIdea::pauseSnapshotMessage);
+            QCOMPARE(repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^2^")}), ideaTip);
+            QCOMPARE(repo.missingFromStash(QStringLiteral("HEAD^2"), work), std::nullopt);
+            QCOMPARE(repo.missingFromFolder(work), std::nullopt); // merged into main with the idea
+            break;
+        }
+        // The paused-work banner follows the stash list: on while an automatic entry waits on top.
+        QCOMPARE(shared.watcher->hasStashedWork(), where == Where::Stash || olderStash);
+        if (olderStash) {
+            QCOMPARE(stashesAfter.last(), stashesBefore.last());
+            QVERIFY(repo.read(QStringLiteral("old.txt")) != "an older change\n");
+        }
+
+        switch (outcome) {
+        case KeepIdea::Outcome::Kept:
+            QCOMPARE(repo.subject(), QStringLiteral("Keep idea: new-home-page"));
+            if (where != Where::PauseSnapshot)
+                QCOMPARE(repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^2")}), ideaTip);
+            QVERIFY(!repo.run({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
+                               QStringLiteral("refs/heads/idea/new-home-page")})
+                         .ok());
+            QCOMPARE(result.errorMessage, std::nullopt);
+            QVERIFY(shared.lastKelvedAt());
+            break;
+        case KeepIdea::Outcome::Conflict:
+            QCOMPARE(result.errorMessage, result.workPaused ? KeepIdea::conflictSentence + u' ' +
+                                                                  KeepIdea::workAsideDuringConflictSentence
+                                                            : KeepIdea::conflictSentence);
+            QVERIFY(!shared.lastKelvedAt());
+            break;
+        case KeepIdea::Outcome::Failed:
+            QVERIFY(result.errorMessage && result.errorMessage->startsWith(KeepIdea::failurePrefix));
+            QCOMPARE(repo.head(), ideaTip);
+            QVERIFY(!shared.lastKelvedAt());
+            break;
+        }
+        if (outcome != KeepIdea::Outcome::Conflict)
+            return;
+
+        // Going back after the conflict: to the idea the keep began on, even once the watcher shows main.
+        shared.refresh();
+        QCOMPARE(shared.watcher->currentBranch(), QStringLiteral("main"));
+        const auto back = runTask(KeepIdea::abortAndGoBack(job, result.conflict));
+        QVERIFY(back.ok());
+        QVERIFY(*back.value);
+        shared.settle();
+        QCOMPARE(repo.currentBranch(), QStringLiteral("idea/new-home-page"));
+        QCOMPARE(repo.head(), ideaTip);
+        QVERIFY(!repo.mergeInProgress());
+        QCOMPARE(repo.missingFromFolder(work), std::nullopt);
+        QCOMPARE(repo.stashHashes(), stashesBefore);
+        QCOMPARE(shared.watcher->hasStashedWork(), olderStash);
+        QVERIFY(!shared.watcher->isPaused());
+    }
+
+    // A conflict's way back that can't bring the work back leaves it whole in its entry, with the banner on.
+    void goingBackWithoutTheWork()
+    {
+        ProjectRepo repo;
+        makeHistory(repo, Fault::Conflict);
+        Shared shared(repo);
+        repo.writeWork(typicalWork());
+        const KeepIdea::Job job{shared.project.id, repo.path(), QPointer(shared.watcher.get()),
+                                QPointer(shared.store.get())};
+        const auto run = runTask(KeepIdea::run(job));
+        QCOMPARE(run.value->outcome, KeepIdea::Outcome::Conflict);
+        repo.write(QStringLiteral("draft.md"), "someone else's draft\n"); // where the work's new file goes
+
+        const auto back = runTask(KeepIdea::abortAndGoBack(job, run.value->conflict));
+        QVERIFY(!*back.value);
+        shared.settle();
+        QCOMPARE(repo.stashHashes(), QStringList{*run.value->aside.stash});
+        QCOMPARE(repo.missingFromStash(*run.value->aside.stash, typicalWork()), std::nullopt);
+        QCOMPARE(repo.currentBranch(), QStringLiteral("idea/new-home-page"));
+        QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QStringLiteral("?? draft.md"));
+        QCOMPARE(repo.read(QStringLiteral("draft.md")), QByteArray("someone else's draft\n"));
+        QVERIFY(shared.watcher->hasStashedWork());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeepIdeaFlow)
+#include "test_keepidea_flow.moc"

@@ -1,0 +1,135 @@
+#include "WorkFixture.h"
+#include "design/Buttons.h"
+#include "design/SheetFrame.h"
+#include "sheets/branches/KeepIdeaSheet.h"
+
+#include <QtTest>
+
+using namespace WorkTest;
+
+namespace {
+
+// main and the idea "idea/new-home-page"; with `conflicting` both change the same line.
+void makeIdea(ProjectRepo& repo, bool conflicting)
+{
+    repo.write(QStringLiteral("notes.txt"), "first notes\n");
+    repo.write(QStringLiteral("old.txt"), "old\n");
+    repo.write(QStringLiteral("conflict.txt"), "shared line\n");
+    repo.commit(QStringLiteral("First version"));
+    repo.switchToNew(QStringLiteral("idea/new-home-page"));
+    if (conflicting)
+        repo.commitFile(QStringLiteral("conflict.txt"), "the idea's line\n", QStringLiteral("Idea's line"));
+    repo.commitFile(QStringLiteral("idea.txt"), "idea\n", QStringLiteral("Idea"));
+    if (conflicting) {
+        repo.switchTo(QStringLiteral("main"));
+        repo.commitFile(QStringLiteral("conflict.txt"), "main's line\n", QStringLiteral("Main's line"));
+        repo.switchTo(QStringLiteral("idea/new-home-page"));
+    }
+}
+
+} // namespace
+
+class TestKeepIdeaSheet : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        m_settings = std::make_unique<AppSettings>();
+    }
+
+    // The sheet shows the idea's name and the put-aside notice from what the watcher shows.
+    void showsWhatTheWatcherShows()
+    {
+        ProjectRepo repo;
+        makeIdea(repo, false);
+        Shared shared(repo);
+        KeepIdeaSheet sheet(shared.context(m_settings.get(), nullptr), shared.project);
+        QCOMPARE(sheet.size(), QSize(460, 400));
+        QCOMPARE(child<TokenText>(&sheet, "ideaName")->text(), QStringLiteral("New Home Page"));
+        QVERIFY(child<QWidget>(&sheet, "unsavedNotice")->isHidden());
+        QCOMPARE(child<StyledButton>(&sheet, "keepButton")->property("gitTerm").toString(),
+                 QStringLiteral("git checkout main && git merge"));
+        repo.write(QStringLiteral("notes.txt"), "edited\n");
+        shared.refresh();
+        QVERIFY(!child<QWidget>(&sheet, "unsavedNotice")->isHidden());
+    }
+
+    // A keep that merges closes the sheet with the work back in place on main.
+    void keeping()
+    {
+        ProjectRepo repo;
+        makeIdea(repo, false);
+        Shared shared(repo);
+        repo.writeWork(typicalWork());
+        shared.refresh();
+        QPointer sheet = new KeepIdeaSheet(shared.context(m_settings.get(), nullptr), shared.project);
+        sheet->show();
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QVERIFY(sheet->isLoading());
+        QVERIFY(isButtonBusy(child<StyledButton>(sheet, "keepButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        shared.settle();
+        QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
+        QCOMPARE(repo.subject(), QStringLiteral("Keep idea: new-home-page"));
+        QCOMPARE(repo.missingFromFolder(typicalWork()), std::nullopt);
+        QVERIFY(repo.stashHashes().isEmpty());
+    }
+
+    // A conflict keeps the sheet open with its sentence and the way back, which returns to the idea with the work.
+    void conflictAndGoingBack()
+    {
+        ProjectRepo repo;
+        makeIdea(repo, true);
+        Shared shared(repo);
+        repo.writeWork(typicalWork());
+        shared.refresh();
+        QPointer sheet = new KeepIdeaSheet(shared.context(m_settings.get(), nullptr), shared.project);
+        sheet->show();
+        auto* abort = child<StyledButton>(sheet, "abortButton");
+        QVERIFY(child<QWidget>(sheet, "errorBlock")->isHidden());
+        child<StyledButton>(sheet, "keepButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
+        QVERIFY(sheet->isMergeConflict());
+        QCOMPARE(child<TokenText>(sheet, "errorText")->text(),
+                 KeepIdea::conflictSentence + u' ' + KeepIdea::workAsideDuringConflictSentence);
+        QVERIFY(!abort->isHidden());
+        QVERIFY(child<StyledButton>(sheet, "keepButton")->isEnabled());
+        QCOMPARE(repo.stashHashes().size(), 1);
+        QTRY_VERIFY(!shared.watcher->isPaused());
+
+        abort->click();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        shared.settle();
+        QCOMPARE(repo.currentBranch(), QStringLiteral("idea/new-home-page"));
+        QVERIFY(!repo.mergeInProgress());
+        QCOMPARE(repo.missingFromFolder(typicalWork()), std::nullopt);
+        QVERIFY(repo.stashHashes().isEmpty());
+    }
+
+    // A failure before the merge shows "Couldn’t keep that idea. …" with the work back on the idea, no way back.
+    void failureBeforeMerging()
+    {
+        ProjectRepo repo;
+        makeIdea(repo, false);
+        repo.git({QStringLiteral("config"), QStringLiteral("merge.verifySignatures"), QStringLiteral("true")});
+        Shared shared(repo);
+        repo.writeWork(typicalWork());
+        KeepIdeaSheet sheet(shared.context(m_settings.get(), nullptr), shared.project);
+        sheet.show();
+        child<StyledButton>(&sheet, "keepButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), 20000);
+        shared.settle();
+        QVERIFY(sheet.errorMessage()->startsWith(KeepIdea::failurePrefix));
+        QVERIFY(child<StyledButton>(&sheet, "abortButton")->isHidden());
+        QCOMPARE(repo.currentBranch(), QStringLiteral("idea/new-home-page"));
+        QCOMPARE(repo.missingFromFolder(typicalWork()), std::nullopt);
+    }
+
+private:
+    std::unique_ptr<AppSettings> m_settings;
+};
+
+QTEST_MAIN(TestKeepIdeaSheet)
+#include "test_keepidea_sheet.moc"
