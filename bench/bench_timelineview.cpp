@@ -1,13 +1,13 @@
 // The project screen's timeline with 10,000 loaded entries: handing the rows to the list (model reset and
 // layout), a search keystroke (filter, lane layout, rows, repaint), painting one viewport, hovering a row; and
 // the first page of a real repository: the engine's load beside what the timeline adds to show it.
+#include "BenchSupport.h"
 #include "design/AppContext.h"
 #include "git/GitTimeline.h"
 #include "screens/project/TimelineView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -80,34 +80,11 @@ double msSince(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-double bestOf(int runs, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, msSince(timer));
-    }
-    return best;
-}
-
 // The list laid out and its viewport painted, as the event loop would before the next frame.
 void showFrame(TimelineView& view)
 {
     view.list()->doItemsLayout();
     view.list()->viewport()->repaint();
-}
-
-QString git(const QString& folder, const QStringList& args, const QByteArray& input = {})
-{
-    QProcess p;
-    p.setWorkingDirectory(folder);
-    p.start(QStringLiteral("git"), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -127,7 +104,7 @@ int main(int argc, char** argv)
     constexpr int total = 10'000;
     const TimelineInputs inputs = makeInputs(total);
     TimelineInputs none;
-    const double resetMs = bestOf(5, [&] {
+    const double resetMs = Bench::bestOf(5, [&] {
         view.showInputs(none);
         view.showInputs(inputs);
         showFrame(view);
@@ -163,7 +140,7 @@ int main(int argc, char** argv)
 
     QScrollBar* bar = view.list()->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
-    const double paintMs = bestOf(20, [&] { view.list()->viewport()->repaint(); });
+    const double paintMs = Bench::bestOf(20, [&] { view.list()->viewport()->repaint(); });
     std::printf("painting one viewport (%dx%d) in the middle of the history: %.2f ms\n", view.list()->viewport()->width(),
                 view.list()->viewport()->height(), paintMs);
 
@@ -171,7 +148,7 @@ int main(int argc, char** argv)
     int hoverRow = middle.row();
     while (hoverRow < view.model()->rowCount() && view.model()->item(hoverRow).kind != TimelineItem::Kind::commit)
         ++hoverRow;
-    const double hoverMs = bestOf(10, [&] {
+    const double hoverMs = Bench::bestOf(10, [&] {
         view.setHoveredRow(hoverRow);
         showFrame(view);
         view.setHoveredRow(-1);
@@ -181,7 +158,7 @@ int main(int argc, char** argv)
 
     // The first page of a real repository of 10,000 snapshots.
     QTemporaryDir dir;
-    git(dir.path(), {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    Bench::git(dir.path(), {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
     QByteArray stream;
     for (int i = 1; i <= total; ++i) {
         const QByteArray message = "Snapshot " + QByteArray::number(i);
@@ -193,14 +170,14 @@ int main(int argc, char** argv)
         stream += "M 644 inline file.txt\ndata " + QByteArray::number(QByteArray::number(i).size()) + "\n"
             + QByteArray::number(i) + "\n\n";
     }
-    git(dir.path(), {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+    Bench::git(dir.path(), {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
     QList<CommitEntry> page;
-    const double engineMs = bestOf(5, [&] { page = QCoro::waitFor(GitService::commits(dir.path(), 50)); });
+    const double engineMs = Bench::bestOf(5, [&] { page = QCoro::waitFor(GitService::commits(dir.path(), 50)); });
     TimelineInputs first;
     first.commitLog = page;
     first.currentBranch = QStringLiteral("main");
     first.hasMoreCommits = page.size() == 50;
-    const double showMs = bestOf(5, [&] {
+    const double showMs = Bench::bestOf(5, [&] {
         view.showInputs(none);
         view.showInputs(first);
         showFrame(view);

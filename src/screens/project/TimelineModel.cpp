@@ -131,10 +131,14 @@ QList<TimelineItem> TimelineModel::buildItems() const
     QString previousLabel;
     for (qsizetype i = 0; i < m_layout.size(); ++i) {
         const LayoutCommit& row = m_layout[i];
-        const QString label = dayLabel(row.commit.date);
-        if (i == 0 || label != previousLabel)
-            items.append({TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});
-        previousLabel = label;
+        // A tossed idea's stub stays in the day of the snapshot it grew from.
+        if (!row.isTossedStub || i == 0) {
+            const QString label = dayLabel(row.commit.date);
+            if (i == 0 || label != previousLabel)
+                items.append(
+                    {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});
+            previousLabel = label;
+        }
         TimelineItem it;
         it.kind = TimelineItem::Kind::commit;
         it.key = row.id;

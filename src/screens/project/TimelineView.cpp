@@ -10,7 +10,9 @@
 #include "git/GitSnapshot.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
 #include "projects/Term.h"
+#include "screens/project/ProjectView.h"
 #include "screens/project/TimelineBars.h"
 
 #include <QEvent>
@@ -310,7 +312,7 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 {
     const TimelineModel* model = m_view->model();
     const TimelineItem& item = model->item(index.row());
-    const QWidget* w = m_view->list()->viewport();
+    const QWidget* w = m_view;
     const Look look = lookOf(w);
     const QRectF rect = option.rect;
     const qreal spine = model->spineWidth();
@@ -549,7 +551,6 @@ TimelineListView::TimelineListView(QWidget* parent)
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     verticalScrollBar()->setSingleStep(20);
 }
 
@@ -669,6 +670,33 @@ TimelineView::~TimelineView()
         frame->dropCallback();
         delete frame;
     }
+}
+
+TimelineView* TimelineView::attachTo(ProjectView& screen, AppContext& context)
+{
+    auto* timeline = new TimelineView(context, screen.project());
+    QPointer<ProjectView> view(&screen);
+    timeline->setSearchToggle([view] {
+        if (view)
+            view->toggleSearch();
+    });
+    connect(&screen, &ProjectView::searchToggled, timeline, &TimelineView::setSearchOpen);
+    connect(&screen, &ProjectView::tossedIdeasChanged, timeline, [timeline, view] {
+        if (view)
+            timeline->setTossedIdeas(view->tossedIdeas());
+    });
+    if (context.projectStore)
+        connect(context.projectStore, &ProjectStore::projectsChanged, timeline, [timeline, view] {
+            if (view)
+                timeline->setProject(view->project());
+        });
+    connect(timeline, &TimelineView::sheetRequested, &screen,
+            [view](const QString& sheet, const std::optional<CommitEntry>& entry) {
+                if (view)
+                    view->presentSheet(sheet, entry);
+            });
+    screen.setTimelineWidget(timeline);
+    return timeline;
 }
 
 NamingStyle TimelineView::namingStyle() const
@@ -867,9 +895,17 @@ QList<QAbstractButton*> TimelineView::hoverButtons() const
 
 void TimelineView::rebuildOverlay()
 {
-    delete m_overlay;
+    // The old buttons may be in the middle of their own click: they go once it has returned.
+    if (m_overlay) {
+        m_overlay->hide();
+        m_overlay->deleteLater();
+        m_overlay = nullptr;
+    }
     for (const auto& chip : m_chipButtons)
-        delete chip;
+        if (chip) {
+            chip->hide();
+            chip->deleteLater();
+        }
     m_chipButtons.clear();
     const int row = m_model->rowOf(m_hoveredId);
     if (row < 0)
@@ -1011,8 +1047,10 @@ void TimelineView::openTagPopover(const VersionTag& tag, QAbstractButton* chip)
 
 void TimelineView::closeTagPopover()
 {
-    if (m_popover)
-        m_popover->close();
+    if (auto* frame = static_cast<TagPopoverFrame*>(m_popover.data())) {
+        frame->dropCallback();
+        frame->close();
+    }
     m_activeTag.reset();
 }
 

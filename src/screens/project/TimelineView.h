@@ -20,6 +20,7 @@ class TimelineRefreshBar;
 class TimelineSearchBar;
 class TimelineStatePanel;
 class TimelineView;
+class ProjectView;
 
 // Where the parts of one row lie, relative to the row's top-left corner (x 0 is the graph column's left edge).
 struct TimelineRowGeometry {
@@ -86,6 +87,10 @@ class TimelineView : public QWidget {
 public:
     TimelineView(AppContext& context, Project project, QWidget* parent = nullptr);
     ~TimelineView() override;
+
+    // Puts a timeline into the project screen's timeline place, bound to the screen's search toggle, tossed
+    // ideas, stored project and sheets.
+    static TimelineView* attachTo(ProjectView& screen, AppContext& context);
 
     // ---- state the project screen owns with the timeline
     bool isSearchOpen() const { return m_searchOpen; }
