@@ -288,7 +288,9 @@ private Q_SLOTS:
             QCoreApplication::processEvents(); // the list lays its rows out
             const int row = screen.view->model()->rowOf(screen.watcher().commitLog().first().id);
             const QRect rect = screen.view->list()->visualRect(screen.view->model()->index(row));
-            const QImage image = screen.view->list()->viewport()->grab(rect).toImage();
+            // The message line, right of the graph column (the newest row's dot is drawn in the accent colour).
+            const int left = int(TimelineDelegate::sidePadding + screen.view->model()->spineWidth() + 8);
+            const QImage image = screen.view->list()->viewport()->grab(rect.adjusted(left, 0, 0, 0)).toImage();
             const QColor accent = Palette::accent.resolve(Look::light);
             int count = 0;
             for (int y = 0; y < image.height(); ++y)
