@@ -59,8 +59,12 @@ void TimelineModel::setInputs(TimelineInputs inputs)
     if (logChanged) {
         m_searchables.clear();
         m_searchables.reserve(m_inputs.commitLog.size());
-        for (const CommitEntry& entry : m_inputs.commitLog)
+        m_dayLabels.clear();
+        m_dayLabels.reserve(m_inputs.commitLog.size());
+        for (const CommitEntry& entry : m_inputs.commitLog) {
             m_searchables.append(searchable(entry));
+            m_dayLabels.insert(entry.id, dayLabel(entry.date));
+        }
     }
     rebuild();
 }
@@ -133,7 +137,8 @@ QList<TimelineItem> TimelineModel::buildItems() const
         const LayoutCommit& row = m_layout[i];
         // A tossed idea's stub stays in the day of the snapshot it grew from.
         if (!row.isTossedStub || i == 0) {
-            const QString label = dayLabel(row.commit.date);
+            const auto known = m_dayLabels.constFind(row.commit.id);
+            const QString label = known != m_dayLabels.constEnd() ? *known : dayLabel(row.commit.date);
             if (i == 0 || label != previousLabel)
                 items.append(
                     {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});

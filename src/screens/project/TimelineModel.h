@@ -6,6 +6,7 @@
 #include "screens/project/TimelineFilter.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -79,6 +80,7 @@ private:
 
     TimelineInputs m_inputs;
     QList<SearchableEntry> m_searchables;
+    QHash<QString, QString> m_dayLabels; // commit id -> day label, made once per loaded log
     CommitTypeFilter m_filter = CommitTypeFilter::all;
     QString m_searchText;
     TimelineQuery m_query;
