@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +19,20 @@
 extern char** environ;
 
 namespace Bench {
+
+// The best of `runs` timings of `work`, in milliseconds.
+template <typename Work>
+double bestOf(int runs, Work work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
+    }
+    return best;
+}
 
 // git that must succeed; its standard output without surrounding white space.
 inline QString git(const QString& folder, const QStringList& arguments, const QByteArray& input = {})

@@ -236,4 +236,26 @@ QCoro::Task<void> undoLastSnapshot(QString folder)
     co_await runGitRetrying({QStringLiteral("reset"), QStringLiteral("--soft"), QStringLiteral("HEAD~1")}, folder);
 }
 
+QCoro::Task<void> undoSnapshotIfHead(QString fullHash, QString folder)
+{
+    if (!isValidCommitHash(fullHash))
+        throw GitError::invalidInput(QStringLiteral("Invalid commit hash"));
+    const QString branch = (co_await runGit({QStringLiteral("symbolic-ref"), QStringLiteral("-q"), QStringLiteral("HEAD")},
+                                            folder)).trimmed();
+    if (!branch.startsWith(QLatin1String("refs/heads/")))
+        throw GitError::commandFailed(QStringLiteral("No branch is checked out"));
+    const QString tip = (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                                          branch + QStringLiteral("^{commit}")},
+                                         folder)).trimmed();
+    if (tip != fullHash)
+        throw GitError::commandFailed(QStringLiteral("The newest snapshot has changed"));
+    const QString parent = (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                             QStringLiteral("--quiet"), fullHash + QStringLiteral("~1^{commit}")},
+                                            folder)).trimmed();
+    // A soft reset: only the branch moves, from exactly the expected tip (git checks the old value).
+    co_await runGitRetrying({QStringLiteral("update-ref"), QStringLiteral("-m"), QStringLiteral("reset: moving to HEAD~1"),
+                             branch, parent, fullHash},
+                            folder);
+}
+
 } // namespace GitService

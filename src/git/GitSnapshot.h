@@ -25,6 +25,10 @@ QCoro::Task<void> amendLastSnapshot(QString message, QString folder);
 QCoro::Task<void> commitEmpty(QString message, QString folder);
 // Takes the newest snapshot back; its changes stay in the folder, staged.
 QCoro::Task<void> undoLastSnapshot(QString folder);
+// The same, only while the checked-out branch's tip is still `fullHash`: the branch moves back by one snapshot
+// in one step that git refuses when the tip has changed meanwhile. Throws when no branch is checked out, the
+// tip differs or the snapshot has no parent.
+QCoro::Task<void> undoSnapshotIfHead(QString fullHash, QString folder);
 
 // The "-c" options every commit of the application runs with: a fallback e-mail address when git has none,
 // so that a commit never fails for want of one. Empty when git has an address.

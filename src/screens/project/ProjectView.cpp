@@ -12,6 +12,7 @@
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "screens/project/ProjectHeaderView.h"
+#include "screens/project/TimelineView.h"
 #include "services/PullRequestProviders.h"
 #include "services/UserFacingMessage.h"
 
@@ -140,10 +141,7 @@ ProjectView::ProjectView(AppContext& context, Project project, QWidget* parent)
     column->addLayout(m_bannerSlot);
     column->addLayout(m_suggestionSlot);
     column->addLayout(m_timelineSlot, 1);
-    // Holds the place until the timeline is set.
-    auto* emptyTimeline = new QWidget(this);
-    emptyTimeline->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setTimelineWidget(emptyTimeline);
+    TimelineView::attachTo(*this, m_context);
 
     connect(m_header, &ProjectHeaderView::kelveItClicked, this, [this] { presentSheet(ProjectSheet::kelveIt); });
     connect(m_header, &ProjectHeaderView::tryIdeaClicked, this, [this] { presentSheet(ProjectSheet::tryIdea); });

@@ -1,0 +1,188 @@
+// The project screen's timeline with 10,000 loaded entries: handing the rows to the list (model reset and
+// layout), a search keystroke (filter, lane layout, rows, repaint), painting one viewport, hovering a row; and
+// the first page of a real repository: the engine's load beside what the timeline adds to show it.
+#include "BenchSupport.h"
+#include "design/AppContext.h"
+#include "git/GitTimeline.h"
+#include "screens/project/TimelineView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+QString hashOf(int n)
+{
+    return QString::number(0x1000000 + n, 16).right(7);
+}
+
+// `total` entries newest first: ideas of 12 snapshots every 200, some kept, auto-saves, bodies, and a tag every 500.
+TimelineInputs makeInputs(int total)
+{
+    TimelineInputs in;
+    QList<CommitEntry> oldest;
+    const QDateTime start(QDate(2021, 1, 1), QTime(9, 0), Qt::UTC);
+    QString mainTip;
+    QString ideaTip;
+    int ideaLeft = 0;
+    int idea = 0;
+    auto add = [&](const QString& message, QList<QString> parents) {
+        CommitEntry e;
+        e.id = hashOf(int(oldest.size()));
+        e.fullHash = e.id + QStringLiteral("0123456789abcdef0123456789abcdef0");
+        e.message = message;
+        e.date = start.addSecs(oldest.size() * 3600);
+        e.filesChanged = int(oldest.size() % 7);
+        if (oldest.size() % 5 == 0)
+            e.body = QStringLiteral("Reworded the prices and fixed the footer on the contact page");
+        e.parentHashes = std::move(parents);
+        oldest.append(e);
+        return e.id;
+    };
+    mainTip = add(QStringLiteral("First snapshot"), {});
+    while (oldest.size() < total) {
+        const int n = int(oldest.size());
+        if (ideaLeft == 0 && n % 200 == 0) {
+            ideaTip = add(QStringLiteral("Started exploring: Idea %1").arg(idea), {mainTip});
+            ideaLeft = 12;
+            continue;
+        }
+        if (ideaLeft > 0 && n % 2 == 0) {
+            if (--ideaLeft > 0) {
+                ideaTip = add(QStringLiteral("Idea %1 step %2").arg(idea).arg(12 - ideaLeft), {ideaTip});
+            } else {
+                mainTip = add(QStringLiteral("Keep idea: Idea %1").arg(idea), {mainTip, ideaTip});
+                ++idea;
+            }
+            continue;
+        }
+        if (n % 500 == 0)
+            in.tags.append({QStringLiteral("v%1").arg(n), QStringLiteral("v%1").arg(n), hashOf(n), {}, {}});
+        mainTip = add(n % 9 == 0 ? QStringLiteral("Auto-saved before switching") : QStringLiteral("Snapshot %1 of the shop").arg(n),
+                      {mainTip});
+    }
+    in.branches = {{QStringLiteral("main"), mainTip}};
+    for (auto it = oldest.crbegin(); it != oldest.crend(); ++it)
+        in.commitLog.append(*it);
+    in.currentBranch = QStringLiteral("main");
+    in.hasMoreCommits = true;
+    return in;
+}
+
+double msSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The list laid out and its viewport painted, as the event loop would before the next frame.
+void showFrame(TimelineView& view)
+{
+    view.list()->doItemsLayout();
+    view.list()->viewport()->repaint();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    AppContext context; // no watcher: the rows are handed over directly
+    Project project;
+    project.path = QStringLiteral("/tmp");
+    project.createdAt = QDateTime::currentDateTime();
+    TimelineView view(context, project);
+    view.resize(1000, 800);
+    view.show();
+
+    constexpr int total = 10'000;
+    const TimelineInputs inputs = makeInputs(total);
+    TimelineInputs none;
+    const double resetMs = Bench::bestOf(5, [&] {
+        view.showInputs(none);
+        view.showInputs(inputs);
+        showFrame(view);
+    });
+    std::printf("model reset with %d entries, laid out and painted: %.1f ms (%lld list rows)\n", total, resetMs,
+                qlonglong(view.model()->rowCount()));
+
+    // Typing "shop 12" letter by letter, then erasing it.
+    view.setSearchOpen(true);
+    const QString typed = QStringLiteral("shop 12");
+    QList<double> keystrokes;
+    for (int round = 0; round < 3; ++round) {
+        for (qsizetype i = 1; i <= typed.size(); ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            view.setSearchText(typed.left(i));
+            showFrame(view);
+            keystrokes.append(msSince(timer));
+        }
+        for (qsizetype i = typed.size() - 1; i >= 0; --i) {
+            QElapsedTimer timer;
+            timer.start();
+            view.setSearchText(typed.left(i));
+            showFrame(view);
+            keystrokes.append(msSince(timer));
+        }
+    }
+    std::sort(keystrokes.begin(), keystrokes.end());
+    std::printf("search keystroke (filter, layout, rows, repaint): median %.1f ms, worst %.1f ms over %lld keys\n",
+                keystrokes[keystrokes.size() / 2], keystrokes.back(), qlonglong(keystrokes.size()));
+    view.setSearchOpen(false);
+    showFrame(view);
+
+    QScrollBar* bar = view.list()->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const double paintMs = Bench::bestOf(20, [&] { view.list()->viewport()->repaint(); });
+    std::printf("painting one viewport (%dx%d) in the middle of the history: %.2f ms\n", view.list()->viewport()->width(),
+                view.list()->viewport()->height(), paintMs);
+
+    const QModelIndex middle = view.list()->indexAt(QPoint(400, 300));
+    int hoverRow = middle.row();
+    while (hoverRow < view.model()->rowCount() && view.model()->item(hoverRow).kind != TimelineItem::Kind::commit)
+        ++hoverRow;
+    const double hoverMs = Bench::bestOf(10, [&] {
+        view.setHoveredRow(hoverRow);
+        showFrame(view);
+        view.setHoveredRow(-1);
+        showFrame(view);
+    });
+    std::printf("hovering a row and leaving it (buttons, row heights, repaint): %.1f ms\n", hoverMs);
+
+    // The first page of a real repository of 10,000 snapshots.
+    QTemporaryDir dir;
+    Bench::git(dir.path(), {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    QByteArray stream;
+    for (int i = 1; i <= total; ++i) {
+        const QByteArray message = "Snapshot " + QByteArray::number(i);
+        stream += "commit refs/heads/main\nmark :" + QByteArray::number(i) + "\ncommitter Sam <sam@example.com> "
+            + QByteArray::number(1600000000 + i * 60) + " +0000\ndata " + QByteArray::number(message.size()) + "\n"
+            + message + "\n";
+        if (i > 1)
+            stream += "from :" + QByteArray::number(i - 1) + "\n";
+        stream += "M 644 inline file.txt\ndata " + QByteArray::number(QByteArray::number(i).size()) + "\n"
+            + QByteArray::number(i) + "\n\n";
+    }
+    Bench::git(dir.path(), {QStringLiteral("fast-import"), QStringLiteral("--quiet")}, stream);
+    QList<CommitEntry> page;
+    const double engineMs = Bench::bestOf(5, [&] { page = QCoro::waitFor(GitService::commits(dir.path(), 50)); });
+    TimelineInputs first;
+    first.commitLog = page;
+    first.currentBranch = QStringLiteral("main");
+    first.hasMoreCommits = page.size() == 50;
+    const double showMs = Bench::bestOf(5, [&] {
+        view.showInputs(none);
+        view.showInputs(first);
+        showFrame(view);
+    });
+    std::printf("first page of 50 from a repository of %d: engine %.1f ms, timeline adds %.1f ms to show it\n", total,
+                engineMs, showMs);
+    return 0;
+}

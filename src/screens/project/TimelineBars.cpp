@@ -1,0 +1,330 @@
+#include "screens/project/TimelineBars.h"
+
+#include "design/Icons.h"
+#include "design/Palette.h"
+#include "design/Typography.h"
+#include "projects/AppSettings.h"
+#include "projects/Term.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace {
+
+QPainterPath rounded(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// A symbol-only button without chrome (the search field's clear button).
+class SymbolButton : public QAbstractButton {
+public:
+    SymbolButton(const QString& symbol, int size, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_symbol(symbol)
+        , m_size(size)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setObjectName(symbol);
+    }
+    QSize sizeHint() const override { return {m_size + 4, m_size + 4}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRectF r((width() - m_size) / 2.0, (height() - m_size) / 2.0, m_size, m_size);
+        Icons::paint(p, r, m_symbol, Palette::textTertiary.in(this));
+    }
+
+private:
+    QString m_symbol;
+    int m_size;
+};
+
+} // namespace
+
+FilterChip::FilterChip(CommitTypeFilter filter, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_filter(filter)
+{
+    setText(toString(filter));
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QSize FilterChip::sizeHint() const
+{
+    const QFontMetrics fm(Typography::captionSemibold.font());
+    return {fm.horizontalAdvance(text()) + 20, fm.height() + 10};
+}
+
+void FilterChip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(rounded(rect(), 6), (isChecked() ? Palette::accent : Palette::surfaceHover).in(this));
+    p.setFont(Typography::captionSemibold.font());
+    p.setPen(isChecked() ? QColor(Qt::white) : Palette::textSecondary.in(this));
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+TimelineSearchBar::TimelineSearchBar(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("timelineSearchBar"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 4, 28, 4);
+    column->setSpacing(8);
+
+    auto* fieldRow = new QHBoxLayout;
+    fieldRow->setContentsMargins(12 + 13 + 8, 8, 12, 8); // the symbol is painted in the left margin
+    fieldRow->setSpacing(8);
+    m_field = new QLineEdit;
+    m_field->setObjectName(QStringLiteral("timelineSearchField"));
+    m_field->setPlaceholderText(QStringLiteral("Search timeline..."));
+    m_field->setFrame(false);
+    m_field->setFont(Typography::body.font());
+    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    fieldRow->addWidget(m_field, 1);
+    m_clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), 13, this);
+    m_clear->setVisible(false);
+    fieldRow->addWidget(m_clear);
+    column->addLayout(fieldRow);
+
+    auto* chipRow = new QHBoxLayout;
+    chipRow->setContentsMargins(0, 0, 0, 0);
+    chipRow->setSpacing(6);
+    for (CommitTypeFilter filter : allCommitTypeFilters()) {
+        auto* chip = new FilterChip(filter, this);
+        chip->setChecked(filter == m_filter);
+        chipRow->addWidget(chip);
+        m_chips.append(chip);
+        connect(chip, &QAbstractButton::clicked, this, [this, filter] {
+            setFilter(filter); // pressing the selected chip changes nothing
+            Q_EMIT filterChosen(filter);
+        });
+    }
+    chipRow->addStretch(1);
+    column->addLayout(chipRow);
+
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) { m_clear->setVisible(!text.isEmpty()); });
+    connect(m_field, &QLineEdit::textEdited, this, &TimelineSearchBar::textEdited);
+    connect(m_clear, &QAbstractButton::clicked, this, [this] {
+        m_field->clear();
+        Q_EMIT textEdited(QString());
+    });
+}
+
+QString TimelineSearchBar::text() const
+{
+    return m_field->text();
+}
+
+void TimelineSearchBar::setText(const QString& text)
+{
+    if (m_field->text() != text)
+        m_field->setText(text);
+}
+
+void TimelineSearchBar::setFilter(CommitTypeFilter filter)
+{
+    m_filter = filter;
+    for (FilterChip* chip : m_chips)
+        chip->setChecked(chip->filter() == filter);
+}
+
+QRect TimelineSearchBar::fieldRect() const
+{
+    const int h = layout()->itemAt(0)->geometry().height();
+    return {28, 4, width() - 56, h};
+}
+
+void TimelineSearchBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(fieldRect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.fillPath(rounded(box, 8), Palette::surface.in(this));
+    p.setPen(QPen(Palette::border.in(this), 1));
+    p.drawPath(rounded(box, 8));
+    Icons::paint(p, QRectF(box.left() + 12, box.center().y() - 6.5, 13, 13), QStringLiteral("magnifyingglass"),
+                 Palette::textTertiary.in(this));
+}
+
+void TimelineSearchBar::showEvent(QShowEvent*)
+{
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+TimelineRefreshBar::TimelineRefreshBar(QWidget* parent)
+    : QWidget(parent)
+    , m_pulse(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("timelineRefreshBar"));
+    // One swing forwards and one back, each 1.0 s with an ease-in-out.
+    m_pulse->setStartValue(0.0);
+    m_pulse->setEndValue(2.0);
+    m_pulse->setDuration(2000);
+    m_pulse->setLoopCount(-1);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        const qreal t = v.toReal();
+        static const QEasingCurve ease(QEasingCurve::InOutQuad);
+        m_phase = ease.valueForProgress(t <= 1 ? t : 2 - t);
+        update();
+    });
+}
+
+bool TimelineRefreshBar::isPulsing() const
+{
+    return m_pulse->state() == QAbstractAnimation::Running;
+}
+
+QSize TimelineRefreshBar::sizeHint() const
+{
+    return {200, QFontMetrics(Typography::caption.font()).height() + 16};
+}
+
+void TimelineRefreshBar::showEvent(QShowEvent*)
+{
+    m_phase = 0;
+    m_pulse->start();
+}
+
+void TimelineRefreshBar::hideEvent(QHideEvent*)
+{
+    m_pulse->stop();
+}
+
+void TimelineRefreshBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(0.5 + 0.5 * m_phase);
+    p.fillRect(rect(), Palette::accentSubtle.opacity(0.6).in(this));
+    const QString text = QStringLiteral("Refreshing timeline…");
+    const QFont font = Typography::caption.font();
+    const int textWidth = QFontMetrics(font).horizontalAdvance(text);
+    const qreal total = 10 + 6 + textWidth;
+    const qreal left = (width() - total) / 2;
+    const QColor color = Palette::accent.in(this);
+    p.save();
+    p.translate(left + 5, height() / 2.0);
+    p.rotate(360 * m_phase);
+    Icons::paint(p, QRectF(-5, -5, 10, 10), QStringLiteral("arrow.trianglehead.2.counterclockwise"), color);
+    p.restore();
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QRectF(left + 16, 0, textWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+}
+
+TimelineStatePanel::TimelineStatePanel(AppSettings* settings, QWidget* parent)
+    : QWidget(parent)
+    , m_settings(settings)
+    , m_spin(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("timelineState"));
+    m_spin->setStartValue(0.0);
+    m_spin->setEndValue(360.0);
+    m_spin->setDuration(1000);
+    m_spin->setLoopCount(-1);
+    connect(m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    if (settings)
+        connect(settings, &AppSettings::namingStyleChanged, this, qOverload<>(&QWidget::update));
+    m_spin->start();
+}
+
+void TimelineStatePanel::setMode(Mode mode)
+{
+    m_mode = mode;
+    if (mode == Mode::loading)
+        m_spin->start();
+    else
+        m_spin->stop();
+    updateGeometry();
+    update();
+}
+
+QStringList TimelineStatePanel::texts() const
+{
+    switch (m_mode) {
+    case Mode::loading:
+        return {QStringLiteral("Loading timeline...")};
+    case Mode::noMatch:
+        return {QStringLiteral("No matching entries"), QStringLiteral("Try a different search or filter.")};
+    case Mode::empty:
+        break;
+    }
+    const NamingStyle style = m_settings ? m_settings->namingStyle() : NamingStyle::vimbo;
+    return {text(Term::noTimelineYet, style),
+            QStringLiteral("Kelve your work to start building a timeline.\nEvery snapshot you save appears here.")};
+}
+
+QSize TimelineStatePanel::sizeHint() const
+{
+    return {300, m_mode == Mode::empty ? 64 + 64 + 16 + 80 + 64 : 48 + 90 + 48};
+}
+
+void TimelineStatePanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QStringList lines = texts();
+    const qreal cx = width() / 2.0;
+    if (m_mode == Mode::loading) {
+        // A spinner at 0.8 of the usual 20 points, then the caption 12 points below.
+        const qreal d = 16;
+        qreal y = 48;
+        QPen pen(Palette::textTertiary.in(this), 2);
+        pen.setCapStyle(Qt::RoundCap);
+        p.setPen(pen);
+        p.drawArc(QRectF(cx - d / 2, y, d, d), int(-m_spin->currentValue().toReal() * 16), 270 * 16);
+        y += d + 12;
+        p.setFont(Typography::caption.font());
+        p.setPen(Palette::textTertiary.in(this));
+        p.drawText(QRectF(0, y, width(), 18), Qt::AlignHCenter | Qt::AlignTop, lines[0]);
+        return;
+    }
+    if (m_mode == Mode::noMatch) {
+        qreal y = 48;
+        Icons::paint(p, QRectF(cx - 14, y, 28, 28), QStringLiteral("magnifyingglass"),
+                     Palette::textTertiary.opacity(0.3).in(this));
+        y += 28 + 8;
+        const QFontMetrics headline(Typography::headline.font());
+        p.setFont(Typography::headline.font());
+        p.setPen(Palette::textTertiary.in(this));
+        p.drawText(QRectF(0, y, width(), headline.height()), Qt::AlignHCenter | Qt::AlignTop, lines[0]);
+        y += headline.height() + 8;
+        p.setFont(Typography::caption.font());
+        p.setPen(Palette::textTertiary.opacity(0.7).in(this));
+        p.drawText(QRectF(0, y, width(), 18), Qt::AlignHCenter | Qt::AlignTop, lines[1]);
+        return;
+    }
+    qreal y = 64;
+    const QRectF square(cx - 32, y, 64, 64);
+    p.fillPath(rounded(square, 16), Palette::accentSubtle.in(this));
+    Icons::paint(p, QRectF(cx - 14, y + 18, 28, 28), QStringLiteral("clock"), Palette::accent.in(this));
+    y += 64 + 16;
+    const QFontMetrics headline(Typography::headline.font());
+    p.setFont(Typography::headline.font());
+    p.setPen(Palette::textPrimary.in(this));
+    p.drawText(QRectF(0, y, width(), headline.height()), Qt::AlignHCenter | Qt::AlignTop, lines[0]);
+    y += headline.height() + 6;
+    const QFont caption = Typography::caption.font();
+    const QFontMetrics fm(caption);
+    p.setFont(caption);
+    p.setPen(Palette::textTertiary.in(this));
+    for (const QString& line : lines[1].split(QLatin1Char('\n'))) {
+        p.drawText(QRectF(0, y, width(), fm.height()), Qt::AlignHCenter | Qt::AlignTop, line);
+        y += fm.height() + 2;
+    }
+}

@@ -1,0 +1,153 @@
+#include "screens/project/TimelineFilter.h"
+
+#include <QSet>
+
+namespace {
+
+constexpr std::pair<CommitTypeFilter, const char*> kNames[] = {
+    {CommitTypeFilter::all, "All"},
+    {CommitTypeFilter::regular, "Saves"},
+    {CommitTypeFilter::ideas, "Ideas"},
+    {CommitTypeFilter::versions, "Versions"},
+    {CommitTypeFilter::autoSaves, "Auto-saves"},
+};
+
+bool isSpaceOrTab(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+QString trimmedSpacesAndTabs(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isSpaceOrTab(text.at(start)))
+        ++start;
+    while (end > start && isSpaceOrTab(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
+}
+
+bool keptByType(const CommitEntry& entry, CommitTypeFilter filter, const QSet<QString>& taggedHashes)
+{
+    using Kind = CommitType::Kind;
+    switch (filter) {
+    case CommitTypeFilter::all:
+        return true;
+    case CommitTypeFilter::versions:
+        return taggedHashes.contains(entry.id);
+    case CommitTypeFilter::regular:
+    case CommitTypeFilter::ideas:
+    case CommitTypeFilter::autoSaves:
+        break;
+    }
+    const Kind kind = entry.commitType().kind;
+    if (filter == CommitTypeFilter::regular)
+        return kind == Kind::Regular;
+    if (filter == CommitTypeFilter::ideas)
+        return kind == Kind::IdeaStarted || kind == Kind::IdeaKept;
+    return kind == Kind::AutoSave;
+}
+
+} // namespace
+
+QString toString(CommitTypeFilter filter)
+{
+    for (const auto& [value, name] : kNames)
+        if (value == filter)
+            return QString::fromLatin1(name);
+    return {};
+}
+
+std::optional<CommitTypeFilter> commitTypeFilterFromString(const QString& raw)
+{
+    for (const auto& [value, name] : kNames)
+        if (raw == QLatin1String(name))
+            return value;
+    return std::nullopt;
+}
+
+QList<CommitTypeFilter> allCommitTypeFilters()
+{
+    QList<CommitTypeFilter> all;
+    for (const auto& entry : kNames)
+        all.append(entry.first);
+    return all;
+}
+
+TimelineQuery::TimelineQuery(const QString& searchText)
+    : m_text(nfc(trimmedSpacesAndTabs(searchText)))
+{
+}
+
+QString TimelineQuery::nfc(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+bool TimelineQuery::matches(const QString& normalised) const
+{
+    return normalised.contains(m_text, Qt::CaseInsensitive);
+}
+
+QList<std::pair<qsizetype, qsizetype>> TimelineQuery::occurrences(const QString& normalised) const
+{
+    QList<std::pair<qsizetype, qsizetype>> found;
+    if (m_text.isEmpty())
+        return found;
+    qsizetype from = 0;
+    while (from < normalised.size()) {
+        const qsizetype at = normalised.indexOf(m_text, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        found.append({at, m_text.size()});
+        from = at + m_text.size();
+    }
+    return found;
+}
+
+bool isFiltering(CommitTypeFilter filter, const QString& searchText)
+{
+    return filter != CommitTypeFilter::all || !trimmedSpacesAndTabs(searchText).isEmpty();
+}
+
+SearchableEntry searchable(const CommitEntry& entry)
+{
+    SearchableEntry s{TimelineQuery::nfc(entry.message), std::nullopt};
+    if (entry.body)
+        s.body = TimelineQuery::nfc(*entry.body);
+    return s;
+}
+
+QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
+                               CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags)
+{
+    QSet<QString> taggedHashes;
+    if (filter == CommitTypeFilter::versions)
+        for (const VersionTag& tag : tags)
+            taggedHashes.insert(tag.commitHash);
+    const TimelineQuery query(searchText);
+    QList<CommitEntry> kept;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        const CommitEntry& entry = log[i];
+        if (!keptByType(entry, filter, taggedHashes))
+            continue;
+        if (!query.isEmpty()) {
+            const SearchableEntry& s = searchables[i];
+            if (!query.matches(s.message) && !(s.body && query.matches(*s.body)))
+                continue;
+        }
+        kept.append(entry);
+    }
+    return kept;
+}
+
+QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, CommitTypeFilter filter, const QString& searchText,
+                               const QList<VersionTag>& tags)
+{
+    QList<SearchableEntry> searchables;
+    searchables.reserve(log.size());
+    for (const CommitEntry& entry : log)
+        searchables.append(searchable(entry));
+    return filteredLog(log, searchables, filter, searchText, tags);
+}

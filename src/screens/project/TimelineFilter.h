@@ -1,0 +1,50 @@
+#pragma once
+#include "git/GitRecords.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// The five filters of the timeline, in the order their chips show.
+enum class CommitTypeFilter { all, regular, ideas, versions, autoSaves };
+QString toString(CommitTypeFilter filter);
+std::optional<CommitTypeFilter> commitTypeFilterFromString(const QString& raw);
+QList<CommitTypeFilter> allCommitTypeFilters();
+
+// A timeline search, normalised once: spaces and tabs cut from both ends, composed to NFC. Texts match when
+// they contain it ignoring letter case; canonically equivalent spellings match each other.
+class TimelineQuery {
+public:
+    TimelineQuery() = default;
+    explicit TimelineQuery(const QString& searchText);
+
+    bool isEmpty() const { return m_text.isEmpty(); }
+    const QString& text() const { return m_text; }
+    // `normalised` is a text already composed to NFC (see nfc()).
+    bool matches(const QString& normalised) const;
+    // Start and length of every occurrence in `normalised`, left to right, none overlapping.
+    QList<std::pair<qsizetype, qsizetype>> occurrences(const QString& normalised) const;
+
+    static QString nfc(const QString& text);
+
+private:
+    QString m_text;
+};
+
+// Whether a search or a filter narrows the timeline.
+bool isFiltering(CommitTypeFilter filter, const QString& searchText);
+
+// An entry's texts as the search reads them.
+struct SearchableEntry {
+    QString message;
+    std::optional<QString> body;
+};
+SearchableEntry searchable(const CommitEntry& entry);
+
+// The entries that pass the type filter and then the search, in their order. `searchables` holds
+// searchable(entry) for each entry of `log` (built once per loaded log); `tags` decide the Versions filter.
+QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
+                               CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags);
+// The same, building the searchable texts itself.
+QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, CommitTypeFilter filter, const QString& searchText,
+                               const QList<VersionTag>& tags);

@@ -1,0 +1,210 @@
+#include "screens/project/TimelineModel.h"
+
+#include "design/timeline/TimelineGeometry.h"
+
+#include <algorithm>
+
+namespace {
+
+bool sameAbbreviation(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && !b.isEmpty() && (a.startsWith(b) || b.startsWith(a));
+}
+
+} // namespace
+
+TimelineModel::TimelineModel(QObject* parent)
+    : QAbstractListModel(parent)
+{
+    m_items = buildItems();
+}
+
+int TimelineModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant TimelineModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_items.size())
+        return {};
+    const TimelineItem& it = m_items.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (it.kind) {
+        case TimelineItem::Kind::dateHeader:
+            return it.label;
+        case TimelineItem::Kind::commit:
+            return it.row.commit.message;
+        case TimelineItem::Kind::loadMore:
+            return QStringLiteral("Load earlier saves");
+        case TimelineItem::Kind::projectStarted:
+        case TimelineItem::Kind::padding:
+            return {};
+        }
+        return {};
+    case KindRole:
+        return int(it.kind);
+    case KeyRole:
+        return it.key;
+    default:
+        return {};
+    }
+}
+
+void TimelineModel::setInputs(TimelineInputs inputs)
+{
+    const bool logChanged = inputs.commitLog != m_inputs.commitLog;
+    m_inputs = std::move(inputs);
+    if (logChanged) {
+        m_searchables.clear();
+        m_searchables.reserve(m_inputs.commitLog.size());
+        m_dayLabels.clear();
+        m_dayLabels.reserve(m_inputs.commitLog.size());
+        for (const CommitEntry& entry : m_inputs.commitLog) {
+            m_searchables.append(searchable(entry));
+            m_dayLabels.insert(entry.id, dayLabel(entry.date));
+        }
+    }
+    rebuild();
+}
+
+void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText)
+{
+    if (filter == m_filter && searchText == m_searchText)
+        return;
+    m_filter = filter;
+    m_searchText = searchText;
+    m_query = TimelineQuery(searchText);
+    rebuild();
+}
+
+bool TimelineModel::isFiltering() const
+{
+    return ::isFiltering(m_filter, m_searchText);
+}
+
+qreal TimelineModel::spineWidth() const
+{
+    return m_maxLane == 0 ? 32 : TimelineLanes::laneX(m_maxLane) + 16;
+}
+
+int TimelineModel::rowOf(const QString& id) const
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        if (m_items[i].kind == TimelineItem::Kind::commit && m_items[i].row.id == id)
+            return int(i);
+    return -1;
+}
+
+QString TimelineModel::dayLabel(const QDateTime& date)
+{
+    return shortDateLabel(date);
+}
+
+void TimelineModel::rebuild()
+{
+    const bool filtering = isFiltering();
+    m_filtered = filtering ? ::filteredLog(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags)
+                           : QList<CommitEntry>{};
+    m_layout = computeLayout(filtering ? m_filtered : m_inputs.commitLog, m_inputs.branches, m_inputs.tossedIdeas, {});
+    m_maxLane = 0;
+    for (const LayoutCommit& row : m_layout)
+        m_maxLane = std::max(m_maxLane, row.lane);
+    apply(buildItems());
+    Q_EMIT rebuilt();
+}
+
+QList<TimelineItem> TimelineModel::buildItems() const
+{
+    QList<TimelineItem> items;
+    if (m_inputs.commitLog.isEmpty() || (isFiltering() && m_filtered.isEmpty()))
+        return items; // the list shows a state panel instead
+    const bool filtering = isFiltering();
+    QHash<QString, QList<VersionTag>> tagsByCommit;
+    for (const VersionTag& tag : m_inputs.tags)
+        tagsByCommit[tag.commitHash].append(tag);
+    QString headTip;
+    if (!m_inputs.currentBranch.isEmpty())
+        for (const GitService::BranchTip& branch : m_inputs.branches)
+            if (branch.name == m_inputs.currentBranch)
+                headTip = branch.tipHash;
+
+    items.reserve(m_layout.size() * 5 / 4 + 4);
+    items.append({TimelineItem::Kind::padding, QStringLiteral("__top__"), {}, {}, false, false, {}, -1});
+    QString previousLabel;
+    for (qsizetype i = 0; i < m_layout.size(); ++i) {
+        const LayoutCommit& row = m_layout[i];
+        // A tossed idea's stub stays in the day of the snapshot it grew from.
+        if (!row.isTossedStub || i == 0) {
+            const auto known = m_dayLabels.constFind(row.commit.id);
+            const QString label = known != m_dayLabels.constEnd() ? *known : dayLabel(row.commit.date);
+            if (i == 0 || label != previousLabel)
+                items.append(
+                    {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});
+            previousLabel = label;
+        }
+        TimelineItem it;
+        it.kind = TimelineItem::Kind::commit;
+        it.key = row.id;
+        it.row = row;
+        it.index = int(i);
+        it.isLatest = i == 0 && !filtering;
+        // Undo moves the checked-out branch: only its own tip can be undone.
+        it.offersUndo = !filtering && !m_inputs.isSynced && !row.isTossedStub && sameAbbreviation(row.commit.id, headTip);
+        it.tags = tagsByCommit.value(row.commit.id);
+        items.append(std::move(it));
+    }
+    if (m_inputs.hasMoreCommits && !filtering)
+        items.append({TimelineItem::Kind::loadMore, QStringLiteral("__more__"), {}, {}, false, false, {}, -1});
+    if (!filtering)
+        items.append({TimelineItem::Kind::projectStarted, projectStartedRowId, {}, {}, false, false, {}, -1});
+    items.append({TimelineItem::Kind::padding, QStringLiteral("__bottom__"), {}, {}, false, false, {}, -1});
+    return items;
+}
+
+void TimelineModel::apply(QList<TimelineItem> items)
+{
+    const qsizetype oldCount = m_items.size();
+    const qsizetype newCount = items.size();
+    qsizetype prefix = 0;
+    while (prefix < oldCount && prefix < newCount && m_items[prefix].key == items[prefix].key)
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < oldCount - prefix && suffix < newCount - prefix
+           && m_items[oldCount - 1 - suffix].key == items[newCount - 1 - suffix].key)
+        ++suffix;
+
+    const qsizetype removed = oldCount - prefix - suffix;
+    if (removed > 0) {
+        beginRemoveRows({}, int(prefix), int(prefix + removed - 1));
+        m_items.remove(prefix, removed);
+        endRemoveRows();
+    }
+    const qsizetype inserted = newCount - prefix - suffix;
+    if (inserted > 0) {
+        beginInsertRows({}, int(prefix), int(prefix + inserted - 1));
+        m_items.insert(prefix, inserted, TimelineItem{});
+        for (qsizetype i = prefix; i < prefix + inserted; ++i)
+            m_items[i] = std::move(items[i]);
+        endInsertRows();
+    }
+    // The kept rows may have changed in place (lane, tags, latest mark): take the new values.
+    qsizetype firstChanged = -1;
+    qsizetype lastChanged = -1;
+    for (qsizetype i = 0; i < newCount; ++i) {
+        if (i >= prefix && i < prefix + inserted)
+            continue;
+        TimelineItem& old = m_items[i];
+        TimelineItem& now = items[i];
+        if (old.row != now.row || old.tags != now.tags || old.isLatest != now.isLatest
+            || old.offersUndo != now.offersUndo || old.label != now.label || old.index != now.index) {
+            old = std::move(now);
+            if (firstChanged < 0)
+                firstChanged = i;
+            lastChanged = i;
+        }
+    }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
+}

@@ -1,0 +1,91 @@
+#pragma once
+#include "design/timeline/TimelineLayout.h"
+#include "git/GitRecords.h"
+#include "git/GitStatus.h"
+#include "projects/TossedIdeaStore.h"
+#include "screens/project/TimelineFilter.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+// What the timeline shows, as the folder watcher and the project screen publish it.
+struct TimelineInputs {
+    QList<CommitEntry> commitLog; // newest first
+    QList<VersionTag> tags;
+    QList<GitService::BranchTip> branches;
+    QList<TossedIdea> tossedIdeas;
+    QString currentBranch; // empty when no branch is checked out
+    bool hasMoreCommits = false;
+    bool isSynced = false;
+};
+
+// One line of the timeline list: a day header, a snapshot (or a tossed idea's stub), the button that loads
+// earlier saves, the card that marks the project's start, or the blank space above and below the rows.
+struct TimelineItem {
+    enum class Kind { padding, dateHeader, commit, loadMore, projectStarted };
+    Kind kind = Kind::padding;
+    QString key;   // stable identity across rebuilds
+    QString label; // a day header's text
+    LayoutCommit row;
+    bool isLatest = false;
+    bool offersUndo = false;
+    QList<VersionTag> tags; // version tags on this snapshot, in the watcher's order
+    int index = -1;         // position in the laid-out rows
+};
+
+// The list model of the timeline: the laid-out rows of the loaded entries (filtered while a search or filter is
+// in force), with the day headers, "Load earlier saves" and the start card between and after them. Every
+// change of the inputs or the filter keeps the rows both versions share and inserts or removes the others.
+class TimelineModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { KindRole = Qt::UserRole + 1, KeyRole };
+
+    explicit TimelineModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    void setInputs(TimelineInputs inputs);
+    const TimelineInputs& inputs() const { return m_inputs; }
+    void setFilter(CommitTypeFilter filter, const QString& searchText);
+    CommitTypeFilter filter() const { return m_filter; }
+    const QString& searchText() const { return m_searchText; }
+    const TimelineQuery& query() const { return m_query; }
+
+    bool isFiltering() const;
+    const QList<CommitEntry>& filteredLog() const { return m_filtered; }
+    const QList<LayoutCommit>& layout() const { return m_layout; }
+    int maxLane() const { return m_maxLane; }
+    // Width of the graph column: 32 with the main lane alone, else the rightmost lane's x plus 16.
+    qreal spineWidth() const;
+    const TimelineItem& item(int row) const { return m_items.at(row); }
+    const QList<TimelineItem>& items() const { return m_items; }
+    // The row of the snapshot or stub with that id, or -1.
+    int rowOf(const QString& id) const;
+
+    // The day label of a header; the current time by default, fixed by tests.
+    static QString dayLabel(const QDateTime& date);
+
+Q_SIGNALS:
+    // The rows were rebuilt (after the model's own change signals).
+    void rebuilt();
+
+private:
+    void rebuild();
+    QList<TimelineItem> buildItems() const;
+    void apply(QList<TimelineItem> items);
+
+    TimelineInputs m_inputs;
+    QList<SearchableEntry> m_searchables;
+    QHash<QString, QString> m_dayLabels; // commit id -> day label, made once per loaded log
+    CommitTypeFilter m_filter = CommitTypeFilter::all;
+    QString m_searchText;
+    TimelineQuery m_query;
+    QList<CommitEntry> m_filtered;
+    QList<LayoutCommit> m_layout;
+    int m_maxLane = 0;
+    QList<TimelineItem> m_items;
+};

@@ -1,0 +1,1092 @@
+#include "screens/project/TimelineView.h"
+
+#include "design/Buttons.h"
+#include "design/GitHints.h"
+#include "design/Icons.h"
+#include "design/Shadows.h"
+#include "design/Typography.h"
+#include "design/timeline/CodeTreeCanvas.h"
+#include "design/timeline/TimelineDot.h"
+#include "git/GitSnapshot.h"
+#include "monitoring/FolderWatcher.h"
+#include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+#include "projects/Term.h"
+#include "screens/project/ProjectView.h"
+#include "screens/project/TimelineBars.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+using Kind = CommitType::Kind;
+
+struct Metrics {
+    qreal body, caption, captionSemibold, smallMedium;
+    Metrics()
+        : body(QFontMetricsF(Typography::bodySemibold.font()).height())
+        , caption(QFontMetricsF(Typography::caption.font()).height())
+        , captionSemibold(QFontMetricsF(Typography::captionSemibold.font()).height())
+        , smallMedium(QFontMetricsF(Typography::smallMedium.font()).height())
+    {
+    }
+};
+
+const Metrics& metrics()
+{
+    static const Metrics m;
+    return m;
+}
+
+bool isIdeaKind(Kind kind)
+{
+    return kind == Kind::IdeaStarted || kind == Kind::IdeaKept || kind == Kind::IdeaTossed;
+}
+
+QPainterPath rounded(const QRectF& rect, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QString filesText(int count)
+{
+    return QString::asprintf("%lld", static_cast<long long>(count)) + QStringLiteral(" file")
+        + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+qreal chipWidth(const VersionTag& tag)
+{
+    return 8 + 9 + 4 + QFontMetricsF(Typography::captionSemibold.font()).horizontalAdvance(tag.name) + 8;
+}
+
+QString descriptionOf(const TimelineItem& item)
+{
+    if (item.row.commit.commitType().kind != Kind::IdeaStarted || !item.row.commit.body)
+        return {};
+    return item.row.commit.body->trimmed();
+}
+
+// The "Load earlier saves" button.
+class LoadEarlierButton : public QAbstractButton {
+public:
+    explicit LoadEarlierButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setText(QStringLiteral("Load earlier saves"));
+        setObjectName(QStringLiteral("loadEarlierSaves"));
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(Typography::captionSemibold.font());
+        return {16 + 12 + 6 + fm.horizontalAdvance(text()) + 16, 10 + fm.height() + 10};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(rounded(rect(), 12), Palette::accentSubtle.in(this));
+        const QColor color = Palette::accent.in(this);
+        Icons::paint(p, QRectF(16, (height() - 12) / 2.0, 12, 12), QStringLiteral("clock.arrow.circlepath"), color);
+        p.setFont(Typography::captionSemibold.font());
+        p.setPen(color);
+        p.drawText(QRectF(16 + 12 + 6, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
+// The search toggle of the title row: a magnifier and "Search" or "Close".
+class SearchToggleButton : public QAbstractButton {
+public:
+    explicit SearchToggleButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(QStringLiteral("timelineSearchToggle"));
+        setText(QStringLiteral("Search"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(Typography::caption.font());
+        return {11 + 4 + std::max(fm.horizontalAdvance(QStringLiteral("Search")), fm.horizontalAdvance(QStringLiteral("Close"))) + 2,
+                fm.height() + 2};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const bool open = text() == QLatin1String("Close");
+        const QColor color = (open ? Palette::info : Palette::textTertiary).in(this);
+        Icons::paint(p, QRectF(0, (height() - 11) / 2.0, 11, 11), QStringLiteral("magnifyingglass"), color);
+        p.setFont(Typography::caption.font());
+        p.setPen(color);
+        p.drawText(QRectF(15, 0, width() - 15, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
+// A clickable area over a painted version-tag chip of the hovered row.
+class ChipHotspot : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+// The frameless popover a tag chip opens; tells its owner when it closes.
+class TagPopoverFrame : public QFrame {
+public:
+    TagPopoverFrame(QWidget* parent, std::function<void()> closed)
+        : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint)
+        , m_closed(std::move(closed))
+    {
+        setObjectName(QStringLiteral("tagPopover"));
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+    ~TagPopoverFrame() override
+    {
+        if (m_closed)
+            m_closed();
+    }
+    void dropCallback() { m_closed = nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Palette::background.in(this));
+        p.setPen(Palette::border.in(this));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    std::function<void()> m_closed;
+};
+
+QCoro::Task<> undoTask(QPointer<FolderWatcher> watcher, QPointer<TimelineView> view, QString folder, QString fullHash)
+{
+    bool succeeded = false;
+    if (watcher) {
+        co_await watcher->pauseAndWait();
+        try {
+            co_await GitService::undoSnapshotIfHead(fullHash, folder);
+            succeeded = true;
+        } catch (...) {
+            // The timeline stays as it was; the watcher carries on.
+        }
+        if (watcher) {
+            watcher->resume();
+            if (succeeded)
+                co_await watcher->refreshAll();
+        }
+    }
+    if (view)
+        Q_EMIT view->undoFinished(succeeded);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- delegate
+
+TimelineDelegate::TimelineDelegate(TimelineView* view)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+{
+}
+
+void TimelineDelegate::setButtonHeights(qreal ideaRow, qreal actionRow)
+{
+    m_ideaButtons = ideaRow;
+    m_actionButtons = actionRow;
+}
+
+TimelineRowGeometry TimelineDelegate::rowGeometry(const TimelineItem& item, bool hovered, qreal width,
+                                                  qreal spineWidth) const
+{
+    const Metrics& m = metrics();
+    TimelineRowGeometry g;
+    switch (item.kind) {
+    case TimelineItem::Kind::padding:
+        g.height = 20;
+        return g;
+    case TimelineItem::Kind::dateHeader:
+        g.height = 16 + m.captionSemibold + 6;
+        return g;
+    case TimelineItem::Kind::loadMore:
+        g.height = 12 + 10 + m.captionSemibold + 10 + 12;
+        return g;
+    case TimelineItem::Kind::projectStarted:
+        g.height = 8 + 10 + m.body + 10;
+        g.block = QRectF(sidePadding + spineWidth + 8, 8, width - 2 * sidePadding - spineWidth - 8, 10 + m.body + 10);
+        return g;
+    case TimelineItem::Kind::commit:
+        break;
+    }
+    if (item.row.isTossedStub) {
+        g.height = 6 + m.caption + 6 + 6;
+        g.headerLine = QRectF(sidePadding + spineWidth + 12, 6, width - 2 * sidePadding - spineWidth - 12, m.caption);
+        return g;
+    }
+    const Kind kind = item.row.commit.commitType().kind;
+    const bool idea = isIdeaKind(kind);
+    const bool autoSave = kind == Kind::AutoSave;
+    const qreal padH = idea ? 14 : 8;
+    const qreal padV = autoSave ? 4 : idea ? 10 : 6;
+    const qreal gap = autoSave ? 4 : idea ? 16 : 8;
+    const qreal blockLeft = sidePadding + spineWidth + 8;
+    const qreal blockWidth = std::max<qreal>(40, width - sidePadding - blockLeft);
+    const qreal left = blockLeft + padH;
+    const qreal contentWidth = blockWidth - 2 * padH;
+
+    qreal y = padV;
+    const qreal headerHeight = autoSave ? m.caption : m.body;
+    g.headerLine = QRectF(left, y, contentWidth, headerHeight);
+    y += headerHeight;
+    if (!item.tags.isEmpty()) {
+        y += 4;
+        qreal x = left;
+        const qreal chipHeight = m.captionSemibold + 6;
+        for (const VersionTag& tag : item.tags) {
+            const qreal w = chipWidth(tag);
+            g.chips.append(QRectF(x, y, w, chipHeight));
+            x += w + 6;
+        }
+        y += chipHeight;
+    }
+    y += autoSave ? 2 : 3;
+    g.infoLine = QRectF(left, y, contentWidth, m.smallMedium);
+    y += m.smallMedium;
+    if (hovered && !autoSave) {
+        const QString description = descriptionOf(item);
+        if (!description.isEmpty()) {
+            y += 6;
+            const QFontMetricsF fm(Typography::caption.font());
+            const qreal full = fm.boundingRect(QRectF(0, 0, contentWidth, 1e6), Qt::TextWordWrap, description).height();
+            const qreal h = std::min(full, 3 * fm.lineSpacing());
+            g.description = QRectF(left, y, contentWidth, h);
+            y += h;
+        }
+        y += 10;
+        const bool onIdeaBranch = m_view->model()->inputs().currentBranch.startsWith(QLatin1String("idea/"));
+        if (kind == Kind::IdeaStarted && onIdeaBranch) {
+            g.ideaActions = QRectF(left, y, contentWidth, m_ideaButtons);
+            y += m_ideaButtons + 6;
+        }
+        g.actions = QRectF(left, y, contentWidth, m_actionButtons);
+        y += m_actionButtons;
+    }
+    y += padV;
+    g.block = QRectF(blockLeft, 0, blockWidth, y);
+    g.height = y + gap;
+    return g;
+}
+
+qreal TimelineDelegate::itemHeight(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const
+{
+    return rowGeometry(item, hovered, width, spineWidth).height;
+}
+
+QSize TimelineDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const TimelineModel* model = m_view->model();
+    const TimelineItem& item = model->item(index.row());
+    const bool hovered = item.kind == TimelineItem::Kind::commit && item.row.id == m_view->hoveredId();
+    const qreal width = m_view->list()->viewport()->width();
+    return {int(width), int(std::ceil(itemHeight(item, hovered, width, model->spineWidth())))};
+}
+
+void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const TimelineModel* model = m_view->model();
+    const TimelineItem& item = model->item(index.row());
+    const QWidget* w = m_view;
+    const Look look = lookOf(w);
+    const QRectF rect = option.rect;
+    const qreal spine = model->spineWidth();
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    // This row's share of the lane graph.
+    const QRectF band(rect.left() + sidePadding, rect.top(), spine + 4, rect.height());
+    paintTimelineGraphBand(p, m_view->graph(), look, band, m_view->rowTop(index.row()));
+    const QPointF origin(rect.left() + sidePadding, rect.top());
+
+    switch (item.kind) {
+    case TimelineItem::Kind::padding:
+    case TimelineItem::Kind::loadMore: // a real button lies over it
+        break;
+    case TimelineItem::Kind::dateHeader: {
+        const qreal left = origin.x() + spine + 8;
+        const qreal right = rect.right() - sidePadding - 4;
+        const QRectF line(left, rect.top() + 16, right - left, metrics().captionSemibold);
+        p.setFont(Typography::captionSemibold.font());
+        p.setPen(Palette::textTertiary.in(w));
+        const qreal textWidth = item.label.isEmpty() ? 0 : QFontMetricsF(p.font()).horizontalAdvance(item.label);
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, item.label);
+        const qreal ruleLeft = left + textWidth + (item.label.isEmpty() ? 0 : 8);
+        p.fillRect(QRectF(ruleLeft, line.center().y() - 0.5, std::max<qreal>(0, right - ruleLeft), 1),
+                   Palette::border.opacity(0.5).in(w));
+        break;
+    }
+    case TimelineItem::Kind::projectStarted: {
+        const TimelineRowGeometry g = rowGeometry(item, false, rect.width(), spine);
+        const QRectF card = g.block.translated(rect.left(), rect.top()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.fillPath(rounded(card, 12), Palette::accentSubtle.in(w));
+        p.setPen(QPen(Palette::accent.opacity(0.2).in(w), 1));
+        p.drawPath(rounded(card, 12));
+        paintProjectStartedDot(p, look, QPointF(origin.x(), rect.top() + 8));
+        const QRectF inner = card.adjusted(14, 10, -14, -10);
+        const NamingStyle style = m_view->namingStyle();
+        p.setFont(Typography::bodySemibold.font());
+        p.setPen(Palette::accent.in(w));
+        p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, text(Term::projectStarted, style));
+        p.setFont(Typography::smallMedium.font());
+        p.setPen(Palette::textTertiary.in(w));
+        p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, dateLabel(m_view->projectCreatedAt()));
+        break;
+    }
+    case TimelineItem::Kind::commit:
+        paintCommit(p, item, rect, item.row.id == m_view->hoveredId(), look, w);
+        break;
+    }
+    p.restore();
+}
+
+void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const QRectF& rect, bool hovered, Look look,
+                                   const QWidget* w) const
+{
+    const qreal spine = m_view->model()->spineWidth();
+    const TimelineRowGeometry g = rowGeometry(item, hovered, rect.width(), spine);
+    const QPointF topLeft = rect.topLeft();
+    const CommitEntry& commit = item.row.commit;
+    const Kind kind = commit.commitType().kind;
+    const QPointF dotOrigin(rect.left() + sidePadding, rect.top());
+
+    if (item.row.isTossedStub) {
+        paintTimelineDot(p, {item.row.lane, kind, false, true}, 0, look, dotOrigin);
+        p.setOpacity(0.5);
+        const QRectF line = g.headerLine.translated(topLeft);
+        Icons::paint(p, QRectF(line.left(), line.center().y() - 5, 10, 10), QStringLiteral("scissors"),
+                     Palette::ideaMuted.in(w));
+        QFont font = Typography::caption.font();
+        font.setItalic(true);
+        p.setFont(font);
+        p.setPen(Palette::textTertiary.in(w));
+        const QRectF textRect = line.adjusted(16, 0, 0, 0);
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(font).elidedText(commit.message, Qt::ElideRight, textRect.width()));
+        p.setOpacity(1);
+        return;
+    }
+
+    const QRectF block = g.block.translated(topLeft);
+    if (isIdeaKind(kind))
+        Shadows::paint(p, block, 12, hovered ? std::span<const ShadowLayer>(Shadows::cardHover)
+                                             : std::span<const ShadowLayer>(Shadows::card),
+                       look);
+    std::optional<AdaptiveColor> fill;
+    switch (kind) {
+    case Kind::IdeaStarted:
+        fill = Palette::ideaSubtle;
+        break;
+    case Kind::IdeaKept:
+        fill = Palette::successSubtle;
+        break;
+    case Kind::IdeaTossed:
+        fill = Palette::ideaFaint;
+        break;
+    case Kind::Regular:
+        if (hovered)
+            fill = Palette::surface.opacity(0.5);
+        break;
+    case Kind::AutoSave:
+        break;
+    }
+    if (fill)
+        p.fillPath(rounded(block, 12), fill->in(w));
+    paintTimelineDot(p, {item.row.lane, kind, item.isLatest, false}, hovered ? 1 : 0, look, dotOrigin);
+
+    const bool autoSave = kind == Kind::AutoSave;
+    p.setOpacity(autoSave ? 0.6 : 1);
+    paintMessage(p, item, g.headerLine.translated(topLeft), w);
+
+    for (qsizetype i = 0; i < g.chips.size() && i < item.tags.size(); ++i) {
+        const QRectF chip = g.chips[i].translated(topLeft).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.fillPath(rounded(chip, 6), Palette::versionSubtle.in(w));
+        p.setPen(QPen(Palette::versionBorder.in(w), 1));
+        p.drawPath(rounded(chip, 6));
+        const QColor color = Palette::version.in(w);
+        Icons::paint(p, QRectF(chip.left() + 8, chip.center().y() - 4.5, 9, 9), QStringLiteral("flag.fill"), color);
+        p.setFont(Typography::captionSemibold.font());
+        p.setPen(color);
+        p.drawText(chip.adjusted(8 + 9 + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, item.tags[i].name);
+    }
+
+    const QRectF info = g.infoLine.translated(topLeft);
+    p.setFont(Typography::smallMedium.font());
+    const QFontMetricsF fm(p.font());
+    const QString date = dateLabel(commit.date);
+    if (autoSave) {
+        p.setPen(Palette::textTertiary.opacity(0.6).in(w));
+        p.drawText(info, Qt::AlignLeft | Qt::AlignVCenter, date);
+    } else {
+        p.setPen(Palette::textTertiary.in(w));
+        p.drawText(info, Qt::AlignLeft | Qt::AlignVCenter, date);
+        if (commit.filesChanged >= 1) {
+            const QString separator = QStringLiteral("  \u00B7  ");
+            qreal x = info.left() + fm.horizontalAdvance(date);
+            p.setPen(Palette::textTertiary.opacity(0.5).in(w));
+            p.drawText(QRectF(x, info.top(), info.width(), info.height()), Qt::AlignLeft | Qt::AlignVCenter, separator);
+            x += fm.horizontalAdvance(separator);
+            p.setPen(Palette::textTertiary.in(w));
+            p.drawText(QRectF(x, info.top(), info.width(), info.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       filesText(commit.filesChanged));
+        }
+    }
+    if (!g.description.isEmpty()) {
+        p.setFont(Typography::caption.font());
+        p.setPen(Palette::textSecondary.in(w));
+        p.save();
+        const QRectF d = g.description.translated(topLeft);
+        p.setClipRect(d);
+        p.drawText(d, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, descriptionOf(item));
+        p.restore();
+    }
+    p.setOpacity(1);
+}
+
+void TimelineDelegate::paintMessage(QPainter& p, const TimelineItem& item, const QRectF& line, const QWidget* w) const
+{
+    const CommitEntry& commit = item.row.commit;
+    const Kind kind = commit.commitType().kind;
+    qreal left = line.left();
+    QString badge;
+    AdaptiveColor badgeColor = Palette::idea;
+    if (kind == Kind::IdeaStarted) {
+        badge = QStringLiteral("lightbulb.fill");
+    } else if (kind == Kind::IdeaKept) {
+        badge = QStringLiteral("checkmark.circle.fill");
+        badgeColor = Palette::success;
+    } else if (kind == Kind::IdeaTossed) {
+        badge = QStringLiteral("scissors");
+        badgeColor = Palette::ideaMuted;
+    }
+    if (!badge.isEmpty()) {
+        Icons::paint(p, QRectF(left, line.center().y() - 5.5, 11, 11), badge, badgeColor.in(w));
+        left += 11 + 6;
+    }
+    const bool autoSave = kind == Kind::AutoSave;
+    QFont font = (autoSave ? Typography::caption : Typography::bodySemibold).font();
+    font.setItalic(autoSave);
+    QFont bold = font;
+    bold.setWeight(QFont::Bold);
+    const QColor color = (autoSave ? Palette::textTertiary : Palette::textPrimary).in(w);
+    const QRectF area(left, line.top(), line.right() - left, line.height());
+
+    const TimelineQuery& query = m_view->model()->query();
+    const QString message = query.isEmpty() ? commit.message : TimelineQuery::nfc(commit.message);
+    const QString shown = QFontMetricsF(font).elidedText(message, Qt::ElideRight, area.width());
+    p.save();
+    p.setClipRect(area);
+    if (query.isEmpty()) {
+        p.setFont(font);
+        p.setPen(color);
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        p.restore();
+        return;
+    }
+    // Marked ranges in the accent colour and the bold form of the font, the rest as usual.
+    const auto marks = query.occurrences(shown);
+    qreal x = area.left();
+    qsizetype at = 0;
+    auto run = [&](qsizetype from, qsizetype to, bool marked) {
+        if (to <= from)
+            return;
+        const QString piece = shown.mid(from, to - from);
+        const QFont& f = marked ? bold : font;
+        p.setFont(f);
+        p.setPen(marked ? Palette::accent.in(w) : color);
+        p.drawText(QRectF(x, area.top(), area.right() - x + 200, area.height()), Qt::AlignLeft | Qt::AlignVCenter, piece);
+        x += QFontMetricsF(f).horizontalAdvance(piece);
+    };
+    for (const auto& [start, length] : marks) {
+        run(at, start, false);
+        run(start, start + length, true);
+        at = start + length;
+    }
+    run(at, shown.size(), false);
+    p.restore();
+}
+
+// ---------------------------------------------------------------- list
+
+TimelineListView::TimelineListView(QWidget* parent)
+    : QListView(parent)
+{
+    setObjectName(QStringLiteral("timelineList"));
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setFocusPolicy(Qt::NoFocus);
+    setUniformItemSizes(false);
+    setSpacing(0);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(20);
+}
+
+bool TimelineListView::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        Q_EMIT pointerMoved(static_cast<QMouseEvent*>(event)->position().toPoint());
+        break;
+    case QEvent::Leave:
+        Q_EMIT pointerLeft();
+        break;
+    default:
+        break;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void TimelineListView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    Q_EMIT widthChanged();
+}
+
+// ---------------------------------------------------------------- view
+
+TimelineView::TimelineView(AppContext& context, Project project, QWidget* parent)
+    : QWidget(parent)
+    , m_context(context)
+    , m_project(std::move(project))
+    , m_model(new TimelineModel(this))
+    , m_delegate(new TimelineDelegate(this))
+{
+    setObjectName(QStringLiteral("timeline"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_titleRow = new QWidget;
+    m_titleRow->setObjectName(QStringLiteral("timelineTitleRow"));
+    auto* title = new QHBoxLayout(m_titleRow);
+    title->setContentsMargins(28, 16, 28, 8);
+    auto* word = new QLabel(QStringLiteral("Timeline"));
+    word->setObjectName(QStringLiteral("timelineTitle"));
+    word->setFont(Typography::captionSemibold.font());
+    QPalette wordPalette = word->palette();
+    wordPalette.setColor(QPalette::WindowText, Palette::textTertiary.in(this));
+    word->setPalette(wordPalette);
+    title->addWidget(word);
+    title->addStretch(1);
+    m_toggleButton = new SearchToggleButton(m_titleRow);
+    title->addWidget(m_toggleButton);
+    column->addWidget(m_titleRow);
+    connect(m_toggleButton, &QAbstractButton::clicked, this, [this] { toggleSearch(); });
+
+    m_searchBar = new TimelineSearchBar;
+    m_searchBar->setVisible(false);
+    column->addWidget(m_searchBar);
+    connect(m_searchBar, &TimelineSearchBar::textEdited, this, &TimelineView::setSearchText);
+    connect(m_searchBar, &TimelineSearchBar::filterChosen, this, &TimelineView::setActiveFilter);
+
+    m_refreshHolder = new QWidget;
+    auto* refresh = new QHBoxLayout(m_refreshHolder);
+    refresh->setContentsMargins(28, 0, 28, 0);
+    m_refreshBar = new TimelineRefreshBar;
+    refresh->addWidget(m_refreshBar);
+    m_refreshHolder->setVisible(false);
+    column->addWidget(m_refreshHolder);
+
+    m_state = new TimelineStatePanel(context.settings);
+    column->addWidget(m_state);
+    m_list = new TimelineListView;
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    column->addWidget(m_list, 1);
+    column->addStretch(0);
+
+    {
+        // The hover buttons' heights, measured on real buttons.
+        StyledButton idea(ButtonStyle::ideaKeep, QStringLiteral("Keep"));
+        idea.setSymbol(QStringLiteral("checkmark"));
+        StyledButton action(ButtonStyle::smallSecondary, QStringLiteral("Peek"));
+        action.setSymbol(QStringLiteral("eye"));
+        m_delegate->setButtonHeights(idea.sizeHint().height(), action.sizeHint().height());
+    }
+
+    connect(m_model, &TimelineModel::rebuilt, this, [this] {
+        relayoutRows();
+        ensureLoadMoreButton();
+        if (!m_hoveredId.isEmpty() && m_model->rowOf(m_hoveredId) < 0)
+            setHoveredRow(-1);
+        else
+            rebuildOverlay();
+    });
+    connect(m_list, &TimelineListView::pointerMoved, this, &TimelineView::pointerMoved);
+    connect(m_list, &TimelineListView::pointerLeft, this, [this] {
+        const QPoint local = m_list->viewport()->mapFromGlobal(QCursor::pos());
+        if (!m_overlay || !m_list->viewport()->rect().contains(local))
+            setHoveredRow(-1);
+    });
+    connect(m_list, &TimelineListView::widthChanged, this, [this] {
+        relayoutRows();
+        placeOverlay();
+    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeOverlay(); });
+    if (context.settings)
+        connect(context.settings, &AppSettings::namingStyleChanged, this, [this] {
+            rebuildOverlay();
+            m_list->viewport()->update();
+        });
+    followWatcher();
+}
+
+TimelineView::~TimelineView()
+{
+    if (auto* frame = static_cast<TagPopoverFrame*>(m_popover.data())) {
+        frame->dropCallback();
+        delete frame;
+    }
+}
+
+TimelineView* TimelineView::attachTo(ProjectView& screen, AppContext& context)
+{
+    auto* timeline = new TimelineView(context, screen.project());
+    QPointer<ProjectView> view(&screen);
+    timeline->setSearchToggle([view] {
+        if (view)
+            view->toggleSearch();
+    });
+    connect(&screen, &ProjectView::searchToggled, timeline, &TimelineView::setSearchOpen);
+    connect(&screen, &ProjectView::tossedIdeasChanged, timeline, [timeline, view] {
+        if (view)
+            timeline->setTossedIdeas(view->tossedIdeas());
+    });
+    if (context.projectStore)
+        connect(context.projectStore, &ProjectStore::projectsChanged, timeline, [timeline, view] {
+            if (view)
+                timeline->setProject(view->project());
+        });
+    connect(timeline, &TimelineView::sheetRequested, &screen,
+            [view](const QString& sheet, const std::optional<CommitEntry>& entry) {
+                if (view)
+                    view->presentSheet(sheet, entry);
+            });
+    screen.setTimelineWidget(timeline);
+    return timeline;
+}
+
+NamingStyle TimelineView::namingStyle() const
+{
+    return m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
+}
+
+TimelineView::TagPopoverFactory& TimelineView::tagPopoverFactory()
+{
+    static TagPopoverFactory factory;
+    return factory;
+}
+
+void TimelineView::followWatcher()
+{
+    FolderWatcher* watcher = m_context.folderWatcher;
+    if (!watcher) {
+        refreshState(false, false);
+        return;
+    }
+    for (auto signal : {&FolderWatcher::commitLogChanged, &FolderWatcher::tagsChanged,
+                        &FolderWatcher::branchListChanged, &FolderWatcher::currentBranchChanged,
+                        &FolderWatcher::hasMoreCommitsChanged})
+        connect(watcher, signal, this, &TimelineView::pullInputs);
+    for (auto signal : {&FolderWatcher::isLoadingChanged, &FolderWatcher::isRefreshingChanged})
+        connect(watcher, signal, this, [this, watcher] { refreshState(watcher->isLoading(), watcher->isRefreshing()); });
+    pullInputs();
+}
+
+void TimelineView::pullInputs()
+{
+    FolderWatcher* watcher = m_context.folderWatcher;
+    if (!watcher)
+        return;
+    TimelineInputs inputs;
+    inputs.commitLog = watcher->commitLog();
+    inputs.tags = watcher->tags();
+    inputs.branches = watcher->branchList();
+    inputs.tossedIdeas = m_tossed;
+    inputs.currentBranch = watcher->currentBranch();
+    inputs.hasMoreCommits = watcher->hasMoreCommits();
+    inputs.isSynced = m_project.isSynced;
+    m_model->setInputs(std::move(inputs));
+    refreshState(watcher->isLoading(), watcher->isRefreshing());
+}
+
+void TimelineView::showInputs(TimelineInputs inputs, bool isLoading, bool isRefreshing)
+{
+    m_tossed = inputs.tossedIdeas;
+    m_model->setInputs(std::move(inputs));
+    refreshState(isLoading, isRefreshing);
+}
+
+void TimelineView::refreshState(bool isLoading, bool isRefreshing)
+{
+    const bool hasLog = !m_model->inputs().commitLog.isEmpty();
+    m_titleRow->setVisible(hasLog);
+    m_toggleButton->setText(m_searchOpen ? QStringLiteral("Close") : QStringLiteral("Search"));
+    m_searchBar->setVisible(m_searchOpen);
+    m_refreshHolder->setVisible(isRefreshing);
+    const bool noMatch = hasLog && m_model->isFiltering() && m_model->filteredLog().isEmpty();
+    if (isLoading)
+        m_state->setMode(TimelineStatePanel::Mode::loading);
+    else if (!hasLog)
+        m_state->setMode(TimelineStatePanel::Mode::empty);
+    else if (noMatch)
+        m_state->setMode(TimelineStatePanel::Mode::noMatch);
+    const bool rows = !isLoading && hasLog && !noMatch;
+    m_state->setVisible(!rows);
+    m_list->setVisible(rows);
+    m_loading = isLoading;
+    m_refreshing = isRefreshing;
+}
+
+void TimelineView::setProject(const Project& project)
+{
+    m_project = project;
+    if (m_context.folderWatcher) {
+        pullInputs();
+    } else {
+        TimelineInputs inputs = m_model->inputs();
+        inputs.isSynced = project.isSynced;
+        m_model->setInputs(std::move(inputs));
+    }
+    m_list->viewport()->update();
+}
+
+void TimelineView::setTossedIdeas(QList<TossedIdea> ideas)
+{
+    m_tossed = std::move(ideas);
+    TimelineInputs inputs = m_model->inputs();
+    inputs.tossedIdeas = m_tossed;
+    m_model->setInputs(std::move(inputs));
+}
+
+void TimelineView::setSearchOpen(bool open)
+{
+    m_searchOpen = open;
+    if (!open) {
+        m_searchBar->setText(QString());
+        m_searchBar->setFilter(CommitTypeFilter::all);
+        m_model->setFilter(CommitTypeFilter::all, QString());
+    }
+    refreshState(m_loading, m_refreshing);
+}
+
+void TimelineView::toggleSearch()
+{
+    if (m_toggle)
+        m_toggle();
+    else
+        setSearchOpen(!m_searchOpen);
+}
+
+void TimelineView::setSearchText(const QString& text)
+{
+    m_searchBar->setText(text);
+    m_model->setFilter(m_model->filter(), text);
+    refreshState(m_loading, m_refreshing);
+}
+
+void TimelineView::setActiveFilter(CommitTypeFilter filter)
+{
+    m_searchBar->setFilter(filter);
+    m_model->setFilter(filter, m_model->searchText());
+    refreshState(m_loading, m_refreshing);
+}
+
+void TimelineView::relayoutRows()
+{
+    const qreal width = m_list->viewport()->width();
+    const qreal spine = m_model->spineWidth();
+    const QList<TimelineItem>& items = m_model->items();
+    m_tops.resize(items.size());
+    m_positions.clear();
+    m_positions.reserve(m_model->layout().size() + 1);
+    qreal y = 0;
+    bool closed = false;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const TimelineItem& item = items[i];
+        m_tops[i] = y;
+        if (item.kind == TimelineItem::Kind::commit)
+            m_positions.insert(item.row.id, y);
+        else if (item.kind == TimelineItem::Kind::projectStarted) {
+            m_positions.insert(projectStartedRowId, y + 8);
+            closed = true;
+        }
+        const bool hovered = item.kind == TimelineItem::Kind::commit && item.row.id == m_hoveredId;
+        y += std::ceil(m_delegate->itemHeight(item, hovered, width, spine));
+    }
+    TimelineGraphInput input;
+    input.hasMoreCommits = m_model->inputs().hasMoreCommits;
+    // Without the closing card the spine runs on to the end of the rows.
+    input.canvasHeight = closed ? y : y - 20;
+    m_graph = timelineGraphGeometry(m_model->layout(), m_positions, input);
+    m_list->viewport()->update();
+}
+
+void TimelineView::pointerMoved(QPoint pos)
+{
+    const QModelIndex index = m_list->indexAt(pos);
+    int row = -1;
+    if (index.isValid()) {
+        const TimelineItem& item = m_model->item(index.row());
+        if (item.kind == TimelineItem::Kind::commit && !item.row.isTossedStub)
+            row = index.row();
+    }
+    setHoveredRow(row);
+}
+
+void TimelineView::setHoveredRow(int row)
+{
+    const QString id = row >= 0 ? m_model->item(row).row.id : QString();
+    if (id == m_hoveredId)
+        return;
+    const int previous = m_model->rowOf(m_hoveredId);
+    m_hoveredId = id;
+    if (previous >= 0)
+        Q_EMIT m_delegate->sizeHintChanged(m_model->index(previous));
+    if (row >= 0)
+        Q_EMIT m_delegate->sizeHintChanged(m_model->index(row));
+    relayoutRows();
+    rebuildOverlay();
+}
+
+QList<QAbstractButton*> TimelineView::hoverButtons() const
+{
+    QList<QAbstractButton*> buttons;
+    if (m_overlay)
+        buttons = m_overlay->findChildren<QAbstractButton*>();
+    for (const auto& chip : m_chipButtons)
+        if (chip)
+            buttons.append(chip);
+    return buttons;
+}
+
+void TimelineView::rebuildOverlay()
+{
+    // The old buttons may be in the middle of their own click: they go once it has returned.
+    if (m_overlay) {
+        m_overlay->hide();
+        m_overlay->deleteLater();
+        m_overlay = nullptr;
+    }
+    for (const auto& chip : m_chipButtons)
+        if (chip) {
+            chip->hide();
+            chip->deleteLater();
+        }
+    m_chipButtons.clear();
+    const int row = m_model->rowOf(m_hoveredId);
+    if (row < 0)
+        return;
+    const TimelineItem& item = m_model->item(row);
+    const CommitEntry commit = item.row.commit;
+    const Kind kind = commit.commitType().kind;
+    QWidget* viewport = m_list->viewport();
+
+    // Chips answer the pointer on the hovered row.
+    for (const VersionTag& tag : item.tags) {
+        auto* chip = new ChipHotspot(viewport);
+        chip->setObjectName(QStringLiteral("tag:") + tag.id);
+        chip->setText(tag.name);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QAbstractButton::clicked, this, [this, tag, chip] { openTagPopover(tag, chip); });
+        chip->show();
+        m_chipButtons.append(chip);
+    }
+    if (kind == Kind::AutoSave) {
+        placeOverlay();
+        return;
+    }
+
+    auto* overlay = new QWidget(viewport);
+    overlay->setObjectName(QStringLiteral("timelineRowActions"));
+    auto* rows = new QVBoxLayout(overlay);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    const NamingStyle style = namingStyle();
+    auto makeButton = [&](ButtonStyle buttonStyle, const QString& name, const QString& symbol, const QString& label,
+                          const QString& git, const QString& description, std::function<void()> action) {
+        auto* button = new StyledButton(buttonStyle, label, overlay);
+        button->setObjectName(name);
+        button->setSymbol(symbol);
+        GitTooltip::attach(button, git, description, m_context.hints, m_context.settings);
+        connect(button, &QAbstractButton::clicked, this, std::move(action));
+        return button;
+    };
+    auto request = [this, commit](const QString& sheet) {
+        return [this, commit, sheet] { Q_EMIT sheetRequested(sheet, commit); };
+    };
+    const bool onIdeaBranch = m_model->inputs().currentBranch.startsWith(QLatin1String("idea/"));
+    if (kind == Kind::IdeaStarted && onIdeaBranch) {
+        auto* ideaRow = new QHBoxLayout;
+        ideaRow->setSpacing(6);
+        ideaRow->addWidget(makeButton(ButtonStyle::ideaKeep, QStringLiteral("keep"), QStringLiteral("checkmark"),
+                                      text(Term::keep, style), QStringLiteral("git checkout main && git merge"),
+                                      QStringLiteral("Merge experiment into your project"),
+                                      [this] { Q_EMIT sheetRequested(QStringLiteral("keepIdea"), std::nullopt); }));
+        ideaRow->addWidget(makeButton(ButtonStyle::ideaToss, QStringLiteral("toss"), QStringLiteral("trash"),
+                                      text(Term::toss, style), QStringLiteral("git checkout main && git branch -D"),
+                                      QStringLiteral("Discard experiment and return to main"),
+                                      [this] { Q_EMIT sheetRequested(QStringLiteral("tossIdea"), std::nullopt); }));
+        ideaRow->addStretch(1);
+        rows->addLayout(ideaRow);
+    }
+    auto* actionRow = new QHBoxLayout;
+    actionRow->setSpacing(6);
+    if (kind == Kind::IdeaStarted || kind == Kind::IdeaKept)
+        actionRow->addWidget(makeButton(ButtonStyle::smallSecondary, QStringLiteral("compare"),
+                                        QStringLiteral("arrow.left.arrow.right"), QStringLiteral("Compare"),
+                                        QStringLiteral("git diff <fork>..<tip>"),
+                                        QStringLiteral("See everything that changed during this experiment"),
+                                        request(QStringLiteral("compare"))));
+    actionRow->addWidget(makeButton(ButtonStyle::smallSecondary, QStringLiteral("peek"), QStringLiteral("eye"),
+                                    text(Term::peek, style),
+                                    QStringLiteral("git diff ") + commit.id + QStringLiteral("~1 ") + commit.id,
+                                    QStringLiteral("See what changed in this snapshot"), request(QStringLiteral("peek"))));
+    actionRow->addWidget(makeButton(ButtonStyle::smallSecondary, QStringLiteral("goBack"),
+                                    QStringLiteral("arrow.counterclockwise"), text(Term::goBackToThis, style),
+                                    QStringLiteral("git checkout ") + commit.id + QStringLiteral(" -- ."),
+                                    QStringLiteral("Restore files to this version"), request(QStringLiteral("goBack"))));
+    if (item.offersUndo)
+        actionRow->addWidget(makeButton(ButtonStyle::smallSecondary, QStringLiteral("undo"),
+                                        QStringLiteral("arrow.uturn.backward"), text(Term::undoKelve, style),
+                                        QStringLiteral("git reset --soft HEAD~1"),
+                                        QStringLiteral("Undo this save and put files back as unsaved changes"),
+                                        [this, commit] { startUndo(commit); }));
+    if (item.tags.isEmpty())
+        actionRow->addWidget(makeButton(ButtonStyle::smallSecondary, QStringLiteral("markVersion"),
+                                        QStringLiteral("flag"), text(Term::markVersion, style),
+                                        QStringLiteral("git tag -a <name>"),
+                                        QStringLiteral("Mark this snapshot as a named version"),
+                                        request(QStringLiteral("markVersion"))));
+    actionRow->addStretch(1);
+    rows->addLayout(actionRow);
+    m_overlay = overlay;
+    placeOverlay();
+    overlay->show();
+}
+
+void TimelineView::placeOverlay()
+{
+    const int row = m_model->rowOf(m_hoveredId);
+    if (row < 0)
+        return;
+    const TimelineItem& item = m_model->item(row);
+    const qreal width = m_list->viewport()->width();
+    const TimelineRowGeometry g = m_delegate->rowGeometry(item, true, width, m_model->spineWidth());
+    const qreal top = m_tops.value(row) - m_list->verticalScrollBar()->value();
+    for (qsizetype i = 0; i < m_chipButtons.size() && i < g.chips.size(); ++i)
+        if (m_chipButtons[i])
+            m_chipButtons[i]->setGeometry(g.chips[i].translated(0, top).toAlignedRect());
+    if (m_overlay) {
+        QRectF area = g.actions;
+        if (!g.ideaActions.isEmpty())
+            area = area.united(g.ideaActions);
+        m_overlay->setGeometry(area.translated(0, top).toAlignedRect());
+    }
+}
+
+void TimelineView::openTagPopover(const VersionTag& tag, QAbstractButton* chip)
+{
+    closeTagPopover();
+    m_activeTag = tag.id;
+    const TagPopoverFactory& factory = tagPopoverFactory();
+    if (!factory)
+        return;
+    QPointer<TimelineView> self(this);
+    auto* frame = new TagPopoverFrame(this, [self] {
+        if (self)
+            self->m_activeTag.reset();
+    });
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(1, 1, 1, 1);
+    QPointer<TagPopoverFrame> guard(frame);
+    layout->addWidget(factory(tag, m_project.path, [guard] {
+        if (guard)
+            guard->close();
+    }));
+    frame->adjustSize();
+    // Above the chip, its arrow edge at the bottom.
+    const QPoint anchor = chip->mapToGlobal(QPoint(chip->width() / 2, 0));
+    frame->move(anchor.x() - frame->width() / 2, anchor.y() - frame->height() - 4);
+    m_popover = frame;
+    frame->show();
+}
+
+void TimelineView::closeTagPopover()
+{
+    if (auto* frame = static_cast<TagPopoverFrame*>(m_popover.data())) {
+        frame->dropCallback();
+        frame->close();
+    }
+    m_activeTag.reset();
+}
+
+void TimelineView::ensureLoadMoreButton()
+{
+    const QList<TimelineItem>& items = m_model->items();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].kind != TimelineItem::Kind::loadMore)
+            continue;
+        const QModelIndex index = m_model->index(int(i));
+        if (m_list->indexWidget(index))
+            return;
+        auto* holder = new QWidget;
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(int(TimelineDelegate::sidePadding + m_model->spineWidth()), 12,
+                                int(TimelineDelegate::sidePadding), 12);
+        row->addStretch(1);
+        auto* button = new LoadEarlierButton(holder);
+        row->addWidget(button);
+        row->addStretch(1);
+        GitTooltip::attach(button, QStringLiteral("git log"), QStringLiteral("Load more history from your timeline"),
+                           m_context.hints, m_context.settings);
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            if (m_context.folderWatcher)
+                m_context.folderWatcher->loadMoreCommits();
+        });
+        m_list->setIndexWidget(index, holder);
+        return;
+    }
+}
+
+void TimelineView::startUndo(const CommitEntry& entry)
+{
+    if (m_undoRunning)
+        return;
+    m_undoRunning = true;
+    connect(this, &TimelineView::undoFinished, this, [this] { m_undoRunning = false; }, Qt::SingleShotConnection);
+    undoTask(m_context.folderWatcher, this, m_project.path, entry.fullHash);
+}

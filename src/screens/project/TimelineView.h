@@ -1,0 +1,188 @@
+#pragma once
+#include "design/AppContext.h"
+#include "design/Palette.h"
+#include "design/timeline/TimelineGeometry.h"
+#include "projects/Project.h"
+#include "projects/SettingsChoices.h"
+#include "screens/project/TimelineModel.h"
+
+#include <QListView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class StyledButton;
+class TimelineRefreshBar;
+class TimelineSearchBar;
+class TimelineStatePanel;
+class TimelineView;
+class ProjectView;
+
+// Where the parts of one row lie, relative to the row's top-left corner (x 0 is the graph column's left edge).
+struct TimelineRowGeometry {
+    qreal height = 0;
+    QRectF block;       // the content block with its background
+    QRectF headerLine;  // badge and message
+    QList<QRectF> chips; // one per version tag
+    QRectF infoLine;
+    QRectF description; // the idea's description, when shown
+    QRectF ideaActions; // Keep and Toss, when shown
+    QRectF actions;     // the action buttons, when shown
+};
+
+// Paints the rows of the timeline: each with its share of the lane graph, its dot, its content block, and the
+// day headers, the start card and the space for "Load earlier saves".
+class TimelineDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TimelineDelegate(TimelineView* view);
+
+    // Heights of the hover buttons, measured once from real buttons.
+    void setButtonHeights(qreal ideaRow, qreal actionRow);
+    TimelineRowGeometry rowGeometry(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const;
+    qreal itemHeight(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    using QStyledItemDelegate::sizeHintChanged;
+
+    static constexpr qreal sidePadding = 28;
+
+private:
+    void paintCommit(QPainter& p, const TimelineItem& item, const QRectF& rect, bool hovered, Look look,
+                     const QWidget* w) const;
+    void paintMessage(QPainter& p, const TimelineItem& item, const QRectF& line, const QWidget* w) const;
+
+    TimelineView* m_view;
+    qreal m_ideaButtons = 26;
+    qreal m_actionButtons = 24;
+};
+
+// The list of the timeline: tracks which snapshot row the pointer is over.
+class TimelineListView : public QListView {
+    Q_OBJECT
+public:
+    explicit TimelineListView(QWidget* parent = nullptr);
+
+Q_SIGNALS:
+    void pointerMoved(QPoint viewportPos);
+    void pointerLeft();
+    void widthChanged();
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// The timeline of the project screen: the title row with the search toggle, the search bar, the refresh strip,
+// and the list of snapshots over the lane graph (or its loading, empty or no-match state). Follows the folder
+// watcher; the buttons of the row under the pointer are real buttons on one overlay.
+class TimelineView : public QWidget {
+    Q_OBJECT
+public:
+    TimelineView(AppContext& context, Project project, QWidget* parent = nullptr);
+    ~TimelineView() override;
+
+    // Puts a timeline into the project screen's timeline place, bound to the screen's search toggle, tossed
+    // ideas, stored project and sheets.
+    static TimelineView* attachTo(ProjectView& screen, AppContext& context);
+
+    // ---- state the project screen owns with the timeline
+    bool isSearchOpen() const { return m_searchOpen; }
+    void setSearchOpen(bool open); // closing clears the text and resets the filter
+    // What the toggle and the search shortcut do; by default the timeline opens and closes its own bar.
+    void setSearchToggle(std::function<void()> toggle) { m_toggle = std::move(toggle); }
+    void toggleSearch();
+    QString searchText() const { return m_model->searchText(); }
+    void setSearchText(const QString& text);
+    CommitTypeFilter activeFilter() const { return m_model->filter(); }
+    void setActiveFilter(CommitTypeFilter filter);
+    void setTossedIdeas(QList<TossedIdea> ideas);
+    void setProject(const Project& project);
+
+    // The tag popover's content: built for one tag; it calls `dismiss` when done (after a rename or removal).
+    using TagPopoverFactory =
+        std::function<QWidget*(const VersionTag& tag, const QString& projectFolder, std::function<void()> dismiss)>;
+    static TagPopoverFactory& tagPopoverFactory();
+
+    // ---- what tests and the gallery read
+    TimelineModel* model() const { return m_model; }
+    TimelineListView* list() const { return m_list; }
+    TimelineDelegate* delegate() const { return m_delegate; }
+    TimelineSearchBar* searchBar() const { return m_searchBar; }
+    TimelineRefreshBar* refreshBar() const { return m_refreshBar; }
+    TimelineStatePanel* statePanel() const { return m_state; }
+    QAbstractButton* searchToggle() const { return m_toggleButton; }
+    QWidget* titleRow() const { return m_titleRow; }
+    // The hovered snapshot row's id, or empty.
+    QString hoveredId() const { return m_hoveredId; }
+    void setHoveredRow(int row); // -1: none
+    // The overlay of the hovered row's buttons (null while none shows) and its buttons by object name:
+    // "keep", "toss", "compare", "peek", "goBack", "undo", "markVersion", and "tag:<id>" for the chips.
+    QWidget* actionOverlay() const { return m_overlay; }
+    QList<QAbstractButton*> hoverButtons() const;
+    std::optional<QString> activeTagPopover() const { return m_activeTag; }
+    QWidget* tagPopover() const { return m_popover; }
+    // Row tops in the list's content coordinates, and the graph the rows paint their share of.
+    const TreeRowPositions& positions() const { return m_positions; }
+    const TimelineGraphGeometry& graph() const { return m_graph; }
+    qreal rowTop(int row) const { return m_tops.value(row); }
+    bool isUndoRunning() const { return m_undoRunning; }
+    NamingStyle namingStyle() const;
+    QDateTime projectCreatedAt() const { return m_project.createdAt; }
+
+    // Without a folder watcher in the context (gallery, benchmarks) the timeline shows what it is given.
+    void showInputs(TimelineInputs inputs, bool isLoading = false, bool isRefreshing = false);
+
+Q_SIGNALS:
+    // A row's button asks for a sheet: "peek", "goBack", "keepIdea", "tossIdea", "compare" or "markVersion",
+    // with the row's snapshot.
+    void sheetRequested(const QString& sheet, const std::optional<CommitEntry>& entry);
+    void undoFinished(bool succeeded);
+
+private:
+    void followWatcher();
+    void pullInputs();
+    void refreshState(bool isLoading, bool isRefreshing);
+    void relayoutRows();
+    void pointerMoved(QPoint pos);
+    void placeOverlay();
+    void rebuildOverlay();
+    void openTagPopover(const VersionTag& tag, QAbstractButton* chip);
+    void closeTagPopover();
+    void startUndo(const CommitEntry& entry);
+    void ensureLoadMoreButton();
+
+    AppContext& m_context;
+    Project m_project;
+    QList<TossedIdea> m_tossed;
+    bool m_searchOpen = false;
+    std::function<void()> m_toggle;
+
+    TimelineModel* m_model;
+    TimelineDelegate* m_delegate;
+    QWidget* m_titleRow;
+    QAbstractButton* m_toggleButton;
+    TimelineSearchBar* m_searchBar;
+    TimelineRefreshBar* m_refreshBar;
+    QWidget* m_refreshHolder;
+    TimelineStatePanel* m_state;
+    TimelineListView* m_list;
+
+    QList<qreal> m_tops;
+    TreeRowPositions m_positions;
+    TimelineGraphGeometry m_graph;
+    QString m_hoveredId;
+    QPointer<QWidget> m_overlay;
+    QList<QPointer<QAbstractButton>> m_chipButtons;
+    std::optional<QString> m_activeTag;
+    QPointer<QWidget> m_popover;
+    bool m_undoRunning = false;
+    bool m_loading = false;
+    bool m_refreshing = false;
+};

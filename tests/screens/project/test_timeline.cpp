@@ -1,0 +1,636 @@
+#include "design/AppContext.h"
+#include "design/Buttons.h"
+#include "design/Motion.h"
+#include "git/GitError.h"
+#include "git/GitSnapshot.h"
+#include "monitoring/FolderWatcher.h"
+#include "projects/AppSettings.h"
+#include "screens/project/TimelineBars.h"
+#include "screens/project/TimelineView.h"
+#include "support/AsyncOutcome.h"
+#include "support/GitFixture.h"
+#include "support/TestEnv.h"
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString at(const QString& stamp)
+{
+    return QStringLiteral("GIT_AUTHOR_DATE='%1' GIT_COMMITTER_DATE='%1' ").arg(stamp);
+}
+
+// The snapshot rows the list shows, by message, top to bottom.
+QStringList shownMessages(const TimelineModel& model)
+{
+    QStringList messages;
+    for (const TimelineItem& item : model.items())
+        if (item.kind == TimelineItem::Kind::commit)
+            messages.append(item.row.commit.message);
+    return messages;
+}
+
+bool hasItem(const TimelineModel& model, TimelineItem::Kind kind)
+{
+    for (const TimelineItem& item : model.items())
+        if (item.kind == kind)
+            return true;
+    return false;
+}
+
+QStringList buttonNames(const TimelineView& view)
+{
+    QStringList names;
+    for (QAbstractButton* button : view.hoverButtons())
+        names.append(button->objectName());
+    names.sort();
+    return names;
+}
+
+QAbstractButton* hoverButton(const TimelineView& view, const QString& name)
+{
+    for (QAbstractButton* button : view.hoverButtons())
+        if (button->objectName() == name)
+            return button;
+    return nullptr;
+}
+
+Project projectFor(const GitFixture& repo, bool synced = false)
+{
+    Project project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Shop");
+    project.path = repo.path();
+    project.createdAt = QDateTime::currentDateTime().addDays(-3);
+    project.isSynced = synced;
+    return project;
+}
+
+// A timeline on a real watcher watching `repo`, shown in a window of a desktop size.
+struct Screen {
+    AppObjects objects;
+    std::unique_ptr<TimelineView> view;
+
+    explicit Screen(const GitFixture& repo, bool synced = false)
+    {
+        objects.context().folderWatcher->setIntervals(1h, 100ms);
+        objects.context().folderWatcher->startWatching(repo.path());
+        view = std::make_unique<TimelineView>(objects.context(), projectFor(repo, synced));
+        view->resize(900, 700);
+        view->show();
+    }
+    FolderWatcher& watcher() { return *objects.context().folderWatcher; }
+    bool settled() { return !watcher().isLoading() && !watcher().isRefreshing() && watcher().isWatching(); }
+    void hover(const QString& message)
+    {
+        for (qsizetype i = 0; i < view->model()->items().size(); ++i)
+            if (view->model()->item(int(i)).row.commit.message == message) {
+                view->list()->scrollTo(view->model()->index(int(i)));
+                const QRect rect = view->list()->visualRect(view->model()->index(int(i)));
+                const QPointF pos = rect.topLeft() + QPoint(rect.width() / 2, 8);
+                QMouseEvent move(QEvent::MouseMove, pos, view->list()->viewport()->mapToGlobal(pos), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(view->list()->viewport(), &move);
+                return;
+            }
+        QFAIL(qPrintable(QStringLiteral("no row ") + message));
+    }
+};
+
+// A history with every kind of entry, one tag and a body that holds the word "fix".
+void buildMixedHistory(GitFixture& repo)
+{
+    repo.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("First page"));
+    repo.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("Auto-saved before switching"));
+    repo.commitFile(QStringLiteral("a.txt"), "3\n", QStringLiteral("started exploring: lower case"));
+    repo.git({QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+              QStringLiteral("Menu colours"), QStringLiteral("-m"), QStringLiteral("A FIX for the dark menu")});
+    repo.tag(QStringLiteral("v1.0"), QStringLiteral("First version"));
+    repo.commitFile(QStringLiteral("b.txt"), "x\n", QStringLiteral("Fix login typo"));
+    repo.commitFile(QStringLiteral("a.txt"), "4\n", QStringLiteral("Paused your work before going back"));
+    repo.switchToNew(QStringLiteral("idea/dark-mode"));
+    repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("Started exploring: Dark Mode"));
+    repo.switchTo(QStringLiteral("main"));
+    repo.merge(QStringLiteral("idea/dark-mode"), QStringLiteral("Keep idea: Dark Mode"));
+}
+
+} // namespace
+
+class TimelineTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        Motion::setReduceMotionOverride(true);
+    }
+
+    void filterNames()
+    {
+        for (CommitTypeFilter filter : allCommitTypeFilters())
+            QVERIFY(commitTypeFilterFromString(toString(filter)) == filter);
+        QCOMPARE(toString(CommitTypeFilter::autoSaves), QStringLiteral("Auto-saves"));
+        QVERIFY(!commitTypeFilterFromString(QStringLiteral("saves")));
+        QVERIFY(!commitTypeFilterFromString(QStringLiteral("All ")));
+    }
+
+    void filtersAndSearch_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("filtering");
+        const QString keep = QStringLiteral("Keep idea: Dark Mode");
+        const QString started = QStringLiteral("Started exploring: Dark Mode");
+        const QString paused = QStringLiteral("Paused your work before going back");
+        const QString fix = QStringLiteral("Fix login typo");
+        const QString menu = QStringLiteral("Menu colours");
+        const QString lower = QStringLiteral("started exploring: lower case");
+        const QString autoSaved = QStringLiteral("Auto-saved before switching");
+        const QString first = QStringLiteral("First page");
+        QTest::newRow("all") << "All" << "" << QStringList{keep, started, paused, fix, menu, lower, autoSaved, first}
+                             << false;
+        QTest::newRow("spaces only") << "All" << " \t " << QStringList{keep, started, paused, fix, menu, lower,
+                                                                      autoSaved, first} << false;
+        QTest::newRow("saves") << "Saves" << "" << QStringList{fix, menu, lower, first} << true;
+        QTest::newRow("ideas") << "Ideas" << "" << QStringList{keep, started} << true;
+        QTest::newRow("auto-saves") << "Auto-saves" << "" << QStringList{paused, autoSaved} << true;
+        QTest::newRow("versions") << "Versions" << "" << QStringList{menu} << true;
+        QTest::newRow("FIX in message or body") << "All" << "FIX" << QStringList{fix, menu} << true;
+        QTest::newRow("fix with spaces") << "All" << "  fix\t" << QStringList{fix, menu} << true;
+        QTest::newRow("ideas and a search") << "Ideas" << "keep" << QStringList{keep} << true;
+        QTest::newRow("nothing matches") << "All" << "zebra" << QStringList{} << true;
+    }
+
+    void filtersAndSearch()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, filtering);
+        GitFixture repo;
+        buildMixedHistory(repo);
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 8, 20000);
+        QAbstractItemModelTester tester(screen.view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        screen.view->setSearchOpen(true);
+        QTest::mouseClick(screen.view->searchBar()->chips().at(int(*commitTypeFilterFromString(filter))),
+                          Qt::LeftButton);
+        QTest::keyClicks(screen.view->searchBar()->field(), search);
+        QVERIFY(screen.view->activeFilter() == *commitTypeFilterFromString(filter));
+        QCOMPARE(screen.view->model()->isFiltering(), filtering);
+        // The rows keep the watcher's order.
+        QStringList inLogOrder;
+        for (const CommitEntry& entry : screen.watcher().commitLog())
+            if (expected.contains(entry.message))
+                inLogOrder.append(entry.message);
+        QCOMPARE(inLogOrder.size(), expected.size());
+        QCOMPARE(shownMessages(*screen.view->model()), inLogOrder);
+        const bool noMatch = expected.isEmpty();
+        QCOMPARE(screen.view->statePanel()->isVisible(), noMatch);
+        QCOMPARE(screen.view->list()->isVisible(), !noMatch);
+        if (noMatch)
+            QCOMPARE(screen.view->statePanel()->texts(),
+                     (QStringList{QStringLiteral("No matching entries"), QStringLiteral("Try a different search or filter.")}));
+        // Filtering hides the start card and gives no row the newest mark.
+        QCOMPARE(hasItem(*screen.view->model(), TimelineItem::Kind::projectStarted), !filtering);
+        for (const TimelineItem& item : screen.view->model()->items())
+            if (item.kind == TimelineItem::Kind::commit && filtering)
+                QVERIFY(!item.isLatest && !item.offersUndo);
+
+        // Close clears both and brings every row back.
+        QTest::mouseClick(screen.view->searchToggle(), Qt::LeftButton);
+        QVERIFY(!screen.view->isSearchOpen());
+        QCOMPARE(screen.view->searchText(), QString());
+        QVERIFY(screen.view->activeFilter() == CommitTypeFilter::all);
+        QCOMPARE(shownMessages(*screen.view->model()).size(), 8);
+        QTest::mouseClick(screen.view->searchToggle(), Qt::LeftButton);
+        QCOMPARE(screen.view->searchBar()->field()->text(), QString());
+    }
+
+    void searchComparesCanonicalForms_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("matches");
+        const QString composed = QStringLiteral("Caf\u00E9 menu");
+        const QString decomposed = QStringLiteral("Cafe\u0301 menu");
+        QTest::newRow("composed text, decomposed search") << composed << QStringLiteral("cafe\u0301") << true;
+        QTest::newRow("decomposed text, composed search") << decomposed << QStringLiteral("CAF\u00C9") << true;
+        QTest::newRow("no accent is another word") << composed << QStringLiteral("cafe ") << false;
+        QTest::newRow("lower-case Greek") << QStringLiteral("\u039C\u0395\u039D\u039F\u03A5") << QStringLiteral("\u03BC\u03B5\u03BD")
+                                          << true;
+    }
+
+    void searchComparesCanonicalForms()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, search);
+        QFETCH(bool, matches);
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", message);
+        repo.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("Other"));
+        AppObjects objects;
+        QCoro::waitFor(objects.context().folderWatcher->loadAll());
+        objects.context().folderWatcher->startWatching(repo.path());
+        QTRY_VERIFY_WITH_TIMEOUT(objects.context().folderWatcher->commitLog().size() == 2, 20000);
+        const QList<CommitEntry> log = objects.context().folderWatcher->commitLog();
+        const QList<CommitEntry> kept = filteredLog(log, CommitTypeFilter::all, search, {});
+        QCOMPARE(kept.size(), matches ? 1 : 0);
+        if (matches)
+            QCOMPARE(kept.first().message.normalized(QString::NormalizationForm_C),
+                     message.normalized(QString::NormalizationForm_C));
+    }
+
+    void searchMarking_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QList<qsizetype>>("starts");
+        QTest::newRow("other case") << "Readme" << "READ" << QList<qsizetype>{0};
+        QTest::newRow("no overlap") << "aaaa" << "aa" << QList<qsizetype>{0, 2};
+        QTest::newRow("every occurrence") << "fix the fix" << " fix " << QList<qsizetype>{0, 8};
+        QTest::newRow("absent") << "Menu" << "zebra" << QList<qsizetype>{};
+        QTest::newRow("empty search") << "Menu" << "" << QList<qsizetype>{};
+    }
+
+    void searchMarking()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, search);
+        QFETCH(QList<qsizetype>, starts);
+        const TimelineQuery query(search);
+        QList<qsizetype> found;
+        for (const auto& [start, length] : query.occurrences(TimelineQuery::nfc(message))) {
+            found.append(start);
+            QCOMPARE(length, query.text().size());
+        }
+        QCOMPARE(found, starts);
+    }
+
+    // The marked letters are drawn in the accent colour; without a search the message has none of it.
+    void markingIsPainted()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("Readme wording"));
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, 20000);
+        auto accentPixels = [&] {
+            QCoreApplication::processEvents(); // the list lays its rows out
+            const int row = screen.view->model()->rowOf(screen.watcher().commitLog().first().id);
+            const QRect rect = screen.view->list()->visualRect(screen.view->model()->index(row));
+            // The message line, right of the graph column (the newest row's dot is drawn in the accent colour).
+            const int left = int(TimelineDelegate::sidePadding + screen.view->model()->spineWidth() + 8);
+            const QImage image = screen.view->list()->viewport()->grab(rect.adjusted(left, 0, 0, 0)).toImage();
+            const QColor accent = Palette::accent.resolve(Look::light);
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (std::abs(c.red() - accent.red()) < 12 && std::abs(c.green() - accent.green()) < 12
+                        && std::abs(c.blue() - accent.blue()) < 12)
+                        ++count;
+                }
+            return count;
+        };
+        QCOMPARE(accentPixels(), 0);
+        screen.view->setSearchOpen(true);
+        screen.view->setSearchText(QStringLiteral("READ"));
+        QVERIFY(accentPixels() > 10);
+    }
+
+    void emptyAndLoadingStates()
+    {
+        GitFixture repo;
+        Screen screen(repo);
+        screen.objects.context().settings->setNamingStyle(NamingStyle::git);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled(), 20000);
+        QVERIFY(screen.view->statePanel()->isVisible());
+        QCOMPARE(screen.view->statePanel()->mode(), TimelineStatePanel::Mode::empty);
+        QCOMPARE(screen.view->statePanel()->texts().first(), QStringLiteral("No commits yet"));
+        screen.objects.context().settings->setNamingStyle(NamingStyle::vimbo);
+        QCOMPARE(screen.view->statePanel()->texts().first(), QStringLiteral("No timeline yet"));
+        QVERIFY(!screen.view->titleRow()->isVisible());
+        QVERIFY(!screen.view->list()->isVisible());
+        // A search left open still shows its bar.
+        screen.view->setSearchOpen(true);
+        QVERIFY(screen.view->searchBar()->isVisible());
+
+        // Loading shows the spinner even over an older log.
+        TimelineView shown(screen.objects.context(), projectFor(repo));
+        AppContext bare;
+        TimelineView offline(bare, projectFor(repo));
+        TimelineInputs inputs;
+        CommitEntry entry;
+        entry.id = QStringLiteral("abc1234");
+        entry.message = QStringLiteral("Old");
+        entry.date = QDateTime::currentDateTime();
+        inputs.commitLog = {entry};
+        offline.showInputs(inputs, true, false);
+        QCOMPARE(offline.statePanel()->mode(), TimelineStatePanel::Mode::loading);
+        QVERIFY(!offline.statePanel()->isHidden());
+        QVERIFY(offline.list()->isHidden());
+        offline.showInputs(inputs, false, true);
+        QVERIFY(offline.list()->isHidden() == false);
+        QVERIFY(!offline.refreshBar()->parentWidget()->isHidden());
+    }
+
+    void pagingUntilTheEnd()
+    {
+        GitFixture repo;
+        repo.sh(QStringLiteral("for i in $(seq 1 120); do git commit -q --allow-empty -m \"Save $i\"; done"));
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, 20000);
+        QAbstractItemModelTester tester(screen.view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        for (int loaded : {100, 120}) {
+            QVERIFY(hasItem(*screen.view->model(), TimelineItem::Kind::loadMore));
+            QVERIFY(hasItem(*screen.view->model(), TimelineItem::Kind::projectStarted));
+            auto* button = screen.view->list()->findChild<QAbstractButton*>(QStringLiteral("loadEarlierSaves"));
+            QVERIFY(button);
+            QCOMPARE(button->text(), QStringLiteral("Load earlier saves"));
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(screen.watcher().commitLog().size(), loaded, 20000);
+            QTRY_COMPARE(shownMessages(*screen.view->model()).size(), loaded);
+        }
+        QTRY_VERIFY(!hasItem(*screen.view->model(), TimelineItem::Kind::loadMore));
+        QCOMPARE(shownMessages(*screen.view->model()).first(), QStringLiteral("Save 120"));
+        QCOMPARE(shownMessages(*screen.view->model()).last(), QStringLiteral("Save 1"));
+        // The graph's spine closes at the start card.
+        QVERIFY(screen.view->positions().contains(projectStartedRowId));
+        QVERIFY(screen.view->graph().spine.has_value());
+    }
+
+    void dateHeaders()
+    {
+        GitFixture repo;
+        repo.sh(at(QStringLiteral("2021-03-04T10:00:00")) + QStringLiteral("git commit -q --allow-empty -m One"));
+        repo.sh(at(QStringLiteral("2021-03-04T11:00:00")) + QStringLiteral("git commit -q --allow-empty -m Two"));
+        repo.sh(at(QStringLiteral("2021-05-01T11:00:00")) + QStringLiteral("git commit -q --allow-empty -m Three"));
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
+        QStringList sequence;
+        for (const TimelineItem& item : screen.view->model()->items())
+            if (item.kind == TimelineItem::Kind::dateHeader)
+                sequence.append(QStringLiteral("[") + item.label + QStringLiteral("]"));
+            else if (item.kind == TimelineItem::Kind::commit)
+                sequence.append(item.row.commit.message);
+        QCOMPARE(sequence, (QStringList{QStringLiteral("[May 1, 2021]"), QStringLiteral("Three"),
+                                        QStringLiteral("[Mar 4, 2021]"), QStringLiteral("Two"), QStringLiteral("One")}));
+    }
+
+    void hoverActions_data()
+    {
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("naming");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("labels");
+        const QStringList plain{"goBack", "markVersion", "peek"};
+        QTest::newRow("regular, friendly") << "main" << "Menu colours" << int(NamingStyle::vimbo) << plain
+                                           << QStringList{"Peek", "Go back to this", "Mark as version"};
+        QTest::newRow("regular, git words") << "main" << "Menu colours" << int(NamingStyle::git) << plain
+                                            << QStringList{"View Diff", "Revert to this", "Create tag"};
+        QTest::newRow("newest save offers undo") << "main" << "Keep idea: Dark Mode" << int(NamingStyle::git)
+                                                 << QStringList{"compare", "goBack", "markVersion", "peek", "undo"}
+                                                 << QStringList{"Compare", "View Diff", "Revert to this",
+                                                                "Reset last commit (soft)", "Create tag"};
+        QTest::newRow("tagged snapshot: no mark") << "main" << "Fix login typo" << int(NamingStyle::vimbo)
+                                                  << QStringList{"goBack", "peek", "tag:v1.0"}
+                                                  << QStringList{"Peek", "Go back to this"};
+        QTest::newRow("idea start on main") << "main" << "Started exploring: Dark Mode" << int(NamingStyle::vimbo)
+                                            << QStringList{"compare", "goBack", "markVersion", "peek"}
+                                            << QStringList{"Compare", "Peek", "Go back to this", "Mark as version"};
+        QTest::newRow("idea start on the idea") << "idea/dark-mode" << "Started exploring: Dark Mode"
+                                                << int(NamingStyle::vimbo)
+                                                << QStringList{"compare", "goBack", "keep", "markVersion", "peek", "toss",
+                                                               "undo"}
+                                                << QStringList{"Keep", "Toss", "Compare", "Peek", "Go back to this",
+                                                               "Undo last save", "Mark as version"};
+        QTest::newRow("auto-save: nothing") << "main" << "Auto-saved before switching" << int(NamingStyle::vimbo)
+                                            << QStringList{} << QStringList{};
+    }
+
+    void hoverActions()
+    {
+        QFETCH(QString, branch);
+        QFETCH(QString, message);
+        QFETCH(int, naming);
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, labels);
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("Auto-saved before switching"));
+        repo.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("Menu colours"));
+        repo.commitFile(QStringLiteral("b.txt"), "x\n", QStringLiteral("Fix login typo"));
+        repo.tag(QStringLiteral("v1.0"), QStringLiteral("First version"));
+        repo.switchToNew(QStringLiteral("idea/dark-mode"));
+        repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("Started exploring: Dark Mode"));
+        repo.switchTo(QStringLiteral("main"));
+        repo.merge(QStringLiteral("idea/dark-mode"), QStringLiteral("Keep idea: Dark Mode"));
+        repo.switchTo(branch);
+        Screen screen(repo);
+        screen.objects.context().settings->setNamingStyle(NamingStyle(naming));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 5
+                                     && screen.watcher().currentBranch() == branch,
+                                 20000);
+        screen.hover(message);
+        QCOMPARE(screen.view->hoveredId().isEmpty(), false);
+        QCOMPARE(buttonNames(*screen.view), buttons);
+        QStringList shownLabels;
+        if (screen.view->actionOverlay())
+            for (auto* button : screen.view->actionOverlay()->findChildren<StyledButton*>())
+                shownLabels.append(button->text());
+        QCOMPARE(shownLabels, labels);
+        // Every action button carries its git command.
+        if (QAbstractButton* peek = hoverButton(*screen.view, QStringLiteral("peek"))) {
+            const QString id = screen.view->model()->item(screen.view->model()->rowOf(screen.view->hoveredId())).row.id;
+            QCOMPARE(peek->property("gitTerm").toString(), QStringLiteral("git diff ") + id + QStringLiteral("~1 ") + id);
+            // Pressing asks for the peek sheet with the row's snapshot.
+            QSignalSpy requests(screen.view.get(), &TimelineView::sheetRequested);
+            QTest::mouseClick(peek, Qt::LeftButton);
+            QCOMPARE(requests.size(), 1);
+            QCOMPARE(requests.first().at(0).toString(), QStringLiteral("peek"));
+        }
+        // The row grew to hold its buttons; leaving the list takes them away.
+        QTest::mouseMove(screen.view->titleRow());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(screen.view->list()->viewport(), &leave);
+        QVERIFY(screen.view->hoverButtons().isEmpty());
+    }
+
+    // The timeline lists every branch, so the newest row can be another branch's tip: undo is offered on the
+    // checked-out branch's own tip, and git is asked again right before the branch moves.
+    void undoOnlyOnTheCheckedOutTip()
+    {
+        GitFixture repo;
+        repo.sh(at(QStringLiteral("2024-01-01T10:00:00")) + QStringLiteral("git commit -q --allow-empty -m Base"));
+        repo.sh(at(QStringLiteral("2024-01-02T10:00:00")) + QStringLiteral("git commit -q --allow-empty -m 'Main tip'"));
+        repo.sh(QStringLiteral("git switch -q -c idea/later HEAD~1 && ") + at(QStringLiteral("2024-01-03T10:00:00"))
+                + QStringLiteral("git commit -q --allow-empty -m 'Started exploring: Later' && git switch -q main"));
+        const QString mainTip = repo.head();
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
+        QCOMPARE(shownMessages(*screen.view->model()).first(), QStringLiteral("Started exploring: Later"));
+        QStringList offering;
+        for (const TimelineItem& item : screen.view->model()->items())
+            if (item.offersUndo)
+                offering.append(item.row.commit.message);
+        QCOMPARE(offering, QStringList{QStringLiteral("Main tip")});
+
+        // Someone saves behind the screen's back: the button still shows, but git refuses to move the branch.
+        screen.hover(QStringLiteral("Main tip"));
+        QAbstractButton* undo = hoverButton(*screen.view, QStringLiteral("undo"));
+        QVERIFY(undo);
+        repo.commitEmpty(QStringLiteral("Outside save"));
+        const QString outside = repo.head();
+        QSignalSpy finished(screen.view.get(), &TimelineView::undoFinished);
+        QTest::mouseClick(undo, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QCOMPARE(finished.first().first().toBool(), false);
+        QCOMPARE(repo.head(), outside);
+        QVERIFY(!screen.watcher().isPaused());
+
+        // On the current tip it moves the branch back and keeps the work as unsaved changes.
+        repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), mainTip});
+        repo.write(QStringLiteral("w.txt"), "w\n");
+        repo.commit(QStringLiteral("Work"));
+        QCoro::waitFor(screen.watcher().refreshAll());
+        QTRY_VERIFY_WITH_TIMEOUT(shownMessages(*screen.view->model()).contains(QStringLiteral("Work")), 20000);
+        screen.hover(QStringLiteral("Work"));
+        undo = hoverButton(*screen.view, QStringLiteral("undo"));
+        QVERIFY(undo);
+        QTest::mouseClick(undo, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
+        QCOMPARE(finished.last().first().toBool(), true);
+        QCOMPARE(repo.head(), mainTip);
+        QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QStringLiteral("A  w.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shownMessages(*screen.view->model()).contains(QStringLiteral("Work")), 20000);
+        QVERIFY(!screen.watcher().isPaused());
+    }
+
+    void noUndoForSharedProjects()
+    {
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("One"));
+        repo.commitEmpty(QStringLiteral("Two"));
+        Screen screen(repo, true);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2, 20000);
+        for (const TimelineItem& item : screen.view->model()->items())
+            QVERIFY(!item.offersUndo);
+        screen.hover(QStringLiteral("Two"));
+        QVERIFY(!hoverButton(*screen.view, QStringLiteral("undo")));
+        QVERIFY(hoverButton(*screen.view, QStringLiteral("peek")));
+    }
+
+    void undoRefusesAMovedOrDetachedHead()
+    {
+        GitFixture repo;
+        const QString first = repo.commitEmpty(QStringLiteral("One"));
+        const QString second = repo.commitEmpty(QStringLiteral("Two"));
+        auto undo = [&](const QString& hash) {
+            const auto outcome = runTask(GitService::undoSnapshotIfHead(hash, repo.path()));
+            if (!outcome.ok())
+                [&] { QVERIFY(outcome.errorAs<GitError>()); }();
+            return outcome.ok();
+        };
+        QVERIFY(!undo(first));                    // not the tip
+        QVERIFY(!undo(QStringLiteral("--all")));  // not a hash
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--detach"), second});
+        QVERIFY(!undo(second));                   // no branch checked out
+        repo.switchTo(QStringLiteral("main"));
+        QVERIFY(undo(second));
+        QCOMPARE(repo.head(), first);
+        QVERIFY(!undo(first));                    // the first snapshot has nothing before it
+        QCOMPARE(repo.head(), first);
+    }
+
+    void tagChipsAndPopover()
+    {
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("One"));
+        repo.tag(QStringLiteral("v1"), QStringLiteral("First"));
+        repo.tag(QStringLiteral("launch"), QStringLiteral("Launch"));
+        repo.commitEmpty(QStringLiteral("Two"));
+        QPointer<QLabel> content;
+        std::function<void()> dismiss;
+        TimelineView::tagPopoverFactory() = [&](const VersionTag& tag, const QString& folder, std::function<void()> done) {
+            content = new QLabel(tag.name + QStringLiteral(" in ") + folder);
+            dismiss = std::move(done);
+            return content.data();
+        };
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2
+                                     && screen.watcher().tags().size() == 2,
+                                 20000);
+        const int row = screen.view->model()->rowOf(screen.watcher().commitLog().at(1).id);
+        QStringList names;
+        for (const VersionTag& tag : screen.view->model()->item(row).tags)
+            names.append(tag.name);
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(QSet<QString>(names.begin(), names.end()), (QSet<QString>{QStringLiteral("v1"), QStringLiteral("launch")}));
+
+        screen.hover(QStringLiteral("One"));
+        QAbstractButton* chip = hoverButton(*screen.view, QStringLiteral("tag:v1"));
+        QVERIFY(chip);
+        QCOMPARE(chip->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QCOMPARE(screen.view->activeTagPopover(), QStringLiteral("v1"));
+        QVERIFY(content);
+        QCOMPARE(content->text(), QStringLiteral("v1 in ") + repo.path());
+        // Another chip moves the popover to its tag.
+        QTest::mouseClick(hoverButton(*screen.view, QStringLiteral("tag:launch")), Qt::LeftButton);
+        QCOMPARE(screen.view->activeTagPopover(), QStringLiteral("launch"));
+        dismiss();
+        QTRY_COMPARE(screen.view->activeTagPopover(), std::nullopt);
+        TimelineView::tagPopoverFactory() = nullptr;
+    }
+
+    void searchBarFocusAndClear()
+    {
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("One"));
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, 20000);
+        QVERIFY(QTest::qWaitForWindowActive(screen.view.get()));
+        QCOMPARE(screen.view->searchToggle()->text(), QStringLiteral("Search"));
+        QTest::mouseClick(screen.view->searchToggle(), Qt::LeftButton);
+        QCOMPARE(screen.view->searchToggle()->text(), QStringLiteral("Close"));
+        QTRY_VERIFY(screen.view->searchBar()->field()->hasFocus());
+        QCOMPARE(screen.view->searchBar()->field()->placeholderText(), QStringLiteral("Search timeline..."));
+        QVERIFY(screen.view->searchBar()->clearButton()->isHidden());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("o"));
+        QCOMPARE(screen.view->searchText(), QStringLiteral("o"));
+        QVERIFY(!screen.view->searchBar()->clearButton()->isHidden());
+        QTest::mouseClick(screen.view->searchBar()->clearButton(), Qt::LeftButton);
+        QCOMPARE(screen.view->searchText(), QString());
+        QVERIFY(screen.view->searchBar()->clearButton()->isHidden());
+        // Exactly one chip is highlighted: the active filter's.
+        QTest::mouseClick(screen.view->searchBar()->chips().at(2), Qt::LeftButton);
+        int checked = 0;
+        for (FilterChip* chip : screen.view->searchBar()->chips())
+            checked += chip->isChecked() ? 1 : 0;
+        QCOMPARE(checked, 1);
+        QVERIFY(screen.view->searchBar()->chips().at(2)->isChecked());
+    }
+
+    void refreshBarPulsesUnderReducedMotion()
+    {
+        TimelineRefreshBar bar;
+        bar.show();
+        QVERIFY(bar.isPulsing());
+        QTRY_VERIFY(bar.phase() > 0.05);
+        bar.hide();
+        QVERIFY(!bar.isPulsing());
+    }
+};
+
+QTEST_MAIN(TimelineTest)
+#include "test_timeline.moc"
