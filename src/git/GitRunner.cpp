@@ -1,6 +1,6 @@
 #include "git/GitRunner.h"
 
-#include "git/ChildProcess.h"
+#include "platform/ChildProcess.h"
 #include "git/GitError.h"
 
 #include <sys/stat.h>

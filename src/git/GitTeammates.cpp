@@ -1,5 +1,6 @@
 #include "git/GitTeammates.h"
 
+#include "git/GitChecks.h"
 #include "git/GitError.h"
 #include "git/GitRemote.h"
 #include "git/GitText.h"
@@ -48,6 +49,36 @@ QCoro::Task<QList<TeammateRow>> teammateCopies(QString folder)
         co_return QList<TeammateRow>{};
     }
     co_return parseTeammateRows(output);
+}
+
+namespace {
+QCoro::Task<bool> refExists(QString ref, QString folder)
+{
+    try {
+        co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                         QStringLiteral("--end-of-options"), ref},
+                        folder);
+    } catch (const GitError&) {
+        co_return false;
+    }
+    co_return true;
+}
+} // namespace
+
+QCoro::Task<void> switchToTeammateCopy(QString name, QString folder)
+{
+    if (!isValidRefName(name))
+        throw GitError::invalidInput(QStringLiteral("Invalid branch name"));
+    if (co_await refExists(QStringLiteral("refs/heads/") + name, folder)) {
+        co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--"), name}, folder);
+        co_return;
+    }
+    const QString remote = QStringLiteral("origin/") + name;
+    if (!co_await refExists(QStringLiteral("refs/remotes/") + remote, folder))
+        throw GitError::invalidInput(QString::fromUtf8(teammateCopyMissing));
+    co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--track"), QStringLiteral("-c"), name,
+                             QStringLiteral("--"), remote},
+                            folder);
 }
 
 } // namespace GitService

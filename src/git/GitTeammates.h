@@ -23,6 +23,15 @@ QCoro::Task<void> fetchTeammates(QString folder, QString remoteURL, QString toke
 // The remote-tracking branches under refs/remotes/origin/, in git's order. Never fails.
 QCoro::Task<QList<TeammateRow>> teammateCopies(QString folder);
 
+// What a teammate's copy that is no longer in the cloud copy is told with.
+inline constexpr const char* teammateCopyMissing =
+    "That teammate\u2019s copy is no longer in the cloud copy. Check for teammates\u2019 copies again.";
+
+// Switches to the local branch `name` when there is one; otherwise creates it from origin/<name>, tracking it.
+// Throws GitError::invalidInput for a rejected name, GitError::invalidInput(teammateCopyMissing) when
+// origin/<name> doesn't exist, or the run's GitError.
+QCoro::Task<void> switchToTeammateCopy(QString name, QString folder);
+
 // The rows of git's for-each-ref output: full ref name, tip, author, date, each ended by a NUL.
 QList<TeammateRow> parseTeammateRows(const QString& output);
 

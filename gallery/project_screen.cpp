@@ -1,0 +1,117 @@
+// The project screen's frame and header in each state of a real repository, made in a temporary folder.
+#include "Gallery.h"
+
+#include "design/AppContext.h"
+#include "monitoring/FolderWatcher.h"
+#include "screens/project/ProjectView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+// Runs git in `folder` with a fixed identity, outside any user configuration.
+void git(const QString& folder, const QStringList& args)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+    env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
+    env.insert(QStringLiteral("GIT_AUTHOR_NAME"), QStringLiteral("Sam Rivers"));
+    env.insert(QStringLiteral("GIT_AUTHOR_EMAIL"), QStringLiteral("sam@example.org"));
+    env.insert(QStringLiteral("GIT_COMMITTER_NAME"), QStringLiteral("Sam Rivers"));
+    env.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QStringLiteral("sam@example.org"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main")}
+                                             + args);
+    process.waitForFinished(30000);
+}
+
+void write(const QString& folder, const QString& name, const QByteArray& text)
+{
+    QFile file(QDir(folder).filePath(name));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+}
+
+void commit(const QString& folder, const QString& name, const QByteArray& text, const QString& message)
+{
+    write(folder, name, text);
+    git(folder, {QStringLiteral("add"), QStringLiteral("-A")});
+    git(folder, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message});
+}
+
+enum class State { empty, commits, detached, merge, paused };
+
+QWidget* projectScreen(const GalleryContext& c, State state)
+{
+    auto* folder = new QTemporaryDir; // lives for the whole run
+    const QString path = folder->path();
+    git(path, {QStringLiteral("init"), QStringLiteral("-q")});
+    if (state != State::empty) {
+        commit(path, QStringLiteral("index.html"), "<h1>Garden</h1>\n", QStringLiteral("First page"));
+        commit(path, QStringLiteral("index.html"), "<h1>Garden Planner</h1>\n", QStringLiteral("Better title"));
+        git(path, {QStringLiteral("branch"), QStringLiteral("idea/dark-mode")});
+        git(path, {QStringLiteral("branch"), QStringLiteral("release/spring-launch")});
+    }
+    if (state == State::commits)
+        write(path, QStringLiteral("style.css"), "body { color: green; }\n");
+    if (state == State::detached)
+        git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--detach"), QStringLiteral("HEAD~1")});
+    if (state == State::merge) {
+        git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("idea/dark-mode")});
+        commit(path, QStringLiteral("index.html"), "<h1>Dark Garden</h1>\n", QStringLiteral("Dark title"));
+        git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+        commit(path, QStringLiteral("index.html"), "<h1>Light Garden</h1>\n", QStringLiteral("Light title"));
+        git(path, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("idea/dark-mode")});
+    }
+    if (state == State::paused) {
+        write(path, QStringLiteral("index.html"), "<h1>Work in progress</h1>\n");
+        git(path, {QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-m"),
+                   QStringLiteral("VimboKelve auto-stash")});
+    }
+
+    auto* objects = new AppObjects(qApp);
+    AppContext& context = objects->context();
+    context.settings = c.settings;
+    context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::milliseconds(100));
+    context.folderWatcher->startWatching(path);
+    while (context.folderWatcher->isLoading() || context.folderWatcher->isRefreshing())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoro::waitFor(context.folderWatcher->refreshStatus());
+
+    Project project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Garden Planner");
+    project.path = path;
+    if (state == State::commits || state == State::merge) {
+        project.isSynced = true;
+        project.remoteURL = QStringLiteral("https://github.com/sam/garden-planner.git");
+    }
+    auto* page = new QWidget;
+    page->setFixedSize(1100, 200);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new ProjectView(context, project, page);
+    view->showActionError(state == State::paused
+                              ? QStringLiteral("Couldn\u2019t pick your work back up. Your changes and the saved work "
+                                               "touch the same lines.")
+                              : QString());
+    layout->addWidget(view);
+    return page;
+}
+
+VK_GALLERY_PAGE("project-screen-no-commits", [](const GalleryContext& c) { return projectScreen(c, State::empty); });
+VK_GALLERY_PAGE("project-screen-changes", [](const GalleryContext& c) { return projectScreen(c, State::commits); });
+VK_GALLERY_PAGE("project-screen-old-version",
+                [](const GalleryContext& c) { return projectScreen(c, State::detached); });
+VK_GALLERY_PAGE("project-screen-merge", [](const GalleryContext& c) { return projectScreen(c, State::merge); });
+VK_GALLERY_PAGE("project-screen-paused-work", [](const GalleryContext& c) { return projectScreen(c, State::paused); });
+
+} // namespace

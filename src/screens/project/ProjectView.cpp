@@ -1,0 +1,472 @@
+#include "screens/project/ProjectView.h"
+
+#include "design/Icons.h"
+#include "design/Palette.h"
+#include "design/Typography.h"
+#include "git/GitIdeas.h"
+#include "git/GitRemote.h"
+#include "git/GitSafety.h"
+#include "git/GitTeammates.h"
+#include "monitoring/FolderWatcher.h"
+#include "projects/AppEvents.h"
+#include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+#include "screens/project/ProjectHeaderView.h"
+#include "services/PullRequestProviders.h"
+#include "services/UserFacingMessage.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QShowEvent>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int appearDelayMs = 100;
+
+const QString switchFailed = QStringLiteral("Couldn\u2019t switch versions. ");
+const QString pickUpFailed = QStringLiteral("Couldn\u2019t pick your work back up. ");
+
+bool isString(const QVariant& value)
+{
+    return value.metaType() == QMetaType::fromType<QString>();
+}
+
+// Pause the watcher, run one git operation, clear the pause and restart polling; reload after a success (and
+// after any pick-up). The screen is reached only through `view`, checked after the work.
+QCoro::Task<> versionActionTask(QPointer<ProjectView> view, QPointer<FolderWatcher> watcher, QString folder,
+                                int action, QString name)
+{
+    enum { switchBranch, makeLocalCopy, pickBackUp };
+    co_await watcher->pauseAndWait();
+    std::optional<QString> failure;
+    try {
+        if (action == switchBranch)
+            co_await GitService::switchBranch(name, folder);
+        else if (action == makeLocalCopy)
+            co_await GitService::switchToTeammateCopy(name, folder);
+        else
+            co_await GitService::restoreStash(folder);
+    } catch (const std::exception& error) {
+        failure = userFacingMessage(error);
+    } catch (...) {
+        failure = userFacingMessage(std::current_exception());
+    }
+    if (!watcher)
+        co_return;
+    if (action == pickBackUp && !failure)
+        watcher->recordStashedWork(false);
+    if (!failure || action == pickBackUp)
+        watcher->refreshAll();
+    watcher->resume();
+    if (!view)
+        co_return;
+    view->showActionError(failure ? (action == pickBackUp ? pickUpFailed : switchFailed) + *failure : QString());
+}
+
+QCoro::Task<> loadPullRequestsTask(QPointer<ProjectView> view, std::shared_ptr<PullRequestProviding> provider)
+{
+    QList<PullRequest> list;
+    try {
+        list = co_await provider->fetchOpenPullRequests();
+    } catch (...) {
+        co_return; // the list stays as it was
+    }
+    if (view)
+        view->setPullRequests(list);
+}
+
+// A row on the danger tint, like the banners.
+class TintedRow : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Palette::dangerSubtle.in(this));
+    }
+};
+
+} // namespace
+
+ProjectView::ProjectView(AppContext& context, Project project, QWidget* parent)
+    : QWidget(parent), m_context(context), m_project(std::move(project))
+{
+    setObjectName(QStringLiteral("projectView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_header = new ProjectHeaderView(m_context.settings, m_context.hints, this);
+    column->addWidget(m_header);
+
+    m_errorRow = new TintedRow(this);
+    m_errorRow->setObjectName(QStringLiteral("actionErrorRow"));
+    auto* errorLine = new QHBoxLayout(m_errorRow);
+    errorLine->setContentsMargins(20, 10, 20, 10);
+    errorLine->setSpacing(10);
+    errorLine->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 13, Palette::danger, m_errorRow));
+    m_errorText = new QLabel(m_errorRow);
+    m_errorText->setObjectName(QStringLiteral("actionError"));
+    m_errorText->setTextFormat(Qt::PlainText);
+    m_errorText->setWordWrap(true);
+    m_errorText->setFont(Typography::caption.font());
+    errorLine->addWidget(m_errorText, 1);
+    auto* dismiss = new QToolButton(m_errorRow);
+    dismiss->setObjectName(QStringLiteral("dismissActionError"));
+    dismiss->setAutoRaise(true);
+    dismiss->setCursor(Qt::PointingHandCursor);
+    dismiss->setToolTip(QStringLiteral("Dismiss"));
+    dismiss->setIconSize(QSize(10, 10));
+    dismiss->setIcon(Icons::icon(QStringLiteral("xmark")));
+    connect(dismiss, &QToolButton::clicked, this, [this] { showActionError({}); });
+    errorLine->addWidget(dismiss);
+    m_errorRow->hide();
+    column->addWidget(m_errorRow);
+
+    m_bannerSlot = new QVBoxLayout;
+    m_suggestionSlot = new QVBoxLayout;
+    m_timelineSlot = new QVBoxLayout;
+    for (QVBoxLayout* slot : {m_bannerSlot, m_suggestionSlot, m_timelineSlot}) {
+        slot->setContentsMargins(0, 0, 0, 0);
+        slot->setSpacing(0);
+    }
+    column->addLayout(m_bannerSlot);
+    column->addLayout(m_suggestionSlot);
+    column->addLayout(m_timelineSlot, 1);
+
+    connect(m_header, &ProjectHeaderView::kelveItClicked, this, [this] { presentSheet(ProjectSheet::kelveIt); });
+    connect(m_header, &ProjectHeaderView::tryIdeaClicked, this, [this] { presentSheet(ProjectSheet::tryIdea); });
+    connect(m_header, &ProjectHeaderView::keepIdeaClicked, this, [this] { presentSheet(ProjectSheet::keepIdea); });
+    connect(m_header, &ProjectHeaderView::tossIdeaClicked, this, [this] { presentSheet(ProjectSheet::tossIdea); });
+    connect(m_header, &ProjectHeaderView::backupRequested, this, [this] { presentSheet(ProjectSheet::backup); });
+    connect(m_header, &ProjectHeaderView::publishRequested, this, [this] { presentSheet(ProjectSheet::publish); });
+    connect(m_header, &ProjectHeaderView::shareRequested, this, [this] {
+        if (this->project().isSynced)
+            presentSheet(ProjectSheet::shareProject);
+    });
+    connect(m_header, &ProjectHeaderView::switchBranchRequested, this, &ProjectView::switchBranch);
+    connect(m_header, &ProjectHeaderView::makeLocalCopyRequested, this, &ProjectView::makeLocalCopy);
+    connect(m_header, &ProjectHeaderView::refreshTeammatesRequested, this, &ProjectView::refreshTeammates);
+
+    if (FolderWatcher* watcher = m_context.folderWatcher) {
+        for (auto signal : {&FolderWatcher::currentStatusChanged, &FolderWatcher::currentBranchChanged,
+                            &FolderWatcher::branchListChanged, &FolderWatcher::editionsChanged,
+                            &FolderWatcher::teammateCopiesChanged, &FolderWatcher::isCheckingTeammatesChanged})
+            connect(watcher, signal, this, &ProjectView::refreshHeader);
+        connect(watcher, &FolderWatcher::currentBranchChanged, this, [this] {
+            // The suggested-change sheet is for a side line of work only.
+            if (QDialog* sheet = openSheet(ProjectSheet::createSuggestion);
+                sheet && !m_context.folderWatcher->isOnSideBranch())
+                sheet->reject();
+        });
+    }
+    if (m_context.projectStore)
+        connect(m_context.projectStore, &ProjectStore::projectsChanged, this, &ProjectView::refreshHeader);
+    if (m_context.settings) {
+        for (auto signal : {&AppSettings::githubTokenChanged, &AppSettings::githubUsernameChanged,
+                            &AppSettings::namingStyleChanged})
+            connect(m_context.settings, signal, this, &ProjectView::refreshHeader);
+    }
+    if (m_context.events) {
+        connect(m_context.events, &AppEvents::openSheet, this, &ProjectView::handleOpenSheet);
+        connect(m_context.events, &AppEvents::shortcut, this, &ProjectView::handleShortcut);
+    }
+    refreshHeader();
+}
+
+ProjectView::~ProjectView()
+{
+    for (const QPointer<QDialog>& sheet : std::as_const(m_sheets))
+        delete sheet.data();
+}
+
+Project ProjectView::project() const
+{
+    if (m_context.projectStore) {
+        if (auto stored = m_context.projectStore->project(m_project.id))
+            return *stored;
+    }
+    return m_project;
+}
+
+bool ProjectView::hasChanges() const
+{
+    return m_context.folderWatcher && !m_context.folderWatcher->currentStatus().changedFiles.isEmpty();
+}
+
+void ProjectView::refreshHeader()
+{
+    const Project shown = project();
+    ProjectHeaderState state;
+    state.project = shown;
+    state.canShare = shown.isSynced;
+    if (const FolderWatcher* watcher = m_context.folderWatcher) {
+        const QString& branch = watcher->currentBranch();
+        state.hasChanges = hasChanges();
+        state.isOnIdeaBranch = branch.startsWith(QLatin1String("idea/"));
+        state.isOnSideCopy = watcher->isOnSideBranch();
+        state.isDetachedHead = branch.isEmpty();
+        state.versions.currentBranch = branch;
+        state.versions.branchList = watcher->branchList();
+        state.versions.editions = watcher->editions();
+        state.versions.teammateCopies = watcher->teammateCopies();
+        state.versions.isCheckingTeammates = watcher->isCheckingTeammates();
+    }
+    state.versions.canCheckTeammates = shown.isSynced && shown.remoteURL.has_value();
+    m_header->setState(state);
+}
+
+void ProjectView::replaceSlot(QVBoxLayout* slot, QPointer<QWidget>& current, QWidget* replacement, int stretch)
+{
+    if (current == replacement)
+        return;
+    delete current;
+    current = replacement;
+    if (replacement)
+        slot->addWidget(replacement, stretch);
+}
+
+void ProjectView::setBannerArea(QWidget* banners)
+{
+    replaceSlot(m_bannerSlot, m_banners, banners, 0);
+}
+
+void ProjectView::setSuggestedChanges(QWidget* area)
+{
+    replaceSlot(m_suggestionSlot, m_suggestions, area, 0);
+}
+
+void ProjectView::setTimelineWidget(QWidget* timeline)
+{
+    replaceSlot(m_timelineSlot, m_timeline, timeline, 1);
+}
+
+// ---- sheets
+
+QDialog* ProjectView::presentSheet(const QString& name, const std::optional<CommitEntry>& entry)
+{
+    if (QDialog* open = openSheet(name))
+        return open;
+    if (name == ProjectSheet::createSuggestion
+        && !(m_context.folderWatcher && m_context.folderWatcher->isOnSideBranch()))
+        return nullptr;
+    const auto route = sheetRoutes().constFind(name);
+    if (route == sheetRoutes().constEnd())
+        return nullptr;
+    const SheetRequest request{m_context, m_project, entry,
+                               name == ProjectSheet::kelveIt ? m_kelvePrefill : std::nullopt, this, window()};
+    QDialog* sheet = (*route)(request);
+    if (!sheet)
+        return nullptr;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    m_sheets.insert(name, sheet);
+    if (name == ProjectSheet::kelveIt)
+        connect(sheet, &QDialog::finished, this, [this] { m_kelvePrefill.reset(); });
+    sheet->open();
+    return sheet;
+}
+
+QDialog* ProjectView::openSheet(const QString& name) const
+{
+    return m_sheets.value(name).data();
+}
+
+void ProjectView::offerEdition(const CommitEntry& entry)
+{
+    m_startEditionFrom = entry;
+    presentSheet(ProjectSheet::startEdition, entry);
+}
+
+void ProjectView::setPullRequests(const QList<PullRequest>& list)
+{
+    m_pullRequests = list;
+    Q_EMIT pullRequestsChanged();
+}
+
+void ProjectView::addPullRequest(const PullRequest& created)
+{
+    m_pullRequests.prepend(created);
+    Q_EMIT pullRequestsChanged();
+}
+
+void ProjectView::toggleSearch()
+{
+    m_searchOpen = !m_searchOpen;
+    Q_EMIT searchToggled(m_searchOpen);
+}
+
+void ProjectView::handleOpenSheet(const QVariantMap& details)
+{
+    const QVariant id = details.value(AppEvents::projectId);
+    if (id.metaType() != QMetaType::fromType<QUuid>() || id.value<QUuid>() != m_project.id)
+        return;
+    const QVariant sheet = details.value(AppEvents::sheet);
+    if (!isString(sheet))
+        return;
+    const QString name = sheet.toString();
+    if (name == ProjectSheet::kelveIt) {
+        const QVariant prefill = details.value(AppEvents::prefillMessage);
+        if (isString(prefill))
+            m_kelvePrefill = prefill.toString();
+        presentSheet(ProjectSheet::kelveIt);
+    } else if (name == ProjectSheet::backup) {
+        presentSheet(ProjectSheet::backup);
+    } else if (name == ProjectSheet::repoDetails) {
+        if (project().isSynced)
+            presentSheet(ProjectSheet::repoDetails);
+    }
+}
+
+void ProjectView::handleShortcut(const QVariantMap& details)
+{
+    const QVariant action = details.value(AppEvents::action);
+    if (!isString(action))
+        return;
+    const QString name = action.toString();
+    if (name == QLatin1String("kelveIt")) {
+        if (hasChanges())
+            presentSheet(ProjectSheet::kelveIt);
+    } else if (name == QLatin1String("whatChanged")) {
+        if (hasChanges())
+            presentSheet(ProjectSheet::whatChanged);
+    } else if (name == QLatin1String("backup")) {
+        if (m_context.settings && m_context.settings->isGitHubConnected())
+            presentSheet(ProjectSheet::backup);
+    } else if (name == QLatin1String("search")) {
+        toggleSearch();
+    }
+}
+
+// ---- actions
+
+void ProjectView::switchBranch(const QString& name)
+{
+    runVersionAction(VersionAction::switchBranch, name);
+}
+
+void ProjectView::makeLocalCopy(const QString& name)
+{
+    runVersionAction(VersionAction::makeLocalCopy, name);
+}
+
+void ProjectView::pickBackUp()
+{
+    runVersionAction(VersionAction::pickBackUp, {});
+}
+
+void ProjectView::runVersionAction(VersionAction action, const QString& name)
+{
+    if (!m_context.folderWatcher)
+        return;
+    versionActionTask(this, m_context.folderWatcher, project().path, static_cast<int>(action), name);
+}
+
+std::optional<QString> ProjectView::teammatesToken(const QString& remoteURL, const AppSettings& settings)
+{
+    switch (remoteHostKind(remoteURL)) {
+    case RemoteHost::Bitbucket:
+        return settings.bitbucketToken().isEmpty() ? std::nullopt : std::optional(settings.bitbucketToken());
+    case RemoteHost::GitHub:
+        return settings.githubToken().isEmpty() ? std::nullopt : std::optional(settings.githubToken());
+    case RemoteHost::Other:
+        // A token goes only to its own host: another host is checked without one.
+        return settings.githubToken().isEmpty() ? std::nullopt : std::optional(QString());
+    }
+    return std::nullopt;
+}
+
+void ProjectView::refreshTeammates()
+{
+    const Project shown = project();
+    if (!shown.isSynced || !shown.remoteURL || !m_context.settings || !m_context.folderWatcher)
+        return;
+    const auto token = teammatesToken(*shown.remoteURL, *m_context.settings);
+    if (!token)
+        return;
+    m_context.folderWatcher->checkTeammates(*token, *shown.remoteURL);
+}
+
+void ProjectView::loadSuggestedChanges()
+{
+    const Project shown = project();
+    if (!shown.isSynced || !shown.remoteURL || !m_context.settings)
+        return;
+    const bool connected = remoteHostKind(*shown.remoteURL) == RemoteHost::Bitbucket
+        ? m_context.settings->isBitbucketConnected()
+        : m_context.settings->isGitHubConnected();
+    if (!connected)
+        return;
+    std::shared_ptr<PullRequestProviding> provider = makePullRequestProvider(*shown.remoteURL, *m_context.settings);
+    if (!provider)
+        return;
+    loadPullRequestsTask(this, std::move(provider));
+}
+
+void ProjectView::dismissBackupError()
+{
+    if (m_context.projectStore)
+        m_context.projectStore->setLastBackupError(m_project.id, std::nullopt);
+}
+
+QString ProjectView::actionError() const
+{
+    return m_errorRow->isHidden() ? QString() : m_errorText->text();
+}
+
+void ProjectView::showActionError(const QString& text)
+{
+    m_errorText->setText(text);
+    m_errorRow->setVisible(!text.isEmpty());
+}
+
+// ---- showing
+
+void ProjectView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    const quint64 showing = ++m_showing;
+    m_tossedIdeas = TossedIdeaStore::load(m_project.path);
+    Q_EMIT tossedIdeasChanged();
+    QTimer::singleShot(appearDelayMs, this, [this, showing] {
+        if (showing != m_showing || m_appeared)
+            return;
+        m_appeared = true;
+        Q_EMIT appearedChanged(true);
+    });
+    loadSuggestedChanges();
+    refreshTeammates();
+}
+
+void ProjectView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    ++m_showing;
+    if (m_appeared) {
+        m_appeared = false;
+        Q_EMIT appearedChanged(false);
+    }
+}
+
+void ProjectView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Palette::background.in(this));
+    QPalette palette = m_errorText->palette();
+    const QColor ink = Palette::textPrimary.in(this);
+    if (palette.color(QPalette::WindowText) != ink) {
+        palette.setColor(QPalette::WindowText, ink);
+        m_errorText->setPalette(palette);
+    }
+}
