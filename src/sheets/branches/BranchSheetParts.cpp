@@ -332,6 +332,14 @@ Sheet::Sheet(QSize size, QWidget* parent) : QDialog(parent), m_column(new QVBoxL
     m_column->setSpacing(0);
 }
 
+void Sheet::fitHeight(int height)
+{
+    m_column->activate();
+    const int needed = m_column->hasHeightForWidth() ? m_column->heightForWidth(width())
+                                                     : m_column->sizeHint().height();
+    setFixedHeight(qMax(height, needed));
+}
+
 void Sheet::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), Palette::background.in(this));
@@ -373,13 +381,16 @@ QWidget* snapshotRow(const QString& symbol, const QString& leadIn, const CommitE
     line->addWidget(new SymbolView(symbol, 11, Palette::textTertiary), 0, Qt::AlignVCenter);
     if (!leadIn.isEmpty())
         line->addWidget(new Label(leadIn, Typography::caption, Palette::textTertiary));
-    auto* message = new Label(entry.message.section(u'\n', 0, 0), Typography::captionSemibold, Palette::textSecondary);
+    const QString firstLine = entry.message.section(u'\n', 0, 0);
+    const QFontMetrics metrics(Typography::captionSemibold.font());
+    auto* message = new Label(metrics.elidedText(firstLine, Qt::ElideRight, leadIn.isEmpty() ? 260 : 180),
+                              Typography::captionSemibold, Palette::textSecondary);
     message->setObjectName(QStringLiteral("snapshotMessage"));
-    message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    message->setMinimumWidth(40);
-    line->addWidget(message, 1);
+    message->setToolTip(firstLine);
+    line->addWidget(message);
     line->addWidget(new Label(QStringLiteral("\u00b7"), Typography::caption, Palette::textTertiary.opacity(0.5)));
     line->addWidget(new Label(dateLabel(entry.date), Typography::caption, Palette::textTertiary));
+    line->addStretch(1);
     return row;
 }
 

@@ -180,6 +180,8 @@ public:
     Sheet(QSize size, QWidget* parent = nullptr);
     QVBoxLayout* column() const { return m_column; }
     void setDefaultButton(QAbstractButton* button) { m_default = button; }
+    // Sets the height to the sheet's own, or taller while its content (an error, say) needs more.
+    void fitHeight(int height);
     // Whether Escape closes the sheet: only while it shows a cancel action.
     void setEscapeCancels(bool cancels) { m_escapeCancels = cancels; }
 

@@ -111,6 +111,7 @@ QWidget* MarkVersionSheet::buildForm()
     col->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
     buttons->addStretch(1);
     auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancel"));
@@ -234,6 +235,8 @@ void MarkVersionSheet::refresh()
     m_mark->setBusy(m_isLoading);
     m_error->setMessage(m_errorMessage);
     m_errorBlock->setVisible(m_errorMessage.has_value());
+    if (!m_isSuccess)
+        fitHeight(400);
     m_offerButton->setText(::text(Term::startEdition, m_context.settings->namingStyle()));
     m_offerButton->updateGeometry();
 }

@@ -80,6 +80,7 @@ QWidget* StartEditionSheet::buildForm()
     col->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
     buttons->addStretch(1);
     auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancel"));
@@ -173,6 +174,8 @@ void StartEditionSheet::refresh()
     m_create->setBusy(m_isLoading);
     m_error->setMessage(m_errorMessage);
     m_errorBlock->setVisible(m_errorMessage.has_value());
+    if (!m_isSuccess)
+        fitHeight(420);
 }
 
 QCoro::Task<StartEditionSheet::Outcome> StartEditionSheet::startTask(QPointer<FolderWatcher> watcher, QString name,

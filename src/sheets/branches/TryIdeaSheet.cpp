@@ -96,6 +96,7 @@ TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent
     col->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
     buttons->addStretch(1);
     auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancel"));
@@ -133,6 +134,7 @@ void TryIdeaSheet::setError(std::optional<QString> message)
     m_errorMessage = std::move(message);
     m_error->setMessage(m_errorMessage);
     m_errorBlock->setVisible(m_errorMessage.has_value());
+    fitHeight(480);
 }
 
 void TryIdeaSheet::startExperiment()

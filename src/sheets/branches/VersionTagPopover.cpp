@@ -128,7 +128,7 @@ QWidget* VersionTagPopover::buildDetails()
     m_detailsError = new ErrorLine(11);
     m_detailsError->setObjectName(QStringLiteral("detailsError"));
     col->addWidget(m_detailsError);
-    auto* divider = new BranchSheet::Box(Palette::divider, std::nullopt);
+    auto* divider = new BranchSheet::Box(Palette::border, std::nullopt);
     divider->setFixedHeight(1);
     col->addWidget(divider);
     auto* actions = new QVBoxLayout;
