@@ -241,8 +241,7 @@ private Q_SLOTS:
         QCOMPARE(graphUpdated.count(), graphsBefore);
         QCOMPARE(racyFiles(repo), 21);
 
-        watcher->setIsPaused(false);
-        watcher->startPolling();
+        watcher->resume();
         QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 2, 10000);
         QCOMPARE(racyFiles(repo), 0);
         QTRY_VERIFY_WITH_TIMEOUT(commitGraphChain(repo) != chain, 10000);

@@ -268,8 +268,7 @@ void StoreTest::importedAddressesPassTheChecks()
         repo.write(".vimbokelve.json", metadata.toUtf8());
 
     ProjectStore store;
-    answer(QStringList{repo.path()});
-    const QList<Project> added = QCoro::waitFor(store.openExistingProjects());
+    const QList<Project> added = QCoro::waitFor(store.openExistingProjects(QStringList{repo.path()}));
     QCOMPARE(added.size(), 1);
     const Project stored = *store.project(added.first().id);
     QCOMPARE(stored.remoteURL.value_or(QString()), remoteURL);

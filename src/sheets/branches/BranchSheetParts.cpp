@@ -394,6 +394,63 @@ QWidget* snapshotRow(const QString& symbol, const QString& leadIn, const CommitE
     return row;
 }
 
+QWidget* errorBlock(ErrorLine** line, int above, int below)
+{
+    auto* block = new QWidget;
+    auto* outer = new QVBoxLayout(block);
+    outer->setContentsMargins(0, above, 0, below);
+    *line = new ErrorLine(12);
+    (*line)->setObjectName(QStringLiteral("error"));
+    outer->addWidget(*line);
+    block->hide();
+    return block;
+}
+
+BusyButton* addButtonRow(QVBoxLayout* column, Sheet* sheet, const QString& actionText, const QString& actionSymbol)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    buttons->addStretch(1);
+    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancel"));
+    QObject::connect(cancel, &QAbstractButton::clicked, sheet, &QDialog::reject);
+    auto* action = new BusyButton(ButtonStyle::primary, actionText, actionSymbol);
+    buttons->addWidget(cancel);
+    buttons->addWidget(action);
+    column->addLayout(buttons);
+    sheet->setDefaultButton(action);
+    return action;
+}
+
+void addSuccessTop(QVBoxLayout* column, const QString& symbol, AdaptiveColor tint, const QString& title)
+{
+    column->addStretch(1);
+    column->addWidget(new SymbolView(symbol, 32, tint), 0, Qt::AlignHCenter);
+    column->addWidget(new Label(title, Typography::title, Palette::textPrimary), 0, Qt::AlignHCenter);
+}
+
+StyledButton* addDoneRow(QVBoxLayout* column, Sheet* sheet)
+{
+    column->addStretch(1);
+    auto* done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
+    done->setObjectName(QStringLiteral("done"));
+    QObject::connect(done, &QAbstractButton::clicked, sheet, &QDialog::accept);
+    column->addWidget(done, 0, Qt::AlignHCenter);
+    return done;
+}
+
+Box* pill(AdaptiveColor fill, SymbolView* symbol, std::initializer_list<QWidget*> content)
+{
+    auto* box = new Box(fill, std::nullopt);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(14, 6, 14, 6);
+    row->setSpacing(6);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    for (QWidget* w : content)
+        row->addWidget(w);
+    return box;
+}
+
 TermLabel* addHeader(QVBoxLayout* column, const QString& symbol, AdaptiveColor tint, Term title,
                      AppSettings* settings, QWidget* subtitle)
 {

@@ -202,6 +202,21 @@ QHBoxLayout* symbolRow(SymbolView* symbol, QWidget* content, int spacing);
 // and its date, 8 points apart.
 QWidget* snapshotRow(const QString& symbol, const QString& leadIn, const CommitEntry& entry);
 
+// The error line (symbol at 12 points) in a block with the given space above and below; hidden at first.
+QWidget* errorBlock(ErrorLine** line, int above, int below);
+
+// The form's bottom row at the trailing edge: "Cancel", which rejects `sheet`, and the action button (returned),
+// which Return clicks.
+BusyButton* addButtonRow(QVBoxLayout* column, Sheet* sheet, const QString& actionText, const QString& actionSymbol);
+
+// The top of a success view: flexible space, the symbol at 32 points and the title; and its bottom: flexible
+// space and "Done", which accepts (returned).
+void addSuccessTop(QVBoxLayout* column, const QString& symbol, AdaptiveColor tint, const QString& title);
+StyledButton* addDoneRow(QVBoxLayout* column, Sheet* sheet);
+
+// A rounded pill (14 by 6 points inside) holding a symbol and the given widgets, 6 points apart.
+Box* pill(AdaptiveColor fill, SymbolView* symbol, std::initializer_list<QWidget*> content);
+
 // The sheet header: the symbol at 16 points 8 points before the title term, and below it (6 points) `subtitle`.
 // Returns the title for tests.
 TermLabel* addHeader(QVBoxLayout* column, const QString& symbol, AdaptiveColor tint, Term title,

@@ -100,31 +100,15 @@ QWidget* MarkVersionSheet::buildForm()
     m_note->edit()->setObjectName(QStringLiteral("versionNote"));
     col->addWidget(m_note);
 
-    m_errorBlock = new QWidget;
-    auto* errorOuter = new QVBoxLayout(m_errorBlock);
-    errorOuter->setContentsMargins(0, 12, 0, 0);
-    m_error = new ErrorLine(12);
-    m_error->setObjectName(QStringLiteral("error"));
-    errorOuter->addWidget(m_error);
-    m_errorBlock->hide();
+    m_errorBlock = errorBlock(&m_error, 12, 0);
     col->addWidget(m_errorBlock);
     col->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancel"));
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    m_mark = new BusyButton(ButtonStyle::primary, QStringLiteral("Mark version"), QStringLiteral("flag.fill"));
+    m_mark = addButtonRow(col, this, QStringLiteral("Mark version"), QStringLiteral("flag.fill"));
     m_mark->setObjectName(QStringLiteral("mark"));
     GitTooltip::attach(m_mark, QStringLiteral("git tag -a <name>"),
                        QStringLiteral("Create an annotated tag on this commit"), m_context.hints, m_context.settings);
     connect(m_mark, &QAbstractButton::clicked, this, &MarkVersionSheet::markVersion);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_mark);
-    col->addLayout(buttons);
-    setDefaultButton(m_mark);
 
     connect(m_name->edit(), &QLineEdit::textChanged, this, &MarkVersionSheet::refresh);
     return form;
@@ -137,19 +121,11 @@ QWidget* MarkVersionSheet::buildSuccess()
     auto* col = new QVBoxLayout(view);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);
-    col->addStretch(1);
-    col->addWidget(new SymbolView(QStringLiteral("flag.fill"), 32, Palette::version), 0, Qt::AlignHCenter);
-    col->addWidget(new Label(QStringLiteral("Version marked!"), Typography::title, Palette::textPrimary), 0,
-                   Qt::AlignHCenter);
-
-    auto* capsule = new Box(Palette::versionSubtle, std::nullopt);
-    auto* capsuleRow = new QHBoxLayout(capsule);
-    capsuleRow->setContentsMargins(14, 6, 14, 6);
-    capsuleRow->setSpacing(6);
-    capsuleRow->addWidget(new SymbolView(QStringLiteral("tag"), 12, Palette::version), 0, Qt::AlignVCenter);
+    addSuccessTop(col, QStringLiteral("flag.fill"), Palette::version, QStringLiteral("Version marked!"));
     m_capsuleText = new Label(QString(), Typography::codeSmall, Palette::version);
     m_capsuleText->setObjectName(QStringLiteral("capsule"));
-    capsuleRow->addWidget(m_capsuleText);
+    auto* capsule = pill(Palette::versionSubtle, new SymbolView(QStringLiteral("tag"), 12, Palette::version),
+                         {m_capsuleText});
     col->addWidget(capsule, 0, Qt::AlignHCenter);
 
     m_successNote = new Label(QString(), Typography::caption, Palette::textTertiary);
@@ -191,16 +167,7 @@ QWidget* MarkVersionSheet::buildSuccess()
     connect(m_offerButton, &QAbstractButton::clicked, this, &MarkVersionSheet::offerEdition);
     offer->addWidget(m_offerButton, 0, Qt::AlignHCenter);
     col->addWidget(m_offer);
-    col->addStretch(1);
-
-    auto* doneRow = new QHBoxLayout;
-    doneRow->addStretch(1);
-    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
-    m_done->setObjectName(QStringLiteral("done"));
-    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
-    doneRow->addWidget(m_done);
-    doneRow->addStretch(1);
-    col->addLayout(doneRow);
+    m_done = addDoneRow(col, this);
 
     connect(m_context.settings, &AppSettings::namingStyleChanged, this, &MarkVersionSheet::refresh);
     return view;

@@ -69,31 +69,15 @@ QWidget* StartEditionSheet::buildForm()
     col->addWidget(m_switch, 0, Qt::AlignLeft);
     col->addSpacing(12);
 
-    m_errorBlock = new QWidget;
-    auto* errorOuter = new QVBoxLayout(m_errorBlock);
-    errorOuter->setContentsMargins(0, 0, 0, 12);
-    m_error = new ErrorLine(12);
-    m_error->setObjectName(QStringLiteral("error"));
-    errorOuter->addWidget(m_error);
-    m_errorBlock->hide();
+    m_errorBlock = errorBlock(&m_error, 0, 12);
     col->addWidget(m_errorBlock);
     col->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancel"));
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    m_create = new BusyButton(ButtonStyle::primary, QString(), QStringLiteral("book.closed.fill"));
+    m_create = addButtonRow(col, this, QString(), QStringLiteral("book.closed.fill"));
     m_create->setObjectName(QStringLiteral("create"));
     GitTooltip::attach(m_create, QStringLiteral("git branch release/<slug>"),
                        QStringLiteral("Create a long-lived release branch"), m_context.hints, m_context.settings);
     connect(m_create, &QAbstractButton::clicked, this, &StartEditionSheet::createEdition);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_create);
-    col->addLayout(buttons);
-    setDefaultButton(m_create);
 
     connect(m_name->edit(), &QLineEdit::textChanged, this, &StartEditionSheet::refresh);
     return form;
@@ -106,21 +90,13 @@ QWidget* StartEditionSheet::buildSuccess()
     auto* col = new QVBoxLayout(view);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);
-    col->addStretch(1);
-    col->addWidget(new SymbolView(QStringLiteral("book.closed.fill"), 32, Palette::edition), 0, Qt::AlignHCenter);
-    col->addWidget(new Label(QStringLiteral("Edition started!"), Typography::title, Palette::textPrimary), 0,
-                   Qt::AlignHCenter);
-
-    auto* pill = new Box(Palette::editionSubtle, std::nullopt);
-    auto* pillRow = new QHBoxLayout(pill);
-    pillRow->setContentsMargins(14, 6, 14, 6);
-    pillRow->setSpacing(6);
-    pillRow->addWidget(new SymbolView(QStringLiteral("hammer.fill"), 11, Palette::edition), 0, Qt::AlignVCenter);
+    addSuccessTop(col, QStringLiteral("book.closed.fill"), Palette::edition, QStringLiteral("Edition started!"));
     m_pillName = new Label(QString(), Typography::body, Palette::edition);
     m_pillName->setObjectName(QStringLiteral("pillName"));
-    pillRow->addWidget(m_pillName);
-    pillRow->addWidget(new Label(QStringLiteral("\u00b7 In Progress"), Typography::caption, Palette::textTertiary));
-    col->addWidget(pill, 0, Qt::AlignHCenter);
+    col->addWidget(pill(Palette::editionSubtle, new SymbolView(QStringLiteral("hammer.fill"), 11, Palette::edition),
+                        {m_pillName, new Label(QStringLiteral("\u00b7 In Progress"), Typography::caption,
+                                               Palette::textTertiary)}),
+                   0, Qt::AlignHCenter);
 
     m_nowWorking = new Label(QStringLiteral("You\u2019re now working on this Edition."), Typography::caption,
                              Palette::textTertiary);
@@ -138,16 +114,7 @@ QWidget* StartEditionSheet::buildSuccess()
     m_partial->setWordWrap(true);
     partial->addWidget(m_partial, 1);
     col->addWidget(m_partialRow);
-    col->addStretch(1);
-
-    auto* doneRow = new QHBoxLayout;
-    doneRow->addStretch(1);
-    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
-    m_done->setObjectName(QStringLiteral("done"));
-    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
-    doneRow->addWidget(m_done);
-    doneRow->addStretch(1);
-    col->addLayout(doneRow);
+    m_done = addDoneRow(col, this);
     return view;
 }
 

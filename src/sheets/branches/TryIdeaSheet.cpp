@@ -84,32 +84,16 @@ TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent
     noticeOuter->addWidget(box);
     col->addWidget(m_notice);
 
-    m_errorBlock = new QWidget;
-    auto* errorOuter = new QVBoxLayout(m_errorBlock);
-    errorOuter->setContentsMargins(0, 0, 0, 12);
-    m_error = new ErrorLine(12);
-    m_error->setObjectName(QStringLiteral("error"));
-    errorOuter->addWidget(m_error);
-    m_errorBlock->hide();
+    m_errorBlock = errorBlock(&m_error, 0, 12);
     col->addWidget(m_errorBlock);
 
     col->addStretch(1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancel"));
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    m_start = new BusyButton(ButtonStyle::primary, QStringLiteral("Start experimenting"), QStringLiteral("lightbulb"));
+    m_start = addButtonRow(col, this, QStringLiteral("Start experimenting"), QStringLiteral("lightbulb"));
     m_start->setObjectName(QStringLiteral("start"));
     GitTooltip::attach(m_start, QStringLiteral("git checkout -b idea/<name>"),
                        QStringLiteral("Create a new branch for your experiment"), context.hints, context.settings);
     connect(m_start, &QAbstractButton::clicked, this, &TryIdeaSheet::startExperiment);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_start);
-    col->addLayout(buttons);
-    setDefaultButton(m_start);
 
     connect(m_name->edit(), &QLineEdit::textChanged, this, &TryIdeaSheet::refresh);
     if (context.folderWatcher)
