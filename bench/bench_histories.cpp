@@ -332,7 +332,7 @@ void benchFileCounts(const QString& repo)
     std::vector<double> page;
     std::vector<double> counts;
     for (int i = 0; i < 7; ++i) {
-        FolderWatcher watcher;
+        FolderWatcher watcher; // a cache of its own: nothing left from the run before
         watcher.setIntervals(1h, 500ms);
         QElapsedTimer clock;
         clock.start();

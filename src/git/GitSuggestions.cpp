@@ -95,10 +95,12 @@ QString suggestedSnapshotMessage(const QList<FileChange>& changedFiles)
 
 QString suggestedNextVersion(const QList<VersionTag>& tags)
 {
+    // A version marked in the application is stored under its slug (v1.2.4 as v1-2-4): "-" separates the
+    // numbers as "." does, so a marked version is never proposed again.
     static const std::array<QRegularExpression, 3> patterns{
-        QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("v([0-9]+)\\.([0-9]+)\\.([0-9]+)")),
+        QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("v([0-9]+)[.-]([0-9]+)[.-]([0-9]+)")),
                            QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("v([0-9]+)\\.([0-9]+)")),
+        QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("v([0-9]+)[.-]([0-9]+)")),
                            QRegularExpression::CaseInsensitiveOption),
         QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("v([0-9]+)")),
                            QRegularExpression::CaseInsensitiveOption),

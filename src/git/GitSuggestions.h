@@ -10,7 +10,8 @@ namespace GitService {
 // The message a new snapshot starts with, from the changed files ("Update project" when there are none).
 QString suggestedSnapshotMessage(const QList<FileChange>& changedFiles);
 
-// The next version name after the highest vX.Y.Z (else vX.Y, else vX) tag; "v1" when none matches.
+// The next version name after the highest vX.Y.Z (else vX.Y, else vX) tag, "-" counting as "." between the
+// numbers (tags made from dotted names are hyphenated); "v1" when none matches.
 QString suggestedNextVersion(const QList<VersionTag>& tags);
 
 // The paths git tracks, one a line, as real names.

@@ -1,4 +1,6 @@
 #pragma once
+#include "git/GitError.h"
+
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -10,5 +12,16 @@ QCoro::Task<> createVersionTag(QString name, QString message, std::optional<QStr
 
 // Removes a tag by its exact stored name.
 QCoro::Task<> deleteVersionTag(QString tagName, QString folder);
+
+struct VersionTagRename {
+    QString newName;                         // the tag now marking the version
+    std::optional<GitError> removalFailure;  // set when the old tag could not be removed: both are kept
+};
+
+// Gives a version mark the name slug(newName, 50) without ever leaving the version unmarked: the new tag is made
+// first, on the same commit and with the old tag's whole message ("Version: " and the trimmed new name when the
+// old tag has none), and only then is the old tag removed. Refused before anything changes when the new name
+// cleans to nothing or to a tag that exists. Throws GitError.
+QCoro::Task<VersionTagRename> renameVersionTag(QString oldName, QString newName, QString folder);
 
 } // namespace GitService

@@ -346,6 +346,87 @@ private Q_SLOTS:
             QCOMPARE(failure->text(), sentence);
         QCOMPARE(repo.git({"for-each-ref"}), before);
     }
+
+    // Renaming never leaves the version unmarked: the new tag first, with the old one's whole message.
+    void renamesVersionTagKeepingItsMark_data()
+    {
+        QTest::addColumn<QString>("oldMessage"); // "none": a lightweight tag
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("newTag");
+        QTest::addColumn<QString>("newMessage");
+        QTest::newRow("whole message") << "Launch\n\n# not a heading\nSecond line\n" << "Launch Ready"
+                                       << "launch-ready" << "Launch\n\n# not a heading\nSecond line\n";
+        QTest::newRow("lightweight") << "none" << "  V2.0 final " << "v2-0-final" << "Version: V2.0 final";
+        QTest::newRow("accents") << "Première" << "Été 2025" << "été-2025" << "Première";
+    }
+
+    void renamesVersionTagKeepingItsMark()
+    {
+        QFETCH(QString, oldMessage);
+        QFETCH(QString, newName);
+        QFETCH(QString, newTag);
+        QFETCH(QString, newMessage);
+        Repo repo;
+        const QString marked = repo.head();
+        repo.commitFile("b.txt", "b", "Second");
+        if (oldMessage == "none")
+            repo.git({"tag", "old", marked});
+        else
+            repo.git({"tag", "-a", "--cleanup=verbatim", "-m", oldMessage, "old", marked});
+
+        const GitService::VersionTagRename result =
+            await(GitService::renameVersionTag("old", newName, repo.path()));
+        QCOMPARE(result.newName, newTag);
+        QVERIFY(!result.removalFailure);
+        QVERIFY(!repo.succeeds({"rev-parse", "--verify", "--quiet", "refs/tags/old"}));
+        QCOMPARE(repo.git({"cat-file", "-t", newTag}), QString("tag"));
+        QCOMPARE(repo.revParse(newTag + "^{commit}"), marked);
+        QCOMPARE(repo.git({"for-each-ref", "--format=%(contents)", "refs/tags/" + newTag}), newMessage);
+    }
+
+    void renameRefusalsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("oldName");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<QString>("sentence"); // empty: git's own refusal
+        QTest::newRow("no letters") << "v1-0" << "!!!" << "Version name cannot be empty";
+        QTest::newRow("exists") << "v1-0" << "Launch ready" << "A version with that name already exists";
+        QTest::newRow("same name") << "v1-0" << "V1.0" << "A version with that name already exists";
+        QTest::newRow("bad old name") << "-d" << "v3" << "Invalid tag name";
+        QTest::newRow("missing old") << "v9" << "v3" << "";
+    }
+
+    void renameRefusalsChangeNothing()
+    {
+        QFETCH(QString, oldName);
+        QFETCH(QString, newName);
+        QFETCH(QString, sentence);
+        Repo repo;
+        repo.git({"tag", "-a", "v1-0", "-m", "First"});
+        repo.git({"tag", "-a", "launch-ready", "-m", "Other"});
+        const QString before = repo.git({"for-each-ref"});
+        const auto failure = failureOf(GitService::renameVersionTag(oldName, newName, repo.path()));
+        QVERIFY(failure);
+        if (!sentence.isEmpty())
+            QCOMPARE(failure->text(), sentence);
+        QCOMPARE(repo.git({"for-each-ref"}), before);
+    }
+
+    void renameWhoseRemovalFailsKeepsBoth()
+    {
+        Repo repo;
+        repo.git({"tag", "-a", "v1-0", "-m", "First"});
+        repo.git({"pack-refs", "--all"});
+        // A held lock on the packed refs: the old tag (packed) can't be removed, a new loose tag can be made.
+        repo.write(".git/packed-refs.lock", "");
+        const GitService::VersionTagRename result = await(GitService::renameVersionTag("v1-0", "v1.1", repo.path()));
+        repo.remove(".git/packed-refs.lock");
+        QCOMPARE(result.newName, QString("v1-1"));
+        QVERIFY(result.removalFailure);
+        QCOMPARE(repo.revParse("v1-0^{commit}"), repo.head());
+        QCOMPARE(repo.revParse("v1-1^{commit}"), repo.head());
+        QCOMPARE(repo.git({"for-each-ref", "--format=%(contents)", "refs/tags/v1-1"}), QString("First\n"));
+    }
 };
 
 QTEST_GUILESS_MAIN(EditionsTest)

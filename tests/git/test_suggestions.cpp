@@ -56,8 +56,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("next");
         QTest::newRow("no tags") << QStringList{} << QStringLiteral("v1");
-        QTest::newRow("no pattern") << QStringList{QStringLiteral("release-1"), QStringLiteral("v1-2")}
+        QTest::newRow("no pattern") << QStringList{QStringLiteral("release-1"), QStringLiteral("v1_2"),
+                                                   QStringLiteral("v1.2-beta")}
                                     << QStringLiteral("v1");
+        QTest::newRow("hyphenated as marked") << QStringList{QStringLiteral("v1-2-4"), QStringLiteral("v1.2.3")}
+                                              << QStringLiteral("v1.2.5");
+        QTest::newRow("hyphenated pair") << QStringList{QStringLiteral("v1-0"), QStringLiteral("v3")}
+                                         << QStringLiteral("v1.1");
+        QTest::newRow("mixed separators") << QStringList{QStringLiteral("V2-1.9"), QStringLiteral("v2.1-10")}
+                                          << QStringLiteral("v2.1.11");
         QTest::newRow("one part") << QStringList{QStringLiteral("v1"), QStringLiteral("v3"), QStringLiteral("v2")}
                                   << QStringLiteral("v4");
         QTest::newRow("two parts as numbers") << QStringList{QStringLiteral("v1.9"), QStringLiteral("v1.10")}

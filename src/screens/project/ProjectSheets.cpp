@@ -5,7 +5,10 @@
 #include "sheets/branches/BranchCompareSheet.h"
 #include "sheets/branches/ConflictSheet.h"
 #include "sheets/branches/KeepIdeaSheet.h"
+#include "sheets/branches/MarkVersionSheet.h"
+#include "sheets/branches/StartEditionSheet.h"
 #include "sheets/branches/TossIdeaSheet.h"
+#include "sheets/branches/TryIdeaSheet.h"
 #include "sheets/snapshot/ExplainSheet.h"
 #include "sheets/snapshot/GoBackSheet.h"
 #include "sheets/snapshot/KelveItSheet.h"
@@ -44,6 +47,25 @@ QHash<QString, ProjectView::SheetFactory>& ProjectView::sheetRoutes()
         {ProjectSheet::compare,
          [](const SheetRequest& r) -> QDialog* {
              return r.entry ? new BranchCompareSheet(r.context, *r.entry, r.project.path, r.parent) : nullptr;
+         }},
+        {ProjectSheet::tryIdea,
+         [](const SheetRequest& r) -> QDialog* { return new TryIdeaSheet(r.context, r.project, r.parent); }},
+        {ProjectSheet::markVersion,
+         [](const SheetRequest& r) -> QDialog* {
+             if (!r.entry)
+                 return nullptr;
+             QPointer<ProjectView> view = r.view;
+             return new MarkVersionSheet(
+                 r.context, r.project, *r.entry,
+                 [view](const CommitEntry& entry) {
+                     if (view)
+                         view->offerEdition(entry);
+                 },
+                 r.parent);
+         }},
+        {ProjectSheet::startEdition,
+         [](const SheetRequest& r) -> QDialog* {
+             return new StartEditionSheet(r.context, r.project, r.entry, r.parent);
          }},
     };
     return routes;

@@ -609,9 +609,14 @@ private Q_SLOTS:
         repo.commitEmpty(QStringLiteral("Start"));
         Screen screen(repo.path());
         screen.show();
+        QVERIFY(!screen.view->presentSheet(ProjectSheet::conflict));
+        QVERIFY(!screen.view->openSheet(ProjectSheet::conflict));
+        // A routed sheet: the header's button opens the idea sheet, once.
         screen.find<StyledButton>("tryIdeaButton")->click();
-        QVERIFY(!screen.view->presentSheet(ProjectSheet::tryIdea));
-        QVERIFY(!screen.view->openSheet(ProjectSheet::tryIdea));
+        QDialog* sheet = screen.view->openSheet(ProjectSheet::tryIdea);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->objectName(), QStringLiteral("tryIdeaSheet"));
+        QCOMPARE(screen.view->presentSheet(ProjectSheet::tryIdea), sheet);
     }
 
     void shortcuts()

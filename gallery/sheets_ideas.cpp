@@ -1,0 +1,196 @@
+// The try-an-idea, mark-version and start-Edition sheets and the version tag popover, over a real repository.
+#include "Gallery.h"
+
+#include "design/AppContext.h"
+#include "monitoring/FolderWatcher.h"
+#include "sheets/branches/MarkVersionSheet.h"
+#include "sheets/branches/StartEditionSheet.h"
+#include "sheets/branches/TryIdeaSheet.h"
+#include "sheets/branches/VersionTagPopover.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <qcoro/qcorotask.h>
+
+namespace {
+
+void git(const QString& folder, const QStringList& args)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+    env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
+    for (const char* key : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"})
+        env.insert(QLatin1String(key), QStringLiteral("Sam Rivers"));
+    for (const char* key : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"})
+        env.insert(QLatin1String(key), QStringLiteral("sam@example.org"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main")}
+                                             + args);
+    process.waitForFinished(30000);
+}
+
+void write(const QString& folder, const QString& name, const QByteArray& text)
+{
+    QFile file(QDir(folder).filePath(name));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
+}
+
+// A project with two snapshots and a marked version, watched; `unsaved` leaves a changed file.
+struct Fixture {
+    AppContext* context;
+    Project project;
+    CommitEntry entry;
+};
+
+Fixture fixture(const GalleryContext& c, bool unsaved)
+{
+    auto* folder = new QTemporaryDir; // lives for the whole run
+    const QString path = folder->path();
+    git(path, {QStringLiteral("init"), QStringLiteral("-q")});
+    write(path, QStringLiteral("index.html"), "<h1>Garden</h1>\n");
+    git(path, {QStringLiteral("add"), QStringLiteral("-A")});
+    git(path, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("First page")});
+    write(path, QStringLiteral("index.html"), "<h1>Garden Planner</h1>\n");
+    git(path, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("Homepage with the spring planting guide")});
+    git(path, {QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v1-2-0"), QStringLiteral("-m"),
+               QStringLiteral("Spring launch: the planting guide and the new homepage"), QStringLiteral("HEAD~1")});
+    if (unsaved)
+        write(path, QStringLiteral("style.css"), "body { color: green; }\n");
+
+    // The application's own commits need an identity outside any user configuration.
+    for (const char* key : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"})
+        qputenv(key, "Sam Rivers");
+    for (const char* key : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"})
+        qputenv(key, "sam@example.org");
+    auto* objects = new AppObjects(qApp);
+    AppContext& context = objects->context();
+    context.settings = c.settings;
+    context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::milliseconds(100));
+    context.folderWatcher->startWatching(path);
+    while (context.folderWatcher->isLoading() || context.folderWatcher->isRefreshing())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoro::waitFor(context.folderWatcher->refreshAll());
+
+    Fixture f{&context, {}, {}};
+    f.project.id = QUuid::createUuid();
+    f.project.name = QStringLiteral("Garden Planner");
+    f.project.path = path;
+    if (!context.folderWatcher->commitLog().isEmpty())
+        f.entry = context.folderWatcher->commitLog().first();
+    return f;
+}
+
+// A sheet drawn as a page: shown off screen so that its layout settles, then kept as it is.
+QWidget* asPage(QDialog* sheet)
+{
+    sheet->setWindowFlags(Qt::Widget);
+    sheet->setWindowModality(Qt::NonModal);
+    return sheet;
+}
+
+enum class Try { empty, typed, unsaved, failed };
+
+QWidget* tryIdea(const GalleryContext& c, Try state)
+{
+    Fixture f = fixture(c, state == Try::unsaved);
+    auto* sheet = new TryIdeaSheet(*f.context, f.project);
+    if (state != Try::empty) {
+        sheet->findChild<QLineEdit*>(QStringLiteral("ideaName"))->setText(QStringLiteral("New homepage layout"));
+        sheet->findChild<QPlainTextEdit*>(QStringLiteral("ideaReason"))
+            ->setPlainText(QStringLiteral("Visitors can't find the planting guide."));
+    }
+    if (state == Try::failed) {
+        git(f.project.path, {QStringLiteral("branch"), QStringLiteral("idea/new-homepage-layout")});
+        sheet->startExperiment();
+        while (sheet->isLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return asPage(sheet);
+}
+
+enum class Mark { suggestion, edited, success };
+
+QWidget* markVersion(const GalleryContext& c, Mark state)
+{
+    Fixture f = fixture(c, false);
+    auto* sheet = new MarkVersionSheet(*f.context, f.project, f.entry, [](const CommitEntry&) {});
+    if (state != Mark::suggestion) {
+        sheet->findChild<QLineEdit*>(QStringLiteral("versionName"))->setText(QStringLiteral("Launch Ready"));
+        sheet->findChild<QPlainTextEdit*>(QStringLiteral("versionNote"))
+            ->setPlainText(QStringLiteral("Homepage redesign complete, ready for launch"));
+    }
+    if (state == Mark::success) {
+        sheet->markVersion();
+        while (sheet->isLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return asPage(sheet);
+}
+
+enum class EditionState { fromHeader, fromVersion, started, notSwitched };
+
+QWidget* startEdition(const GalleryContext& c, EditionState state)
+{
+    Fixture f = fixture(c, state == EditionState::notSwitched);
+    std::optional<CommitEntry> from;
+    if (state != EditionState::fromHeader)
+        from = f.entry;
+    if (state == EditionState::notSwitched) {
+        // A change to the file the Edition's start differs in: the switch is refused.
+        write(f.project.path, QStringLiteral("index.html"), "<h1>Garden Planner, unsaved</h1>\n");
+        from = f.context->folderWatcher->commitLog().value(1, f.entry);
+    }
+    auto* sheet = new StartEditionSheet(*f.context, f.project, from);
+    sheet->findChild<QLineEdit*>(QStringLiteral("editionName"))->setText(QStringLiteral("2nd Edition"));
+    if (state == EditionState::started || state == EditionState::notSwitched) {
+        sheet->createEdition();
+        while (sheet->isLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return asPage(sheet);
+}
+
+enum class Pop { details, rename, confirm };
+
+QWidget* tagPopover(const GalleryContext& c, Pop state)
+{
+    Fixture f = fixture(c, false);
+    const VersionTag tag = f.context->folderWatcher->tags().value(0);
+    auto* popover = new VersionTagPopover(*f.context, f.project, tag);
+    popover->setWindowFlags(Qt::Widget);
+    if (state == Pop::rename) {
+        popover->beginRenaming();
+        popover->findChild<QLineEdit*>(QStringLiteral("newName"))->setText(QStringLiteral("Spring Launch"));
+    }
+    if (state == Pop::confirm)
+        popover->askToRemove();
+    return popover;
+}
+
+VK_GALLERY_PAGE_PER_LEVEL("sheet-try-idea", [](const GalleryContext& c) { return tryIdea(c, Try::empty); });
+VK_GALLERY_PAGE("sheet-try-idea-typed", [](const GalleryContext& c) { return tryIdea(c, Try::typed); });
+VK_GALLERY_PAGE_PER_LEVEL("sheet-try-idea-unsaved-work", [](const GalleryContext& c) { return tryIdea(c, Try::unsaved); });
+VK_GALLERY_PAGE("sheet-try-idea-failed", [](const GalleryContext& c) { return tryIdea(c, Try::failed); });
+VK_GALLERY_PAGE_PER_LEVEL("sheet-mark-version", [](const GalleryContext& c) { return markVersion(c, Mark::suggestion); });
+VK_GALLERY_PAGE("sheet-mark-version-edited", [](const GalleryContext& c) { return markVersion(c, Mark::edited); });
+VK_GALLERY_PAGE("sheet-mark-version-success", [](const GalleryContext& c) { return markVersion(c, Mark::success); });
+VK_GALLERY_PAGE_PER_LEVEL("sheet-start-edition", [](const GalleryContext& c) { return startEdition(c, EditionState::fromHeader); });
+VK_GALLERY_PAGE("sheet-start-edition-from-version",
+                [](const GalleryContext& c) { return startEdition(c, EditionState::fromVersion); });
+VK_GALLERY_PAGE("sheet-start-edition-started", [](const GalleryContext& c) { return startEdition(c, EditionState::started); });
+VK_GALLERY_PAGE("sheet-start-edition-not-switched",
+                [](const GalleryContext& c) { return startEdition(c, EditionState::notSwitched); });
+VK_GALLERY_PAGE("popover-version-tag", [](const GalleryContext& c) { return tagPopover(c, Pop::details); });
+VK_GALLERY_PAGE_PER_LEVEL("popover-version-tag-rename", [](const GalleryContext& c) { return tagPopover(c, Pop::rename); });
+VK_GALLERY_PAGE("popover-version-tag-remove", [](const GalleryContext& c) { return tagPopover(c, Pop::confirm); });
+
+} // namespace

@@ -1,0 +1,225 @@
+#pragma once
+#include "design/Buttons.h"
+#include "design/Palette.h"
+#include "design/Typography.h"
+#include "projects/Term.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+
+class AppSettings;
+struct CommitEntry;
+class QHBoxLayout;
+class QVBoxLayout;
+class SymbolView;
+
+// The pieces the idea, Edition and version sheets are built from.
+namespace BranchSheet {
+
+// Plain text in a font token and a colour token that follows the appearance.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    Label(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
+    void setColor(AdaptiveColor color);
+    AdaptiveColor color() const { return m_color; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColor();
+    AdaptiveColor m_color;
+};
+
+// A term's text at the user's naming level, following changes of the level.
+class TermLabel : public Label {
+    Q_OBJECT
+public:
+    TermLabel(Term term, AppSettings* settings, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
+};
+
+// A rounded rectangle (radius 8) filled and outlined 1 point with colour tokens, holding its own layout.
+class Box : public QWidget {
+    Q_OBJECT
+public:
+    Box(AdaptiveColor fill, std::optional<AdaptiveColor> stroke, QWidget* parent = nullptr);
+    AdaptiveColor fill() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    AdaptiveColor m_fill;
+    std::optional<AdaptiveColor> m_stroke;
+};
+
+// A one-line text field without the platform's border, in a surface box: text inset 14 by 10 points.
+class LineField : public Box {
+    Q_OBJECT
+public:
+    LineField(const QString& placeholder, QWidget* parent = nullptr);
+    QLineEdit* edit() const { return m_edit; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColors();
+    QLineEdit* m_edit;
+};
+
+// A multi-line editor 60 points high in a surface box, with its placeholder beneath it while it is empty.
+class NoteField : public Box {
+    Q_OBJECT
+public:
+    NoteField(const QString& placeholder, QWidget* parent = nullptr);
+    QPlainTextEdit* edit() const { return m_edit; }
+    bool showsPlaceholder() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyColors();
+    QPlainTextEdit* m_edit;
+    Label* m_placeholder;
+};
+
+// A symbol and a line of text in the danger colour; hidden while there is no message.
+class ErrorLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit ErrorLine(int symbolSize, QWidget* parent = nullptr);
+    void setMessage(const std::optional<QString>& message);
+    QString message() const;
+    Label* label() const { return m_text; }
+
+private:
+    Label* m_text;
+};
+
+// A small indeterminate progress indicator: an arc turning in a colour token.
+class Spinner : public QWidget {
+    Q_OBJECT
+public:
+    Spinner(int size, AdaptiveColor color, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {m_size, m_size}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
+
+private:
+    int m_size;
+    AdaptiveColor m_color;
+    int m_angle = 0;
+    QTimer m_timer;
+};
+
+// A styled button whose symbol gives way to a spinner (0.6 of a standard indicator, in a 14-point frame) while
+// busy; the button keeps its size and text.
+class BusyButton : public StyledButton {
+    Q_OBJECT
+public:
+    BusyButton(ButtonStyle style, const QString& text, const QString& symbol, QWidget* parent = nullptr);
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+    QString idleSymbol() const { return m_idleSymbol; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeSpinner();
+    QString m_idleSymbol;
+    bool m_busy = false;
+    Spinner* m_spinner;
+};
+
+// A small switch-style toggle with a caption after it.
+class Toggle : public QAbstractButton {
+    Q_OBJECT
+public:
+    Toggle(const QString& caption, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// A compact chip button: a symbol and a caption in `tint` on a rounded fill, padded 8 by 4 points.
+class ChipButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    ChipButton(const QString& symbol, AdaptiveColor tint, AdaptiveColor fill, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_symbol;
+    AdaptiveColor m_tint;
+    AdaptiveColor m_fill;
+};
+
+// A window-modal sheet of a fixed size on the background token, content inset 28 points. Escape rejects (the
+// cancel action); Return clicks the default button while it is shown and enabled.
+class Sheet : public QDialog {
+    Q_OBJECT
+public:
+    Sheet(QSize size, QWidget* parent = nullptr);
+    QVBoxLayout* column() const { return m_column; }
+    void setDefaultButton(QAbstractButton* button) { m_default = button; }
+    // Sets the height to the sheet's own, or taller while its content (an error, say) needs more.
+    void fitHeight(int height);
+    // Whether Escape closes the sheet: only while it shows a cancel action.
+    void setEscapeCancels(bool cancels) { m_escapeCancels = cancels; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QVBoxLayout* m_column;
+    bool m_escapeCancels = true;
+    QPointer<QAbstractButton> m_default;
+};
+
+// A row of a symbol and a widget `spacing` apart, vertically centred.
+QHBoxLayout* symbolRow(SymbolView* symbol, QWidget* content, int spacing);
+
+// The snapshot a sheet acts on: the symbol (11 points), an optional lead-in, the first line of its message, "·"
+// and its date, 8 points apart.
+QWidget* snapshotRow(const QString& symbol, const QString& leadIn, const CommitEntry& entry);
+
+// The error line (symbol at 12 points) in a block with the given space above and below; hidden at first.
+QWidget* errorBlock(ErrorLine** line, int above, int below);
+
+// The form's bottom row at the trailing edge: "Cancel", which rejects `sheet`, and the action button (returned),
+// which Return clicks.
+BusyButton* addButtonRow(QVBoxLayout* column, Sheet* sheet, const QString& actionText, const QString& actionSymbol);
+
+// The top of a success view: flexible space, the symbol at 32 points and the title; and its bottom: flexible
+// space and "Done", which accepts (returned).
+void addSuccessTop(QVBoxLayout* column, const QString& symbol, AdaptiveColor tint, const QString& title);
+StyledButton* addDoneRow(QVBoxLayout* column, Sheet* sheet);
+
+// A rounded pill (14 by 6 points inside) holding a symbol and the given widgets, 6 points apart.
+Box* pill(AdaptiveColor fill, SymbolView* symbol, std::initializer_list<QWidget*> content);
+
+// The sheet header: the symbol at 16 points 8 points before the title term, and below it (6 points) `subtitle`.
+// Returns the title for tests.
+TermLabel* addHeader(QVBoxLayout* column, const QString& symbol, AdaptiveColor tint, Term title,
+                     AppSettings* settings, QWidget* subtitle);
+
+} // namespace BranchSheet

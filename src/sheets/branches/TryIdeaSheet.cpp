@@ -1,0 +1,188 @@
+#include "sheets/branches/TryIdeaSheet.h"
+
+#include "design/GitHints.h"
+#include "design/GuardedTask.h"
+#include "design/Icons.h"
+#include "git/GitIdeas.h"
+#include "git/GitSafety.h"
+#include "git/GitSetup.h"
+#include "git/GitSnapshot.h"
+#include "monitoring/FolderWatcher.h"
+#include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+using namespace BranchSheet;
+
+const QString TryIdeaSheet::noticeDetail = QStringLiteral(
+    "VimboKelve will set your unsaved work aside before starting the experiment; \u201cPick back up\u201d brings it back.");
+const QString TryIdeaSheet::failurePrefix = QStringLiteral("Couldn\u2019t start your experiment. ");
+
+QString TryIdeaSheet::noticeTitle(NamingStyle style)
+{
+    return style == NamingStyle::git ? QStringLiteral("Your uncommitted changes will be stashed first")
+                                     : QStringLiteral("Your current changes will be put aside first");
+}
+
+TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent)
+    : Sheet(QSize(460, 480), parent), m_context(context), m_project(std::move(project))
+{
+    setObjectName(QStringLiteral("tryIdeaSheet"));
+    QVBoxLayout* col = column();
+    addHeader(col, QStringLiteral("lightbulb"), Palette::idea, Term::tryAnIdea, context.settings,
+              new Label(QStringLiteral("Name your experiment so you can find it later."), Typography::body,
+                        Palette::textTertiary));
+
+    col->addWidget(new Label(QStringLiteral("What do you want to try?"), Typography::captionSemibold,
+                             Palette::textSecondary));
+    col->addSpacing(6);
+    m_name = new LineField(QStringLiteral("e.g. New homepage layout"));
+    m_name->edit()->setObjectName(QStringLiteral("ideaName"));
+    col->addWidget(m_name);
+    col->addSpacing(8);
+
+    m_safeSpace = new QWidget;
+    m_safeSpace->setObjectName(QStringLiteral("safeSpace"));
+    auto* safeRow = symbolRow(new SymbolView(QStringLiteral("checkmark.circle"), 11, Palette::success),
+                              new Label(QStringLiteral("VimboKelve will create a safe space for this experiment."),
+                                        Typography::caption, Palette::textTertiary),
+                              6);
+    m_safeSpace->setLayout(safeRow);
+    col->addWidget(m_safeSpace);
+    col->addSpacing(12);
+
+    col->addWidget(new Label(QStringLiteral("Why are you exploring this? (optional)"), Typography::captionSemibold,
+                             Palette::textSecondary));
+    col->addSpacing(6);
+    m_reason = new NoteField(QStringLiteral("e.g. I want to try a hero section with testimonials"));
+    m_reason->edit()->setObjectName(QStringLiteral("ideaReason"));
+    col->addWidget(m_reason);
+    col->addSpacing(12);
+
+    // The unsaved-work notice, with the 16 points below it.
+    m_notice = new QWidget;
+    m_notice->setObjectName(QStringLiteral("unsavedNotice"));
+    auto* noticeOuter = new QVBoxLayout(m_notice);
+    noticeOuter->setContentsMargins(0, 0, 0, 16);
+    auto* box = new Box(Palette::infoSubtle, std::nullopt);
+    auto* boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(14, 14, 14, 14);
+    boxRow->setSpacing(10);
+    boxRow->addWidget(new SymbolView(QStringLiteral("info.circle.fill"), 14, Palette::info), 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    m_noticeTitle = new Label(QString(), Typography::captionSemibold, Palette::textPrimary);
+    m_noticeTitle->setObjectName(QStringLiteral("noticeTitle"));
+    auto* detail = new Label(noticeDetail, Typography::caption, Palette::textTertiary);
+    detail->setObjectName(QStringLiteral("noticeDetail"));
+    detail->setWordWrap(true);
+    lines->addWidget(m_noticeTitle);
+    lines->addWidget(detail);
+    boxRow->addLayout(lines, 1);
+    noticeOuter->addWidget(box);
+    col->addWidget(m_notice);
+
+    m_errorBlock = errorBlock(&m_error, 0, 12);
+    col->addWidget(m_errorBlock);
+
+    col->addStretch(1);
+
+    m_start = addButtonRow(col, this, QStringLiteral("Start experimenting"), QStringLiteral("lightbulb"));
+    m_start->setObjectName(QStringLiteral("start"));
+    GitTooltip::attach(m_start, QStringLiteral("git checkout -b idea/<name>"),
+                       QStringLiteral("Create a new branch for your experiment"), context.hints, context.settings);
+    connect(m_start, &QAbstractButton::clicked, this, &TryIdeaSheet::startExperiment);
+
+    connect(m_name->edit(), &QLineEdit::textChanged, this, &TryIdeaSheet::refresh);
+    if (context.folderWatcher)
+        connect(context.folderWatcher, &FolderWatcher::currentStatusChanged, this, &TryIdeaSheet::refresh);
+    connect(context.settings, &AppSettings::namingStyleChanged, this, &TryIdeaSheet::refresh);
+    refresh();
+}
+
+void TryIdeaSheet::refresh()
+{
+    const bool named = !m_name->edit()->text().trimmed().isEmpty();
+    m_safeSpace->setVisible(named);
+    m_start->setEnabled(named && !m_isLoading);
+    m_start->setBusy(m_isLoading);
+    const bool unsaved = m_context.folderWatcher && !m_context.folderWatcher->currentStatus().changedFiles.isEmpty();
+    m_notice->setVisible(unsaved);
+    m_noticeTitle->setText(noticeTitle(m_context.settings->namingStyle()));
+}
+
+void TryIdeaSheet::setError(std::optional<QString> message)
+{
+    m_errorMessage = std::move(message);
+    m_error->setMessage(m_errorMessage);
+    m_errorBlock->setVisible(m_errorMessage.has_value());
+    fitHeight(480);
+}
+
+void TryIdeaSheet::startExperiment()
+{
+    const QString name = m_name->edit()->text().trimmed();
+    if (name.isEmpty() || m_isLoading || !m_context.folderWatcher)
+        return;
+    m_isLoading = true;
+    setError(std::nullopt);
+    refresh();
+    runGuarded(
+        this,
+        createIdea(m_context.folderWatcher, m_context.projectStore, m_project.id, m_project.path, name,
+                   m_reason->edit()->toPlainText()),
+        [this] { accept(); },
+        [this](const QString& sentence) {
+            m_isLoading = false;
+            setError(failurePrefix + sentence);
+            refresh();
+        });
+}
+
+QString TryIdeaSheet::startMessage(const QString& name, const QString& reason)
+{
+    QString message = QStringLiteral("Started exploring: ") + name.trimmed();
+    const QString why = reason.trimmed();
+    if (!why.isEmpty())
+        message += QStringLiteral("\n\n") + why;
+    return message;
+}
+
+QCoro::Task<> TryIdeaSheet::createIdea(QPointer<FolderWatcher> watcher, QPointer<ProjectStore> store,
+                                       QUuid projectId, QString folder, QString name, QString reason)
+{
+    co_await watcher->pauseAndWait();
+    std::exception_ptr failure;
+    try {
+        // The status the watcher last published decides; no new status is read.
+        if (watcher && !watcher->currentStatus().changedFiles.isEmpty()) {
+            std::optional<QString> putAside;
+            bool aside = false;
+            try {
+                putAside = co_await GitService::stashChanges(QString::fromUtf16(GitService::kAutoStashMarker), folder);
+                aside = true;
+            } catch (...) {
+            }
+            if (!aside) {
+                co_await GitService::commitSnapshot(QStringLiteral("Paused your work to try an idea"), {}, folder);
+                if (store)
+                    store->updateLastKelvedAt(projectId, QDateTime::currentDateTime());
+            } else if (putAside && watcher) {
+                watcher->recordStashedWork(true);
+            }
+        }
+        co_await GitService::tryIdea(name, folder);
+        co_await GitService::commitEmpty(startMessage(name, reason), folder);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (watcher) {
+        watcher->resume();
+        if (!failure)
+            watcher->refreshAll();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include "design/AppContext.h"
+#include "projects/Project.h"
+#include "sheets/branches/BranchSheetParts.h"
+
+#include <QPointer>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class FolderWatcher;
+class ProjectStore;
+
+// Starts an idea: a side copy ("idea/" and a slug of the name) that begins with a "Started exploring: " snapshot.
+// Unsaved work is put aside first (the paused-work banner shows at once), or saved as a snapshot when git can't
+// put it aside. Closes itself once the idea has started.
+class TryIdeaSheet : public BranchSheet::Sheet {
+    Q_OBJECT
+public:
+    TryIdeaSheet(AppContext& context, Project project, QWidget* parent = nullptr);
+
+    // The start button's action.
+    void startExperiment();
+    bool isLoading() const { return m_isLoading; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+
+    // The notice's first line at a naming level.
+    static QString noticeTitle(NamingStyle style);
+    static const QString noticeDetail;
+    static const QString failurePrefix;
+
+    // What starting an idea does, to its end even when the sheet has closed: the watcher is paused from the first
+    // step and polls again at every ending; a success asks for a full reload. Throws the failure.
+    static QCoro::Task<> createIdea(QPointer<FolderWatcher> watcher, QPointer<ProjectStore> store, QUuid projectId,
+                                    QString folder, QString name, QString reason);
+    // "Started exploring: " and the name, then a blank line and the reason when there is one.
+    static QString startMessage(const QString& name, const QString& reason);
+
+private:
+    void refresh();
+    void setError(std::optional<QString> message);
+
+    AppContext& m_context;
+    Project m_project;
+    BranchSheet::LineField* m_name;
+    BranchSheet::NoteField* m_reason;
+    QWidget* m_safeSpace;
+    QWidget* m_notice;
+    BranchSheet::Label* m_noticeTitle;
+    BranchSheet::ErrorLine* m_error;
+    QWidget* m_errorBlock;
+    BranchSheet::BusyButton* m_start;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+};

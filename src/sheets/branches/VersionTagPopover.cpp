@@ -1,0 +1,364 @@
+#include "sheets/branches/VersionTagPopover.h"
+
+#include "design/Icons.h"
+#include "design/GuardedTask.h"
+#include "design/TermText.h"
+#include "git/GitSlug.h"
+#include "git/GitVersionTags.h"
+#include "monitoring/FolderWatcher.h"
+#include "projects/AppSettings.h"
+#include "services/UserFacingMessage.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScreen>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+using namespace BranchSheet;
+
+const QString VersionTagPopover::renameFailurePrefix = QStringLiteral("Couldn\u2019t rename. ");
+const QString VersionTagPopover::removeFailurePrefix = QStringLiteral("Couldn\u2019t remove. ");
+
+namespace {
+
+constexpr int kWidth = 280;
+constexpr int kMargin = 16;
+
+// One action of the details face: a symbol in a 16-point box and a term; the whole row is the click target.
+class ActionRow : public QAbstractButton {
+public:
+    ActionRow(const QString& symbol, Term term, AdaptiveColor color, AppSettings* settings, QWidget* parent = nullptr)
+        : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 6, 0, 6);
+        row->setSpacing(6);
+        auto* symbolBox = new QWidget;
+        symbolBox->setFixedWidth(16);
+        auto* symbolLayout = new QHBoxLayout(symbolBox);
+        symbolLayout->setContentsMargins(0, 0, 0, 0);
+        symbolLayout->addWidget(new SymbolView(symbol, 12, color), 0, Qt::AlignCenter);
+        row->addWidget(symbolBox);
+        m_term = new TermText(term, settings);
+        m_term->setFont(Typography::body.font());
+        m_term->setTextColor(color);
+        row->addWidget(m_term);
+        row->addStretch(1);
+        setText(m_term->shownText());
+    }
+    TermText* term() const { return m_term; }
+    QSize sizeHint() const override { return layout()->sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+
+private:
+    TermText* m_term;
+};
+
+// Renames through the engine (which never leaves the version unmarked) and reloads once the new mark exists.
+QCoro::Task<GitService::VersionTagRename> renameTask(QPointer<FolderWatcher> watcher, QString oldName,
+                                                     QString newName, QString folder)
+{
+    GitService::VersionTagRename result = co_await GitService::renameVersionTag(oldName, newName, folder);
+    if (watcher)
+        watcher->refreshAll();
+    co_return result;
+}
+
+QCoro::Task<> removeTask(QPointer<FolderWatcher> watcher, QString name, QString folder)
+{
+    co_await GitService::deleteVersionTag(name, folder);
+    if (watcher)
+        watcher->refreshAll();
+}
+
+QVBoxLayout* faceColumn(QWidget* face)
+{
+    auto* col = new QVBoxLayout(face);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    return col;
+}
+
+} // namespace
+
+VersionTagPopover::VersionTagPopover(AppContext& context, Project project, VersionTag tag, QWidget* parent)
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint),
+      m_context(context),
+      m_project(std::move(project)),
+      m_tag(std::move(tag))
+{
+    setObjectName(QStringLiteral("versionTagPopover"));
+    setFixedWidth(kWidth);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    m_faces = new QStackedLayout;
+    m_faces->addWidget(buildDetails());
+    m_faces->addWidget(buildRename());
+    m_faces->addWidget(buildConfirm());
+    outer->addLayout(m_faces);
+    setFace(Face::details);
+}
+
+QWidget* VersionTagPopover::buildDetails()
+{
+    auto* face = new QWidget;
+    face->setObjectName(QStringLiteral("details"));
+    face->setFixedWidth(kWidth - 2 * kMargin);
+    auto* col = faceColumn(face);
+    auto* name = new Label(m_tag.name, Typography::title, Palette::textPrimary);
+    name->setObjectName(QStringLiteral("tagName"));
+    name->setWordWrap(true);
+    col->addLayout(symbolRow(new SymbolView(QStringLiteral("flag.fill"), 14, Palette::version), name, 8));
+    if (m_tag.date) {
+        auto* date = new Label(dateLabel(*m_tag.date), Typography::caption, Palette::textTertiary);
+        date->setObjectName(QStringLiteral("tagDate"));
+        col->addWidget(date);
+    }
+    if (showsMessage(m_tag.message)) {
+        auto* message = new Label(*m_tag.message, Typography::body, Palette::textSecondary);
+        message->setObjectName(QStringLiteral("tagMessage"));
+        message->setWordWrap(true);
+        col->addWidget(message);
+    }
+    m_detailsError = new ErrorLine(11);
+    m_detailsError->setObjectName(QStringLiteral("detailsError"));
+    col->addWidget(m_detailsError);
+    auto* divider = new BranchSheet::Box(Palette::border, std::nullopt);
+    divider->setFixedHeight(1);
+    col->addWidget(divider);
+    auto* actions = new QVBoxLayout;
+    actions->setSpacing(0);
+    auto* rename = new ActionRow(QStringLiteral("pencil"), Term::renameVersion, Palette::textPrimary,
+                                 m_context.settings);
+    rename->setObjectName(QStringLiteral("renameAction"));
+    connect(rename, &QAbstractButton::clicked, this, &VersionTagPopover::beginRenaming);
+    auto* remove = new ActionRow(QStringLiteral("trash"), Term::removeVersion, Palette::danger, m_context.settings);
+    remove->setObjectName(QStringLiteral("removeAction"));
+    connect(remove, &QAbstractButton::clicked, this, &VersionTagPopover::askToRemove);
+    actions->addWidget(rename);
+    actions->addWidget(remove);
+    col->addLayout(actions);
+    return face;
+}
+
+QWidget* VersionTagPopover::buildRename()
+{
+    auto* face = new QWidget;
+    face->setObjectName(QStringLiteral("rename"));
+    face->setFixedWidth(kWidth - 2 * kMargin);
+    auto* col = faceColumn(face);
+    auto* title = new TermLabel(Term::renameVersion, m_context.settings, Typography::title, Palette::textPrimary);
+    col->addLayout(symbolRow(new SymbolView(QStringLiteral("pencil"), 14, Palette::version), title, 8));
+    auto* renaming = new Label(QStringLiteral("Renaming \"%1\"").arg(m_tag.name), Typography::caption,
+                               Palette::textTertiary);
+    renaming->setWordWrap(true);
+    col->addWidget(renaming);
+    col->addSpacing(4);
+    auto* fieldBlock = new QVBoxLayout;
+    fieldBlock->setSpacing(6);
+    fieldBlock->addWidget(new Label(QStringLiteral("New name"), Typography::captionSemibold, Palette::textSecondary));
+    m_newName = new LineField(QStringLiteral("e.g. v1.0, Launch Ready"));
+    m_newName->edit()->setObjectName(QStringLiteral("newName"));
+    fieldBlock->addWidget(m_newName);
+    col->addLayout(fieldBlock);
+    m_preview = new QWidget;
+    m_preview->setObjectName(QStringLiteral("renamePreview"));
+    m_previewText = new Label(QString(), Typography::codeSmall, Palette::version);
+    m_previewText->setObjectName(QStringLiteral("renamePreviewText"));
+    m_preview->setLayout(symbolRow(new SymbolView(QStringLiteral("tag"), 11, Palette::textTertiary), m_previewText, 6));
+    col->addWidget(m_preview);
+    m_renameError = new ErrorLine(11);
+    m_renameError->setObjectName(QStringLiteral("renameError"));
+    col->addWidget(m_renameError);
+    col->addSpacing(4);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelRename"));
+    connect(cancel, &QAbstractButton::clicked, this, &VersionTagPopover::cancelRenaming);
+    m_rename = new BusyButton(ButtonStyle::primary, QStringLiteral("Rename"), QString());
+    m_rename->setObjectName(QStringLiteral("rename"));
+    connect(m_rename, &QAbstractButton::clicked, this, &VersionTagPopover::renameTag);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_rename);
+    col->addLayout(buttons);
+    connect(m_newName->edit(), &QLineEdit::textChanged, this, &VersionTagPopover::refresh);
+    return face;
+}
+
+QWidget* VersionTagPopover::buildConfirm()
+{
+    auto* face = new QWidget;
+    face->setObjectName(QStringLiteral("confirmRemoval"));
+    face->setFixedWidth(kWidth - 2 * kMargin);
+    auto* col = faceColumn(face);
+    col->addLayout(symbolRow(new SymbolView(QStringLiteral("trash"), 14, Palette::danger),
+                             new Label(QStringLiteral("Remove this version?"), Typography::headline,
+                                       Palette::textPrimary),
+                             8));
+    auto* message = new Label(QStringLiteral("This removes the \"%1\" label. Your timeline and files won\u2019t be "
+                                             "affected.")
+                                  .arg(m_tag.name),
+                              Typography::body, Palette::textSecondary);
+    message->setObjectName(QStringLiteral("confirmMessage"));
+    message->setWordWrap(true);
+    col->addWidget(message);
+    col->addSpacing(4);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancelRemoval"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { setFace(Face::details); });
+    auto* remove = new StyledButton(ButtonStyle::dangerOutline, QStringLiteral("Remove"));
+    remove->setObjectName(QStringLiteral("confirmRemove"));
+    connect(remove, &QAbstractButton::clicked, this, &VersionTagPopover::removeTag);
+    buttons->addWidget(cancel);
+    buttons->addWidget(remove);
+    col->addLayout(buttons);
+    return face;
+}
+
+bool VersionTagPopover::showsMessage(const std::optional<QString>& message)
+{
+    return message && !message->isEmpty() && !message->startsWith(QLatin1String("Version: "));
+}
+
+QString VersionTagPopover::keptBothSentence(const QString& newName, const QString& oldName)
+{
+    return QStringLiteral("\u201c%1\u201d was added, but \u201c%2\u201d couldn\u2019t be removed, so both are kept. ")
+        .arg(newName, oldName);
+}
+
+QString VersionTagPopover::cleanedName() const { return GitService::slug(m_newName->edit()->text(), 50); }
+
+bool VersionTagPopover::canRename() const
+{
+    return !m_newName->edit()->text().trimmed().isEmpty() && !m_isLoading && cleanedName() != m_tag.name;
+}
+
+void VersionTagPopover::setFace(Face face)
+{
+    m_face = face;
+    m_faces->setCurrentIndex(static_cast<int>(face));
+    for (int i = 0; i < m_faces->count(); ++i) {
+        QWidget* w = m_faces->widget(i);
+        w->setSizePolicy(QSizePolicy::Preferred, i == m_faces->currentIndex() ? QSizePolicy::Preferred
+                                                                               : QSizePolicy::Ignored);
+    }
+    refresh();
+    adjustSize();
+}
+
+void VersionTagPopover::refresh()
+{
+    const QString cleaned = cleanedName();
+    m_previewText->setText(cleaned);
+    m_preview->setVisible(!cleaned.isEmpty() && cleaned != m_tag.name);
+    m_rename->setEnabled(canRename());
+    m_rename->setBusy(m_isLoading);
+    m_detailsError->setMessage(m_errorMessage);
+    m_renameError->setMessage(m_errorMessage);
+    if (isVisible())
+        adjustSize();
+}
+
+void VersionTagPopover::beginRenaming()
+{
+    m_newName->edit()->setText(m_tag.name);
+    setFace(Face::rename);
+    m_newName->edit()->setFocus();
+}
+
+void VersionTagPopover::cancelRenaming()
+{
+    m_errorMessage.reset();
+    setFace(Face::details);
+}
+
+void VersionTagPopover::askToRemove() { setFace(Face::confirmRemoval); }
+
+void VersionTagPopover::renameTag()
+{
+    const QString name = m_newName->edit()->text().trimmed();
+    if (name.isEmpty() || m_isLoading)
+        return;
+    m_isLoading = true;
+    m_errorMessage.reset();
+    refresh();
+    runGuarded(
+        this, renameTask(m_context.folderWatcher, m_tag.name, name, m_project.path),
+        [this](GitService::VersionTagRename result) {
+            m_isLoading = false;
+            if (result.removalFailure) {
+                m_errorMessage = renameFailurePrefix + keptBothSentence(result.newName, m_tag.name) +
+                    userFacingMessage(*result.removalFailure);
+                refresh();
+                return;
+            }
+            finishSuccessfully();
+        },
+        [this](const QString& sentence) {
+            m_errorMessage = renameFailurePrefix + sentence;
+            m_isLoading = false;
+            refresh();
+        });
+}
+
+void VersionTagPopover::removeTag()
+{
+    if (m_isLoading)
+        return;
+    setFace(Face::details);
+    m_isLoading = true;
+    m_errorMessage.reset();
+    refresh();
+    runGuarded(
+        this, removeTask(m_context.folderWatcher, m_tag.name, m_project.path),
+        [this] {
+            m_isLoading = false;
+            finishSuccessfully();
+        },
+        [this](const QString& sentence) {
+            m_errorMessage = removeFailurePrefix + sentence;
+            m_isLoading = false;
+            refresh();
+        });
+}
+
+void VersionTagPopover::finishSuccessfully()
+{
+    refresh();
+    Q_EMIT dismissed();
+    close();
+}
+
+void VersionTagPopover::popup(QWidget* anchor)
+{
+    adjustSize();
+    QPoint at = anchor ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : QCursor::pos();
+    if (anchor) {
+        if (const QScreen* screen = anchor->screen()) {
+            const QRect area = screen->availableGeometry();
+            if (at.y() + height() > area.bottom())
+                at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 4);
+            at.setX(qBound(area.left(), at.x(), area.right() - width()));
+        }
+    }
+    move(at);
+    show();
+}
+
+void VersionTagPopover::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), Palette::background.in(this));
+    p.setPen(QPen(Palette::border.in(this), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
