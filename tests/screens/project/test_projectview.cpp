@@ -609,8 +609,8 @@ private Q_SLOTS:
         repo.commitEmpty(QStringLiteral("Start"));
         Screen screen(repo.path());
         screen.show();
-        QVERIFY(!screen.view->presentSheet(ProjectSheet::conflict));
-        QVERIFY(!screen.view->openSheet(ProjectSheet::conflict));
+        QVERIFY(!screen.view->presentSheet(ProjectSheet::publish));
+        QVERIFY(!screen.view->openSheet(ProjectSheet::publish));
         // A routed sheet: the header's button opens the idea sheet, once.
         screen.find<StyledButton>("tryIdeaButton")->click();
         QDialog* sheet = screen.view->openSheet(ProjectSheet::tryIdea);
