@@ -95,7 +95,7 @@ QWidget* projectScreen(const GalleryContext& c, State state)
         project.remoteURL = QStringLiteral("https://github.com/sam/garden-planner.git");
     }
     auto* page = new QWidget;
-    page->setFixedSize(1100, 200);
+    page->setFixedSize(1100, 560);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* view = new ProjectView(context, project, page);
