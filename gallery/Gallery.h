@@ -31,6 +31,12 @@ QList<GalleryPage>& pages();
 bool add(GalleryPage page);
 // A plain label in a token colour and font, for captions on the pages.
 QLabel* label(const QString& text, const AdaptiveColor& color, const FontToken& font);
+
+// Runs git in `folder` as the gallery's fixed person, with no global or system configuration; main is the first
+// branch.
+void git(const QString& folder, const QStringList& args);
+// Writes `text` to the file `name` in `folder`.
+void writeFile(const QString& folder, const QString& name, const QByteArray& text);
 }
 
 #define VK_GALLERY_CONCAT2(a, b) a##b

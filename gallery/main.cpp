@@ -7,6 +7,8 @@
 #include "design/Typography.h"
 #include "projects/AppSettings.h"
 
+#include <QProcess>
+#include <QFile>
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -27,6 +29,30 @@ bool add(GalleryPage page)
 {
     pages().append(std::move(page));
     return true;
+}
+
+void git(const QString& folder, const QStringList& args)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
+    env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
+    env.insert(QStringLiteral("GIT_AUTHOR_NAME"), QStringLiteral("Sam Rivers"));
+    env.insert(QStringLiteral("GIT_AUTHOR_EMAIL"), QStringLiteral("sam@example.org"));
+    env.insert(QStringLiteral("GIT_COMMITTER_NAME"), QStringLiteral("Sam Rivers"));
+    env.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QStringLiteral("sam@example.org"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main")}
+                                             + args);
+    process.waitForFinished(30000);
+}
+
+void writeFile(const QString& folder, const QString& name, const QByteArray& text)
+{
+    QFile file(QDir(folder).filePath(name));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text);
 }
 
 QLabel* label(const QString& text, const AdaptiveColor& color, const FontToken& font)

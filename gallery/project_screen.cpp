@@ -15,36 +15,11 @@
 
 namespace {
 
-// Runs git in `folder` with a fixed identity, outside any user configuration.
-void git(const QString& folder, const QStringList& args)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
-    env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
-    env.insert(QStringLiteral("GIT_AUTHOR_NAME"), QStringLiteral("Sam Rivers"));
-    env.insert(QStringLiteral("GIT_AUTHOR_EMAIL"), QStringLiteral("sam@example.org"));
-    env.insert(QStringLiteral("GIT_COMMITTER_NAME"), QStringLiteral("Sam Rivers"));
-    env.insert(QStringLiteral("GIT_COMMITTER_EMAIL"), QStringLiteral("sam@example.org"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main")}
-                                             + args);
-    process.waitForFinished(30000);
-}
-
-void write(const QString& folder, const QString& name, const QByteArray& text)
-{
-    QFile file(QDir(folder).filePath(name));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text);
-}
-
 void commit(const QString& folder, const QString& name, const QByteArray& text, const QString& message)
 {
-    write(folder, name, text);
-    git(folder, {QStringLiteral("add"), QStringLiteral("-A")});
-    git(folder, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message});
+    Gallery::writeFile(folder, name, text);
+    Gallery::git(folder, {QStringLiteral("add"), QStringLiteral("-A")});
+    Gallery::git(folder, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message});
 }
 
 enum class State { empty, commits, detached, merge, paused };
@@ -53,27 +28,27 @@ QWidget* projectScreen(const GalleryContext& c, State state)
 {
     auto* folder = new QTemporaryDir; // lives for the whole run
     const QString path = folder->path();
-    git(path, {QStringLiteral("init"), QStringLiteral("-q")});
+    Gallery::git(path, {QStringLiteral("init"), QStringLiteral("-q")});
     if (state != State::empty) {
         commit(path, QStringLiteral("index.html"), "<h1>Garden</h1>\n", QStringLiteral("First page"));
         commit(path, QStringLiteral("index.html"), "<h1>Garden Planner</h1>\n", QStringLiteral("Better title"));
-        git(path, {QStringLiteral("branch"), QStringLiteral("idea/dark-mode")});
-        git(path, {QStringLiteral("branch"), QStringLiteral("release/spring-launch")});
+        Gallery::git(path, {QStringLiteral("branch"), QStringLiteral("idea/dark-mode")});
+        Gallery::git(path, {QStringLiteral("branch"), QStringLiteral("release/spring-launch")});
     }
     if (state == State::commits)
-        write(path, QStringLiteral("style.css"), "body { color: green; }\n");
+        Gallery::writeFile(path, QStringLiteral("style.css"), "body { color: green; }\n");
     if (state == State::detached)
-        git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--detach"), QStringLiteral("HEAD~1")});
+        Gallery::git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--detach"), QStringLiteral("HEAD~1")});
     if (state == State::merge) {
-        git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("idea/dark-mode")});
+        Gallery::git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("idea/dark-mode")});
         commit(path, QStringLiteral("index.html"), "<h1>Dark Garden</h1>\n", QStringLiteral("Dark title"));
-        git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+        Gallery::git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
         commit(path, QStringLiteral("index.html"), "<h1>Light Garden</h1>\n", QStringLiteral("Light title"));
-        git(path, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("idea/dark-mode")});
+        Gallery::git(path, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("idea/dark-mode")});
     }
     if (state == State::paused) {
-        write(path, QStringLiteral("index.html"), "<h1>Work in progress</h1>\n");
-        git(path, {QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-m"),
+        Gallery::writeFile(path, QStringLiteral("index.html"), "<h1>Work in progress</h1>\n");
+        Gallery::git(path, {QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-q"), QStringLiteral("-m"),
                    QStringLiteral("VimboKelve auto-stash")});
     }
 

@@ -20,30 +20,6 @@
 
 namespace {
 
-void git(const QString& folder, const QStringList& args)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("GIT_CONFIG_NOSYSTEM"), QStringLiteral("1"));
-    env.insert(QStringLiteral("GIT_CONFIG_GLOBAL"), QStringLiteral("/dev/null"));
-    for (const char* key : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"})
-        env.insert(QLatin1String(key), QStringLiteral("Sam Rivers"));
-    for (const char* key : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"})
-        env.insert(QLatin1String(key), QStringLiteral("sam@example.org"));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral("git"), QStringList{QStringLiteral("-c"), QStringLiteral("init.defaultBranch=main")}
-                                             + args);
-    process.waitForFinished(30000);
-}
-
-void write(const QString& folder, const QString& name, const QByteArray& text)
-{
-    QFile file(QDir(folder).filePath(name));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(text);
-}
-
 // A project with two snapshots and a marked version, watched; `unsaved` leaves a changed file.
 struct Fixture {
     AppContext* context;
@@ -55,16 +31,16 @@ Fixture fixture(const GalleryContext& c, bool unsaved)
 {
     auto* folder = new QTemporaryDir; // lives for the whole run
     const QString path = folder->path();
-    git(path, {QStringLiteral("init"), QStringLiteral("-q")});
-    write(path, QStringLiteral("index.html"), "<h1>Garden</h1>\n");
-    git(path, {QStringLiteral("add"), QStringLiteral("-A")});
-    git(path, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("First page")});
-    write(path, QStringLiteral("index.html"), "<h1>Garden Planner</h1>\n");
-    git(path, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("Homepage with the spring planting guide")});
-    git(path, {QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v1-2-0"), QStringLiteral("-m"),
+    Gallery::git(path, {QStringLiteral("init"), QStringLiteral("-q")});
+    Gallery::writeFile(path, QStringLiteral("index.html"), "<h1>Garden</h1>\n");
+    Gallery::git(path, {QStringLiteral("add"), QStringLiteral("-A")});
+    Gallery::git(path, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("First page")});
+    Gallery::writeFile(path, QStringLiteral("index.html"), "<h1>Garden Planner</h1>\n");
+    Gallery::git(path, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("Homepage with the spring planting guide")});
+    Gallery::git(path, {QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v1-2-0"), QStringLiteral("-m"),
                QStringLiteral("Spring launch: the planting guide and the new homepage"), QStringLiteral("HEAD~1")});
     if (unsaved)
-        write(path, QStringLiteral("style.css"), "body { color: green; }\n");
+        Gallery::writeFile(path, QStringLiteral("style.css"), "body { color: green; }\n");
 
     // The application's own commits need an identity outside any user configuration.
     for (const char* key : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"})
@@ -109,7 +85,7 @@ QWidget* tryIdea(const GalleryContext& c, Try state)
             ->setPlainText(QStringLiteral("Visitors can't find the planting guide."));
     }
     if (state == Try::failed) {
-        git(f.project.path, {QStringLiteral("branch"), QStringLiteral("idea/new-homepage-layout")});
+        Gallery::git(f.project.path, {QStringLiteral("branch"), QStringLiteral("idea/new-homepage-layout")});
         sheet->startExperiment();
         while (sheet->isLoading())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -146,7 +122,7 @@ QWidget* startEdition(const GalleryContext& c, EditionState state)
         from = f.entry;
     if (state == EditionState::notSwitched) {
         // A change to the file the Edition's start differs in: the switch is refused.
-        write(f.project.path, QStringLiteral("index.html"), "<h1>Garden Planner, unsaved</h1>\n");
+        Gallery::writeFile(f.project.path, QStringLiteral("index.html"), "<h1>Garden Planner, unsaved</h1>\n");
         from = f.context->folderWatcher->commitLog().value(1, f.entry);
     }
     auto* sheet = new StartEditionSheet(*f.context, f.project, from);
