@@ -1,5 +1,7 @@
 #include "sheets/branches/BranchSheetParts.h"
 
+#include "design/SheetFrame.h"
+
 #include "design/Icons.h"
 #include "git/GitRecords.h"
 #include "projects/AppSettings.h"
@@ -177,36 +179,6 @@ void ErrorLine::setMessage(const std::optional<QString>& message)
 
 QString ErrorLine::message() const { return isHidden() ? QString() : m_text->text(); }
 
-// ---- Spinner
-
-Spinner::Spinner(int size, AdaptiveColor color, QWidget* parent) : QWidget(parent), m_size(size), m_color(color)
-{
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_timer.setInterval(50);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 30) % 360;
-        update();
-    });
-}
-
-void Spinner::showEvent(QShowEvent*) { m_timer.start(); }
-void Spinner::hideEvent(QHideEvent*) { m_timer.stop(); }
-
-void Spinner::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal pen = qMax(1.5, m_size / 8.0);
-    const QRectF ring = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
-    QColor faint = m_color.in(this);
-    faint.setAlphaF(faint.alphaF() * 0.25);
-    p.setPen(QPen(faint, pen));
-    p.drawEllipse(ring);
-    p.setPen(QPen(m_color.in(this), pen, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(ring, -m_angle * 16, 100 * 16);
-}
-
 // ---- BusyButton
 
 namespace {
@@ -216,7 +188,7 @@ const QString kSpinnerSlot = QStringLiteral("progress");
 
 BusyButton::BusyButton(ButtonStyle style, const QString& text, const QString& symbol, QWidget* parent)
     : StyledButton(style, text, parent), m_idleSymbol(symbol),
-      m_spinner(new Spinner(14, buttonLook(style, {}).label, this))
+      m_spinner(new ProgressSpinner(14, buttonLook(style, {}).label, this))
 {
     setSymbol(symbol);
     m_spinner->hide();
@@ -456,7 +428,7 @@ TermLabel* addHeader(QVBoxLayout* column, const QString& symbol, AdaptiveColor t
 {
     auto* titleLabel = new TermLabel(title, settings, Typography::title, Palette::textPrimary);
     titleLabel->setObjectName(QStringLiteral("title"));
-    column->addLayout(symbolRow(new SymbolView(symbol, 16, tint), titleLabel, 8));
+    column->addLayout(BranchSheet::symbolRow(new SymbolView(symbol, 16, tint), titleLabel, 8));
     if (subtitle) {
         column->addSpacing(6);
         column->addWidget(subtitle);

@@ -20,6 +20,8 @@ class QVBoxLayout;
 class SymbolView;
 
 // The pieces the idea, Edition and version sheets are built from.
+class ProgressSpinner;
+
 namespace BranchSheet {
 
 // Plain text in a font token and a colour token that follows the appearance.
@@ -106,25 +108,6 @@ private:
     Label* m_text;
 };
 
-// A small indeterminate progress indicator: an arc turning in a colour token.
-class Spinner : public QWidget {
-    Q_OBJECT
-public:
-    Spinner(int size, AdaptiveColor color, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
-
-private:
-    int m_size;
-    AdaptiveColor m_color;
-    int m_angle = 0;
-    QTimer m_timer;
-};
-
 // A styled button whose symbol gives way to a spinner (0.6 of a standard indicator, in a 14-point frame) while
 // busy; the button keeps its size and text.
 class BusyButton : public StyledButton {
@@ -142,7 +125,7 @@ private:
     void placeSpinner();
     QString m_idleSymbol;
     bool m_busy = false;
-    Spinner* m_spinner;
+    ProgressSpinner* m_spinner;
 };
 
 // A small switch-style toggle with a caption after it.
