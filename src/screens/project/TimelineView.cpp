@@ -211,6 +211,7 @@ void TimelineDelegate::setButtonHeights(qreal ideaRow, qreal actionRow)
 {
     m_ideaButtons = ideaRow;
     m_actionButtons = actionRow;
+    m_buttonWidths.clear();
 }
 
 TimelineRowGeometry TimelineDelegate::rowGeometry(const TimelineItem& item, bool hovered, qreal width,
@@ -280,18 +281,45 @@ TimelineRowGeometry TimelineDelegate::rowGeometry(const TimelineItem& item, bool
             y += h;
         }
         y += 10;
-        const bool onIdeaBranch = m_view->model()->inputs().currentBranch.startsWith(QLatin1String("idea/"));
-        if (kind == Kind::IdeaStarted && onIdeaBranch) {
-            g.ideaActions = QRectF(left, y, contentWidth, m_ideaButtons);
-            y += m_ideaButtons + 6;
+        // Buttons flow left to right and wrap to a new line rather than being squeezed.
+        qreal x = left;
+        qreal lineHeight = 0;
+        std::optional<bool> ideaLine;
+        for (const TimelineRowAction& action : m_view->rowActions(item)) {
+            const qreal h = action.ideaRow ? m_ideaButtons : m_actionButtons;
+            const qreal w = std::min(buttonWidth(action), contentWidth);
+            if (ideaLine && (*ideaLine != action.ideaRow || x + w > left + contentWidth)) {
+                y += lineHeight + 6;
+                x = left;
+                lineHeight = 0;
+            }
+            ideaLine = action.ideaRow;
+            const QRectF rect(x, y, w, h);
+            g.buttons.append(rect);
+            QRectF& area = action.ideaRow ? g.ideaActions : g.actions;
+            area = area.isEmpty() ? QRectF(left, y, contentWidth, h) : area.united(QRectF(left, y, contentWidth, h));
+            x += w + 6;
+            lineHeight = std::max(lineHeight, h);
         }
-        g.actions = QRectF(left, y, contentWidth, m_actionButtons);
-        y += m_actionButtons;
+        y += lineHeight;
     }
     y += padV;
     g.block = QRectF(blockLeft, 0, blockWidth, y);
     g.height = y + gap;
     return g;
+}
+
+qreal TimelineDelegate::buttonWidth(const TimelineRowAction& action) const
+{
+    const QString key = QString::number(int(action.style)) + u'\x1f' + action.symbol + u'\x1f' + action.label;
+    const auto known = m_buttonWidths.constFind(key);
+    if (known != m_buttonWidths.constEnd())
+        return *known;
+    StyledButton button(action.style, action.label);
+    button.setSymbol(action.symbol);
+    const qreal width = button.sizeHint().width();
+    m_buttonWidths.insert(key, width);
+    return width;
 }
 
 qreal TimelineDelegate::itemHeight(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const
@@ -893,6 +921,44 @@ QList<QAbstractButton*> TimelineView::hoverButtons() const
     return buttons;
 }
 
+QList<TimelineRowAction> TimelineView::rowActions(const TimelineItem& item) const
+{
+    const CommitEntry& commit = item.row.commit;
+    const Kind kind = commit.commitType().kind;
+    QList<TimelineRowAction> actions;
+    if (item.kind != TimelineItem::Kind::commit || item.row.isTossedStub || kind == Kind::AutoSave)
+        return actions;
+    const NamingStyle style = namingStyle();
+    const bool onIdeaBranch = m_model->inputs().currentBranch.startsWith(QLatin1String("idea/"));
+    if (kind == Kind::IdeaStarted && onIdeaBranch) {
+        actions.append({QStringLiteral("keep"), ButtonStyle::ideaKeep, QStringLiteral("checkmark"),
+                        text(Term::keep, style), QStringLiteral("git checkout main && git merge"),
+                        QStringLiteral("Merge experiment into your project"), true});
+        actions.append({QStringLiteral("toss"), ButtonStyle::ideaToss, QStringLiteral("trash"), text(Term::toss, style),
+                        QStringLiteral("git checkout main && git branch -D"),
+                        QStringLiteral("Discard experiment and return to main"), true});
+    }
+    if (kind == Kind::IdeaStarted || kind == Kind::IdeaKept)
+        actions.append({QStringLiteral("compare"), ButtonStyle::smallSecondary, QStringLiteral("arrow.left.arrow.right"),
+                        QStringLiteral("Compare"), QStringLiteral("git diff <fork>..<tip>"),
+                        QStringLiteral("See everything that changed during this experiment")});
+    actions.append({QStringLiteral("peek"), ButtonStyle::smallSecondary, QStringLiteral("eye"), text(Term::peek, style),
+                    QStringLiteral("git diff ") + commit.id + QStringLiteral("~1 ") + commit.id,
+                    QStringLiteral("See what changed in this snapshot")});
+    actions.append({QStringLiteral("goBack"), ButtonStyle::smallSecondary, QStringLiteral("arrow.counterclockwise"),
+                    text(Term::goBackToThis, style), QStringLiteral("git checkout ") + commit.id + QStringLiteral(" -- ."),
+                    QStringLiteral("Restore files to this version")});
+    if (item.offersUndo)
+        actions.append({QStringLiteral("undo"), ButtonStyle::smallSecondary, QStringLiteral("arrow.uturn.backward"),
+                        text(Term::undoKelve, style), QStringLiteral("git reset --soft HEAD~1"),
+                        QStringLiteral("Undo this save and put files back as unsaved changes")});
+    if (item.tags.isEmpty())
+        actions.append({QStringLiteral("markVersion"), ButtonStyle::smallSecondary, QStringLiteral("flag"),
+                        text(Term::markVersion, style), QStringLiteral("git tag -a <name>"),
+                        QStringLiteral("Mark this snapshot as a named version")});
+    return actions;
+}
+
 void TimelineView::rebuildOverlay()
 {
     // The old buttons may be in the middle of their own click: they go once it has returned.
@@ -932,67 +998,23 @@ void TimelineView::rebuildOverlay()
 
     auto* overlay = new QWidget(viewport);
     overlay->setObjectName(QStringLiteral("timelineRowActions"));
-    auto* rows = new QVBoxLayout(overlay);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(6);
-    const NamingStyle style = namingStyle();
-    auto makeButton = [&](ButtonStyle buttonStyle, const QString& name, const QString& symbol, const QString& label,
-                          const QString& git, const QString& description, std::function<void()> action) {
-        auto* button = new StyledButton(buttonStyle, label, overlay);
-        button->setObjectName(name);
-        button->setSymbol(symbol);
-        GitTooltip::attach(button, git, description, m_context.hints, m_context.settings);
-        connect(button, &QAbstractButton::clicked, this, std::move(action));
-        return button;
-    };
-    auto request = [this, commit](const QString& sheet) {
-        return [this, commit, sheet] { Q_EMIT sheetRequested(sheet, commit); };
-    };
-    const bool onIdeaBranch = m_model->inputs().currentBranch.startsWith(QLatin1String("idea/"));
-    if (kind == Kind::IdeaStarted && onIdeaBranch) {
-        auto* ideaRow = new QHBoxLayout;
-        ideaRow->setSpacing(6);
-        ideaRow->addWidget(makeButton(ButtonStyle::ideaKeep, QStringLiteral("keep"), QStringLiteral("checkmark"),
-                                      text(Term::keep, style), QStringLiteral("git checkout main && git merge"),
-                                      QStringLiteral("Merge experiment into your project"),
-                                      [this] { Q_EMIT sheetRequested(QStringLiteral("keepIdea"), std::nullopt); }));
-        ideaRow->addWidget(makeButton(ButtonStyle::ideaToss, QStringLiteral("toss"), QStringLiteral("trash"),
-                                      text(Term::toss, style), QStringLiteral("git checkout main && git branch -D"),
-                                      QStringLiteral("Discard experiment and return to main"),
-                                      [this] { Q_EMIT sheetRequested(QStringLiteral("tossIdea"), std::nullopt); }));
-        ideaRow->addStretch(1);
-        rows->addLayout(ideaRow);
+    for (const TimelineRowAction& action : rowActions(item)) {
+        auto* button = new StyledButton(action.style, action.label, overlay);
+        button->setObjectName(action.name);
+        button->setSymbol(action.symbol);
+        GitTooltip::attach(button, action.git, action.description, m_context.hints, m_context.settings);
+        if (action.name == QLatin1String("keep"))
+            connect(button, &QAbstractButton::clicked, this,
+                    [this] { Q_EMIT sheetRequested(QStringLiteral("keepIdea"), std::nullopt); });
+        else if (action.name == QLatin1String("toss"))
+            connect(button, &QAbstractButton::clicked, this,
+                    [this] { Q_EMIT sheetRequested(QStringLiteral("tossIdea"), std::nullopt); });
+        else if (action.name == QLatin1String("undo"))
+            connect(button, &QAbstractButton::clicked, this, [this, commit] { startUndo(commit); });
+        else // the other buttons open the sheet of their own name
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, commit, sheet = action.name] { Q_EMIT sheetRequested(sheet, commit); });
     }
-    auto* actionRow = new QHBoxLayout;
-    actionRow->setSpacing(6);
-    if (kind == Kind::IdeaStarted || kind == Kind::IdeaKept)
-        actionRow->addWidget(makeButton(ButtonStyle::smallSecondary, QStringLiteral("compare"),
-                                        QStringLiteral("arrow.left.arrow.right"), QStringLiteral("Compare"),
-                                        QStringLiteral("git diff <fork>..<tip>"),
-                                        QStringLiteral("See everything that changed during this experiment"),
-                                        request(QStringLiteral("compare"))));
-    actionRow->addWidget(makeButton(ButtonStyle::smallSecondary, QStringLiteral("peek"), QStringLiteral("eye"),
-                                    text(Term::peek, style),
-                                    QStringLiteral("git diff ") + commit.id + QStringLiteral("~1 ") + commit.id,
-                                    QStringLiteral("See what changed in this snapshot"), request(QStringLiteral("peek"))));
-    actionRow->addWidget(makeButton(ButtonStyle::smallSecondary, QStringLiteral("goBack"),
-                                    QStringLiteral("arrow.counterclockwise"), text(Term::goBackToThis, style),
-                                    QStringLiteral("git checkout ") + commit.id + QStringLiteral(" -- ."),
-                                    QStringLiteral("Restore files to this version"), request(QStringLiteral("goBack"))));
-    if (item.offersUndo)
-        actionRow->addWidget(makeButton(ButtonStyle::smallSecondary, QStringLiteral("undo"),
-                                        QStringLiteral("arrow.uturn.backward"), text(Term::undoKelve, style),
-                                        QStringLiteral("git reset --soft HEAD~1"),
-                                        QStringLiteral("Undo this save and put files back as unsaved changes"),
-                                        [this, commit] { startUndo(commit); }));
-    if (item.tags.isEmpty())
-        actionRow->addWidget(makeButton(ButtonStyle::smallSecondary, QStringLiteral("markVersion"),
-                                        QStringLiteral("flag"), text(Term::markVersion, style),
-                                        QStringLiteral("git tag -a <name>"),
-                                        QStringLiteral("Mark this snapshot as a named version"),
-                                        request(QStringLiteral("markVersion"))));
-    actionRow->addStretch(1);
-    rows->addLayout(actionRow);
     m_overlay = overlay;
     placeOverlay();
     overlay->show();
@@ -1015,6 +1037,9 @@ void TimelineView::placeOverlay()
         if (!g.ideaActions.isEmpty())
             area = area.united(g.ideaActions);
         m_overlay->setGeometry(area.translated(0, top).toAlignedRect());
+        const QList<StyledButton*> buttons = m_overlay->findChildren<StyledButton*>(Qt::FindDirectChildrenOnly);
+        for (qsizetype i = 0; i < buttons.size() && i < g.buttons.size(); ++i)
+            buttons[i]->setGeometry(g.buttons[i].translated(-area.topLeft()).toAlignedRect());
     }
 }
 

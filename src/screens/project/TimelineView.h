@@ -1,5 +1,6 @@
 #pragma once
 #include "design/AppContext.h"
+#include "design/Buttons.h"
 #include "design/Palette.h"
 #include "design/timeline/TimelineGeometry.h"
 #include "projects/Project.h"
@@ -32,6 +33,18 @@ struct TimelineRowGeometry {
     QRectF description; // the idea's description, when shown
     QRectF ideaActions; // Keep and Toss, when shown
     QRectF actions;     // the action buttons, when shown
+    QList<QRectF> buttons; // each button of the hovered row, in the order of its actions; a long row wraps
+};
+
+// One button of the hovered row.
+struct TimelineRowAction {
+    QString name; // the button's object name
+    ButtonStyle style;
+    QString symbol;
+    QString label;
+    QString git;
+    QString description;
+    bool ideaRow = false; // Keep and Toss, on their own line above the others
 };
 
 // Paints the rows of the timeline: each with its share of the lane graph, its dot, its content block, and the
@@ -45,6 +58,8 @@ public:
     void setButtonHeights(qreal ideaRow, qreal actionRow);
     TimelineRowGeometry rowGeometry(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const;
     qreal itemHeight(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const;
+    // A button's natural width, measured once per label on a real button.
+    qreal buttonWidth(const TimelineRowAction& action) const;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -61,6 +76,7 @@ private:
     TimelineView* m_view;
     qreal m_ideaButtons = 26;
     qreal m_actionButtons = 24;
+    mutable QHash<QString, qreal> m_buttonWidths;
 };
 
 // The list of the timeline: tracks which snapshot row the pointer is over.
@@ -126,6 +142,8 @@ public:
     // "keep", "toss", "compare", "peek", "goBack", "undo", "markVersion", and "tag:<id>" for the chips.
     QWidget* actionOverlay() const { return m_overlay; }
     QList<QAbstractButton*> hoverButtons() const;
+    // The buttons a hovered row offers, at the chosen naming level.
+    QList<TimelineRowAction> rowActions(const TimelineItem& item) const;
     std::optional<QString> activeTagPopover() const { return m_activeTag; }
     QWidget* tagPopover() const { return m_popover; }
     // Row tops in the list's content coordinates, and the graph the rows paint their share of.

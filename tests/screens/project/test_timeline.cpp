@@ -466,6 +466,41 @@ private Q_SLOTS:
         QVERIFY(screen.view->hoverButtons().isEmpty());
     }
 
+    // In a narrow column at git words the row's buttons wrap: each keeps its whole label, none overlap, and all
+    // stay inside the row.
+    void hoverButtonsWrapInNarrowColumns()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("Menu colours"));
+        repo.switchToNew(QStringLiteral("idea/dark-mode"));
+        repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("Started exploring: Dark Mode"));
+        Screen screen(repo);
+        screen.objects.context().settings->setNamingStyle(NamingStyle::git);
+        screen.view->resize(520, 700);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2
+                                     && screen.watcher().currentBranch() == QStringLiteral("idea/dark-mode"),
+                                 20000);
+        screen.hover(QStringLiteral("Started exploring: Dark Mode"));
+        QWidget* overlay = screen.view->actionOverlay();
+        QVERIFY(overlay);
+        const QList<StyledButton*> buttons = overlay->findChildren<StyledButton*>();
+        QCOMPARE(buttons.size(), 7);
+        QSet<int> lines;
+        for (qsizetype i = 0; i < buttons.size(); ++i) {
+            const QRect rect = buttons[i]->geometry();
+            QVERIFY2(rect.width() >= buttons[i]->sizeHint().width(), qPrintable(buttons[i]->text()));
+            QVERIFY(overlay->rect().contains(rect));
+            for (qsizetype j = 0; j < i; ++j)
+                QVERIFY(!rect.intersects(buttons[j]->geometry()));
+            lines.insert(rect.top());
+        }
+        QVERIFY(lines.size() >= 3); // Merge and Delete, then the others over two lines
+        QVERIFY(overlay->geometry().right() < screen.view->list()->viewport()->width());
+        const int row = screen.view->model()->rowOf(screen.view->hoveredId());
+        QVERIFY(overlay->geometry().bottom()
+                < screen.view->list()->visualRect(screen.view->model()->index(row)).bottom());
+    }
+
     // The timeline lists every branch, so the newest row can be another branch's tip: undo is offered on the
     // checked-out branch's own tip, and git is asked again right before the branch moves.
     void undoOnlyOnTheCheckedOutTip()
