@@ -1,3 +1,4 @@
+#include "SidebarProjects.h"
 #include "app/ProjectSidebarItem.h"
 #include "app/SidebarEditionList.h"
 #include "app/SidebarView.h"
@@ -16,16 +17,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace {
-
-Project makeProject(const QString& name, const QString& path)
-{
-    Project p;
-    p.id = QUuid::createUuid();
-    p.name = name;
-    p.path = path;
-    p.createdAt = QDateTime::currentDateTimeUtc().addDays(-1);
-    return p;
-}
 
 // Two projects in real repositories and the sidebar over them. "Shop" holds, when asked, three Editions beside its
 // main line, each changing notes.txt: "Old Shop" (archived), "Spring Sale" (live) and "Next" (in progress), with
