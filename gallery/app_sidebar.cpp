@@ -1,11 +1,12 @@
-// The main window's content and its sidebar: no projects, a flat list of rows in every state, groups, and
-// renaming.
+// The main window's content and its sidebar: no projects, a flat list of rows in every state, groups, renaming,
+// and the open project's Editions.
 #include "Gallery.h"
 
 #include "app/ContentView.h"
 #include "app/SidebarDialogs.h"
 #include "app/SidebarView.h"
 #include "design/AppContext.h"
+#include "monitoring/FolderWatcher.h"
 #include "monitoring/MenuBarPoller.h"
 #include "projects/AppSettings.h"
 #include "projects/NavigationState.h"
@@ -31,6 +32,34 @@ QString repository(QObject* owner, bool changed)
             file.write("unsaved\n");
     }
     return dir->path();
+}
+
+// A repository with its main line and three Editions (in progress, live, archived); the main line is checked out.
+QString editionsRepository(QObject* owner)
+{
+    auto* dir = new QTemporaryDir();
+    QObject::connect(owner, &QObject::destroyed, [dir] { delete dir; });
+    const QString path = dir->path();
+    Gallery::git(path, {QStringLiteral("init"), QStringLiteral("-q")});
+    Gallery::writeFile(path, QStringLiteral("index.html"), "<h1>Bakery</h1>\n");
+    Gallery::git(path, {QStringLiteral("add"), QStringLiteral("-A")});
+    Gallery::git(path, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Start")});
+    const struct {
+        const char* branch;
+        const char* name;
+        const char* status;
+    } editions[] = {{"release/summer-menu", "Summer Menu", "in_progress"},
+                    {"release/spring-sale", "Spring Sale", "live"},
+                    {"release/winter-2023", "Winter 2023", "archived"}};
+    for (const auto& e : editions) {
+        const QString branch = QString::fromLatin1(e.branch);
+        Gallery::git(path, {QStringLiteral("branch"), branch});
+        Gallery::git(path, {QStringLiteral("config"), QStringLiteral("branch.") + branch + QStringLiteral(".description"),
+                            QString::fromLatin1(e.name)});
+        Gallery::git(path, {QStringLiteral("config"), QStringLiteral("branch.") + branch + QStringLiteral(".vimboStatus"),
+                            QString::fromLatin1(e.status)});
+    }
+    return path;
 }
 
 struct Page {
@@ -166,6 +195,42 @@ VK_GALLERY_PAGE("app-sidebar-renaming", [](const GalleryContext&) -> QWidget* {
         sidebar = new SidebarView(p.context, 280, p.root);
         sidebar->startProjectRename(p.context.projectStore->projects().at(2).id);
     });
+});
+
+// The open project's Editions under its row, ungrouped and inside a group.
+void withEditions(Page& p, bool grouped)
+{
+    QList<Project> list = sampleProjects(p.root, p.context.settings);
+    list[1].path = editionsRepository(p.root);
+    if (grouped) {
+        const ProjectGroup clients{QUuid::createUuid(), QStringLiteral("Clients"), 1, true};
+        p.context.projectStore->setGroups({clients});
+        list[1].groupId = clients.id;
+        list[4].groupId = clients.id;
+    }
+    p.context.projectStore->setProjects(list);
+    QCoro::waitFor(p.context.menuBarPoller->poll(list, nullptr, nullptr));
+    p.context.navigation->navigate(NavigationDestination::project(list.at(1).id));
+    p.context.folderWatcher->startWatching(list.at(1).path);
+    QCoro::waitFor(p.context.folderWatcher->refreshAll());
+}
+
+VK_GALLERY_PAGE("app-sidebar-editions", [](const GalleryContext&) -> QWidget* {
+    return sidebarPage([](Page& p, SidebarView*&) { withEditions(p, false); });
+});
+
+VK_GALLERY_PAGE("app-sidebar-editions-grouped", [](const GalleryContext&) -> QWidget* {
+    return sidebarPage([](Page& p, SidebarView*&) { withEditions(p, true); });
+});
+
+VK_GALLERY_PAGE("app-sidebar-dialog-edition-switch-failed", [](const GalleryContext&) -> QWidget* {
+    Edition spring;
+    spring.displayName = QStringLiteral("Spring Sale");
+    return SidebarDialogs::editionSwitchFailed(
+        spring,
+        QStringLiteral("Your local changes to the following files would be overwritten by checkout:\n\tindex.html\n"
+                       "Please commit your changes or stash them before you switch branches.\nAborting"),
+        nullptr);
 });
 
 VK_GALLERY_PAGE("app-main-window-content", [](const GalleryContext&) -> QWidget* {

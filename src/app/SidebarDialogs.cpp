@@ -100,6 +100,11 @@ QMessageBox* failure(const QString& title, const QString& sentence, QWidget* par
     return alert;
 }
 
+QMessageBox* editionSwitchFailed(const Edition& edition, const QString& sentence, QWidget* parent)
+{
+    return failure(QString::fromUtf16(u"Couldn’t switch to ") + quoted(edition.displayName), sentence, parent);
+}
+
 QMessageBox* differentCloudCopy(const Project& project, const QString& folderOrigin, QWidget* parent)
 {
     QMessageBox* alert = box(QStringLiteral("Use this folder?"),

@@ -1,4 +1,5 @@
 #pragma once
+#include "git/GitRecords.h"
 #include "projects/Project.h"
 #include "projects/SettingsChoices.h"
 
@@ -20,6 +21,8 @@ QMessageBox* deleteGroup(const ProjectGroup& group, QWidget* parent);
 QMessageBox* folderNotFound(const Project& project, QWidget* parent);
 // Tells why something could not be done.
 QMessageBox* failure(const QString& title, const QString& sentence, QWidget* parent);
+// Tells why the folder could not be switched to an Edition.
+QMessageBox* editionSwitchFailed(const Edition& edition, const QString& sentence, QWidget* parent);
 // Asks before pointing a project at a folder whose own cloud address is another one.
 QMessageBox* differentCloudCopy(const Project& project, const QString& folderOrigin, QWidget* parent);
 

@@ -1,6 +1,7 @@
 #include "app/SidebarView.h"
 
 #include "app/SidebarDialogs.h"
+#include "app/SidebarEditionList.h"
 #include "app/SidebarItem.h"
 #include "app/SidebarRows.h"
 #include "design/FolderPanels.h"
@@ -263,6 +264,7 @@ void SidebarView::rebuildList()
         delete old;
     }
     m_items.clear();
+    m_editionLists.clear();
     m_entries.clear();
 
     const ProjectStore& store = *m_context.projectStore;
@@ -325,8 +327,13 @@ QWidget* SidebarView::projectRow(const Project& project, bool indented)
     item->installEventFilter(this);
     connect(item, &QAbstractButton::clicked, this, [this, id] { openProject(id); });
     layout->addWidget(item);
+    auto* editions = new SidebarEditionList(m_context.folderWatcher, project.path, indented, row);
+    editions->setActive(active);
+    connect(editions, &SidebarEditionList::switchRequested, this, &SidebarView::switchEdition);
+    layout->addWidget(editions);
     row->onMenu = [this, id](const QPoint& at) { showProjectMenu(id, at); };
     m_items.insert(id, item);
+    m_editionLists.insert(id, editions);
     return row;
 }
 
@@ -394,6 +401,10 @@ void SidebarView::navigationChanged()
         if (!it.value().isNull())
             it.value()->setActive(current == NavigationDestination::project(it.key()));
     }
+    for (auto it = m_editionLists.cbegin(); it != m_editionLists.cend(); ++it) {
+        if (!it.value().isNull())
+            it.value()->setActive(current == NavigationDestination::project(it.key()));
+    }
 }
 
 void SidebarView::tick()
@@ -454,6 +465,26 @@ void SidebarView::openProject(const QUuid& id)
                     removeBrokenProject(broken);
             },
             [this] { m_brokenProject.reset(); });
+}
+
+SidebarEditionList* SidebarView::editionList(const QUuid& projectId) const
+{
+    return m_editionLists.value(projectId);
+}
+
+void SidebarView::switchEdition(const Edition& edition, const QString& folder)
+{
+    if (edition.isCurrent)
+        return;
+    // The pause ends and the person hears of a failure even when the list is rebuilt meanwhile.
+    [](Edition edition, QString folder, QPointer<FolderWatcher> watcher, QPointer<SidebarView> self) -> QCoro::Task<> {
+        const std::optional<QString> failure = co_await switchEditionPaused(watcher, edition.branchName, folder);
+        if (self.isNull())
+            co_return;
+        if (failure)
+            self->present(SidebarDialogs::editionSwitchFailed(edition, *failure, self), [](const QString&) {}, [] {});
+        Q_EMIT self->editionSwitchFinished(!failure);
+    }(edition, folder, m_context.folderWatcher, this);
 }
 
 void SidebarView::startProjectRename(const QUuid& id)

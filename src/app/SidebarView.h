@@ -1,5 +1,6 @@
 #pragma once
 #include "app/ProjectSidebarItem.h"
+#include "git/GitRecords.h"
 #include "design/AppContext.h"
 #include "projects/NavigationState.h"
 #include "projects/Project.h"
@@ -14,6 +15,7 @@
 class QMenu;
 class QScrollArea;
 class QVBoxLayout;
+class SidebarEditionList;
 class SidebarItem;
 
 // The left column of the main window: "Dashboard", the projects (pinned, groups, ungrouped; or one flat list;
@@ -39,6 +41,11 @@ public:
     void addProject();
     // The row's click: the project, or the missing-folder question when its folder is gone.
     void openProject(const QUuid& id);
+
+    // The Editions under a project's row (shown only under the open project's), or nothing.
+    SidebarEditionList* editionList(const QUuid& projectId) const;
+    // Switches the project folder to another Edition with the watcher paused; a failure is told in a dialog.
+    void switchEdition(const Edition& edition, const QString& folder);
 
     // Inline renaming of one project.
     void startProjectRename(const QUuid& id);
@@ -107,6 +114,8 @@ Q_SIGNALS:
     void forkRemovalFinished(bool deleted);
     // A folder chosen for a missing project has been taken or turned down.
     void relocationFinished(bool relocated);
+    // A switch to another Edition has ended, done or not.
+    void editionSwitchFinished(bool switched);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -142,6 +151,7 @@ private:
     QWidget* m_newGroupBox = nullptr;
     QVBoxLayout* m_listLayout = nullptr;
     QHash<QUuid, QPointer<ProjectSidebarItem>> m_items;
+    QHash<QUuid, QPointer<SidebarEditionList>> m_editionLists;
     QStringList m_entries;
     ProjectSidebarItem::Clock m_clock;
     class QTimer* m_tick = nullptr;

@@ -1,3 +1,4 @@
+#include "SidebarProjects.h"
 #include "app/ProjectSidebarItem.h"
 #include "app/SidebarItem.h"
 #include "app/SidebarRows.h"
@@ -64,16 +65,6 @@ public:
     }
     std::optional<QStringList> chooseFolders(const QString&, const QString&) override { return answer; }
 };
-
-Project makeProject(const QString& name, const QString& path)
-{
-    Project p;
-    p.id = QUuid::createUuid();
-    p.name = name;
-    p.path = path;
-    p.createdAt = QDateTime::currentDateTimeUtc().addDays(-1);
-    return p;
-}
 
 ProjectGroup makeGroup(const QString& name, qint64 sortOrder, bool expanded = true)
 {

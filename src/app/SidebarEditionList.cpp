@@ -1,0 +1,164 @@
+#include "app/SidebarEditionList.h"
+
+#include "design/Icons.h"
+#include "design/Palette.h"
+#include "design/Typography.h"
+#include "git/GitEditions.h"
+#include "monitoring/FolderWatcher.h"
+#include "monitoring/WatcherPause.h"
+#include "services/UserFacingMessage.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+constexpr QMargins rowInsets{8, 3, 8, 3};
+constexpr int symbolFrame = 12;
+constexpr int symbolSize = 9;
+constexpr int spacing = 6;
+} // namespace
+
+EditionRow::EditionRow(const Edition& edition, QWidget* parent) : QAbstractButton(parent), m_edition(edition)
+{
+    setObjectName(QStringLiteral("editionRow"));
+    setText(edition.displayName);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The pointer shows the hand only over an Edition one can switch to, and is given back on leaving.
+    if (!edition.isCurrent)
+        setCursor(Qt::PointingHandCursor);
+}
+
+QString EditionRow::symbol() const
+{
+    switch (m_edition.status) {
+    case EditionStatus::InProgress:
+        return QStringLiteral("hammer.fill");
+    case EditionStatus::Live:
+        return QStringLiteral("checkmark.seal.fill");
+    case EditionStatus::Archived:
+        return QStringLiteral("archivebox.fill");
+    }
+    return {};
+}
+
+qreal EditionRow::opacity() const
+{
+    return m_edition.status == EditionStatus::Archived ? 0.55 : 1.0;
+}
+
+QSize EditionRow::sizeHint() const
+{
+    const int text = QFontMetrics(Typography::caption.font()).height();
+    return {160, qMax(symbolFrame, text) + rowInsets.top() + rowInsets.bottom()};
+}
+
+void EditionRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(opacity());
+    const bool current = m_edition.isCurrent;
+    if (current) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 4, 4);
+        p.fillPath(shape, Palette::editionSubtle.in(this));
+    }
+    const QRect content = rect().marginsRemoved(rowInsets);
+    const qreal midY = content.top() + content.height() / 2.0;
+    const qreal symbolLeft = content.left() + (symbolFrame - symbolSize) / 2.0;
+    Icons::paint(p, QRectF(symbolLeft, midY - symbolSize / 2.0, symbolSize, symbolSize), symbol(),
+                 (current ? Palette::edition : Palette::textTertiary).in(this));
+
+    const QFont font = Typography::caption.font();
+    const int left = content.left() + symbolFrame + spacing;
+    const int width = qMax(0, content.right() + 1 - left);
+    p.setFont(font);
+    p.setPen((current ? Palette::textPrimary : Palette::textTertiary).in(this));
+    p.drawText(QRect(left, content.top(), width, content.height()), Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(font).elidedText(m_edition.displayName, Qt::ElideRight, width));
+}
+
+SidebarEditionList::SidebarEditionList(FolderWatcher* watcher, const QString& folder, bool indented, QWidget* parent)
+    : QWidget(parent), m_watcher(watcher), m_folder(folder), m_indented(indented)
+{
+    setObjectName(QStringLiteral("editionList"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(leadingInset(), 0, 0, 0);
+    layout->setSpacing(1);
+    if (watcher != nullptr)
+        connect(watcher, &FolderWatcher::editionsChanged, this, &SidebarEditionList::refresh);
+    refresh();
+}
+
+int SidebarEditionList::leadingInset() const
+{
+    return m_indented ? 22 : 10;
+}
+
+void SidebarEditionList::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    refresh();
+}
+
+QList<EditionRow*> SidebarEditionList::rows() const
+{
+    QList<EditionRow*> out;
+    for (int i = 0; i < layout()->count(); ++i) {
+        if (auto* row = qobject_cast<EditionRow*>(layout()->itemAt(i)->widget()))
+            out.append(row);
+    }
+    return out;
+}
+
+void SidebarEditionList::refresh()
+{
+    const bool shown = m_active && m_watcher && m_watcher->editions().size() >= 2;
+    const std::optional<QList<Edition>> wanted = shown ? std::optional(m_watcher->editions()) : std::nullopt;
+    if (wanted != m_shown) {
+        m_shown = wanted;
+        // A row may be the sender of what led here: old rows go once control returns.
+        while (QLayoutItem* old = layout()->takeAt(0)) {
+            if (QWidget* w = old->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete old;
+        }
+        if (m_shown) {
+            QList<Edition> ordered;
+            QList<Edition> archived;
+            for (const Edition& edition : *m_shown)
+                (edition.status == EditionStatus::Archived ? archived : ordered).append(edition);
+            ordered.append(archived);
+            for (const Edition& edition : std::as_const(ordered)) {
+                auto* row = new EditionRow(edition, this);
+                connect(row, &QAbstractButton::clicked, this,
+                        [this, edition] { Q_EMIT switchRequested(edition, m_folder); });
+                layout()->addWidget(row);
+            }
+        }
+    }
+    setVisible(shown);
+}
+
+QCoro::Task<std::optional<QString>> switchEditionPaused(QPointer<FolderWatcher> watcher, QString branch,
+                                                        QString folder)
+{
+    WatcherPause pause(watcher);
+    co_await pause.begin();
+    std::optional<QString> failure;
+    try {
+        co_await GitService::switchEdition(branch, folder);
+    } catch (const std::exception& error) {
+        failure = userFacingMessage(error);
+    }
+    pause.end();
+    if (!failure)
+        startReload(watcher);
+    co_return failure;
+}
