@@ -87,6 +87,7 @@ ChangesBannerView::ChangesBannerView(AppSettings* settings, HintState* hints, QW
     row->addLayout(text, 1);
 
     auto* whatChanged = new StyledButton(ButtonStyle::secondary, QString(), this);
+    m_whatChanged = whatChanged;
     whatChanged->setObjectName(QStringLiteral("whatChangedButton"));
     auto* label = new QHBoxLayout(whatChanged);
     label->setContentsMargins(buttonPadding(ButtonStyle::secondary));
@@ -123,6 +124,9 @@ void ChangesBannerView::refresh()
     m_toolMadeText->setText(QString::number(m_ignorableCount)
                             + QStringLiteral(" of these look like files your tools made, not your work."));
     m_toolMade->setShown(m_ignorableCount > 0 && m_canTidyUp, false);
+    // The button is as large as its term and the padding of its style.
+    const QMargins padding = buttonPadding(ButtonStyle::secondary);
+    m_whatChanged->setFixedSize(m_whatChangedText->sizeHint().grownBy(padding));
     const bool seen = m_settings && m_settings->hasSeenNudge();
     m_nudge->setShown(m_fileCount >= nudgeFileCount && !seen);
 }

@@ -46,5 +46,6 @@ private:
     TransitionBox* m_toolMade;
     TokenLabel* m_toolMadeText;
     TransitionBox* m_nudge;
+    StyledButton* m_whatChanged;
     TermText* m_whatChangedText;
 };
