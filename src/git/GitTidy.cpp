@@ -48,7 +48,7 @@ QCoro::Task<void> startIndexFromHead(QString index, Environment own, QString fol
             co_return;
         }
     } catch (const GitError&) {
-        // A folder in the middle of a merge: start from the snapshot alone.
+        // An index with files in conflict: start from the snapshot alone.
     }
     QFile::remove(index);
     co_await runGit({QStringLiteral("read-tree"), QStringLiteral("HEAD")}, folder, 30.0, own);

@@ -48,8 +48,7 @@ private:
     AdaptiveColor m_tint;
 };
 
-// A full-width strip of the project screen: a row padded 20 points left and right and 10 top and bottom, filled
-// edge to edge with one colour.
+// A full-width strip of the project screen, filled edge to edge with one colour.
 class TintedStrip : public QWidget {
     Q_OBJECT
 public:
