@@ -8,8 +8,12 @@
 #include "git/GitSnapshot.h"
 #include "git/GitText.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QTemporaryDir>
 #include <algorithm>
 
 namespace GitService {
@@ -27,6 +31,27 @@ QCoro::Task<void> ignoreFailure(QCoro::Task<QString> run)
         co_await std::move(run);
     } catch (const GitError&) {
     }
+}
+
+// Fills the index file `index` (named in `own`) with the last snapshot. It starts from a copy of the folder's
+// index, so that git keeps the file details it already knows and reads no unchanged file again.
+QCoro::Task<void> startIndexFromHead(QString index, Environment own, QString folder)
+{
+    try {
+        const QString known = (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("--git-path"),
+                                                QStringLiteral("index")},
+                                               folder))
+                                  .trimmed();
+        if (QFile::copy(QDir(folder).absoluteFilePath(known), index)) {
+            co_await runGit({QStringLiteral("read-tree"), QStringLiteral("-m"), QStringLiteral("HEAD")}, folder,
+                            30.0, own);
+            co_return;
+        }
+    } catch (const GitError&) {
+        // An index with files in conflict: start from the snapshot alone.
+    }
+    QFile::remove(index);
+    co_await runGit({QStringLiteral("read-tree"), QStringLiteral("HEAD")}, folder, 30.0, own);
 }
 
 } // namespace
@@ -135,26 +160,55 @@ QCoro::Task<void> stopSavingIgnorable(QStringList patterns, QString folder)
         } catch (const AppError&) {
         }
     }
-    for (const QString& pattern : patterns) {
-        co_await ignoreFailure(runGitRetrying({QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--cached"),
-                                               QStringLiteral("--ignore-unmatch"), QStringLiteral("--"), pattern},
-                                              folder));
+    const QStringList ignoreFile{QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")};
+    const auto untrack = [](const QString& pattern) {
+        return QStringList{QStringLiteral("rm"),          QStringLiteral("-r"), QStringLiteral("--cached"),
+                           QStringLiteral("--quiet"),     QStringLiteral("--ignore-unmatch"),
+                           QStringLiteral("--"),          pattern};
+    };
+    for (const QString& pattern : patterns)
+        co_await ignoreFailure(runGitRetrying(untrack(pattern), folder));
+
+    // A snapshot now would finish a merge or a pick under way, with a tree that lacks its changes.
+    const QDir gitDir(gitDirectory(folder));
+    for (const char* state : {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD"}) {
+        if (QFileInfo::exists(gitDir.filePath(QString::fromLatin1(state))))
+            co_return;
     }
-    QString staged;
+    // The snapshot is built in an index of its own, started from the last snapshot: it holds the ignore file and
+    // the files the patterns stop tracking, and nothing else the person has staged.
+    const QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/vimbokelve-tidy-XXXXXX"));
+    if (!scratch.isValid())
+        co_return;
+    const QString ownIndex = scratch.filePath(QStringLiteral("index"));
+    const Environment own{{QStringLiteral("GIT_INDEX_FILE"), ownIndex}};
+    QString stopped;
     try {
-        staged = co_await runGit(
-            {QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}, folder);
+        co_await startIndexFromHead(ownIndex, own, folder);
+        for (const QString& pattern : patterns)
+            co_await runGit(untrack(pattern), folder, 30.0, own);
+        stopped = co_await runGit({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")},
+                                  folder, 30.0, own);
     } catch (const GitError&) {
         co_return;
     }
-    if (staged.trimmed().isEmpty())
+    if (stopped.trimmed().isEmpty())
         co_return;
-    co_await ignoreFailure(
-        runGitRetrying({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder));
+    // The person's index gets the same ignore file, so that after the snapshot it does not stage the old one.
+    bool ignoreFileStaged = true;
+    try {
+        co_await runGitRetrying(ignoreFile, folder);
+    } catch (const GitError&) {
+        ignoreFileStaged = false;
+    }
+    if (ignoreFileStaged)
+        co_await ignoreFailure(runGit(ignoreFile, folder, 30.0, own));
     const QStringList identity = co_await commitIdentityOptions(folder);
-    co_await runGitRetrying(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-m"),
-                                                   QStringLiteral("Stopped saving files I don\u2019t need to keep")},
-                            folder);
+    co_await retryingLockedIndex<QString>([&]() {
+        return runGit(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                                             QStringLiteral("Stopped saving files I don\u2019t need to keep")},
+                      folder, 30.0, own);
+    });
 }
 
 QCoro::Task<bool> addIgnoreEntryIfMissing(QString line, QString folder)

@@ -29,8 +29,10 @@ QList<IgnorableGroup> ignorableGroups(const QList<FileChange>& changes);
 // with the characters git would read as a pattern escaped. Nothing for a name holding a line break.
 std::optional<QString> ignoreLineForFile(const QString& path);
 
-// Adds the patterns to the ignore file, makes git forget the files they match (they stay on disk) and saves
-// one snapshot when anything changed. Throws GitError (only the failure of that snapshot).
+// Adds the patterns to the ignore file, makes git forget the files they match (they stay on disk) and, when that
+// stopped tracking a file of the last snapshot, saves one snapshot of exactly the ignore file and those files:
+// other staged work stays staged. No snapshot during a merge or a pick. Throws GitError (only the failure of
+// that snapshot).
 QCoro::Task<void> stopSavingIgnorable(QStringList patterns, QString folder);
 
 // Adds `line`, trimmed, to the ignore file unless a line already equals it. True when it was added.

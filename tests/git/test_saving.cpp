@@ -96,6 +96,8 @@ private Q_SLOTS:
     void setUpProject();
     void housekeepingQueries();
     void stopSavingIgnorable();
+    void stopSavingIgnorableKeepsOtherWork_data();
+    void stopSavingIgnorableKeepsOtherWork();
     void stopTracking_data();
     void stopTracking();
     void restoreVersion();
@@ -442,6 +444,61 @@ void SavingTest::stopSavingIgnorable()
     run(GitService::stopSavingIgnorable({"*.log"}, repo.path()));
     QCOMPARE(commitCount(repo), before);
     QCOMPARE(repo.read(".gitignore"), QByteArray("*.log\nnode_modules/\n*.log\n"));
+}
+
+void SavingTest::stopSavingIgnorableKeepsOtherWork_data()
+{
+    QTest::addColumn<QString>("state"); // "staged work" or "merge"
+    QTest::addColumn<QStringList>("patterns");
+    QTest::addColumn<QStringList>("snapshot"); // the files the new snapshot changes; empty: no snapshot
+    QTest::addColumn<QString>("status");       // git status afterwards
+
+    QTest::newRow("tool files and staged work") << "staged work" << QStringList{"*.log", "build/"}
+                                                << QStringList{".gitignore", "a.log", "build/out.o", "deep/b.log"}
+                                                << " M keep.txt\nA  new.txt\nM  notes.txt";
+    QTest::newRow("nothing to untrack") << "staged work" << QStringList{"*.tmp"} << QStringList{}
+                                        << " M keep.txt\nA  new.txt\nM  notes.txt\n?? .gitignore";
+    QTest::newRow("during a merge") << "merge" << QStringList{"*.log"} << QStringList{}
+                                    << "D  a.log\nUU conflict.txt\nD  deep/b.log\n?? .gitignore";
+}
+
+void SavingTest::stopSavingIgnorableKeepsOtherWork()
+{
+    QFETCH(QString, state);
+    QFETCH(QStringList, patterns);
+    QFETCH(QStringList, snapshot);
+    QFETCH(QString, status);
+
+    GitFixture repo;
+    repo.write("a.log", "log");
+    repo.write("deep/b.log", "log");
+    repo.write("build/out.o", "obj");
+    repo.write("notes.txt", "one");
+    repo.write("keep.txt", "keep");
+    repo.commit("first");
+    if (state == "merge") {
+        repo.makeConflict();
+    } else {
+        repo.write("notes.txt", "two");
+        repo.write("new.txt", "new");
+        repo.git({"add", "--", "notes.txt", "new.txt"});
+        repo.write("keep.txt", "unsaved");
+    }
+    const QString before = repo.head();
+
+    run(GitService::stopSavingIgnorable(patterns, repo.path()));
+    if (snapshot.isEmpty()) {
+        QCOMPARE(repo.head(), before);
+    } else {
+        QCOMPARE(repo.git({"rev-parse", "HEAD~1"}), before);
+        QCOMPARE(headSubject(repo), QString("Stopped saving files I don\u2019t need to keep"));
+        QCOMPARE(sorted(zeroSeparated(repo.git({"diff", "--name-only", "-z", "HEAD~1", "HEAD"}))), snapshot);
+        QCOMPARE(repo.git({"show", "HEAD:notes.txt"}), QString("one"));
+    }
+    QCOMPARE(repo.read(".gitignore"), (patterns.join('\n') + '\n').toUtf8());
+    QCOMPARE(repo.git({"status", "--porcelain"}), status);
+    QVERIFY(QFile::exists(repo.filePath("a.log")));
+    QCOMPARE(QFile::exists(repo.filePath(".git/MERGE_HEAD")), state == "merge");
 }
 
 void SavingTest::stopTracking_data()

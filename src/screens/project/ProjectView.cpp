@@ -11,6 +11,8 @@
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "screens/project/BannerFrame.h"
+#include "screens/project/ProjectBanners.h"
 #include "screens/project/ProjectHeaderView.h"
 #include "screens/project/TimelineView.h"
 #include "services/PullRequestProviders.h"
@@ -81,19 +83,6 @@ QCoro::Task<> loadPullRequestsTask(QPointer<ProjectView> view, std::shared_ptr<P
         view->setPullRequests(list);
 }
 
-// A row on the danger tint, like the banners.
-class TintedRow : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), Palette::dangerSubtle.in(this));
-    }
-};
-
 } // namespace
 
 ProjectView::ProjectView(AppContext& context, Project project, QWidget* parent)
@@ -107,7 +96,7 @@ ProjectView::ProjectView(AppContext& context, Project project, QWidget* parent)
     m_header = new ProjectHeaderView(m_context.settings, m_context.hints, this);
     column->addWidget(m_header);
 
-    m_errorRow = new TintedRow(this);
+    m_errorRow = new TintedStrip(Palette::dangerSubtle, this);
     m_errorRow->setObjectName(QStringLiteral("actionErrorRow"));
     auto* errorLine = new QHBoxLayout(m_errorRow);
     errorLine->setContentsMargins(20, 10, 20, 10);
@@ -141,6 +130,7 @@ ProjectView::ProjectView(AppContext& context, Project project, QWidget* parent)
     column->addLayout(m_bannerSlot);
     column->addLayout(m_suggestionSlot);
     column->addLayout(m_timelineSlot, 1);
+    ProjectBanners::attachTo(*this, m_context);
     TimelineView::attachTo(*this, m_context);
 
     connect(m_header, &ProjectHeaderView::kelveItClicked, this, [this] { presentSheet(ProjectSheet::kelveIt); });

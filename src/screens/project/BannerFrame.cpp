@@ -1,0 +1,180 @@
+#include "screens/project/BannerFrame.h"
+
+#include "design/Icons.h"
+
+#include <QEvent>
+#include <QGraphicsBlurEffect>
+#include <QGraphicsOpacityEffect>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+
+RoundedBanner::RoundedBanner(AdaptiveColor fill, AdaptiveColor outline, QMargins inset, QWidget* parent)
+    : QWidget(parent), m_fill(fill), m_outline(outline), m_inset(inset)
+{
+}
+
+void RoundedBanner::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect().marginsRemoved(m_inset)).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(shape, 12, 12);
+    p.fillPath(path, m_fill.in(this));
+    p.setPen(QPen(m_outline.in(this), 1));
+    p.drawPath(path);
+}
+
+SymbolButton::SymbolButton(const QString& symbol, int size, AdaptiveColor tint, QWidget* parent)
+    : QAbstractButton(parent), m_symbol(symbol), m_size(size), m_tint(tint)
+{
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize SymbolButton::sizeHint() const
+{
+    // A little room around the symbol, so that it is easy to hit.
+    return {m_size + 6, m_size + 6};
+}
+
+void SymbolButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(QPointF(0, 0), QSizeF(m_size, m_size));
+    Icons::paint(p, area.translated(QRectF(rect()).center() - area.center()), m_symbol, m_tint.in(this));
+}
+
+TintedStrip::TintedStrip(AdaptiveColor fill, QWidget* parent) : QWidget(parent), m_fill(fill)
+{
+}
+
+void TintedStrip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_fill.in(this));
+}
+
+// ---- transition
+
+TransitionBox::TransitionBox(QWidget* content, Transition transition, QWidget* parent)
+    : QWidget(parent), m_stage(new QWidget(this)), m_content(content), m_transition(transition)
+{
+    m_content->setParent(m_stage);
+    m_content->move(0, 0);
+    m_progress = new MotionValue(0, [this] { apply(); }, this);
+    // The content's size changed.
+    m_stage->installEventFilter(this);
+    m_content->installEventFilter(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    hide();
+}
+
+TransitionPair TransitionBox::bannerTransition(bool reduceMotion)
+{
+    if (reduceMotion)
+        return {{0, 0, 0}, {0, 0, 0}};
+    return {{0, -8, 0}, {0, 0, 0}};
+}
+
+void TransitionBox::setShown(bool shown, bool animated)
+{
+    const qreal target = shown ? 1 : 0;
+    if (shown == m_shown && (animated || qFuzzyCompare(m_progress->value() + 1, target + 1)))
+        return;
+    m_shown = shown;
+    m_reduceMotion = Motion::reduceMotion();
+    if (m_fadeAnimation)
+        m_fadeAnimation->stop();
+    if (!animated || !window()->isVisible()) {
+        m_progress->jumpTo(target);
+        apply();
+        return;
+    }
+    if (m_reduceMotion) {
+        // A plain fade, which the motion value would skip.
+        auto* fade = new QVariantAnimation(this);
+        fade->setStartValue(m_progress->value());
+        fade->setEndValue(target);
+        fade->setDuration(Motion::fadeOut.durationMs());
+        fade->setEasingCurve(Motion::fadeOut.easing());
+        connect(fade, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) { m_progress->jumpTo(value.toReal()); });
+        m_fadeAnimation = fade;
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        m_progress->animateTo(target, shown ? Motion::screen : Motion::fadeOut);
+    }
+    apply();
+}
+
+int TransitionBox::contentHeight(int width) const
+{
+    return m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+}
+
+int TransitionBox::heightForWidth(int width) const
+{
+    const qreal progress = m_progress->value();
+    const qreal open = m_reduceMotion ? (progress > 0 || m_shown ? 1.0 : 0.0) : progress;
+    return qRound(contentHeight(width) * open);
+}
+
+QSize TransitionBox::sizeHint() const
+{
+    const QSize content = m_content->sizeHint();
+    return {content.width(), heightForWidth(width() > 0 ? width() : content.width())};
+}
+
+QSize TransitionBox::minimumSizeHint() const
+{
+    return {m_content->minimumSizeHint().width(), 0};
+}
+
+bool TransitionBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_stage || watched == m_content) && event->type() == QEvent::LayoutRequest)
+        apply();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TransitionBox::resizeEvent(QResizeEvent*)
+{
+    apply();
+}
+
+void TransitionBox::apply()
+{
+    const qreal progress = m_progress->value();
+    const TransitionPair pair = m_transition(m_reduceMotion);
+    const ViewTransition& from = m_shown ? pair.insertion : pair.removal;
+    const qreal rest = 1 - progress;
+    const qreal opacity = from.opacity + (1 - from.opacity) * progress;
+    const qreal offset = from.offsetY * rest;
+    const qreal blur = from.blurRadius * rest;
+
+    m_stage->setGeometry(0, qRound(offset), width(), contentHeight(width()));
+    m_content->setGeometry(m_stage->rect());
+    if (opacity < 1) {
+        if (!m_fade) {
+            m_fade = new QGraphicsOpacityEffect(m_stage);
+            m_stage->setGraphicsEffect(m_fade);
+        }
+        m_fade->setOpacity(opacity);
+    } else if (m_fade) {
+        m_stage->setGraphicsEffect(nullptr);
+    }
+    if (blur > 0.05) {
+        if (!m_blur) {
+            m_blur = new QGraphicsBlurEffect(m_content);
+            m_content->setGraphicsEffect(m_blur);
+        }
+        m_blur->setBlurRadius(blur);
+    } else if (m_blur) {
+        m_content->setGraphicsEffect(nullptr);
+    }
+    setVisible(m_shown || progress > 0);
+    updateGeometry();
+}

@@ -1,0 +1,106 @@
+#pragma once
+#include "design/Motion.h"
+#include "design/Palette.h"
+
+#include <QAbstractButton>
+#include <QMargins>
+#include <QPointer>
+#include <QWidget>
+
+class MotionValue;
+class QGraphicsBlurEffect;
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
+// A banner on a rounded rectangle (corner radius 12, 1-point outline), `inset` inside its own edges; the content
+// lies 16 points left and right and 10 points top and bottom inside the rectangle. Its layout is the caller's.
+class RoundedBanner : public QWidget {
+    Q_OBJECT
+public:
+    RoundedBanner(AdaptiveColor fill, AdaptiveColor outline, QMargins inset, QWidget* parent = nullptr);
+
+    // The space around the content: the inset plus the inner padding.
+    QMargins contentMargins() const { return m_inset + QMargins(16, 10, 16, 10); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    AdaptiveColor m_fill;
+    AdaptiveColor m_outline;
+    QMargins m_inset;
+};
+
+// A borderless button that is only a symbol (a banner's dismiss "xmark"), drawn at `size` in `tint`.
+class SymbolButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    SymbolButton(const QString& symbol, int size, AdaptiveColor tint, QWidget* parent = nullptr);
+    QString symbol() const { return m_symbol; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString m_symbol;
+    int m_size;
+    AdaptiveColor m_tint;
+};
+
+// A full-width strip of the project screen, filled edge to edge with one colour.
+class TintedStrip : public QWidget {
+    Q_OBJECT
+public:
+    TintedStrip(AdaptiveColor fill, QWidget* parent = nullptr);
+    AdaptiveColor fill() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    AdaptiveColor m_fill;
+};
+
+// Holds one piece of content that comes into view and leaves with a transition: on the way in it starts from
+// the transition's insertion look (opacity, vertical offset, blur) and grows to its height; on the way out it
+// goes to the removal look and its height closes. Under reduce motion the way in and out is a plain fade.
+class TransitionBox : public QWidget {
+    Q_OBJECT
+public:
+    using Transition = TransitionPair (*)(bool reduceMotion);
+
+    TransitionBox(QWidget* content, Transition transition, QWidget* parent = nullptr);
+
+    QWidget* content() const { return m_content; }
+    // Shows or removes the content; `animated` false jumps to the end.
+    void setShown(bool shown, bool animated = true);
+    // Where the content is going: true from the moment it is shown until it is removed.
+    bool isShown() const { return m_shown; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+    // The banners' own transition: in from 8 points above with a fade, out with a fade.
+    static TransitionPair bannerTransition(bool reduceMotion);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    int contentHeight(int width) const;
+    void apply();
+
+    QWidget* m_stage;
+    QWidget* m_content;
+    Transition m_transition;
+    bool m_shown = false;
+    bool m_reduceMotion = false;
+    MotionValue* m_progress; // 0 out of view, 1 in view
+    QPointer<QVariantAnimation> m_fadeAnimation; // the plain fade under reduce motion
+    QPointer<QGraphicsOpacityEffect> m_fade;
+    QPointer<QGraphicsBlurEffect> m_blur;
+};

@@ -1,0 +1,205 @@
+#include "screens/project/ProjectBanners.h"
+
+#include "design/AppContext.h"
+#include "git/GitTidy.h"
+#include "monitoring/FolderWatcher.h"
+#include "monitoring/WatcherPause.h"
+#include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+#include "screens/project/BannerFrame.h"
+#include "screens/project/ChangesBannerView.h"
+#include "screens/project/NoticeBanners.h"
+#include "screens/project/ProjectView.h"
+#include "screens/project/StatusBanners.h"
+#include "screens/project/TidyUp.h"
+
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace {
+
+TidyUp::Groups currentGroups(const FolderWatcher* watcher)
+{
+    return watcher ? GitService::ignorableGroups(watcher->currentStatus().changedFiles) : TidyUp::Groups{};
+}
+
+} // namespace
+
+ProjectBanners* ProjectBanners::attachTo(ProjectView& screen, AppContext& context)
+{
+    auto* banners = new ProjectBanners(screen, context);
+    screen.setBannerArea(banners);
+    screen.setSuggestedChanges(banners->m_suggestArea);
+    return banners;
+}
+
+ProjectBanners::ProjectBanners(ProjectView& screen, AppContext& context)
+    : m_screen(screen), m_context(context)
+{
+    setObjectName(QStringLiteral("projectBanners"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_changes = new ChangesBannerView(context.settings, context.hints);
+    m_branchSwitch = new BranchSwitchBannerView({});
+    m_gitError = new StatusBanner(StatusBanner::Kind::gitError, context.settings);
+    m_conflict = new StatusBanner(StatusBanner::Kind::conflict, context.settings);
+    m_pausedWork = new StatusBanner(StatusBanner::Kind::pausedWork, context.settings);
+    m_backupError = new BackupErrorBannerView({});
+    addBanner(m_changes, QStringLiteral("changes"));
+    addBanner(m_branchSwitch, QStringLiteral("branchSwitch"));
+    addBanner(m_gitError, QStringLiteral("gitError"));
+    addBanner(m_conflict, QStringLiteral("conflict"));
+    addBanner(m_pausedWork, QStringLiteral("pausedWork"));
+    addBanner(m_backupError, QStringLiteral("backupError"));
+
+    m_suggestArea = new QWidget;
+    m_suggestArea->setObjectName(QStringLiteral("suggestChangeArea"));
+    auto* suggestion = new QVBoxLayout(m_suggestArea);
+    suggestion->setContentsMargins(28, 8, 28, 0);
+    m_suggestRow = new SuggestChangeRow(m_suggestArea);
+    suggestion->addWidget(m_suggestRow);
+    m_suggestArea->hide();
+
+    QPointer<ProjectView> view(&screen);
+    const auto present = [view](const QString& sheet) {
+        return [view, sheet] {
+            if (view)
+                view->presentSheet(sheet);
+        };
+    };
+    connect(m_changes, &ChangesBannerView::whatChangedClicked, this, present(ProjectSheet::whatChanged));
+    connect(m_changes, &ChangesBannerView::tidyUpClicked, this, &ProjectBanners::askToTidyUp);
+    connect(m_conflict, &StatusBanner::actionClicked, this, present(ProjectSheet::conflict));
+    connect(m_backupError, &BackupErrorBannerView::fixClicked, this, present(ProjectSheet::backup));
+    connect(m_suggestRow, &SuggestChangeRow::clicked, this, present(ProjectSheet::createSuggestion));
+    connect(m_pausedWork, &StatusBanner::actionClicked, this, [view] {
+        if (view)
+            view->pickBackUp();
+    });
+    connect(m_backupError, &BackupErrorBannerView::dismissClicked, this, [view] {
+        if (view)
+            view->dismissBackupError();
+    });
+
+    if (FolderWatcher* watcher = context.folderWatcher) {
+        QPointer<FolderWatcher> guard(watcher);
+        connect(m_branchSwitch, &BranchSwitchBannerView::dismissClicked, watcher,
+                &FolderWatcher::dismissBranchSwitchNotice);
+        connect(m_gitError, &StatusBanner::actionClicked, watcher, [guard] {
+            // No pause: the banner goes at once and comes back if reading fails again.
+            guard->clearGitError();
+            startReload(guard);
+        });
+        connect(watcher, &FolderWatcher::currentStatusChanged, this, &ProjectBanners::refreshChanges);
+        for (auto signal : {&FolderWatcher::branchSwitchNoticeChanged, &FolderWatcher::gitErrorChanged,
+                            &FolderWatcher::isInConflictStateChanged, &FolderWatcher::hasStashedWorkChanged})
+            connect(watcher, signal, this, &ProjectBanners::refreshWatcherBanners);
+        connect(watcher, &FolderWatcher::currentBranchChanged, this, &ProjectBanners::refreshSuggestion);
+    }
+    if (context.projectStore) {
+        connect(context.projectStore, &ProjectStore::projectsChanged, this, &ProjectBanners::refreshBackupError);
+        connect(context.projectStore, &ProjectStore::projectsChanged, this, &ProjectBanners::refreshSuggestion);
+    }
+    connect(&screen, &ProjectView::pullRequestsChanged, this, &ProjectBanners::refreshSuggestion);
+
+    refreshChanges();
+    refreshWatcherBanners();
+    refreshBackupError();
+    refreshSuggestion();
+}
+
+TransitionBox* ProjectBanners::addBanner(QWidget* banner, const QString& name)
+{
+    auto* box = new TransitionBox(banner, &TransitionBox::bannerTransition, this);
+    box->setObjectName(name + QStringLiteral("Box"));
+    layout()->addWidget(box);
+    m_boxes.append({name, box});
+    return box;
+}
+
+QStringList ProjectBanners::shownBanners() const
+{
+    QStringList names;
+    for (const auto& [name, box] : m_boxes) {
+        if (box->isShown())
+            names << name;
+    }
+    return names;
+}
+
+bool ProjectBanners::isSuggestChangeShown() const
+{
+    return !m_suggestArea->isHidden();
+}
+
+void ProjectBanners::refreshChanges()
+{
+    const FolderWatcher* watcher = m_context.folderWatcher;
+    const int fileCount = watcher ? int(watcher->currentStatus().changedFiles.size()) : 0;
+    const TidyUp::Groups groups = currentGroups(watcher);
+    // The banner keeps its last counts while it fades out.
+    if (fileCount > 0)
+        m_changes->setCounts(fileCount, TidyUp::ignorableFileCount(groups), !groups.isEmpty());
+    m_boxes[0].second->setShown(fileCount > 0);
+}
+
+void ProjectBanners::refreshWatcherBanners()
+{
+    const FolderWatcher* watcher = m_context.folderWatcher;
+    if (!watcher)
+        return;
+    const std::optional<QString>& notice = watcher->branchSwitchNotice();
+    if (notice)
+        m_branchSwitch->setMessage(*notice);
+    m_boxes[1].second->setShown(notice.has_value());
+    const std::optional<QString>& error = watcher->gitError();
+    if (error)
+        m_gitError->setMessage(*error);
+    m_boxes[2].second->setShown(error.has_value());
+    m_boxes[3].second->setShown(watcher->isInConflictState());
+    m_boxes[4].second->setShown(watcher->hasStashedWork());
+}
+
+void ProjectBanners::refreshBackupError()
+{
+    const std::optional<QString> error = m_screen.project().lastBackupError;
+    if (error)
+        m_backupError->setMessage(*error);
+    m_boxes[5].second->setShown(error.has_value());
+}
+
+void ProjectBanners::refreshSuggestion()
+{
+    const bool onSide = m_context.folderWatcher && m_context.folderWatcher->isOnSideBranch();
+    // While suggested changes are open their list stands here instead.
+    m_suggestArea->setVisible(m_screen.project().isSynced && m_screen.pullRequests().isEmpty() && onSide);
+}
+
+QMessageBox* ProjectBanners::askToTidyUp()
+{
+    if (m_tidyAlert)
+        return m_tidyAlert;
+    const TidyUp::Groups groups = currentGroups(m_context.folderWatcher);
+    QMessageBox* alert = TidyUp::createAlert(groups, window());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    connect(alert, &QMessageBox::finished, this, [this, alert] {
+        if (TidyUp::isConfirmed(*alert))
+            tidyUp();
+    });
+    m_tidyAlert = alert;
+    alert->open();
+    return alert;
+}
+
+void ProjectBanners::tidyUp()
+{
+    // The groups again: the changes may have gone while the question was open.
+    const QStringList patterns = TidyUp::patterns(currentGroups(m_context.folderWatcher));
+    if (patterns.isEmpty() || !m_context.folderWatcher)
+        return;
+    TidyUp::run(m_context.folderWatcher, patterns, m_screen.project().path);
+}

@@ -1,0 +1,64 @@
+#pragma once
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+struct AppContext;
+class BackupErrorBannerView;
+class BranchSwitchBannerView;
+class ChangesBannerView;
+class ProjectView;
+class QMessageBox;
+class StatusBanner;
+class SuggestChangeRow;
+class TransitionBox;
+
+// The banners between the project header and the timeline, top to bottom: unsaved changes, the version switch,
+// the git error, the conflict, paused work and the failed share. Each follows the watcher, the store or the
+// settings, comes and goes with the banner transition, and hands its buttons to the screen. Also holds the
+// question before hiding tool-made files and the "Suggest a change to the team" row below the banners.
+class ProjectBanners : public QWidget {
+    Q_OBJECT
+public:
+    // Builds the banners and the suggest-a-change row into `screen`.
+    static ProjectBanners* attachTo(ProjectView& screen, AppContext& context);
+
+    // The names of the banners in view (or coming into view), top to bottom: "changes", "branchSwitch",
+    // "gitError", "conflict", "pausedWork", "backupError".
+    QStringList shownBanners() const;
+    bool isSuggestChangeShown() const;
+
+    ChangesBannerView* changesBanner() const { return m_changes; }
+    BranchSwitchBannerView* branchSwitchBanner() const { return m_branchSwitch; }
+    StatusBanner* gitErrorBanner() const { return m_gitError; }
+    StatusBanner* conflictBanner() const { return m_conflict; }
+    StatusBanner* pausedWorkBanner() const { return m_pausedWork; }
+    BackupErrorBannerView* backupErrorBanner() const { return m_backupError; }
+    SuggestChangeRow* suggestChangeRow() const { return m_suggestRow; }
+
+    // Asks whether to hide the tool-made files among the changed files; the open question, or null.
+    QMessageBox* askToTidyUp();
+    QMessageBox* tidyConfirmation() const { return m_tidyAlert; }
+
+private:
+    ProjectBanners(ProjectView& screen, AppContext& context);
+    TransitionBox* addBanner(QWidget* banner, const QString& name);
+    void refreshChanges();
+    void refreshWatcherBanners();
+    void refreshBackupError();
+    void refreshSuggestion();
+    void tidyUp();
+
+    ProjectView& m_screen;
+    AppContext& m_context;
+    QList<std::pair<QString, TransitionBox*>> m_boxes;
+    ChangesBannerView* m_changes;
+    BranchSwitchBannerView* m_branchSwitch;
+    StatusBanner* m_gitError;
+    StatusBanner* m_conflict;
+    StatusBanner* m_pausedWork;
+    BackupErrorBannerView* m_backupError;
+    QWidget* m_suggestArea;
+    SuggestChangeRow* m_suggestRow;
+    QPointer<QMessageBox> m_tidyAlert;
+};

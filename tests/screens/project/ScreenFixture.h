@@ -1,0 +1,71 @@
+#pragma once
+// The project screen on a real repository, shared by the screen's tests.
+#include "support/TestEnv.h"
+
+#include "design/AppContext.h"
+#include "monitoring/FolderWatcher.h"
+#include "screens/project/ProjectHeaderView.h"
+#include "screens/project/ProjectView.h"
+
+#include <QDialog>
+#include <QtTest>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+using namespace std::chrono_literals;
+
+// The shared objects, one project and its screen, shown. The watcher polls rarely: the tests say when to look.
+struct Screen {
+    AppObjects objects;
+    Project project;
+    std::unique_ptr<ProjectView> view;
+
+    explicit Screen(const QString& folder, bool synced = false, std::optional<QString> remote = std::nullopt)
+    {
+        project.id = QUuid::createUuid();
+        project.name = QStringLiteral("Garden Planner");
+        project.path = folder;
+        project.isSynced = synced;
+        project.remoteURL = std::move(remote);
+        watcher()->setIntervals(1h, 100ms);
+        watcher()->startWatching(folder);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isLoading() && !watcher()->isRefreshing(), 10000);
+        QCoro::waitFor(watcher()->refreshStatus());
+    }
+    ~Screen()
+    {
+        view.reset();
+        watcher()->stopWatching();
+    }
+    AppContext& context() { return objects.context(); }
+    FolderWatcher* watcher() { return objects.context().folderWatcher; }
+    AppSettings* settings() { return objects.context().settings; }
+    ProjectView* show()
+    {
+        view = std::make_unique<ProjectView>(context(), project);
+        view->resize(1100, 650);
+        view->show();
+        return view.get();
+    }
+    ProjectHeaderView* header() { return view->header(); }
+    template <typename T = QWidget>
+    T* find(const char* name)
+    {
+        return view->findChild<T*>(QString::fromLatin1(name));
+    }
+    // Waits until the pause of an action has ended.
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isPaused(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isRefreshing(), 10000);
+        QCoro::waitFor(watcher()->refreshAll());
+    }
+};
+
+inline QDialog* plainSheet(const SheetRequest& request, const QString& name)
+{
+    auto* sheet = new QDialog(request.parent);
+    sheet->setObjectName(name);
+    return sheet;
+}
+
