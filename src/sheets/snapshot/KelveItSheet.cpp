@@ -1,10 +1,5 @@
 #include "sheets/snapshot/KelveItSheet.h"
 
-#include "sheets/snapshot/AfterSnapshot.h"
-#include "sheets/snapshot/FeedbackPrompt.h"
-#include "sheets/snapshot/PlainButton.h"
-#include "sheets/snapshot/TerminologyGraduationSheet.h"
-
 #include "design/Buttons.h"
 #include "design/GitHints.h"
 #include "design/Icons.h"
@@ -27,6 +22,10 @@
 #include "projects/Term.h"
 #include "services/AIService.h"
 #include "services/UserFacingMessage.h"
+#include "sheets/snapshot/AfterSnapshot.h"
+#include "sheets/snapshot/FeedbackPrompt.h"
+#include "sheets/snapshot/PlainButton.h"
+#include "sheets/snapshot/TerminologyGraduationSheet.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

@@ -107,15 +107,19 @@ void TerminologyGraduationSheet::refresh()
     m_showMe->setText(showMeText(level));
 }
 
-void TerminologyGraduationSheet::markSeen()
+void TerminologyGraduationSheet::recordAnswer(bool firstNudge)
 {
-    if (!m_settings)
-        return;
-    if (isFirstNudge(m_settings->namingStyle()))
+    if (firstNudge)
         m_settings->setHasSeenGraduationNudge(true);
     else
         m_settings->setHasSeenGitGraduationNudge(true);
     m_settings->save();
+}
+
+void TerminologyGraduationSheet::markSeen()
+{
+    if (m_settings)
+        recordAnswer(isFirstNudge(m_settings->namingStyle()));
 }
 
 void TerminologyGraduationSheet::acceptNudge()
@@ -124,16 +128,11 @@ void TerminologyGraduationSheet::acceptNudge()
         const bool first = isFirstNudge(m_settings->namingStyle());
         if (const std::optional<NamingStyle> next = m_settings->nextGraduationStyle())
             m_settings->setNamingStyle(*next);
-        if (first)
-            m_settings->setHasSeenGraduationNudge(true);
-        else
-            m_settings->setHasSeenGitGraduationNudge(true);
-        m_settings->save();
+        recordAnswer(first); // the nudge that was on display, whatever the level is now
     }
     QDialog::accept();
-    if (AppEvents* events = m_events) {
+    if (AppEvents* events = m_events)
         QTimer::singleShot(settingsDelayMs, events, [events] { Q_EMIT events->navigateToSettings({}); });
-    }
 }
 
 void TerminologyGraduationSheet::declineNudge()

@@ -39,6 +39,8 @@ public:
 
 private:
     void refresh();
+    // Sets the seen flag of the first or the second nudge and saves the settings.
+    void recordAnswer(bool firstNudge);
 
     QPointer<AppSettings> m_settings;
     QPointer<AppEvents> m_events;
