@@ -7,6 +7,7 @@
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "sheets/snapshot/KelveItSheet.h"
+#include "SheetTestSupport.h"
 #include "support/GitFixture.h"
 
 #include <QPointer>
@@ -40,13 +41,7 @@ struct SnapshotBench {
         repo.write(QStringLiteral(".gitignore"), ".vimbokelve.json\n.omc/\n.claude/\n");
         repo.write(QStringLiteral("index.html"), "<h1>hi</h1>\n");
         repo.commit(QStringLiteral("Start"));
-        project.id = QUuid::createUuid();
-        project.name = QStringLiteral("Site");
-        project.path = repo.path();
-        context.projectStore->setProjects({project});
-        context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::hours(1));
-        context.folderWatcher->startWatching(repo.path());
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->isLoading(), 10000); }();
+        project = watchedProject(context, repo);
     }
     ~SnapshotBench()
     {
