@@ -426,8 +426,7 @@ private Q_SLOTS:
         QFETCH(FTPProtocol, protocol);
         QFETCH(QString, outputPath);
         SnapshotBench bench;
-        bench.repo.write(QStringLiteral("public/app.js"), "run()\n");
-        bench.repo.commit(QStringLiteral("Scripts"));
+        bench.repo.write(QStringLiteral("public/app.js"), "run()\n"); // saved by the snapshot below
         configureServer(bench.settings, protocol);
         bench.settings.setAutoPublishEnabled(true);
         QString onDisk;
