@@ -1,5 +1,5 @@
 // The kelve-it sheet: composing (first kelve, a private key found), with hints and errors, and after the
-// snapshot (the countdown, editing the description).
+// snapshot (the countdown, editing the description, the feedback card); the naming-level nudge.
 #include "Gallery.h"
 
 #include "design/AppContext.h"
@@ -8,6 +8,7 @@
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "sheets/snapshot/KelveItSheet.h"
+#include "sheets/snapshot/TerminologyGraduationSheet.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -126,28 +127,40 @@ VK_GALLERY_PAGE("sheet-kelveit-2-hints", [](const GalleryContext& c) -> QWidget*
     return s;
 });
 
-VK_GALLERY_PAGE("sheet-kelveit-3-done", [](const GalleryContext& c) -> QWidget* {
-    resetSettings(c, 7, true);
+// A sheet that has saved `note` as the snapshot after `total` others and now counts down.
+KelveItSheet* kelved(const GalleryContext& c, qint64 total, const QString& note)
+{
+    resetSettings(c, total, true);
     freshChange();
-    auto* s = sheet(c, QStringLiteral("Added the contact form to the home page"));
+    auto* s = sheet(c, note);
     s->setCountdownTick(std::chrono::hours(1));
     s->skipFile(QStringLiteral("keys/server.pem"));
     s->kelve();
     waitUntil([s] { return s->isComplete(); });
     return s;
+}
+
+VK_GALLERY_PAGE("sheet-kelveit-3-done", [](const GalleryContext& c) -> QWidget* {
+    return kelved(c, 7, QStringLiteral("Added the contact form to the home page"));
 });
 
 VK_GALLERY_PAGE("sheet-kelveit-4-edit", [](const GalleryContext& c) -> QWidget* {
-    resetSettings(c, 7, true);
-    freshChange();
-    auto* s = sheet(c, QStringLiteral("Reworded the contact page"));
-    s->setCountdownTick(std::chrono::hours(1));
-    s->skipFile(QStringLiteral("keys/server.pem"));
-    s->kelve();
-    waitUntil([s] { return s->isComplete(); });
+    auto* s = kelved(c, 7, QStringLiteral("Reworded the contact page"));
     s->startEditingMessage();
     s->setEditedMessage(QStringLiteral("Reworded the contact page and fixed the form labels"));
     return s;
+});
+
+// The fourth snapshot: the feedback card.
+VK_GALLERY_PAGE("sheet-kelveit-5-feedback", [](const GalleryContext& c) -> QWidget* {
+    c.settings->setHasSeenFeedbackPrompt(false);
+    return kelved(c, 3, QStringLiteral("Added the contact form to the home page"));
+});
+
+// The first nudge at the friendly level, the second at the others.
+VK_GALLERY_PAGE_PER_LEVEL("sheet-graduation-nudge", [](const GalleryContext& c) -> QWidget* {
+    c.settings->setTotalKelveCount(c.naming == NamingStyle::vimbo ? 25 : 50);
+    return new TerminologyGraduationSheet(c.settings, nullptr);
 });
 
 } // namespace

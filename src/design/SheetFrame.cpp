@@ -109,6 +109,24 @@ void TokenText::setMaximumLines(int lines)
     update();
 }
 
+void TokenText::setCentred(bool centred)
+{
+    m_centred = centred;
+    update();
+}
+
+void TokenText::setExtraLineSpacing(int points)
+{
+    m_extraLineSpacing = points;
+    updateGeometry();
+    update();
+}
+
+int TokenText::lineStep() const
+{
+    return QFontMetrics(font()).lineSpacing() + m_extraLineSpacing;
+}
+
 QStringList TokenText::linesFor(int width) const
 {
     QStringList lines;
@@ -141,7 +159,8 @@ QStringList TokenText::shownLines() const
 
 int TokenText::heightForWidth(int width) const
 {
-    return int(linesFor(width).size()) * QFontMetrics(font()).lineSpacing();
+    const int lines = int(linesFor(width).size());
+    return lines == 0 ? 0 : lines * lineStep() - m_extraLineSpacing;
 }
 
 QSize TokenText::sizeHint() const
@@ -166,8 +185,9 @@ void TokenText::paintEvent(QPaintEvent*)
     const QFontMetrics fm(font());
     int y = fm.ascent();
     for (const QString& line : linesFor(width())) {
-        p.drawText(QPoint(0, y), line);
-        y += fm.lineSpacing();
+        const int x = m_centred ? (width() - fm.horizontalAdvance(line)) / 2 : 0;
+        p.drawText(QPoint(x, y), line);
+        y += lineStep();
     }
 }
 

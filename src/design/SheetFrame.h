@@ -55,6 +55,9 @@ public:
     void setColor(AdaptiveColor color);
     AdaptiveColor color() const { return m_color; }
     void setMaximumLines(int lines);
+    // Lines centred in the width instead of starting at the leading edge, and extra space between lines.
+    void setCentred(bool centred);
+    void setExtraLineSpacing(int points);
     // The lines drawn at the current width, the last one elided when cut.
     QStringList shownLines() const;
 
@@ -69,9 +72,13 @@ protected:
 private:
     QStringList linesFor(int width) const;
 
+    int lineStep() const;
+
     QString m_text;
     AdaptiveColor m_color;
     int m_maxLines = 0;
+    bool m_centred = false;
+    int m_extraLineSpacing = 0;
 };
 
 // A rounded rectangle filled (and optionally stroked 1 point) with colour tokens, holding its own layout.

@@ -5,7 +5,6 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <qcoro/qcorodbus.h>
-#include <qcoro/qcorosignal.h>
 
 namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");
@@ -35,13 +34,24 @@ QCoro::Task<bool> UserNotificationCenter::bodyMarkup()
     co_return *m_bodyMarkup;
 }
 
+// Suspends a request until its ticket is served. Each waiter is resumed once, from the event loop, by the
+// request before it; several answers arriving together never reach a waiter that has already gone on.
+struct UserNotificationCenter::Turn {
+    UserNotificationCenter* center;
+    quint64 ticket;
+    bool await_ready() const noexcept { return center->m_serving == ticket; }
+    void await_suspend(std::coroutine_handle<> waiter) { center->m_waiting.insert(ticket, waiter); }
+    void await_resume() const noexcept {}
+};
+
 QCoro::Task<bool> UserNotificationCenter::add(NotificationRequest request)
 {
     const quint64 ticket = m_nextTicket++;
-    while (m_serving != ticket)
-        co_await qCoro(this, &UserNotificationCenter::served);
+    co_await Turn{this, ticket};
     const bool accepted = co_await send(std::move(request));
     ++m_serving;
+    if (const std::coroutine_handle<> next = m_waiting.take(m_serving))
+        QMetaObject::invokeMethod(this, [next] { next.resume(); }, Qt::QueuedConnection);
     Q_EMIT served();
     co_return accepted;
 }

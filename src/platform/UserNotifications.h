@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <coroutine>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -39,8 +40,10 @@ private:
     QCoro::Task<bool> bodyMarkup();
     QCoro::Task<bool> send(NotificationRequest request);
     // Requests are sent one after another, so a replacement always knows the id of what it replaces.
+    struct Turn;
     quint64 m_nextTicket = 0;
     quint64 m_serving = 0;
+    QHash<quint64, std::coroutine_handle<>> m_waiting; // ticket -> the request waiting for it
     std::optional<bool> m_bodyMarkup;
     QHash<QString, uint> m_serverIds; // identifier -> id the server gave
 };

@@ -3,8 +3,10 @@
 #include "design/DiffContentView.h"
 #include "design/SheetParts.h"
 #include "git/GitRecords.h"
+#include "monitoring/FolderWatcher.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
 
@@ -58,4 +60,19 @@ inline QStringList lineTexts(const DiffBody* body)
     for (const DiffLine& line : body->diff()->model()->lines())
         texts << line.text;
     return texts;
+}
+
+// The project "Site" of the fixture's folder as the only one in the store, watched by the context's watcher
+// (its polls an hour apart) once the first load has ended.
+inline Project watchedProject(const AppContext& context, const GitFixture& repo)
+{
+    Project project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Site");
+    project.path = repo.path();
+    context.projectStore->setProjects({project});
+    context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::hours(1));
+    context.folderWatcher->startWatching(repo.path());
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->isLoading(), 10000); }();
+    return project;
 }

@@ -7,6 +7,7 @@
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "sheets/snapshot/KelveItSheet.h"
+#include "SheetTestSupport.h"
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
@@ -56,13 +57,7 @@ struct Bench {
         repo.write(QStringLiteral(".gitignore"), ".vimbokelve.json\n.omc/\n.claude/\n");
         repo.write(QStringLiteral("README.md"), "hello\n");
         repo.commit(QStringLiteral("Start"));
-        project.id = QUuid::createUuid();
-        project.name = QStringLiteral("Site");
-        project.path = repo.path();
-        context.projectStore->setProjects({project});
-        context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::hours(1));
-        context.folderWatcher->startWatching(repo.path());
-        QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->isLoading(), 10000);
+        project = watchedProject(context, repo);
     }
     ~Bench()
     {

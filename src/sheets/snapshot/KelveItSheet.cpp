@@ -22,6 +22,10 @@
 #include "projects/Term.h"
 #include "services/AIService.h"
 #include "services/UserFacingMessage.h"
+#include "sheets/snapshot/AfterSnapshot.h"
+#include "sheets/snapshot/FeedbackPrompt.h"
+#include "sheets/snapshot/PlainButton.h"
+#include "sheets/snapshot/TerminologyGraduationSheet.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -142,67 +146,6 @@ private:
     AdaptiveColor m_color;
     QTimer m_timer;
     int m_angle = 0;
-};
-
-// A chrome-less button: an optional symbol and a text in one colour, `spacing` apart, pointing-hand cursor.
-class PlainButton : public QAbstractButton {
-public:
-    PlainButton(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr)
-        : QAbstractButton(parent), m_color(color)
-    {
-        setText(text);
-        setFont(font.font());
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    void setSymbol(const QString& symbol, int size, int spacing, bool trailing = false)
-    {
-        m_symbol = symbol;
-        m_symbolSize = size;
-        m_spacing = spacing;
-        m_trailing = trailing;
-        updateGeometry();
-        update();
-    }
-    QString symbol() const { return m_symbol; }
-    QSize sizeHint() const override
-    {
-        const int textWidth = fontMetrics().horizontalAdvance(text());
-        const int symbolWidth = m_symbol.isEmpty() ? 0 : m_symbolSize + m_spacing;
-        return {textWidth + symbolWidth + 2, std::max(fontMetrics().height(), m_symbolSize) + 2};
-    }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(isDown() ? 0.7 : 1);
-        const QColor color = m_color.in(this);
-        int x = 1;
-        const int textWidth = fontMetrics().horizontalAdvance(text());
-        auto drawSymbol = [&](int at) {
-            Icons::paint(p, QRectF(at, (height() - m_symbolSize) / 2.0, m_symbolSize, m_symbolSize), m_symbol, color);
-        };
-        if (!m_symbol.isEmpty() && !m_trailing) {
-            drawSymbol(x);
-            x += m_symbolSize + m_spacing;
-        }
-        p.setPen(color);
-        p.setFont(font());
-        p.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-        x += textWidth + m_spacing;
-        if (!m_symbol.isEmpty() && m_trailing)
-            drawSymbol(x);
-    }
-
-private:
-    AdaptiveColor m_color;
-    QString m_symbol;
-    int m_symbolSize = 0;
-    int m_spacing = 0;
-    bool m_trailing = false;
 };
 
 // A layout on `owner` without margins, its items `spacing` apart.
@@ -1082,6 +1025,7 @@ void KelveItSheet::buildCompletion()
     m_w->bar = new CountdownBar;
     column->addWidget(m_w->bar);
     column->addSpacing(16);
+    column->addWidget(new FeedbackPrompt(m_context.settings));
 
     m_w->viewingBar = new QWidget;
     auto* viewingBar = bare<QHBoxLayout>(m_w->viewingBar);
@@ -1424,7 +1368,17 @@ void KelveItSheet::finish()
     }
     m_finished = true;
     m_countdown.stop();
+    // The backup and the upload run on their own, holding the store and settings, not this sheet.
+    AfterSnapshot::handOn(m_project, m_context.projectStore, m_context.settings);
     Q_EMIT snapshotHandedOn();
+    if (m_context.settings && m_context.settings->shouldShowGraduationNudge()) {
+        m_showGraduationNudge = true;
+        auto* nudge = new TerminologyGraduationSheet(m_context.settings, m_context.events, this);
+        connect(nudge, &QDialog::finished, this, &QDialog::accept, Qt::QueuedConnection);
+        nudge->open();
+        refresh();
+        return;
+    }
     accept();
 }
 

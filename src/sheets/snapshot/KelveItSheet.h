@@ -102,6 +102,8 @@ public:
     // The snapshot this sheet made (full hash), as it stands after any edit.
     QString snapshotHash() const { return m_snapshotHash; }
     bool hasFinished() const { return m_finished; }
+    // The graduation nudge is shown over the sheet; the sheet closes when it closes.
+    bool showGraduationNudge() const { return m_showGraduationNudge; }
     // "10s" … "1s", "0s".
     QString secondsLabel() const;
     static QString secondsLabel(int tenths);
@@ -188,6 +190,7 @@ private:
     QString m_snapshotHash;
     bool m_finishRequested = false;
     bool m_finished = false;
+    bool m_showGraduationNudge = false;
     QTimer m_countdown;
     QTimer m_aiPhaseTimer;
 

@@ -1,0 +1,198 @@
+#include "sheets/snapshot/AfterSnapshot.h"
+
+#include "git/GitError.h"
+#include "git/GitRemote.h"
+#include "git/GitSync.h"
+#include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+#include "services/FTPService.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace AfterSnapshot {
+
+const QString accessKeySentence = QStringLiteral(
+    "VimboKelve can’t connect to your cloud account. Your access key may have expired. Open Settings to update it.");
+const QString offlineSentence =
+    QStringLiteral("Can’t reach the internet right now. Check your internet connection and try again.");
+const QString newerChangesSentence =
+    QStringLiteral("The cloud has newer changes from another device. Open Cloud Sharing to get them.");
+const QString notThroughSentence = QStringLiteral("Sharing didn’t go through. Open Cloud Sharing to try again.");
+
+namespace {
+
+bool containsAny(const QString& text, std::initializer_list<const char*> words)
+{
+    for (const char* word : words) {
+        if (text.contains(QLatin1String(word)))
+            return true;
+    }
+    return false;
+}
+
+// The engine hands a token to git only for an address written "https://…".
+bool isHttps(const QString& remoteURL)
+{
+    const std::optional<RemoteAddress> address = RemoteAddress::parse(remoteURL);
+    return address && address->form == RemoteAddress::Form::Url
+        && remoteURL.trimmed().startsWith(QLatin1String("https://"));
+}
+
+} // namespace
+
+std::optional<Backup> backupFor(const Project& project, const std::optional<Project>& current,
+                                const AppSettings& settings)
+{
+    if (!settings.autoBackupEnabled())
+        return std::nullopt;
+    std::optional<QString> remote = project.remoteURL;
+    if (!remote && current)
+        remote = current->remoteURL;
+    if (!remote || remote->isEmpty() || !isHttps(*remote))
+        return std::nullopt;
+
+    Backup backup;
+    switch (RemoteHost::detect(*remote)) {
+    case RemoteHost::GitHub:
+        if (!settings.isGitHubConnected())
+            return std::nullopt;
+        backup.token = settings.githubToken();
+        backup.host = KelveReminderService::BackupHost::GitHub;
+        break;
+    case RemoteHost::Bitbucket:
+        if (!settings.isBitbucketConnected())
+            return std::nullopt;
+        backup.token = settings.bitbucketToken();
+        backup.host = KelveReminderService::BackupHost::Bitbucket;
+        break;
+    case RemoteHost::Other:
+        return std::nullopt;
+    }
+    backup.folder = project.path;
+    backup.remoteURL = *remote;
+    backup.projectId = project.id;
+    backup.projectName = project.name;
+    return backup;
+}
+
+std::optional<QString> publishFolder(const QString& projectFolder, const QString& subPath)
+{
+    const QString root = QFileInfo(projectFolder).canonicalFilePath();
+    if (root.isEmpty())
+        return std::nullopt;
+    if (subPath.isEmpty())
+        return root;
+    if (!isContainedRelativePath(subPath))
+        return std::nullopt;
+    const QString target = QFileInfo(QDir(root).filePath(subPath)).canonicalFilePath();
+    if (target.isEmpty())
+        return std::nullopt;
+    if (target != root && !target.startsWith(root == QLatin1String("/") ? root : root + QLatin1Char('/')))
+        return std::nullopt;
+    return target;
+}
+
+std::optional<Publish> publishFor(const Project& project, const AppSettings& settings)
+{
+    if (!settings.isFTPConfigured() || !settings.autoPublishEnabled() || !project.isPublished())
+        return std::nullopt;
+    const std::optional<QString> folder = publishFolder(project.path, project.publishOutputPath.value_or(QString()));
+    if (!folder)
+        return std::nullopt;
+    Publish publish;
+    publish.folder = *folder;
+    publish.remotePath = project.publishRemotePath.value_or(QString());
+    publish.config = FTPConfig{settings.ftpHost().trimmed(), settings.ftpPort().trimmed(),
+                               settings.ftpUsername().trimmed(), settings.ftpPassword().trimmed(),
+                               settings.ftpProtocol()};
+    publish.projectId = project.id;
+    return publish;
+}
+
+QString backupFailureSentence(const QString& gitText)
+{
+    const QString text = gitText.toLower();
+    // An HTTP status as git reports it ("The requested URL returned error: 403", "HTTP 401"), not a number that
+    // merely appears in an address or a name.
+    static const QRegularExpression refusedStatus(QStringLiteral("(returned error:|\\bhttp(/[0-9.]+)?)\\s*40[13]\\b"));
+    if (containsAny(text, {"authentication", "could not read username"}) || refusedStatus.match(text).hasMatch())
+        return accessKeySentence;
+    if (containsAny(text, {"could not resolve host", "unable to access", "network is unreachable"}))
+        return offlineSentence;
+    if (containsAny(text, {"rejected", "non-fast-forward"}))
+        return newerChangesSentence;
+    return notThroughSentence;
+}
+
+QString backupFailureSentence(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const GitError& gitError) {
+        if (gitError.kind() == GitError::Kind::CommandFailed)
+            return backupFailureSentence(gitError.text());
+    } catch (...) {
+    }
+    return notThroughSentence;
+}
+
+QCoro::Task<> autoBackup(Backup backup, QPointer<ProjectStore> store, QPointer<AppSettings> settings)
+{
+    std::exception_ptr failure;
+    try {
+        co_await GitService::push(backup.folder, backup.remoteURL, backup.token);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        if (store) {
+            store->markBackedUp(backup.projectId, backup.remoteURL, QDateTime::currentDateTimeUtc());
+            store->setLastBackupError(backup.projectId, std::nullopt);
+        }
+        if (settings && settings->notifyBackupSucceeded())
+            KelveReminderService::notifyBackupSucceeded(backup.projectName, backup.host);
+        co_return;
+    }
+    if (store)
+        store->setLastBackupError(backup.projectId, backupFailureSentence(failure));
+    if (settings && settings->notifyBackupFailed())
+        KelveReminderService::notifyBackupFailed(backup.projectName);
+}
+
+QCoro::Task<> autoPublish(Publish publish, QPointer<ProjectStore> store)
+{
+    QList<DeployFile> files;
+    try {
+        files = FTPService::scanFiles(publish.folder);
+    } catch (...) {
+        co_return;
+    }
+    if (files.isEmpty())
+        co_return;
+    try {
+        if (publish.config.ftpProtocol == FTPProtocol::sftp)
+            co_await FTPService::uploadViaSFTP(files, publish.remotePath, publish.config);
+        else
+            co_await FTPService::uploadViaFTP(files, publish.remotePath, publish.config);
+    } catch (...) {
+        co_return;
+    }
+    if (store)
+        store->updateLastPublishedAt(publish.projectId, QDateTime::currentDateTimeUtc());
+}
+
+void handOn(const Project& project, ProjectStore* store, AppSettings* settings)
+{
+    if (!settings)
+        return;
+    const std::optional<Project> current = store ? store->project(project.id) : std::nullopt;
+    if (const std::optional<Backup> backup = backupFor(project, current, *settings))
+        autoBackup(*backup, store, settings);
+    if (const std::optional<Publish> publish = publishFor(project, *settings))
+        autoPublish(*publish, store);
+}
+
+} // namespace AfterSnapshot

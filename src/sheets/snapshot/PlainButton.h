@@ -1,0 +1,26 @@
+#pragma once
+#include "design/Palette.h"
+#include "design/Typography.h"
+
+#include <QAbstractButton>
+
+// A chrome-less button: an optional symbol and a text in one colour, `spacing` apart, pointing-hand cursor.
+class PlainButton : public QAbstractButton {
+public:
+    PlainButton(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
+
+    void setSymbol(const QString& symbol, int size, int spacing, bool trailing = false);
+    QString symbol() const { return m_symbol; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    AdaptiveColor m_color;
+    QString m_symbol;
+    int m_symbolSize = 0;
+    int m_spacing = 0;
+    bool m_trailing = false;
+};

@@ -1,0 +1,488 @@
+// What follows a snapshot: the automatic backup to the cloud copy (against the HTTPS git server, with the
+// notices on the recording notification server) and the automatic upload to the web server (FTP and SFTP).
+#include "SnapshotBench.h"
+#include "design/Motion.h"
+#include "git/GitError.h"
+#include "platform/Endpoints.h"
+#include "sheets/snapshot/AfterSnapshot.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+
+using namespace AfterSnapshot;
+using BackupHost = KelveReminderService::BackupHost;
+
+Q_DECLARE_METATYPE(TestEnv::Host)
+Q_DECLARE_METATYPE(std::optional<BackupHost>)
+
+namespace {
+
+QString serverHead(const QString& name)
+{
+    return QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"),
+                                                 {QStringLiteral("-C"), TestEnv::httpsRepoFolder(name),
+                                                  QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                                  QStringLiteral("--quiet"), QStringLiteral("main")})
+                                 .out)
+        .trimmed();
+}
+
+// The summaries of this process's notifications about the project `name`, once every notification posted
+// before has reached the server: they are sent one after another, so a marker posted last is waited for.
+QStringList noticesFor(const QString& name)
+{
+    const QString marker = name + QStringLiteral("-marker");
+    KelveReminderService::notifyBackupFailed(marker);
+    const auto about = [](const QJsonObject& n, const QString& text) {
+        return n.value("summary").toString().contains(text) || n.value("body").toString().contains(text);
+    };
+    const bool arrived = QTest::qWaitFor([&] {
+        const QList<QJsonObject> all = TestEnv::notifications();
+        return std::any_of(all.begin(), all.end(), [&](const QJsonObject& n) { return about(n, marker); });
+    }, 10000);
+    if (!arrived)
+        return {QStringLiteral("<the marker never arrived>")};
+    QStringList summaries;
+    for (const QJsonObject& n : TestEnv::notifications()) {
+        if (about(n, marker))
+            break;
+        if (about(n, name))
+            summaries << n.value("summary").toString();
+    }
+    return summaries;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void connectAccounts(AppSettings& settings, bool github, bool bitbucket)
+{
+    const QString token = TestEnv::gitToken();
+    settings.setGithubToken(github ? token : QString());
+    settings.setGithubUsername(github ? QStringLiteral("octo") : QString());
+    settings.setBitbucketToken(bitbucket ? token : QString());
+    settings.setBitbucketWorkspace(bitbucket ? QStringLiteral("team") : QString());
+}
+
+void configureServer(AppSettings& settings, FTPProtocol protocol)
+{
+    if (protocol == FTPProtocol::sftp) {
+        const TestEnv::SshAccount a = TestEnv::ssh();
+        settings.setFtpHost(QStringLiteral("  ") + a.host + QStringLiteral("\n"));
+        settings.setFtpPort(QString::number(a.port));
+        settings.setFtpUsername(a.user);
+        settings.setFtpPassword(a.password);
+    } else {
+        const TestEnv::FtpAccount a = TestEnv::ftp();
+        settings.setFtpHost(QStringLiteral(" ") + a.host);
+        settings.setFtpPort(QString::number(a.port));
+        settings.setFtpUsername(a.user);
+        settings.setFtpPassword(a.password);
+    }
+    settings.setFtpProtocol(protocol);
+}
+
+// Where a remote folder of the test servers lies on disk, and a fresh one for a test.
+QString remoteFolder(FTPProtocol protocol, QString* onDisk)
+{
+    const QString name = TestEnv::uniqueName(QStringLiteral("site"));
+    if (protocol == FTPProtocol::sftp) {
+        *onDisk = TestEnv::ssh().dir + QLatin1Char('/') + name;
+        return *onDisk;
+    }
+    *onDisk = TestEnv::ftp().root + QStringLiteral("/pub/") + name;
+    return QStringLiteral("/pub/") + name;
+}
+
+} // namespace
+
+class AfterSnapshotTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::hostName(TestEnv::Host::GitHub));
+        Endpoints::set(QStringLiteral("bitbucketWebHost"), TestEnv::hostName(TestEnv::Host::Bitbucket));
+        Motion::setReduceMotionOverride(true);
+    }
+
+    // Which remote gets a backup and with which account's token: https on the configured host only, with that
+    // host's account connected.
+    void backupChoice_data()
+    {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("github");
+        QTest::addColumn<bool>("bitbucket");
+        QTest::addColumn<std::optional<BackupHost>>("expected");
+        const QString gh = TestEnv::hostName(TestEnv::Host::GitHub);
+        const QString bb = TestEnv::hostName(TestEnv::Host::Bitbucket);
+        const std::optional<BackupHost> none;
+        QTest::newRow("github") << "https://" + gh + ":8443/o/r.git" << true << true << false
+                                << std::optional(BackupHost::GitHub);
+        QTest::newRow("github, host in capitals") << "https://" + gh.toUpper() + "/o/r.git" << true << true << false
+                                                  << std::optional(BackupHost::GitHub);
+        QTest::newRow("scheme in capitals") << "HTTPS://" + gh + "/o/r.git" << true << true << true << none;
+        QTest::newRow("bitbucket") << "https://" + bb + "/o/r.git" << true << false << true
+                                   << std::optional(BackupHost::Bitbucket);
+        QTest::newRow("backup off") << "https://" + gh + "/o/r.git" << false << true << true << none;
+        QTest::newRow("github not connected") << "https://" + gh + "/o/r.git" << true << false << true << none;
+        QTest::newRow("bitbucket with only github connected") << "https://" + bb + "/o/r.git" << true << true << false
+                                                              << none;
+        QTest::newRow("plain http") << "http://" + gh + "/o/r.git" << true << true << true << none;
+        QTest::newRow("scp form") << "git@" + gh + ":o/r.git" << true << true << true << none;
+        QTest::newRow("ssh url") << "ssh://git@" + gh + "/o/r.git" << true << true << true << none;
+        QTest::newRow("host as a prefix") << "https://" + gh + ".evil.example/o/r.git" << true << true << true << none;
+        QTest::newRow("host in the path") << "https://evil.example/" + gh + "/r.git" << true << true << true << none;
+        QTest::newRow("host as the user") << "https://" + gh + "@evil.example/r.git" << true << true << true << none;
+        QTest::newRow("other host") << "https://git.example.org/o/r.git" << true << true << true << none;
+        QTest::newRow("no remote") << "" << true << true << true << none;
+    }
+    void backupChoice()
+    {
+        QFETCH(QString, remote);
+        QFETCH(bool, enabled);
+        QFETCH(bool, github);
+        QFETCH(bool, bitbucket);
+        QFETCH(std::optional<BackupHost>, expected);
+        AppSettings settings;
+        QVERIFY(QCoro::waitFor(settings.whenLoaded(std::chrono::seconds(20))));
+        settings.setAutoBackupEnabled(enabled);
+        settings.setGithubToken(github ? QStringLiteral("gh-token") : QString());
+        settings.setGithubUsername(github ? QStringLiteral("octo") : QString());
+        settings.setBitbucketToken(bitbucket ? QStringLiteral("bb-token") : QString());
+        settings.setBitbucketWorkspace(bitbucket ? QStringLiteral("team") : QString());
+        Project project;
+        project.id = QUuid::createUuid();
+        project.name = QStringLiteral("Site");
+        project.path = QStringLiteral("/tmp/site");
+        if (!remote.isEmpty())
+            project.remoteURL = remote;
+        const std::optional<Backup> backup = backupFor(project, std::nullopt, settings);
+        QCOMPARE(backup.has_value(), expected.has_value());
+        if (!backup)
+            return;
+        QCOMPARE(backup->host, *expected);
+        QCOMPARE(backup->token, *expected == BackupHost::GitHub ? QStringLiteral("gh-token") : QStringLiteral("bb-token"));
+        QCOMPARE(backup->remoteURL, remote);
+        QCOMPARE(backup->folder, project.path);
+
+        // Shared while the sheet was open: the store's record brings the remote.
+        Project unshared = project;
+        unshared.remoteURL.reset();
+        QVERIFY(!backupFor(unshared, std::nullopt, settings));
+        const std::optional<Backup> fromStore = backupFor(unshared, project, settings);
+        QVERIFY(fromStore);
+        QCOMPARE(fromStore->remoteURL, remote);
+    }
+
+    // Git's own texts decide the sentence; a number in an address or a name is not a refused login.
+    void failureSentences_data()
+    {
+        QTest::addColumn<QString>("gitText");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("authentication failed")
+            << "remote: Invalid credentials\nfatal: Authentication failed for 'https://github.com/o/r.git/'"
+            << accessKeySentence;
+        QTest::newRow("403 status") << "fatal: unable to access 'https://github.com/o/r.git/': The requested URL "
+                                       "returned error: 403"
+                                    << accessKeySentence;
+        QTest::newRow("401 status") << "error: RPC failed; HTTP 401 curl 22 The requested URL returned error: 401"
+                                    << accessKeySentence;
+        QTest::newRow("no user name") << "fatal: could not read Username for 'https://github.com': terminal prompts "
+                                         "disabled"
+                                      << accessKeySentence;
+        QTest::newRow("403 in an address")
+            << "fatal: unable to access 'https://github.com/team403/r.git/': Could not resolve host: github.com"
+            << offlineSentence;
+        QTest::newRow("network unreachable") << "fatal: unable to access 'https://github.com/o/r.git/': Failed to "
+                                                "connect to github.com port 443: Network is unreachable"
+                                             << offlineSentence;
+        QTest::newRow("rejected, 401 in a branch name")
+            << "To https://github.com/o/r.git\n ! [rejected]        fix-401 -> fix-401 (fetch first)\nerror: "
+               "failed to push some refs to 'https://github.com/o/r.git'"
+            << newerChangesSentence;
+        QTest::newRow("non-fast-forward") << "hint: Updates were rejected because the tip of your current branch is "
+                                             "behind (non-fast-forward)"
+                                          << newerChangesSentence;
+        QTest::newRow("anything else") << "fatal: the remote end hung up unexpectedly" << notThroughSentence;
+    }
+    void failureSentences()
+    {
+        QFETCH(QString, gitText);
+        QFETCH(QString, sentence);
+        QCOMPARE(backupFailureSentence(gitText), sentence);
+        QCOMPARE(backupFailureSentence(std::make_exception_ptr(GitError::commandFailed(gitText))), sentence);
+    }
+
+    void failureSentencesForOtherErrors()
+    {
+        // Only a git command failure is read; its text in any other error counts for nothing.
+        QCOMPARE(backupFailureSentence(std::make_exception_ptr(GitError::timeout())), notThroughSentence);
+        QCOMPARE(backupFailureSentence(std::make_exception_ptr(GitError::invalidInput(
+                     QStringLiteral("Invalid remote URL")))),
+                 notThroughSentence);
+        QCOMPARE(backupFailureSentence(std::make_exception_ptr(std::runtime_error("authentication 403"))),
+                 notThroughSentence);
+    }
+
+    // A backup through the sheet to each host: the token goes to its own host, the record is updated and the
+    // earlier failure cleared, and the success notice names the host when its switch is on.
+    void backupAfterSnapshot_data()
+    {
+        QTest::addColumn<TestEnv::Host>("host");
+        QTest::addColumn<bool>("notifySucceeded");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("github, notice on") << TestEnv::Host::GitHub << true << "“%1” backed up to GitHub ✓";
+        QTest::newRow("github, notice off") << TestEnv::Host::GitHub << false << "";
+        QTest::newRow("bitbucket, notice on") << TestEnv::Host::Bitbucket << true << "“%1” backed up to Bitbucket ✓";
+    }
+    void backupAfterSnapshot()
+    {
+        QFETCH(TestEnv::Host, host);
+        QFETCH(bool, notifySucceeded);
+        QFETCH(QString, notice);
+        SnapshotBench bench;
+        const QString name = TestEnv::uniqueName();
+        const QString url = TestEnv::createHttpsRepo(name, host);
+        bench.project.name = name;
+        bench.context.projectStore->setProjects({bench.project});
+        bench.context.projectStore->setLastBackupError(bench.project.id, QStringLiteral("An earlier failure"));
+        bench.settings.setAutoBackupEnabled(true);
+        bench.settings.setNotifyBackupSucceeded(notifySucceeded);
+        connectAccounts(bench.settings, true, true);
+
+        // The sheet was opened before the project was shared: the store's record has the remote.
+        auto sheet = bench.kelved(bench.project);
+        Project shared = bench.stored();
+        shared.remoteURL = url;
+        bench.context.projectStore->setProjects({shared});
+        sheet->pressDone();
+        QTRY_VERIFY_WITH_TIMEOUT(bench.stored().lastBackedUpAt.has_value(), 60000);
+        QTRY_VERIFY(sheet.isNull());
+
+        QCOMPARE(serverHead(name), bench.repo.head());
+        const Project stored = bench.stored();
+        QVERIFY(stored.isSynced);
+        QCOMPARE(stored.remoteURL, std::optional(url));
+        QCOMPARE(stored.lastBackupError, std::nullopt);
+        const QString fixedUser = host == TestEnv::Host::GitHub ? QStringLiteral("x-access-token")
+                                                                : QStringLiteral("x-bitbucket-api-token-auth");
+        const QList<TestEnv::AuthRecord> log = TestEnv::authLog(name);
+        QVERIFY(std::any_of(log.begin(), log.end(), [&](const TestEnv::AuthRecord& r) {
+            return r.accepted && r.user == fixedUser && r.password == TestEnv::gitToken();
+        }));
+        QCOMPARE(noticesFor(name), notice.isEmpty() ? QStringList{} : QStringList{notice.arg(name)});
+    }
+
+    // Failed backups leave the sentence on the project and, with the failure switch on, a notice.
+    void backupFailures_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("notifyFailed");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("token refused") << "wrong token" << true << accessKeySentence;
+        QTest::newRow("rejected push") << "rejected" << true << newerChangesSentence;
+        QTest::newRow("unreachable server") << "unreachable" << true << offlineSentence;
+        QTest::newRow("rejected, notice off") << "rejected" << false << newerChangesSentence;
+    }
+    void backupFailures()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, notifyFailed);
+        QFETCH(QString, sentence);
+        SnapshotBench bench;
+        const QString name = TestEnv::uniqueName();
+        QString url = TestEnv::createHttpsRepo(name);
+        QString token = TestEnv::gitToken();
+        if (how == "wrong token") {
+            token = QStringLiteral("expired-token");
+        } else if (how == "rejected") {
+            // Another device pushed first.
+            GitFixture other;
+            other.commitFile(QStringLiteral("other.txt"), "other\n", QStringLiteral("From another device"));
+            QVERIFY(other.run(TestEnv::gitCredentialArgs() + QStringList{"push", url, "HEAD:main"}).ok());
+        } else {
+            url = QStringLiteral("https://%1:1/%2.git").arg(TestEnv::hostName(TestEnv::Host::GitHub), name);
+        }
+        const QString serverBefore = serverHead(name);
+        bench.project.name = name;
+        bench.project.remoteURL = url;
+        bench.context.projectStore->setProjects({bench.project});
+        bench.settings.setNotifyBackupFailed(notifyFailed);
+
+        const Backup backup{bench.repo.path(), url, token, BackupHost::GitHub, bench.project.id, name};
+        QCoro::waitFor(autoBackup(backup, bench.context.projectStore, bench.context.settings));
+        const Project stored = bench.stored();
+        QCOMPARE(stored.lastBackupError, std::optional(sentence));
+        QVERIFY(!stored.lastBackedUpAt);
+        QCOMPARE(serverHead(name), serverBefore);
+        QCOMPARE(noticesFor(name),
+                 notifyFailed ? QStringList{QStringLiteral("Backup didn’t go through")} : QStringList{});
+        if (how == "wrong token") {
+            for (const TestEnv::AuthRecord& r : TestEnv::authLog(name))
+                QVERIFY(!r.accepted);
+        }
+    }
+
+    // The folder to publish stays inside the project folder.
+    void publishFolders_data()
+    {
+        QTest::addColumn<QString>("subPath");
+        QTest::addColumn<QString>("expected"); // relative to the project folder; "-" for none
+        QTest::newRow("whole folder") << "" << "";
+        QTest::newRow("sub-folder") << "site" << "site";
+        QTest::newRow("nested, with dots") << "./site/../site/www" << "site/www";
+        QTest::newRow("climbs out") << "../elsewhere" << "-";
+        QTest::newRow("absolute") << "/etc" << "-";
+        QTest::newRow("link out of the folder") << "outside" << "-";
+        QTest::newRow("missing") << "nothing-here" << "-";
+    }
+    void publishFolders()
+    {
+        QFETCH(QString, subPath);
+        QFETCH(QString, expected);
+        QTemporaryDir parent;
+        const QString root = parent.filePath(QStringLiteral("project"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/site/www")));
+        QVERIFY(QDir().mkpath(parent.filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(QFile::link(parent.filePath(QStringLiteral("elsewhere")), root + QStringLiteral("/outside")));
+        const std::optional<QString> folder = publishFolder(root, subPath);
+        if (expected == "-") {
+            QCOMPARE(folder, std::nullopt);
+            return;
+        }
+        const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+        QCOMPARE(folder, std::optional(expected.isEmpty() ? canonicalRoot : canonicalRoot + u'/' + expected));
+    }
+
+    // Publishing after a snapshot only when the server is configured, publishing is on and the project was
+    // published before.
+    void publishChoice_data()
+    {
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("published");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("all three") << true << true << true << true;
+        QTest::newRow("not configured") << false << true << true << false;
+        QTest::newRow("publishing off") << true << false << true << false;
+        QTest::newRow("never published") << true << true << false << false;
+    }
+    void publishChoice()
+    {
+        QFETCH(bool, configured);
+        QFETCH(bool, enabled);
+        QFETCH(bool, published);
+        QFETCH(bool, expected);
+        SnapshotBench bench;
+        configureServer(bench.settings, FTPProtocol::sftp);
+        if (!configured)
+            bench.settings.setFtpPassword(QString());
+        bench.settings.setAutoPublishEnabled(enabled);
+        Project project = bench.project;
+        if (published)
+            project.lastPublishedAt = QDateTime::currentDateTimeUtc().addDays(-1);
+        project.publishRemotePath = QStringLiteral("/www");
+        const std::optional<Publish> publish = publishFor(project, bench.settings);
+        QCOMPARE(publish.has_value(), expected);
+        if (!publish)
+            return;
+        const TestEnv::SshAccount account = TestEnv::ssh();
+        QCOMPARE(publish->config.host, account.host); // trimmed
+        QVERIFY(publish->config.ftpProtocol == FTPProtocol::sftp);
+        QCOMPARE(publish->remotePath, QStringLiteral("/www"));
+        QCOMPARE(publish->folder, QFileInfo(bench.repo.path()).canonicalFilePath());
+    }
+
+    // Through the sheet: the whole folder, or its publish sub-folder, lands on the server and the time is
+    // recorded, after the sheet has closed.
+    void publishAfterSnapshot_data()
+    {
+        QTest::addColumn<FTPProtocol>("protocol");
+        QTest::addColumn<QString>("outputPath");
+        QTest::newRow("ftp, whole folder") << FTPProtocol::ftp << "";
+        QTest::newRow("sftp, whole folder") << FTPProtocol::sftp << "";
+        QTest::newRow("ftp, sub-folder") << FTPProtocol::ftp << "public";
+        QTest::newRow("sftp, sub-folder") << FTPProtocol::sftp << "public";
+    }
+    void publishAfterSnapshot()
+    {
+        QFETCH(FTPProtocol, protocol);
+        QFETCH(QString, outputPath);
+        SnapshotBench bench;
+        bench.repo.write(QStringLiteral("public/app.js"), "run()\n"); // saved by the snapshot below
+        configureServer(bench.settings, protocol);
+        bench.settings.setAutoPublishEnabled(true);
+        QString onDisk;
+        const QDateTime before = QDateTime::currentDateTimeUtc().addDays(-1);
+        bench.project.lastPublishedAt = before;
+        bench.project.publishRemotePath = remoteFolder(protocol, &onDisk);
+        if (!outputPath.isEmpty())
+            bench.project.publishOutputPath = outputPath;
+        bench.context.projectStore->setProjects({bench.project});
+
+        auto sheet = bench.kelved();
+        sheet->pressDone();
+        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(bench.stored().lastPublishedAt > before, 60000);
+        if (outputPath.isEmpty()) {
+            QCOMPARE(readFile(onDisk + QStringLiteral("/index.html")), QByteArray("<h1>hi</h1>\n"));
+            QCOMPARE(readFile(onDisk + QStringLiteral("/public/app.js")), QByteArray("run()\n"));
+            QCOMPARE(readFile(onDisk + QStringLiteral("/page-0.html")), QByteArray("<p>new</p>\n"));
+            QVERIFY(!QFile::exists(onDisk + QStringLiteral("/.gitignore")));
+        } else {
+            QCOMPARE(readFile(onDisk + QStringLiteral("/app.js")), QByteArray("run()\n"));
+            QVERIFY(!QFile::exists(onDisk + QStringLiteral("/index.html")));
+        }
+    }
+
+    // Nothing to publish, or a failed upload: nothing recorded, nothing reported.
+    void publishWithoutResult_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("empty after filtering") << "empty";
+        QTest::newRow("login refused") << "wrong password";
+    }
+    void publishWithoutResult()
+    {
+        QFETCH(QString, how);
+        SnapshotBench bench;
+        QString onDisk;
+        Publish publish{bench.repo.path(), remoteFolder(FTPProtocol::ftp, &onDisk),
+                        FTPConfig{TestEnv::ftp().host, QString::number(TestEnv::ftp().port), TestEnv::ftp().user,
+                                  TestEnv::ftp().password, FTPProtocol::ftp},
+                        bench.project.id};
+        if (how == "empty") {
+            QTemporaryDir empty;
+            writeFile(empty.filePath(QStringLiteral(".hidden")), "x");
+            writeFile(empty.filePath(QStringLiteral("node_modules/lib.js")), "x");
+            publish.folder = empty.path();
+            QCoro::waitFor(autoPublish(publish, bench.context.projectStore));
+        } else {
+            publish.config.password = QStringLiteral("wrong");
+            QCoro::waitFor(autoPublish(publish, bench.context.projectStore));
+        }
+        QCOMPARE(bench.stored().lastPublishedAt, std::nullopt);
+        QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/index.html")));
+        QCOMPARE(noticesFor(bench.project.name), QStringList{});
+    }
+};
+
+QTEST_MAIN(AfterSnapshotTest)
+#include "test_after_snapshot.moc"
