@@ -9,6 +9,7 @@
 
 #include <QProcess>
 #include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -50,7 +51,9 @@ void git(const QString& folder, const QStringList& args)
 
 void writeFile(const QString& folder, const QString& name, const QByteArray& text)
 {
-    QFile file(QDir(folder).filePath(name));
+    const QString path = QDir(folder).filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(text);
 }
