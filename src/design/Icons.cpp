@@ -61,8 +61,8 @@ constexpr Entry kTable[] = {
     {"exclamationmark.icloud", "state-warning"},
     {"exclamationmark.icloud.fill", "state-warning"},
     {"exclamationmark.octagon.fill", "dialog-error"},
-    {"exclamationmark.triangle", "dialog-warning"},
-    {"exclamationmark.triangle.fill", "dialog-warning"},
+    {"exclamationmark.triangle", "data-warning"},
+    {"exclamationmark.triangle.fill", "data-warning"},
     {"eye", "view-visible"},
     {"eye.slash", "view-hidden"},
     {"flag", "flag"},
@@ -170,9 +170,20 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
     QPixmap source = icon(symbol).pixmap(QSize(device, device));
     if (source.isNull())
         return {};
-    QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32);
     if (image.size() != QSize(device, device))
         image = image.scaled(device, device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    // White marks on a coloured glyph (the "!" of a warning triangle) become holes, as in a filled symbol,
+    // instead of vanishing under the tint.
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int lightest = qMin(qRed(line[x]), qMin(qGreen(line[x]), qBlue(line[x])));
+            if (lightest > 200)
+                line[x] = qRgba(0, 0, 0, qAlpha(line[x]) * (255 - lightest) / 55);
+        }
+    }
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     {
         QPainter p(&image);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
