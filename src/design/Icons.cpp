@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QStandardPaths>
 #include <QPainter>
+#include <QPixmapCache>
 
 namespace Icons {
 namespace {
@@ -167,6 +168,15 @@ QIcon icon(const QString& symbol)
 QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal devicePixelRatio)
 {
     const int device = qMax(1, qRound(size * devicePixelRatio));
+    // Painting asks for the same few tinted symbols again and again.
+    const QString key = QStringLiteral("vk-symbol:%1:%2:%3:%4")
+                            .arg(symbol)
+                            .arg(device)
+                            .arg(tint.rgba(), 0, 16)
+                            .arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     QPixmap source = icon(symbol).pixmap(QSize(device, device));
     if (source.isNull())
         return {};
@@ -191,6 +201,7 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
     }
     QPixmap out = QPixmap::fromImage(image);
     out.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, out);
     return out;
 }
 
