@@ -7,6 +7,7 @@
 #include <functional>
 
 class AppSettings;
+struct AppContext;
 class QLabel;
 struct FontToken;
 class QWidget;
@@ -37,6 +38,9 @@ QLabel* label(const QString& text, const AdaptiveColor& color, const FontToken& 
 void git(const QString& folder, const QStringList& args);
 // Writes `text` to the file `name` in `folder`.
 void writeFile(const QString& folder, const QString& name, const QByteArray& text);
+// A context of its own (kept to the end of the run) with the page's settings, whose folder watcher watches
+// `folder` and has finished its first load.
+AppContext& watching(const GalleryContext& c, const QString& folder);
 }
 
 #define VK_GALLERY_CONCAT2(a, b) a##b

@@ -2,9 +2,11 @@
 // Usage: vk_gallery OUTPUT_DIR [NAME_FILTER]
 #include "Gallery.h"
 
+#include "design/AppContext.h"
 #include "design/ApplicationLook.h"
 #include "design/Motion.h"
 #include "design/Typography.h"
+#include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 
 #include <QProcess>
@@ -56,6 +58,18 @@ void writeFile(const QString& folder, const QString& name, const QByteArray& tex
     QFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(text);
+}
+
+AppContext& watching(const GalleryContext& c, const QString& folder)
+{
+    auto* objects = new AppObjects(qApp);
+    AppContext& context = objects->context();
+    context.settings = c.settings;
+    context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::milliseconds(100));
+    context.folderWatcher->startWatching(folder);
+    while (context.folderWatcher->isLoading() || context.folderWatcher->isRefreshing())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return context;
 }
 
 QLabel* label(const QString& text, const AdaptiveColor& color, const FontToken& font)

@@ -95,14 +95,9 @@ QWidget* screenWithBanners(const GalleryContext& c)
     Gallery::writeFile(path, QStringLiteral("build/site.js"), "built again\n");
     Gallery::writeFile(path, QStringLiteral("debug.log"), "log\n");
 
-    auto* objects = new AppObjects(qApp);
-    AppContext& context = objects->context();
-    context.settings = c.settings;
     c.settings->setHasSeenNudge(false);
-    context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::milliseconds(100));
-    context.folderWatcher->startWatching(path);
-    while (context.folderWatcher->isLoading() || context.folderWatcher->isRefreshing()
-           || !context.folderWatcher->hasStashedWork())
+    AppContext& context = Gallery::watching(c, path);
+    while (!context.folderWatcher->hasStashedWork())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoro::waitFor(context.folderWatcher->refreshStatus());
 

@@ -52,13 +52,7 @@ QWidget* projectScreen(const GalleryContext& c, State state)
                    QStringLiteral("VimboKelve auto-stash")});
     }
 
-    auto* objects = new AppObjects(qApp);
-    AppContext& context = objects->context();
-    context.settings = c.settings;
-    context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::milliseconds(100));
-    context.folderWatcher->startWatching(path);
-    while (context.folderWatcher->isLoading() || context.folderWatcher->isRefreshing())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    AppContext& context = Gallery::watching(c, path);
     QCoro::waitFor(context.folderWatcher->refreshStatus());
 
     Project project;

@@ -47,13 +47,7 @@ Fixture fixture(const GalleryContext& c, bool unsaved)
         qputenv(key, "Sam Rivers");
     for (const char* key : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"})
         qputenv(key, "sam@example.org");
-    auto* objects = new AppObjects(qApp);
-    AppContext& context = objects->context();
-    context.settings = c.settings;
-    context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::milliseconds(100));
-    context.folderWatcher->startWatching(path);
-    while (context.folderWatcher->isLoading() || context.folderWatcher->isRefreshing())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    AppContext& context = Gallery::watching(c, path);
     QCoro::waitFor(context.folderWatcher->refreshAll());
 
     Fixture f{&context, {}, {}};
