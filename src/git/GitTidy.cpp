@@ -38,11 +38,7 @@ QCoro::Task<void> ignoreFailure(QCoro::Task<QString> run)
 QCoro::Task<void> startIndexFromHead(QString index, Environment own, QString folder)
 {
     try {
-        const QString known = (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("--git-path"),
-                                                QStringLiteral("index")},
-                                               folder))
-                                  .trimmed();
-        if (QFile::copy(QDir(folder).absoluteFilePath(known), index)) {
+        if (QFile::copy(QDir(gitDirectory(folder)).filePath(QStringLiteral("index")), index)) {
             co_await runGit({QStringLiteral("read-tree"), QStringLiteral("-m"), QStringLiteral("HEAD")}, folder,
                             30.0, own);
             co_return;
