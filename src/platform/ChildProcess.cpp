@@ -29,6 +29,19 @@ namespace ChildProcess {
 
 namespace {
 
+using Work = std::function<void()>;
+
+// Runs the first queued item with the lock released; the lock is held again on return.
+void runFirst(std::unique_lock<std::mutex>& guard, std::deque<Work>& tasks)
+{
+    auto work = std::move(tasks.front());
+    tasks.pop_front();
+    guard.unlock();
+    work();
+    work = nullptr;
+    guard.lock();
+}
+
 // Threads that may block for long (pipe readers, process waiters); idle ones are reused, more are made on
 // demand, and a thread idle for a while ends.
 class BlockingPool {
@@ -63,18 +76,13 @@ private:
                 if (!woken)
                     return;
             }
-            auto work = std::move(m_tasks.front());
-            m_tasks.pop_front();
-            guard.unlock();
-            work();
-            work = nullptr;
-            guard.lock();
+            runFirst(guard, m_tasks);
         }
     }
 
     std::mutex m_lock;
     std::condition_variable m_ready;
-    std::deque<std::function<void()>> m_tasks;
+    std::deque<Work> m_tasks;
     int m_idle = 0;
 };
 
@@ -101,19 +109,14 @@ private:
             std::unique_lock guard(m_lock);
             for (;;) {
                 m_ready.wait(guard, [this] { return !m_tasks.empty(); });
-                auto work = std::move(m_tasks.front());
-                m_tasks.pop_front();
-                guard.unlock();
-                work();
-                work = nullptr;
-                guard.lock();
+                runFirst(guard, m_tasks);
             }
         }).detach();
     }
 
     std::mutex m_lock;
     std::condition_variable m_ready;
-    std::deque<std::function<void()>> m_tasks;
+    std::deque<Work> m_tasks;
 };
 
 } // namespace
