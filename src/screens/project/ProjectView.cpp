@@ -8,6 +8,7 @@
 #include "git/GitSafety.h"
 #include "git/GitTeammates.h"
 #include "monitoring/FolderWatcher.h"
+#include "monitoring/WatcherPause.h"
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
@@ -45,7 +46,8 @@ QCoro::Task<> versionActionTask(QPointer<ProjectView> view, QPointer<FolderWatch
                                 int action, QString name)
 {
     enum { switchBranch, makeLocalCopy, pickBackUp };
-    co_await watcher->pauseAndWait();
+    WatcherPause pause(watcher);
+    co_await pause.begin();
     std::optional<QString> failure;
     try {
         if (action == switchBranch)
@@ -65,7 +67,7 @@ QCoro::Task<> versionActionTask(QPointer<ProjectView> view, QPointer<FolderWatch
         watcher->recordStashedWork(false);
     if (!failure || action == pickBackUp)
         watcher->refreshAll();
-    watcher->resume();
+    pause.end();
     if (!view)
         co_return;
     view->showActionError(failure ? (action == pickBackUp ? pickUpFailed : switchFailed) + *failure : QString());

@@ -9,6 +9,7 @@
 #include "design/timeline/TimelineDot.h"
 #include "git/GitSnapshot.h"
 #include "monitoring/FolderWatcher.h"
+#include "monitoring/WatcherPause.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "projects/Term.h"
@@ -180,18 +181,17 @@ QCoro::Task<> undoTask(QPointer<FolderWatcher> watcher, QPointer<TimelineView> v
 {
     bool succeeded = false;
     if (watcher) {
-        co_await watcher->pauseAndWait();
+        WatcherPause pause(watcher);
+        co_await pause.begin();
         try {
             co_await GitService::undoSnapshotIfHead(fullHash, folder);
             succeeded = true;
         } catch (...) {
             // The timeline stays as it was; the watcher carries on.
         }
-        if (watcher) {
-            watcher->resume();
-            if (succeeded)
-                co_await watcher->refreshAll();
-        }
+        pause.end();
+        if (watcher && succeeded)
+            co_await watcher->refreshAll();
     }
     if (view)
         Q_EMIT view->undoFinished(succeeded);
