@@ -1,5 +1,7 @@
 #include "screens/project/TimelineFilter.h"
 
+#include "git/GitText.h"
+
 #include <QSet>
 
 namespace {
@@ -11,22 +13,6 @@ constexpr std::pair<CommitTypeFilter, const char*> kNames[] = {
     {CommitTypeFilter::versions, "Versions"},
     {CommitTypeFilter::autoSaves, "Auto-saves"},
 };
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-QString trimmedSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isSpaceOrTab(text.at(start)))
-        ++start;
-    while (end > start && isSpaceOrTab(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 bool keptByType(const CommitEntry& entry, CommitTypeFilter filter, const QSet<QString>& taggedHashes)
 {
@@ -76,7 +62,7 @@ QList<CommitTypeFilter> allCommitTypeFilters()
 }
 
 TimelineQuery::TimelineQuery(const QString& searchText)
-    : m_text(nfc(trimmedSpacesAndTabs(searchText)))
+    : m_text(nfc(GitService::trimSpacesAndTabs(searchText).toString()))
 {
 }
 
@@ -108,7 +94,7 @@ QList<std::pair<qsizetype, qsizetype>> TimelineQuery::occurrences(const QString&
 
 bool isFiltering(CommitTypeFilter filter, const QString& searchText)
 {
-    return filter != CommitTypeFilter::all || !trimmedSpacesAndTabs(searchText).isEmpty();
+    return filter != CommitTypeFilter::all || !GitService::trimSpacesAndTabs(searchText).isEmpty();
 }
 
 SearchableEntry searchable(const CommitEntry& entry)
