@@ -299,6 +299,12 @@ void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box,
               const std::function<void(const char*, qsizetype)>& consume = {})
 {
     QByteArray bytes;
+    const auto take = [&](const char* data, qsizetype size) {
+        if (consume)
+            consume(data, size);
+        else
+            bytes.append(data, size);
+    };
     char chunk[65536];
     pollfd fds[2] = {{fd, POLLIN, 0}, {run->cancelReaders, POLLIN, 0}};
     for (;;) {
@@ -309,20 +315,13 @@ void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box,
             break;
         }
         if (fds[1].revents) {
-            drainAvailable(fd, [&](const char* data, qsizetype size) {
-                if (consume)
-                    consume(data, size);
-                else
-                    bytes.append(data, size);
-            });
+            drainAvailable(fd, take);
             break;
         }
         if (fds[0].revents) {
             const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n > 0 && consume)
-                consume(chunk, qsizetype(n));
-            else if (n > 0)
-                bytes.append(chunk, n);
+            if (n > 0)
+                take(chunk, qsizetype(n));
             else if (n == 0 || (errno != EINTR && errno != EAGAIN))
                 break;
         }
