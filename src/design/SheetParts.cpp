@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QtMath>
+#include <utility>
 
 TokenLabel::TokenLabel(const QString& text, AdaptiveColor color, const FontToken& font, QWidget* parent)
     : QLabel(parent), m_color(color)
@@ -171,4 +172,34 @@ void DiffBody::showError(const QString& sentence)
 QString DiffBody::errorText() const
 {
     return m_errorText->text();
+}
+
+QLabel* diffErrorText(AdaptiveColor color)
+{
+    auto* label = new TokenLabel(QString(), color, Typography::caption);
+    label->setObjectName(QStringLiteral("errorText"));
+    return label;
+}
+
+void DiffSheet::addBody(QVBoxLayout* column, DiffBody* body)
+{
+    m_body = body;
+    column->addWidget(m_body, 1);
+    column->addSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(doneButton(this));
+    column->addLayout(buttons);
+}
+
+void DiffSheet::showLoadError(const QString& sentence)
+{
+    m_body->showError(QStringLiteral("Couldn’t load the changes. ") + sentence);
+}
+
+void DiffSheet::showEvent(QShowEvent* event)
+{
+    SheetDialog::showEvent(event);
+    if (!std::exchange(m_started, true) && m_body->state() == DiffBody::State::loading)
+        loadChanges();
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 class DiffContentView;
+class QVBoxLayout;
 class StyledButton;
 
 // Text in a token font and colour; the colour follows the appearance. Always plain text.
@@ -21,9 +22,9 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void applyColor();
 
 private:
-    void applyColor();
     AdaptiveColor m_color;
 };
 
@@ -86,3 +87,29 @@ private:
 
 // The standard loading state of a diff: the indicator above "Loading changes...".
 QWidget* loadingChangesState(int spinnerSize);
+
+// The label a diff sheet's error state writes its sentence in.
+QLabel* diffErrorText(AdaptiveColor color);
+
+// A read-only sheet whose column ends with a diff body above the "Done" row. The body is loaded the first time the
+// sheet shows, unless it was filled before (pictures of the sheet).
+class DiffSheet : public SheetDialog {
+    Q_OBJECT
+public:
+    DiffBody* body() const { return m_body; }
+
+protected:
+    using SheetDialog::SheetDialog;
+
+    // Ends `column` with `body`, which takes the height left, and the "Done" row.
+    void addBody(QVBoxLayout* column, DiffBody* body);
+    // Starts filling the body; runs once.
+    virtual void loadChanges() = 0;
+    // Shows why the changes could not be loaded.
+    void showLoadError(const QString& sentence);
+    void showEvent(QShowEvent* event) override;
+
+private:
+    DiffBody* m_body = nullptr;
+    bool m_started = false;
+};

@@ -46,8 +46,6 @@ private:
     qreal m_radius;
 };
 
-const QString loadFailed = QStringLiteral("Couldn’t load the changes. ");
-
 struct Comparison {
     QList<DiffLine> lines;
     std::optional<QString> error;
@@ -80,7 +78,7 @@ QCoro::Task<Comparison> compare(CommitEntry entry, QString ideaName, QString fol
 } // namespace
 
 BranchCompareSheet::BranchCompareSheet(const AppContext& context, CommitEntry entry, QString folder, QWidget* parent)
-    : SheetDialog({700, 550}, parent), m_context(context), m_entry(std::move(entry)), m_folder(std::move(folder))
+    : DiffSheet({700, 550}, parent), m_context(context), m_entry(std::move(entry)), m_folder(std::move(folder))
 {
     setObjectName(QStringLiteral("compare"));
     const CommitType type = m_entry.commitType();
@@ -130,10 +128,9 @@ BranchCompareSheet::BranchCompareSheet(const AppContext& context, CommitEntry en
     column->addWidget(strip);
     column->addSpacing(16);
 
-    auto* errorText = new TokenLabel(QString(), Palette::textTertiary, Typography::caption);
-    errorText->setObjectName(QStringLiteral("errorText"));
+    QLabel* errorText = diffErrorText(Palette::textTertiary);
     auto* diff = new DiffContentView;
-    m_body = new DiffBody(
+    addBody(column, new DiffBody(
         loadingChangesState(20),
         centredState(QStringLiteral("exclamationmark.triangle"), 24, Palette::textTertiary.opacity(0.4), 8,
                      {errorText}),
@@ -141,28 +138,18 @@ BranchCompareSheet::BranchCompareSheet(const AppContext& context, CommitEntry en
         centredState(QStringLiteral("equal.circle"), 24, Palette::textTertiary.opacity(0.4), 8,
                      {new TokenLabel(QStringLiteral("No differences found"), Palette::textTertiary,
                                      Typography::caption)}),
-        this);
-    column->addWidget(m_body, 1);
-    column->addSpacing(16);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(doneButton(this));
-    column->addLayout(buttons);
+        this));
 }
 
-void BranchCompareSheet::showEvent(QShowEvent* event)
+void BranchCompareSheet::loadChanges()
 {
-    SheetDialog::showEvent(event);
-    // A body filled before the sheet shows (pictures of it) stays as it is.
-    if (std::exchange(m_started, true) || m_body->state() != DiffBody::State::loading)
-        return;
     runGuarded(
         this, compare(m_entry, m_ideaName, m_folder),
         [this](Comparison result) {
             if (result.error)
-                m_body->showError(*result.error);
+                body()->showError(*result.error);
             else
-                m_body->showLines(std::move(result.lines));
+                body()->showLines(std::move(result.lines));
         },
-        [this](const QString& sentence) { m_body->showError(loadFailed + sentence); });
+        [this](const QString& sentence) { showLoadError(sentence); });
 }

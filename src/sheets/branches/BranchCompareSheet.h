@@ -5,18 +5,17 @@
 
 // Everything that changed during an idea: from where it left the main line to the idea's own branch, or, for an
 // idea that was kept, what its merge brought onto the main line. Only reads.
-class BranchCompareSheet : public SheetDialog {
+class BranchCompareSheet : public DiffSheet {
     Q_OBJECT
 public:
     BranchCompareSheet(const AppContext& context, CommitEntry entry, QString folder, QWidget* parent = nullptr);
 
-    DiffBody* body() const { return m_body; }
     QString ideaName() const { return m_ideaName; }
     // "Kept", "Active" or empty when the entry neither started nor kept an idea.
     QString badgeText() const { return m_badgeText; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void loadChanges() override;
 
 private:
     AppContext m_context;
@@ -24,6 +23,4 @@ private:
     QString m_folder;
     QString m_ideaName;
     QString m_badgeText;
-    bool m_started = false;
-    DiffBody* m_body;
 };

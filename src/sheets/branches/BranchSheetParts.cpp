@@ -22,36 +22,15 @@ constexpr qreal kCorner = 8;
 // ---- Label
 
 Label::Label(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent)
-    : QLabel(parent), m_color(color)
+    : TokenLabel(text, color, font, parent)
 {
-    setTextFormat(Qt::PlainText);
-    setText(text);
-    setFont(font.font());
-    applyColor();
-}
-
-void Label::setColor(AdaptiveColor color)
-{
-    m_color = color;
-    applyColor();
 }
 
 void Label::changeEvent(QEvent* event)
 {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+    TokenLabel::changeEvent(event);
+    if (event->type() == QEvent::ParentChange)
         applyColor();
-}
-
-void Label::applyColor()
-{
-    const QColor wanted = m_color.in(this);
-    if (palette().color(QPalette::WindowText) == wanted)
-        return;
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, wanted);
-    pal.setColor(QPalette::Text, wanted);
-    setPalette(pal);
 }
 
 TermLabel::TermLabel(Term term, AppSettings* settings, FontToken font, AdaptiveColor color, QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 #include "design/Buttons.h"
 #include "design/Palette.h"
+#include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "projects/Term.h"
 
@@ -24,20 +25,14 @@ class ProgressSpinner;
 
 namespace BranchSheet {
 
-// Plain text in a font token and a colour token that follows the appearance.
-class Label : public QLabel {
+// Plain text in a font token and a colour token that follows the appearance, also when moved to another parent.
+class Label : public TokenLabel {
     Q_OBJECT
 public:
     Label(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
-    void setColor(AdaptiveColor color);
-    AdaptiveColor color() const { return m_color; }
 
 protected:
     void changeEvent(QEvent* event) override;
-
-private:
-    void applyColor();
-    AdaptiveColor m_color;
 };
 
 // A term's text at the user's naming level, following changes of the level.

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 PeekSheet::PeekSheet(const AppContext& context, CommitEntry entry, QString folder, QWidget* parent)
-    : SheetDialog({600, 500}, parent), m_context(context), m_entry(std::move(entry)), m_folder(std::move(folder))
+    : DiffSheet({600, 500}, parent), m_context(context), m_entry(std::move(entry)), m_folder(std::move(folder))
 {
     setObjectName(QStringLiteral("peek"));
     auto* column = new QVBoxLayout(this);
@@ -53,10 +53,9 @@ PeekSheet::PeekSheet(const AppContext& context, CommitEntry entry, QString folde
     column->addWidget(m_header);
     column->addSpacing(16);
 
-    auto* errorText = new TokenLabel(QString(), Palette::danger, Typography::caption);
-    errorText->setObjectName(QStringLiteral("errorText"));
+    QLabel* errorText = diffErrorText(Palette::danger);
     auto* diff = new DiffContentView;
-    m_body = new DiffBody(
+    addBody(column, new DiffBody(
         loadingChangesState(16),
         centredState(QStringLiteral("exclamationmark.triangle"), 28, Palette::danger, 12, {errorText}), errorText,
         diff, diff,
@@ -64,13 +63,7 @@ PeekSheet::PeekSheet(const AppContext& context, CommitEntry entry, QString folde
                      {new TokenLabel(QStringLiteral("No file changes"), Palette::textTertiary, Typography::headline),
                       new TokenLabel(QStringLiteral("This snapshot didn't change any files."),
                                      Palette::textTertiary.opacity(0.7), Typography::caption)}),
-        this);
-    column->addWidget(m_body, 1);
-    column->addSpacing(16);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(doneButton(this));
-    column->addLayout(buttons);
+        this));
 }
 
 QString PeekSheet::filesChangedText(int count)
@@ -87,14 +80,10 @@ QString PeekSheet::detailsText() const
     return parts.join(u' ');
 }
 
-void PeekSheet::showEvent(QShowEvent* event)
+void PeekSheet::loadChanges()
 {
-    SheetDialog::showEvent(event);
-    // A body filled before the sheet shows (pictures of it) stays as it is.
-    if (std::exchange(m_started, true) || m_body->state() != DiffBody::State::loading)
-        return;
     runGuarded(
         this, GitService::commitDiff(m_entry.fullHash, m_folder),
-        [this](QList<DiffLine> lines) { m_body->showLines(std::move(lines)); },
-        [this](const QString& sentence) { m_body->showError(QStringLiteral("Couldn’t load the changes. ") + sentence); });
+        [this](QList<DiffLine> lines) { body()->showLines(std::move(lines)); },
+        [this](const QString& sentence) { showLoadError(sentence); });
 }

@@ -6,12 +6,11 @@
 class TermText;
 
 // What one snapshot changed: its note, date and file count above the diff against its parent. Only reads.
-class PeekSheet : public SheetDialog {
+class PeekSheet : public DiffSheet {
     Q_OBJECT
 public:
     PeekSheet(const AppContext& context, CommitEntry entry, QString folder, QWidget* parent = nullptr);
 
-    DiffBody* body() const { return m_body; }
     TermText* title() const { return m_title; }
     QWidget* header() const { return m_header; }
     // The date line: the date, and the file count when there is one.
@@ -21,15 +20,13 @@ public:
     static QString filesChangedText(int count);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void loadChanges() override;
 
 private:
     AppContext m_context;
     CommitEntry m_entry;
     QString m_folder;
-    bool m_started = false;
     QWidget* m_header;
     TermText* m_title;
     QList<QLabel*> m_details;
-    DiffBody* m_body;
 };

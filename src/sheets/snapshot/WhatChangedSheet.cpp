@@ -57,7 +57,7 @@ QCoro::Task<std::optional<QString>> summarize(QString folder, AIProvider provide
 } // namespace
 
 WhatChangedSheet::WhatChangedSheet(const AppContext& context, QString folder, QWidget* parent)
-    : SheetDialog({600, 500}, parent), m_context(context), m_folder(std::move(folder))
+    : DiffSheet({600, 500}, parent), m_context(context), m_folder(std::move(folder))
 {
     setObjectName(QStringLiteral("whatChanged"));
     auto* column = new QVBoxLayout(this);
@@ -140,9 +140,8 @@ WhatChangedSheet::WhatChangedSheet(const AppContext& context, QString folder, QW
     auto* diff = new DiffContentView;
     changesColumn->addWidget(diff, 1);
 
-    auto* errorText = new TokenLabel(QString(), Palette::danger, Typography::caption);
-    errorText->setObjectName(QStringLiteral("errorText"));
-    m_body = new DiffBody(
+    QLabel* errorText = diffErrorText(Palette::danger);
+    addBody(column, new DiffBody(
         loadingChangesState(16),
         centredState(QStringLiteral("exclamationmark.triangle"), 28, Palette::danger, 12, {errorText}), errorText,
         changes, diff,
@@ -150,13 +149,7 @@ WhatChangedSheet::WhatChangedSheet(const AppContext& context, QString folder, QW
                      {new TokenLabel(QStringLiteral("No changes"), Palette::textTertiary, Typography::headline),
                       new TokenLabel(QStringLiteral("Everything matches your last kelve."),
                                      Palette::textTertiary.opacity(0.7), Typography::caption)}),
-        this);
-    column->addWidget(m_body, 1);
-    column->addSpacing(16);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(doneButton(this));
-    column->addLayout(buttons);
+        this));
 
     setSummaryState(SummaryState::nothing);
     if (m_context.settings) {
@@ -166,26 +159,17 @@ WhatChangedSheet::WhatChangedSheet(const AppContext& context, QString folder, QW
     }
 }
 
-void WhatChangedSheet::showEvent(QShowEvent* event)
-{
-    SheetDialog::showEvent(event);
-    // A body filled before the sheet shows (pictures of it) stays as it is.
-    if (!std::exchange(m_started, true) && m_body->state() == DiffBody::State::loading)
-        loadChanges();
-}
-
 void WhatChangedSheet::loadChanges()
 {
     runGuarded(
         this, GitService::workingChanges(m_folder), [this](QList<DiffLine> lines) { showLines(std::move(lines)); },
-        [this](const QString& sentence) { m_body->showError(QStringLiteral("Couldn’t load the changes. ") + sentence); });
+        [this](const QString& sentence) { showLoadError(sentence); });
 }
 
 void WhatChangedSheet::showLines(QList<DiffLine> lines)
 {
-    m_started = true;
     const bool any = !lines.isEmpty();
-    m_body->showLines(std::move(lines));
+    body()->showLines(std::move(lines));
     if (!any || !m_context.settings || !m_context.settings->hasAPIKey())
         return;
     // Asked for by itself only when descriptions are written automatically; otherwise the user asks.

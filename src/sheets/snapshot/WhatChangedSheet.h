@@ -8,14 +8,13 @@ class TermText;
 
 // What differs in a project folder from its last snapshot: the coloured diff of every change, new files included,
 // and, with an AI key, a short summary of it in plain words. Only reads; its one button closes it.
-class WhatChangedSheet : public SheetDialog {
+class WhatChangedSheet : public DiffSheet {
     Q_OBJECT
 public:
     enum class SummaryState { nothing, offered, working, shown };
 
     WhatChangedSheet(const AppContext& context, QString folder, QWidget* parent = nullptr);
 
-    DiffBody* body() const { return m_body; }
     SummaryState summaryState() const { return m_summaryState; }
     QString summaryText() const { return m_summaryText->text(); }
     TermText* title() const { return m_title; }
@@ -26,19 +25,16 @@ public:
     void showSummary(const QString& summary);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void loadChanges() override;
 
 private:
-    void loadChanges();
     void generateSummary();
     void setSummaryState(SummaryState state);
 
     AppContext m_context;
     QString m_folder;
-    bool m_started = false;
     TermText* m_title;
     TermText* m_subtitle;
-    DiffBody* m_body;
     QWidget* m_summaryArea;
     SummaryBox* m_summaryBox;
     QList<QWidget*> m_summaryPages;
