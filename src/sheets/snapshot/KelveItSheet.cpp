@@ -17,6 +17,7 @@
 #include "git/GitSync.h"
 #include "git/GitTidy.h"
 #include "monitoring/FolderWatcher.h"
+#include "monitoring/WatcherPause.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "projects/Term.h"
@@ -265,15 +266,6 @@ QCoro::Task<QString> headHash(QString folder)
                                             QStringLiteral("HEAD")},
                                            folder))
         .trimmed();
-}
-
-// Starts a full reload of the watcher and lets it run on its own.
-void startReload(QPointer<FolderWatcher> watcher)
-{
-    [](QPointer<FolderWatcher> w) -> QCoro::Task<> {
-        if (w)
-            co_await w->refreshAll();
-    }(std::move(watcher));
 }
 
 // The header of the completion view: the check mark pops in, the title follows 0.1 s later, rising 6 points.
