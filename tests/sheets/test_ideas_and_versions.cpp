@@ -46,6 +46,15 @@ struct Setup {
         QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isLoading() && !watcher()->isRefreshing(), 10000);
         QCoro::waitFor(watcher()->refreshAll());
     }
+    // Changes the repository while the watcher is paused: a status poll's index refresh holds the index lock and
+    // would make the fixture's own git commands fail.
+    void whilePaused(const std::function<void()>& change)
+    {
+        QCoro::waitFor(watcher()->pauseAndWait());
+        change();
+        watcher()->resume();
+        settle();
+    }
     CommitEntry entryFor(const QString& revision)
     {
         CommitEntry entry;
@@ -208,7 +217,7 @@ private Q_SLOTS:
     {
         Setup s;
         const QString marked = s.repo.head();
-        s.repo.commitFile("b.txt", "b", "Second snapshot");
+        s.whilePaused([&] { s.repo.commitFile("b.txt", "b", "Second snapshot"); });
         s.repo.tag("v1.2.3", "Made elsewhere");
         s.repo.tag("v1-2-4", "Marked here");
         s.settle();
@@ -312,7 +321,7 @@ private Q_SLOTS:
         QFETCH(bool, fromOlder);
         Setup s;
         const QString older = s.repo.head();
-        s.repo.commitFile("b.txt", "b", "Second snapshot");
+        s.whilePaused([&] { s.repo.commitFile("b.txt", "b", "Second snapshot"); });
         std::optional<CommitEntry> from;
         if (fromOlder)
             from = s.entryFor(older);
@@ -342,7 +351,7 @@ private Q_SLOTS:
     {
         Setup s;
         const QString older = s.repo.head();
-        s.repo.commitFile("README.md", "newer\n", "Second snapshot");
+        s.whilePaused([&] { s.repo.commitFile("README.md", "newer\n", "Second snapshot"); });
         s.repo.write("README.md", "unsaved\n");
         StartEditionSheet sheet(s.context(), s.project, s.entryFor(older));
         sheet.show();
@@ -416,7 +425,7 @@ private Q_SLOTS:
     {
         Setup s;
         const QString marked = s.repo.head();
-        s.repo.commitFile("b.txt", "b", "Second snapshot");
+        s.whilePaused([&] { s.repo.commitFile("b.txt", "b", "Second snapshot"); });
         s.repo.git({"tag", "-a", "--cleanup=verbatim", "-m", "Launch\n\nEverything in.\n", "V1.0", marked});
         s.repo.tag("taken", "Other");
         s.settle();
