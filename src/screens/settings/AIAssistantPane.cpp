@@ -114,7 +114,9 @@ AIAssistantPane::AIAssistantPane(AppSettings* settings, QWidget* parent) : QWidg
     m_confirm->setObjectName(QStringLiteral("aiKeyConfirm"));
     column->addWidget(m_confirm);
 
-    m_keyStoreError = new TokenLabel(QString(), Palette::danger, Typography::caption);
+    m_keyStoreError = new TokenLabel(QStringLiteral("Your key couldn’t be saved in the keyring, so it will be "
+                                                    "forgotten when VimboKelve quits."),
+                                     Palette::danger, Typography::caption);
     m_keyStoreError->setObjectName(QStringLiteral("aiKeyStoreError"));
     m_keyStoreError->setWordWrap(true);
     m_keyStoreError->setContentsMargins(8, 0, 8, 8);
@@ -178,14 +180,9 @@ void AIAssistantPane::refresh()
         m_useKey->updateGeometry();
     }
 
-    const bool failed = m_settings->secretWriteFailed(kKeyAccount);
-    m_keyStoreError->setVisible(failed);
-    if (failed) {
-        m_keyStoreError->setText(m_settings->apiKey().trimmed().isEmpty()
-                                     ? QStringLiteral("Your key couldn’t be removed from the keyring.")
-                                     : QStringLiteral("Your key couldn’t be saved in the keyring, so it will be "
-                                                      "forgotten when VimboKelve quits."));
-    }
+    // A key the keyring refused lives only in memory; say so while there is one.
+    m_keyStoreError->setVisible(m_settings->secretWriteFailed(kKeyAccount) &&
+                                !m_settings->apiKey().trimmed().isEmpty());
 
     const CommitDescriptionMode mode = m_settings->commitDescriptionMode();
     m_mode->setCurrent(int(mode));

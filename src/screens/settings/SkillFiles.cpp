@@ -209,8 +209,8 @@ InstallResult install(const QString& home)
     const QString text = installText();
     const QString folder = skillFolder(home);
     const QString target = skillFile(home);
-    const QString failure = QStringLiteral("The skill couldn’t be installed: ") + folder +
-                            QStringLiteral(" can’t be written. Your earlier copy is unchanged.");
+    const QString failure = QStringLiteral("The skill couldn’t be installed because "
+                                           "~/.claude/skills/vimbokelve can’t be written. Nothing was changed.");
     if (!QDir().mkpath(folder)) {
         result.error = failure;
         return result;
