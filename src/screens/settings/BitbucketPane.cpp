@@ -82,9 +82,7 @@ BitbucketPane::BitbucketPane(AppSettings* settings, QWidget* parent) : QWidget(p
 
     // Step 0: the introduction.
     m_intro = new QWidget();
-    auto* intro = new QVBoxLayout(m_intro);
-    intro->setContentsMargins(0, 12, 0, 12);
-    intro->setSpacing(12);
+    auto* intro = stepColumn(m_intro);
     intro->addWidget(titledText(QStringLiteral("Connect to Bitbucket"),
                             QStringLiteral("Bitbucket is another way to keep a safe copy of your project in the cloud "
                                            "— often used by teams at work. To connect, you’ll need an Atlassian "
@@ -107,19 +105,10 @@ BitbucketPane::BitbucketPane(AppSettings* settings, QWidget* parent) : QWidget(p
 
     // Step 1: the key guide and the form.
     m_form = new QWidget();
-    auto* form = new QVBoxLayout(m_form);
-    form->setContentsMargins(0, 12, 0, 12);
-    form->setSpacing(12);
+    auto* form = stepColumn(m_form);
     form->addWidget(titledText(QStringLiteral("Create your access key"),
                            QStringLiteral("Click the button below to open Atlassian’s key creator. We’ll guide you "
                                           "through what to pick.")));
-    auto* box = new TintedPanel();
-    auto* boxRow = new QHBoxLayout(box);
-    boxRow->setContentsMargins(10, 10, 10, 10);
-    boxRow->setSpacing(8);
-    auto* info = new SymbolView(QStringLiteral("info.circle"), 11, Palette::accent);
-    info->setOpacity(0.7);
-    boxRow->addWidget(info, 0, Qt::AlignTop);
     auto* steps = new QVBoxLayout();
     steps->setSpacing(4);
     steps->addWidget(small(QStringLiteral("1. Click “Create API token with scopes”")));
@@ -136,8 +125,7 @@ BitbucketPane::BitbucketPane(AppSettings* settings, QWidget* parent) : QWidget(p
     steps->addLayout(scopes);
     steps->addWidget(small(QStringLiteral("4. Copy the token that appears (you won’t see it again)")));
     steps->addWidget(small(QStringLiteral("5. Come back here and paste it below")));
-    boxRow->addLayout(steps, 1);
-    form->addWidget(box);
+    form->addWidget(instructionBox(steps, 0.7));
 
     auto* formButtons = new QHBoxLayout();
     formButtons->setSpacing(12);

@@ -16,16 +16,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace {
-QVBoxLayout* stepColumn(QWidget* owner)
-{
-    auto* column = new QVBoxLayout(owner);
-    column->setContentsMargins(0, 12, 0, 12);
-    column->setSpacing(12);
-    return column;
-}
-}
-
 GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent), m_settings(settings)
 {
     auto* column = plainColumn(this);
@@ -97,22 +87,13 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
     creator->addWidget(titledText(QStringLiteral("Create your access key"),
                               QStringLiteral("Click the button below to open GitHub’s key creator. We’ve pre-filled "
                                              "the settings for you.")));
-    auto* box = new TintedPanel();
-    auto* boxRow = new QHBoxLayout(box);
-    boxRow->setContentsMargins(10, 10, 10, 10);
-    boxRow->setSpacing(8);
-    auto* info = new SymbolView(QStringLiteral("info.circle"), 11, Palette::accent);
-    info->setOpacity(0.7);
-    info->setContentsMargins(0, 1, 0, 0);
-    boxRow->addWidget(info, 0, Qt::AlignTop);
     auto* steps = new QVBoxLayout();
     steps->setSpacing(2);
     for (const QString& line : {QStringLiteral("1. Click “Generate token” at the bottom of the page"),
                                 QStringLiteral("2. Copy the token that appears"),
                                 QStringLiteral("3. Come back here and paste it below")})
         steps->addWidget(new TokenLabel(line, Palette::textTertiary, Typography::small));
-    boxRow->addLayout(steps, 1);
-    creator->addWidget(box);
+    creator->addWidget(instructionBox(steps, 0.7));
     auto* creatorButtons = new QHBoxLayout();
     creatorButtons->setSpacing(12);
     const QUrl tokenPage = webPage(Endpoints::githubWebHost(), QStringLiteral("/settings/tokens/new"),

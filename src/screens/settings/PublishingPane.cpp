@@ -194,19 +194,13 @@ PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget
     testRow->addStretch();
     form->addLayout(testRow);
 
-    auto* hint = new TintedPanel();
-    auto* hintRow = new QHBoxLayout(hint);
-    hintRow->setContentsMargins(10, 10, 10, 10);
-    hintRow->setSpacing(8);
-    auto* info = new SymbolView(QStringLiteral("info.circle"), 11, Palette::accent);
-    info->setOpacity(0.6);
-    hintRow->addWidget(info, 0, Qt::AlignTop);
     auto* hintText = new TokenLabel(QStringLiteral("You can find these details in your hosting provider’s control "
                                                    "panel (cPanel, Plesk, etc.)."),
                                     Palette::textTertiary, Typography::small);
     hintText->setWordWrap(true);
-    hintRow->addWidget(hintText, 1);
-    form->addWidget(hint);
+    auto* hint = new QVBoxLayout();
+    hint->addWidget(hintText);
+    form->addWidget(instructionBox(hint, 0.6));
     form->addSpacing(8);
     m_error = new ErrorLine();
     m_error->setObjectName(QStringLiteral("ftpError"));

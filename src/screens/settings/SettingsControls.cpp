@@ -410,3 +410,24 @@ QAbstractButton* webLink(const QString& text, const FontToken& font, int symbolS
     QObject::connect(link, &QAbstractButton::clicked, link, [page] { openWebPage(page); });
     return link;
 }
+
+QWidget* instructionBox(QLayout* content, qreal symbolOpacity)
+{
+    auto* box = new TintedPanel();
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+    auto* info = new SymbolView(QStringLiteral("info.circle"), 11, Palette::accent);
+    info->setOpacity(symbolOpacity);
+    row->addWidget(info, 0, Qt::AlignTop);
+    row->addLayout(content, 1);
+    return box;
+}
+
+QVBoxLayout* stepColumn(QWidget* owner)
+{
+    auto* column = new QVBoxLayout(owner);
+    column->setContentsMargins(0, 12, 0, 12);
+    column->setSpacing(12);
+    return column;
+}

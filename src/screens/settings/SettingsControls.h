@@ -11,6 +11,7 @@
 
 class MotionValue;
 class QLineEdit;
+class QLayout;
 class QMenu;
 class QVBoxLayout;
 class SymbolView;
@@ -151,6 +152,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
 };
+
+// A tinted panel holding the "info.circle" symbol (accent at `symbolOpacity`) beside `content`.
+QWidget* instructionBox(QLayout* content, qreal symbolOpacity);
+// The column of a setup step: 12 points above and below, 12 between items.
+QVBoxLayout* stepColumn(QWidget* owner);
 
 // A column without margins.
 QVBoxLayout* plainColumn(QWidget* owner, int spacing = 0);

@@ -11,6 +11,7 @@
 #include "screens/settings/PublishingPane.h"
 #include "screens/settings/SettingsControls.h"
 #include "services/FTPSettings.h"
+#include "PaneHost.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestEnv.h"
 
@@ -38,27 +39,12 @@ class ConnectionsTest : public QObject {
     Q_OBJECT
     FakeHttpServer m_server;
     std::unique_ptr<AppObjects> m_objects;
-    std::unique_ptr<QWidget> m_host; // the pane is a child, as on the screen
-    QWidget* m_pane = nullptr;
+    PaneHost m_host;
 
     AppSettings* settings() { return m_objects->context().settings; }
-    template <typename T = QWidget> T* find(const char* name)
-    {
-        auto* found = m_pane->findChild<T*>(QString::fromLatin1(name));
-        [&] { QVERIFY2(found, name); }();
-        return found;
-    }
-    bool shown(const char* name) { return find(name)->isVisibleTo(m_pane); }
-    template <typename Pane> Pane* show()
-    {
-        m_host = std::make_unique<QWidget>();
-        m_host->resize(700, 900);
-        auto* pane = new Pane(settings(), m_host.get());
-        m_pane = pane;
-        pane->resize(700, 900);
-        m_host->show();
-        return pane;
-    }
+    template <typename T = QWidget> T* find(const char* name) { return m_host.find<T>(name); }
+    bool shown(const char* name) { return m_host.shown(name); }
+    template <typename Pane> Pane* show() { return m_host.show<Pane>(700, 900, settings()); }
     // Types `text`; what keys cannot type (line breaks, letters beyond ASCII) arrives pasted.
     void type(const char* field, const QString& text)
     {

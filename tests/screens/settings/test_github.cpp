@@ -7,6 +7,7 @@
 #include "projects/AppSettings.h"
 #include "screens/settings/GitHubPane.h"
 #include "screens/settings/SettingsControls.h"
+#include "PaneHost.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestEnv.h"
 
@@ -42,25 +43,13 @@ class GitHubPaneTest : public QObject {
     Q_OBJECT
     FakeHttpServer m_server;
     std::unique_ptr<AppObjects> m_objects;
-    std::unique_ptr<QWidget> m_host; // the pane is a child, as on the screen
+    PaneHost m_host;
     GitHubPane* m_pane = nullptr;
 
     AppSettings* settings() { return m_objects->context().settings; }
-    template <typename T = QWidget> T* find(const char* name)
-    {
-        auto* found = m_pane->findChild<T*>(QString::fromLatin1(name));
-        [&] { QVERIFY2(found, name); }();
-        return found;
-    }
-    bool shown(const char* name) { return find(name)->isVisibleTo(m_pane); }
-    void showPane()
-    {
-        m_host = std::make_unique<QWidget>();
-        m_host->resize(700, 500);
-        m_pane = new GitHubPane(settings(), m_host.get());
-        m_pane->resize(700, 500);
-        m_host->show();
-    }
+    template <typename T = QWidget> T* find(const char* name) { return m_host.find<T>(name); }
+    bool shown(const char* name) { return m_host.shown(name); }
+    void showPane() { m_pane = m_host.show<GitHubPane>(700, 500, settings()); }
     QLineEdit* tokenField() { return find<QLineEdit>("githubTokenField"); }
 
 private Q_SLOTS:

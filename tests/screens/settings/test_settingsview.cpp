@@ -9,6 +9,7 @@
 #include "screens/settings/AboutPane.h"
 #include "screens/settings/SettingsControls.h"
 #include "screens/settings/SettingsView.h"
+#include "PaneHost.h"
 #include "support/TestEnv.h"
 
 #include <QAbstractButton>
@@ -42,7 +43,7 @@ QString stored(const QString& key)
 // Fresh shared objects (settings loaded from the stores) and the settings page, shown.
 struct Page {
     AppObjects objects;
-    std::unique_ptr<QWidget> host; // the view is a child, as in the main window
+    PaneHost host; // the view is a child, as in the main window
     SettingsView* view = nullptr;
 
     Page()
@@ -52,19 +53,10 @@ struct Page {
     AppSettings* settings() { return objects.context().settings; }
     SettingsView* show()
     {
-        host = std::make_unique<QWidget>();
-        host->resize(900, 700);
-        view = new SettingsView(objects.context(), host.get());
-        view->resize(900, 700);
-        host->show();
+        view = host.show<SettingsView>(900, 700, objects.context());
         return view;
     }
-    template <typename T = QWidget> T* find(const char* name)
-    {
-        auto* found = view->findChild<T*>(QString::fromLatin1(name));
-        [&] { QVERIFY2(found, name); }();
-        return found;
-    }
+    template <typename T = QWidget> T* find(const char* name) { return host.find<T>(name); }
     // Picks the item labelled `label` in the dropdown `name`.
     void choose(const char* name, const QString& label)
     {
@@ -85,7 +77,7 @@ struct Page {
                 out << action->text();
         return out;
     }
-    bool rowShown(const char* name) { return find(name)->isVisibleTo(view); }
+    bool rowShown(const char* name) { return host.shown(name); }
     QString rowDescription(const char* rowLabel)
     {
         for (auto* row : view->findChildren<SettingsRow*>())

@@ -4,6 +4,7 @@
 #include "design/SheetFrame.h"
 #include "screens/settings/SkillFiles.h"
 #include "screens/settings/SkillPane.h"
+#include "PaneHost.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -39,15 +40,11 @@ class SkillTest : public QObject {
     std::optional<QTemporaryDir> m_home;
     QString home() const { return m_home->path(); }
 
-    std::unique_ptr<QWidget> m_host;
+    PaneHost m_host;
     // The pane as the settings screen shows it.
     SkillPane* shownPane()
     {
-        m_host = std::make_unique<QWidget>();
-        m_host->resize(700, 500);
-        auto* pane = new SkillPane(home(), m_host.get());
-        pane->resize(700, 500);
-        m_host->show();
+        auto* pane = m_host.show<SkillPane>(700, 500, home());
         pane->checkInstallation();
         return pane;
     }
