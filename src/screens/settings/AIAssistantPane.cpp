@@ -74,9 +74,8 @@ AIAssistantPane::AIAssistantPane(AppSettings* settings, QWidget* parent) : QWidg
 
     m_note = new TokenLabel(QString(), Palette::textTertiary, Typography::caption);
     m_note->setObjectName(QStringLiteral("aiProviderNote"));
-    m_keyLink = new PlainButton(QString(), Typography::caption, Palette::accent);
+    m_keyLink = accentLink(QString(), Typography::caption);
     m_keyLink->setObjectName(QStringLiteral("aiKeyPageLink"));
-    m_keyLink->setFocusPolicy(Qt::StrongFocus);
     connect(m_keyLink, &QAbstractButton::clicked, this,
             [this] { openWebPage(apiKeyURL(m_settings->aiProvider())); });
     column->addWidget(settingsNote(m_note, m_keyLink));

@@ -29,6 +29,36 @@ protected:
 };
 
 constexpr MotionToken toggleSpring{MotionToken::Kind::spring, 0.2};
+
+// A link that shows keyboard focus with a line under it.
+class FocusLink : public PlainButton {
+public:
+    FocusLink(const QString& text, FontToken font) : PlainButton(text, font, Palette::accent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        PlainButton::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        PlainButton::focusOutEvent(event);
+        update();
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        PlainButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), Palette::accent.in(this));
+    }
+};
 }
 
 VimboToggle::VimboToggle(bool on, QWidget* parent) : QAbstractButton(parent)
@@ -401,12 +431,15 @@ void openWebPage(const QUrl& page)
         QDesktopServices::openUrl(page);
 }
 
+PlainButton* accentLink(const QString& text, const FontToken& font)
+{
+    return new FocusLink(text, font);
+}
+
 QAbstractButton* webLink(const QString& text, const FontToken& font, int symbolSize, const QUrl& page)
 {
-    auto* link = new PlainButton(text, font, Palette::accent);
+    auto* link = accentLink(text, font);
     link->setSymbol(QStringLiteral("arrow.up.right"), symbolSize, 4, true);
-    link->setFocusPolicy(Qt::StrongFocus);
-    link->setCursor(Qt::PointingHandCursor);
     QObject::connect(link, &QAbstractButton::clicked, link, [page] { openWebPage(page); });
     return link;
 }

@@ -13,6 +13,7 @@ class MotionValue;
 class QLineEdit;
 class QLayout;
 class QMenu;
+class PlainButton;
 class QVBoxLayout;
 class SymbolView;
 class TokenLabel;
@@ -168,6 +169,8 @@ QWidget* connectedControl(QWidget* status, QWidget* details, QAbstractButton* di
 QUrl webPage(const QString& host, const QString& path, const QList<QPair<QString, QString>>& query = {});
 // Opens an https page in the browser; any other address does nothing.
 void openWebPage(const QUrl& page);
+// A text button in the accent colour that takes keyboard focus and shows it.
+PlainButton* accentLink(const QString& text, const FontToken& font);
 // A link in the accent colour with the "arrow.up.right" symbol after it, opening `page`.
 QAbstractButton* webLink(const QString& text, const FontToken& font, int symbolSize, const QUrl& page);
 
