@@ -479,6 +479,26 @@ private Q_SLOTS:
         QVERIFY(!bare.view->welcomeTour());
     }
 
+    // Every control of the page can be reached with Tab.
+    void controlsTakeKeyboardFocus()
+    {
+        Page page;
+        page.settings()->setHasSeenGraduationNudge(true);
+        page.show();
+        int controls = 0;
+        for (QAbstractButton* button : page.view->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(page.view))
+                continue;
+            ++controls;
+            QVERIFY2(button->focusPolicy() & Qt::TabFocus, qPrintable(button->objectName() + " " + button->text()));
+        }
+        for (QLineEdit* field : page.view->findChildren<QLineEdit*>()) {
+            if (field->isVisibleTo(page.view))
+                QVERIFY2(field->focusPolicy() & Qt::TabFocus, qPrintable(field->objectName()));
+        }
+        QVERIFY(controls > 20);
+    }
+
     // Every row but the last of the About group closes with a line.
     void aboutRowDividers()
     {
