@@ -1,13 +1,20 @@
 #include "projects/TossedIdeaStore.h"
 
+#include "git/FileSystemError.h"
+#include "git/FolderFile.h"
 #include "projects/Project.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 QJsonObject toJson(const TossedIdea& idea)
@@ -64,13 +71,31 @@ std::optional<QList<TossedIdea>> decode(const QByteArray& bytes)
 
 bool setAside(const QString& path)
 {
+    // rename() moves a symbolic link itself, never what it points to.
     for (int n = 1; n < 1000; ++n) {
         const QString target = n == 1 ? path + QStringLiteral(".unreadable")
                                       : path + QStringLiteral(".unreadable-%1").arg(n);
-        if (!QFile::exists(target))
+        if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
             return QFile::rename(path, target);
     }
     return false;
+}
+
+// The ".vimbokelve" folder as a real folder, made when missing; false when a link or anything else is there.
+bool ensureRecordFolder(const QString& projectFolder)
+{
+    const QByteArray folder = QFile::encodeName(QDir(projectFolder).filePath(QStringLiteral(".vimbokelve")));
+    struct stat info {};
+    if (::lstat(folder.constData(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    return errno == ENOENT && ::mkdir(folder.constData(), 0755) == 0;
+}
+
+bool recordFolderIsReal(const QString& projectFolder)
+{
+    struct stat info {};
+    const QByteArray folder = QFile::encodeName(QDir(projectFolder).filePath(QStringLiteral(".vimbokelve")));
+    return ::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 }
 
@@ -82,43 +107,57 @@ QString filePath(const QString& projectFolder)
 
 QList<TossedIdea> load(const QString& projectFolder)
 {
-    QFile file(filePath(projectFolder));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!recordFolderIsReal(projectFolder))
         return {};
-    return decode(file.readAll()).value_or(QList<TossedIdea>{});
+    const GitService::FolderFile::Contents file = GitService::FolderFile::read(filePath(projectFolder));
+    if (file.state != GitService::FolderFile::State::Read)
+        return {};
+    return decode(file.bytes).value_or(QList<TossedIdea>{});
 }
 
-void save(const QList<TossedIdea>& ideas, const QString& projectFolder)
+QCoro::Task<QList<TossedIdea>> loadLater(QString projectFolder)
 {
-    if (!QDir(projectFolder).mkpath(QStringLiteral(".vimbokelve")))
-        return;
+    co_return co_await QtConcurrent::run([projectFolder] { return load(projectFolder); });
+}
+
+bool save(const QList<TossedIdea>& ideas, const QString& projectFolder)
+{
+    if (!ensureRecordFolder(projectFolder))
+        return false;
     QJsonArray array;
     for (const TossedIdea& idea : ideas)
         array.append(toJson(idea));
-    QSaveFile file(filePath(projectFolder));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Indented));
-    file.commit();
+    try {
+        GitService::FolderFile::write(filePath(projectFolder), QJsonDocument(array).toJson(QJsonDocument::Indented));
+    } catch (const FileSystemError&) {
+        return false;
+    }
+    return true;
 }
 
-void append(const TossedIdea& idea, const QString& projectFolder)
+bool append(const TossedIdea& idea, const QString& projectFolder)
 {
+    if (!ensureRecordFolder(projectFolder))
+        return false;
     const QString path = filePath(projectFolder);
     QList<TossedIdea> ideas;
-    if (QFileInfo::exists(path)) {
-        QFile file(path);
+    const GitService::FolderFile::Contents file = GitService::FolderFile::read(path);
+    if (file.state != GitService::FolderFile::State::Missing) {
         std::optional<QList<TossedIdea>> existing;
-        if (file.open(QIODevice::ReadOnly))
-            existing = decode(file.readAll());
-        file.close();
+        if (file.state == GitService::FolderFile::State::Read)
+            existing = decode(file.bytes);
         if (existing)
             ideas = *existing;
         else if (!setAside(path))
-            return; // keep the unreadable file rather than overwrite it
+            return false; // keep the unreadable file rather than overwrite it
     }
     ideas.removeIf([&](const TossedIdea& other) { return other.branchName == idea.branchName; });
     ideas.append(idea);
-    save(ideas, projectFolder);
+    return save(ideas, projectFolder);
+}
+
+QCoro::Task<bool> appendLater(TossedIdea idea, QString projectFolder)
+{
+    co_return co_await QtConcurrent::run([idea, projectFolder] { return append(idea, projectFolder); });
 }
 }
