@@ -52,23 +52,6 @@ std::optional<TossedIdea> fromJson(const QJsonValue& value)
     return idea;
 }
 
-// Nothing when the bytes are not a list of complete records.
-std::optional<QList<TossedIdea>> decode(const QByteArray& bytes)
-{
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isArray())
-        return std::nullopt;
-    QList<TossedIdea> ideas;
-    for (const QJsonValue& v : doc.array()) {
-        auto idea = fromJson(v);
-        if (!idea)
-            return std::nullopt;
-        ideas.append(*idea);
-    }
-    return ideas;
-}
-
 bool setAside(const QString& path)
 {
     // rename() moves a symbolic link itself, never what it points to.
@@ -105,6 +88,31 @@ QString filePath(const QString& projectFolder)
     return QDir(projectFolder).filePath(QStringLiteral(".vimbokelve/tossed-ideas.json"));
 }
 
+std::optional<QList<TossedIdea>> parse(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return std::nullopt;
+    QList<TossedIdea> ideas;
+    for (const QJsonValue& v : doc.array()) {
+        auto idea = fromJson(v);
+        if (!idea)
+            return std::nullopt;
+        ideas.append(*idea);
+    }
+    return ideas;
+}
+
+QByteArray encode(const QList<TossedIdea>& ideas)
+{
+    QJsonArray array;
+    for (const TossedIdea& idea : ideas)
+        array.append(toJson(idea));
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+
 QList<TossedIdea> load(const QString& projectFolder)
 {
     if (!recordFolderIsReal(projectFolder))
@@ -112,7 +120,7 @@ QList<TossedIdea> load(const QString& projectFolder)
     const GitService::FolderFile::Contents file = GitService::FolderFile::read(filePath(projectFolder));
     if (file.state != GitService::FolderFile::State::Read)
         return {};
-    return decode(file.bytes).value_or(QList<TossedIdea>{});
+    return parse(file.bytes).value_or(QList<TossedIdea>{});
 }
 
 QCoro::Task<QList<TossedIdea>> loadLater(QString projectFolder)
@@ -124,11 +132,8 @@ bool save(const QList<TossedIdea>& ideas, const QString& projectFolder)
 {
     if (!ensureRecordFolder(projectFolder))
         return false;
-    QJsonArray array;
-    for (const TossedIdea& idea : ideas)
-        array.append(toJson(idea));
     try {
-        GitService::FolderFile::write(filePath(projectFolder), QJsonDocument(array).toJson(QJsonDocument::Indented));
+        GitService::FolderFile::write(filePath(projectFolder), encode(ideas));
     } catch (const FileSystemError&) {
         return false;
     }
@@ -145,7 +150,7 @@ bool append(const TossedIdea& idea, const QString& projectFolder)
     if (file.state != GitService::FolderFile::State::Missing) {
         std::optional<QList<TossedIdea>> existing;
         if (file.state == GitService::FolderFile::State::Read)
-            existing = decode(file.bytes);
+            existing = parse(file.bytes);
         if (existing)
             ideas = *existing;
         else if (!setAside(path))

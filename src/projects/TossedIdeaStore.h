@@ -1,7 +1,9 @@
 #pragma once
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // One tossed idea, kept so the timeline can still draw it as a stub.
@@ -21,6 +23,9 @@ struct TossedIdea {
 // pipe. The ...Later forms do the file work on a worker thread.
 namespace TossedIdeaStore {
 QString filePath(const QString& projectFolder);
+// The file's form: the records, or nothing when the bytes are not a list of complete records.
+std::optional<QList<TossedIdea>> parse(const QByteArray& bytes);
+QByteArray encode(const QList<TossedIdea>& ideas);
 // Every record, or an empty list when the file is missing, unreadable or not a valid list.
 QList<TossedIdea> load(const QString& projectFolder);
 QCoro::Task<QList<TossedIdea>> loadLater(QString projectFolder);
