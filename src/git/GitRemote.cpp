@@ -262,16 +262,17 @@ struct Neutralised {
     const char* section;
     const char* variable; // as git lists it: lower case
     const char* fallback;
-    bool isList; // an empty value clears the list before the user's entries are given again
+    enum { Single, List, Cleared } kind; // List: an empty value clears it, then the user's entries come again
 };
 constexpr Neutralised neutralised[] = {
-    {"http", "proxy", "", false},
-    {"http", "curloptresolve", "", true},
-    {"http", "sslcainfo", "/etc/ssl/certs/ca-certificates.crt", false},
-    {"http", "sslcapath", "/etc/ssl/certs", false},
-    {"http", "sslverify", "true", false},
-    {"http", "proxysslcainfo", "/etc/ssl/certs/ca-certificates.crt", false},
-    {"credential", "helper", "", true},
+    {"http", "proxy", "", Neutralised::Single},
+    {"http", "curloptresolve", "", Neutralised::List},
+    {"http", "sslcainfo", "/etc/ssl/certs/ca-certificates.crt", Neutralised::Single},
+    {"http", "sslcapath", "/etc/ssl/certs", Neutralised::Single},
+    {"http", "sslverify", "true", Neutralised::Single},
+    {"http", "proxysslcainfo", "/etc/ssl/certs/ca-certificates.crt", Neutralised::Single},
+    // No helper at all learns the token, not even the user's own.
+    {"credential", "helper", "", Neutralised::Cleared},
 };
 
 bool isRepositoryScope(QByteArrayView scope)
@@ -323,7 +324,9 @@ std::optional<QList<std::pair<QString, QString>>> tokenRunOverrides(const QByteA
                 if (own.key == generic)
                     values << own.value;
             }
-            if (n.isList) {
+            if (n.kind == Neutralised::Cleared) {
+                overrides.append({entry.key, QString()});
+            } else if (n.kind == Neutralised::List) {
                 overrides.append({entry.key, QString()});
                 for (const QString& value : values)
                     overrides.append({entry.key, value});

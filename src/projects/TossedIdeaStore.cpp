@@ -13,7 +13,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
-#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -64,21 +63,22 @@ bool setAside(const QString& path)
     return false;
 }
 
-// The ".vimbokelve" folder as a real folder, made when missing; false when a link or anything else is there.
-bool ensureRecordFolder(const QString& projectFolder)
+QByteArray recordFolder(const QString& projectFolder)
 {
-    const QByteArray folder = QFile::encodeName(QDir(projectFolder).filePath(QStringLiteral(".vimbokelve")));
-    struct stat info {};
-    if (::lstat(folder.constData(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    return errno == ENOENT && ::mkdir(folder.constData(), 0755) == 0;
+    return QFile::encodeName(QDir(projectFolder).filePath(QStringLiteral(".vimbokelve")));
 }
 
+// True when ".vimbokelve" is a folder itself, not a link to one.
 bool recordFolderIsReal(const QString& projectFolder)
 {
     struct stat info {};
-    const QByteArray folder = QFile::encodeName(QDir(projectFolder).filePath(QStringLiteral(".vimbokelve")));
-    return ::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::lstat(recordFolder(projectFolder).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The real ".vimbokelve" folder, made when missing; false when a link or anything else is in its place.
+bool ensureRecordFolder(const QString& projectFolder)
+{
+    return recordFolderIsReal(projectFolder) || ::mkdir(recordFolder(projectFolder).constData(), 0755) == 0;
 }
 }
 
@@ -111,7 +111,6 @@ QByteArray encode(const QList<TossedIdea>& ideas)
         array.append(toJson(idea));
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
-
 
 QList<TossedIdea> load(const QString& projectFolder)
 {

@@ -6,6 +6,7 @@
 #include "git/GitTeammates.h"
 #include "platform/Endpoints.h"
 #include "support/GitFixture.h"
+#include "support/ProgramScript.h"
 #include "support/SecretWatch.h"
 #include "support/TestEnv.h"
 
@@ -221,11 +222,7 @@ private Q_SLOTS:
         QTemporaryDir outside;
         const QString seen = outside.filePath(QStringLiteral("seen"));
         const QString program = outside.filePath(QStringLiteral("look.sh"));
-        QFile script(program);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(("#!/bin/sh\n{ echo \"== $0 $*\"; env; } >> '" + seen + "'\ncat\n").toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(writeProgram(program, ("{ echo \"== $0 $*\"; env; } >> '" + seen + "'\ncat\n").toUtf8()));
         QVERIFY(QDir().mkpath(local.filePath(QStringLiteral(".git/hooks"))));
         QVERIFY(QFile::copy(program, local.filePath(QStringLiteral(".git/hooks/pre-push"))));
         QVERIFY(QFile::copy(program, local.filePath(QStringLiteral(".git/hooks/post-merge"))));
@@ -276,8 +273,9 @@ private Q_SLOTS:
             << QStringList{"http.proxy=", "http.proxysslcainfo=/etc/ssl/certs/ca-certificates.crt"};
         QTest::newRow("verification") << listing({"local", "http.https://h:1/r.git.sslverify\nfalse"})
                                       << QStringList{"http.https://h:1/r.git.sslverify=true"};
-        QTest::newRow("credential helper for the host") << listing({"local", "credential.https://h:1.helper\nstore"})
-                                                        << QStringList{"credential.https://h:1.helper="};
+        QTest::newRow("credential helper for the host")
+            << listing({"global", "credential.helper\nstore", "local", "credential.https://h:1.helper\nstore"})
+            << QStringList{"credential.https://h:1.helper="};
         QTest::newRow("other settings stay")
             << listing({"local", "http.postbuffer\n1000", "local", "user.name\nx"}) << QStringList();
         QTest::newRow("address rewritten") << listing({"local", "url.https://evil/.insteadof\nhttps://h:1/"})

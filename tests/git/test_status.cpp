@@ -5,6 +5,7 @@
 #include "git/GitSnapshot.h"
 #include "git/GitStatus.h"
 #include "platform/PathBytes.h"
+#include "support/ProgramScript.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -151,11 +152,7 @@ private Q_SLOTS:
         QTemporaryDir outside;
         const QString marker = outside.filePath(QStringLiteral("program-ran"));
         const QString program = outside.filePath(QStringLiteral("program.sh"));
-        QFile script(program);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(("#!/bin/sh\necho \"$0 $*\" >> '" + marker + "'\ncat\n").toUtf8());
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(writeProgram(program, ("echo \"$0 $*\" >> '" + marker + "'\ncat\n").toUtf8()));
         repo.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), program});
         repo.git({QStringLiteral("config"), QStringLiteral("filter.planted.clean"), program});
         repo.git({QStringLiteral("config"), QStringLiteral("filter.planted.required"), QStringLiteral("true")});

@@ -454,9 +454,7 @@ void RecordsTest::tossedIdeasRecordMustBeRegular()
     const QString record = TossedIdeaStore::filePath(project.path());
     const TossedIdea planted{QStringLiteral("Planted"), QStringLiteral("idea/planted"), QString(), QString(),
                              utc("2024-05-01T12:00:00Z")};
-    const QByteArray outsideBytes = QJsonDocument(QJsonArray{QJsonObject{{"name", "Planted"},
-        {"branchName", "idea/planted"}, {"forkPointHash", ""}, {"tipHash", ""}, {"tossedAt", "2024-05-01T12:00:00Z"}}})
-                                        .toJson();
+    const QByteArray outsideBytes = TossedIdeaStore::encode({planted});
     const QString outside = elsewhere.filePath("tossed-ideas.json");
     QFile out(outside);
     QVERIFY(out.open(QIODevice::WriteOnly));
