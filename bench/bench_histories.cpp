@@ -43,6 +43,24 @@ double elapsedMillis(const std::function<void()>& work)
     return clock.nsecsElapsed() / 1e6;
 }
 
+// The milliseconds `work` took; `longestStall` grows to the longest this thread went without answering a tick
+// meanwhile.
+double millisWithStall(const std::function<void()>& work, double& longestStall)
+{
+    QTimer tick;
+    QElapsedTimer sinceTick;
+    double stall = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    sinceTick.start();
+    tick.start(1);
+    const double ms = elapsedMillis(work);
+    longestStall = std::max(longestStall, std::max(stall, sinceTick.nsecsElapsed() / 1e6));
+    return ms;
+}
+
 double median(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
@@ -306,18 +324,8 @@ void benchDiff(const QString& repo)
     // The longest time the window's thread went without answering while the diff was read.
     double longestStall = 0;
     const auto engine = [&] {
-        QTimer tick;
-        QElapsedTimer sinceTick;
-        double stall = 0;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
-        });
-        sinceTick.start();
-        tick.start(1);
         QList<DiffLine> lines;
-        const double ms = elapsedMillis([&] { lines = QCoro::waitFor(commitDiff(hash, repo)); });
-        longestStall = std::max(longestStall, std::max(stall, sinceTick.nsecsElapsed() / 1e6));
+        const double ms = millisWithStall([&] { lines = QCoro::waitFor(commitDiff(hash, repo)); }, longestStall);
         if (lines.size() < kBigLines)
             qFatal("short diff");
         return ms;
@@ -363,18 +371,8 @@ void benchWorkingChanges(const QString& repo)
                        QStringLiteral("big/data.txt")});
         double longestStall = 0;
         const auto engine = [&] {
-            QTimer tick;
-            QElapsedTimer sinceTick;
-            double stall = 0;
-            QObject::connect(&tick, &QTimer::timeout, [&] {
-                stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
-                sinceTick.restart();
-            });
-            sinceTick.start();
-            tick.start(1);
             QList<DiffLine> lines;
-            const double ms = elapsedMillis([&] { lines = QCoro::waitFor(workingChanges(work)); });
-            longestStall = std::max(longestStall, std::max(stall, sinceTick.nsecsElapsed() / 1e6));
+            const double ms = millisWithStall([&] { lines = QCoro::waitFor(workingChanges(work)); }, longestStall);
             if (lines.size() < kBigLines)
                 qFatal("short diff");
             return ms;

@@ -7,7 +7,9 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <qcoro/qcorofuture.h>
 #include <queue>
 #include <vector>
 
@@ -187,7 +189,8 @@ QCoro::Task<QList<CommitEntry>> commitsAfter(QString folder, QList<CommitEntry> 
         if (!line.isEmpty())
             tips << line.toString();
     }
-    const QStringList starts = continuationStarts(loaded, tips);
+    // One pass over every loaded entry: off the window's thread.
+    const QStringList starts = co_await QtConcurrent::run([loaded, tips] { return continuationStarts(loaded, tips); });
     if (starts.isEmpty())
         co_return QList<CommitEntry>{};
     if (starts.size() <= maxStarts) {
