@@ -43,6 +43,24 @@ double elapsedMillis(const std::function<void()>& work)
     return clock.nsecsElapsed() / 1e6;
 }
 
+// The milliseconds `work` took; `longestStall` grows to the longest this thread went without answering a tick
+// meanwhile.
+double millisWithStall(const std::function<void()>& work, double& longestStall)
+{
+    QTimer tick;
+    QElapsedTimer sinceTick;
+    double stall = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    sinceTick.start();
+    tick.start(1);
+    const double ms = elapsedMillis(work);
+    longestStall = std::max(longestStall, std::max(stall, sinceTick.nsecsElapsed() / 1e6));
+    return ms;
+}
+
 double median(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
@@ -243,6 +261,26 @@ void benchTimeline(const QString& repo)
     compare("page at skip 99,950, commit-graph", 5,
             [&] { return elapsedMillis([&] { QCoro::waitFor(commits(repo, 50, 99'950)); }); },
             [&] { return runBare(repo, commitsArguments(50, 99'950)); }, "under 60 ms");
+
+    // The next page goes on from the loaded entries instead of walking them again; the bare run is the first page
+    // (git's cost of 50 entries) and the old way, --skip.
+    const QStringList tips = Bench::git(repo, {QStringLiteral("rev-parse"), QStringLiteral("--branches")})
+                                 .split(u'\n', Qt::SkipEmptyParts);
+    for (const int count : {1'000, 10'000, 40'000, 80'000}) {
+        const QList<CommitEntry> loaded = QCoro::waitFor(commits(repo, count, 0));
+        const QList<CommitEntry> next = QCoro::waitFor(commitsAfter(repo, loaded, 50));
+        const bool same = next == QCoro::waitFor(commits(repo, 50, count));
+        const double starts = elapsedMillis([&] { continuationStarts(loaded, tips); });
+        std::printf("  after %6d loaded: same page as --skip: %s, start points computed in %.2f ms\n", count,
+                    same ? "yes" : "NO", starts);
+        char label[96];
+        std::snprintf(label, sizeof label, "next page after %d (vs first page)", count);
+        compare(label, 11, [&] { return elapsedMillis([&] { QCoro::waitFor(commitsAfter(repo, loaded, 50)); }); },
+                [&] { return runBare(repo, commitsArguments(50, 0)); }, "under 3x");
+        std::snprintf(label, sizeof label, "next page after %d (vs --skip)", count);
+        compare(label, 5, [&] { return elapsedMillis([&] { QCoro::waitFor(commitsAfter(repo, loaded, 50)); }); },
+                [&] { return runBare(repo, commitsArguments(50, count)); }, "under 60 ms");
+    }
 }
 
 void benchStatus(const QString& repo)
@@ -286,18 +324,8 @@ void benchDiff(const QString& repo)
     // The longest time the window's thread went without answering while the diff was read.
     double longestStall = 0;
     const auto engine = [&] {
-        QTimer tick;
-        QElapsedTimer sinceTick;
-        double stall = 0;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
-            sinceTick.restart();
-        });
-        sinceTick.start();
-        tick.start(1);
         QList<DiffLine> lines;
-        const double ms = elapsedMillis([&] { lines = QCoro::waitFor(commitDiff(hash, repo)); });
-        longestStall = std::max(longestStall, std::max(stall, sinceTick.nsecsElapsed() / 1e6));
+        const double ms = millisWithStall([&] { lines = QCoro::waitFor(commitDiff(hash, repo)); }, longestStall);
         if (lines.size() < kBigLines)
             qFatal("short diff");
         return ms;
@@ -324,6 +352,39 @@ void benchDiff(const QString& repo)
     for (int i = 0; i < 5; ++i)
         parse.push_back(elapsedMillis([&] { parseDiff(text); }));
     std::printf("  the same text parsed whole, on one thread: %.1f ms\n", median(parse));
+}
+
+// "What changed?" on a 24 MB change: workingChanges against git's own diff of it, and the longest the window's
+// thread went without answering, once staged and once as a file git does not track.
+void benchWorkingChanges(const QString& repo)
+{
+    using namespace GitService;
+    QTemporaryDir place;
+    const QString work = place.filePath(QStringLiteral("work"));
+    git(repo, {QStringLiteral("worktree"), QStringLiteral("add"), QStringLiteral("-q"), QStringLiteral("-f"),
+               QStringLiteral("--detach"), work, QStringLiteral("data-import")});
+    git(work, {QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--soft"), QStringLiteral("HEAD~1")});
+    std::printf("\n\"What changed?\" on the 24 MB change (working folder)\n");
+    for (const bool tracked : {true, false}) {
+        if (!tracked)
+            git(work, {QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("--cached"),
+                       QStringLiteral("big/data.txt")});
+        double longestStall = 0;
+        const auto engine = [&] {
+            QList<DiffLine> lines;
+            const double ms = millisWithStall([&] { lines = QCoro::waitFor(workingChanges(work)); }, longestStall);
+            if (lines.size() < kBigLines)
+                qFatal("short diff");
+            return ms;
+        };
+        // git's diff of the same text: the staged change.
+        const QStringList bare{QStringLiteral("diff"), QStringLiteral("HEAD"), QStringLiteral("data-import")};
+        compare(tracked ? "staged, vs git diff" : "untracked file, vs git diff of it", 7, engine,
+                [&] { return runBare(work, bare); }, "within 1.3x of git");
+        std::printf("  longest the window's thread went without answering: %.1f ms (target: under 50 ms)\n",
+                    longestStall);
+    }
+    git(repo, {QStringLiteral("worktree"), QStringLiteral("remove"), QStringLiteral("-f"), work});
 }
 
 void benchFileCounts(const QString& repo)
@@ -373,6 +434,7 @@ int main(int argc, char** argv)
     benchTimeline(clone);
     benchStatus(clone);
     benchDiff(clone);
+    benchWorkingChanges(clone);
     benchFileCounts(clone);
     return 0;
 }

@@ -1,6 +1,8 @@
 // One counting pass of the menu-bar poller over 50 real repositories, against the sum of their bare
-// `git status` times and against a strictly sequential pass.
+// `git status` times and against a strictly sequential pass; then a pass with nothing changed and the processor
+// time of idling with them all unchanged, a pass every 5 seconds.
 #include "monitoring/MenuBarPoller.h"
+#include "platform/Sleep.h"
 #include "support/GitFixture.h"
 
 #include <QCoreApplication>
@@ -9,7 +11,25 @@
 #include <QThread>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
+
+namespace {
+
+// Processor time of this process and of its ended children, in milliseconds.
+double cpuMillis()
+{
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    }
+    return total;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -46,9 +66,10 @@ int main(int argc, char* argv[])
     }
     const double bare = double(timer.nsecsElapsed()) / 1e6;
 
+    // First passes of fresh pollers (each runs every status); a poller's later passes skip unchanged projects.
+    QCoro::waitFor(MenuBarPoller().poll(projects, nullptr, nullptr)); // warm-up
     MenuBarPoller sequential;
     sequential.setParallelism(1);
-    QCoro::waitFor(sequential.poll(projects, nullptr, nullptr)); // warm-up
     timer.restart();
     QCoro::waitFor(sequential.poll(projects, nullptr, nullptr));
     const double oneAtATime = double(timer.nsecsElapsed()) / 1e6;
@@ -57,10 +78,28 @@ int main(int argc, char* argv[])
     timer.restart();
     QCoro::waitFor(poller.poll(projects, nullptr, nullptr));
     const double bounded = double(timer.nsecsElapsed()) / 1e6;
+    timer.restart();
+    QCoro::waitFor(poller.poll(projects, nullptr, nullptr));
+    const double unchanged = double(timer.nsecsElapsed()) / 1e6;
 
     std::printf("repositories: %d (%d files each), cores: %d\n", repoCount, filesPerRepo, QThread::idealThreadCount());
     std::printf("sum of bare git status runs: %.1f ms\n", bare);
     std::printf("poller pass, one run at a time: %.1f ms (%.2f x bare)\n", oneAtATime, oneAtATime / bare);
-    std::printf("poller pass, bounded parallel:  %.1f ms (%.2f x bare)\n", bounded, bounded / bare);
+    std::printf("poller pass, two at a time:     %.1f ms (%.2f x bare)\n", bounded, bounded / bare);
+    std::printf("next pass, nothing changed:     %.2f ms\n", unchanged);
+
+    // Idle: the passes after the first find nothing changed.
+    constexpr int idlePasses = 4;
+    const double cpuBefore = cpuMillis();
+    timer.restart();
+    for (int i = 0; i < idlePasses; ++i) {
+        QCoro::waitFor(sleepPrecisely(std::chrono::milliseconds(5000)));
+        QCoro::waitFor(poller.poll(projects, nullptr, nullptr));
+    }
+    const double idleCpu = cpuMillis() - cpuBefore;
+    const double wall = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("idle, %d passes over %.1f s: %.1f ms of processor time, %.3f %% of one core "
+                "(target: under 2 %%)\n",
+                idlePasses, wall / 1e3, idleCpu, 100.0 * idleCpu / wall);
     return 0;
 }

@@ -1,5 +1,6 @@
 // What the git runner adds to one git run: 500 x `git rev-parse HEAD` through runGit, against the same
-// command started directly (posix_spawn, read the output, waitpid).
+// command started directly (posix_spawn, read the output, waitpid). Then how long the calling thread is held
+// while 14 runs are started at once, as opening a project does.
 #include "git/GitRunner.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,9 @@
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -105,5 +108,22 @@ int main(int argc, char** argv)
     std::printf("  direct (posix_spawn + waitpid): %8.1f ms  (%.3f ms per run)\n", directMs, directMs / kRuns);
     std::printf("  runGit:                         %8.1f ms  (%.3f ms per run)\n", runnerMs, runnerMs / kRuns);
     std::printf("  ratio runGit / direct: %.3f (target <= 1.15)\n", runnerMs / directMs);
+
+    // A large address space makes each launch cost more on the launching thread.
+    std::vector<char> ballast(size_t(512) << 20, 1);
+    std::vector<double> held;
+    for (int round = 0; round < 21; ++round) {
+        std::vector<QCoro::Task<QString>> runs;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 14; ++i)
+            runs.push_back(GitService::runGit({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, repo));
+        held.push_back(clock.nsecsElapsed() / 1e6);
+        for (auto& run : runs)
+            QCoro::waitFor(std::move(run));
+    }
+    std::sort(held.begin(), held.end());
+    std::printf("14 runs started at once: the calling thread held %.2f ms (median; %d MB touched in this process)\n",
+                held[held.size() / 2], int(ballast.size() >> 20));
     return 0;
 }

@@ -9,7 +9,6 @@
 #include "projects/AppEvents.h"
 #include "projects/ProjectStore.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -73,6 +72,36 @@ private:
     bool m_dragging = false;
 };
 
+// Lies over a view coming in and covers it with the window's background, less each frame: the view fades in
+// while drawing itself as usual, never through a copy of the whole screen.
+class FadeCover : public QWidget {
+public:
+    explicit FadeCover(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    // 0 shows the view as it is; 1 hides it under the background.
+    void setAmount(qreal amount)
+    {
+        m_amount = qBound<qreal>(0, amount, 1);
+        setVisible(m_amount > 0);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QColor color = Palette::background.in(this);
+        color.setAlphaF(float(color.alphaF() * m_amount));
+        QPainter(this).fillRect(rect(), color);
+    }
+
+private:
+    qreal m_amount = 0;
+};
+
 // The detail area: shows one view over its whole size, clipped; a new view comes in with the content
 // transition.
 class DetailPane : public QWidget {
@@ -80,6 +109,7 @@ public:
     explicit DetailPane(QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("detailPane"));
+        m_cover = new FadeCover(this);
         m_offset = new MotionValue(0, [this] { place(); }, this);
         m_opacity = new MotionValue(1, [this] { fade(); }, this);
     }
@@ -99,8 +129,6 @@ public:
             m_offset->jumpTo(0);
             m_opacity->jumpTo(1);
         } else {
-            m_effect = new QGraphicsOpacityEffect(view);
-            view->setGraphicsEffect(m_effect);
             m_offset->jumpTo(transition.insertion.offsetY);
             m_opacity->jumpTo(transition.insertion.opacity);
             m_offset->animateTo(0, Motion::screen);
@@ -109,6 +137,7 @@ public:
         place();
         fade();
         view->show();
+        m_cover->raise();
     }
 
 protected:
@@ -119,19 +148,12 @@ private:
     {
         if (!m_view.isNull())
             m_view->setGeometry(rect().translated(0, qRound(m_offset->value())));
+        m_cover->setGeometry(rect());
     }
-    void fade()
-    {
-        if (m_effect.isNull())
-            return;
-        m_effect->setOpacity(m_opacity->value());
-        // Once in, the view draws without the effect.
-        if (!m_opacity->isAnimating() && m_opacity->value() >= 1 && !m_view.isNull())
-            m_view->setGraphicsEffect(nullptr);
-    }
+    void fade() { m_cover->setAmount(m_view.isNull() ? 0 : 1 - m_opacity->value()); }
 
     QPointer<QWidget> m_view;
-    QPointer<QGraphicsOpacityEffect> m_effect;
+    FadeCover* m_cover;
     MotionValue* m_offset;
     MotionValue* m_opacity;
 };

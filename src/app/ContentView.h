@@ -8,7 +8,6 @@
 
 class HintBar;
 class MotionValue;
-class QGraphicsOpacityEffect;
 class SidebarView;
 
 // The main window's content: the project sidebar, a divider that resizes it, and the screen of the current

@@ -13,9 +13,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <qcoro/qcorofuture.h>
 #include <vector>
 
 namespace GitService {
@@ -385,20 +387,31 @@ QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withhel
 
 QCoro::Task<QList<DiffLine>> workingChanges(QString folder)
 {
+    // The three listings run side by side, without the repository's own filters; reading the new files, joining
+    // and parsing go to a worker thread.
     const QStringList filtersOff = co_await withoutRepositoryFilters({}, folder);
-    const QString unstaged = co_await runGit(filtersOff + diffArguments({QStringLiteral("diff")}), folder);
-    const QString staged =
-        co_await runGit(filtersOff + diffArguments({QStringLiteral("diff"), QStringLiteral("--cached")}), folder);
-    const QString untracked = co_await runGit(
+    auto unstagedRun = runGitBytes(filtersOff + diffArguments({QStringLiteral("diff")}), folder);
+    auto stagedRun = runGitBytes(filtersOff + diffArguments({QStringLiteral("diff"), QStringLiteral("--cached")}), folder);
+    auto untrackedRun = runGitBytes(
         readOnlyQueryArguments({QStringLiteral("ls-files"), QStringLiteral("--others"),
                                 QStringLiteral("--exclude-standard"), QStringLiteral("-z")}),
         folder);
+    const QByteArray unstaged = co_await unstagedRun;
+    const QByteArray staged = co_await stagedRun;
+    const QByteArray untracked = co_await untrackedRun;
+    co_return co_await QtConcurrent::run(
+        [unstaged, staged, untracked, folder] { return workingChangesOf(unstaged, staged, untracked, folder); });
+}
+
+QList<DiffLine> workingChangesOf(const QByteArray& unstaged, const QByteArray& staged, const QByteArray& untracked,
+                                 const QString& folder)
+{
     QStringList parts;
-    for (const QString& part : {unstaged, staged}) {
+    for (const QByteArray& part : {unstaged, staged}) {
         if (!part.isEmpty())
-            parts << part;
+            parts << QString::fromUtf8(part);
     }
-    for (const QString& path : nulSeparated(untracked)) {
+    for (const QString& path : nulSeparated(QString::fromUtf8(untracked))) {
         QString block = QStringLiteral("diff --git a/") + path + QStringLiteral(" b/") + path
             + QStringLiteral("\nnew file\n");
         const std::optional<QString> filePath = insideFolder(path, folder);
@@ -421,7 +434,7 @@ QCoro::Task<QList<DiffLine>> workingChanges(QString folder)
         }
         parts << block;
     }
-    co_return parseDiff(parts.join(u'\n'));
+    return parseDiff(parts.join(u'\n'));
 }
 
 QString withholdPrivateFiles(const QString& patch)

@@ -1,6 +1,7 @@
 #pragma once
 #include "git/GitRecords.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -32,6 +33,11 @@ bool isGuardrailProtected(const QString& path);
 
 // workingDiff followed by every file git does not track yet, written as a new-file diff of its whole text.
 QCoro::Task<QList<DiffLine>> workingChanges(QString folder);
+
+// workingChanges from git's output: `git diff`, `git diff --cached` and the untracked paths (NUL-separated), each
+// untracked file read from `folder`. Runs on any thread.
+QList<DiffLine> workingChangesOf(const QByteArray& unstaged, const QByteArray& staged, const QByteArray& untracked,
+                                 const QString& folder);
 
 // A patch with the changes of every file the private-file rules flag (a guardrail name, or a key file's
 // extension with a private-key marker in its lines) cut to its header and a note that the contents were not sent.

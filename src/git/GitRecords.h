@@ -18,7 +18,8 @@ struct CommitEntry {
     QDateTime date;
     int filesChanged = 0;
     std::optional<QString> body;
-    QList<QString> parentHashes;
+    QList<QString> parentHashes;     // abbreviated like id
+    QList<QString> parentFullHashes; // the same parents in full
     std::optional<QString> branchName;
     QString authorName;
 

@@ -11,10 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <pwd.h>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
 #include <unistd.h>
 
@@ -91,6 +93,9 @@ QCoro::Task<bool> putIndexBack(IndexCopy copy)
 
 QCoro::Task<QString> runCommit(QStringList commitArguments, QString folder)
 {
+    // Quiet: git's summary of the new commit (a diffstat of every file) is never read.
+    if (commitArguments.value(0) == QLatin1String("commit"))
+        commitArguments.insert(1, QStringLiteral("-q"));
     const QStringList arguments = (co_await commitIdentityOptions(folder)) + commitArguments;
     co_return co_await runGitRetrying(arguments, folder);
 }
@@ -140,16 +145,23 @@ QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet
     } catch (const GitError&) {
         co_return;
     }
-    const QDir root(folder);
-    for (const QString& path : listing.split(QChar(0), Qt::SkipEmptyParts)) {
-        if (excluded.contains(path) || excluded.contains(path + u'/'))
-            continue;
-        const QString nested = root.filePath(path);
-        if (!QFileInfo(nested).isDir())
-            continue;
-        const QFileInfo dotGit(QDir(nested).filePath(QStringLiteral(".git")));
-        if (!dotGit.isDir() && !dotGit.isFile())
-            continue;
+    // One file check per changed path: done on a worker thread.
+    const QStringList repositories = co_await QtConcurrent::run([listing, excluded, folder] {
+        const QDir root(folder);
+        QStringList found;
+        for (const QString& path : listing.split(QChar(0), Qt::SkipEmptyParts)) {
+            if (excluded.contains(path) || excluded.contains(path + u'/'))
+                continue;
+            const QString nested = root.filePath(path);
+            if (!QFileInfo(nested).isDir())
+                continue;
+            const QFileInfo dotGit(QDir(nested).filePath(QStringLiteral(".git")));
+            if (dotGit.isDir() || dotGit.isFile())
+                found << nested;
+        }
+        return found;
+    });
+    for (const QString& nested : repositories) {
         try {
             const QString status =
                 co_await runGit({QStringLiteral("status"), QStringLiteral("--porcelain")}, nested);
@@ -157,7 +169,9 @@ QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet
                 continue;
             co_await runGit({QStringLiteral("add"), QStringLiteral("-A")}, nested);
             const QStringList identity = co_await commitIdentityOptions(nested);
-            co_await runGit(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-m"), message}, nested);
+            co_await runGit(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                                                   message},
+                            nested);
         } catch (const GitError&) {
             // a nested repository that can't be saved doesn't stop the snapshot
         }

@@ -6,6 +6,10 @@
 #include "git/GitText.h"
 
 #include <QFileInfo>
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <qcoro/qcorofuture.h>
 #include <queue>
 #include <vector>
 
@@ -14,6 +18,8 @@ namespace GitService {
 namespace {
 
 constexpr int lookAhead = 50;
+// More start points than fit a command line comfortably: the page is read the long way.
+constexpr qsizetype maxStarts = 2000;
 
 bool isStatLine(QStringView line)
 {
@@ -68,9 +74,9 @@ QList<CommitEntry> childrenFirst(QList<CommitEntry> entries)
 
 QStringList commitsArguments(int limit, int skip)
 {
-    // Every field ends with a NUL, which no commit text can hold; seven fields a commit.
+    // Every field ends with a NUL, which no commit text can hold; eight fields a commit.
     QStringList arguments{QStringLiteral("log"), QStringLiteral("-z"),
-                          QStringLiteral("--pretty=tformat:%h%x00%s%x00%aI%x00%H%x00%p%x00%an%x00%b"),
+                          QStringLiteral("--pretty=tformat:%h%x00%s%x00%aI%x00%H%x00%p%x00%an%x00%P%x00%b"),
                           QStringLiteral("--date-order"),
                           QStringLiteral("--branches"), QStringLiteral("-n"), QString::number(limit)};
     if (skip > 0)
@@ -82,7 +88,7 @@ QList<CommitEntry> parseCommitLog(const QString& text)
 {
     QList<CommitEntry> result;
     const QDateTime now = QDateTime::currentDateTime();
-    for (const QList<QStringView>& fields : nulRecords(text, 7)) {
+    for (const QList<QStringView>& fields : nulRecords(text, 8)) {
         CommitEntry entry;
         entry.id = trimSpacesAndTabs(fields[0]).toString();
         if (entry.id.isEmpty())
@@ -98,7 +104,12 @@ QList<CommitEntry> parseCommitLog(const QString& text)
                 entry.parentHashes.append(parent.toString());
         }
         entry.authorName = trimSpacesAndTabs(fields[5]).toString();
-        const QStringView body = fields[6].trimmed();
+        for (QStringView parent : trimSpacesAndTabs(fields[6]).split(u' ')) {
+            parent = trimSpacesAndTabs(parent);
+            if (!parent.isEmpty())
+                entry.parentFullHashes.append(parent.toString());
+        }
+        const QStringView body = fields[7].trimmed();
         if (!body.isEmpty())
             entry.body = body.toString();
         result.append(std::move(entry));
@@ -125,6 +136,76 @@ QCoro::Task<QList<CommitEntry>> commits(QString folder, int limit, int skip)
     if (ordered)
         co_return parseCommitLog(output);
     co_return childrenFirst(parseCommitLog(output)).mid(skip, limit);
+}
+
+QStringList continuationStarts(const QList<CommitEntry>& loaded, const QStringList& tips)
+{
+    QSet<QString> listed;
+    listed.reserve(loaded.size());
+    for (const CommitEntry& entry : loaded)
+        listed.insert(entry.fullHash);
+    // A parent waits until its last listed child is out; parents that became ready together keep their order.
+    struct Ready {
+        qsizetype child;
+        qsizetype order;
+        QString hash;
+    };
+    std::vector<Ready> ready;
+    QSet<QString> waiting;
+    for (qsizetype i = loaded.size() - 1; i >= 0; --i) {
+        const QList<QString>& parents = loaded[i].parentFullHashes;
+        for (qsizetype j = 0; j < parents.size(); ++j) {
+            if (!listed.contains(parents[j]) && !waiting.contains(parents[j])) {
+                waiting.insert(parents[j]);
+                ready.push_back({i, j, parents[j]});
+            }
+        }
+    }
+    std::sort(ready.begin(), ready.end(), [](const Ready& a, const Ready& b) {
+        return a.child != b.child ? a.child < b.child : a.order < b.order;
+    });
+    // Tips nothing listed leads to were ready from the start, before any parent.
+    QStringList starts;
+    for (const QString& tip : tips) {
+        if (!listed.contains(tip) && !waiting.contains(tip) && !starts.contains(tip))
+            starts << tip;
+    }
+    for (const Ready& parent : ready)
+        starts << parent.hash;
+    return starts;
+}
+
+QCoro::Task<QList<CommitEntry>> commitsAfter(QString folder, QList<CommitEntry> loaded, int limit)
+{
+    // Without a commit-graph a date order needs the whole history anyway; the first page's way is kept.
+    if (loaded.isEmpty() || !hasCommitGraph(folder))
+        co_return co_await commits(folder, limit, int(loaded.size()));
+    const QString tipText = co_await runGit(readOnlyQueryArguments({QStringLiteral("rev-parse"),
+                                                                    QStringLiteral("--branches")}),
+                                            folder);
+    QStringList tips;
+    for (QStringView line : QStringView(tipText).split(u'\n')) {
+        line = trimSpacesAndTabs(line);
+        if (!line.isEmpty())
+            tips << line.toString();
+    }
+    // One pass over every loaded entry: off the window's thread.
+    const QStringList starts = co_await QtConcurrent::run([loaded, tips] { return continuationStarts(loaded, tips); });
+    if (starts.isEmpty())
+        co_return QList<CommitEntry>{};
+    if (starts.size() <= maxStarts) {
+        QStringList arguments = commitsArguments(limit, 0);
+        arguments.removeOne(QStringLiteral("--branches"));
+        arguments += starts;
+        try {
+            co_return parseCommitLog(co_await runGit(arguments, folder));
+        } catch (const GitError& error) {
+            // A start point gone since (history tidied): the listing is read again from the top.
+            if (error.kind() != GitError::Kind::CommandFailed)
+                throw;
+        }
+    }
+    co_return co_await commits(folder, limit, int(loaded.size()));
 }
 
 QStringList filesChangedCountsArguments(int limit)

@@ -13,6 +13,11 @@ namespace GitService {
 // without commits gives an empty list.
 QCoro::Task<QList<CommitEntry>> commits(QString folder, int limit, int skip = 0);
 QStringList commitsArguments(int limit, int skip);
+// The `limit` entries that follow `loaded` (the first entries of that listing, in its order). With a commit-graph
+// git's walk goes on from where `loaded` ends instead of walking it again.
+QCoro::Task<QList<CommitEntry>> commitsAfter(QString folder, QList<CommitEntry> loaded, int limit);
+// The start points that continue the date-ordered walk of `tips` after `loaded`, in the order git made them ready.
+QStringList continuationStarts(const QList<CommitEntry>& loaded, const QStringList& tips);
 QList<CommitEntry> parseCommitLog(const QString& text);
 
 // True when git can list the folder's history in date order without walking all of it first.

@@ -8,6 +8,7 @@
 #include "git/GitTimeline.h"
 #include "monitoring/HistoryUpkeep.h"
 #include "platform/FolderEvents.h"
+#include "platform/Sleep.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -20,6 +21,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString pendingId = QStringLiteral("pending");
+// About one frame: what opening a project starts after its first page waits this long for the rows to be drawn.
+constexpr std::chrono::milliseconds paintTurn{16};
 
 // The value of a git read, or nothing when it failed.
 template <typename T>
@@ -154,8 +157,7 @@ void FolderWatcher::startWatching(const QString& folder)
     setWatchedURL(folder);
     setGitError(std::nullopt);
 
-    pruneWorktreesTask(folder);
-
+    const bool rowsShown = m_cache->contains(folder);
     if (auto found = m_cache->take(folder)) {
         const CachedProject& entry = *found;
         resetCommitLog(entry.commitLog);
@@ -172,14 +174,23 @@ void FolderWatcher::startWatching(const QString& folder)
     }
 
     m_upkeep->setFolder(folder);
-    m_upkeep->updateCommitGraph();
-    m_upkeep->refreshIndex();
-    startLoadTask(Guard(this), epoch);
+    // Without rows to show yet, the first page and the status the screen shows with it go first; the rest
+    // starts once they are drawn.
+    if (rowsShown)
+        startOpeningWork(folder);
+    startLoadTask(Guard(this), epoch, !rowsShown);
     refreshStatusTask(Guard(this));
-    autoStashTask(Guard(this), epoch, folder);
     startMonitoring(folder);
     startPolling();
     setIsWatching(true);
+}
+
+void FolderWatcher::startOpeningWork(const QString& folder)
+{
+    pruneWorktreesTask(folder);
+    m_upkeep->updateCommitGraph();
+    m_upkeep->refreshIndex();
+    autoStashTask(Guard(this), m_epoch, folder);
 }
 
 void FolderWatcher::stopWatching()
@@ -255,9 +266,9 @@ QCoro::Task<> FolderWatcher::pruneWorktreesTask(QString folder)
     }
 }
 
-QCoro::Task<> FolderWatcher::startLoadTask(Guard watcher, quint64 epoch)
+QCoro::Task<> FolderWatcher::startLoadTask(Guard watcher, quint64 epoch, bool opening)
 {
-    co_await loadAllTask(watcher);
+    co_await loadAllTask(watcher, opening);
     if (current(watcher, epoch)) {
         watcher->setIsLoading(false);
         watcher->setIsRefreshing(false);
@@ -431,27 +442,38 @@ QCoro::Task<> FolderWatcher::refreshAll()
     co_await load;
 }
 
-QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher)
+QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
 {
     if (!watcher || !watcher->m_watchedURL)
         co_return;
     const QString folder = *watcher->m_watchedURL;
     const quint64 epoch = watcher->m_epoch;
 
-    auto commitsRead = settle(GitService::commits(folder, pageSize, 0));
-    // The file counts run beside the page and are applied once it is shown.
-    auto countsRead = settle(GitService::filesChangedCounts(folder, backfillDepth));
+    // The first page goes alone: nothing else competes with it for the disk and the processor.
+    auto commits = co_await settle(GitService::commits(folder, pageSize, 0));
+    if (!current(watcher, epoch))
+        co_return;
+    if (commits) {
+        const bool full = commits->size() == pageSize;
+        watcher->resetCommitLog(std::move(*commits));
+        watcher->setHasMoreCommits(full);
+    }
+    if (opening) {
+        // The rows show; the lists that follow them load as in a refresh.
+        watcher->setIsLoading(false);
+        watcher->setIsRefreshing(true);
+        co_await sleepPrecisely(paintTurn); // the rows are drawn first
+        if (!current(watcher, epoch))
+            co_return;
+        watcher->startOpeningWork(folder);
+    }
+    if (!commits)
+        co_return;
+    // The file counts are applied once the page is shown.
+    watcher->restartBackfill(settle(GitService::filesChangedCounts(folder, backfillDepth)));
     auto branchesRead = settle(GitService::branches(folder));
     auto tagsRead = settle(GitService::versionTags(folder));
     auto editionsRead = settle(GitService::listEditions(folder));
-
-    auto commits = co_await commitsRead;
-    if (!current(watcher, epoch) || !commits)
-        co_return;
-    const bool full = commits->size() == pageSize;
-    watcher->resetCommitLog(std::move(*commits));
-    watcher->setHasMoreCommits(full);
-    watcher->restartBackfill(std::move(countsRead));
 
     auto branches = co_await branchesRead;
     if (!current(watcher, epoch))
@@ -483,8 +505,7 @@ void FolderWatcher::loadMoreCommits()
 
 QCoro::Task<> FolderWatcher::loadPageTask(Guard watcher, quint64 epoch, QString folder)
 {
-    const int skip = int(watcher->m_commitLog.size());
-    auto page = co_await settle(GitService::commits(folder, pageSize, skip));
+    auto page = co_await settle(GitService::commitsAfter(folder, watcher->m_commitLog, pageSize));
     if (!current(watcher, epoch))
         co_return;
     watcher->m_pageLoading = false;

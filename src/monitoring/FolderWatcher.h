@@ -139,10 +139,14 @@ private:
     using Guard = QPointer<FolderWatcher>;
 
     static QCoro::Task<> pruneWorktreesTask(QString folder);
-    static QCoro::Task<> startLoadTask(Guard watcher, quint64 epoch);
+    static QCoro::Task<> startLoadTask(Guard watcher, quint64 epoch, bool opening);
+    // Opening's work that can wait for the first rows: worktree pruning, commit-graph and index upkeep, the
+    // set-aside work.
+    void startOpeningWork(const QString& folder);
     static QCoro::Task<> autoStashTask(Guard watcher, quint64 epoch, QString folder);
     static QCoro::Task<> refreshStatusTask(Guard watcher);
-    static QCoro::Task<> loadAllTask(Guard watcher);
+    // When `opening`, the first page is shown before anything else starts.
+    static QCoro::Task<> loadAllTask(Guard watcher, bool opening = false);
     static QCoro::Task<> loadPageTask(Guard watcher, quint64 epoch, QString folder);
     using CountsRead = QCoro::Task<std::optional<QHash<QString, int>>>;
     static QCoro::Task<> backfillTask(Guard watcher, quint64 epoch, CountsRead counts,

@@ -3,19 +3,17 @@
 #include "git/GitStatus.h"
 #include "monitoring/KelveReminderService.h"
 #include "platform/Sleep.h"
+#include "platform/TreeChanges.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "projects/Term.h"
 
 #include <QFileInfo>
-#include <QThread>
+#include <QSet>
 #include <memory>
 #include <vector>
 
-MenuBarPoller::MenuBarPoller(QObject* parent)
-    : QObject(parent), m_parallelism(qMax(1, QThread::idealThreadCount()))
-{
-}
+MenuBarPoller::MenuBarPoller(QObject* parent) : QObject(parent), m_changes(new TreeChanges(this)) {}
 
 MenuBarPoller::~MenuBarPoller()
 {
@@ -69,17 +67,24 @@ QCoro::Task<> MenuBarPoller::poll(QList<Project> projects, AppSettings* appSetti
     QPointer<AppSettings> settings(appSettings);
     QPointer<KelveReminderService> reminders(reminderService);
 
-    // Status runs go side by side, at most m_parallelism at a time; the counts keep the list's order.
+    // A project nothing changed in since its last count keeps it without running git. The others' status runs
+    // go side by side, at most m_parallelism at a time; the counts keep the list's order.
     struct Pass {
         QList<Project> projects;
         QHash<QUuid, int> previous;
         std::vector<int> counts;
         qsizetype next = 0;
+        QPointer<TreeChanges> changes;
     };
     auto pass = std::make_shared<Pass>();
     pass->projects = projects;
     pass->previous = m_projectStatuses;
     pass->counts.assign(size_t(projects.size()), 0);
+    pass->changes = m_changes;
+    QSet<QString> folders;
+    for (const Project& project : std::as_const(projects))
+        folders.insert(project.path);
+    m_changes->keepOnly(folders);
 
     const auto worker = [](std::shared_ptr<Pass> pass) -> QCoro::Task<> {
         while (pass->next < pass->projects.size()) {
@@ -87,11 +92,22 @@ QCoro::Task<> MenuBarPoller::poll(QList<Project> projects, AppSettings* appSetti
             const Project& project = pass->projects.at(i);
             if (!QFileInfo(project.path).isDir())
                 continue;
+            const auto previous = pass->previous.constFind(project.id);
+            if (previous != pass->previous.constEnd() && pass->changes
+                && pass->changes->isUnchanged(project.path)) {
+                pass->counts[size_t(i)] = *previous;
+                continue;
+            }
+            // Changes from here on count for the next pass.
+            if (pass->changes)
+                pass->changes->markSeen(project.path);
             try {
                 const RepoStatus status = co_await GitService::status(project.path);
                 pass->counts[size_t(i)] = int(status.changedFiles.size());
             } catch (const std::exception&) {
                 pass->counts[size_t(i)] = pass->previous.value(project.id, 0);
+                if (pass->changes)
+                    pass->changes->markChanged(project.path);
             }
         }
     };

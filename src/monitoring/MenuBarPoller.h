@@ -12,9 +12,11 @@
 class AppSettings;
 class KelveReminderService;
 class ProjectStore;
+class TreeChanges;
 
 // Counts the changed files of every registered project, at once and then every few seconds, for the menu-bar
-// window, the sidebar and the quit confirmation; hands the counts to the reminder service after each pass.
+// window, the sidebar and the quit confirmation; hands the counts to the reminder service after each pass. A
+// project whose tree, index and branches had no events since its last count keeps it without running git.
 class MenuBarPoller : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool hasUnkelvedChanges READ hasUnkelvedChanges NOTIFY projectStatusesChanged)
@@ -33,7 +35,7 @@ public:
     // "3 files changed", "1 file changed", or the all-kelved term at `style`.
     QString statusText(const QUuid& projectId, NamingStyle style) const;
 
-    // For tests and benchmarks: the pause between passes (5 s) and how many status runs go at once.
+    // For tests and benchmarks: the pause between passes (5 s) and how many status runs go at once (2).
     void setPollInterval(std::chrono::milliseconds interval) { m_pollInterval = interval; }
     void setParallelism(int runs) { m_parallelism = qMax(1, runs); }
 
@@ -48,5 +50,6 @@ private:
     QHash<QUuid, int> m_projectStatuses;
     quint64 m_generation = 0;
     std::chrono::milliseconds m_pollInterval{5000};
-    int m_parallelism;
+    int m_parallelism = 2;
+    TreeChanges* m_changes;
 };

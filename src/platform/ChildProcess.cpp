@@ -597,10 +597,11 @@ void start(Request request, std::function<void(Outcome)> done)
         }
         runBlocking([run, pid = pid] { awaitChild(run, pid); });
     };
+    // Launched off the calling thread: a spawn holds its thread while the child starts.
     if (run->request.serialLaunch)
         SerialQueue::slowVolume().submit(std::move(launch));
     else
-        launch();
+        runBlocking(std::move(launch));
 }
 
 void RunAwaitable::await_suspend(std::coroutine_handle<> handle)

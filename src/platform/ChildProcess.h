@@ -60,7 +60,7 @@ struct Request {
     bool standardInputFromNull = true;
     std::optional<QByteArray> standardInput; // when set, written to the child's standard input, which then closes
     bool ownProcessGroup = false;  // signals then go to the whole group
-    bool serialLaunch = false;     // launch on the one slow-volume worker instead of the calling thread
+    bool serialLaunch = false;     // launch on the one slow-volume worker instead of any pool thread
 
     Milliseconds timeLimit{30000};
     // After the time limit: SIGTERM at once; the run fails with TimedOut `grace` later unless it ended first.

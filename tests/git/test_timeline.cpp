@@ -25,12 +25,13 @@ private Q_SLOTS:
     {
         const QDateTime before = QDateTime::currentDateTime();
         const QString text = record({QStringLiteral(" abc1 "), QStringLiteral("  Not a date"), QStringLiteral("x"),
-                                     QString(), QString(), QString(), QString()})
+                                     QString(), QString(), QString(), QString(), QString()})
             + record({QStringLiteral("def2"), QStringLiteral("Merge"), QStringLiteral("2024-03-04T15:05:00+01:00"),
                       QStringLiteral(" def2ffff \t"), QStringLiteral("p1  p2 "), QStringLiteral(" Ada "),
-                      QStringLiteral("\n first line\n\nsecond line \n")})
+                      QStringLiteral("p1ffff p2ffff"), QStringLiteral("\n first line\n\nsecond line \n")})
             + record({QStringLiteral("aaa3"), QStringLiteral("Blank body"), QStringLiteral("2024-03-04T15:05:00Z"),
-                      QStringLiteral("aaa3ffff"), QString(), QStringLiteral("Bo"), QStringLiteral(" \n\t ")})
+                      QStringLiteral("aaa3ffff"), QString(), QStringLiteral("Bo"), QString(),
+                      QStringLiteral(" \n\t ")})
             + record({QStringLiteral("cut"), QStringLiteral("short")});
         const QList<CommitEntry> entries = parseCommitLog(text);
         QCOMPARE(entries.size(), 3);
@@ -46,6 +47,7 @@ private Q_SLOTS:
         QCOMPARE(entries[1].fullHash, QStringLiteral("def2ffff"));
         QCOMPARE(entries[1].date, QDateTime(QDate(2024, 3, 4), QTime(14, 5), Qt::UTC));
         QCOMPARE(entries[1].parentHashes, (QStringList{QStringLiteral("p1"), QStringLiteral("p2")}));
+        QCOMPARE(entries[1].parentFullHashes, (QStringList{QStringLiteral("p1ffff"), QStringLiteral("p2ffff")}));
         QCOMPARE(entries[1].authorName, QStringLiteral("Ada"));
         QCOMPARE(entries[1].body, std::optional<QString>(QStringLiteral("first line\n\nsecond line")));
         QCOMPARE(entries[1].filesChanged, 0);
@@ -195,6 +197,97 @@ private Q_SLOTS:
         keys.sort();
         counted.sort();
         QCOMPARE(keys, counted);
+    }
+
+    // Pages read by going on from the loaded entries list what one full listing lists, in its order: across
+    // merges, branches that fork and end deep in the history, commits of one second and a skewed clock, and
+    // commits newer than the commit-graph.
+    void pagesContinueTheListing_data()
+    {
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<bool>("sameSecond");
+        for (const int size : {1, 2, 3, 7}) {
+            QTest::addRow("pages of %d, distinct dates", size) << size << false;
+            QTest::addRow("pages of %d, one second", size) << size << true;
+        }
+    }
+
+    void pagesContinueTheListing()
+    {
+        QFETCH(int, pageSize);
+        QFETCH(bool, sameSecond);
+        Repo repo;
+        int clock = 0;
+        // Every commit a minute later, one that runs five minutes behind, or all in the same second.
+        const auto at = [&](int skew = 0) {
+            const QDateTime time = QDateTime(QDate(2024, 1, 1), QTime(10, 0), Qt::UTC).addSecs(60 * clock++ + skew);
+            return (sameSecond ? QDateTime(QDate(2024, 1, 1), QTime(10, 0), Qt::UTC) : time)
+                .toString(Qt::ISODate)
+                .toUtf8();
+        };
+        const auto sw = [&](const QStringList& arguments) {
+            repo.git(QStringList{QStringLiteral("switch"), QStringLiteral("-q")} + arguments);
+        };
+        const auto merge = [&](const QString& branch) {
+            repo.gitAt({QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("--no-ff"),
+                        QStringLiteral("-m"), QStringLiteral("Keep ") + branch, branch},
+                       at());
+        };
+        repo.commitAll(QStringLiteral("root"), at());
+        const QString root = repo.shortHash();
+        repo.commitAll(QStringLiteral("m1"), at());
+        sw({QStringLiteral("-c"), QStringLiteral("a")});
+        repo.commitAll(QStringLiteral("a1"), at());
+        repo.commitAll(QStringLiteral("a2"), at(-300));
+        sw({QStringLiteral("main")});
+        repo.commitAll(QStringLiteral("m2"), at());
+        sw({QStringLiteral("-c"), QStringLiteral("old"), root});
+        repo.commitAll(QStringLiteral("old1"), at(-3000));
+        sw({QStringLiteral("-c"), QStringLiteral("b"), QStringLiteral("main")});
+        repo.commitAll(QStringLiteral("b1"), at());
+        sw({QStringLiteral("main")});
+        merge(QStringLiteral("a"));
+        repo.git({QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable"),
+                  QStringLiteral("--split")});
+        repo.commitAll(QStringLiteral("m3"), at());
+        sw({QStringLiteral("b")});
+        repo.commitAll(QStringLiteral("b2"), at());
+        sw({QStringLiteral("-c"), QStringLiteral("c"), QStringLiteral("main")});
+        repo.commitAll(QStringLiteral("c1"), at());
+        sw({QStringLiteral("main")});
+        merge(QStringLiteral("b"));
+        merge(QStringLiteral("c"));
+        repo.commitAll(QStringLiteral("m4"), at());
+        QVERIFY(hasCommitGraph(repo.path()));
+
+        const QStringList expected =
+            repo.git({QStringLiteral("log"), QStringLiteral("--date-order"), QStringLiteral("--branches"),
+                      QStringLiteral("--pretty=format:%s")})
+                .split(u'\n');
+        QCOMPARE(expected.size(), 14);
+        QList<CommitEntry> loaded = ReadingTest::await(commits(repo.path(), pageSize));
+        // Every git run while paging writes its arguments here: none walks the loaded entries again.
+        QTemporaryDir traces;
+        const QString trace = traces.filePath(QStringLiteral("events"));
+        qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
+        for (int page = 0; page < 20; ++page) {
+            const QList<CommitEntry> next = ReadingTest::await(commitsAfter(repo.path(), loaded, pageSize));
+            QVERIFY(next.size() <= pageSize);
+            loaded += next;
+            if (next.isEmpty())
+                break;
+        }
+        qunsetenv("GIT_TRACE2_EVENT");
+        QFile events(trace);
+        QVERIFY(events.open(QIODevice::ReadOnly));
+        const QByteArray runs = events.readAll();
+        QVERIFY(runs.contains("\"log\""));
+        QVERIFY(!runs.contains("--skip"));
+        QStringList listed;
+        for (const CommitEntry& entry : std::as_const(loaded))
+            listed << entry.message;
+        QCOMPARE(listed, expected);
+        QCOMPARE(loaded, ReadingTest::await(commits(repo.path(), 50)));
     }
 
     void emptyAndMissingRepository()

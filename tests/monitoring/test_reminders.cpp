@@ -7,6 +7,7 @@
 #include "support/TestEnv.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
@@ -133,6 +134,73 @@ private Q_SLOTS:
         QCoro::waitFor(fresh.poll({pBroken}, nullptr, nullptr));
         QCOMPARE(fresh.projectStatuses().value(pBroken.id, -1), 0);
         QVERIFY(!fresh.hasUnkelvedChanges());
+    }
+
+    // After a first count, a project nothing happened in keeps its count without running git; a change of any
+    // kind (deep in the tree, in a folder made after the first count, the index, a branch) is counted at the next
+    // pass, by one status run.
+    void passSkipsUnchangedProjects_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("thenChange");
+        QTest::addColumn<int>("expected");
+        QTest::addRow("nothing") << QString() << QString() << 1;
+        QTest::addRow("file deep in the tree") << QStringLiteral("echo edit >> sub/deep/a.txt") << QString() << 2;
+        QTest::addRow("file removed") << QStringLiteral("rm sub/deep/a.txt") << QString() << 2;
+        QTest::addRow("mode changed") << QStringLiteral("chmod +x sub/deep/a.txt") << QString() << 2;
+        QTest::addRow("staged") << QStringLiteral("git add -A") << QString() << 1;
+        QTest::addRow("committed") << QStringLiteral("git add -A && git commit -qm more") << QString() << 0;
+        QTest::addRow("branch made") << QStringLiteral("git branch other") << QString() << 1;
+        QTest::addRow("new folders, then a file in them")
+            << QStringLiteral("mkdir -p new/inner") << QStringLiteral("echo x > new/inner/b.txt") << 2;
+        QTest::addRow("new folders, then a file edited in them")
+            << QStringLiteral("mkdir -p new/inner && echo x > new/inner/b.txt && git add -A && git commit -qm b")
+            << QStringLiteral("echo y >> new/inner/b.txt") << 1;
+    }
+
+    void passSkipsUnchangedProjects()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, thenChange);
+        QFETCH(int, expected);
+        GitFixture quiet, busy;
+        for (GitFixture* repo : {&quiet, &busy}) {
+            repo->sh(QStringLiteral("mkdir -p sub/deep && echo a > sub/deep/a.txt && git add -A && git commit -qm a "
+                                    "&& git branch side && echo new > top.txt"));
+        }
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const Project pQuiet = makeProject(QStringLiteral("Quiet"), quiet.path(), now);
+        const Project pBusy = makeProject(QStringLiteral("Busy"), busy.path(), now);
+        MenuBarPoller poller;
+        QCoro::waitFor(poller.poll({pQuiet, pBusy}, nullptr, nullptr));
+        QCOMPARE(poller.projectStatuses().value(pBusy.id, -1), 1);
+
+        // Every git process started while the trace is set writes a start event to it.
+        QTemporaryDir traces;
+        const QString trace = traces.filePath(QStringLiteral("events"));
+        const auto gitStarts = [&] {
+            QFile file(trace);
+            if (!file.open(QIODevice::ReadOnly))
+                return 0;
+            return int(file.readAll().count("\"event\":\"start\""));
+        };
+        const auto pollTraced = [&] {
+            QFile::remove(trace);
+            qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
+            QCoro::waitFor(poller.poll({pQuiet, pBusy}, nullptr, nullptr));
+            qunsetenv("GIT_TRACE2_EVENT");
+            return gitStarts();
+        };
+        for (const QString& step : {change, thenChange}) {
+            if (step.isEmpty())
+                continue;
+            busy.sh(step);
+            QCOMPARE(pollTraced(), 1);
+        }
+        QCOMPARE(poller.projectStatuses().value(pBusy.id, -1), expected);
+        QCOMPARE(poller.projectStatuses().value(pQuiet.id, -1), 1);
+        QCOMPARE(pollTraced(), 0);
+        QCOMPARE(poller.projectStatuses().value(pBusy.id, -1), expected);
     }
 
     void durationText_data()
