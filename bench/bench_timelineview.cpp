@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -140,21 +141,58 @@ int main(int argc, char** argv)
 
     QScrollBar* bar = view.list()->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
-    const double paintMs = Bench::bestOf(20, [&] { view.list()->viewport()->repaint(); });
-    std::printf("painting one viewport (%dx%d) in the middle of the history: %.2f ms\n", view.list()->viewport()->width(),
-                view.list()->viewport()->height(), paintMs);
+    showFrame(view);
+    // Rendered into an image: the offscreen platform skips a repaint of a window nobody sees.
+    QWidget* viewport = view.list()->viewport();
+    QImage frame(viewport->size() * viewport->devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(viewport->devicePixelRatio());
+    QList<double> paints;
+    for (int i = 0; i < 20; ++i) {
+        frame.fill(Qt::white);
+        QElapsedTimer timer;
+        timer.start();
+        viewport->render(&frame);
+        paints.append(msSince(timer));
+    }
+    std::sort(paints.begin(), paints.end());
+    std::printf("painting one viewport (%dx%d) in the middle of the history: median %.2f ms, worst %.2f ms\n",
+                viewport->width(), viewport->height(), paints[paints.size() / 2], paints.back());
 
     const QModelIndex middle = view.list()->indexAt(QPoint(400, 300));
     int hoverRow = middle.row();
     while (hoverRow < view.model()->rowCount() && view.model()->item(hoverRow).kind != TimelineItem::Kind::commit)
         ++hoverRow;
-    const double hoverMs = Bench::bestOf(10, [&] {
+    QList<double> hovers;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer timer;
+        timer.start();
         view.setHoveredRow(hoverRow);
         showFrame(view);
         view.setHoveredRow(-1);
         showFrame(view);
-    });
-    std::printf("hovering a row and leaving it (buttons, row heights, repaint): %.1f ms\n", hoverMs);
+        hovers.append(msSince(timer));
+    }
+    std::sort(hovers.begin(), hovers.end());
+    std::printf("hovering a row and leaving it (buttons, row heights, repaint): median %.2f ms, worst %.2f ms\n",
+                hovers[hovers.size() / 2], hovers.back());
+
+    // "Load earlier saves" at 10,000 entries: the model, the rows and the frame for 50 more.
+    const TimelineInputs longer = makeInputs(total + 50);
+    TimelineInputs shorter = longer;
+    shorter.commitLog.resize(total);
+    QList<double> pages;
+    for (int i = 0; i < 5; ++i) {
+        view.showInputs(shorter);
+        showFrame(view);
+        QElapsedTimer timer;
+        timer.start();
+        view.showInputs(longer);
+        showFrame(view);
+        pages.append(msSince(timer));
+    }
+    std::sort(pages.begin(), pages.end());
+    std::printf("appending a page of 50 to %d entries (model, rows, repaint): median %.1f ms, worst %.1f ms\n", total,
+                pages[pages.size() / 2], pages.back());
 
     // The first page of a real repository of 10,000 snapshots.
     QTemporaryDir dir;

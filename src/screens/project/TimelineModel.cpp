@@ -13,6 +13,28 @@ bool sameAbbreviation(const QString& a, const QString& b)
 
 } // namespace
 
+QString TimelineModel::accessibleText(const TimelineItem& item)
+{
+    switch (item.kind) {
+    case TimelineItem::Kind::dateHeader:
+        return item.label;
+    case TimelineItem::Kind::loadMore:
+        return QStringLiteral("Load earlier saves");
+    case TimelineItem::Kind::padding:
+    case TimelineItem::Kind::projectStarted:
+        return {};
+    case TimelineItem::Kind::commit:
+        break;
+    }
+    const CommitEntry& commit = item.row.commit;
+    QString text = commit.message.trimmed() + QStringLiteral(", ") + dateLabel(commit.date);
+    if (item.isLatest)
+        text += QStringLiteral(", current");
+    for (const VersionTag& tag : item.tags)
+        text += QStringLiteral(", version ") + tag.name;
+    return text;
+}
+
 TimelineModel::TimelineModel(QObject* parent)
     : QAbstractListModel(parent)
 {
@@ -43,6 +65,8 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
             return {};
         }
         return {};
+    case Qt::AccessibleTextRole:
+        return accessibleText(it);
     case KindRole:
         return int(it.kind);
     case KeyRole:
@@ -55,18 +79,39 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
 void TimelineModel::setInputs(TimelineInputs inputs)
 {
     const bool logChanged = inputs.commitLog != m_inputs.commitLog;
+    if (inputs.tags != m_inputs.tags)
+        m_heights.clear(); // rows beyond the filter may have gained or lost their chips
     m_inputs = std::move(inputs);
     if (logChanged) {
+        // Day labels say "Today" and "Yesterday": they are made again once the date has moved on.
+        const QDate today = QDate::currentDate();
+        if (today != m_labelsMadeOn) {
+            m_texts.clear();
+            m_dayLabelsByDay.clear();
+            m_labelsMadeOn = today;
+        }
+        if (m_texts.size() > 2 * m_inputs.commitLog.size() + 1000)
+            m_texts.clear();
         m_searchables.clear();
         m_searchables.reserve(m_inputs.commitLog.size());
-        m_dayLabels.clear();
-        m_dayLabels.reserve(m_inputs.commitLog.size());
-        for (const CommitEntry& entry : m_inputs.commitLog) {
-            m_searchables.append(searchable(entry));
-            m_dayLabels.insert(entry.id, dayLabel(entry.date));
-        }
+        for (const CommitEntry& entry : m_inputs.commitLog)
+            m_searchables.append(textsOf(entry).searchable);
     }
     rebuild();
+}
+
+const TimelineModel::EntryTexts& TimelineModel::textsOf(const CommitEntry& entry)
+{
+    const auto known = m_texts.constFind(entry.id);
+    // An id can come back with other texts (the pending entry of each new snapshot).
+    if (known != m_texts.constEnd() && known->message == entry.message && known->body == entry.body
+        && known->date == entry.date)
+        return *known;
+    const QDate day = entry.date.toLocalTime().date();
+    QString& label = m_dayLabelsByDay[day.toJulianDay()];
+    if (label.isNull())
+        label = dayLabel(day.startOfDay());
+    return *m_texts.insert(entry.id, EntryTexts{entry.message, entry.body, entry.date, searchable(entry), label});
 }
 
 void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText)
@@ -95,6 +140,26 @@ int TimelineModel::rowOf(const QString& id) const
         if (m_items[i].kind == TimelineItem::Kind::commit && m_items[i].row.id == id)
             return int(i);
     return -1;
+}
+
+std::optional<qreal> TimelineModel::cachedHeight(int row, qreal width) const
+{
+    if (width != m_heightsWidth || spineWidth() != m_heightsSpine)
+        return std::nullopt;
+    const auto known = m_heights.constFind(m_items.at(row).key);
+    if (known == m_heights.constEnd())
+        return std::nullopt;
+    return *known;
+}
+
+void TimelineModel::cacheHeight(int row, qreal width, qreal height)
+{
+    if (width != m_heightsWidth || spineWidth() != m_heightsSpine) {
+        m_heights.clear();
+        m_heightsWidth = width;
+        m_heightsSpine = spineWidth();
+    }
+    m_heights.insert(m_items.at(row).key, height);
 }
 
 QString TimelineModel::dayLabel(const QDateTime& date)
@@ -137,8 +202,8 @@ QList<TimelineItem> TimelineModel::buildItems() const
         const LayoutCommit& row = m_layout[i];
         // A tossed idea's stub stays in the day of the snapshot it grew from.
         if (!row.isTossedStub || i == 0) {
-            const auto known = m_dayLabels.constFind(row.commit.id);
-            const QString label = known != m_dayLabels.constEnd() ? *known : dayLabel(row.commit.date);
+            const auto known = m_texts.constFind(row.commit.id);
+            const QString label = known != m_texts.constEnd() ? known->dayLabel : dayLabel(row.commit.date);
             if (i == 0 || label != previousLabel)
                 items.append(
                     {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});
@@ -149,7 +214,9 @@ QList<TimelineItem> TimelineModel::buildItems() const
         it.key = row.id;
         it.row = row;
         it.index = int(i);
-        it.isLatest = i == 0 && !filtering;
+        // The checked-out snapshot; the newest row while the checked-out branch's tip is not known.
+        it.isLatest = !filtering && !row.isTossedStub
+            && (headTip.isEmpty() ? i == 0 : sameAbbreviation(row.commit.id, headTip));
         // Undo moves the checked-out branch: only its own tip can be undone.
         it.offersUndo = !filtering && !m_inputs.isSynced && !row.isTossedStub && sameAbbreviation(row.commit.id, headTip);
         it.tags = tagsByCommit.value(row.commit.id);
@@ -199,6 +266,10 @@ void TimelineModel::apply(QList<TimelineItem> items)
         TimelineItem& now = items[i];
         if (old.row != now.row || old.tags != now.tags || old.isLatest != now.isLatest
             || old.offersUndo != now.offersUndo || old.label != now.label || old.index != now.index) {
+            // A row is measured again when what its height follows changed.
+            if (old.row.commit.message != now.row.commit.message || old.tags != now.tags
+                || old.row.isTossedStub != now.row.isTossedStub)
+                m_heights.remove(old.key);
             old = std::move(now);
             if (firstChanged < 0)
                 firstChanged = i;
