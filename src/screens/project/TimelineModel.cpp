@@ -80,24 +80,41 @@ void TimelineModel::setInputs(TimelineInputs inputs)
 {
     const bool logChanged = inputs.commitLog != m_inputs.commitLog;
     if (inputs.tags != m_inputs.tags)
-        m_heights.clear(); // rows beyond the filter may have gained or lost their chips
-    m_inputs = std::move(inputs);
+        forgetHeights(); // rows beyond the filter may have gained or lost their chips
+    const QList<CommitEntry> previous = std::exchange(m_inputs, std::move(inputs)).commitLog;
     if (logChanged) {
+        const QList<CommitEntry>& log = m_inputs.commitLog;
         // Day labels say "Today" and "Yesterday": they are made again once the date has moved on.
         const QDate today = QDate::currentDate();
+        qsizetype kept = 0;
         if (today != m_labelsMadeOn) {
             m_texts.clear();
             m_dayLabelsByDay.clear();
             m_labelsMadeOn = today;
+        } else {
+            // A page added below the loaded rows leaves their texts as they were.
+            const qsizetype common = std::min(previous.size(), log.size());
+            while (kept < common && sameTexts(previous[kept], log[kept]))
+                ++kept;
         }
-        if (m_texts.size() > 2 * m_inputs.commitLog.size() + 1000)
+        if (m_texts.size() > 2 * log.size() + 1000)
             m_texts.clear();
-        m_searchables.clear();
-        m_searchables.reserve(m_inputs.commitLog.size());
-        for (const CommitEntry& entry : m_inputs.commitLog)
-            m_searchables.append(textsOf(entry).searchable);
+        m_searchables.resize(std::min(kept, m_searchables.size()));
+        m_dayLabels.resize(m_searchables.size());
+        m_searchables.reserve(log.size());
+        m_dayLabels.reserve(log.size());
+        for (qsizetype i = m_searchables.size(); i < log.size(); ++i) {
+            const EntryTexts& texts = textsOf(log[i]);
+            m_searchables.append(texts.searchable);
+            m_dayLabels.append(texts.dayLabel);
+        }
     }
     rebuild();
+}
+
+bool TimelineModel::sameTexts(const CommitEntry& a, const CommitEntry& b)
+{
+    return a.id == b.id && a.message == b.message && a.body == b.body && a.date == b.date;
 }
 
 const TimelineModel::EntryTexts& TimelineModel::textsOf(const CommitEntry& entry)
@@ -146,7 +163,11 @@ std::optional<qreal> TimelineModel::cachedHeight(int row, qreal width) const
 {
     if (width != m_heightsWidth || spineWidth() != m_heightsSpine)
         return std::nullopt;
-    const auto known = m_heights.constFind(m_items.at(row).key);
+    const TimelineItem& item = m_items.at(row);
+    if (item.height >= 0)
+        return item.height;
+    // A row back after a filter was measured before.
+    const auto known = m_heights.constFind(item.key);
     if (known == m_heights.constEnd())
         return std::nullopt;
     return *known;
@@ -155,11 +176,19 @@ std::optional<qreal> TimelineModel::cachedHeight(int row, qreal width) const
 void TimelineModel::cacheHeight(int row, qreal width, qreal height)
 {
     if (width != m_heightsWidth || spineWidth() != m_heightsSpine) {
-        m_heights.clear();
+        forgetHeights();
         m_heightsWidth = width;
         m_heightsSpine = spineWidth();
     }
+    m_items[row].height = height;
     m_heights.insert(m_items.at(row).key, height);
+}
+
+void TimelineModel::forgetHeights()
+{
+    m_heights.clear();
+    for (TimelineItem& item : m_items)
+        item.height = -1;
 }
 
 QString TimelineModel::dayLabel(const QDateTime& date)
@@ -170,7 +199,8 @@ QString TimelineModel::dayLabel(const QDateTime& date)
 void TimelineModel::rebuild()
 {
     const bool filtering = isFiltering();
-    m_filtered = filtering ? ::filteredLog(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags)
+    m_filtered = filtering ? ::filteredLog(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags,
+                                           &m_filteredAt)
                            : QList<CommitEntry>{};
     m_layout = computeLayout(filtering ? m_filtered : m_inputs.commitLog, m_inputs.branches, m_inputs.tossedIdeas, {});
     m_maxLane = 0;
@@ -197,13 +227,26 @@ QList<TimelineItem> TimelineModel::buildItems() const
 
     items.reserve(m_layout.size() * 5 / 4 + 4);
     items.append({TimelineItem::Kind::padding, QStringLiteral("__top__"), {}, {}, false, false, {}, -1});
+    // The rows follow the entries they were laid out from (stubs between them): each label is found by walking
+    // both in step.
+    const QList<CommitEntry>& source = filtering ? m_filtered : m_inputs.commitLog;
+    qsizetype next = 0;
+    const auto labelOf = [&](const LayoutCommit& row) {
+        if (next < source.size() && source[next].id == row.commit.id) {
+            const qsizetype at = filtering ? m_filteredAt.value(next, -1) : next;
+            ++next;
+            if (at >= 0 && at < m_dayLabels.size())
+                return m_dayLabels[at];
+        }
+        const auto known = m_texts.constFind(row.commit.id);
+        return known != m_texts.constEnd() ? known->dayLabel : dayLabel(row.commit.date);
+    };
     QString previousLabel;
     for (qsizetype i = 0; i < m_layout.size(); ++i) {
         const LayoutCommit& row = m_layout[i];
         // A tossed idea's stub stays in the day of the snapshot it grew from.
         if (!row.isTossedStub || i == 0) {
-            const auto known = m_texts.constFind(row.commit.id);
-            const QString label = known != m_texts.constEnd() ? known->dayLabel : dayLabel(row.commit.date);
+            const QString label = labelOf(row);
             if (i == 0 || label != previousLabel)
                 items.append(
                     {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});
@@ -267,10 +310,13 @@ void TimelineModel::apply(QList<TimelineItem> items)
         if (old.row != now.row || old.tags != now.tags || old.isLatest != now.isLatest
             || old.offersUndo != now.offersUndo || old.label != now.label || old.index != now.index) {
             // A row is measured again when what its height follows changed.
-            if (old.row.commit.message != now.row.commit.message || old.tags != now.tags
-                || old.row.isTossedStub != now.row.isTossedStub)
+            const bool remeasure = old.row.commit.message != now.row.commit.message || old.tags != now.tags
+                || old.row.isTossedStub != now.row.isTossedStub;
+            const qreal height = old.height;
+            if (remeasure)
                 m_heights.remove(old.key);
             old = std::move(now);
+            old.height = remeasure ? -1 : height;
             if (firstChanged < 0)
                 firstChanged = i;
             lastChanged = i;

@@ -35,6 +35,7 @@ struct TimelineItem {
     bool offersUndo = false;
     QList<VersionTag> tags; // version tags on this snapshot, in the watcher's order
     int index = -1;         // position in the laid-out rows
+    qreal height = -1;      // at rest, once measured for the model's current widths
 };
 
 // The list model of the timeline: the laid-out rows of the loaded entries (filtered while a search or filter is
@@ -77,6 +78,7 @@ public:
     // A row's height at rest, kept for one list width and graph width; cleared when the row's data changes.
     std::optional<qreal> cachedHeight(int row, qreal width) const;
     void cacheHeight(int row, qreal width, qreal height);
+    void forgetHeights();
 
 Q_SIGNALS:
     // The rows were rebuilt (after the model's own change signals).
@@ -96,9 +98,12 @@ private:
         QString dayLabel;
     };
     const EntryTexts& textsOf(const CommitEntry& entry);
+    static bool sameTexts(const CommitEntry& a, const CommitEntry& b);
 
     TimelineInputs m_inputs;
     QList<SearchableEntry> m_searchables; // one per entry of the log
+    QList<QString> m_dayLabels;           // one per entry of the log
+    QList<qsizetype> m_filteredAt;        // where each entry of m_filtered stands in the log
     QHash<QString, EntryTexts> m_texts;   // by commit id
     QHash<qint64, QString> m_dayLabelsByDay; // by local Julian day, for m_labelsMadeOn
     QDate m_labelsMadeOn;
