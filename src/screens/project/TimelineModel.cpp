@@ -252,10 +252,9 @@ QList<TimelineItem> TimelineModel::buildItems() const
                     {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});
             previousLabel = label;
         }
-        TimelineItem it;
+        TimelineItem it; // its row is copied from the layout only where apply() takes it
         it.kind = TimelineItem::Kind::commit;
         it.key = row.id;
-        it.row = row;
         it.index = int(i);
         // The checked-out snapshot; the newest row while the checked-out branch's tip is not known.
         it.isLatest = !filtering && !row.isTossedStub
@@ -295,8 +294,11 @@ void TimelineModel::apply(QList<TimelineItem> items)
     if (inserted > 0) {
         beginInsertRows({}, int(prefix), int(prefix + inserted - 1));
         m_items.insert(prefix, inserted, TimelineItem{});
-        for (qsizetype i = prefix; i < prefix + inserted; ++i)
+        for (qsizetype i = prefix; i < prefix + inserted; ++i) {
             m_items[i] = std::move(items[i]);
+            if (m_items[i].kind == TimelineItem::Kind::commit)
+                m_items[i].row = m_layout.at(m_items[i].index);
+        }
         endInsertRows();
     }
     // The kept rows may have changed in place (lane, tags, latest mark): take the new values.
@@ -307,15 +309,18 @@ void TimelineModel::apply(QList<TimelineItem> items)
             continue;
         TimelineItem& old = m_items[i];
         TimelineItem& now = items[i];
-        if (old.row != now.row || old.tags != now.tags || old.isLatest != now.isLatest
+        static const LayoutCommit none;
+        const LayoutCommit& row = now.kind == TimelineItem::Kind::commit ? m_layout.at(now.index) : none;
+        if (old.row != row || old.tags != now.tags || old.isLatest != now.isLatest
             || old.offersUndo != now.offersUndo || old.label != now.label || old.index != now.index) {
             // A row is measured again when what its height follows changed.
-            const bool remeasure = old.row.commit.message != now.row.commit.message || old.tags != now.tags
-                || old.row.isTossedStub != now.row.isTossedStub;
+            const bool remeasure = old.row.commit.message != row.commit.message || old.tags != now.tags
+                || old.row.isTossedStub != row.isTossedStub;
             const qreal height = old.height;
             if (remeasure)
                 m_heights.remove(old.key);
             old = std::move(now);
+            old.row = row;
             old.height = remeasure ? -1 : height;
             if (firstChanged < 0)
                 firstChanged = i;
