@@ -650,36 +650,35 @@ QModelIndex TimelineListView::moveCursor(CursorAction action, Qt::KeyboardModifi
 
 void TimelineListView::keyPressEvent(QKeyEvent* event)
 {
-    using Move = TimelineView::KeyMove;
-    std::optional<Move> move;
+    std::optional<CursorAction> action;
     switch (event->key()) {
     case Qt::Key_Up:
-        move = Move::up;
+        action = MoveUp;
         break;
     case Qt::Key_Down:
-        move = Move::down;
+        action = MoveDown;
         break;
     case Qt::Key_PageUp:
-        move = Move::pageUp;
+        action = MovePageUp;
         break;
     case Qt::Key_PageDown:
-        move = Move::pageDown;
+        action = MovePageDown;
         break;
     case Qt::Key_Home:
-        move = Move::home;
+        action = MoveHome;
         break;
     case Qt::Key_End:
-        move = Move::end;
+        action = MoveEnd;
         break;
     default:
         break;
     }
-    if (!move || (event->modifiers() & ~Qt::KeypadModifier)) {
+    if (!action || (event->modifiers() & ~Qt::KeypadModifier)) {
         QListView::keyPressEvent(event);
         return;
     }
     event->accept();
-    const QModelIndex target = m_timeline->keyboardTarget(*move);
+    const QModelIndex target = moveCursor(*action, event->modifiers());
     if (!target.isValid())
         return;
     selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);

@@ -37,6 +37,18 @@ QStringList shownMessages(const TimelineModel& model)
     return messages;
 }
 
+// The day headers, in brackets, and the snapshot rows' messages, top to bottom.
+QStringList daysAndMessages(const TimelineModel& model)
+{
+    QStringList sequence;
+    for (const TimelineItem& item : model.items())
+        if (item.kind == TimelineItem::Kind::dateHeader)
+            sequence.append(QStringLiteral("[") + item.label + QStringLiteral("]"));
+        else if (item.kind == TimelineItem::Kind::commit)
+            sequence.append(item.row.commit.message);
+    return sequence;
+}
+
 bool hasItem(const TimelineModel& model, TimelineItem::Kind kind)
 {
     for (const TimelineItem& item : model.items())
@@ -387,12 +399,7 @@ private Q_SLOTS:
         repo.sh(at(QStringLiteral("2021-05-01T11:00:00")) + QStringLiteral("git commit -q --allow-empty -m Three"));
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
-        QStringList sequence;
-        for (const TimelineItem& item : screen.view->model()->items())
-            if (item.kind == TimelineItem::Kind::dateHeader)
-                sequence.append(QStringLiteral("[") + item.label + QStringLiteral("]"));
-            else if (item.kind == TimelineItem::Kind::commit)
-                sequence.append(item.row.commit.message);
+        const QStringList sequence = daysAndMessages(*screen.view->model());
         QCOMPARE(sequence, (QStringList{QStringLiteral("[May 1, 2021]"), QStringLiteral("Three"),
                                         QStringLiteral("[Mar 4, 2021]"), QStringLiteral("Two"), QStringLiteral("One")}));
     }
@@ -411,12 +418,7 @@ private Q_SLOTS:
         commitAt("2021-08-05T12:00:00", "2021-08-05T12:00:00", "Three");
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
-        QStringList sequence;
-        for (const TimelineItem& item : screen.view->model()->items())
-            if (item.kind == TimelineItem::Kind::dateHeader)
-                sequence.append(QStringLiteral("[") + item.label + QStringLiteral("]"));
-            else if (item.kind == TimelineItem::Kind::commit)
-                sequence.append(item.row.commit.message);
+        const QStringList sequence = daysAndMessages(*screen.view->model());
         QCOMPARE(sequence, (QStringList{"[Aug 5, 2021]", "Three", "[Aug 4, 2021]", "Two", "[Aug 3, 2021]", "One"}));
     }
 
