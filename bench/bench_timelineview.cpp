@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <qcoro/qcorotask.h>
 
@@ -75,16 +77,35 @@ TimelineInputs makeInputs(int total)
     return in;
 }
 
-double msSince(const QElapsedTimer& timer)
+// The time the GUI thread spent working, so that a busy machine's waits for a core do not count.
+struct CpuTimer {
+    timespec begin{};
+    void start() { clock_gettime(CLOCK_THREAD_CPUTIME_ID, &begin); }
+};
+
+double msSince(const CpuTimer& timer)
 {
-    return double(timer.nsecsElapsed()) / 1e6;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec - timer.begin.tv_sec) * 1e3 + double(now.tv_nsec - timer.begin.tv_nsec) / 1e6;
+}
+
+// The viewport painted for real: the offscreen platform skips a repaint of a window nobody sees.
+void paintFrame(TimelineView& view)
+{
+    QWidget* viewport = view.list()->viewport();
+    static QImage frame;
+    if (frame.size() != viewport->size())
+        frame = QImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::white);
+    viewport->render(&frame);
 }
 
 // The list laid out and its viewport painted, as the event loop would before the next frame.
 void showFrame(TimelineView& view)
 {
     view.list()->doItemsLayout();
-    view.list()->viewport()->repaint();
+    paintFrame(view);
 }
 
 } // namespace
@@ -118,14 +139,14 @@ int main(int argc, char** argv)
     QList<double> keystrokes;
     for (int round = 0; round < 3; ++round) {
         for (qsizetype i = 1; i <= typed.size(); ++i) {
-            QElapsedTimer timer;
+            CpuTimer timer;
             timer.start();
             view.setSearchText(typed.left(i));
             showFrame(view);
             keystrokes.append(msSince(timer));
         }
         for (qsizetype i = typed.size() - 1; i >= 0; --i) {
-            QElapsedTimer timer;
+            CpuTimer timer;
             timer.start();
             view.setSearchText(typed.left(i));
             showFrame(view);
@@ -140,21 +161,55 @@ int main(int argc, char** argv)
 
     QScrollBar* bar = view.list()->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
-    const double paintMs = Bench::bestOf(20, [&] { view.list()->viewport()->repaint(); });
-    std::printf("painting one viewport (%dx%d) in the middle of the history: %.2f ms\n", view.list()->viewport()->width(),
-                view.list()->viewport()->height(), paintMs);
+    showFrame(view);
+    QWidget* viewport = view.list()->viewport();
+    QList<double> paints;
+    for (int i = 0; i < 20; ++i) {
+        CpuTimer timer;
+        timer.start();
+        paintFrame(view);
+        paints.append(msSince(timer));
+    }
+    std::sort(paints.begin(), paints.end());
+    std::printf("painting one viewport (%dx%d) in the middle of the history: median %.2f ms, worst %.2f ms\n",
+                viewport->width(), viewport->height(), paints[paints.size() / 2], paints.back());
 
     const QModelIndex middle = view.list()->indexAt(QPoint(400, 300));
     int hoverRow = middle.row();
     while (hoverRow < view.model()->rowCount() && view.model()->item(hoverRow).kind != TimelineItem::Kind::commit)
         ++hoverRow;
-    const double hoverMs = Bench::bestOf(10, [&] {
+    QList<double> hovers;
+    for (int i = 0; i < 20; ++i) {
+        CpuTimer timer;
+        timer.start();
+        // The timeline lays the list out itself before anything paints.
         view.setHoveredRow(hoverRow);
-        showFrame(view);
+        paintFrame(view);
         view.setHoveredRow(-1);
+        paintFrame(view);
+        hovers.append(msSince(timer));
+    }
+    std::sort(hovers.begin(), hovers.end());
+    std::printf("hovering a row and leaving it (buttons, row heights, repaint): median %.2f ms, worst %.2f ms\n",
+                hovers[hovers.size() / 2], hovers.back());
+
+    // "Load earlier saves" at 10,000 entries: the model, the rows and the frame for 50 more.
+    const TimelineInputs longer = makeInputs(total + 50);
+    TimelineInputs shorter = longer;
+    shorter.commitLog.resize(total);
+    QList<double> pages;
+    for (int i = 0; i < 5; ++i) {
+        view.showInputs(shorter);
         showFrame(view);
-    });
-    std::printf("hovering a row and leaving it (buttons, row heights, repaint): %.1f ms\n", hoverMs);
+        CpuTimer timer;
+        timer.start();
+        view.showInputs(longer);
+        showFrame(view);
+        pages.append(msSince(timer));
+    }
+    std::sort(pages.begin(), pages.end());
+    std::printf("appending a page of 50 to %d entries (model, rows, repaint): median %.1f ms, worst %.1f ms\n", total,
+                pages[pages.size() / 2], pages.back());
 
     // The first page of a real repository of 10,000 snapshots.
     QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "screens/project/TimelineBars.h"
 #include "screens/project/TimelineView.h"
 
+#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -101,6 +102,20 @@ VK_GALLERY_PAGE_PER_LEVEL("project_timeline", [](const GalleryContext& c) -> QWi
     hoverLater(onMain, QStringLiteral("Contact form with a map"));
     row->addWidget(onMain);
     return box;
+});
+
+// The keyboard on the timeline: the current row shows its buttons and a focus ring.
+VK_GALLERY_PAGE("project_timeline_keyboard", [](const GalleryContext& c) -> QWidget* {
+    TimelineView* view = timeline(c, sampleHistory(QStringLiteral("main")), 640, 560);
+    QTimer::singleShot(0, view, [view] {
+        view->window()->activateWindow();
+        view->list()->setFocus(Qt::TabFocusReason);
+        for (int key : {Qt::Key_Down, Qt::Key_Down}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->list(), &press);
+        }
+    });
+    return view;
 });
 
 VK_GALLERY_PAGE("project_timeline_search", [](const GalleryContext& c) -> QWidget* {

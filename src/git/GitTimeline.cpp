@@ -76,7 +76,7 @@ QStringList commitsArguments(int limit, int skip)
 {
     // Every field ends with a NUL, which no commit text can hold; eight fields a commit.
     QStringList arguments{QStringLiteral("log"), QStringLiteral("-z"),
-                          QStringLiteral("--pretty=tformat:%h%x00%s%x00%aI%x00%H%x00%p%x00%an%x00%P%x00%b"),
+                          QStringLiteral("--pretty=tformat:%h%x00%s%x00%cI%x00%H%x00%p%x00%an%x00%P%x00%b"),
                           QStringLiteral("--date-order"),
                           QStringLiteral("--branches"), QStringLiteral("-n"), QString::number(limit)};
     if (skip > 0)

@@ -385,6 +385,35 @@ QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher)
     watcher->setIsInConflictState(QFileInfo::exists(folder + QStringLiteral("/.git/MERGE_HEAD")));
     if (watcher->m_gitError)
         watcher->setGitError(std::nullopt);
+    co_await followHistoryTask(watcher, epoch, folder);
+}
+
+QCoro::Task<> FolderWatcher::followHistoryTask(Guard watcher, quint64 epoch, QString folder)
+{
+    // Loads, pages and the pending entry bring their own rows; a pause hands the folder to an action.
+    const auto busy = [&] {
+        return !current(watcher, epoch) || watcher->m_isPaused || watcher->m_isLoading || watcher->m_isRefreshing
+            || watcher->m_pageLoading || watcher->m_shownIds.contains(pendingId);
+    };
+    if (busy() || watcher->m_following)
+        co_return;
+    watcher->m_following = true;
+    auto tips = co_await settle(GitService::branches(folder));
+    if (!watcher)
+        co_return;
+    watcher->m_following = false;
+    if (busy() || !tips || *tips == watcher->m_branchList)
+        co_return;
+    watcher->m_following = true;
+    auto page = co_await settle(GitService::commits(folder, pageSize, 0));
+    if (!watcher)
+        co_return;
+    watcher->m_following = false;
+    if (busy() || !page)
+        co_return;
+    watcher->setBranchList(std::move(*tips));
+    watcher->takeNewestPage(std::move(*page));
+    watcher->restartBackfill(folder);
 }
 
 QString FolderWatcher::historyErrorText()
@@ -573,6 +602,7 @@ void FolderWatcher::insertPendingCommit(const QString& message)
     if (!m_commitLog.isEmpty())
         entry.parentHashes = {m_commitLog.first().id};
     m_commitLog.prepend(std::move(entry));
+    m_shownIds.insert(pendingId);
     Q_EMIT commitsInserted(0, 1);
     Q_EMIT commitLogChanged();
     upsertBranch(m_currentBranch, pendingId);
@@ -590,11 +620,15 @@ QCoro::Task<> FolderWatcher::pendingCommitTask(Guard watcher, quint64 epoch, QSt
     auto& log = watcher->m_commitLog;
     if (log.isEmpty() || log.first().id != pendingId)
         co_return;
+    watcher->m_shownIds.remove(pendingId);
+    watcher->m_shownIds.insert(newest->first().id);
     log.first() = newest->first();
     Q_EMIT watcher->commitsChanged(0, 0);
     Q_EMIT watcher->commitLogChanged();
     watcher->m_upkeep->updateCommitGraph();
     watcher->upsertBranch(watcher->m_currentBranch, newest->first().id);
+    // The log line carries no file count: the back-fill reads it.
+    watcher->restartBackfill(folder);
 }
 
 void FolderWatcher::upsertBranch(const QString& name, const QString& tipHash)
@@ -702,6 +736,10 @@ void FolderWatcher::resetCommitLog(QList<CommitEntry> log)
     if (m_commitLog == log)
         return;
     m_commitLog = std::move(log);
+    m_shownIds.clear();
+    m_shownIds.reserve(m_commitLog.size());
+    for (const CommitEntry& entry : std::as_const(m_commitLog))
+        m_shownIds.insert(entry.id);
     Q_EMIT commitLogReset();
     Q_EMIT commitLogChanged();
 }
@@ -709,16 +747,42 @@ void FolderWatcher::resetCommitLog(QList<CommitEntry> log)
 // Entries already shown are skipped: a page read after new commits arrived overlaps the one before.
 void FolderWatcher::appendCommits(QList<CommitEntry> entries)
 {
-    QSet<QString> shown;
-    for (const auto& entry : std::as_const(m_commitLog))
-        shown.insert(entry.id);
     const int first = int(m_commitLog.size());
     for (auto& entry : entries) {
-        if (!shown.contains(entry.id))
+        if (!m_shownIds.contains(entry.id)) {
+            m_shownIds.insert(entry.id);
             m_commitLog.append(std::move(entry));
+        }
     }
     if (m_commitLog.size() > first)
         Q_EMIT commitsInserted(first, int(m_commitLog.size()) - first);
+    Q_EMIT commitLogChanged();
+}
+
+// New rows above the loaded ones go in at the top; any other difference (a reset, a rewritten or pruned
+// history, commits dated between loaded rows) makes the page the whole timeline again.
+void FolderWatcher::takeNewestPage(QList<CommitEntry> page)
+{
+    qsizetype fresh = 0;
+    while (fresh < page.size() && !m_shownIds.contains(page[fresh].id))
+        ++fresh;
+    bool continues = !m_commitLog.isEmpty() && fresh < page.size();
+    for (qsizetype i = fresh; continues && i < page.size(); ++i)
+        continues = i - fresh < m_commitLog.size() && page[i].id == m_commitLog[i - fresh].id;
+    if (!continues) {
+        const bool full = page.size() == pageSize;
+        resetCommitLog(std::move(page));
+        setHasMoreCommits(full);
+        return;
+    }
+    if (fresh == 0)
+        return;
+    page.resize(fresh);
+    for (const CommitEntry& entry : std::as_const(page))
+        m_shownIds.insert(entry.id);
+    m_commitLog.insert(0, fresh, CommitEntry{});
+    std::move(page.begin(), page.end(), m_commitLog.begin());
+    Q_EMIT commitsInserted(0, int(fresh));
     Q_EMIT commitLogChanged();
 }
 

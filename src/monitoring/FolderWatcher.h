@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <chrono>
@@ -152,6 +153,9 @@ private:
     static QCoro::Task<> backfillTask(Guard watcher, quint64 epoch, CountsRead counts,
                                       std::shared_ptr<LoopToken> token);
     static QCoro::Task<> pendingCommitTask(Guard watcher, quint64 epoch, QString folder);
+    // Brings the timeline up to branches moved outside (new commits, a reset): new rows at the top, or the
+    // newest page again when the loaded rows are no longer what git lists.
+    static QCoro::Task<> followHistoryTask(Guard watcher, quint64 epoch, QString folder);
     static QCoro::Task<> pollLoop(Guard watcher, std::shared_ptr<LoopToken> token, std::chrono::milliseconds interval);
     static QCoro::Task<> checkTeammatesTask(Guard watcher, QString token, QString remoteURL);
     // True while `watcher` exists and still watches what it watched at `epoch`.
@@ -165,6 +169,7 @@ private:
 
     void resetCommitLog(QList<CommitEntry> log);
     void appendCommits(QList<CommitEntry> entries);
+    void takeNewestPage(QList<CommitEntry> page);
     void setBranchSwitchNotice(std::optional<QString> notice);
     void setGitError(std::optional<QString> text);
     void setHasStashedWork(bool value);
@@ -207,6 +212,8 @@ private:
     bool m_hasObservedBranch = false;
     quint64 m_epoch = 0; // changes at every start and stop
     bool m_pageLoading = false;
+    bool m_following = false;
+    QSet<QString> m_shownIds; // the ids in m_commitLog
     QTimer m_debounce;
     FolderEvents* m_events = nullptr;
     HistoryUpkeep* m_upkeep = nullptr;

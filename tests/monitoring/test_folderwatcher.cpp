@@ -458,6 +458,79 @@ private Q_SLOTS:
         QVERIFY(watcher->commitLog().isEmpty());
     }
 
+    // Commits made by another program reach the timeline with the next status refresh: new ones at the top,
+    // and after a rewritten history only the commits that still exist.
+    void followsHistoryChangedOutside()
+    {
+        GitFixture repo;
+        repo.sh(QStringLiteral("for i in $(seq 1 60); do git commit -q --allow-empty -m \"Commit $i\"; done"));
+        auto watcher = quietWatcher();
+        startAndSettle(*watcher, repo.path());
+        watcher->loadMoreCommits();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().size(), 60, 10000);
+        QSignalSpy resets(watcher.get(), &FolderWatcher::commitLogReset);
+        QSignalSpy inserted(watcher.get(), &FolderWatcher::commitsInserted);
+
+        // Nothing changed: nothing moves.
+        QCoro::waitFor(watcher->refreshStatus());
+        QCOMPARE(resets.count() + inserted.count(), 0);
+
+        repo.write(QStringLiteral("a.txt"), "a");
+        repo.write(QStringLiteral("b.txt"), "b");
+        repo.commit(QStringLiteral("From a terminal"));
+        repo.commitEmpty(QStringLiteral("And another"));
+        QCoro::waitFor(watcher->refreshStatus());
+        QTRY_COMPARE_WITH_TIMEOUT(inserted.count(), 1, 10000);
+        QCOMPARE(inserted.takeFirst(), (QVariantList{0, 2}));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(watcher->commitLog().size(), 62); // the loaded pages stay
+        QCOMPARE(watcher->commitLog().at(0).message, QStringLiteral("And another"));
+        QCOMPARE(watcher->commitLog().at(1).message, QStringLiteral("From a terminal"));
+        QCOMPARE(watcher->branchList().value(0).tipHash, shortHash(repo));
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().at(1).filesChanged, 2, 10000);
+
+        // A reset and new commits: the dropped commits leave.
+        repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("HEAD~4")});
+        repo.commitEmpty(QStringLiteral("Rewritten"));
+        QCoro::waitFor(watcher->refreshStatus());
+        QTRY_COMPARE_WITH_TIMEOUT(resets.count(), 1, 10000);
+        const QStringList messages = [&] {
+            QStringList list;
+            for (const CommitEntry& entry : watcher->commitLog())
+                list.append(entry.message);
+            return list;
+        }();
+        QCOMPARE(messages.first(), QStringLiteral("Rewritten"));
+        QCOMPARE(messages.at(1), QStringLiteral("Commit 58"));
+        for (const QString& gone : {"And another", "From a terminal", "Commit 60", "Commit 59"})
+            QVERIFY2(!messages.contains(gone), qPrintable(gone));
+        QCOMPARE(ids(watcher->commitLog()).removeDuplicates(), 0);
+
+        // A branch moved back without new commits is followed too.
+        repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("HEAD~1")});
+        QCoro::waitFor(watcher->refreshStatus());
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().first().message, QStringLiteral("Commit 58"), 10000);
+    }
+
+    // A snapshot made in the application shows its file count once it replaces the pending entry.
+    void newSnapshotShowsItsFileCount()
+    {
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("Start"));
+        auto watcher = quietWatcher();
+        startAndSettle(*watcher, repo.path());
+        QCoro::waitFor(watcher->pauseAndWait());
+        repo.write(QStringLiteral("a.txt"), "a");
+        repo.write(QStringLiteral("b.txt"), "b");
+        repo.write(QStringLiteral("c.txt"), "c");
+        repo.commit(QStringLiteral("Three files"));
+        watcher->insertPendingCommit(QStringLiteral("Three files"));
+        watcher->resume();
+        QTRY_VERIFY_WITH_TIMEOUT(watcher->commitLog().first().id == shortHash(repo), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().first().filesChanged, 3, 10000);
+        QCOMPARE(watcher->commitLog().size(), 2);
+    }
+
     void backfillFillsFileCounts()
     {
         GitFixture repo;

@@ -37,7 +37,7 @@ inline CommitEntry entryFor(const GitFixture& repo, const QString& hash, int fil
     entry.id = entry.fullHash.left(7);
     entry.message = repo.git({"log", "-1", "--format=%s", hash}).trimmed();
     entry.authorName = repo.git({"log", "-1", "--format=%an", hash}).trimmed();
-    entry.date = QDateTime::fromString(repo.git({"log", "-1", "--format=%aI", hash}).trimmed(), Qt::ISODate);
+    entry.date = QDateTime::fromString(repo.git({"log", "-1", "--format=%cI", hash}).trimmed(), Qt::ISODate);
     entry.parentHashes = repo.git({"log", "-1", "--format=%P", hash}).split(u' ', Qt::SkipEmptyParts);
     for (QString& parent : entry.parentHashes)
         parent = parent.trimmed();

@@ -106,8 +106,11 @@ SearchableEntry searchable(const CommitEntry& entry)
 }
 
 QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
-                               CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags)
+                               CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags,
+                               QList<qsizetype>* positions)
 {
+    if (positions)
+        positions->clear();
     QSet<QString> taggedHashes;
     if (filter == CommitTypeFilter::versions)
         for (const VersionTag& tag : tags)
@@ -124,6 +127,8 @@ QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, const QList<Search
                 continue;
         }
         kept.append(entry);
+        if (positions)
+            positions->append(i);
     }
     return kept;
 }

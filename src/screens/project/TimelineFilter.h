@@ -43,8 +43,10 @@ SearchableEntry searchable(const CommitEntry& entry);
 
 // The entries that pass the type filter and then the search, in their order. `searchables` holds
 // searchable(entry) for each entry of `log` (built once per loaded log); `tags` decide the Versions filter.
+// `positions`, when given, receives where each kept entry stands in `log`.
 QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
-                               CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags);
+                               CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags,
+                               QList<qsizetype>* positions = nullptr);
 // The same, building the searchable texts itself.
 QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, CommitTypeFilter filter, const QString& searchText,
                                const QList<VersionTag>& tags);

@@ -13,6 +13,28 @@ bool sameAbbreviation(const QString& a, const QString& b)
 
 } // namespace
 
+QString TimelineModel::accessibleText(const TimelineItem& item)
+{
+    switch (item.kind) {
+    case TimelineItem::Kind::dateHeader:
+        return item.label;
+    case TimelineItem::Kind::loadMore:
+        return QStringLiteral("Load earlier saves");
+    case TimelineItem::Kind::padding:
+    case TimelineItem::Kind::projectStarted:
+        return {};
+    case TimelineItem::Kind::commit:
+        break;
+    }
+    const CommitEntry& commit = item.row.commit;
+    QString text = commit.message.trimmed() + QStringLiteral(", ") + dateLabel(commit.date);
+    if (item.isLatest)
+        text += QStringLiteral(", current");
+    for (const VersionTag& tag : item.tags)
+        text += QStringLiteral(", version ") + tag.name;
+    return text;
+}
+
 TimelineModel::TimelineModel(QObject* parent)
     : QAbstractListModel(parent)
 {
@@ -43,6 +65,8 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
             return {};
         }
         return {};
+    case Qt::AccessibleTextRole:
+        return accessibleText(it);
     case KindRole:
         return int(it.kind);
     case KeyRole:
@@ -55,18 +79,56 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
 void TimelineModel::setInputs(TimelineInputs inputs)
 {
     const bool logChanged = inputs.commitLog != m_inputs.commitLog;
-    m_inputs = std::move(inputs);
+    if (inputs.tags != m_inputs.tags)
+        forgetHeights(); // rows beyond the filter may have gained or lost their chips
+    const QList<CommitEntry> previous = std::exchange(m_inputs, std::move(inputs)).commitLog;
     if (logChanged) {
-        m_searchables.clear();
-        m_searchables.reserve(m_inputs.commitLog.size());
-        m_dayLabels.clear();
-        m_dayLabels.reserve(m_inputs.commitLog.size());
-        for (const CommitEntry& entry : m_inputs.commitLog) {
-            m_searchables.append(searchable(entry));
-            m_dayLabels.insert(entry.id, dayLabel(entry.date));
+        const QList<CommitEntry>& log = m_inputs.commitLog;
+        // Day labels say "Today" and "Yesterday": they are made again once the date has moved on.
+        const QDate today = QDate::currentDate();
+        qsizetype kept = 0;
+        if (today != m_labelsMadeOn) {
+            m_texts.clear();
+            m_dayLabelsByDay.clear();
+            m_labelsMadeOn = today;
+        } else {
+            // A page added below the loaded rows leaves their texts as they were.
+            const qsizetype common = std::min(previous.size(), log.size());
+            while (kept < common && sameTexts(previous[kept], log[kept]))
+                ++kept;
+        }
+        if (m_texts.size() > 2 * log.size() + 1000)
+            m_texts.clear();
+        m_searchables.resize(std::min(kept, m_searchables.size()));
+        m_dayLabels.resize(m_searchables.size());
+        m_searchables.reserve(log.size());
+        m_dayLabels.reserve(log.size());
+        for (qsizetype i = m_searchables.size(); i < log.size(); ++i) {
+            const EntryTexts& texts = textsOf(log[i]);
+            m_searchables.append(texts.searchable);
+            m_dayLabels.append(texts.dayLabel);
         }
     }
     rebuild();
+}
+
+bool TimelineModel::sameTexts(const CommitEntry& a, const CommitEntry& b)
+{
+    return a.id == b.id && a.message == b.message && a.body == b.body && a.date == b.date;
+}
+
+const TimelineModel::EntryTexts& TimelineModel::textsOf(const CommitEntry& entry)
+{
+    const auto known = m_texts.constFind(entry.id);
+    // An id can come back with other texts (the pending entry of each new snapshot).
+    if (known != m_texts.constEnd() && known->message == entry.message && known->body == entry.body
+        && known->date == entry.date)
+        return *known;
+    const QDate day = entry.date.toLocalTime().date();
+    QString& label = m_dayLabelsByDay[day.toJulianDay()];
+    if (label.isNull())
+        label = dayLabel(day.startOfDay());
+    return *m_texts.insert(entry.id, EntryTexts{entry.message, entry.body, entry.date, searchable(entry), label});
 }
 
 void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText)
@@ -97,6 +159,38 @@ int TimelineModel::rowOf(const QString& id) const
     return -1;
 }
 
+std::optional<qreal> TimelineModel::cachedHeight(int row, qreal width) const
+{
+    if (width != m_heightsWidth || spineWidth() != m_heightsSpine)
+        return std::nullopt;
+    const TimelineItem& item = m_items.at(row);
+    if (item.height >= 0)
+        return item.height;
+    // A row back after a filter was measured before.
+    const auto known = m_heights.constFind(item.key);
+    if (known == m_heights.constEnd())
+        return std::nullopt;
+    return *known;
+}
+
+void TimelineModel::cacheHeight(int row, qreal width, qreal height)
+{
+    if (width != m_heightsWidth || spineWidth() != m_heightsSpine) {
+        forgetHeights();
+        m_heightsWidth = width;
+        m_heightsSpine = spineWidth();
+    }
+    m_items[row].height = height;
+    m_heights.insert(m_items.at(row).key, height);
+}
+
+void TimelineModel::forgetHeights()
+{
+    m_heights.clear();
+    for (TimelineItem& item : m_items)
+        item.height = -1;
+}
+
 QString TimelineModel::dayLabel(const QDateTime& date)
 {
     return shortDateLabel(date);
@@ -105,7 +199,8 @@ QString TimelineModel::dayLabel(const QDateTime& date)
 void TimelineModel::rebuild()
 {
     const bool filtering = isFiltering();
-    m_filtered = filtering ? ::filteredLog(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags)
+    m_filtered = filtering ? ::filteredLog(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags,
+                                           &m_filteredAt)
                            : QList<CommitEntry>{};
     m_layout = computeLayout(filtering ? m_filtered : m_inputs.commitLog, m_inputs.branches, m_inputs.tossedIdeas, {});
     m_maxLane = 0;
@@ -132,24 +227,38 @@ QList<TimelineItem> TimelineModel::buildItems() const
 
     items.reserve(m_layout.size() * 5 / 4 + 4);
     items.append({TimelineItem::Kind::padding, QStringLiteral("__top__"), {}, {}, false, false, {}, -1});
+    // The rows follow the entries they were laid out from (stubs between them): each label is found by walking
+    // both in step.
+    const QList<CommitEntry>& source = filtering ? m_filtered : m_inputs.commitLog;
+    qsizetype next = 0;
+    const auto labelOf = [&](const LayoutCommit& row) {
+        if (next < source.size() && source[next].id == row.commit.id) {
+            const qsizetype at = filtering ? m_filteredAt.value(next, -1) : next;
+            ++next;
+            if (at >= 0 && at < m_dayLabels.size())
+                return m_dayLabels[at];
+        }
+        const auto known = m_texts.constFind(row.commit.id);
+        return known != m_texts.constEnd() ? known->dayLabel : dayLabel(row.commit.date);
+    };
     QString previousLabel;
     for (qsizetype i = 0; i < m_layout.size(); ++i) {
         const LayoutCommit& row = m_layout[i];
         // A tossed idea's stub stays in the day of the snapshot it grew from.
         if (!row.isTossedStub || i == 0) {
-            const auto known = m_dayLabels.constFind(row.commit.id);
-            const QString label = known != m_dayLabels.constEnd() ? *known : dayLabel(row.commit.date);
+            const QString label = labelOf(row);
             if (i == 0 || label != previousLabel)
                 items.append(
                     {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});
             previousLabel = label;
         }
-        TimelineItem it;
+        TimelineItem it; // its row is copied from the layout only where apply() takes it
         it.kind = TimelineItem::Kind::commit;
         it.key = row.id;
-        it.row = row;
         it.index = int(i);
-        it.isLatest = i == 0 && !filtering;
+        // The checked-out snapshot; the newest row while the checked-out branch's tip is not known.
+        it.isLatest = !filtering && !row.isTossedStub
+            && (headTip.isEmpty() ? i == 0 : sameAbbreviation(row.commit.id, headTip));
         // Undo moves the checked-out branch: only its own tip can be undone.
         it.offersUndo = !filtering && !m_inputs.isSynced && !row.isTossedStub && sameAbbreviation(row.commit.id, headTip);
         it.tags = tagsByCommit.value(row.commit.id);
@@ -185,8 +294,11 @@ void TimelineModel::apply(QList<TimelineItem> items)
     if (inserted > 0) {
         beginInsertRows({}, int(prefix), int(prefix + inserted - 1));
         m_items.insert(prefix, inserted, TimelineItem{});
-        for (qsizetype i = prefix; i < prefix + inserted; ++i)
+        for (qsizetype i = prefix; i < prefix + inserted; ++i) {
             m_items[i] = std::move(items[i]);
+            if (m_items[i].kind == TimelineItem::Kind::commit)
+                m_items[i].row = m_layout.at(m_items[i].index);
+        }
         endInsertRows();
     }
     // The kept rows may have changed in place (lane, tags, latest mark): take the new values.
@@ -197,9 +309,19 @@ void TimelineModel::apply(QList<TimelineItem> items)
             continue;
         TimelineItem& old = m_items[i];
         TimelineItem& now = items[i];
-        if (old.row != now.row || old.tags != now.tags || old.isLatest != now.isLatest
+        static const LayoutCommit none;
+        const LayoutCommit& row = now.kind == TimelineItem::Kind::commit ? m_layout.at(now.index) : none;
+        if (old.row != row || old.tags != now.tags || old.isLatest != now.isLatest
             || old.offersUndo != now.offersUndo || old.label != now.label || old.index != now.index) {
+            // A row is measured again when what its height follows changed.
+            const bool remeasure = old.row.commit.message != row.commit.message || old.tags != now.tags
+                || old.row.isTossedStub != row.isTossedStub;
+            const qreal height = old.height;
+            if (remeasure)
+                m_heights.remove(old.key);
             old = std::move(now);
+            old.row = row;
+            old.height = remeasure ? -1 : height;
             if (firstChanged < 0)
                 firstChanged = i;
             lastChanged = i;

@@ -6,9 +6,11 @@
 #include "screens/project/TimelineFilter.h"
 
 #include <QAbstractListModel>
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // What the timeline shows, as the folder watcher and the project screen publish it.
 struct TimelineInputs {
@@ -33,6 +35,7 @@ struct TimelineItem {
     bool offersUndo = false;
     QList<VersionTag> tags; // version tags on this snapshot, in the watcher's order
     int index = -1;         // position in the laid-out rows
+    qreal height = -1;      // at rest, once measured for the model's current widths
 };
 
 // The list model of the timeline: the laid-out rows of the loaded entries (filtered while a search or filter is
@@ -66,8 +69,16 @@ public:
     // The row of the snapshot or stub with that id, or -1.
     int rowOf(const QString& id) const;
 
+    // What assistive technology reads for an item: a snapshot's message, date and version tags.
+    static QString accessibleText(const TimelineItem& item);
+
     // The day label of a header; the current time by default, fixed by tests.
     static QString dayLabel(const QDateTime& date);
+
+    // A row's height at rest, kept for one list width and graph width; cleared when the row's data changes.
+    std::optional<qreal> cachedHeight(int row, qreal width) const;
+    void cacheHeight(int row, qreal width, qreal height);
+    void forgetHeights();
 
 Q_SIGNALS:
     // The rows were rebuilt (after the model's own change signals).
@@ -78,9 +89,27 @@ private:
     QList<TimelineItem> buildItems() const;
     void apply(QList<TimelineItem> items);
 
+    // What an entry's row shows besides the commit itself, made once per entry.
+    struct EntryTexts {
+        QString message; // what they were made from
+        std::optional<QString> body;
+        QDateTime date;
+        SearchableEntry searchable;
+        QString dayLabel;
+    };
+    const EntryTexts& textsOf(const CommitEntry& entry);
+    static bool sameTexts(const CommitEntry& a, const CommitEntry& b);
+
     TimelineInputs m_inputs;
-    QList<SearchableEntry> m_searchables;
-    QHash<QString, QString> m_dayLabels; // commit id -> day label, made once per loaded log
+    QList<SearchableEntry> m_searchables; // one per entry of the log
+    QList<QString> m_dayLabels;           // one per entry of the log
+    QList<qsizetype> m_filteredAt;        // where each entry of m_filtered stands in the log
+    QHash<QString, EntryTexts> m_texts;   // by commit id
+    QHash<qint64, QString> m_dayLabelsByDay; // by local Julian day, for m_labelsMadeOn
+    QDate m_labelsMadeOn;
+    QHash<QString, qreal> m_heights; // by item key
+    qreal m_heightsWidth = -1;
+    qreal m_heightsSpine = -1;
     CommitTypeFilter m_filter = CommitTypeFilter::all;
     QString m_searchText;
     TimelineQuery m_query;

@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/GitHints.h"
 #include "design/Icons.h"
+#include "design/Motion.h"
 #include "design/Shadows.h"
 #include "design/Typography.h"
 #include "design/timeline/CodeTreeCanvas.h"
@@ -16,9 +17,11 @@
 #include "screens/project/ProjectView.h"
 #include "screens/project/TimelineBars.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -327,13 +330,24 @@ qreal TimelineDelegate::itemHeight(const TimelineItem& item, bool hovered, qreal
     return rowGeometry(item, hovered, width, spineWidth).height;
 }
 
+qreal TimelineDelegate::rowHeight(int row, qreal width) const
+{
+    TimelineModel* model = m_view->model();
+    const TimelineItem& item = model->item(row);
+    const bool hovered = item.kind == TimelineItem::Kind::commit && item.row.id == m_view->hoveredId();
+    if (hovered)
+        return std::ceil(itemHeight(item, true, width, model->spineWidth()));
+    if (const std::optional<qreal> known = model->cachedHeight(row, width))
+        return *known;
+    const qreal height = std::ceil(itemHeight(item, false, width, model->spineWidth()));
+    model->cacheHeight(row, width, height);
+    return height;
+}
+
 QSize TimelineDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
-    const TimelineModel* model = m_view->model();
-    const TimelineItem& item = model->item(index.row());
-    const bool hovered = item.kind == TimelineItem::Kind::commit && item.row.id == m_view->hoveredId();
     const qreal width = m_view->list()->viewport()->width();
-    return {int(width), int(std::ceil(itemHeight(item, hovered, width, model->spineWidth())))};
+    return {int(width), int(rowHeight(index.row(), width))};
 }
 
 void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -423,10 +437,20 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
     }
 
     const QRectF block = g.block.translated(topLeft);
-    if (isIdeaKind(kind))
-        Shadows::paint(p, block, 12, hovered ? std::span<const ShadowLayer>(Shadows::cardHover)
-                                             : std::span<const ShadowLayer>(Shadows::card),
-                       look);
+    // How far the active look has come: the background, shadow and description follow `shown`, the dot `dot`.
+    const qreal shown = m_view->hoverProgress(item.row.id);
+    const qreal dot = m_view->hoverProgress(item.row.id, true);
+    if (isIdeaKind(kind)) {
+        if (shown < 1) {
+            p.setOpacity(1 - shown);
+            Shadows::paint(p, block, 12, Shadows::card, look);
+        }
+        if (shown > 0) {
+            p.setOpacity(shown);
+            Shadows::paint(p, block, 12, Shadows::cardHover, look);
+        }
+        p.setOpacity(1);
+    }
     std::optional<AdaptiveColor> fill;
     switch (kind) {
     case Kind::IdeaStarted:
@@ -439,15 +463,21 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
         fill = Palette::ideaFaint;
         break;
     case Kind::Regular:
-        if (hovered)
-            fill = Palette::surface.opacity(0.5);
+        if (shown > 0)
+            fill = Palette::surface.opacity(0.5 * shown);
         break;
     case Kind::AutoSave:
         break;
     }
     if (fill)
         p.fillPath(rounded(block, 12), fill->in(w));
-    paintTimelineDot(p, {item.row.lane, kind, item.isLatest, false}, hovered ? 1 : 0, look, dotOrigin);
+    paintTimelineDot(p, {item.row.lane, kind, item.isLatest, false}, dot, look, dotOrigin);
+    // The keyboard's row shows where it is.
+    if (hovered && m_view->isKeyboardRow() && m_view->list()->hasFocus()) {
+        p.setPen(QPen(Palette::accent.in(w), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(rounded(block.adjusted(1, 1, -1, -1), 11));
+    }
 
     const bool autoSave = kind == Kind::AutoSave;
     p.setOpacity(autoSave ? 0.6 : 1);
@@ -492,6 +522,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
         p.save();
         const QRectF d = g.description.translated(topLeft);
         p.setClipRect(d);
+        p.setOpacity(p.opacity() * shown);
         p.drawText(d, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, descriptionOf(item));
         p.restore();
     }
@@ -563,16 +594,18 @@ void TimelineDelegate::paintMessage(QPainter& p, const TimelineItem& item, const
 
 // ---------------------------------------------------------------- list
 
-TimelineListView::TimelineListView(QWidget* parent)
+TimelineListView::TimelineListView(TimelineView* timeline, QWidget* parent)
     : QListView(parent)
+    , m_timeline(timeline)
 {
     setObjectName(QStringLiteral("timelineList"));
+    setAccessibleName(QStringLiteral("Timeline"));
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSelectionMode(QAbstractItemView::NoSelection);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setUniformItemSizes(false);
     setSpacing(0);
     setMouseTracking(true);
@@ -580,6 +613,112 @@ TimelineListView::TimelineListView(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(20);
+}
+
+QModelIndex TimelineListView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    using Move = TimelineView::KeyMove;
+    std::optional<Move> move;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        move = Move::up;
+        break;
+    case MoveDown:
+    case MoveNext:
+        move = Move::down;
+        break;
+    case MovePageUp:
+        move = Move::pageUp;
+        break;
+    case MovePageDown:
+        move = Move::pageDown;
+        break;
+    case MoveHome:
+        move = Move::home;
+        break;
+    case MoveEnd:
+        move = Move::end;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    const QModelIndex target = move ? m_timeline->keyboardTarget(*move) : QModelIndex();
+    return target.isValid() ? target : currentIndex();
+}
+
+void TimelineListView::keyPressEvent(QKeyEvent* event)
+{
+    std::optional<CursorAction> action;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        action = MoveUp;
+        break;
+    case Qt::Key_Down:
+        action = MoveDown;
+        break;
+    case Qt::Key_PageUp:
+        action = MovePageUp;
+        break;
+    case Qt::Key_PageDown:
+        action = MovePageDown;
+        break;
+    case Qt::Key_Home:
+        action = MoveHome;
+        break;
+    case Qt::Key_End:
+        action = MoveEnd;
+        break;
+    default:
+        break;
+    }
+    if (!action || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QModelIndex target = moveCursor(*action, event->modifiers());
+    if (!target.isValid())
+        return;
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    m_timeline->m_keyboardRow = true;
+    m_timeline->setHoveredRow(target.row());
+    scrollTo(target);
+}
+
+bool TimelineListView::focusNextPrevChild(bool next)
+{
+    if (next && hasFocus()) {
+        bool handled = false;
+        Q_EMIT tabPressed(&handled);
+        if (handled)
+            return true;
+    }
+    return QListView::focusNextPrevChild(next);
+}
+
+void TimelineListView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    // Tabbing in starts on the row already active, else on the newest snapshot.
+    const bool byKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+        || event->reason() == Qt::ShortcutFocusReason;
+    if (byKeyboard && m_timeline->hoveredRow() < 0) {
+        m_timeline->m_keyboardRow = true;
+        const QModelIndex first = m_timeline->keyboardTarget(TimelineView::KeyMove::home);
+        if (first.isValid()) {
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+            m_timeline->setHoveredRow(first.row());
+        }
+    }
+    viewport()->update();
+}
+
+void TimelineListView::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
 }
 
 bool TimelineListView::viewportEvent(QEvent* event)
@@ -600,7 +739,8 @@ bool TimelineListView::viewportEvent(QEvent* event)
 void TimelineListView::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);
-    Q_EMIT widthChanged();
+    if (event->size().width() != event->oldSize().width())
+        Q_EMIT widthChanged();
 }
 
 // ---------------------------------------------------------------- view
@@ -650,8 +790,11 @@ TimelineView::TimelineView(AppContext& context, Project project, QWidget* parent
 
     m_state = new TimelineStatePanel(context.settings);
     column->addWidget(m_state);
-    m_list = new TimelineListView;
+    m_list = new TimelineListView(this);
     m_list->setModel(m_model);
+    m_overlay = new QWidget(m_list->viewport());
+    m_overlay->setObjectName(QStringLiteral("timelineRowActions"));
+    m_overlay->hide();
     m_list->setItemDelegate(m_delegate);
     column->addWidget(m_list, 1);
     column->addStretch(0);
@@ -668,7 +811,7 @@ TimelineView::TimelineView(AppContext& context, Project project, QWidget* parent
     connect(m_model, &TimelineModel::rebuilt, this, [this] {
         relayoutRows();
         ensureLoadMoreButton();
-        if (!m_hoveredId.isEmpty() && m_model->rowOf(m_hoveredId) < 0)
+        if (!m_hoveredId.isEmpty() && hoveredRow() < 0)
             setHoveredRow(-1);
         else
             rebuildOverlay();
@@ -676,16 +819,30 @@ TimelineView::TimelineView(AppContext& context, Project project, QWidget* parent
     connect(m_list, &TimelineListView::pointerMoved, this, &TimelineView::pointerMoved);
     connect(m_list, &TimelineListView::pointerLeft, this, [this] {
         const QPoint local = m_list->viewport()->mapFromGlobal(QCursor::pos());
-        if (!m_overlay || !m_list->viewport()->rect().contains(local))
+        if (focusInOverlay() || (m_keyboardRow && m_list->hasFocus()))
+            return; // the keyboard keeps its row
+        if (m_overlay->isHidden() || !m_list->viewport()->rect().contains(local))
             setHoveredRow(-1);
     });
+    connect(m_list, &TimelineListView::tabPressed, this, [this](bool* handled) {
+        if (!m_shownButtons.isEmpty()) {
+            m_shownButtons.first()->setFocus(Qt::TabFocusReason);
+            *handled = true;
+        }
+    });
     connect(m_list, &TimelineListView::widthChanged, this, [this] {
+        // Heights follow the width: the list's own row rectangles are laid out again with them.
         relayoutRows();
+        m_list->doItemsLayout();
         placeOverlay();
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeOverlay(); });
     if (context.settings)
         connect(context.settings, &AppSettings::namingStyleChanged, this, [this] {
+            // Other labels wrap the active row's buttons differently.
+            const int row = hoveredRow();
+            if (row >= 0)
+                remeasureRows({row});
             rebuildOverlay();
             m_list->viewport()->update();
         });
@@ -856,9 +1013,9 @@ void TimelineView::setActiveFilter(CommitTypeFilter filter)
 void TimelineView::relayoutRows()
 {
     const qreal width = m_list->viewport()->width();
-    const qreal spine = m_model->spineWidth();
     const QList<TimelineItem>& items = m_model->items();
     m_tops.resize(items.size());
+    m_tops.reserve(items.size() + 1);
     m_positions.clear();
     m_positions.reserve(m_model->layout().size() + 1);
     qreal y = 0;
@@ -872,9 +1029,9 @@ void TimelineView::relayoutRows()
             m_positions.insert(projectStartedRowId, y + 8);
             closed = true;
         }
-        const bool hovered = item.kind == TimelineItem::Kind::commit && item.row.id == m_hoveredId;
-        y += std::ceil(m_delegate->itemHeight(item, hovered, width, spine));
+        y += m_delegate->rowHeight(int(i), width);
     }
+    m_tops.append(y);
     TimelineGraphInput input;
     input.hasMoreCommits = m_model->inputs().hasMoreCommits;
     // Without the closing card the spine runs on to the end of the rows.
@@ -885,6 +1042,9 @@ void TimelineView::relayoutRows()
 
 void TimelineView::pointerMoved(QPoint pos)
 {
+    if (focusInOverlay())
+        return; // the keyboard is on the row's buttons
+    m_keyboardRow = false;
     const QModelIndex index = m_list->indexAt(pos);
     int row = -1;
     if (index.isValid()) {
@@ -895,30 +1055,201 @@ void TimelineView::pointerMoved(QPoint pos)
     setHoveredRow(row);
 }
 
+int TimelineView::hoveredRow() const
+{
+    if (m_hoveredId.isEmpty())
+        return -1;
+    if (m_hoveredRow >= 0 && m_hoveredRow < m_model->rowCount()) {
+        const TimelineItem& item = m_model->item(m_hoveredRow);
+        if (item.kind == TimelineItem::Kind::commit && item.row.id == m_hoveredId)
+            return m_hoveredRow;
+    }
+    m_hoveredRow = m_model->rowOf(m_hoveredId);
+    return m_hoveredRow;
+}
+
 void TimelineView::setHoveredRow(int row)
 {
     const QString id = row >= 0 ? m_model->item(row).row.id : QString();
     if (id == m_hoveredId)
         return;
-    const int previous = m_model->rowOf(m_hoveredId);
+    const int previous = hoveredRow();
+    const QString previousId = m_hoveredId;
     m_hoveredId = id;
+    m_hoveredRow = row;
+    animateHover(previousId, false);
+    animateHover(id, true);
+    QList<int> changed;
     if (previous >= 0)
-        Q_EMIT m_delegate->sizeHintChanged(m_model->index(previous));
+        changed.append(previous);
     if (row >= 0)
-        Q_EMIT m_delegate->sizeHintChanged(m_model->index(row));
-    relayoutRows();
+        changed.append(row);
+    remeasureRows(changed);
     rebuildOverlay();
+}
+
+void TimelineView::remeasureRows(QList<int> rows)
+{
+    const QList<TimelineItem>& items = m_model->items();
+    if (m_tops.size() != items.size() + 1) {
+        relayoutRows();
+        return;
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const qreal width = m_list->viewport()->width();
+    QList<qreal> growth;
+    for (int row : std::as_const(rows))
+        growth.append(m_delegate->rowHeight(row, width) - (m_tops[row + 1] - m_tops[row]));
+    // Only the rows below a changed one move, each by what the changed rows above it grew.
+    qreal shift = 0;
+    qsizetype next = 0;
+    for (qsizetype i = rows.isEmpty() ? m_tops.size() : rows.first() + 1; i < m_tops.size(); ++i) {
+        while (next < rows.size() && rows[next] == i - 1)
+            shift += growth[next++];
+        if (shift == 0)
+            continue;
+        m_tops[i] += shift;
+        if (i == items.size())
+            break;
+        const TimelineItem& item = items[i];
+        if (item.kind == TimelineItem::Kind::commit)
+            m_positions.insert(item.row.id, m_tops[i]);
+        else if (item.kind == TimelineItem::Kind::projectStarted)
+            m_positions.insert(projectStartedRowId, m_tops[i] + 8);
+    }
+    if (shift != 0) {
+        TimelineGraphInput input;
+        input.hasMoreCommits = m_model->inputs().hasMoreCommits;
+        const qreal end = m_tops.last();
+        input.canvasHeight = m_positions.contains(projectStartedRowId) ? end : end - 20;
+        m_graph = timelineGraphGeometry(m_model->layout(), m_positions, input);
+    }
+    for (int row : std::as_const(rows))
+        Q_EMIT m_delegate->sizeHintChanged(m_model->index(row));
+    // The list's own row rectangles follow before anything paints, so no row draws over the next one.
+    if (!rows.isEmpty())
+        m_list->doItemsLayout();
+    m_list->viewport()->update();
+}
+
+qreal TimelineView::hoverProgress(const QString& id, bool dot) const
+{
+    const auto motion = m_motions.constFind(id);
+    if (motion != m_motions.constEnd())
+        return (dot ? motion->dot : motion->content)->value();
+    return !id.isEmpty() && id == m_hoveredId ? 1 : 0;
+}
+
+void TimelineView::animateHover(const QString& id, bool active)
+{
+    // At most the two rows of this change move; any other jumps to rest.
+    for (auto it = m_motions.begin(); it != m_motions.end();) {
+        if (it.key() == id || it.key() == m_hoveredId) {
+            ++it;
+            continue;
+        }
+        delete it->dot;
+        delete it->content;
+        it = m_motions.erase(it);
+    }
+    if (id.isEmpty())
+        return;
+    const qreal target = active ? 1 : 0;
+    if (Motion::reduceMotion()) {
+        if (const auto found = m_motions.constFind(id); found != m_motions.constEnd()) {
+            delete found->dot;
+            delete found->content;
+            m_motions.remove(id);
+        }
+        return;
+    }
+    RowMotion& motion = m_motions[id];
+    if (!motion.dot) {
+        const auto repaint = [this] { m_list->viewport()->update(); };
+        motion.dot = new MotionValue(1 - target, repaint, this);
+        motion.content = new MotionValue(1 - target, [this, id, repaint] {
+            repaint();
+            if (id == m_hoveredId)
+                placeOverlay(); // the buttons rise into place
+        }, this);
+    }
+    motion.dot->animateTo(target, Motion::screen);
+    motion.content->animateTo(target, Motion::hover);
+}
+
+QWidget* TimelineView::actionOverlay() const
+{
+    return m_overlay->isHidden() ? nullptr : m_overlay;
 }
 
 QList<QAbstractButton*> TimelineView::hoverButtons() const
 {
     QList<QAbstractButton*> buttons;
-    if (m_overlay)
-        buttons = m_overlay->findChildren<QAbstractButton*>();
-    for (const auto& chip : m_chipButtons)
-        if (chip)
-            buttons.append(chip);
+    if (!m_overlay->isHidden())
+        for (StyledButton* button : m_shownButtons)
+            buttons.append(button);
+    for (qsizetype i = 0; i < m_shownChips && i < m_chipButtons.size(); ++i)
+        buttons.append(m_chipButtons[i]);
     return buttons;
+}
+
+bool TimelineView::focusInOverlay() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (m_overlay->isAncestorOf(focus) || m_chipButtons.contains(focus));
+}
+
+QModelIndex TimelineView::keyboardTarget(KeyMove move) const
+{
+    const int count = m_model->rowCount();
+    const auto isStop = [this](int row) {
+        const TimelineItem& item = m_model->item(row);
+        return item.kind == TimelineItem::Kind::commit && !item.row.isTossedStub;
+    };
+    const auto scan = [&](int start, int step) {
+        for (int row = start; row >= 0 && row < count; row += step)
+            if (isStop(row))
+                return row;
+        return -1;
+    };
+    int from = hoveredRow();
+    if (from < 0 && m_list->currentIndex().isValid() && isStop(m_list->currentIndex().row()))
+        from = m_list->currentIndex().row();
+    int target = -1;
+    switch (move) {
+    case KeyMove::up:
+        target = from < 0 ? scan(0, 1) : scan(from - 1, -1);
+        break;
+    case KeyMove::down:
+        target = from < 0 ? scan(0, 1) : scan(from + 1, 1);
+        break;
+    case KeyMove::home:
+        target = scan(0, 1);
+        break;
+    case KeyMove::end:
+        target = scan(count - 1, -1);
+        break;
+    case KeyMove::pageUp:
+    case KeyMove::pageDown: {
+        if (from < 0 || m_tops.size() != count + 1) {
+            target = scan(0, 1);
+            break;
+        }
+        const bool up = move == KeyMove::pageUp;
+        const qreal page = m_list->viewport()->height();
+        const qreal y = m_tops[from] + (up ? -page : page);
+        int row = int(std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, y) - m_tops.cbegin()) - 1;
+        row = std::clamp(row, 0, count - 1);
+        target = up ? scan(row, -1) : scan(row, 1);
+        if (target < 0)
+            target = up ? scan(row, 1) : scan(row, -1);
+        break;
+    }
+    }
+    if (target < 0)
+        target = from;
+    return target >= 0 ? m_model->index(target) : QModelIndex();
 }
 
 QList<TimelineRowAction> TimelineView::rowActions(const TimelineItem& item) const
@@ -959,87 +1290,122 @@ QList<TimelineRowAction> TimelineView::rowActions(const TimelineItem& item) cons
     return actions;
 }
 
-void TimelineView::rebuildOverlay()
+void TimelineView::triggerAction(const QString& name)
 {
-    // The old buttons may be in the middle of their own click: they go once it has returned.
-    if (m_overlay) {
-        m_overlay->hide();
-        m_overlay->deleteLater();
-        m_overlay = nullptr;
-    }
-    for (const auto& chip : m_chipButtons)
-        if (chip) {
-            chip->hide();
-            chip->deleteLater();
-        }
-    m_chipButtons.clear();
-    const int row = m_model->rowOf(m_hoveredId);
+    const int row = hoveredRow();
     if (row < 0)
         return;
-    const TimelineItem& item = m_model->item(row);
-    const CommitEntry commit = item.row.commit;
-    const Kind kind = commit.commitType().kind;
+    const CommitEntry commit = m_model->item(row).row.commit;
+    if (name == QLatin1String("keep"))
+        Q_EMIT sheetRequested(QStringLiteral("keepIdea"), std::nullopt);
+    else if (name == QLatin1String("toss"))
+        Q_EMIT sheetRequested(QStringLiteral("tossIdea"), std::nullopt);
+    else if (name == QLatin1String("undo"))
+        startUndo(commit);
+    else // the other buttons open the sheet of their own name
+        Q_EMIT sheetRequested(name, commit);
+}
+
+void TimelineView::rebuildOverlay()
+{
+    const int row = hoveredRow();
+    const TimelineItem* item = row >= 0 ? &m_model->item(row) : nullptr;
     QWidget* viewport = m_list->viewport();
 
-    // Chips answer the pointer on the hovered row.
-    for (const VersionTag& tag : item.tags) {
+    // Chips answer the pointer on the active row; the hotspots are kept and handed to the next row.
+    const int chips = item ? int(item->tags.size()) : 0;
+    while (m_chipButtons.size() < chips) {
         auto* chip = new ChipHotspot(viewport);
-        chip->setObjectName(QStringLiteral("tag:") + tag.id);
-        chip->setText(tag.name);
         chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QAbstractButton::clicked, this, [this, tag, chip] { openTagPopover(tag, chip); });
-        chip->show();
+        chip->installEventFilter(this);
+        const int index = int(m_chipButtons.size());
+        connect(chip, &QAbstractButton::clicked, this, [this, index, chip] {
+            const int r = hoveredRow();
+            if (r >= 0 && index < m_model->item(r).tags.size())
+                openTagPopover(m_model->item(r).tags[index], chip);
+        });
         m_chipButtons.append(chip);
     }
-    if (kind == Kind::AutoSave) {
-        placeOverlay();
-        return;
+    for (qsizetype i = 0; i < m_chipButtons.size(); ++i) {
+        QAbstractButton* chip = m_chipButtons[i];
+        if (i < chips) {
+            const VersionTag& tag = item->tags[i];
+            chip->setObjectName(QStringLiteral("tag:") + tag.id);
+            chip->setText(tag.name);
+            chip->setAccessibleName(QStringLiteral("Version ") + tag.name);
+            chip->show();
+        } else {
+            chip->hide();
+        }
     }
+    m_shownChips = chips;
 
-    auto* overlay = new QWidget(viewport);
-    overlay->setObjectName(QStringLiteral("timelineRowActions"));
-    for (const TimelineRowAction& action : rowActions(item)) {
-        auto* button = new StyledButton(action.style, action.label, overlay);
-        button->setObjectName(action.name);
+    // The action buttons are kept by name and re-labelled for the row they stand on.
+    const QList<TimelineRowAction> actions = item ? rowActions(*item) : QList<TimelineRowAction>{};
+    m_shownButtons.clear();
+    for (const TimelineRowAction& action : actions) {
+        StyledButton*& button = m_actionButtons[action.name];
+        if (!button) {
+            button = new StyledButton(action.style, action.label, m_overlay);
+            button->setObjectName(action.name);
+            button->setFocusPolicy(Qt::TabFocus);
+            button->installEventFilter(this);
+            connect(button, &QAbstractButton::clicked, this, [this, name = action.name] { triggerAction(name); });
+        }
+        button->setText(action.label);
         button->setSymbol(action.symbol);
-        GitTooltip::attach(button, action.git, action.description, m_context.hints, m_context.settings);
-        if (action.name == QLatin1String("keep"))
-            connect(button, &QAbstractButton::clicked, this,
-                    [this] { Q_EMIT sheetRequested(QStringLiteral("keepIdea"), std::nullopt); });
-        else if (action.name == QLatin1String("toss"))
-            connect(button, &QAbstractButton::clicked, this,
-                    [this] { Q_EMIT sheetRequested(QStringLiteral("tossIdea"), std::nullopt); });
-        else if (action.name == QLatin1String("undo"))
-            connect(button, &QAbstractButton::clicked, this, [this, commit] { startUndo(commit); });
-        else // the other buttons open the sheet of their own name
-            connect(button, &QAbstractButton::clicked, this,
-                    [this, commit, sheet = action.name] { Q_EMIT sheetRequested(sheet, commit); });
+        button->setAccessibleName(action.label);
+        if (button->property("gitTerm").toString() != action.git) {
+            delete button->findChild<GitTooltip*>(QString(), Qt::FindDirectChildrenOnly);
+            GitTooltip::attach(button, action.git, action.description, m_context.hints, m_context.settings);
+        }
+        button->show();
+        m_shownButtons.append(button);
     }
-    m_overlay = overlay;
+    for (StyledButton* button : std::as_const(m_actionButtons))
+        if (!m_shownButtons.contains(button))
+            button->hide();
+    // Tab runs from the list through the buttons in their order; the chips follow.
+    QWidget* before = m_list;
+    for (StyledButton* button : std::as_const(m_shownButtons)) {
+        QWidget::setTabOrder(before, button);
+        before = button;
+    }
+    m_overlay->setVisible(!m_shownButtons.isEmpty());
     placeOverlay();
-    overlay->show();
+}
+
+bool TimelineView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape leaves the row's buttons for the list.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && watched->isWidgetType() && static_cast<QWidget*>(watched)->hasFocus()) {
+        m_list->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TimelineView::placeOverlay()
 {
-    const int row = m_model->rowOf(m_hoveredId);
+    const int row = hoveredRow();
     if (row < 0)
         return;
     const TimelineItem& item = m_model->item(row);
     const qreal width = m_list->viewport()->width();
     const TimelineRowGeometry g = m_delegate->rowGeometry(item, true, width, m_model->spineWidth());
     const qreal top = m_tops.value(row) - m_list->verticalScrollBar()->value();
-    for (qsizetype i = 0; i < m_chipButtons.size() && i < g.chips.size(); ++i)
-        if (m_chipButtons[i])
-            m_chipButtons[i]->setGeometry(g.chips[i].translated(0, top).toAlignedRect());
-    if (m_overlay) {
+    for (qsizetype i = 0; i < m_shownChips && i < g.chips.size(); ++i)
+        m_chipButtons[i]->setGeometry(g.chips[i].translated(0, top).toAlignedRect());
+    if (!m_overlay->isHidden()) {
         QRectF area = g.actions;
         if (!g.ideaActions.isEmpty())
             area = area.united(g.ideaActions);
-        m_overlay->setGeometry(area.translated(0, top).toAlignedRect());
-        const QList<StyledButton*> buttons = m_overlay->findChildren<StyledButton*>(Qt::FindDirectChildrenOnly);
-        for (qsizetype i = 0; i < buttons.size() && i < g.buttons.size(); ++i)
-            buttons[i]->setGeometry(g.buttons[i].translated(-area.topLeft()).toAlignedRect());
+        // The buttons rise 4 points into place as the row becomes active.
+        const qreal sink = Motion::reduceMotion() ? 0 : 4 * (1 - hoverProgress(m_hoveredId));
+        m_overlay->setGeometry(area.translated(0, top + sink).toAlignedRect());
+        for (qsizetype i = 0; i < m_shownButtons.size() && i < g.buttons.size(); ++i)
+            m_shownButtons[i]->setGeometry(g.buttons[i].translated(-area.topLeft()).toAlignedRect());
     }
 }
 

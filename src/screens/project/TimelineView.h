@@ -16,6 +16,7 @@
 
 class QAbstractButton;
 class QLabel;
+class MotionValue;
 class StyledButton;
 class TimelineRefreshBar;
 class TimelineSearchBar;
@@ -58,6 +59,8 @@ public:
     void setButtonHeights(qreal ideaRow, qreal actionRow);
     TimelineRowGeometry rowGeometry(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const;
     qreal itemHeight(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const;
+    // The height a row of the view's model takes, rounded up; rows at rest are measured once.
+    qreal rowHeight(int row, qreal width) const;
     // A button's natural width, measured once per label on a real button.
     qreal buttonWidth(const TimelineRowAction& action) const;
 
@@ -79,20 +82,31 @@ private:
     mutable QHash<QString, qreal> m_buttonWidths;
 };
 
-// The list of the timeline: tracks which snapshot row the pointer is over.
+// The list of the timeline: tracks which snapshot row the pointer is over, and moves the current row from
+// snapshot to snapshot with the keyboard (Up, Down, Page Up, Page Down, Home, End).
 class TimelineListView : public QListView {
     Q_OBJECT
 public:
-    explicit TimelineListView(QWidget* parent = nullptr);
+    explicit TimelineListView(TimelineView* timeline, QWidget* parent = nullptr);
 
 Q_SIGNALS:
     void pointerMoved(QPoint viewportPos);
     void pointerLeft();
     void widthChanged();
+    // Tab was pressed on the list: the current row's buttons take the focus when it has any.
+    void tabPressed(bool* handled);
 
 protected:
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    TimelineView* m_timeline;
 };
 
 // The timeline of the project screen: the title row with the search toggle, the search bar, the refresh strip,
@@ -135,12 +149,18 @@ public:
     TimelineStatePanel* statePanel() const { return m_state; }
     QAbstractButton* searchToggle() const { return m_toggleButton; }
     QWidget* titleRow() const { return m_titleRow; }
-    // The hovered snapshot row's id, or empty.
+    // The active snapshot row (under the pointer, or the keyboard's current row): its id, or empty.
     QString hoveredId() const { return m_hoveredId; }
+    int hoveredRow() const;
+    // Whether the keyboard chose the active row (it then shows a focus ring).
+    bool isKeyboardRow() const { return m_keyboardRow; }
     void setHoveredRow(int row); // -1: none
-    // The overlay of the hovered row's buttons (null while none shows) and its buttons by object name:
-    // "keep", "toss", "compare", "peek", "goBack", "undo", "markVersion", and "tag:<id>" for the chips.
-    QWidget* actionOverlay() const { return m_overlay; }
+    // How far the active look of the row with `id` has come: 0 at rest, 1 fully active. `dot` follows the
+    // screen motion, the rest the hover motion; both jump at once under reduce motion.
+    qreal hoverProgress(const QString& id, bool dot = false) const;
+    // The overlay of the active row's buttons (null while none shows) and its shown buttons in order, by object
+    // name: "keep", "toss", "compare", "peek", "goBack", "undo", "markVersion", and "tag:<id>" for the chips.
+    QWidget* actionOverlay() const;
     QList<QAbstractButton*> hoverButtons() const;
     // The buttons a hovered row offers, at the chosen naming level.
     QList<TimelineRowAction> rowActions(const TimelineItem& item) const;
@@ -157,6 +177,9 @@ public:
     // Without a folder watcher in the context (gallery, benchmarks) the timeline shows what it is given.
     void showInputs(TimelineInputs inputs, bool isLoading = false, bool isRefreshing = false);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     // A row's button asks for a sheet: "peek", "goBack", "keepIdea", "tossIdea", "compare" or "markVersion",
     // with the row's snapshot.
@@ -168,9 +191,17 @@ private:
     void pullInputs();
     void refreshState(bool isLoading, bool isRefreshing);
     void relayoutRows();
+    // Measures `rows` again and moves the rows below them; the graph follows.
+    void remeasureRows(QList<int> rows);
     void pointerMoved(QPoint pos);
     void placeOverlay();
     void rebuildOverlay();
+    void animateHover(const QString& id, bool active);
+    void triggerAction(const QString& name);
+    bool focusInOverlay() const;
+    enum class KeyMove { up, down, pageUp, pageDown, home, end };
+    QModelIndex keyboardTarget(KeyMove move) const;
+    friend class TimelineListView;
     void openTagPopover(const VersionTag& tag, QAbstractButton* chip);
     void closeTagPopover();
     void startUndo(const CommitEntry& entry);
@@ -192,12 +223,22 @@ private:
     TimelineStatePanel* m_state;
     TimelineListView* m_list;
 
-    QList<qreal> m_tops;
+    QList<qreal> m_tops; // one per row, then the end of the last
     TreeRowPositions m_positions;
     TimelineGraphGeometry m_graph;
     QString m_hoveredId;
-    QPointer<QWidget> m_overlay;
-    QList<QPointer<QAbstractButton>> m_chipButtons;
+    mutable int m_hoveredRow = -1; // where m_hoveredId was last found
+    struct RowMotion {
+        MotionValue* dot = nullptr;
+        MotionValue* content = nullptr;
+    };
+    QHash<QString, RowMotion> m_motions; // the rows moving into or out of their active look
+    QWidget* m_overlay = nullptr;
+    QHash<QString, StyledButton*> m_actionButtons; // by action name, re-labelled for each row
+    QList<StyledButton*> m_shownButtons;           // in the active row's order
+    QList<QAbstractButton*> m_chipButtons;         // the first ones stand over the active row's chips
+    int m_shownChips = 0;
+    bool m_keyboardRow = false; // the active row was chosen with the keyboard
     std::optional<QString> m_activeTag;
     QPointer<QWidget> m_popover;
     bool m_undoRunning = false;

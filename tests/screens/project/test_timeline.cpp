@@ -37,6 +37,18 @@ QStringList shownMessages(const TimelineModel& model)
     return messages;
 }
 
+// The day headers, in brackets, and the snapshot rows' messages, top to bottom.
+QStringList daysAndMessages(const TimelineModel& model)
+{
+    QStringList sequence;
+    for (const TimelineItem& item : model.items())
+        if (item.kind == TimelineItem::Kind::dateHeader)
+            sequence.append(QStringLiteral("[") + item.label + QStringLiteral("]"));
+        else if (item.kind == TimelineItem::Kind::commit)
+            sequence.append(item.row.commit.message);
+    return sequence;
+}
+
 bool hasItem(const TimelineModel& model, TimelineItem::Kind kind)
 {
     for (const TimelineItem& item : model.items())
@@ -60,6 +72,16 @@ QAbstractButton* hoverButton(const TimelineView& view, const QString& name)
         if (button->objectName() == name)
             return button;
     return nullptr;
+}
+
+// The action buttons of the active row, in their order.
+QList<StyledButton*> shownActionButtons(const TimelineView& view)
+{
+    QList<StyledButton*> buttons;
+    for (QAbstractButton* button : view.hoverButtons())
+        if (auto* styled = qobject_cast<StyledButton*>(button))
+            buttons.append(styled);
+    return buttons;
 }
 
 Project projectFor(const GitFixture& repo, bool synced = false)
@@ -377,14 +399,87 @@ private Q_SLOTS:
         repo.sh(at(QStringLiteral("2021-05-01T11:00:00")) + QStringLiteral("git commit -q --allow-empty -m Three"));
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
-        QStringList sequence;
-        for (const TimelineItem& item : screen.view->model()->items())
-            if (item.kind == TimelineItem::Kind::dateHeader)
-                sequence.append(QStringLiteral("[") + item.label + QStringLiteral("]"));
-            else if (item.kind == TimelineItem::Kind::commit)
-                sequence.append(item.row.commit.message);
+        const QStringList sequence = daysAndMessages(*screen.view->model());
         QCOMPARE(sequence, (QStringList{QStringLiteral("[May 1, 2021]"), QStringLiteral("Three"),
                                         QStringLiteral("[Mar 4, 2021]"), QStringLiteral("Two"), QStringLiteral("One")}));
+    }
+
+    // Rows are ordered by commit date, so the day headers read the commit date too: an author date out of
+    // step with it (a rebase, a cherry-pick) cannot put a day twice.
+    void dayHeadersFollowTheCommitDate()
+    {
+        GitFixture repo;
+        const auto commitAt = [&](const char* authored, const char* committed, const char* message) {
+            repo.sh(QStringLiteral("GIT_AUTHOR_DATE='%1' GIT_COMMITTER_DATE='%2' git commit -q --allow-empty -m %3")
+                        .arg(QLatin1String(authored), QLatin1String(committed), QLatin1String(message)));
+        };
+        commitAt("2021-08-05T10:00:00", "2021-08-03T10:00:00", "One");
+        commitAt("2021-08-03T10:00:00", "2021-08-04T10:00:00", "Two");
+        commitAt("2021-08-05T12:00:00", "2021-08-05T12:00:00", "Three");
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
+        const QStringList sequence = daysAndMessages(*screen.view->model());
+        QCOMPARE(sequence, (QStringList{"[Aug 5, 2021]", "Three", "[Aug 4, 2021]", "Two", "[Aug 3, 2021]", "One"}));
+    }
+
+    // The current dot marks the checked-out snapshot, not the newest row of another branch.
+    void currentDotIsTheCheckedOutSnapshot_data()
+    {
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("main") << "main" << "Main newer";
+        QTest::newRow("Edition") << "release/summer-sale" << "Sale banner";
+        QTest::newRow("idea") << "idea/dark-mode" << "Started exploring: Dark Mode";
+    }
+
+    void currentDotIsTheCheckedOutSnapshot()
+    {
+        QFETCH(QString, branch);
+        QFETCH(QString, current);
+        GitFixture repo;
+        repo.sh(at(QStringLiteral("2024-01-01T10:00:00")) + QStringLiteral("git commit -q --allow-empty -m Base"));
+        repo.sh(at(QStringLiteral("2024-01-02T10:00:00"))
+                + QStringLiteral("git switch -q -c release/summer-sale && git commit -q --allow-empty -m 'Sale banner'"));
+        repo.sh(at(QStringLiteral("2024-01-03T10:00:00"))
+                + QStringLiteral("git switch -q -c idea/dark-mode main && "
+                                 "git commit -q --allow-empty -m 'Started exploring: Dark Mode'"));
+        repo.sh(at(QStringLiteral("2024-01-04T10:00:00"))
+                + QStringLiteral("git switch -q main && git commit -q --allow-empty -m 'Main newer'"));
+        repo.switchTo(branch);
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 4
+                                     && screen.watcher().currentBranch() == branch,
+                                 20000);
+        QStringList latest;
+        for (const TimelineItem& item : screen.view->model()->items())
+            if (item.kind == TimelineItem::Kind::commit && item.isLatest)
+                latest.append(item.row.commit.message);
+        QCOMPARE(latest, QStringList{current});
+    }
+
+    // A commit made by another program shows in the timeline with the next status refresh, and a history
+    // rewritten outside takes the commits that no longer exist away.
+    void followsCommitsMadeOutside()
+    {
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("One"));
+        repo.commitEmpty(QStringLiteral("Two"));
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2, 20000);
+        QAbstractItemModelTester tester(screen.view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("From a terminal"));
+        QCoro::waitFor(screen.watcher().refreshStatus());
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessages(*screen.view->model()),
+                                  (QStringList{QStringLiteral("From a terminal"), QStringLiteral("Two"),
+                                               QStringLiteral("One")}),
+                                  10000);
+        QCOMPARE(screen.view->model()->item(screen.view->model()->rowOf(screen.watcher().commitLog().first().id)).isLatest,
+                 true);
+        repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("HEAD~2")});
+        repo.commitEmpty(QStringLiteral("Instead"));
+        QCoro::waitFor(screen.watcher().refreshStatus());
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessages(*screen.view->model()),
+                                  (QStringList{QStringLiteral("Instead"), QStringLiteral("One")}), 10000);
     }
 
     void hoverActions_data()
@@ -445,9 +540,8 @@ private Q_SLOTS:
         QCOMPARE(screen.view->hoveredId().isEmpty(), false);
         QCOMPARE(buttonNames(*screen.view), buttons);
         QStringList shownLabels;
-        if (screen.view->actionOverlay())
-            for (auto* button : screen.view->actionOverlay()->findChildren<StyledButton*>())
-                shownLabels.append(button->text());
+        for (auto* button : shownActionButtons(*screen.view))
+            shownLabels.append(button->text());
         QCOMPARE(shownLabels, labels);
         // Every action button carries its git command.
         if (QAbstractButton* peek = hoverButton(*screen.view, QStringLiteral("peek"))) {
@@ -483,7 +577,7 @@ private Q_SLOTS:
         screen.hover(QStringLiteral("Started exploring: Dark Mode"));
         QWidget* overlay = screen.view->actionOverlay();
         QVERIFY(overlay);
-        const QList<StyledButton*> buttons = overlay->findChildren<StyledButton*>();
+        const QList<StyledButton*> buttons = shownActionButtons(*screen.view);
         QCOMPARE(buttons.size(), 7);
         QSet<int> lines;
         for (qsizetype i = 0; i < buttons.size(); ++i) {
@@ -654,6 +748,145 @@ private Q_SLOTS:
             checked += chip->isChecked() ? 1 : 0;
         QCOMPARE(checked, 1);
         QVERIFY(screen.view->searchBar()->chips().at(2)->isChecked());
+    }
+
+    // The list is usable without a pointer: a current row moves over the snapshots, shows the buttons a hover
+    // shows, Tab enters them and Escape leaves them.
+    void keyboardPath()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("First page"));
+        repo.tag(QStringLiteral("v1.0"), QStringLiteral("First version"));
+        repo.switchToNew(QStringLiteral("idea/dark-mode"));
+        repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("Started exploring: Dark Mode"));
+        repo.switchTo(QStringLiteral("main"));
+        repo.merge(QStringLiteral("idea/dark-mode"), QStringLiteral("Keep idea: Dark Mode"));
+        repo.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("Menu colours"));
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 4, 20000);
+        QVERIFY(QTest::qWaitForWindowActive(screen.view.get()));
+        TimelineListView* list = screen.view->list();
+        QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
+        list->clearFocus();
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(list->hasFocus());
+        const auto active = [&] {
+            const int row = screen.view->hoveredRow();
+            return row < 0 ? QString() : screen.view->model()->item(row).row.commit.message;
+        };
+        // Focus starts on the newest snapshot; the day headers are stepped over.
+        QCOMPARE(active(), QStringLiteral("Menu colours"));
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(active(), QStringLiteral("Keep idea: Dark Mode"));
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(active(), QStringLiteral("First page"));
+        QTest::keyClick(list, Qt::Key_Down); // stays on the last one
+        QCOMPARE(active(), QStringLiteral("First page"));
+        QTest::keyClick(list, Qt::Key_PageUp);
+        QCOMPARE(active(), QStringLiteral("Menu colours"));
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(active(), QStringLiteral("Menu colours"));
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(active(), QStringLiteral("Menu colours"));
+
+        // The current row shows the buttons a hover shows, with names for assistive technology.
+        QCOMPARE(buttonNames(*screen.view), (QStringList{"goBack", "markVersion", "peek", "undo"}));
+        for (QAbstractButton* button : screen.view->hoverButtons())
+            QVERIFY(!button->accessibleName().isEmpty());
+        QTest::keyClick(list, Qt::Key_End);
+        const QString rowText =
+            screen.view->model()->index(screen.view->hoveredRow()).data(Qt::AccessibleTextRole).toString();
+        QVERIFY2(rowText.startsWith(QStringLiteral("First page, ")), qPrintable(rowText));
+        QVERIFY2(rowText.endsWith(QStringLiteral(", version v1.0")), qPrintable(rowText));
+        QVERIFY(rowText.contains(dateLabel(screen.watcher().commitLog().last().date)));
+
+        // Tab enters the row's buttons, in their order; Return presses one; Escape goes back to the list.
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(active(), QStringLiteral("Keep idea: Dark Mode"));
+        QTest::keyClick(list, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->objectName(), QStringLiteral("compare"));
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("peek"));
+        QSignalSpy requests(screen.view.get(), &TimelineView::sheetRequested);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().at(0).toString(), QStringLiteral("peek"));
+        QCOMPARE(requests.first().at(1).value<std::optional<CommitEntry>>()->message,
+                 QStringLiteral("Keep idea: Dark Mode"));
+        // The pointer passing by does not take the row from the keyboard.
+        screen.hover(QStringLiteral("Menu colours"));
+        QCOMPARE(active(), QStringLiteral("Keep idea: Dark Mode"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(list->hasFocus());
+        QCOMPARE(active(), QStringLiteral("Keep idea: Dark Mode"));
+    }
+
+    // Rows never overlap: whatever the naming level and width, each row's rectangle holds what it draws, the
+    // next row starts where it ends, and the graph's positions agree with the list.
+    void rowsNeverOverlap_data()
+    {
+        QTest::addColumn<int>("naming");
+        QTest::addColumn<int>("width");
+        for (int naming : {int(NamingStyle::vimbo), int(NamingStyle::both), int(NamingStyle::git)})
+            for (int width : {420, 560, 900})
+                QTest::addRow("naming %d, width %d", naming, width) << naming << width;
+    }
+
+    void rowsNeverOverlap()
+    {
+        QFETCH(int, naming);
+        QFETCH(int, width);
+        GitFixture repo;
+        buildMixedHistory(repo);
+        repo.switchTo(QStringLiteral("idea/dark-mode"));
+        repo.git({QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
+                  QStringLiteral("Started exploring: Night Menu"), QStringLiteral("-m"),
+                  QStringLiteral("Darker menus for the evening, with softer borders and a calmer accent colour "
+                                 "so that the shop reads well at night")});
+        Screen screen(repo);
+        screen.view->resize(width, 700);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 9
+                                     && screen.watcher().currentBranch() == QStringLiteral("idea/dark-mode"),
+                                 20000);
+        QTest::qWait(0);
+        const auto check = [&](const char* when) {
+            TimelineListView* list = screen.view->list();
+            const TimelineModel& model = *screen.view->model();
+            const int scroll = list->verticalScrollBar()->value();
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const QRect rect = list->visualRect(model.index(row));
+                const TimelineItem& item = model.item(row);
+                const bool hovered = item.kind == TimelineItem::Kind::commit && item.row.id == screen.view->hoveredId();
+                const TimelineRowGeometry g = screen.view->delegate()->rowGeometry(item, hovered, list->viewport()->width(),
+                                                                                 model.spineWidth());
+                const QString where = QStringLiteral("%1, row %2").arg(QLatin1String(when)).arg(row);
+                QVERIFY2(g.height <= rect.height(), qPrintable(where));
+                QVERIFY2(g.block.bottom() <= rect.height(), qPrintable(where));
+                QCOMPARE(qRound(screen.view->rowTop(row)) - scroll, rect.top());
+                if (row + 1 < model.rowCount())
+                    QCOMPARE(list->visualRect(model.index(row + 1)).top(), rect.bottom() + 1);
+                if (hovered && screen.view->actionOverlay()) {
+                    const QRect overlay = screen.view->actionOverlay()->geometry();
+                    QVERIFY2(overlay.top() >= rect.top() && overlay.bottom() <= rect.bottom(), qPrintable(where));
+                }
+            }
+        };
+        check("at rest");
+        if (QTest::currentTestFailed())
+            return;
+        screen.hover(QStringLiteral("Started exploring: Night Menu"));
+        check("hovered");
+        if (QTest::currentTestFailed())
+            return;
+        screen.objects.context().settings->setNamingStyle(NamingStyle(naming == int(NamingStyle::git) ? 0 : 2));
+        check("naming changed while hovered");
+        if (QTest::currentTestFailed())
+            return;
+        screen.hover(QStringLiteral("Fix login typo"));
+        check("next row hovered");
     }
 
     void refreshBarPulsesUnderReducedMotion()
