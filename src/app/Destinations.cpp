@@ -1,19 +1,21 @@
 #include "app/Destinations.h"
 
+#include "screens/dashboard/DashboardView.h"
+#include "screens/dashboard/GlossaryView.h"
 #include "screens/project/ProjectView.h"
 #include "screens/project/TimelineView.h"
 #include "sheets/branches/VersionTagPopover.h"
 
 namespace Destinations {
 
-QWidget* dashboard(const AppContext&)
+QWidget* dashboard(const AppContext& context)
 {
-    return nullptr;
+    return new DashboardView(context);
 }
 
 QWidget* glossary(const AppContext&)
 {
-    return nullptr;
+    return new GlossaryView();
 }
 
 QWidget* settings(const AppContext&)
