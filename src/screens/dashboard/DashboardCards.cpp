@@ -7,6 +7,7 @@
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "projects/Term.h"
+#include "screens/dashboard/CardShadows.h"
 #include "screens/dashboard/StaggeredEntry.h"
 
 #include <QKeyEvent>
@@ -52,8 +53,10 @@ void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius, const Q
 DashboardCard::DashboardCard(const QString& iconName, AdaptiveColor iconBgColor, AdaptiveColor iconColor,
                              const QString& title, const QString& subtitle, QWidget* parent)
     : QAbstractButton(parent), m_iconName(iconName), m_iconBgColor(iconBgColor), m_iconColor(iconColor),
-      m_subtitle(subtitle), m_hover(new MotionValue(0, [this] { update(); }, this)),
-      m_shadow(new CardShadowEffect(this, 16))
+      m_subtitle(subtitle), m_hover(new MotionValue(0, [this] {
+          update();
+          ShadowCanvas::shadowChanged(this);
+      }, this))
 {
     setText(title);
     setAccessibleName(title);
@@ -76,6 +79,16 @@ qreal DashboardCard::lift() const
     return Motion::reduceMotion() ? 0 : 2 * m_hover->value();
 }
 
+QRectF DashboardCard::shadowShape() const
+{
+    return QRectF(rect()).translated(0, -lift());
+}
+
+QList<ShadowLayer> DashboardCard::shadowLayers() const
+{
+    return cardShadow(m_hover->value());
+}
+
 QSize DashboardCard::sizeHint() const
 {
     const int height = 28 + 52 + 16 + lineHeight(Typography::headline) + 4 + lineHeight(Typography::caption) + 28;
@@ -94,7 +107,6 @@ void DashboardCard::setHovering(bool hovering)
     if (hovering == m_hovering)
         return;
     m_hovering = hovering;
-    m_shadow->setHovered(hovering);
     if (Motion::reduceMotion())
         m_hover->jumpTo(hovering ? 1 : 0);
     else
@@ -171,7 +183,8 @@ QSize pillSize(const QString& text)
 } // namespace
 
 RecentProjectRow::RecentProjectRow(const AppContext& context, const Project& project, int index, QWidget* parent)
-    : QAbstractButton(parent), m_context(context), m_project(project), m_shadow(new CardShadowEffect(this, 12)),
+    : QAbstractButton(parent), m_context(context), m_project(project),
+      m_hover(new MotionValue(0, [this] { entryChanged(); }, this)),
       m_entry(new StaggeredEntry(index, [this] { entryChanged(); }, this))
 {
     setObjectName(QStringLiteral("recentProjectRow"));
@@ -179,7 +192,6 @@ RecentProjectRow::RecentProjectRow(const AppContext& context, const Project& pro
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_shadow->setEnabled(false);
     if (m_context.settings)
         connect(m_context.settings, &AppSettings::namingStyleChanged, this, qOverload<>(&QWidget::update));
     if (m_context.projectStore)
@@ -228,22 +240,32 @@ QSize RecentProjectRow::minimumSizeHint() const
     return {200, sizeHint().height()};
 }
 
+QRectF RecentProjectRow::shadowShape() const
+{
+    return QRectF(rect()).translated(0, m_entry->offset());
+}
+
+QList<ShadowLayer> RecentProjectRow::shadowLayers() const
+{
+    return cardShadow(m_hover->value(), m_entry->opacity());
+}
+
 void RecentProjectRow::entryChanged()
 {
-    m_shadow->setEnabled(m_entry->isSettled());
     update();
+    ShadowCanvas::shadowChanged(this);
 }
 
 void RecentProjectRow::enterEvent(QEnterEvent*)
 {
     m_hovering = true;
-    m_shadow->setHovered(true);
+    m_hover->animateTo(1, Motion::hover);
 }
 
 void RecentProjectRow::leaveEvent(QEvent*)
 {
     m_hovering = false;
-    m_shadow->setHovered(false);
+    m_hover->animateTo(0, Motion::hover);
 }
 
 void RecentProjectRow::keyPressEvent(QKeyEvent* event)

@@ -1,12 +1,12 @@
 #pragma once
 #include "design/AppContext.h"
 #include "design/Palette.h"
+#include "design/Shadows.h"
 #include "projects/Project.h"
 
 #include <QAbstractButton>
 #include <QPointer>
 
-class CardShadowEffect;
 class QPainter;
 class MotionValue;
 class StaggeredEntry;
@@ -26,6 +26,9 @@ public:
     bool isHovering() const { return m_hovering; }
     // How far the card is drawn above its place (2 while hovered, 0 under reduce motion).
     qreal lift() const;
+    // The shape that casts the card shadow (in the card's coordinates) and the shadow's layers now.
+    QRectF shadowShape() const;
+    QList<ShadowLayer> shadowLayers() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -45,7 +48,6 @@ private:
     QString m_subtitle;
     bool m_hovering = false;
     MotionValue* m_hover;
-    CardShadowEffect* m_shadow;
 };
 
 // One project in the dashboard's list: folder tile, name with its group chip, path and last-snapshot line, the
@@ -66,6 +68,8 @@ public:
     QStringList marks() const;
     bool isHovering() const { return m_hovering; }
     StaggeredEntry* entry() const { return m_entry; }
+    QRectF shadowShape() const;
+    QList<ShadowLayer> shadowLayers() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -82,7 +86,7 @@ private:
     AppContext m_context;
     Project m_project;
     bool m_hovering = false;
-    CardShadowEffect* m_shadow;
+    MotionValue* m_hover;
     StaggeredEntry* m_entry;
 };
 

@@ -11,13 +11,13 @@
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
 #include "projects/Term.h"
+#include "screens/dashboard/CardShadows.h"
 #include "screens/dashboard/DashboardCards.h"
 #include "screens/dashboard/OnboardingCard.h"
 #include "screens/dashboard/StaggeredEntry.h"
 #include "screens/dashboard/WelcomeSheet.h"
 
 #include <QDialog>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -53,7 +53,8 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent) : QWidg
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
 
-    auto* content = new QWidget();
+    auto* content = new ShadowCanvas();
+    m_canvas = content;
     content->setObjectName(QStringLiteral("dashboardContent"));
     content->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
@@ -81,9 +82,12 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent) : QWidg
         if (m_context.settings && !m_context.settings->hasSeenOnboarding())
             presentWelcome();
     });
-    // At rest the card casts the card shadow; entering and leaving it fades.
+    // The card casts the card shadow; entering and leaving it fades against the background.
+    m_cardVeil = new BackgroundVeil(m_onboarding);
     m_cardFade = new MotionValue(0, [this] { applyCardLook(); }, this);
     applyCardLook();
+    content->cast(m_onboarding, 16, [this] { return QRectF(m_onboarding->rect()); },
+                  [this] { return cardShadow(0, m_cardFade->value()); });
 
     auto* cards = new QHBoxLayout();
     cards->setSpacing(16);
@@ -98,8 +102,10 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent) : QWidg
     m_cloneCard->setObjectName(QStringLiteral("cloneCard"));
     GitTooltip::attach(m_cloneCard, QStringLiteral("git clone"), QStringLiteral("Download a repository and all its history"),
                        m_context.hints, m_context.settings);
-    for (DashboardCard* card : {m_createCard, m_openCard, m_cloneCard})
+    for (DashboardCard* card : {m_createCard, m_openCard, m_cloneCard}) {
         cards->addWidget(card, 1, Qt::AlignVCenter);
+        content->cast(card, 16, [card] { return card->shadowShape(); }, [card] { return card->shadowLayers(); });
+    }
     m_column->addLayout(cards);
 
     // Why the store turned a chosen folder down, 12 points under the cards.
@@ -246,24 +252,13 @@ void DashboardView::updateOnboarding()
 void DashboardView::applyCardLook()
 {
     const qreal shown = m_cardFade->value();
-    const bool resting = shown >= 0.999;
-    QGraphicsEffect* current = m_onboarding->graphicsEffect();
-    if (resting) {
-        if (qobject_cast<MultiLayerShadowEffect*>(current) == nullptr)
-            (new MultiLayerShadowEffect(m_onboarding, 16))->setLayers(Shadows::card);
-    } else {
-        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(current);
-        if (fade == nullptr) {
-            fade = new QGraphicsOpacityEffect(m_onboarding);
-            m_onboarding->setGraphicsEffect(fade);
-        }
-        fade->setOpacity(shown);
-    }
+    m_cardVeil->setAmount(1 - shown);
     // While it enters the card sits lower within its place (which keeps its height); it leaves in place.
     const qreal lower = m_onboardingLeaving ? 0 : Transitions::content(Motion::reduceMotion()).insertion.offsetY;
     const int offset = std::clamp(qRound(lower * (1 - shown)), 0, 24);
     if (QLayout* layout = m_onboardingHolder->layout())
         layout->setContentsMargins(0, offset, 0, 24 - offset);
+    ShadowCanvas::shadowChanged(m_onboarding);
 }
 
 void DashboardView::updateBelowCards()
@@ -292,6 +287,7 @@ void DashboardView::rebuildRows()
             const QUuid id = sorted[i].id;
             connect(row, &QAbstractButton::clicked, this, [navigation, id] { openProject(navigation, id); });
             m_rowsLayout->addWidget(row);
+            m_canvas->cast(row, 12, [row] { return row->shadowShape(); }, [row] { return row->shadowLayers(); });
             row->entry()->setReleased(m_appeared);
             m_rows << row;
         }

@@ -10,7 +10,9 @@
 #include <functional>
 
 class DashboardCard;
+class BackgroundVeil;
 class MotionValue;
+class ShadowCanvas;
 class OnboardingCard;
 class QScrollArea;
 class QVBoxLayout;
@@ -90,5 +92,7 @@ private:
     bool m_appeared = false;
     bool m_onboardingLeaving = false;
     MotionValue* m_cardFade = nullptr;
+    BackgroundVeil* m_cardVeil = nullptr;
+    ShadowCanvas* m_canvas = nullptr;
     QTimer m_entryTimer;
 };

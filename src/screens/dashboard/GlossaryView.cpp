@@ -5,6 +5,7 @@
 #include "design/Shadows.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
+#include "screens/dashboard/CardShadows.h"
 #include "screens/dashboard/StaggeredEntry.h"
 
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ int descriptionLeft()
 } // namespace
 
 GlossaryItemRow::GlossaryItemRow(const GlossaryEntry& entry, int index, QWidget* parent)
-    : QWidget(parent), m_entry(entry), m_shadow(new CardShadowEffect(this, 12)),
+    : QWidget(parent), m_entry(entry), m_hover(new MotionValue(0, [this] { entryChanged(); }, this)),
       m_staggered(new StaggeredEntry(index, [this] { entryChanged(); }, this))
 {
     setObjectName(QStringLiteral("glossaryRow"));
@@ -36,7 +37,16 @@ GlossaryItemRow::GlossaryItemRow(const GlossaryEntry& entry, int index, QWidget*
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    m_shadow->setEnabled(false);
+}
+
+QRectF GlossaryItemRow::shadowShape() const
+{
+    return QRectF(rect()).translated(0, m_staggered->offset());
+}
+
+QList<ShadowLayer> GlossaryItemRow::shadowLayers() const
+{
+    return cardShadow(m_hover->value(), m_staggered->opacity());
 }
 
 QStringList GlossaryItemRow::linesFor(int width) const
@@ -86,20 +96,20 @@ QSize GlossaryItemRow::minimumSizeHint() const
 
 void GlossaryItemRow::entryChanged()
 {
-    m_shadow->setEnabled(m_staggered->isSettled());
     update();
+    ShadowCanvas::shadowChanged(this);
 }
 
 void GlossaryItemRow::enterEvent(QEnterEvent*)
 {
     m_hovering = true;
-    m_shadow->setHovered(true);
+    m_hover->animateTo(1, Motion::hover);
 }
 
 void GlossaryItemRow::leaveEvent(QEvent*)
 {
     m_hovering = false;
-    m_shadow->setHovered(false);
+    m_hover->animateTo(0, Motion::hover);
 }
 
 void GlossaryItemRow::paintEvent(QPaintEvent*)
@@ -158,7 +168,7 @@ GlossaryView::GlossaryView(QWidget* parent) : QWidget(parent)
     scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(scroll);
 
-    auto* content = new QWidget();
+    auto* content = new ShadowCanvas();
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(28, 28, 28, 28);
@@ -187,6 +197,7 @@ GlossaryView::GlossaryView(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < entries.size(); ++i) {
         auto* row = new GlossaryItemRow(entries[i], i, content);
         list->addWidget(row);
+        content->cast(row, 12, [row] { return row->shadowShape(); }, [row] { return row->shadowLayers(); });
         m_rows << row;
     }
     column->addLayout(list);

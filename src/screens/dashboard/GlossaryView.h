@@ -1,10 +1,12 @@
 #pragma once
+#include "design/Shadows.h"
 #include "projects/NavigationState.h"
 
 #include <QTimer>
 #include <QWidget>
 
-class CardShadowEffect;
+class MotionValue;
+class ShadowCanvas;
 class StaggeredEntry;
 
 // One glossary line: the friendly term, an arrow, the git term, a rule and the explanation (two lines at most)
@@ -19,6 +21,8 @@ public:
     QStringList descriptionLines() const;
     bool isHovering() const { return m_hovering; }
     StaggeredEntry* staggeredEntry() const { return m_staggered; }
+    QRectF shadowShape() const;
+    QList<ShadowLayer> shadowLayers() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -36,7 +40,7 @@ private:
 
     GlossaryEntry m_entry;
     bool m_hovering = false;
-    CardShadowEffect* m_shadow;
+    MotionValue* m_hover;
     StaggeredEntry* m_staggered;
 };
 
