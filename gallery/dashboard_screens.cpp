@@ -91,7 +91,7 @@ QList<Project> samples(Page& p, bool withChanges, bool homePaths)
     // Paths as a person's home folder would hold them (the folders are only counted where changes matter).
     for (Project& item : list) {
         if (homePaths)
-            item.path = QDir::homePath() + QStringLiteral("/Projects/") + QDir(item.path).dirName();
+            item.path = QDir::homePath() + QStringLiteral("/Projects/") + item.name.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
     }
     return list;
 }
@@ -104,6 +104,7 @@ QWidget* dashboard(const GalleryContext& c, bool firstRun, bool withProjects, bo
     auto* layout = new QHBoxLayout(p.root);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* view = new DashboardView(p.context, p.root);
+    view->setEntryDelay(std::chrono::milliseconds(0));
     layout->addWidget(view);
     if (refused)
         Q_EMIT p.context.projectStore->folderRefused(
@@ -160,9 +161,23 @@ QWidget* menuBar(const GalleryContext& c, int projects, const QString& search = 
 VK_GALLERY_PAGE("dashboard-first-run", [](const GalleryContext& c) { return dashboard(c, true, false); });
 VK_GALLERY_PAGE("dashboard-first-run-tour", [](const GalleryContext& c) -> QWidget* {
     QWidget* root = dashboard(c, true, false);
+    // The window behind the sheet is dimmed; the sheet has a 1-point outline.
+    auto* dim = new QWidget(root);
+    dim->setGeometry(root->rect());
+    dim->setAutoFillBackground(true);
+    QPalette shade = dim->palette();
+    shade.setColor(QPalette::Window, QColor(0, 0, 0, c.look == Look::dark ? 110 : 60));
+    dim->setPalette(shade);
+    auto* outline = new QWidget(root);
+    outline->setAutoFillBackground(true);
+    QPalette line = outline->palette();
+    line.setColor(QPalette::Window, Palette::border.resolve(c.look));
+    outline->setPalette(line);
+    outline->setGeometry(QRect(QPoint((root->width() - WelcomeSheet::sheetSize.width()) / 2 - 1, 39),
+                               WelcomeSheet::sheetSize + QSize(2, 2)));
     auto* tour = new WelcomeSheet(nullptr);
     asChild(tour, root);
-    tour->move((root->width() - WelcomeSheet::sheetSize.width()) / 2, 40);
+    tour->move(outline->x() + 1, 40);
     return root;
 });
 VK_GALLERY_PAGE("dashboard-empty", [](const GalleryContext& c) { return dashboard(c, false, false); });
@@ -177,7 +192,9 @@ VK_GALLERY_PAGE("dashboard-glossary", [](const GalleryContext&) -> QWidget* {
     root->setFixedSize(1000, 1200);
     auto* layout = new QHBoxLayout(root);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new GlossaryView(root));
+    auto* view = new GlossaryView(root);
+    view->setEntryDelay(std::chrono::milliseconds(0));
+    layout->addWidget(view);
     return root;
 });
 VK_GALLERY_PAGE("dashboard-menubar-empty", [](const GalleryContext& c) { return menuBar(c, 0); });

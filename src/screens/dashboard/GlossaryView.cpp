@@ -91,7 +91,10 @@ QSize GlossaryItemRow::sizeHint() const
 
 QSize GlossaryItemRow::minimumSizeHint() const
 {
-    return {descriptionLeft() + 80, heightForWidth(descriptionLeft() + 80)};
+    // The height follows the width given (heightForWidth); at its least the row holds one line.
+    const int termHeight = std::max(QFontMetrics(Typography::bodySemibold.font()).height(),
+                                    QFontMetrics(Typography::code.font()).height());
+    return {descriptionLeft() + 80, 2 * padY + termHeight};
 }
 
 void GlossaryItemRow::entryChanged()
