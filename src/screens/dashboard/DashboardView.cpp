@@ -16,6 +16,7 @@
 #include "screens/dashboard/OnboardingCard.h"
 #include "screens/dashboard/StaggeredEntry.h"
 #include "screens/dashboard/WelcomeSheet.h"
+#include "sheets/cloud/CloneSheet.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -37,7 +38,10 @@ void openProject(const QPointer<NavigationState>& navigation, const QUuid& id)
 
 DashboardView::CloneSheetFactory& DashboardView::cloneSheetFactory()
 {
-    static CloneSheetFactory factory;
+    static CloneSheetFactory factory = [](const AppContext& context, QWidget* parent,
+                                          std::function<void(const Project&)> onCloned) -> QDialog* {
+        return new CloneSheet(context, std::move(onCloned), parent);
+    };
     return factory;
 }
 

@@ -25,7 +25,7 @@ class TokenText;
 class DashboardView : public QWidget {
     Q_OBJECT
 public:
-    // Builds the download sheet; `onCloned` opens the project the sheet added. No sheet where this is empty.
+    // Builds the download sheet (the clone sheet unless replaced); `onCloned` opens the project the sheet added.
     using CloneSheetFactory =
         std::function<QDialog*(const AppContext& context, QWidget* parent, std::function<void(const Project&)> onCloned)>;
     static CloneSheetFactory& cloneSheetFactory();

@@ -15,6 +15,7 @@
 #include "screens/dashboard/OnboardingCard.h"
 #include "screens/dashboard/StaggeredEntry.h"
 #include "screens/dashboard/WelcomeSheet.h"
+#include "sheets/cloud/CloneSheet.h"
 
 #include <QDialog>
 #include <QSignalSpy>
@@ -167,16 +168,20 @@ private Q_SLOTS:
         QCOMPARE(view->shownCards().size(), 2);
     }
 
-    // Until the download sheet exists, the card opens nothing; with a sheet, a download opens its project.
+    // The download card opens the clone sheet; a finished download opens its project.
     void cloneCardOpensTheSheet()
     {
         Fixture f;
         f.connectGitHub();
         DashboardView* view = f.show();
         QTest::mouseClick(view->cloneCard(), Qt::LeftButton);
-        QVERIFY(view->cloneSheet() == nullptr);
-        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QVERIFY(qobject_cast<CloneSheet*>(view->cloneSheet()) != nullptr);
+        QVERIFY(view->cloneSheet()->isVisible());
+        view->cloneSheet()->reject();
+        QTRY_VERIFY(view->cloneSheet() == nullptr);
+        QCOMPARE(f.navigation()->currentDestination(), NavigationDestination::dashboard());
 
+        const DashboardView::CloneSheetFactory original = DashboardView::cloneSheetFactory();
         std::function<void(const Project&)> cloned;
         DashboardView::cloneSheetFactory() = [&cloned](const AppContext&, QWidget* parent,
                                                        std::function<void(const Project&)> onCloned) -> QDialog* {
@@ -191,7 +196,7 @@ private Q_SLOTS:
         cloned(added);
         QCOMPARE(f.navigation()->currentDestination(), NavigationDestination::project(added.id));
         view->cloneSheet()->reject();
-        DashboardView::cloneSheetFactory() = nullptr;
+        DashboardView::cloneSheetFactory() = original;
     }
 
     // Both of the card's controls dismiss it for good; with no projects the empty state takes its place.
