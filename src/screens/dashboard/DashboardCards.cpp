@@ -16,6 +16,16 @@
 
 namespace {
 
+int lineHeight(const FontToken& token)
+{
+    return QFontMetrics(token.font()).height();
+}
+
+// The hover of a card settles with a spring of response 0.2.
+constexpr MotionToken cardHover{MotionToken::Kind::spring, 0.2};
+
+} // namespace
+
 void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color)
 {
     QPainterPath path;
@@ -23,20 +33,10 @@ void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QCol
     painter.fillPath(path, color);
 }
 
-int lineHeight(const FontToken& token)
-{
-    return QFontMetrics(token.font()).height();
-}
-
 bool isActivationKey(const QKeyEvent* event)
 {
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
-
-// The hover of a card settles with a spring of response 0.2.
-constexpr MotionToken cardHover{MotionToken::Kind::spring, 0.2};
-
-} // namespace
 
 void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius, const QWidget* widget)
 {

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 
+class QKeyEvent;
 class QPainter;
 class MotionValue;
 class StaggeredEntry;
@@ -90,5 +91,9 @@ private:
     StaggeredEntry* m_entry;
 };
 
-// The rounded pill shape of a focused control: a 2-point accent ring just inside `rect`.
+// The focus of a painted control: a 2-point accent ring just inside `rect`.
 void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius, const QWidget* widget);
+// Fills a rounded rectangle.
+void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color);
+// Return or Enter: the keys that press a focused painted control, as Space does.
+bool isActivationKey(const QKeyEvent* event);

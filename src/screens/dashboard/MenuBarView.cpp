@@ -22,18 +22,6 @@
 
 namespace {
 
-void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    painter.fillPath(path, color);
-}
-
-bool isActivationKey(const QKeyEvent* event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
 NamingStyle styleOf(const AppContext& context)
 {
     return context.settings ? context.settings->namingStyle() : NamingStyle::vimbo;

@@ -93,7 +93,7 @@ protected:
     }
     void keyPressEvent(QKeyEvent* event) override
     {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        if (isActivationKey(event))
             animateClick();
         else
             QAbstractButton::keyPressEvent(event);

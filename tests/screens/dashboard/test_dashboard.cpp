@@ -1,4 +1,5 @@
 #include "support/GitFixture.h"
+#include "ScreenTesting.h"
 #include "support/TestEnv.h"
 
 #include "design/AppContext.h"
@@ -105,16 +106,8 @@ QStringList names(const QList<RecentProjectRow*>& rows)
 class DashboardTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestEnv::isolateProcess();
-        Motion::setReduceMotionOverride(true);
-    }
-    // Any warning fails the test, except the offscreen platform's note that it keeps no window size hints.
-    void init()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
-    }
+    void initTestCase() { ScreenTesting::prepareProcess(); }
+    void init() { ScreenTesting::failOnWarnings(); }
 
     // First run: greeting, the getting-started card and two cards; nothing below them; the tour opens at once.
     void firstRun()

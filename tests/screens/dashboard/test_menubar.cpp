@@ -1,4 +1,5 @@
 #include "support/GitFixture.h"
+#include "ScreenTesting.h"
 #include "support/TestEnv.h"
 
 #include "design/AppContext.h"
@@ -84,16 +85,8 @@ QStringList names(const MenuBarView& view)
 class MenuBarTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestEnv::isolateProcess();
-        Motion::setReduceMotionOverride(true);
-    }
-    // Any warning fails the test, except the offscreen platform's note that it keeps no window size hints.
-    void init()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
-    }
+    void initTestCase() { ScreenTesting::prepareProcess(); }
+    void init() { ScreenTesting::failOnWarnings(); }
 
     // No projects: no pill, no search, the empty state and the action rows (three without an update check).
     void empty()

@@ -1,3 +1,4 @@
+#include "ScreenTesting.h"
 #include "support/TestEnv.h"
 
 #include "design/Buttons.h"
@@ -25,16 +26,8 @@ QString shownTitle(const WelcomeSheet& sheet)
 class WelcomeTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestEnv::isolateProcess();
-        Motion::setReduceMotionOverride(true);
-    }
-    // Any warning fails the test, except the offscreen platform's note that it keeps no window size hints.
-    void init()
-    {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
-    }
+    void initTestCase() { ScreenTesting::prepareProcess(); }
+    void init() { ScreenTesting::failOnWarnings(); }
 
     // Paging: the logo, Back only after the first page, the counter, the dots, "Get started" on the last page.
     void paging()
