@@ -4,6 +4,7 @@
 #include "screens/dashboard/GlossaryView.h"
 #include "screens/project/ProjectView.h"
 #include "screens/project/TimelineView.h"
+#include "screens/settings/SettingsView.h"
 #include "sheets/branches/VersionTagPopover.h"
 
 namespace Destinations {
@@ -18,9 +19,9 @@ QWidget* glossary(const AppContext&)
     return new GlossaryView();
 }
 
-QWidget* settings(const AppContext&)
+QWidget* settings(const AppContext& context)
 {
-    return nullptr;
+    return new SettingsView(context);
 }
 
 QWidget* project(AppContext& context, const Project& project)
