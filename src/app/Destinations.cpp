@@ -2,6 +2,7 @@
 
 #include "screens/dashboard/DashboardView.h"
 #include "screens/dashboard/GlossaryView.h"
+#include "screens/dashboard/WelcomeSheet.h"
 #include "screens/project/ProjectView.h"
 #include "screens/project/TimelineView.h"
 #include "screens/settings/SettingsView.h"
@@ -21,6 +22,10 @@ QWidget* glossary(const AppContext&)
 
 QWidget* settings(const AppContext& context)
 {
+    // "Take a tour" replays the welcome tour.
+    SettingsView::welcomeTourFactory() = [](const AppContext& shared, QWidget* parent) -> QDialog* {
+        return new WelcomeSheet(shared.settings, parent);
+    };
     return new SettingsView(context);
 }
 

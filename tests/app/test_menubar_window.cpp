@@ -10,6 +10,8 @@
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
 #include "screens/dashboard/MenuBarView.h"
+#include "screens/dashboard/WelcomeSheet.h"
+#include "screens/settings/SettingsView.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
@@ -162,6 +164,15 @@ private Q_SLOTS:
         QTest::mouseClick(panel->findChild<QAbstractButton*>(QStringLiteral("menuBarSettings")), Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowExposed(s.window()));
         QCOMPARE(s.context().navigation->currentDestination(), NavigationDestination::settings());
+
+        // The settings screen replays the welcome tour from its first page.
+        auto* settings = qobject_cast<SettingsView*>(s.content()->destinationView());
+        QVERIFY(settings != nullptr);
+        settings->showWelcomeTour();
+        auto* tour = qobject_cast<WelcomeSheet*>(settings->welcomeTour());
+        QVERIFY(tour != nullptr);
+        QCOMPARE(tour->currentPage(), 0);
+        tour->reject();
     }
 };
 
