@@ -14,12 +14,15 @@
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "screens/dashboard/MenuBarView.h"
 #include "services/FeedbackMail.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -62,6 +65,7 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
 
 AppShell::~AppShell()
 {
+    delete m_menuBar;
     delete m_tray;
     delete m_trayMenu;
     delete m_window;
@@ -188,7 +192,59 @@ void AppShell::buildTray()
     addAction(m_trayMenu, QStringLiteral("trayQuit"), QStringLiteral("Quit"), {}, [this] { requestQuit(); });
     m_tray->setContextMenu(m_trayMenu);
     updateTrayIcon();
+
+    // A click on the icon opens the project list; it closes once it loses focus.
+    MenuBarView::Actions actions;
+    actions.showMainWindow = [this] {
+        if (!m_menuBar.isNull())
+            m_menuBar->hide();
+        showMainWindow();
+    };
+    actions.checkForUpdates = [this] {
+        if (!m_menuBar.isNull())
+            m_menuBar->hide();
+        checkForUpdates();
+    };
+    actions.quit = [this] {
+        if (!m_menuBar.isNull())
+            m_menuBar->hide();
+        requestQuit();
+    };
+    m_menuBar = new MenuBarView(m_context, std::move(actions));
+    m_menuBar->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    m_menuBar->setWindowTitle(QStringLiteral("VimboKelve projects"));
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            showMenuBarWindow(QCursor::pos());
+    });
     m_tray->show();
+}
+
+MenuBarView* AppShell::menuBarWindow() const
+{
+    return m_menuBar;
+}
+
+void AppShell::showMenuBarWindow(const QPoint& pointer)
+{
+    if (m_menuBar.isNull())
+        return;
+    m_menuBar->adjustSize();
+    const QSize size = m_menuBar->sizeHint().expandedTo(m_menuBar->size());
+    QRect area = QRect(pointer, QSize(1, 1));
+    if (const QScreen* screen = QGuiApplication::screenAt(pointer))
+        area = screen->availableGeometry();
+    // Below and right of the pointer where there is room, else above or to the left of it.
+    int x = pointer.x() - size.width() / 2;
+    int y = pointer.y() + 4;
+    if (y + size.height() > area.bottom())
+        y = pointer.y() - 4 - size.height();
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - size.width()));
+    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - size.height()));
+    m_menuBar->move(x, y);
+    m_menuBar->show();
+    m_menuBar->raise();
+    m_menuBar->activateWindow();
 }
 
 void AppShell::updateTrayIcon()

@@ -7,6 +7,7 @@
 #include <chrono>
 
 class MainWindow;
+class MenuBarView;
 class QAction;
 class QMenu;
 class QSessionManager;
@@ -30,6 +31,10 @@ public:
     QString trayIconName() const { return m_trayIconName; }
     static QString trayIconName(bool hasUnsavedFiles);
     static QIcon icon(const QString& name);
+    // The window the tray icon opens; nothing where the desktop has no tray.
+    MenuBarView* menuBarWindow() const;
+    // Opens the tray's window beside `pointer` (global), kept on that screen.
+    void showMenuBarWindow(const QPoint& pointer);
 
     // Shows the main window and brings it to the front.
     void showMainWindow();
@@ -78,6 +83,7 @@ private:
     QPointer<MainWindow> m_window;
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
+    QPointer<MenuBarView> m_menuBar;
     QString m_trayIconName;
     // Set when the window is first shown; until then quitting never asks.
     QPointer<MenuBarPoller> m_quitPoller;

@@ -1,6 +1,7 @@
 #include "app/ContentView.h"
 
 #include "app/Destinations.h"
+#include "app/LinkRouter.h"
 #include "app/SidebarView.h"
 #include "design/GitHints.h"
 #include "design/Motion.h"
@@ -231,9 +232,13 @@ void ContentView::handleNavigateToProject(const QVariantMap& details)
     if (action.typeId() != QMetaType::QString)
         return;
     QVariantMap request{{AppEvents::sheet, action.toString()}, {AppEvents::projectId, id}};
+    // A message may only pre-fill: the text is cut and cleaned like a link's, and dropped when nothing is left.
     const QVariant prefill = details.value(AppEvents::prefillMessage);
-    if (prefill.typeId() == QMetaType::QString)
-        request.insert(AppEvents::prefillMessage, prefill.toString());
+    if (prefill.typeId() == QMetaType::QString) {
+        const QString cleaned = LinkRouter::cleanMessage(prefill.toString());
+        if (!cleaned.isEmpty())
+            request.insert(AppEvents::prefillMessage, cleaned);
+    }
     // The request is posted whatever happens to this window meanwhile.
     QPointer<AppEvents> events = m_context.events;
     QTimer::singleShot(m_openSheetDelay, events, [events, request] {

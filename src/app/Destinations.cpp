@@ -1,5 +1,8 @@
 #include "app/Destinations.h"
 
+#include "screens/dashboard/DashboardView.h"
+#include "screens/dashboard/GlossaryView.h"
+#include "screens/dashboard/WelcomeSheet.h"
 #include "screens/project/ProjectView.h"
 #include "screens/project/TimelineView.h"
 #include "screens/settings/SettingsView.h"
@@ -7,18 +10,22 @@
 
 namespace Destinations {
 
-QWidget* dashboard(const AppContext&)
+QWidget* dashboard(const AppContext& context)
 {
-    return nullptr;
+    return new DashboardView(context);
 }
 
 QWidget* glossary(const AppContext&)
 {
-    return nullptr;
+    return new GlossaryView();
 }
 
 QWidget* settings(const AppContext& context)
 {
+    // "Take a tour" replays the welcome tour.
+    SettingsView::welcomeTourFactory() = [](const AppContext& shared, QWidget* parent) -> QDialog* {
+        return new WelcomeSheet(shared.settings, parent);
+    };
     return new SettingsView(context);
 }
 

@@ -21,7 +21,7 @@ struct LinkRequest {
 namespace LinkRouter {
 
 inline constexpr const char* scheme = "vimbokelve";
-inline constexpr int maxMessageLength = 4000;
+inline constexpr int maxMessageLength = 500;
 
 // Whether the link is of the application's scheme (letter case ignored); any other link is left alone entirely.
 bool isOwnLink(const QString& link);
@@ -30,7 +30,7 @@ bool isOwnLink(const QString& link);
 // is not registered. `projects` in list order: the first whose name matches, ignoring case, wins.
 std::optional<LinkRequest> route(const QString& link, const QList<Project>& projects);
 
-// The message as it may reach a snapshot description: control characters removed, at most 4,000 characters.
+// The message as it may reach a snapshot description: control characters removed, at most 500 characters.
 QString cleanMessage(const QString& message);
 
 } // namespace LinkRouter

@@ -606,10 +606,30 @@ QCoro::Task<Project> ProjectStore::registerFolder(QString folder)
     co_return working;
 }
 
+std::optional<QString> ProjectStore::folderProblem(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QString name = info.fileName().isEmpty() ? folder : info.fileName();
+    if (!info.exists())
+        return QStringLiteral("The folder “%1” doesn’t exist. Choose another folder.").arg(name);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+        return QStringLiteral("VimboKelve can’t read the folder “%1”. Check that you can open it, then try again.")
+            .arg(name);
+    return std::nullopt;
+}
+
 QCoro::Task<std::optional<Project>> ProjectStore::createNewProject(QString chosen)
 {
     QPointer<ProjectStore> self(this);
     const QString folder = cleanFolder(chosen);
+    if (const std::optional<QString> problem = folderProblem(folder)) {
+        Q_EMIT folderRefused(*problem);
+        co_return std::nullopt;
+    }
+    if (const auto registered = firstWithPath(folder)) {
+        Q_EMIT folderRefused(QStringLiteral("“%1” is already one of your projects.").arg(registered->name));
+        co_return std::nullopt;
+    }
     if (!GitService::isRepository(folder))
         co_await initialiseRepository(folder);
     if (!self)
@@ -625,6 +645,10 @@ QCoro::Task<QList<Project>> ProjectStore::openExistingProjects(QStringList chose
         if (!self)
             co_return result;
         const QString folder = cleanFolder(choice);
+        if (const std::optional<QString> problem = folderProblem(folder)) {
+            Q_EMIT folderRefused(*problem);
+            continue;
+        }
         if (const auto registered = firstWithPath(folder)) {
             if (GitService::isRepository(folder)) {
                 result << *registered;

@@ -69,11 +69,16 @@ public:
 
     // The interface asks for the folders and hands them here. Each task stops, with what it has, once the store
     // is gone.
-    // Makes `folder` a project (git set up where needed); nothing when the store went away meanwhile.
+    // Makes `folder` a project (git set up where needed); nothing when the store went away meanwhile, or when
+    // the folder is refused (missing, unreadable or already a project: `folderRefused` says why).
     QCoro::Task<std::optional<Project>> createNewProject(QString folder);
     // Adds each folder: a registered one as it is, a folder of repositories as a group, any other as one
-    // project. The projects in the order handled.
+    // project; a missing or unreadable folder is left out (`folderRefused` says why). The projects in the order
+    // handled.
     QCoro::Task<QList<Project>> openExistingProjects(QStringList folders);
+    // Why `folder` cannot become a project: it does not exist, is not a folder or cannot be read. Nothing when
+    // it can.
+    static std::optional<QString> folderProblem(const QString& folder);
     // Adds one repository folder found inside a chosen folder (an empty project when the store went away).
     QCoro::Task<Project> importProject(QString folder);
 
@@ -82,6 +87,8 @@ Q_SIGNALS:
     void groupsChanged();
     void activeProjectIdChanged();
     void loadErrorChanged();
+    // A chosen folder was not added; `sentence` says why.
+    void folderRefused(const QString& sentence);
 
 private:
     int indexOf(const QUuid& id) const;

@@ -122,12 +122,12 @@ private Q_SLOTS:
             << "vimbokelve://kelve/Alpha?message=%0A%0D%00" << std::optional(kelve(alphaId));
         QTest::newRow("kelve, message looking like an option stays text")
             << "vimbokelve://kelve/Alpha?message=--amend+-m+x" << std::optional(kelve(alphaId, "--amend -m x"));
-        QTest::newRow("kelve, long message cut to 4,000 characters")
+        QTest::newRow("kelve, long message cut to 500 characters")
             << "vimbokelve://kelve/Alpha?message=" + QString(5000, QLatin1Char('a'))
-            << std::optional(kelve(alphaId, QString(4000, QLatin1Char('a'))));
+            << std::optional(kelve(alphaId, QString(500, QLatin1Char('a'))));
         QTest::newRow("kelve, cut never splits a character")
-            << "vimbokelve://kelve/Alpha?message=" + QString(3999, QLatin1Char('a')) + "%F0%9F%98%80"
-            << std::optional(kelve(alphaId, QString(3999, QLatin1Char('a'))));
+            << "vimbokelve://kelve/Alpha?message=" + QString(499, QLatin1Char('a')) + "%F0%9F%98%80"
+            << std::optional(kelve(alphaId, QString(499, QLatin1Char('a'))));
         QTest::newRow("kelve, missing project") << "vimbokelve://kelve/Gamma?message=hi" << none;
     }
 

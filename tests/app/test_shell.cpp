@@ -103,7 +103,14 @@ class ShellTest : public QObject {
     };
 
 private Q_SLOTS:
-    void initTestCase() { TestEnv::isolateProcess(); }
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        // Past the first run: the welcome tour would take the focus from the window.
+        AppSettings settings;
+        settings.setHasSeenOnboarding(true);
+        settings.save();
+    }
 
     void windowAndMenus()
     {

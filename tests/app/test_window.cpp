@@ -3,6 +3,7 @@
 #include "design/AppContext.h"
 #include "monitoring/MenuBarPoller.h"
 #include "platform/UpdateChecker.h"
+#include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
@@ -69,6 +70,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         TestEnv::isolateProcess();
+        // Past the first run: the welcome tour would take the focus from the window.
+        AppSettings settings;
+        settings.setHasSeenOnboarding(true);
+        settings.save();
         QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "the test environment's tray is not on the bus");
     }
 

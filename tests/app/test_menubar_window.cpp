@@ -1,0 +1,193 @@
+#include "app/AppShell.h"
+#include "app/ContentView.h"
+#include "app/MainWindow.h"
+#include "design/AppContext.h"
+#include "design/Motion.h"
+#include "monitoring/MenuBarPoller.h"
+#include "platform/UpdateChecker.h"
+#include "projects/AppEvents.h"
+#include "projects/AppSettings.h"
+#include "projects/NavigationState.h"
+#include "projects/ProjectStore.h"
+#include "screens/dashboard/MenuBarView.h"
+#include "screens/dashboard/WelcomeSheet.h"
+#include "screens/settings/SettingsView.h"
+#include "sheets/snapshot/KelveItSheet.h"
+#include "support/GitFixture.h"
+#include "support/TestEnv.h"
+
+#include <QSystemTrayIcon>
+#include <QtTest>
+#include <cstdio>
+#include <qcoro/qcorotask.h>
+
+// The tray's project window with the real shell, on the test environment's X display and tray.
+namespace {
+
+QString activeWindow()
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    return QString::fromUtf8(TestEnv::runProcess(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, {}, {}, env).out)
+        .trimmed();
+}
+
+KelveItSheet* openKelveSheet(MainWindow* window)
+{
+    for (KelveItSheet* sheet : window->findChildren<KelveItSheet*>()) {
+        if (sheet->isVisible())
+            return sheet;
+    }
+    return nullptr;
+}
+
+struct Shell {
+    GitFixture repo;
+    AppObjects objects;
+    Project project;
+    UpdateChecker updates{QUrl(), QStringLiteral("1.0")};
+    std::unique_ptr<AppShell> shell;
+
+    Shell()
+    {
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
+        project.id = QUuid::createUuid();
+        project.name = QStringLiteral("Site");
+        project.path = repo.path();
+        project.createdAt = QDateTime::currentDateTimeUtc();
+        context().settings->setHasSeenOnboarding(true);
+        context().projectStore->setProjects({project});
+        shell = std::make_unique<AppShell>(context(), &updates);
+        QCoro::waitFor(context().menuBarPoller->poll(context().projectStore->projects(), context().settings,
+                                                     context().reminderService));
+    }
+    ~Shell()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+                dialog->reject();
+        }
+        shell.reset();
+    }
+    AppContext& context() { return objects.context(); }
+    MainWindow* window() { return shell->mainWindow(); }
+    ContentView* content() { return static_cast<ContentView*>(window()->centralWidget()); }
+    MenuBarView* openPanel()
+    {
+        Q_EMIT shell->trayIcon()->activated(QSystemTrayIcon::Trigger);
+        MenuBarView* panel = shell->menuBarWindow();
+        if (panel == nullptr || !QTest::qWaitForWindowExposed(panel))
+            return nullptr;
+        return panel;
+    }
+};
+
+} // namespace
+
+class MenuBarWindowTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        Motion::setReduceMotionOverride(true);
+        QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "the test environment's tray is not on the bus");
+    }
+
+    // A click on the tray icon opens the frameless window near the pointer, on the screen.
+    void trayOpensTheWindow()
+    {
+        Shell s;
+        QCursor::setPos(QPoint(1900, 5));
+        MenuBarView* panel = s.openPanel();
+        QVERIFY(panel != nullptr);
+        QVERIFY(panel->windowFlags().testFlag(Qt::Popup));
+        QCOMPARE(panel->width(), 280);
+        const QRect screen = panel->screen()->availableGeometry();
+        QVERIFY(screen.contains(panel->frameGeometry()));
+        QCOMPARE(panel->rows().size(), 1);
+        QCOMPARE(panel->rows().first()->statusText(), QStringLiteral("1 file changed"));
+    }
+
+    // The kelve button of a row, with the main window closed: the window opens in front, shows the project and
+    // opens the kelve-it sheet, which saves nothing by itself.
+    void kelveButtonOpensTheSheet()
+    {
+        Shell s;
+        QVERIFY(!s.window()->isVisible());
+        const QString head = s.repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+        MenuBarView* panel = s.openPanel();
+        QVERIFY(panel != nullptr);
+        QTest::mouseClick(panel->rows().first()->kelveButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(s.window()));
+        QTRY_VERIFY(!panel->isVisible());
+        QCOMPARE(s.context().navigation->currentDestination(), NavigationDestination::project(s.project.id));
+        QTRY_COMPARE(activeWindow().isEmpty(), false);
+        KelveItSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = openKelveSheet(s.window())) != nullptr);
+        QTRY_VERIFY(sheet->isOpeningDone());
+        QVERIFY(!sheet->isCountdownRunning());
+        QCOMPARE(s.repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), head);
+    }
+
+    // A message may only pre-fill: the text arrives cut to 500 characters without control characters.
+    void prefillIsCleaned()
+    {
+        Shell s;
+        s.shell->showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(s.window()));
+        const QString head = s.repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+        const QString message = QStringLiteral("Fix\u001b[31m menu\n") + QString(600, QLatin1Char('x'));
+        Q_EMIT s.context().events->navigateToProject({{AppEvents::projectId, QVariant::fromValue(s.project.id)},
+                                                      {AppEvents::action, QStringLiteral("kelveIt")},
+                                                      {AppEvents::prefillMessage, message}});
+        KelveItSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = openKelveSheet(s.window())) != nullptr);
+        QTRY_VERIFY(sheet->isOpeningDone());
+        QCOMPARE(sheet->message(), (QStringLiteral("Fix[31m menu") + QString(600, QLatin1Char('x'))).left(500));
+        QCOMPARE(s.repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), head);
+    }
+
+    // A project id given as text navigates nowhere; the "Settings" row opens the settings in the main window.
+    void typedUserInfo()
+    {
+        Shell s;
+        Q_EMIT s.context().events->navigateToProject({{AppEvents::projectId, s.project.id.toString()},
+                                                      {AppEvents::action, QStringLiteral("kelveIt")}});
+        // The request is turned down at once: nothing is waiting to open a sheet.
+        QCOMPARE(s.context().navigation->currentDestination(), NavigationDestination::dashboard());
+        QVERIFY(openKelveSheet(s.window()) == nullptr);
+
+        MenuBarView* panel = s.openPanel();
+        QVERIFY(panel != nullptr);
+        QTest::mouseClick(panel->findChild<QAbstractButton*>(QStringLiteral("menuBarSettings")), Qt::LeftButton);
+        QVERIFY(QTest::qWaitForWindowExposed(s.window()));
+        QCOMPARE(s.context().navigation->currentDestination(), NavigationDestination::settings());
+
+        // The settings screen replays the welcome tour from its first page.
+        auto* settings = qobject_cast<SettingsView*>(s.content()->destinationView());
+        QVERIFY(settings != nullptr);
+        settings->showWelcomeTour();
+        auto* tour = qobject_cast<WelcomeSheet*>(settings->welcomeTour());
+        QVERIFY(tour != nullptr);
+        QCOMPARE(tour->currentPage(), 0);
+        tour->reject();
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    const QByteArray display = qgetenv("VK_X_DISPLAY");
+    if (display.isEmpty()) {
+        std::fprintf(stderr, "VK_X_DISPLAY is not set: the test environment's X display is not running\n");
+        return 1;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", display);
+    QApplication app(argc, argv);
+    MenuBarWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_menubar_window.moc"
