@@ -25,12 +25,20 @@ FileChangeType changeTypeOf(QChar x, QChar y)
     return FileChangeType::Modified;
 }
 
+// DD, AU, UD, UA, DU, AA, UU: both sides changed the path and the conflict is not sorted out.
+bool isUnmerged(QChar x, QChar y)
+{
+    return x == u'U' || y == u'U' || (x == y && (x == u'A' || x == u'D'));
+}
+
 struct StatusBuilder {
     RepoStatus status;
     QSet<QStringView> taken;
 
     void add(QChar x, QChar y, QStringView path)
     {
+        if (isUnmerged(x, y))
+            status.hasUnmergedPaths = true;
         if (isMetadataPath(path) || taken.contains(path))
             return;
         taken.insert(path);
@@ -133,7 +141,8 @@ QCoro::Task<RepoStatus> status(QString folder)
 {
     // File names keep their bytes, so each leads back to its own file.
     const QByteArray output = co_await runGitBytes(
-        readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")}),
+        readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z"),
+                                QStringLiteral("--untracked-files=all")}),
         folder);
     co_return parsePorcelainStatus(PathBytes::decode(output));
 }

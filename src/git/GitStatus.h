@@ -17,7 +17,8 @@ struct BranchTip {
 // Arguments every frequently repeated read-only query starts with: no optional index lock, no fsmonitor program.
 QStringList readOnlyQueryArguments(const QStringList& arguments);
 
-// Uncommitted changes of the working tree, as `git status --porcelain -z` lists them.
+// Uncommitted changes of the working tree, as `git status --porcelain -z` lists them; every untracked file on
+// its own line, also inside a new folder.
 QCoro::Task<RepoStatus> status(QString folder);
 
 // Parses porcelain v1 status text. NUL-separated output (-z) gives raw paths; line output is read as git's
