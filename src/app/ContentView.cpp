@@ -9,7 +9,6 @@
 #include "projects/AppEvents.h"
 #include "projects/ProjectStore.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -73,6 +72,37 @@ private:
     bool m_dragging = false;
 };
 
+// Covers the view coming in with the background colour at `1 - opacity`: the view fades in over the background
+// without a graphics effect, which would clash with the effects of the controls inside it.
+class FadeVeil : public QWidget {
+public:
+    explicit FadeVeil(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("fadeVeil"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+    void setCover(qreal cover)
+    {
+        m_cover = cover;
+        setVisible(cover > 0);
+        raise();
+        update();
+    }
+    qreal cover() const { return m_cover; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setOpacity(m_cover);
+        p.fillRect(rect(), Palette::background.in(this));
+    }
+
+private:
+    qreal m_cover = 0;
+};
+
 // The detail area: shows one view over its whole size, clipped; a new view comes in with the content
 // transition.
 class DetailPane : public QWidget {
@@ -80,6 +110,7 @@ public:
     explicit DetailPane(QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("detailPane"));
+        m_veil = new FadeVeil(this);
         m_offset = new MotionValue(0, [this] { place(); }, this);
         m_opacity = new MotionValue(1, [this] { fade(); }, this);
     }
@@ -91,24 +122,24 @@ public:
             m_view->deleteLater();
         }
         m_view = view;
-        if (view == nullptr)
+        if (view == nullptr) {
+            m_veil->setCover(0);
             return;
+        }
         view->setParent(this);
         const TransitionPair transition = Transitions::content(Motion::reduceMotion());
         if (Motion::reduceMotion()) {
             m_offset->jumpTo(0);
             m_opacity->jumpTo(1);
         } else {
-            m_effect = new QGraphicsOpacityEffect(view);
-            view->setGraphicsEffect(m_effect);
             m_offset->jumpTo(transition.insertion.offsetY);
             m_opacity->jumpTo(transition.insertion.opacity);
             m_offset->animateTo(0, Motion::screen);
             m_opacity->animateTo(1, Motion::screen);
         }
         place();
-        fade();
         view->show();
+        fade();
     }
 
 protected:
@@ -117,21 +148,14 @@ protected:
 private:
     void place()
     {
+        m_veil->setGeometry(rect());
         if (!m_view.isNull())
             m_view->setGeometry(rect().translated(0, qRound(m_offset->value())));
     }
-    void fade()
-    {
-        if (m_effect.isNull())
-            return;
-        m_effect->setOpacity(m_opacity->value());
-        // Once in, the view draws without the effect.
-        if (!m_opacity->isAnimating() && m_opacity->value() >= 1 && !m_view.isNull())
-            m_view->setGraphicsEffect(nullptr);
-    }
+    void fade() { m_veil->setCover(m_view.isNull() ? 0 : 1 - m_opacity->value()); }
 
     QPointer<QWidget> m_view;
-    QPointer<QGraphicsOpacityEffect> m_effect;
+    FadeVeil* m_veil;
     MotionValue* m_offset;
     MotionValue* m_opacity;
 };

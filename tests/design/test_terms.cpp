@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "DesignTestSupport.h"
 
 #include "design/GitHints.h"
@@ -336,5 +337,5 @@ void TermsTest::statusPills()
     QVERIFY(statusPillColor(StatusPillVariant::experimenting) == Palette::ideaHover);
 }
 
-QTEST_MAIN(TermsTest)
+VK_WIDGET_TEST_MAIN(TermsTest)
 #include "test_terms.moc"

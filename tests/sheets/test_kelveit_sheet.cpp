@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
 #include "design/GitHints.h"
 #include "design/Motion.h"
@@ -359,6 +360,36 @@ private Q_SLOTS:
         delete sheet;
     }
 
+    // A new folder is listed file by file; a file left out is struck through and not counted, and the count is
+    // what the snapshot holds.
+    void listAndCountAreWhatIsSaved()
+    {
+        Bench bench(m_ai);
+        bench.repo.write(QStringLiteral("README.md"), "changed\n");
+        for (const char* name : {"css/site.css", "css/print.css", "css/keys/id.pem"})
+            bench.repo.write(QLatin1String(name), "n\n");
+        auto sheet = bench.open(QStringLiteral("Styles"));
+
+        QCOMPARE(rowPaths(sheet), (QStringList{"README.md", "css/keys/id.pem", "css/print.css", "css/site.css"}));
+        auto* count = child<QLabel>(sheet, "fileCount");
+        QCOMPARE(count->text(), QStringLiteral("4 files will be kelved"));
+
+        sheet->skipFile(QStringLiteral("css/keys/id.pem"));
+        QCOMPARE(count->text(), QStringLiteral("3 files will be kelved"));
+        for (QWidget* row : sheet->findChildren<QWidget*>(QStringLiteral("fileRow")))
+            QCOMPARE(child<QLabel>(row, "path")->font().strikeOut(), row->property("path") == "css/keys/id.pem");
+        sheet->skipFile(QStringLiteral("css/print.css"));
+        sheet->skipFile(QStringLiteral("css/site.css"));
+        QCOMPARE(count->text(), QStringLiteral("1 file will be kelved"));
+        sheet->includeFile(QStringLiteral("css/site.css"));
+
+        sheet->kelve();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        QCOMPARE(bench.repo.git({"show", "--name-only", "--format=", "HEAD"}).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"README.md", "css/site.css"}));
+        delete sheet;
+    }
+
     // "Always ignore": an anchored line for a file's own name, the file committed away; a failed step keeps it
     // skipped.
     void alwaysIgnore()
@@ -614,5 +645,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(KelveItSheetTest)
+VK_WIDGET_TEST_MAIN(KelveItSheetTest)
 #include "test_kelveit_sheet.moc"
