@@ -4,8 +4,10 @@
 #include "design/Motion.h"
 #include "git/GitSuggestions.h"
 #include "monitoring/FolderWatcher.h"
+#include "monitoring/WatcherPause.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
+#include "projects/FolderMetadataFile.h"
 #include "projects/ProjectStore.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "SheetTestSupport.h"
@@ -64,6 +66,11 @@ struct Bench {
     {
         for (const auto& sheet : sheets)
             delete sheet.data();
+        // The work a snapshot starts in the background ends before its repository goes.
+        [] {
+            QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, 20000);
+        }();
         context.folderWatcher->stopWatching();
     }
     QList<QPointer<KelveItSheet>> sheets; // closed before the shared objects go
