@@ -2,6 +2,7 @@
 
 #include "screens/project/ProjectView.h"
 #include "screens/project/TimelineView.h"
+#include "screens/settings/SettingsView.h"
 #include "sheets/branches/VersionTagPopover.h"
 
 namespace Destinations {
@@ -16,9 +17,9 @@ QWidget* glossary(const AppContext&)
     return nullptr;
 }
 
-QWidget* settings(const AppContext&)
+QWidget* settings(const AppContext& context)
 {
-    return nullptr;
+    return new SettingsView(context);
 }
 
 QWidget* project(AppContext& context, const Project& project)
