@@ -71,6 +71,7 @@ struct Bench {
             QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
             QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, 20000);
         }();
+        QCoro::waitFor(context.folderWatcher->pauseAndWait());
         context.folderWatcher->stopWatching();
     }
     QList<QPointer<KelveItSheet>> sheets; // closed before the shared objects go
