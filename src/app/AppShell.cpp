@@ -6,6 +6,7 @@
 #include "app/QuitConfirmation.h"
 #include "app/UpdatePrompt.h"
 #include "design/ApplyAppearance.h"
+#include "monitoring/FolderWatcher.h"
 #include "monitoring/KelveReminderService.h"
 #include "monitoring/MenuBarPoller.h"
 #include "platform/Endpoints.h"
@@ -13,6 +14,7 @@
 #include "platform/UserNotifications.h"
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
+#include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
 #include "screens/dashboard/MenuBarView.h"
 #include "services/FeedbackMail.h"
@@ -38,6 +40,13 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
     m_window->setCentralWidget(new ContentView(m_context, m_window));
     buildMenus();
     buildTray();
+    // The project actions act only on a shown project that has something for them.
+    connect(m_context.navigation, &NavigationState::currentDestinationChanged, this, &AppShell::updateMenuStates);
+    connect(m_context.folderWatcher, &FolderWatcher::currentStatusChanged, this, &AppShell::updateMenuStates);
+    connect(m_context.folderWatcher, &FolderWatcher::watchedURLChanged, this, &AppShell::updateMenuStates);
+    for (auto signal : {&AppSettings::githubTokenChanged, &AppSettings::githubUsernameChanged})
+        connect(m_context.settings, signal, this, &AppShell::updateMenuStates);
+    updateMenuStates();
 
     // With a tray the window only hides and the process lives on; without one, closing it is quitting.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -106,6 +115,17 @@ QAction* AppShell::addAction(QMenu* menu, const QString& objectName, const QStri
 QAction* AppShell::action(const QString& objectName) const
 {
     return m_window->menuBar()->findChild<QAction*>(objectName);
+}
+
+void AppShell::updateMenuStates()
+{
+    const bool onProject = m_context.navigation->currentDestination().kind == NavigationDestination::Kind::project
+        && m_context.folderWatcher->watchedURL().has_value();
+    const bool hasChanges = onProject && !m_context.folderWatcher->currentStatus().changedFiles.isEmpty();
+    action(QStringLiteral("kelveIt"))->setEnabled(hasChanges);
+    action(QStringLiteral("whatChanged"))->setEnabled(hasChanges);
+    action(QStringLiteral("backup"))->setEnabled(onProject && m_context.settings->isGitHubConnected());
+    action(QStringLiteral("search"))->setEnabled(onProject);
 }
 
 void AppShell::forwardToFocus(const char* slot)

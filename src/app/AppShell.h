@@ -73,6 +73,7 @@ private:
     void startServices();
     void remindersEnabledChanged();
     void updateTrayIcon();
+    void updateMenuStates();
     void commitDataRequested(QSessionManager& manager);
     QAction* addAction(QMenu* menu, const QString& objectName, const QString& text, const QKeySequence& shortcut,
                        std::function<void()> trigger);

@@ -73,34 +73,35 @@ private:
     bool m_dragging = false;
 };
 
-// Lies over a view coming in and covers it with the window's background, less each frame: the view fades in
-// while drawing itself as usual, never through a copy of the whole screen.
-class FadeCover : public QWidget {
+// Covers the view coming in with the background colour at `1 - opacity`: the view fades in over the background
+// without a graphics effect, which would clash with the effects of the controls inside it.
+class FadeVeil : public QWidget {
 public:
-    explicit FadeCover(QWidget* parent) : QWidget(parent)
+    explicit FadeVeil(QWidget* parent) : QWidget(parent)
     {
+        setObjectName(QStringLiteral("fadeVeil"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         hide();
     }
-
-    // 0 shows the view as it is; 1 hides it under the background.
-    void setAmount(qreal amount)
+    void setCover(qreal cover)
     {
-        m_amount = qBound<qreal>(0, amount, 1);
-        setVisible(m_amount > 0);
+        m_cover = cover;
+        setVisible(cover > 0);
+        raise();
         update();
     }
+    qreal cover() const { return m_cover; }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        QColor color = Palette::background.in(this);
-        color.setAlphaF(float(color.alphaF() * m_amount));
-        QPainter(this).fillRect(rect(), color);
+        QPainter p(this);
+        p.setOpacity(m_cover);
+        p.fillRect(rect(), Palette::background.in(this));
     }
 
 private:
-    qreal m_amount = 0;
+    qreal m_cover = 0;
 };
 
 // The detail area: shows one view over its whole size, clipped; a new view comes in with the content
@@ -110,7 +111,7 @@ public:
     explicit DetailPane(QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("detailPane"));
-        m_cover = new FadeCover(this);
+        m_veil = new FadeVeil(this);
         m_offset = new MotionValue(0, [this] { place(); }, this);
         m_opacity = new MotionValue(1, [this] { fade(); }, this);
     }
@@ -122,8 +123,10 @@ public:
             m_view->deleteLater();
         }
         m_view = view;
-        if (view == nullptr)
+        if (view == nullptr) {
+            m_veil->setCover(0);
             return;
+        }
         view->setParent(this);
         const TransitionPair transition = Transitions::content(Motion::reduceMotion());
         if (Motion::reduceMotion()) {
@@ -136,9 +139,8 @@ public:
             m_opacity->animateTo(1, Motion::screen);
         }
         place();
-        fade();
         view->show();
-        m_cover->raise();
+        fade();
     }
 
 protected:
@@ -147,14 +149,14 @@ protected:
 private:
     void place()
     {
+        m_veil->setGeometry(rect());
         if (!m_view.isNull())
             m_view->setGeometry(rect().translated(0, qRound(m_offset->value())));
-        m_cover->setGeometry(rect());
     }
-    void fade() { m_cover->setAmount(m_view.isNull() ? 0 : 1 - m_opacity->value()); }
+    void fade() { m_veil->setCover(m_view.isNull() ? 0 : 1 - m_opacity->value()); }
 
     QPointer<QWidget> m_view;
-    FadeCover* m_cover;
+    FadeVeil* m_veil;
     MotionValue* m_offset;
     MotionValue* m_opacity;
 };

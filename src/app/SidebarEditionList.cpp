@@ -14,6 +14,16 @@
 
 namespace {
 constexpr QMargins rowInsets{8, 3, 8, 3};
+
+// The main line goes by its plain name unless the person described it.
+QString shownName(const Edition& edition)
+{
+    const bool mainLine = edition.branchName == QLatin1String("main") || edition.branchName == QLatin1String("master");
+    if (mainLine && edition.displayName == edition.branchName)
+        return QStringLiteral("Main version");
+    return edition.displayName;
+}
+
 constexpr int symbolFrame = 12;
 constexpr int symbolSize = 9;
 constexpr int spacing = 6;
@@ -22,7 +32,7 @@ constexpr int spacing = 6;
 EditionRow::EditionRow(const Edition& edition, QWidget* parent) : QAbstractButton(parent), m_edition(edition)
 {
     setObjectName(QStringLiteral("editionRow"));
-    setText(edition.displayName);
+    setText(shownName(edition));
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The pointer shows the hand only over an Edition one can switch to, and is given back on leaving.
@@ -77,7 +87,7 @@ void EditionRow::paintEvent(QPaintEvent*)
     p.setFont(font);
     p.setPen((current ? Palette::textPrimary : Palette::textTertiary).in(this));
     p.drawText(QRect(left, content.top(), width, content.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(font).elidedText(m_edition.displayName, Qt::ElideRight, width));
+               QFontMetrics(font).elidedText(text(), Qt::ElideRight, width));
 }
 
 SidebarEditionList::SidebarEditionList(FolderWatcher* watcher, const QString& folder, bool indented, QWidget* parent)

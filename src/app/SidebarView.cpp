@@ -6,6 +6,7 @@
 #include "app/SidebarRows.h"
 #include "design/FolderPanels.h"
 #include "design/Icons.h"
+#include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "git/GitSetup.h"
 #include "monitoring/FolderWatcher.h"
@@ -100,13 +101,7 @@ protected:
 
 QLabel* textLabel(const QString& text, const FontToken& font, const AdaptiveColor& colour, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font.font());
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, colour.in(parent));
-    label->setPalette(pal);
-    return label;
+    return new TokenLabel(text, colour, font, parent);
 }
 
 } // namespace
@@ -155,11 +150,10 @@ SidebarView::SidebarView(const AppContext& context, int sidebarWidth, QWidget* p
             &SidebarView::navigationChanged);
     connect(m_context.projectStore, &ProjectStore::projectsChanged, this, &SidebarView::rebuildList);
     connect(m_context.projectStore, &ProjectStore::groupsChanged, this, &SidebarView::rebuildList);
-    // The dot turns red when two hours pass, without waiting for any other change.
+    // The dot turns red when two hours pass and "Kelved … ago" moves on, without waiting for any other change.
     m_tick = new QTimer(this);
-    m_tick->setInterval(std::chrono::minutes(1));
+    m_tick->setSingleShot(true);
     connect(m_tick, &QTimer::timeout, this, &SidebarView::tick);
-    m_tick->start();
 
     rebuildList();
     navigationChanged();
@@ -296,6 +290,7 @@ void SidebarView::rebuildList()
             m_listLayout->addWidget(projectRow(project, false));
     }
     m_listLayout->addStretch(1);
+    scheduleTick();
 }
 
 QWidget* SidebarView::projectRow(const Project& project, bool indented)
@@ -415,6 +410,20 @@ void SidebarView::tick()
         item->setBroken(!folderExists(item->project().path));
         item->refresh();
     }
+    scheduleTick();
+}
+
+void SidebarView::scheduleTick()
+{
+    // At the latest after the longest pause, sooner when a row's "Kelved … ago" reads differently.
+    std::chrono::milliseconds wait = m_longestTick;
+    const QDateTime now = m_clock();
+    for (const QPointer<ProjectSidebarItem>& item : std::as_const(m_items)) {
+        if (!item.isNull() && item->project().lastKelvedAt)
+            wait = std::min(wait, ProjectDates::untilRelativeTextChanges(*item->project().lastKelvedAt, now)
+                                      + std::chrono::milliseconds(5));
+    }
+    m_tick->start(wait);
 }
 
 void SidebarView::setClock(ProjectSidebarItem::Clock clock, std::chrono::milliseconds tick)
@@ -424,8 +433,8 @@ void SidebarView::setClock(ProjectSidebarItem::Clock clock, std::chrono::millise
         if (!item.isNull())
             item->setClock(m_clock);
     }
-    m_tick->setInterval(tick);
-    m_tick->start();
+    m_longestTick = tick;
+    scheduleTick();
 }
 
 void SidebarView::select(const NavigationDestination& destination)

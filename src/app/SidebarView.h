@@ -132,6 +132,7 @@ private:
     void showGroupMenu(const QUuid& id, const QPoint& globalPos);
     void navigationChanged();
     void tick();
+    void scheduleTick();
     QList<ProjectGroup> sortedGroups() const;
     void leaveProjectIfShown(const QUuid& id);
     void present(class QMessageBox* alert, std::function<void(const QString&)> onButton, std::function<void()> onHidden);
@@ -155,6 +156,7 @@ private:
     QStringList m_entries;
     ProjectSidebarItem::Clock m_clock;
     class QTimer* m_tick = nullptr;
+    std::chrono::milliseconds m_longestTick = std::chrono::minutes(1);
 
     std::optional<Project> m_projectToRemove;
     std::optional<Project> m_brokenProject;

@@ -50,6 +50,8 @@ QString RepoStatus::fingerprint() const
     parts.reserve(changedFiles.size());
     for (const auto& change : changedFiles)
         parts.append(change.name + QLatin1Char(':') + toString(change.changeType));
+    if (hasUnmergedPaths)
+        parts.append(QStringLiteral("unmerged"));
     return parts.join(QLatin1Char('|'));
 }
 

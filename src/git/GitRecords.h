@@ -41,6 +41,7 @@ struct FileChange {
 
 struct RepoStatus {
     QList<FileChange> changedFiles;
+    bool hasUnmergedPaths = false; // a conflict is not sorted out yet: no snapshot can be made
     QString fingerprint() const;
     static RepoStatus empty() { return {}; }
     bool operator==(const RepoStatus&) const = default;

@@ -3,6 +3,7 @@
 #include "platform/Sleep.h"
 
 #include "git/GitChecks.h"
+#include "git/GitConflicts.h"
 #include "git/GitError.h"
 #include "git/GitRunner.h"
 #include "git/GitSafety.h"
@@ -91,6 +92,13 @@ QCoro::Task<bool> putIndexBack(IndexCopy copy)
     co_return false;
 }
 
+// Staging a file that still has conflict markers would mark it resolved and save the markers.
+QCoro::Task<void> refuseWhileUnmerged(QString folder)
+{
+    if (!(co_await conflictedFiles(folder)).isEmpty())
+        throw GitError::invalidInput(unmergedSnapshotRefusal());
+}
+
 QCoro::Task<QString> runCommit(QStringList commitArguments, QString folder)
 {
     // Quiet: git's summary of the new commit (a diffstat of every file) is never read.
@@ -105,6 +113,12 @@ QCoro::Task<QString> runCommit(QStringList commitArguments, QString folder)
 void setFallbackCommitEmail(const QString& email)
 {
     fallbackEmailSetting() = email.trimmed();
+}
+
+QString unmergedSnapshotRefusal()
+{
+    return QStringLiteral("Some files still have overlapping edits that aren’t sorted out. "
+                          "Choose “Fix this” to sort them out first, then kelve.");
 }
 
 QString fallbackCommitEmail()
@@ -180,6 +194,7 @@ QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet
 
 QCoro::Task<void> commitSnapshot(QString message, QSet<QString> excluded, QString folder)
 {
+    co_await refuseWhileUnmerged(folder);
     co_await commitNestedRepositories(message, folder, excluded);
     const IndexCopy before = excluded.isEmpty() ? IndexCopy{} : copyIndex(folder);
     co_await runGitRetrying({QStringLiteral("add"), QStringLiteral("-A")}, folder);
@@ -227,6 +242,7 @@ QCoro::Task<void> untrackIfTracked(QString path, QString folder)
 
 QCoro::Task<void> commitFiles(QStringList paths, QString message, QString folder)
 {
+    co_await refuseWhileUnmerged(folder);
     QStringList arguments{QStringLiteral("add"), QStringLiteral("--")};
     for (const QString& path : paths)
         arguments << literalPathspec(path);

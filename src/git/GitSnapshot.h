@@ -8,7 +8,8 @@ namespace GitService {
 
 // Commits pending work in nested repositories, stages everything, unstages `excluded` and commits. When an
 // excluded path can't be unstaged, nothing is committed, the index is put back as it was and the failure is
-// thrown. Throws GitError.
+// thrown. While any path is unmerged nothing is staged or committed: throws GitError::invalidInput with
+// unmergedSnapshotRefusal(). Throws GitError.
 QCoro::Task<void> commitSnapshot(QString message, QSet<QString> excluded, QString folder);
 
 // The first step of commitSnapshot: commits the uncommitted work of every changed folder of the project that
@@ -19,6 +20,9 @@ QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet
 QCoro::Task<QString> lsFiles(QString path, QString folder);
 // Makes git forget `path` (taken literally) while it stays on disk, when git tracks it. Throws GitError.
 QCoro::Task<void> untrackIfTracked(QString path, QString folder);
+
+// The sentence a snapshot is refused with while a conflict is not sorted out.
+QString unmergedSnapshotRefusal();
 
 QCoro::Task<void> commitFiles(QStringList paths, QString message, QString folder);
 QCoro::Task<void> amendLastSnapshot(QString message, QString folder);

@@ -26,12 +26,20 @@ FileChangeType changeTypeOf(QChar x, QChar y)
     return FileChangeType::Modified;
 }
 
+// DD, AU, UD, UA, DU, AA, UU: both sides changed the path and the conflict is not sorted out.
+bool isUnmerged(QChar x, QChar y)
+{
+    return x == u'U' || y == u'U' || (x == y && (x == u'A' || x == u'D'));
+}
+
 struct StatusBuilder {
     RepoStatus status;
     QSet<QStringView> taken;
 
     void add(QChar x, QChar y, QStringView path)
     {
+        if (isUnmerged(x, y))
+            status.hasUnmergedPaths = true;
         if (isMetadataPath(path) || taken.contains(path))
             return;
         taken.insert(path);
@@ -171,7 +179,8 @@ QCoro::Task<RepoStatus> status(QString folder)
     // File names keep their bytes, so each leads back to its own file.
     const QByteArray output = co_await runGitBytes(
         co_await withoutRepositoryFilters(
-            readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")}),
+            readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z"),
+                                    QStringLiteral("--untracked-files=all")}),
             folder),
         folder);
     co_return parsePorcelainStatus(PathBytes::decode(output));

@@ -25,7 +25,8 @@ QCoro::Task<QStringList> withoutRepositoryFilters(QStringList arguments, QString
 // `listing`, git's `config --show-scope -z` output.
 QStringList repositoryFiltersOff(const QByteArray& listing);
 
-// Uncommitted changes of the working tree, as `git status --porcelain -z` lists them.
+// Uncommitted changes of the working tree, as `git status --porcelain -z` lists them; every untracked file on
+// its own line, also inside a new folder.
 QCoro::Task<RepoStatus> status(QString folder);
 
 // Parses porcelain v1 status text. NUL-separated output (-z) gives raw paths; line output is read as git's

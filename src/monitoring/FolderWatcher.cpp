@@ -378,10 +378,11 @@ QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher)
     if (*branch != watcher->m_currentBranch) {
         const QString old = watcher->m_currentBranch;
         watcher->setCurrentBranch(*branch);
-        if (watcher->m_hasObservedBranch)
+        if (watcher->m_hasObservedBranch && !watcher->m_ownBranchSwitch)
             watcher->setBranchSwitchNotice(branchSwitchNotice(old, *branch));
     }
     watcher->m_hasObservedBranch = true;
+    watcher->m_ownBranchSwitch = false;
     watcher->setIsInConflictState(QFileInfo::exists(folder + QStringLiteral("/.git/MERGE_HEAD")));
     if (watcher->m_gitError)
         watcher->setGitError(std::nullopt);
@@ -789,6 +790,11 @@ void FolderWatcher::takeNewestPage(QList<CommitEntry> page)
 void FolderWatcher::dismissBranchSwitchNotice()
 {
     setBranchSwitchNotice(std::nullopt);
+}
+
+void FolderWatcher::recordOwnBranchSwitch()
+{
+    m_ownBranchSwitch = true;
 }
 
 void FolderWatcher::showGitError(const QString& text)

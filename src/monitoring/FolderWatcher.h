@@ -69,6 +69,8 @@ public:
 
     // ---- what screens change
     void dismissBranchSwitchNotice();
+    // The application itself is switching the branch (a keep, a toss): the next branch read shows no notice.
+    void recordOwnBranchSwitch();
     void showGitError(const QString& text);
     void clearGitError();
     // The work set aside automatically was brought back (false) or set aside again (true).
@@ -195,6 +197,7 @@ private:
     bool m_isRefreshing = false;
     QString m_currentBranch = QStringLiteral("main");
     std::optional<QString> m_branchSwitchNotice;
+    bool m_ownBranchSwitch = false;
     bool m_hasMoreCommits = false;
     BranchList m_branchList;
     QList<VersionTag> m_tags;

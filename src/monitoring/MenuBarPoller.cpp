@@ -34,8 +34,7 @@ QString MenuBarPoller::statusText(const QUuid& projectId, NamingStyle style) con
 {
     const int count = m_projectStatuses.value(projectId, 0);
     if (count > 0)
-        return QString::number(count) + QStringLiteral(" file") + (count == 1 ? QString() : QStringLiteral("s"))
-               + QStringLiteral(" changed");
+        return filesChangedText(count, style);
     return text(Term::allKelved, style);
 }
 

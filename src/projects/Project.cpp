@@ -259,6 +259,28 @@ QString relativeShortText(const QDateTime& date, const QDateTime& now)
         QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? chosen->one : chosen->many));
     return delta < 0 ? QStringLiteral("in ") + amount : amount + QStringLiteral(" ago");
 }
+
+std::chrono::milliseconds untilRelativeTextChanges(const QDateTime& date, const QDateTime& now)
+{
+    const qint64 elapsed = date.msecsTo(now);
+    if (elapsed < 0)
+        return std::chrono::minutes(1);
+    // The unit thresholds of relativeShortText: the count grows at each multiple of its unit, and the unit
+    // changes at the next threshold.
+    static const qint64 units[] = {365 * 86400, 30 * 86400, 7 * 86400, 86400, 3600, 60, 1};
+    const qint64 seconds = elapsed / 1000;
+    qint64 next = 1;
+    for (qsizetype i = 0; i < std::size(units); ++i) {
+        const qint64 unit = units[i];
+        if (seconds >= unit || i + 1 == std::size(units)) {
+            next = (seconds / unit + 1) * unit;
+            if (i > 0)
+                next = std::min(next, units[i - 1]);
+            break;
+        }
+    }
+    return std::chrono::milliseconds(next * 1000 - elapsed);
+}
 } // namespace ProjectDates
 
 QString uuidText(const QUuid& id)

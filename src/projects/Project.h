@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 #include <QUuid>
+#include <chrono>
 #include <optional>
 
 // One project folder the user added.
@@ -103,6 +104,8 @@ QString toIso8601(const QDateTime& date);
 std::optional<QDateTime> fromIso8601(const QString& text);
 // Short relative words ("2 hr. ago", "in 5 min.").
 QString relativeShortText(const QDateTime& date, const QDateTime& now);
+// How long until relativeShortText(date, …) reads differently, for a date in the past; a minute for one ahead.
+std::chrono::milliseconds untilRelativeTextChanges(const QDateTime& date, const QDateTime& now);
 }
 
 // Uppercase text form of a UUID, as stored.

@@ -130,3 +130,10 @@ QString text(Term term, NamingStyle style)
         return friendly;
     return friendly + QStringLiteral(" (") + gitLower + QLatin1Char(')');
 }
+
+QString filesChangedText(qsizetype count, NamingStyle style)
+{
+    if (count == 1)
+        return QStringLiteral("1 file changed");
+    return QString::number(count) + u' ' + text(Term::filesChangedCount, style);
+}

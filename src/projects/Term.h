@@ -23,3 +23,6 @@ QString hint(Term term); // empty when the term has none
 // The text to show at a naming level: the friendly text, the git text, or at the middle level the friendly
 // text followed by the lower-cased git text in parentheses (except for a few terms that keep the friendly text).
 QString text(Term term, NamingStyle style);
+
+// "1 file changed", "3 files changed": a count of changed files at a naming level.
+QString filesChangedText(qsizetype count, NamingStyle style);

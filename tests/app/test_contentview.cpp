@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "app/ContentView.h"
 #include "app/SidebarView.h"
 #include "design/AppContext.h"
@@ -237,5 +238,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ContentViewTest)
+VK_WIDGET_TEST_MAIN(ContentViewTest)
 #include "test_contentview.moc"

@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "platform/SingleInstance.h"
 #include "support/TestEnv.h"
 
@@ -71,5 +72,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(InstanceTest)
+VK_WIDGET_TEST_MAIN(InstanceTest)
 #include "test_instance.moc"

@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "app/AppShell.h"
 #include "app/LinkRouter.h"
 #include "app/MainWindow.h"
@@ -202,5 +203,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(LinkTest)
+VK_WIDGET_TEST_MAIN(LinkTest)
 #include "test_links.moc"

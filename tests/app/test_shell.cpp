@@ -1,13 +1,16 @@
+#include "support/WidgetTestMain.h"
 #include "app/AppShell.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/QuitConfirmation.h"
 #include "design/AppContext.h"
+#include "monitoring/FolderWatcher.h"
 #include "monitoring/KelveReminderService.h"
 #include "monitoring/MenuBarPoller.h"
 #include "platform/UpdateChecker.h"
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
+#include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
@@ -137,30 +140,47 @@ private Q_SLOTS:
                                                  "Check for Updates… ", "About VimboKelve "}));
     }
 
+    // On a project with unsaved work and a GitHub account every project shortcut posts its action; on the
+    // dashboard their menu items are off and the keys post nothing.
     void shortcutsPostOnTheBus_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("action");
-        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "kelveIt";
-        QTest::newRow("Ctrl+D") << int(Qt::Key_D) << "whatChanged";
-        QTest::newRow("Ctrl+B") << int(Qt::Key_B) << "backup";
-        QTest::newRow("Ctrl+F") << int(Qt::Key_F) << "search";
-        QTest::newRow("Ctrl+N opens nothing and posts nothing") << int(Qt::Key_N) << "";
+        QTest::addColumn<bool>("onProject");
+        QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "kelveIt" << true;
+        QTest::newRow("Ctrl+D") << int(Qt::Key_D) << "whatChanged" << true;
+        QTest::newRow("Ctrl+B") << int(Qt::Key_B) << "backup" << true;
+        QTest::newRow("Ctrl+F") << int(Qt::Key_F) << "search" << true;
+        QTest::newRow("Ctrl+N opens nothing and posts nothing") << int(Qt::Key_N) << "" << true;
+        QTest::newRow("Ctrl+S on the dashboard") << int(Qt::Key_S) << "kelveIt" << false;
+        QTest::newRow("Ctrl+D on the dashboard") << int(Qt::Key_D) << "whatChanged" << false;
+        QTest::newRow("Ctrl+B on the dashboard") << int(Qt::Key_B) << "backup" << false;
     }
 
     void shortcutsPostOnTheBus()
     {
         QFETCH(int, key);
         QFETCH(QString, action);
-        Fixture f(0, 0);
+        QFETCH(bool, onProject);
+        Fixture f(1, 1);
+        f.context().settings->setGithubToken(QStringLiteral("token"));
+        f.context().settings->setGithubUsername(QStringLiteral("sam"));
         f.shell->showMainWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.shell->mainWindow()));
+        if (onProject) {
+            f.context().navigation->navigate(NavigationDestination::project(f.context().projectStore->projects()[0].id));
+            QTRY_VERIFY_WITH_TIMEOUT(!f.context().folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
+        }
+        if (!action.isEmpty())
+            QCOMPARE(f.shell->action(action)->isEnabled(), onProject);
+        // Only what the shell posts counts here: the project screen's own handling stays out.
+        QObject::disconnect(f.context().events, &AppEvents::shortcut, nullptr, nullptr);
         QSignalSpy shortcuts(f.context().events, &AppEvents::shortcut);
         const int windows = QApplication::topLevelWidgets().size();
 
         QTest::keyClick(f.shell->mainWindow(), Qt::Key(key), Qt::ControlModifier);
 
-        if (action.isEmpty()) {
+        if (action.isEmpty() || !onProject) {
             QCOMPARE(shortcuts.count(), 0);
         } else {
             QCOMPARE(shortcuts.count(), 1);
@@ -337,5 +357,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ShellTest)
+VK_WIDGET_TEST_MAIN(ShellTest)
 #include "test_shell.moc"

@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "SidebarProjects.h"
 #include "app/ProjectSidebarItem.h"
 #include "app/SidebarItem.h"
@@ -417,6 +418,18 @@ private Q_SLOTS:
         const QImage image = item->grab().toImage();
         const QPoint dot(256 - 8 - 26 + 5, item->height() / 2);
         QCOMPARE(image.pixelColor(dot).rgb(), Palette::danger.resolve(lookOf(item)).rgb());
+    }
+
+    // "Kelved … ago" moves on when its words change, not on a minute of its own.
+    void kelvedTimeStaysCurrent()
+    {
+        Fixture f;
+        const Project p = f.add(QStringLiteral("Site"), [](Project& p) {
+            p.lastKelvedAt = QDateTime::currentDateTimeUtc().addMSecs(-58'500);
+        });
+        SidebarView& s = f.show();
+        QVERIFY(s.projectItem(p.id)->look().statusText.endsWith(QStringLiteral(" sec. ago")));
+        QTRY_COMPARE_WITH_TIMEOUT(s.projectItem(p.id)->look().statusText, QStringLiteral("Kelved 1 min. ago"), 10000);
     }
 
     void clickOpensOrReportsMissingFolder()
@@ -1008,5 +1021,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SidebarTest)
+VK_WIDGET_TEST_MAIN(SidebarTest)
 #include "test_sidebar.moc"

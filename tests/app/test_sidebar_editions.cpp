@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "SidebarProjects.h"
 #include "app/ProjectSidebarItem.h"
 #include "app/SidebarEditionList.h"
@@ -124,7 +125,7 @@ QString describe(const EditionRow* row)
 {
     const bool hand = row->testAttribute(Qt::WA_SetCursor) && row->cursor().shape() == Qt::PointingHandCursor;
     return QStringLiteral("%1 %2 %3%4%5")
-        .arg(row->edition().displayName, row->symbol(), QString::number(row->opacity()),
+        .arg(row->text(), row->symbol(), QString::number(row->opacity()),
              row->edition().isCurrent ? QStringLiteral(" current") : QString(), hand ? QStringLiteral(" hand") : QString());
 }
 
@@ -179,18 +180,25 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("main line current")
             << "main"
-            << QStringList{"Next hammer.fill 1 hand", "main hammer.fill 1 current", "Spring Sale checkmark.seal.fill 1 hand",
-                           "Old Shop archivebox.fill 0.55 hand"};
+            << QStringList{"Next hammer.fill 1 hand", "Main version hammer.fill 1 current",
+                           "Spring Sale checkmark.seal.fill 1 hand", "Old Shop archivebox.fill 0.55 hand"};
+        // A main line called "master" reads the same.
+        QTest::newRow("master line current")
+            << "master"
+            << QStringList{"Next hammer.fill 1 hand", "Main version hammer.fill 1 current",
+                           "Spring Sale checkmark.seal.fill 1 hand", "Old Shop archivebox.fill 0.55 hand"};
         QTest::newRow("archived Edition current")
             << "release/old"
-            << QStringList{"Next hammer.fill 1 hand", "main hammer.fill 1 hand", "Spring Sale checkmark.seal.fill 1 hand",
-                           "Old Shop archivebox.fill 0.55 current"};
+            << QStringList{"Next hammer.fill 1 hand", "Main version hammer.fill 1 hand",
+                           "Spring Sale checkmark.seal.fill 1 hand", "Old Shop archivebox.fill 0.55 current"};
     }
     void rowLook()
     {
         QFETCH(QString, checkedOut);
         QFETCH(QStringList, rows);
         Fixture f;
+        if (checkedOut == QLatin1String("master"))
+            f.repo.git({QStringLiteral("branch"), QStringLiteral("-m"), QStringLiteral("main"), QStringLiteral("master")});
         f.repo.switchTo(checkedOut);
         SidebarView& s = f.show();
         f.open(f.shop);
@@ -318,5 +326,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SidebarEditionsTest)
+VK_WIDGET_TEST_MAIN(SidebarEditionsTest)
 #include "test_sidebar_editions.moc"

@@ -1,10 +1,13 @@
 #include "app/AppShell.h"
 #include "app/MainWindow.h"
 #include "design/AppContext.h"
+#include "monitoring/FolderWatcher.h"
 #include "monitoring/MenuBarPoller.h"
+#include "projects/NavigationState.h"
 #include "platform/UpdateChecker.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "support/FailOnWarnings.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 
@@ -12,6 +15,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QDialog>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -60,6 +64,18 @@ QVariant trayItemProperty(const QString& name)
         return pending.reply().arguments().value(0).value<QDBusVariant>().variant();
     }
     return {};
+}
+
+// The project "Site" in `repo`, the only one in the store.
+Project addSite(AppObjects& objects, const GitFixture& repo)
+{
+    Project project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Site");
+    project.path = repo.path();
+    project.createdAt = QDateTime::currentDateTimeUtc();
+    objects.context().projectStore->setProjects({project});
+    return project;
 }
 
 } // namespace
@@ -114,19 +130,53 @@ private Q_SLOTS:
         QCOMPARE(window->size(), QSize(1400, 820));
     }
 
+    // A sheet is a dialog of the main window: transient for it, centred on it, window-modal, not minimisable.
+    void sheetsBelongToTheWindow()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
+        AppObjects objects;
+        const Project project = addSite(objects, repo);
+        AppContext& context = objects.context();
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(context, &updates);
+        MainWindow* window = shell.mainWindow();
+        shell.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        context.navigation->navigate(NavigationDestination::project(project.id));
+        QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
+
+        shell.action(QStringLiteral("whatChanged"))->trigger();
+        QDialog* sheet = nullptr;
+        QTRY_VERIFY((sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QCOMPARE(sheet->parentWidget(), window);
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        const QString sheetId = QString::number(sheet->winId());
+        const QString windowId = QString::number(window->winId(), 16);
+        QTRY_VERIFY(x11("xprop", {"-id", sheetId, "WM_TRANSIENT_FOR"}).endsWith(QStringLiteral("0x") + windowId));
+        QTRY_VERIFY(x11("xprop", {"-id", sheetId, "_NET_WM_WINDOW_TYPE"}).contains(QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG")));
+        QVERIFY(x11("xprop", {"-id", sheetId, "_NET_WM_STATE"}).contains(QStringLiteral("_NET_WM_STATE_MODAL")));
+        // The window manager is told the sheet offers no minimising of its own (the functions of the Motif
+        // hints leave out "minimize", 8).
+        const QStringList motif = x11("xprop", {"-id", sheetId, "_MOTIF_WM_HINTS"}).section(u'=', 1).split(u',');
+        QVERIFY(motif.size() >= 2);
+        QVERIFY(motif[0].trimmed().toUInt(nullptr, 16) & 1);
+        QCOMPARE(motif[1].trimmed().toUInt(nullptr, 16) & 8, 0u);
+        // Centred over the window, not over the screen.
+        QTRY_VERIFY(qAbs(sheet->frameGeometry().center().x() - window->frameGeometry().center().x()) <= 2);
+        sheet->reject();
+    }
+
     // The tray shows the filled icon exactly while a project has unsaved files.
     void trayIconFollowsTheCounts()
     {
         GitFixture repo;
         repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
         AppObjects objects;
-        Project project;
-        project.id = QUuid::createUuid();
-        project.name = QStringLiteral("Site");
-        project.path = repo.path();
-        project.createdAt = QDateTime::currentDateTimeUtc();
+        addSite(objects, repo);
         AppContext& context = objects.context();
-        context.projectStore->setProjects({project});
         UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
         AppShell shell(context, &updates);
         QVERIFY(shell.trayIcon() != nullptr);
@@ -176,7 +226,7 @@ int main(int argc, char* argv[])
     qputenv("XDG_DATA_DIRS", (data.path() + QStringLiteral(":/usr/share")).toUtf8());
     QApplication app(argc, argv);
     WindowTest test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::runFailingOnWarnings(&test, argc, argv);
 }
 
 #include "test_window.moc"

@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppEvents.h"
@@ -47,5 +48,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AppContextTest)
+VK_WIDGET_TEST_MAIN(AppContextTest)
 #include "test_appcontext.moc"

@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "design/ApplicationLook.h"
 #include "design/ApplyAppearance.h"
 #include "platform/Appearance.h"
@@ -41,5 +42,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AppearanceTest)
+VK_WIDGET_TEST_MAIN(AppearanceTest)
 #include "test_appearance.moc"

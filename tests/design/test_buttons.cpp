@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "DesignTestSupport.h"
 
 #include "design/Buttons.h"
@@ -225,5 +226,5 @@ void ButtonsTest::hoverAnimatesWhenMotionIsOn()
     QTRY_VERIFY(near(pixelOf(button, {8, button->height() / 2}), target));
 }
 
-QTEST_MAIN(ButtonsTest)
+VK_WIDGET_TEST_MAIN(ButtonsTest)
 #include "test_buttons.moc"

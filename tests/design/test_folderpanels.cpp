@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "design/FolderPanels.h"
 
 #include <QtTest>
@@ -59,5 +60,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FolderPanelsTest)
+VK_WIDGET_TEST_MAIN(FolderPanelsTest)
 #include "test_folderpanels.moc"

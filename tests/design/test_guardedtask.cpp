@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "design/GuardedTask.h"
 #include "git/GitError.h"
 #include "git/GitStatus.h"
@@ -64,5 +65,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(GuardedTaskTest)
+VK_WIDGET_TEST_MAIN(GuardedTaskTest)
 #include "test_guardedtask.moc"

@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "DesignTestSupport.h"
 
 #include "design/GitHints.h"
@@ -387,5 +388,5 @@ void TermsTest::plainMenuTexts()
     QVERIFY(!action.text().contains(u'\t'));
 }
 
-QTEST_MAIN(TermsTest)
+VK_WIDGET_TEST_MAIN(TermsTest)
 #include "test_terms.moc"

@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "design/ApplicationLook.h"
 #include "design/Motion.h"
 #include "design/timeline/CodeTreeCanvas.h"
@@ -387,5 +388,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTimelineGraph)
+VK_WIDGET_TEST_MAIN(TestTimelineGraph)
 #include "test_timelinegraph.moc"

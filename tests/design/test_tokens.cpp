@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "DesignTestSupport.h"
 
 #include "design/Icons.h"
@@ -361,5 +362,5 @@ void TokensTest::symbolsAreTinted()
     QVERIFY(drawn > 20);
 }
 
-QTEST_MAIN(TokensTest)
+VK_WIDGET_TEST_MAIN(TokensTest)
 #include "test_tokens.moc"

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void snapshot();
     void snapshotWithNothingToSave();
     void failedUnstageCommitsNothing();
+    void noSnapshotWhileUnmerged();
     void nestedRepositories();
     void lockedIndexIsWaitedFor();
     void amendUndoAndEmpty();
@@ -197,6 +198,29 @@ void SavingTest::failedUnstageCommitsNothing()
     QCOMPARE(commitCount(repo), 1);
     QCOMPARE(staged(repo), QStringList{"a.txt"});
     QCOMPARE(repo.git({"show", ":a.txt"}), QString("staged by the user"));
+}
+
+void SavingTest::noSnapshotWhileUnmerged()
+{
+    GitFixture repo;
+    repo.makeConflict("index.html");
+    repo.write("other.txt", "other work\n");
+    const int before = commitCount(repo);
+
+    auto failure = failureOf(GitService::commitSnapshot("Markers?", {}, repo.path()));
+    QVERIFY(failure);
+    QCOMPARE(failure->kind(), GitError::Kind::InvalidInput);
+    QCOMPARE(failure->errorDescription(), GitService::unmergedSnapshotRefusal());
+    QVERIFY(GitService::unmergedSnapshotRefusal().contains("“Fix this”"));
+    failure = failureOf(GitService::commitFiles({"index.html"}, "Markers?", repo.path()));
+    QVERIFY(failure);
+    QCOMPARE(failure->kind(), GitError::Kind::InvalidInput);
+
+    // Nothing was saved and the conflict is still there to sort out.
+    QCOMPARE(commitCount(repo), before);
+    QVERIFY(QFile::exists(repo.filePath(".git/MERGE_HEAD")));
+    QVERIFY(!repo.git({"ls-files", "-u", "--", "index.html"}).isEmpty());
+    QVERIFY(repo.read("index.html").contains("<<<<<<<"));
 }
 
 void SavingTest::nestedRepositories()

@@ -85,6 +85,7 @@ private Q_SLOTS:
         QFETCH(QString, fingerprint);
         const RepoStatus first = parsePorcelainStatus(text);
         QCOMPARE(fingerprintOf(first), fingerprint);
+        QCOMPARE(first.hasUnmergedPaths, text.contains(QStringLiteral("UU ")));
         const RepoStatus second = parsePorcelainStatus(text);
         // Two reads of one state compare equal, row by row.
         QCOMPARE(first, second);
@@ -108,12 +109,43 @@ private Q_SLOTS:
         repo.git({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("staged.txt")});
         repo.write(QStringLiteral(".vimbokelve.json"), "{}");
         repo.write(QStringLiteral(".vimbokelve/cache"), "x");
+        // A new folder is listed file by file, also below its own new folders.
+        repo.write(QStringLiteral("css/site.css"), "x");
+        repo.write(QStringLiteral("css/keys/id.pem"), "x");
 
         const RepoStatus status = ReadingTest::await(GitService::status(repo.path()));
         QCOMPARE(sortedFingerprint(status),
-                 QStringLiteral("-dash.txt:untracked|gone.txt:deleted|keep.txt:modified|"
+                 QStringLiteral("-dash.txt:untracked|css/keys/id.pem:untracked|css/site.css:untracked|"
+                                "gone.txt:deleted|keep.txt:modified|"
                                 "new \"name\".txt:renamed|r\u00e9sum\u00e9.pem:untracked|staged.txt:added|"
                                 "with space.txt:untracked"));
+        QVERIFY(!status.hasUnmergedPaths);
+    }
+
+    void unmergedPaths_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("unmerged");
+        for (const char* code : {"DD", "AU", "UD", "UA", "DU", "AA", "UU"})
+            QTest::newRow(code) << QString::fromLatin1(code) << true;
+        for (const char* code : {"A ", "D ", "AM", "MD", " D", "M ", "??"})
+            QTest::newRow(code) << QString::fromLatin1(code) << false;
+    }
+
+    void unmergedPaths()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, unmerged);
+        const RepoStatus status = parsePorcelainStatus(QStringLiteral(" M a") + QChar(0) + code + QStringLiteral(" b")
+                                                       + QChar(0));
+        QCOMPARE(status.hasUnmergedPaths, unmerged);
+        if (code == QStringLiteral("UU")) {
+            // A settled conflict reads as a different status even when the same files stay changed.
+            const RepoStatus settled = parsePorcelainStatus(QStringLiteral(" M a") + QChar(0) + QStringLiteral("M  b")
+                                                            + QChar(0));
+            QCOMPARE(fingerprintOf(settled), fingerprintOf(status));
+            QVERIFY(settled.fingerprint() != status.fingerprint());
+        }
     }
 
     void statusRunsNoFsmonitorProgram()

@@ -64,6 +64,8 @@ private Q_SLOTS:
     void displayPath_data();
     void displayPath();
     void lastKelvedLabelAndPublished();
+    void relativeTextChanges_data();
+    void relativeTextChanges();
     void tossedIdeasAppend();
     void tossedIdeasUnreadableFileIsKept();
     void tossedIdeasRecordMustBeRegular_data();
@@ -349,6 +351,35 @@ void RecordsTest::displayPath()
     Project p;
     p.path = path;
     QCOMPARE(p.displayPath(), shown);
+}
+
+void RecordsTest::relativeTextChanges_data()
+{
+    QTest::addColumn<qint64>("elapsed"); // milliseconds
+    QTest::addColumn<qint64>("until");
+    QTest::newRow("just now") << qint64(0) << qint64(1000);
+    QTest::newRow("within a second") << qint64(400) << qint64(600);
+    QTest::newRow("seconds") << qint64(59'500) << qint64(500);
+    QTest::newRow("minutes") << qint64(61'000) << qint64(59'000);
+    QTest::newRow("last minute of an hour") << qint64(3'599'000) << qint64(1000);
+    QTest::newRow("hours") << qint64(3 * 3'600'000 + 10'000) << qint64(3'590'000);
+    QTest::newRow("weeks turn to a month at 30 days") << qint64(28 * 86'400'000LL) << qint64(2 * 86'400'000LL);
+    QTest::newRow("ahead") << qint64(-5000) << qint64(60'000);
+}
+
+void RecordsTest::relativeTextChanges()
+{
+    QFETCH(qint64, elapsed);
+    QFETCH(qint64, until);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime date = now.addMSecs(-elapsed);
+    QCOMPARE(ProjectDates::untilRelativeTextChanges(date, now).count(), until);
+    if (elapsed < 0)
+        return;
+    // The text holds until then and changes right at it.
+    const QDateTime change = now.addMSecs(until);
+    QCOMPARE(ProjectDates::relativeShortText(date, change.addMSecs(-1)), ProjectDates::relativeShortText(date, now));
+    QVERIFY(ProjectDates::relativeShortText(date, change) != ProjectDates::relativeShortText(date, now));
 }
 
 void RecordsTest::lastKelvedLabelAndPublished()

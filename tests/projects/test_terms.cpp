@@ -12,6 +12,8 @@ class TermsTest : public QObject {
 private Q_SLOTS:
     void termTexts_data();
     void termTexts();
+    void filesChangedCounts_data();
+    void filesChangedCounts();
     void choicesParseOnlyExactRawValues_data();
     void choicesParseOnlyExactRawValues();
     void choicesIterateInOrder();
@@ -103,6 +105,24 @@ void TermsTest::termTexts()
     QCOMPARE(vimboText(term), vimbo);
     QCOMPARE(gitText(term), git);
     QCOMPARE(::hint(term), hint);
+}
+
+void TermsTest::filesChangedCounts_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << 0 << "0 files changed";
+    QTest::newRow("one") << 1 << "1 file changed";
+    QTest::newRow("two") << 2 << "2 files changed";
+    QTest::newRow("eleven") << 11 << "11 files changed";
+}
+
+void TermsTest::filesChangedCounts()
+{
+    QFETCH(int, count);
+    QFETCH(QString, expected);
+    for (NamingStyle style : {NamingStyle::vimbo, NamingStyle::both, NamingStyle::git})
+        QCOMPARE(filesChangedText(count, style), expected);
 }
 
 void TermsTest::choicesParseOnlyExactRawValues_data()

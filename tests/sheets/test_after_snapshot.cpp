@@ -1,5 +1,6 @@
 // What follows a snapshot: the automatic backup to the cloud copy (against the HTTPS git server, with the
 // notices on the recording notification server) and the automatic upload to the web server (FTP and SFTP).
+#include "support/WidgetTestMain.h"
 #include "SnapshotBench.h"
 #include "design/Motion.h"
 #include "git/GitError.h"
@@ -484,5 +485,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(AfterSnapshotTest)
+VK_WIDGET_TEST_MAIN(AfterSnapshotTest)
 #include "test_after_snapshot.moc"

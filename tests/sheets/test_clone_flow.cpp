@@ -1,5 +1,6 @@
 // Downloading a project: the folder name and ownership read from an address, and clones against the HTTPS git
 // server with the GitHub REST fake answering fork requests.
+#include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 #include "services/GitHubService.h"
 #include "sheets/cloud/CloneFlow.h"
@@ -256,5 +257,5 @@ private:
     QTemporaryDir m_parent;
 };
 
-QTEST_MAIN(CloneFlowTest)
+VK_WIDGET_TEST_MAIN(CloneFlowTest)
 #include "test_clone_flow.moc"

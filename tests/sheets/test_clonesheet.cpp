@@ -1,5 +1,6 @@
 // The clone sheet as a person uses it: the hint under the address, the destination from a folder panel, the
 // fork notice, a clone against the HTTPS git server, and a running clone that can't be cancelled.
+#include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 #include "design/Buttons.h"
 #include "design/FolderPanels.h"
@@ -233,5 +234,5 @@ private:
     std::shared_ptr<AnsweringPanels> m_panels;
 };
 
-QTEST_MAIN(CloneSheetTest)
+VK_WIDGET_TEST_MAIN(CloneSheetTest)
 #include "test_clonesheet.moc"

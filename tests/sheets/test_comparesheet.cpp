@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 
 #include "sheets/branches/BranchCompareSheet.h"
@@ -106,5 +107,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(CompareSheetTest)
+VK_WIDGET_TEST_MAIN(CompareSheetTest)
 #include "test_comparesheet.moc"

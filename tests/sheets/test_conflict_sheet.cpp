@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
@@ -249,5 +250,5 @@ private:
     std::unique_ptr<AppSettings> m_settings;
 };
 
-QTEST_MAIN(TestConflictSheet)
+VK_WIDGET_TEST_MAIN(TestConflictSheet)
 #include "test_conflict_sheet.moc"

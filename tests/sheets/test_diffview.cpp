@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "design/DiffContentView.h"
 #include "design/ApplicationLook.h"
 #include "design/Palette.h"
@@ -149,5 +150,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DiffViewTest)
+VK_WIDGET_TEST_MAIN(DiffViewTest)
 #include "test_diffview.moc"

@@ -1,5 +1,6 @@
 // After a snapshot: the feedback card of the completion view (the mail link captured through the desktop
 // services' handler) and the nudge towards the next naming level that the kelve-it sheet shows when it finishes.
+#include "support/WidgetTestMain.h"
 #include "SnapshotBench.h"
 #include "design/Motion.h"
 #include "projects/AppEvents.h"
@@ -227,5 +228,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(FeedbackAndNudgeTest)
+VK_WIDGET_TEST_MAIN(FeedbackAndNudgeTest)
 #include "test_feedback_and_nudge.moc"

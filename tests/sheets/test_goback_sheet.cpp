@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
@@ -195,5 +196,5 @@ private:
     std::unique_ptr<AppSettings> m_settings;
 };
 
-QTEST_MAIN(TestGoBackSheet)
+VK_WIDGET_TEST_MAIN(TestGoBackSheet)
 #include "test_goback_sheet.moc"

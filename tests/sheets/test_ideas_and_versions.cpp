@@ -1,4 +1,5 @@
 // The try-an-idea, mark-version and start-Edition sheets and the version tag popover, on real repositories.
+#include "support/WidgetTestMain.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 
@@ -498,5 +499,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(IdeasAndVersionsTest)
+VK_WIDGET_TEST_MAIN(IdeasAndVersionsTest)
 #include "test_ideas_and_versions.moc"

@@ -162,6 +162,10 @@ private Q_SLOTS:
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(repo.currentBranch(), branchAfter);
         QVERIFY(!shared.watcher->isPaused());
+        // The keep's own switch is told by the sheet, never by the branch-switch notice.
+        shared.refresh();
+        QCOMPARE(shared.watcher->currentBranch(), branchAfter);
+        QCOMPARE(shared.watcher->branchSwitchNotice(), std::nullopt);
         QCOMPARE(repo.mergeInProgress(), outcome == KeepIdea::Outcome::Conflict);
         QCOMPARE(result.conflict.ideaBranch, QStringLiteral("idea/new-home-page"));
 
@@ -237,6 +241,14 @@ private Q_SLOTS:
         QCOMPARE(repo.stashHashes(), stashesBefore);
         QCOMPARE(shared.watcher->hasStashedWork(), olderStash);
         QVERIFY(!shared.watcher->isPaused());
+        shared.refresh();
+        QCOMPARE(shared.watcher->currentBranch(), QStringLiteral("idea/new-home-page"));
+        QCOMPARE(shared.watcher->branchSwitchNotice(), std::nullopt);
+        // A switch made outside the application is still told.
+        repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-u")});
+        repo.switchTo(QStringLiteral("main"));
+        shared.refresh();
+        QVERIFY(shared.watcher->branchSwitchNotice());
     }
 
     // A conflict's way back that can't bring the work back leaves it whole in its entry, with the banner on.

@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
@@ -131,5 +132,5 @@ private:
     std::unique_ptr<AppSettings> m_settings;
 };
 
-QTEST_MAIN(TestKeepIdeaSheet)
+VK_WIDGET_TEST_MAIN(TestKeepIdeaSheet)
 #include "test_keepidea_sheet.moc"

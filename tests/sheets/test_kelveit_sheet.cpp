@@ -1,10 +1,13 @@
+#include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
 #include "design/GitHints.h"
 #include "design/Motion.h"
 #include "git/GitSuggestions.h"
 #include "monitoring/FolderWatcher.h"
+#include "monitoring/WatcherPause.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
+#include "projects/FolderMetadataFile.h"
 #include "projects/ProjectStore.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "SheetTestSupport.h"
@@ -63,6 +66,12 @@ struct Bench {
     {
         for (const auto& sheet : sheets)
             delete sheet.data();
+        // The work a snapshot starts in the background ends before its repository goes.
+        [] {
+            QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, 20000);
+        }();
+        QCoro::waitFor(context.folderWatcher->pauseAndWait());
         context.folderWatcher->stopWatching();
     }
     QList<QPointer<KelveItSheet>> sheets; // closed before the shared objects go
@@ -359,6 +368,36 @@ private Q_SLOTS:
         delete sheet;
     }
 
+    // A new folder is listed file by file; a file left out is struck through and not counted, and the count is
+    // what the snapshot holds.
+    void listAndCountAreWhatIsSaved()
+    {
+        Bench bench(m_ai);
+        bench.repo.write(QStringLiteral("README.md"), "changed\n");
+        for (const char* name : {"css/site.css", "css/print.css", "css/keys/id.pem"})
+            bench.repo.write(QLatin1String(name), "n\n");
+        auto sheet = bench.open(QStringLiteral("Styles"));
+
+        QCOMPARE(rowPaths(sheet), (QStringList{"README.md", "css/keys/id.pem", "css/print.css", "css/site.css"}));
+        auto* count = child<QLabel>(sheet, "fileCount");
+        QCOMPARE(count->text(), QStringLiteral("4 files will be kelved"));
+
+        sheet->skipFile(QStringLiteral("css/keys/id.pem"));
+        QCOMPARE(count->text(), QStringLiteral("3 files will be kelved"));
+        for (QWidget* row : sheet->findChildren<QWidget*>(QStringLiteral("fileRow")))
+            QCOMPARE(child<QLabel>(row, "path")->font().strikeOut(), row->property("path") == "css/keys/id.pem");
+        sheet->skipFile(QStringLiteral("css/print.css"));
+        sheet->skipFile(QStringLiteral("css/site.css"));
+        QCOMPARE(count->text(), QStringLiteral("1 file will be kelved"));
+        sheet->includeFile(QStringLiteral("css/site.css"));
+
+        sheet->kelve();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        QCOMPARE(bench.repo.git({"show", "--name-only", "--format=", "HEAD"}).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"README.md", "css/site.css"}));
+        delete sheet;
+    }
+
     // "Always ignore": an anchored line for a file's own name, the file committed away; a failed step keeps it
     // skipped.
     void alwaysIgnore()
@@ -614,5 +653,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(KelveItSheetTest)
+VK_WIDGET_TEST_MAIN(KelveItSheetTest)
 #include "test_kelveit_sheet.moc"

@@ -1,5 +1,6 @@
 // The collaborators sheet against the GitHub REST fake: loading every page, inviting (new, already there,
 // refused, names that must never be sent), removing after the confirmation, and projects not on GitHub.
+#include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 #include "design/Buttons.h"
 #include "sheets/cloud/ShareProjectSheet.h"
@@ -244,5 +245,5 @@ private:
     std::unique_ptr<AppObjects> m_objects;
 };
 
-QTEST_MAIN(ShareSheetTest)
+VK_WIDGET_TEST_MAIN(ShareSheetTest)
 #include "test_sharesheet.moc"

@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 
 #include "design/Buttons.h"
@@ -317,5 +318,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SnapshotSheetsTest)
+VK_WIDGET_TEST_MAIN(SnapshotSheetsTest)
 #include "test_snapshotsheets.moc"

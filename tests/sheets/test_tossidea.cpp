@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
@@ -73,6 +74,10 @@ private Q_SLOTS:
         QVERIFY(repo.git({QStringLiteral("branch"), QStringLiteral("--list"), QStringLiteral("idea/*")}).isEmpty());
         QCOMPARE(repo.tree(QStringLiteral("HEAD")), mainTree);
         QVERIFY(!shared.watcher->isPaused());
+        // The toss's own switch is told by the sheet, never by the branch-switch notice.
+        shared.refresh();
+        QCOMPARE(shared.watcher->currentBranch(), QStringLiteral("main"));
+        QCOMPARE(shared.watcher->branchSwitchNotice(), std::nullopt);
 
         const QList<TossedIdea> records = TossedIdeaStore::load(repo.path());
         QCOMPARE(records.size(), 1);
@@ -198,5 +203,5 @@ private:
     std::unique_ptr<AppSettings> m_settings;
 };
 
-QTEST_MAIN(TestTossIdea)
+VK_WIDGET_TEST_MAIN(TestTossIdea)
 #include "test_tossidea.moc"

@@ -3,10 +3,9 @@
 #include "design/Icons.h"
 
 #include <QEvent>
-#include <QGraphicsBlurEffect>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QVariantAnimation>
 
 RoundedBanner::RoundedBanner(AdaptiveColor fill, AdaptiveColor outline, QMargins inset, QWidget* parent)
@@ -147,6 +146,9 @@ void TransitionBox::resizeEvent(QResizeEvent*)
 
 void TransitionBox::apply()
 {
+    if (m_applying)
+        return; // taking the picture may lay the content out again
+    const QScopedValueRollback<bool> applying(m_applying, true);
     const qreal progress = m_progress->value();
     const TransitionPair pair = m_transition(m_reduceMotion);
     const ViewTransition& from = m_shown ? pair.insertion : pair.removal;
@@ -155,26 +157,37 @@ void TransitionBox::apply()
     const qreal offset = from.offsetY * rest;
     const qreal blur = from.blurRadius * rest;
 
-    m_stage->setGeometry(0, qRound(offset), width(), contentHeight(width()));
-    m_content->setGeometry(m_stage->rect());
-    if (opacity < 1) {
-        if (!m_fade) {
-            m_fade = new QGraphicsOpacityEffect(m_stage);
-            m_stage->setGraphicsEffect(m_fade);
-        }
-        m_fade->setOpacity(opacity);
-    } else if (m_fade) {
-        m_stage->setGraphicsEffect(nullptr);
-    }
-    if (blur > 0.05) {
-        if (!m_blur) {
-            m_blur = new QGraphicsBlurEffect(m_content);
-            m_content->setGraphicsEffect(m_blur);
-        }
-        m_blur->setBlurRadius(blur);
-    } else if (m_blur) {
-        m_content->setGraphicsEffect(nullptr);
+    const int height = contentHeight(width());
+    m_content->setGeometry(0, 0, width(), height);
+    m_frame = {opacity, blur, QRect(0, qRound(offset), width(), height)};
+    if (opacity < 1 || blur > 0.05) {
+        // On its way: drawn from a picture of the content, which stays out of view meanwhile. Graphics effects
+        // would nest with those of the controls inside and fail to paint.
+        m_stage->setGeometry(0, -2 * height - 100, width(), height);
+        m_picture = m_content->grab();
+    } else {
+        m_stage->setGeometry(m_frame.place);
+        m_picture = QPixmap();
     }
     setVisible(m_shown || progress > 0);
     updateGeometry();
+    update();
+}
+
+void TransitionBox::paintEvent(QPaintEvent*)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter p(this);
+    p.setOpacity(m_frame.opacity);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (m_frame.blur > 0.05) {
+        // A soft picture for the blur: scaled down and drawn back up.
+        const qreal scale = 1 / (1 + m_frame.blur / 2);
+        const QPixmap soft = m_picture.scaled((QSizeF(m_picture.size()) * scale).toSize().expandedTo(QSize(1, 1)),
+                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        p.drawPixmap(m_frame.place, soft);
+        return;
+    }
+    p.drawPixmap(m_frame.place.topLeft(), m_picture);
 }

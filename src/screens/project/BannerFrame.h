@@ -4,12 +4,11 @@
 
 #include <QAbstractButton>
 #include <QMargins>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
 class MotionValue;
-class QGraphicsBlurEffect;
-class QGraphicsOpacityEffect;
 class QVariantAnimation;
 
 // A banner on a rounded rectangle (corner radius 12, 1-point outline), `inset` inside its own edges; the content
@@ -89,10 +88,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent*) override;
+    void paintEvent(QPaintEvent*) override;
 
 private:
     int contentHeight(int width) const;
     void apply();
+
+    struct Frame {
+        qreal opacity = 1;
+        qreal blur = 0;
+        QRect place;
+    };
 
     QWidget* m_stage;
     QWidget* m_content;
@@ -101,6 +107,7 @@ private:
     bool m_reduceMotion = false;
     MotionValue* m_progress; // 0 out of view, 1 in view
     QPointer<QVariantAnimation> m_fadeAnimation; // the plain fade under reduce motion
-    QPointer<QGraphicsOpacityEffect> m_fade;
-    QPointer<QGraphicsBlurEffect> m_blur;
+    Frame m_frame;
+    QPixmap m_picture; // the content while it moves in or out
+    bool m_applying = false;
 };

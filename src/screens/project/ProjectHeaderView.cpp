@@ -28,10 +28,11 @@ QPixmap tinted(const QString& symbol, int size, const AdaptiveColor& color, cons
     return Icons::pixmap(symbol, size, color.in(widget), widget->devicePixelRatioF());
 }
 
-void setInk(QWidget* widget, const AdaptiveColor& color)
+// `widget`'s text in `color` as `reference` resolves it (a child may not have the new appearance yet).
+void setInk(QWidget* widget, const AdaptiveColor& color, const QWidget* reference)
 {
     QPalette palette = widget->palette();
-    const QColor ink = color.in(widget);
+    const QColor ink = color.in(reference);
     palette.setColor(QPalette::WindowText, ink);
     palette.setColor(QPalette::ButtonText, ink);
     palette.setColor(QPalette::Text, ink);
@@ -199,24 +200,35 @@ void ProjectHeaderView::setState(const ProjectHeaderState& state)
     rebuild();
 }
 
+void ProjectHeaderView::applyColours()
+{
+    setInk(m_name, Palette::textPrimary, this);
+    setInk(m_path, Palette::textTertiary, this);
+    m_showFolder->setIcon(tinted(QStringLiteral("folder"), 10, Palette::textTertiary, this));
+    m_cloudLink->setIcon(tinted(QStringLiteral("arrow.up.right"), 9, Palette::accent, this));
+    setInk(m_cloudLink, Palette::accent, this);
+}
+
+void ProjectHeaderView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColours();
+}
+
 void ProjectHeaderView::rebuild()
 {
     const Project& project = m_state.project;
     m_name->setText(project.name);
-    setInk(m_name, Palette::textPrimary);
     const QString path = project.displayPath();
     m_path->setText(m_path->fontMetrics().elidedText(path, Qt::ElideMiddle, pathMaxWidth));
     m_path->setToolTip(plainToolTip(path));
-    setInk(m_path, Palette::textTertiary);
-    m_showFolder->setIcon(tinted(QStringLiteral("folder"), 10, Palette::textTertiary, this));
 
     const auto link = ProjectHeader::cloudLink(project.remoteURL);
     m_cloudLink->setVisible(link.has_value());
-    if (link) {
+    if (link)
         m_cloudLink->setText(link->label);
-        m_cloudLink->setIcon(tinted(QStringLiteral("arrow.up.right"), 9, Palette::accent, this));
-        setInk(m_cloudLink, Palette::accent);
-    }
+    applyColours();
 
     m_switcher->setState(m_state.versions);
     m_switcher->setVisible(m_state.hasVersionSwitcher && VersionSwitcher::isVisible(m_state.versions));

@@ -71,9 +71,11 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();
+    void applyColours();
     void applyTooltips();
 
     AppSettings* m_settings;

@@ -6,6 +6,7 @@
 #include "git/GitIdeas.h"
 #include "git/GitRemote.h"
 #include "git/GitSafety.h"
+#include "git/GitSnapshot.h"
 #include "git/GitTeammates.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
@@ -248,6 +249,23 @@ void ProjectView::setSuggestedChanges(QWidget* area)
 void ProjectView::setTimelineWidget(QWidget* timeline)
 {
     replaceSlot(m_timelineSlot, m_timeline, timeline, 1);
+    if (auto* view = qobject_cast<TimelineView*>(timeline)) {
+        connect(view, &TimelineView::undoFinished, this, [this](bool undone) {
+            if (undone)
+                forgetUndoneKelveTime();
+        });
+    }
+}
+
+void ProjectView::forgetUndoneKelveTime()
+{
+    // The project was last kelved when its newest remaining snapshot was made, not when the undone one was.
+    if (!m_context.projectStore || !m_context.folderWatcher || m_context.folderWatcher->commitLog().isEmpty())
+        return;
+    const Project shown = project();
+    const QDateTime newest = m_context.folderWatcher->commitLog().first().date;
+    if (shown.lastKelvedAt && newest.isValid() && newest < *shown.lastKelvedAt)
+        m_context.projectStore->updateLastKelvedAt(shown.id, newest);
 }
 
 // ---- sheets
@@ -256,6 +274,12 @@ QDialog* ProjectView::presentSheet(const QString& name, const std::optional<Comm
 {
     if (QDialog* open = openSheet(name))
         return open;
+    if (name == ProjectSheet::kelveIt && m_context.folderWatcher
+        && m_context.folderWatcher->currentStatus().hasUnmergedPaths) {
+        // The snapshot would be refused: say why instead of opening a sheet that cannot succeed.
+        showActionError(GitService::unmergedSnapshotRefusal());
+        return nullptr;
+    }
     if (name == ProjectSheet::createSuggestion
         && !(m_context.folderWatcher && m_context.folderWatcher->isOnSideBranch()))
         return nullptr;
@@ -268,6 +292,8 @@ QDialog* ProjectView::presentSheet(const QString& name, const std::optional<Comm
     if (!sheet)
         return nullptr;
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    // A dialog of the window: kept over it and centred on it, with a title bar that offers no minimising.
+    sheet->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     sheet->setWindowModality(Qt::WindowModal);
     m_sheets.insert(name, sheet);
     if (name == ProjectSheet::kelveIt)

@@ -125,6 +125,7 @@ private:
     void handleOpenSheet(const QVariantMap& details);
     void handleShortcut(const QVariantMap& details);
     void refreshHeader();
+    void forgetUndoneKelveTime();
     void runVersionAction(VersionAction action, const QString& name);
     void loadSuggestedChanges();
     void replaceSlot(QVBoxLayout* slot, QPointer<QWidget>& current, QWidget* replacement, int stretch);

@@ -5,6 +5,7 @@
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/Shadows.h"
+#include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "design/timeline/CodeTreeCanvas.h"
 #include "design/timeline/TimelineDot.h"
@@ -761,12 +762,8 @@ TimelineView::TimelineView(AppContext& context, Project project, QWidget* parent
     m_titleRow->setObjectName(QStringLiteral("timelineTitleRow"));
     auto* title = new QHBoxLayout(m_titleRow);
     title->setContentsMargins(28, 16, 28, 8);
-    auto* word = new QLabel(QStringLiteral("Timeline"));
+    auto* word = new TokenLabel(QStringLiteral("Timeline"), Palette::textTertiary, Typography::captionSemibold);
     word->setObjectName(QStringLiteral("timelineTitle"));
-    word->setFont(Typography::captionSemibold.font());
-    QPalette wordPalette = word->palette();
-    wordPalette.setColor(QPalette::WindowText, Palette::textTertiary.in(this));
-    word->setPalette(wordPalette);
     title->addWidget(word);
     title->addStretch(1);
     m_toggleButton = new SearchToggleButton(m_titleRow);

@@ -64,6 +64,8 @@ QCoro::Task<Result> run(Job job)
     Result result;
     WatcherPause pause(job.watcher);
     co_await pause.begin();
+    if (job.watcher)
+        job.watcher->recordOwnBranchSwitch(); // the sheet shows the outcome
 
     std::exception_ptr failure;
     try {
@@ -115,6 +117,8 @@ QCoro::Task<bool> abortAndGoBack(Job job, Conflict conflict)
 {
     WatcherPause pause(job.watcher);
     co_await pause.begin();
+    if (job.watcher)
+        job.watcher->recordOwnBranchSwitch();
 
     bool onIdea = false;
     try {

@@ -7,6 +7,7 @@
 #include "git/GitSetup.h"
 #include "git/GitStatus.h"
 #include "git/GitWorkAside.h"
+#include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/TossedIdeaStore.h"
 #include "services/UserFacingMessage.h"
@@ -40,6 +41,8 @@ QCoro::Task<Result> run(Job job)
     Result result;
     WatcherPause pause(job.watcher);
     co_await pause.begin();
+    if (job.watcher)
+        job.watcher->recordOwnBranchSwitch(); // the sheet shows the outcome
 
     QString mainBranch;
     std::exception_ptr failure;

@@ -872,6 +872,7 @@ void KelveItSheet::buildComposing()
     auto* files = bare<QVBoxLayout>(m_w->fileList, 8);
     auto* fileHeader = new QHBoxLayout;
     m_w->fileCount = new Text({}, Typography::captionSemibold, Palette::textSecondary);
+    m_w->fileCount->setObjectName(QStringLiteral("fileCount"));
     fileHeader->addWidget(m_w->fileCount);
     fileHeader->addStretch();
     m_w->showAllButton = new PlainButton({}, Typography::captionSemibold, Palette::accent);
@@ -1219,8 +1220,11 @@ void KelveItSheet::rebuildFileRows()
     m_w->fileScroll->setVerticalScrollBarPolicy(m_showAllFiles ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 
     const int count = int(files.size());
-    m_w->fileCount->setText(QString::number(count) + QStringLiteral(" file")
-                            + (count == 1 ? QString() : QStringLiteral("s"))
+    // Counts what the snapshot will hold: the files left out are listed but not saved.
+    const int kelved = int(std::count_if(files.begin(), files.end(),
+                                         [this](const FileChange& file) { return !m_excludedFiles.contains(file.name); }));
+    m_w->fileCount->setText(QString::number(kelved) + QStringLiteral(" file")
+                            + (kelved == 1 ? QString() : QStringLiteral("s"))
                             + u' '
                             + ::text(Term::filesWillBeKelved, m_context.settings->namingStyle()));
     m_w->showAllButton->setVisible(count > previewFileCount);

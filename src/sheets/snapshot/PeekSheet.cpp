@@ -68,8 +68,7 @@ PeekSheet::PeekSheet(const AppContext& context, CommitEntry entry, QString folde
 
 QString PeekSheet::filesChangedText(int count)
 {
-    return QString::number(count) + QStringLiteral(" file") + (count == 1 ? QString() : QStringLiteral("s"))
-        + QStringLiteral(" changed");
+    return ::filesChangedText(count, NamingStyle::vimbo);
 }
 
 QString PeekSheet::detailsText() const

@@ -1,4 +1,5 @@
 // The project screen's banners and the hiding of tool-made files, on real repositories.
+#include "support/WidgetTestMain.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 #include "ScreenFixture.h"
@@ -137,7 +138,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("whatChanged");
         const QString none;
         QTest::newRow("one file") << QStringList{"notes.txt"} << NamingStyle::vimbo << "You have unsaved changes"
-                                  << "1 files changed" << none << false << "What changed?";
+                                  << "1 file changed" << none << false << "What changed?";
         QTest::newRow("four files") << QStringList{"a.txt", "b.txt", "c.txt", "notes.txt"} << NamingStyle::vimbo
                                     << "You have unsaved changes" << "4 files changed" << none << false
                                     << "What changed?";
@@ -149,9 +150,9 @@ private Q_SLOTS:
                                          << "3 of these look like files your tools made, not your work." << false
                                          << "What changed?";
         QTest::newRow("git level") << QStringList{"notes.txt"} << NamingStyle::git << "You have uncommitted changes"
-                                   << "1 files changed" << none << false << "View Changes";
+                                   << "1 file changed" << none << false << "View Changes";
         QTest::newRow("middle level") << QStringList{"notes.txt"} << NamingStyle::both << "You have unsaved changes"
-                                      << "1 files changed" << none << false
+                                      << "1 file changed" << none << false
                                       << text(Term::whatChanged, NamingStyle::both);
     }
 
@@ -543,5 +544,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBanners)
+VK_WIDGET_TEST_MAIN(TestBanners)
 #include "test_banners.moc"

@@ -1,12 +1,16 @@
+#include "support/WidgetTestMain.h"
+#include "support/AsyncOutcome.h"
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 #include "ScreenFixture.h"
 
 #include "design/AppContext.h"
+#include "design/ApplicationLook.h"
 #include "design/Buttons.h"
 #include "design/StatusPill.h"
 #include "git/GitSetup.h"
+#include "git/GitSnapshot.h"
 #include "git/GitTeammates.h"
 #include "monitoring/FolderWatcher.h"
 #include "platform/Endpoints.h"
@@ -15,14 +19,19 @@
 #include "projects/ProjectStore.h"
 #include "screens/project/ProjectHeaderView.h"
 #include "screens/project/ProjectView.h"
+#include "screens/project/TimelineView.h"
 #include "screens/project/VersionSwitcherPill.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QToolButton>
 #include <QtTest>
 #include <qcoro/qcorotask.h>
 
 using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(Look)
 
 namespace {
 
@@ -606,6 +615,73 @@ private Q_SLOTS:
         QVERIFY(screen.view->openSheet(ProjectSheet::backup));
     }
 
+    // While a conflict is not sorted out, every way to the kelve-it sheet says why no snapshot can be made.
+    void noKelveSheetWhileUnmerged_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("header button") << "button";
+        QTest::newRow("link") << "link";
+        QTest::newRow("shortcut") << "shortcut";
+    }
+
+    void noKelveSheetWhileUnmerged()
+    {
+        QFETCH(QString, way);
+        GitFixture repo;
+        repo.makeConflict(QStringLiteral("index.html"));
+        Screen screen(repo.path());
+        screen.show();
+        QCoro::waitFor(screen.watcher()->refreshStatus());
+        QVERIFY(screen.watcher()->currentStatus().hasUnmergedPaths);
+        const auto ask = [&] {
+            if (way == QLatin1String("button"))
+                screen.find<StyledButton>("kelveItButton")->click();
+            else if (way == QLatin1String("link"))
+                Q_EMIT screen.context().events->openSheet(
+                    {{AppEvents::projectId, screen.project.id}, {AppEvents::sheet, ProjectSheet::kelveIt}});
+            else
+                Q_EMIT screen.context().events->shortcut({{AppEvents::action, QStringLiteral("kelveIt")}});
+        };
+        ask();
+        QVERIFY(!screen.view->openSheet(ProjectSheet::kelveIt));
+        auto* error = screen.find<QLabel>("actionError");
+        QVERIFY(error->isVisibleTo(screen.view.get()));
+        QCOMPARE(error->text(), GitService::unmergedSnapshotRefusal());
+
+        // Once the conflict is sorted out the same way opens the sheet.
+        repo.write(QStringLiteral("index.html"), "line one\nsorted\nline three\n");
+        repo.git({"add", "index.html"});
+        QCoro::waitFor(screen.watcher()->refreshStatus());
+        ask();
+        QVERIFY(screen.view->openSheet(ProjectSheet::kelveIt));
+    }
+
+    // After an undone save the project reads as kelved when its newest remaining snapshot was made.
+    void undoneSaveLeavesNoKelveTime()
+    {
+        GitFixture repo;
+        repo.sh(QStringLiteral("GIT_AUTHOR_DATE=2024-03-01T10:00:00Z GIT_COMMITTER_DATE=2024-03-01T10:00:00Z "
+                               "git commit -q --allow-empty -m First"));
+        repo.commitEmpty(QStringLiteral("Second"));
+        Screen screen(repo.path());
+        const QString tip = repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}).trimmed();
+        screen.project.lastKelvedAt = QDateTime::currentDateTimeUtc();
+        screen.context().projectStore->setProjects({screen.project});
+        screen.show();
+        auto* timeline = screen.view->findChild<TimelineView*>();
+        QVERIFY(timeline);
+
+        // An undo that failed changes nothing.
+        Q_EMIT timeline->undoFinished(false);
+        QCOMPARE(screen.view->project().lastKelvedAt, screen.project.lastKelvedAt);
+
+        QVERIFY(runTask(GitService::undoSnapshotIfHead(tip, repo.path())).ok());
+        QCoro::waitFor(screen.watcher()->refreshAll());
+        Q_EMIT timeline->undoFinished(true);
+        QCOMPARE(screen.view->project().lastKelvedAt,
+                 std::optional(QDateTime(QDate(2024, 3, 1), QTime(10, 0), Qt::UTC)));
+    }
+
     // The teammates' check sends a token only to its own host.
     void teammatesTokenGoesToItsOwnHost_data()
     {
@@ -729,7 +805,48 @@ private Q_SLOTS:
         screen.view->hide();
         QVERIFY(!screen.view->hasAppeared());
     }
+
+    // A live switch of the appearance recolours the header's texts and symbol and the timeline's title.
+    void followsAppearanceSwitch_data()
+    {
+        QTest::addColumn<Look>("from");
+        QTest::addColumn<Look>("to");
+        QTest::newRow("light to dark") << Look::light << Look::dark;
+        QTest::newRow("dark to light") << Look::dark << Look::light;
+    }
+
+    void followsAppearanceSwitch()
+    {
+        QFETCH(Look, from);
+        QFETCH(Look, to);
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("Start"));
+        applyApplicationLook(from);
+        Screen screen(repo.path(), true, QStringLiteral("https://github.com/sam/garden.git"));
+        screen.show();
+        applyApplicationLook(to);
+        // The widgets hear of the new palette once the event loop runs.
+        QTRY_COMPARE(screen.view->palette().color(QPalette::Window), Palette::background.resolve(to));
+        const auto ink = [&](const char* name) { return screen.find<QWidget>(name)->palette().color(QPalette::WindowText); };
+        QCOMPARE(ink("projectName"), Palette::textPrimary.resolve(to));
+        QCOMPARE(ink("projectPath"), Palette::textTertiary.resolve(to));
+        QCOMPARE(ink("timelineTitle"), Palette::textTertiary.resolve(to));
+        QCOMPARE(screen.find<QWidget>("cloudLink")->palette().color(QPalette::ButtonText), Palette::accent.resolve(to));
+        // The folder symbol is drawn in the new colour.
+        const QImage symbol = screen.find<QToolButton>("showInFileManager")->icon().pixmap(QSize(10, 10)).toImage();
+        QColor drawn(Qt::transparent);
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x)
+                if (symbol.pixelColor(x, y).alpha() > drawn.alpha())
+                    drawn = symbol.pixelColor(x, y);
+        const QColor wanted = Palette::textTertiary.resolve(to);
+        QVERIFY(drawn.alpha() > 128);
+        QVERIFY2(qAbs(drawn.red() - wanted.red()) + qAbs(drawn.green() - wanted.green())
+                         + qAbs(drawn.blue() - wanted.blue()) < 24,
+                 qPrintable(drawn.name() + " " + wanted.name()));
+        applyApplicationLook(Look::light);
+    }
 };
 
-QTEST_MAIN(TestProjectView)
+VK_WIDGET_TEST_MAIN(TestProjectView)
 #include "test_projectview.moc"

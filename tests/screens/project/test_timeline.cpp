@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
 #include "design/Buttons.h"
 #include "design/Motion.h"
@@ -900,5 +901,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TimelineTest)
+VK_WIDGET_TEST_MAIN(TimelineTest)
 #include "test_timeline.moc"

@@ -1,5 +1,6 @@
 // The Bitbucket and web publishing panes against the Bitbucket fake, the FTP server and sshd of the test
 // environment, with its keyring.
+#include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
 #include "design/Motion.h"
 #include "platform/Endpoints.h"
@@ -362,5 +363,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ConnectionsTest)
+VK_WIDGET_TEST_MAIN(ConnectionsTest)
 #include "test_connections.moc"

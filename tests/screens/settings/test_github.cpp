@@ -1,4 +1,5 @@
 // The GitHub pane against the GitHub fake, with the keyring of the test environment and a real git.
+#include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
 #include "design/Motion.h"
 #include "platform/Endpoints.h"
@@ -252,5 +253,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(GitHubPaneTest)
+VK_WIDGET_TEST_MAIN(GitHubPaneTest)
 #include "test_github.moc"

@@ -1,4 +1,5 @@
 // The settings page on the real settings object, with the keyring of the test environment.
+#include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
 #include "design/ApplyAppearance.h"
 #include "design/Motion.h"
@@ -511,5 +512,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SettingsViewTest)
+VK_WIDGET_TEST_MAIN(SettingsViewTest)
 #include "test_settingsview.moc"

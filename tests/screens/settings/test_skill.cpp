@@ -1,4 +1,5 @@
 // The skill file installer on a temporary home folder.
+#include "support/WidgetTestMain.h"
 #include "design/Buttons.h"
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
@@ -219,5 +220,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(SkillTest)
+VK_WIDGET_TEST_MAIN(SkillTest)
 #include "test_skill.moc"
