@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "support/GitFixture.h"
 #include "ScreenTesting.h"
 #include "support/TestEnv.h"
@@ -429,5 +430,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(DashboardTest)
+VK_WIDGET_TEST_MAIN(DashboardTest)
 #include "test_dashboard.moc"

@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "support/GitFixture.h"
 #include "ScreenTesting.h"
 #include "support/TestEnv.h"
@@ -230,5 +231,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(MenuBarTest)
+VK_WIDGET_TEST_MAIN(MenuBarTest)
 #include "test_menubar.moc"

@@ -1,3 +1,4 @@
+#include "support/WidgetTestMain.h"
 #include "ScreenTesting.h"
 #include "support/TestEnv.h"
 
@@ -154,5 +155,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(WelcomeTest)
+VK_WIDGET_TEST_MAIN(WelcomeTest)
 #include "test_welcome.moc"
