@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/QuitConfirmation.h"
 #include "app/UpdatePrompt.h"
+#include "design/Alert.h"
 #include "design/ApplyAppearance.h"
 #include "monitoring/KelveReminderService.h"
 #include "monitoring/MenuBarPoller.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -265,7 +265,8 @@ bool AppShell::confirmQuit()
     if (count <= 0)
         return true;
     QWidget* parent = m_window->isVisible() ? m_window.data() : nullptr;
-    std::unique_ptr<QMessageBox> alert(QuitConfirmation::createAlert(count, parent));
+    std::unique_ptr<Alert> alert(QuitConfirmation::createAlert(count, parent));
+    alert->setAttribute(Qt::WA_DeleteOnClose, false); // read after it closes
     alert->setWindowModality(Qt::ApplicationModal);
     alert->exec();
     return QuitConfirmation::isQuitAnyway(*alert);

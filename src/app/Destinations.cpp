@@ -1,8 +1,6 @@
 #include "app/Destinations.h"
 
 #include "screens/project/ProjectView.h"
-#include "screens/project/TimelineView.h"
-#include "sheets/branches/VersionTagPopover.h"
 
 namespace Destinations {
 
@@ -23,14 +21,6 @@ QWidget* settings(const AppContext&)
 
 QWidget* project(AppContext& context, const Project& project)
 {
-    // A tag chip of the timeline opens the version popover inside the timeline's own popup frame.
-    TimelineView::tagPopoverFactory() = [&context, project](const VersionTag& tag, const QString&,
-                                                            std::function<void()> dismiss) -> QWidget* {
-        auto* popover = new VersionTagPopover(context, project, tag);
-        popover->setWindowFlags(Qt::Widget);
-        QObject::connect(popover, &VersionTagPopover::dismissed, popover, [dismiss] { dismiss(); });
-        return popover;
-    };
     return new ProjectView(context, project);
 }
 

@@ -10,7 +10,7 @@
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 
-#include <QMessageBox>
+#include "design/Alert.h"
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
