@@ -9,6 +9,7 @@
 #include "design/ApplyAppearance.h"
 #include "monitoring/KelveReminderService.h"
 #include "monitoring/MenuBarPoller.h"
+#include "platform/Endpoints.h"
 #include "platform/UpdateChecker.h"
 #include "platform/UserNotifications.h"
 #include "projects/AppEvents.h"
@@ -24,15 +25,10 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
-namespace {
-
-const QString helpPage = QStringLiteral("https://vimbokelve.org/help");
-
-} // namespace
-
 AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* parent)
     : QObject(parent), m_context(context), m_updates(updates)
 {
+    m_context.checkForUpdates = [this] { checkForUpdates(); };
     m_window = new MainWindow();
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setWindowIcon(icon(QStringLiteral("org.vimbokelve.VimboKelve")));
@@ -127,6 +123,10 @@ void AppShell::buildMenus()
     addAction(file, QStringLiteral("backup"), QStringLiteral("Back It Up"), QKeySequence(Qt::CTRL | Qt::Key_B),
               [this] { postShortcut(QStringLiteral("backup")); });
     file->addSeparator();
+    addAction(file, QStringLiteral("settings"), QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+              [this] { Q_EMIT m_context.events->navigateToSettings({}); })
+        ->setMenuRole(QAction::PreferencesRole);
+    file->addSeparator();
     addAction(file, QStringLiteral("quit"), QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
               [this] { requestQuit(); })
         ->setMenuRole(QAction::QuitRole);
@@ -159,7 +159,7 @@ void AppShell::buildMenus()
               [] { FeedbackMail::open(QStringLiteral("VimboKelve Bug Report")); });
     help->addSeparator();
     addAction(help, QStringLiteral("help"), QStringLiteral("VimboKelve Help"), {}, [] {
-        const QUrl page(helpPage, QUrl::StrictMode);
+        const QUrl page(Endpoints::helpPage(), QUrl::StrictMode);
         if (page.isValid())
             QDesktopServices::openUrl(page);
     });

@@ -1,6 +1,7 @@
 #include "app/Destinations.h"
 
 #include "screens/project/ProjectView.h"
+#include "screens/settings/SettingsView.h"
 
 namespace Destinations {
 
@@ -14,9 +15,9 @@ QWidget* glossary(const AppContext&)
     return nullptr;
 }
 
-QWidget* settings(const AppContext&)
+QWidget* settings(const AppContext& context)
 {
-    return nullptr;
+    return new SettingsView(context);
 }
 
 QWidget* project(AppContext& context, const Project& project)

@@ -120,6 +120,13 @@ std::optional<QUuid> findProject(const QString& name, const QList<Project>& proj
     return std::nullopt;
 }
 
+// The marks and embeddings that reorder text on screen, so that a message could show other than it reads.
+bool isDirectionControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
 } // namespace
 
 namespace LinkRouter {
@@ -135,7 +142,7 @@ QString cleanMessage(const QString& message)
     QString cleaned;
     cleaned.reserve(qMin(message.size(), qsizetype(maxMessageLength)));
     for (const QChar c : message) {
-        if (c.category() == QChar::Other_Control)
+        if (c.category() == QChar::Other_Control || isDirectionControl(c))
             continue;
         cleaned.append(c);
     }

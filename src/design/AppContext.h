@@ -2,6 +2,7 @@
 #include "monitoring/ProjectCache.h"
 
 #include <QObject>
+#include <functional>
 
 class AppEvents;
 class AppSettings;
@@ -25,6 +26,7 @@ struct AppContext {
     AppEvents* events = nullptr;
     HintState* hints = nullptr;
     ProjectCache* projectCache = nullptr; // the watcher's snapshots of recently left projects
+    std::function<void()> checkForUpdates; // asks the software updater to check now; empty without one
 };
 
 // Owns one of each shared object (all but the hint state, which the interface adds) and the context that

@@ -1,6 +1,10 @@
 #include "git/FolderFile.h"
 
+#include "git/FileSystemError.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -52,6 +56,24 @@ bool isMissingOrRegular(const QString& path)
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return errno == ENOENT;
     return S_ISREG(info.st_mode);
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    if (!isMissingOrRegular(path))
+        throw FileSystemError(path, QStringLiteral("The file “%1” isn’t a regular file, so it was left unchanged.")
+                                        .arg(QFileInfo(path).fileName()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileSystemError(path, file.errorString());
+    // commit() may report success after a failed flush and leave an empty file: every step is checked first.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw FileSystemError(path, reason);
+    }
+    if (!file.commit())
+        throw FileSystemError(path, file.errorString());
 }
 
 } // namespace GitService::FolderFile

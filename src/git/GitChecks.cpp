@@ -55,10 +55,14 @@ bool isValidRemoteURL(const QString& url)
         if (c.isSpace() || c.category() == QChar::Other_Control)
             return false;
     }
-    // A user or host that begins with "-" would reach ssh as an option.
+    // A user or host that begins with "-" would reach ssh as an option; git strips the brackets around a host.
     auto optionLike = [](const QString& authority) {
-        return authority.startsWith(QLatin1Char('-'))
-            || authority.section(QLatin1Char('@'), -1).startsWith(QLatin1Char('-'));
+        auto leadingDash = [](QStringView part) {
+            while (part.startsWith(u'['))
+                part = part.mid(1);
+            return part.startsWith(u'-');
+        };
+        return leadingDash(authority) || leadingDash(authority.section(QLatin1Char('@'), -1));
     };
     for (const QLatin1String scheme : {QLatin1String("https://"), QLatin1String("ssh://")}) {
         if (text.startsWith(scheme))

@@ -35,7 +35,9 @@ QCoro::Task<QString> forkPoint(QString branch, QString folder)
         throw GitError::invalidInput(invalidBranchName);
     const QString mainBranch = co_await mainBranchName(folder);
     const QString output =
-        co_await runGit({QStringLiteral("merge-base"), QStringLiteral("--"), mainBranch, branch}, folder);
+        co_await runGit({QStringLiteral("merge-base"), QStringLiteral("--"), QStringLiteral("refs/heads/") + mainBranch,
+                         QStringLiteral("refs/heads/") + branch},
+                        folder);
     co_return output.trimmed().left(7);
 }
 

@@ -200,7 +200,8 @@ private:
 
 QCoro::Task<> streamGit(QStringList arguments, QString folder, std::shared_ptr<DiffStream> stream)
 {
-    co_await runGitStreamed(diffArguments(arguments), std::move(folder),
+    QStringList full = co_await withoutRepositoryFilters(diffArguments(arguments), folder);
+    co_await runGitStreamed(std::move(full), std::move(folder),
                             [stream](QByteArrayView bytes) { stream->add(bytes); });
 }
 
@@ -284,11 +285,12 @@ bool isWithin(const QString& path, const QSet<QString>& paths)
 QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withheldPaths)
 {
     // First the names of everything that changed, so that private files can be kept out of the diffs.
+    const QStringList filtersOff = co_await withoutRepositoryFilters({}, folder);
     std::vector<QCoro::Task<QString>> listingRuns;
-    listingRuns.push_back(runGit(diffArguments({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("-z"),
+    listingRuns.push_back(runGit(filtersOff + diffArguments({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("-z"),
                                QStringLiteral("--no-renames")}),
                 folder, 60.0));
-    listingRuns.push_back(runGit(diffArguments({QStringLiteral("diff"), QStringLiteral("--cached"),
+    listingRuns.push_back(runGit(filtersOff + diffArguments({QStringLiteral("diff"), QStringLiteral("--cached"),
                                                 QStringLiteral("--name-only"), QStringLiteral("-z"),
                                                 QStringLiteral("--no-renames")}),
                                  folder, 60.0));
@@ -343,9 +345,9 @@ QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withhel
 
     std::vector<QCoro::Task<QString>> diffRuns;
     diffRuns.push_back(runGit(
-        diffArguments(QStringList{QStringLiteral("diff"), QStringLiteral("--submodule=diff")} + pathspec), folder,
-        60.0));
-    diffRuns.push_back(runGit(diffArguments(QStringList{QStringLiteral("diff"), QStringLiteral("--cached"),
+        filtersOff + diffArguments(QStringList{QStringLiteral("diff"), QStringLiteral("--submodule=diff")} + pathspec),
+        folder, 60.0));
+    diffRuns.push_back(runGit(filtersOff + diffArguments(QStringList{QStringLiteral("diff"), QStringLiteral("--cached"),
                                                         QStringLiteral("--submodule=diff")}
                                             + pathspec),
                               folder, 60.0));
@@ -383,8 +385,10 @@ QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withhel
 
 QCoro::Task<QList<DiffLine>> workingChanges(QString folder)
 {
-    const QString unstaged = co_await runGit(diffArguments({QStringLiteral("diff")}), folder);
-    const QString staged = co_await runGit(diffArguments({QStringLiteral("diff"), QStringLiteral("--cached")}), folder);
+    const QStringList filtersOff = co_await withoutRepositoryFilters({}, folder);
+    const QString unstaged = co_await runGit(filtersOff + diffArguments({QStringLiteral("diff")}), folder);
+    const QString staged =
+        co_await runGit(filtersOff + diffArguments({QStringLiteral("diff"), QStringLiteral("--cached")}), folder);
     const QString untracked = co_await runGit(
         readOnlyQueryArguments({QStringLiteral("ls-files"), QStringLiteral("--others"),
                                 QStringLiteral("--exclude-standard"), QStringLiteral("-z")}),

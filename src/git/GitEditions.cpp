@@ -177,25 +177,35 @@ QCoro::Task<> switchEdition(QString branch, QString folder)
     co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--"), branch}, folder);
 }
 
-QCoro::Task<QMap<QString, QString>> editionDescriptions(QString folder)
+QMap<QString, QString> parseEditionDescriptions(const QString& output)
 {
-    const QString output = co_await configOutputOrEmpty(QStringLiteral("^branch\\..*\\.description$"), folder);
     QMap<QString, QString> descriptions;
     for (const auto& [branch, value] : configEntries(output, QStringLiteral(".description"), Qt::CaseSensitive))
         descriptions.insert(branch, value);
-    co_return descriptions;
+    return descriptions;
 }
 
-QCoro::Task<QMap<QString, EditionStatus>> editionStatuses(QString folder)
+QMap<QString, EditionStatus> parseEditionStatuses(const QString& output)
 {
-    const QString output = co_await configOutputOrEmpty(QStringLiteral("^branch\\..*\\.vimboStatus$"), folder);
     QMap<QString, EditionStatus> statuses;
     // git prints the key's last part in lower case.
     for (const auto& [branch, value] : configEntries(output, QStringLiteral(".vimboStatus"), Qt::CaseInsensitive)) {
         if (const auto status = editionStatusFromString(value))
             statuses.insert(branch, *status);
     }
-    co_return statuses;
+    return statuses;
+}
+
+QCoro::Task<QMap<QString, QString>> editionDescriptions(QString folder)
+{
+    co_return parseEditionDescriptions(
+        co_await configOutputOrEmpty(QStringLiteral("^branch\\..*\\.description$"), folder));
+}
+
+QCoro::Task<QMap<QString, EditionStatus>> editionStatuses(QString folder)
+{
+    co_return parseEditionStatuses(
+        co_await configOutputOrEmpty(QStringLiteral("^branch\\..*\\.vimboStatus$"), folder));
 }
 
 QCoro::Task<> setEditionDescription(QString description, QString branch, QString folder)

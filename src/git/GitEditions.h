@@ -20,6 +20,10 @@ QCoro::Task<Edition> startEdition(QString name, std::optional<QString> startComm
 // Switches the folder to an Edition's branch.
 QCoro::Task<> switchEdition(QString branch, QString folder);
 
+// The same from git's `config -z --get-regexp` output (outside text: the repository's own configuration).
+QMap<QString, QString> parseEditionDescriptions(const QString& output);
+QMap<QString, EditionStatus> parseEditionStatuses(const QString& output);
+
 // branch name -> `branch.<name>.description`; empty when git finds none or fails.
 QCoro::Task<QMap<QString, QString>> editionDescriptions(QString folder);
 

@@ -9,14 +9,17 @@ struct Rule {
     std::initializer_list<const char*> allOf; // an extra match when every one occurs
     const char* title;
     const char* suggestion;
+    std::initializer_list<const char*> unless = {}; // no match when any of these occurs
 };
 
 // Tried in order; the first rule that matches the trimmed, lower-cased text wins.
 const std::array<Rule, 10>& rules()
 {
     static const std::array<Rule, 10> table{{
+        // A lock that couldn't be made for want of rights or space is no sign of another operation.
         {{"index.lock", "another git process"}, {}, "Your project is busy right now.",
-         "Another operation is still running. Wait a moment and try again."},
+         "Another operation is still running. Wait a moment and try again.",
+         {"permission denied", "read-only file system", "no space left on device"}},
         {{"unable to write new index file", "no space left on device"}, {}, "Your disk might be full.",
          "Free up some storage space and try again."},
         {{"modified content in submodules", "untracked content in submodules"}, {"submodule", "changes not staged"},
@@ -35,7 +38,7 @@ const std::array<Rule, 10>& rules()
          "This usually means edits were made in two places. Try backing up from one device at a time."},
         {{}, {"conflict", "merge"}, "Some changes conflict with each other.",
          "Open the project in your code editor to resolve the conflicts."},
-        {{"permission denied"}, {}, "VimboKelve doesn\u2019t have permission to access this folder.",
+        {{"permission denied", "read-only file system"}, {}, "VimboKelve doesn\u2019t have permission to access this folder.",
          "Check the folder\u2019s permissions in your file manager (Properties \u2192 Permissions)."},
     }};
     return table;
@@ -43,6 +46,10 @@ const std::array<Rule, 10>& rules()
 
 bool matches(const Rule& rule, const QString& text)
 {
+    for (const char* pattern : rule.unless) {
+        if (text.contains(QLatin1String(pattern)))
+            return false;
+    }
     for (const char* pattern : rule.anyOf) {
         if (text.contains(QLatin1String(pattern)))
             return true;

@@ -47,8 +47,9 @@ QCoro::Task<> mergeIdea(QString branch, QString folder)
 {
     if (!isValidRefName(branch))
         throw GitError::invalidInput(invalidBranchName);
+    // The full name, so that a tag of the same name is never what gets merged.
     co_await runGit({QStringLiteral("merge"), QStringLiteral("--no-ff"), QStringLiteral("-m"), keepIdeaMessage(branch),
-                     QStringLiteral("--"), branch},
+                     QStringLiteral("--"), QStringLiteral("refs/heads/") + branch},
                     folder);
 }
 

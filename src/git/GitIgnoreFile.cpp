@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -77,24 +76,7 @@ void append(const QString& folder, const QString& addition)
     if (!bytes.isEmpty() && !bytes.endsWith('\n'))
         bytes += '\n';
     bytes += PathBytes::encode(addition);
-    writeAtomically(path(folder), bytes);
-}
-
-void writeAtomically(const QString& filePath, const QByteArray& bytes)
-{
-    if (!FolderFile::isMissingOrRegular(filePath))
-        throw FileSystemError(filePath, QStringLiteral("The file “%1” isn’t a regular file, so it was left unchanged.")
-                                            .arg(QFileInfo(filePath).fileName()));
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileSystemError(filePath, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileSystemError(filePath, reason);
-    }
-    if (!file.commit())
-        throw FileSystemError(filePath, file.errorString());
+    FolderFile::write(path(folder), bytes);
 }
 
 } // namespace GitService::IgnoreFile

@@ -30,8 +30,4 @@ bool hasLineBreak(const QString& text);
 // A missing file starts empty; a file that exists but cannot be read is left alone and FileSystemError is thrown.
 void append(const QString& folder, const QString& addition);
 
-// Writes `bytes` to `filePath` atomically; throws FileSystemError on failure and when the path holds a symbolic
-// link or anything else that isn't a regular file (left as it is).
-void writeAtomically(const QString& filePath, const QByteArray& bytes);
-
 } // namespace GitService::IgnoreFile

@@ -2,6 +2,7 @@
 
 #include "git/GitChecks.h"
 #include "git/GitError.h"
+#include "git/GitStatus.h"
 #include "git/TempFile.h"
 #include "platform/Endpoints.h"
 
@@ -255,6 +256,88 @@ QString addressForGit(const QString& url)
     return url;
 }
 
+namespace {
+// Settings whose repository-level value a token run replaces; the value is the user's own or git's default.
+struct Neutralised {
+    const char* section;
+    const char* variable; // as git lists it: lower case
+    const char* fallback;
+    enum { Single, List, Cleared } kind; // List: an empty value clears it, then the user's entries come again
+};
+constexpr Neutralised neutralised[] = {
+    {"http", "proxy", "", Neutralised::Single},
+    {"http", "curloptresolve", "", Neutralised::List},
+    {"http", "sslcainfo", "/etc/ssl/certs/ca-certificates.crt", Neutralised::Single},
+    {"http", "sslcapath", "/etc/ssl/certs", Neutralised::Single},
+    {"http", "sslverify", "true", Neutralised::Single},
+    {"http", "proxysslcainfo", "/etc/ssl/certs/ca-certificates.crt", Neutralised::Single},
+    // No helper at all learns the token, not even the user's own.
+    {"credential", "helper", "", Neutralised::Cleared},
+};
+
+bool isRepositoryScope(QByteArrayView scope)
+{
+    return scope == "local" || scope == "worktree";
+}
+} // namespace
+
+std::optional<QList<std::pair<QString, QString>>> tokenRunOverrides(const QByteArray& listing, const QString& address)
+{
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    QList<Entry> user, repository;
+    const QList<QByteArray> fields = listing.split('\0');
+    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
+        const QByteArray& scope = fields[i];
+        const QByteArray& item = fields[i + 1];
+        const qsizetype newline = item.indexOf('\n');
+        Entry entry{QString::fromUtf8(newline < 0 ? item : item.left(newline)),
+                    newline < 0 ? QString() : QString::fromUtf8(item.mid(newline + 1))};
+        (isRepositoryScope(scope) ? repository : user).append(std::move(entry));
+    }
+
+    QList<std::pair<QString, QString>> overrides;
+    QStringList done;
+    for (const Entry& entry : repository) {
+        const qsizetype firstDot = entry.key.indexOf(u'.');
+        const qsizetype lastDot = entry.key.lastIndexOf(u'.');
+        if (firstDot < 0)
+            continue;
+        const QString section = entry.key.left(firstDot);
+        const QString variable = entry.key.mid(lastDot + 1);
+        if (section == u"url" && lastDot > firstDot && (variable == u"insteadof" || variable == u"pushinsteadof")) {
+            if (!entry.value.isEmpty() && address.startsWith(entry.value))
+                return std::nullopt;
+            continue;
+        }
+        if (done.contains(entry.key))
+            continue;
+        for (const Neutralised& n : neutralised) {
+            if (section != QLatin1String(n.section) || variable != QLatin1String(n.variable))
+                continue;
+            done << entry.key;
+            const QString generic = section + u'.' + variable;
+            QStringList values;
+            for (const Entry& own : user) {
+                if (own.key == generic)
+                    values << own.value;
+            }
+            if (n.kind == Neutralised::Cleared) {
+                overrides.append({entry.key, QString()});
+            } else if (n.kind == Neutralised::List) {
+                overrides.append({entry.key, QString()});
+                for (const QString& value : values)
+                    overrides.append({entry.key, value});
+            } else {
+                overrides.append({entry.key, values.isEmpty() ? QString::fromLatin1(n.fallback) : values.last()});
+            }
+        }
+    }
+    return overrides;
+}
+
 QString askpassScript()
 {
     // $1 is git's prompt: "Username for 'https://host[:port]': " or "Password for 'https://user@host[:port]': ".
@@ -308,19 +391,36 @@ QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, 
     // Certificates are always checked, whatever the repository's configuration says, in general or for this
     // address (the key for the exact address is the most specific one git can match; later values win ties).
     // Given through the environment, so that no character of the address can change how the key is read.
-    environment.insert(QStringLiteral("GIT_CONFIG_COUNT"), QStringLiteral("2"));
-    environment.insert(QStringLiteral("GIT_CONFIG_KEY_0"), QStringLiteral("http.sslVerify"));
-    environment.insert(QStringLiteral("GIT_CONFIG_VALUE_0"), QStringLiteral("true"));
-    environment.insert(QStringLiteral("GIT_CONFIG_KEY_1"),
-                       QStringLiteral("http.") + remoteURL.trimmed() + QStringLiteral(".sslVerify"));
-    environment.insert(QStringLiteral("GIT_CONFIG_VALUE_1"), QStringLiteral("true"));
+    const QByteArray settings = co_await runGitBytes({QStringLiteral("config"), QStringLiteral("--list"),
+                                                      QStringLiteral("--show-scope"), QStringLiteral("--includes"),
+                                                      QStringLiteral("-z")},
+                                                     folder);
+    const std::optional<QList<std::pair<QString, QString>>> repositoryOverrides =
+        tokenRunOverrides(settings, remoteURL.trimmed());
+    if (!repositoryOverrides)
+        throw GitError::invalidInput(QStringLiteral("This project’s own settings send its address elsewhere."));
+    QList<std::pair<QString, QString>> overrides{
+        {QStringLiteral("http.sslVerify"), QStringLiteral("true")},
+        {QStringLiteral("http.") + remoteURL.trimmed() + QStringLiteral(".sslVerify"), QStringLiteral("true")},
+    };
+    overrides += *repositoryOverrides;
+    environment.insert(QStringLiteral("GIT_CONFIG_COUNT"), QString::number(overrides.size()));
+    for (qsizetype i = 0; i < overrides.size(); ++i) {
+        environment.insert(QStringLiteral("GIT_CONFIG_KEY_%1").arg(i), overrides[i].first);
+        environment.insert(QStringLiteral("GIT_CONFIG_VALUE_%1").arg(i), overrides[i].second);
+    }
 
+    // No program the repository names runs while the token is in this run's environment: no hooks, no
+    // fsmonitor, none of its filters.
     QStringList fullArguments{
+        QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"),
+        QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
         QStringLiteral("-c"), QStringLiteral("protocol.allow=never"),
         QStringLiteral("-c"), QStringLiteral("protocol.https.allow=always"),
         QStringLiteral("-c"), QStringLiteral("protocol.ssh.allow=always"),
         QStringLiteral("-c"), QStringLiteral("credential.helper="),
     };
+    fullArguments += repositoryFiltersOff(settings);
     fullArguments += arguments;
     co_return co_await runGit(std::move(fullArguments), std::move(folder), timeoutSeconds, std::move(environment));
 }

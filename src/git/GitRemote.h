@@ -73,9 +73,20 @@ QString addressForGit(const QString& url);
 // environment, and only for a prompt of `remoteURL`'s own host when that is the configured GitHub or Bitbucket
 // host over https. The user-name prompt gets the host's fixed name. Git also runs with a protocol allow-list
 // (https and ssh only), without credential helpers and with certificate checks forced on (a repository's own
-// http.sslVerify=false is overridden). No locked-index retry.
+// http.sslVerify=false is overridden); the repository's own connection settings are neutralised
+// (tokenRunOverrides) and a run whose address the repository rewrites fails before git connects. No locked-index
+// retry.
 QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, QString token, QString remoteURL,
                                          double timeoutSeconds);
+
+// The settings a token run gives git over the repository's own ones, from `listing` (the output of
+// `git config --list --show-scope --includes -z`): every repository-level (local or worktree) setting that
+// changes where the connection goes, which certificates are trusted or which helper learns the credentials
+// (http.proxy, http.curloptResolve, http.sslCAInfo, http.sslCAPath, http.sslVerify, http.proxySSLCAInfo,
+// credential.helper, each also in its address-specific form) is set again to the user's own value, or to
+// git's default when the user has none. Nothing when the repository rewrites `address` (url.*.insteadOf or
+// url.*.pushInsteadOf): such a run is refused.
+std::optional<QList<std::pair<QString, QString>>> tokenRunOverrides(const QByteArray& listing, const QString& address);
 
 // The text of the askpass helper (no secret in it).
 QString askpassScript();

@@ -118,8 +118,10 @@ QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& 
 QCoro::Task<QStringList> scanForPrivateKeys(QString folder)
 {
     const QString listing = co_await runGit(
-        {QStringLiteral("--no-optional-locks"), QStringLiteral("status"), QStringLiteral("--porcelain"),
-         QStringLiteral("-z"), QStringLiteral("--untracked-files=all")},
+        co_await withoutRepositoryFilters(readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"),
+                                                                  QStringLiteral("-z"),
+                                                                  QStringLiteral("--untracked-files=all")}),
+                                          folder),
         folder);
     QStringList paths;
     for (const FileChange& change : parsePorcelainStatus(listing).changedFiles)
@@ -140,8 +142,9 @@ namespace {
 QCoro::Task<bool> hasChangesToStash(QString folder)
 {
     const QString status = co_await runGit(
-        {QStringLiteral("--no-optional-locks"), QStringLiteral("status"), QStringLiteral("--porcelain"),
-         QStringLiteral("-z")},
+        co_await withoutRepositoryFilters(
+            readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")}),
+            folder),
         folder);
     const QStringList records = status.split(QChar(0), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < records.size(); ++i) {
@@ -225,6 +228,34 @@ QString gitDirectory(const QString& folder)
     return QDir(folder).absoluteFilePath(line.mid(7).trimmed());
 }
 
+namespace {
+bool isInside(const QString& path, const QString& folder)
+{
+    return !folder.isEmpty() && (path == folder || path.startsWith(folder + u'/'));
+}
+
+// True when a git process (by its command name) has its working folder in `folder` or in `gitDir`.
+bool gitWorksIn(const QString& folder, const QString& gitDir)
+{
+    const QString work = QFileInfo(folder).canonicalFilePath();
+    const QString repository = QFileInfo(gitDir).canonicalFilePath();
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pid : processes) {
+        bool numeric = false;
+        pid.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readLine(64).startsWith("git"))
+            continue;
+        const QString cwd = QFileInfo(QStringLiteral("/proc/%1/cwd").arg(pid)).canonicalFilePath();
+        if (isInside(cwd, work) || isInside(cwd, repository))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void removeStaleIndexLock(const QString& folder)
 {
     removeStaleIndexLock(folder, QDateTime::currentDateTimeUtc());
@@ -242,6 +273,9 @@ void removeStaleIndexLock(const QString& folder, const QDateTime& now)
     if (!made.isValid())
         return; // an age we can't tell is never stale
     if (made.msecsTo(now) < 5000)
+        return;
+    // An old lock may still be held: by a git waiting in a terminal, for example.
+    if (gitWorksIn(folder, gitDirectory(folder)))
         return;
     QFile::remove(lock);
 }

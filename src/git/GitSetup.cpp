@@ -2,6 +2,7 @@
 
 #include "git/FileSystemError.h"
 #include "git/GitError.h"
+#include "git/FolderFile.h"
 #include "git/GitIgnoreFile.h"
 #include "git/GitRunner.h"
 #include "git/GitSnapshot.h"
@@ -151,7 +152,7 @@ QCoro::Task<void> setUpProject(QString folder)
 {
     switch (IgnoreFile::read(folder).state) {
     case IgnoreFile::State::Missing:
-        IgnoreFile::writeAtomically(IgnoreFile::path(folder), defaultGitignore().toUtf8());
+        FolderFile::write(IgnoreFile::path(folder), defaultGitignore().toUtf8());
         break;
     case IgnoreFile::State::Readable:
         addSafetyGuardrails(folder);

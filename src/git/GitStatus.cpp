@@ -5,6 +5,7 @@
 #include "git/GitText.h"
 #include "platform/PathBytes.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 namespace GitService {
@@ -129,11 +130,49 @@ RepoStatus parsePorcelainStatus(const QString& text)
     return parseLines(text);
 }
 
+QStringList repositoryFiltersOff(const QByteArray& listing)
+{
+    static const QRegularExpression filterKey(QStringLiteral("^filter\\.(.*)\\.(clean|smudge|process)$"));
+    QStringList drivers;
+    const QList<QByteArray> fields = listing.split('\0');
+    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
+        if (fields[i] != "local" && fields[i] != "worktree")
+            continue;
+        const QByteArray& item = fields[i + 1];
+        const QRegularExpressionMatch match = filterKey.match(QString::fromUtf8(item.left(item.indexOf('\n'))));
+        if (match.hasMatch() && !drivers.contains(match.captured(1)))
+            drivers << match.captured(1);
+    }
+    // An empty command is no filter; "required" would otherwise turn the missing one into a failure.
+    QStringList settings;
+    for (const QString& driver : drivers) {
+        for (const char* setting : {".clean=", ".smudge=", ".process=", ".required=false"})
+            settings << QStringLiteral("-c") << QStringLiteral("filter.") + driver + QLatin1String(setting);
+    }
+    return settings;
+}
+
+QCoro::Task<QStringList> withoutRepositoryFilters(QStringList arguments, QString folder)
+{
+    QByteArray listing;
+    try {
+        listing = co_await runGitBytes({QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"),
+                                        QStringLiteral("--includes"), QStringLiteral("--get-regexp"),
+                                        QStringLiteral("^filter\\.")},
+                                       folder);
+    } catch (const GitError&) {
+        co_return arguments; // none defined
+    }
+    co_return repositoryFiltersOff(listing) + arguments;
+}
+
 QCoro::Task<RepoStatus> status(QString folder)
 {
     // File names keep their bytes, so each leads back to its own file.
     const QByteArray output = co_await runGitBytes(
-        readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")}),
+        co_await withoutRepositoryFilters(
+            readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")}),
+            folder),
         folder);
     co_return parsePorcelainStatus(PathBytes::decode(output));
 }

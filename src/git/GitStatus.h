@@ -17,6 +17,14 @@ struct BranchTip {
 // Arguments every frequently repeated read-only query starts with: no optional index lock, no fsmonitor program.
 QStringList readOnlyQueryArguments(const QStringList& arguments);
 
+// `arguments` (a query that may read working files: status, diff) with every filter that the repository's own
+// configuration defines switched off, so that no program the repository names runs. Filters of the user's own
+// configuration stay.
+QCoro::Task<QStringList> withoutRepositoryFilters(QStringList arguments, QString folder);
+// The "-c" settings that switch off the filters defined at repository level (local or worktree scope) in
+// `listing`, git's `config --show-scope -z` output.
+QStringList repositoryFiltersOff(const QByteArray& listing);
+
 // Uncommitted changes of the working tree, as `git status --porcelain -z` lists them.
 QCoro::Task<RepoStatus> status(QString folder);
 

@@ -158,7 +158,8 @@ QCoro::Task<int> remoteAheadCount(QString branch, QString folder, QString remote
         if (exists.trimmed().isEmpty())
             co_return 0;
         const QString count = co_await runGit({QStringLiteral("rev-list"), QStringLiteral("--count"),
-                                               QStringLiteral("--end-of-options"), branch + QStringLiteral("..origin/") + branch},
+                                               QStringLiteral("--end-of-options"),
+                                               QStringLiteral("refs/heads/") + branch + QStringLiteral("..refs/remotes/origin/") + branch},
                                               folder);
         co_return wholeNumber(count);
     } catch (const AppError&) {

@@ -19,6 +19,8 @@ QString anthropicApiBase() { return value("anthropicApiBase", "https://api.anthr
 QString openaiApiBase() { return value("openaiApiBase", "https://api.openai.com"); }
 QString geminiApiBase() { return value("geminiApiBase", "https://generativelanguage.googleapis.com"); }
 
+QString helpPage() { return QStringLiteral("https://vimbokelve.org/help"); }
+
 void set(const QString& name, const QString& v)
 {
     auto settings = UserDefaults::open();

@@ -12,6 +12,9 @@ QString anthropicApiBase(); // "https://api.anthropic.com"
 QString openaiApiBase();    // "https://api.openai.com"
 QString geminiApiBase();    // "https://generativelanguage.googleapis.com"
 
+// The product's help page; fixed, not a setting.
+QString helpPage(); // "https://vimbokelve.org/help"
+
 // Sets (or, with an empty value, clears) one override, e.g. set("githubApiBase", "http://127.0.0.1:1234").
 void set(const QString& name, const QString& value);
 }

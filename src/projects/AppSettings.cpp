@@ -18,6 +18,7 @@ const QString kAccountBitbucket = QStringLiteral("bitbucket-token");
 const QString kAccountFtpUser = QStringLiteral("ftp-username");
 const QString kAccountFtpPassword = QStringLiteral("ftp-password");
 const QString kLegacyFtpUserKey = QStringLiteral("vimbokelve.ftp.username");
+const QString kApiKeyProviderKey = QStringLiteral("vimbokelve.ai.keyProvider");
 
 // Which save operation writes a value.
 enum class Owner { save, gitHub, snapshotIdentity, bitbucket, ftp };
@@ -86,6 +87,17 @@ Row secret(const QString& account, Owner owner, QString (AppSettings::*get)() co
             [=](const AppSettings& settings) { return QVariant((settings.*get)()); }};
 }
 
+QString trimLineBreaks(const QString& text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && (text.at(start) == u'\n' || text.at(start) == u'\r'))
+        ++start;
+    while (end > start && (text.at(end - 1) == u'\n' || text.at(end - 1) == u'\r'))
+        --end;
+    return text.mid(start, end - start);
+}
+
 bool atLeastOneHour(const qint64& hours)
 {
     return hours >= 1;
@@ -151,6 +163,8 @@ const std::vector<Row>& rows()
               QString()),
         plain("vimbokelve.bitbucket.workspace", Owner::bitbucket, &S::bitbucketWorkspace, &S::setBitbucketWorkspace,
               QString()),
+        plain("vimbokelve.bitbucket.verified", Owner::bitbucket, &S::bitbucketVerified, &S::setBitbucketVerified,
+              true),
 
         secret(kAccountFtpUser, Owner::ftp, &S::ftpUsername, &S::setFtpUsername),
         secret(kAccountFtpPassword, Owner::ftp, &S::ftpPassword, &S::setFtpPassword),
@@ -195,7 +209,17 @@ template <typename T, typename V> bool change(AppSettings& settings, T& member, 
         change(*this, member, value, &AppSettings::signal);                                                     \
     }
 
-VK_PLAIN(setAiProvider, m_aiProvider, AIProvider, aiProviderChanged)
+void AppSettings::setAiProvider(AIProvider value)
+{
+    if (m_aiProvider == value)
+        return;
+    // A key kept from before keeps belonging to the provider it was typed for.
+    if (m_apiKeyProvider.isEmpty() && !m_apiKey.trimmed().isEmpty())
+        setApiKeyProvider(toString(m_aiProvider));
+    m_aiProvider = value;
+    Q_EMIT aiProviderChanged();
+}
+
 VK_SECRET(setApiKey, m_apiKey, kAccountApiKey, apiKeyChanged)
 VK_PLAIN(setCommitDescriptionMode, m_commitDescriptionMode, CommitDescriptionMode, commitDescriptionModeChanged)
 VK_PLAIN(setAppearanceMode, m_appearanceMode, AppearanceMode, appearanceModeChanged)
@@ -211,6 +235,7 @@ VK_SECRET(setBitbucketToken, m_bitbucketToken, kAccountBitbucket, bitbucketToken
 VK_PLAIN(setBitbucketDisplayName, m_bitbucketDisplayName, const QString&, bitbucketDisplayNameChanged)
 VK_PLAIN(setBitbucketAccountId, m_bitbucketAccountId, const QString&, bitbucketAccountIdChanged)
 VK_PLAIN(setBitbucketWorkspace, m_bitbucketWorkspace, const QString&, bitbucketWorkspaceChanged)
+VK_PLAIN(setBitbucketVerified, m_bitbucketVerified, bool, bitbucketVerifiedChanged)
 VK_PLAIN(setFtpHost, m_ftpHost, const QString&, ftpHostChanged)
 VK_PLAIN(setFtpPort, m_ftpPort, const QString&, ftpPortChanged)
 VK_SECRET(setFtpUsername, m_ftpUsername, kAccountFtpUser, ftpUsernameChanged)
@@ -237,9 +262,30 @@ VK_PLAIN(setNotifyLargeUnkelvedChanges, m_notifyLargeUnkelvedChanges, bool, noti
 #undef VK_PLAIN
 #undef VK_SECRET
 
+void AppSettings::setApiKeyProvider(const QString& raw)
+{
+    change(*this, m_apiKeyProvider, raw, &AppSettings::apiKeyProviderChanged);
+}
+
+std::optional<AIProvider> AppSettings::apiKeyProvider() const
+{
+    return fromString<AIProvider>(m_apiKeyProvider);
+}
+
+bool AppSettings::apiKeyNeedsConfirmation() const
+{
+    const std::optional<AIProvider> owner = apiKeyProvider();
+    return !apiKey().trimmed().isEmpty() && owner && *owner != aiProvider();
+}
+
+void AppSettings::confirmApiKeyForProvider()
+{
+    setApiKeyProvider(toString(aiProvider()));
+}
+
 bool AppSettings::hasAPIKey() const
 {
-    return !apiKey().trimmed().isEmpty();
+    return !apiKey().trimmed().isEmpty() && !apiKeyNeedsConfirmation();
 }
 
 bool AppSettings::isGitHubConnected() const
@@ -283,6 +329,8 @@ void AppSettings::load()
         if (!row.secret)
             row.load(*this, m_defaults->value(row.key));
     }
+    const QString keyProvider = m_defaults->value(kApiKeyProviderKey).toString();
+    setApiKeyProvider(fromString<AIProvider>(keyProvider) ? keyProvider : QString());
     loadSecrets();
 }
 
@@ -347,7 +395,8 @@ QCoro::Task<> AppSettings::whenSecretsWritten()
 // The secret rule: the trimmed text is stored, an empty one removes the item.
 void AppSettings::writeSecret(const QString& account, const QString& value)
 {
-    const QString trimmed = value.trimmed();
+    // A password keeps its blanks; only line breaks around it go.
+    const QString trimmed = account == kAccountFtpPassword ? trimLineBreaks(value) : value.trimmed();
     if (!m_loaded) {
         // Only a secret the user changed is worth writing; an untouched one still waits for its stored value.
         if (m_touchedSecrets.contains(account))
@@ -359,22 +408,39 @@ void AppSettings::writeSecret(const QString& account, const QString& value)
 
 void AppSettings::startSecretWrite(const QString& account, const QString& trimmed)
 {
+    // One job per account at a time; values saved meanwhile wait, and only the last of them is written.
+    if (m_writingSecrets.contains(account)) {
+        if (!m_queuedSecrets.contains(account))
+            ++m_pendingWrites;
+        m_queuedSecrets.insert(account, trimmed);
+        return;
+    }
     ++m_pendingWrites;
-    QPointer<AppSettings> self(this);
-    // Keyring jobs run one after another in the order they were started.
+    m_writingSecrets.insert(account);
     [](QPointer<AppSettings> self, QString account, QString trimmed) -> QCoro::Task<> {
-        if (trimmed.isEmpty())
-            co_await KeychainHelper::remove(account);
-        else
-            co_await KeychainHelper::save(trimmed, account);
+        const bool ok = trimmed.isEmpty() ? co_await KeychainHelper::remove(account)
+                                          : co_await KeychainHelper::save(trimmed, account);
         if (self)
-            self->finishSecretWrite();
-    }(self, account, trimmed);
+            self->finishSecretWrite(account, ok);
+    }(QPointer<AppSettings>(this), account, trimmed);
 }
 
-void AppSettings::finishSecretWrite()
+void AppSettings::finishSecretWrite(const QString& account, bool ok)
 {
-    if (--m_pendingWrites == 0)
+    m_writingSecrets.remove(account);
+    --m_pendingWrites;
+    if (m_queuedSecrets.contains(account)) {
+        const QString next = m_queuedSecrets.take(account);
+        --m_pendingWrites; // counted again when it starts
+        startSecretWrite(account, next);
+        return;
+    }
+    if (ok)
+        m_failedSecrets.remove(account);
+    else
+        m_failedSecrets.insert(account);
+    Q_EMIT secretWriteFinished(account, ok);
+    if (m_pendingWrites == 0)
         Q_EMIT secretsWritten();
 }
 
@@ -394,6 +460,10 @@ void AppSettings::saveRows(int owner)
 
 void AppSettings::save()
 {
+    if (m_apiKeyProvider.isEmpty())
+        m_defaults->remove(kApiKeyProviderKey);
+    else
+        m_defaults->setValue(kApiKeyProviderKey, m_apiKeyProvider);
     saveRows(int(Owner::save));
 }
 
@@ -412,15 +482,36 @@ void AppSettings::saveSnapshotIdentity()
     saveRows(int(Owner::snapshotIdentity));
     if (snapshotName().isEmpty())
         return;
-    // Reads the name current when the task runs; a failure is dropped.
-    [](QPointer<AppSettings> self) -> QCoro::Task<> {
-        if (!self || self->snapshotName().isEmpty())
-            co_return;
+    // git locks its config file while writing: one write at a time, the last name saved wins.
+    if (m_writingSnapshotName) {
+        m_snapshotNameQueued = true;
+        return;
+    }
+    writeSnapshotName();
+}
+
+QCoro::Task<> AppSettings::writeSnapshotName()
+{
+    QPointer<AppSettings> self(this);
+    m_writingSnapshotName = true;
+    bool ok = true;
+    do {
+        m_snapshotNameQueued = false;
+        const QString name = snapshotName();
+        if (name.isEmpty())
+            break;
         try {
-            co_await GitService::setGlobalConfig(QStringLiteral("user.name"), self->snapshotName());
+            co_await GitService::setGlobalConfig(QStringLiteral("user.name"), name);
+            ok = true;
         } catch (const std::exception&) {
+            ok = false;
         }
-    }(QPointer<AppSettings>(this));
+        if (!self)
+            co_return;
+    } while (m_snapshotNameQueued);
+    m_writingSnapshotName = false;
+    m_snapshotNameWriteFailed = !ok;
+    Q_EMIT snapshotNameWriteFinished(ok);
 }
 
 void AppSettings::saveBitbucket()

@@ -2,6 +2,7 @@
 #include "projects/SettingsChoices.h"
 
 #include <QObject>
+#include <QHash>
 #include <QSet>
 #include <QSettings>
 #include <QString>
@@ -57,6 +58,9 @@ public:
     void setBitbucketAccountId(const QString& value);
     QString bitbucketWorkspace() const { return m_bitbucketWorkspace; }
     void setBitbucketWorkspace(const QString& value);
+    // Bitbucket accepted the stored details when they were connected (stored details from before count as so).
+    bool bitbucketVerified() const { return m_bitbucketVerified; }
+    void setBitbucketVerified(bool value);
     QString ftpHost() const { return m_ftpHost; }
     void setFtpHost(const QString& value);
     QString ftpPort() const { return m_ftpPort; }
@@ -102,6 +106,15 @@ public:
     bool notifyLargeUnkelvedChanges() const { return m_notifyLargeUnkelvedChanges; }
     void setNotifyLargeUnkelvedChanges(bool value);
 
+    // The provider the AI key was typed or confirmed for; nothing for a key kept from before that was recorded,
+    // which belongs to the current provider.
+    std::optional<AIProvider> apiKeyProvider() const;
+    // A key is set but was typed for another provider: it is not used until confirmed or replaced.
+    bool apiKeyNeedsConfirmation() const;
+    // Records the current provider as the key's (after the person confirmed it or typed a new key).
+    void confirmApiKeyForProvider();
+
+    // A key is set and may be sent to the chosen provider.
     bool hasAPIKey() const;
     bool isGitHubConnected() const;
     bool isBitbucketConnected() const;
@@ -114,10 +127,17 @@ public:
     // Asks the interface, which follows appearanceApplyRequested, to apply the chosen appearance.
     void applyAppearance();
     void saveGitHub();
+    // Stores the snapshot name and, when it is not empty, writes it as the global git name. Writes run one at a
+    // time and end on the last name saved; snapshotNameWriteFinished reports the outcome of that last write.
     void saveSnapshotIdentity();
+    bool snapshotNameWriteFailed() const { return m_snapshotNameWriteFailed; }
+    bool isWritingSnapshotName() const { return m_writingSnapshotName; }
     void saveBitbucket();
     void saveFTP();
     void clearFTP();
+
+    // The latest keyring write of `account` failed: the value lives only in memory until the next success.
+    bool secretWriteFailed(const QString& account) const { return m_failedSecrets.contains(account); }
 
     bool isLoaded() const { return m_loaded; }
     // Resumes once the secrets have been read or `timeout` has passed; true when loaded.
@@ -145,6 +165,7 @@ Q_SIGNALS:
     void bitbucketDisplayNameChanged();
     void bitbucketAccountIdChanged();
     void bitbucketWorkspaceChanged();
+    void bitbucketVerifiedChanged();
     void ftpHostChanged();
     void ftpPortChanged();
     void ftpUsernameChanged();
@@ -167,8 +188,12 @@ Q_SIGNALS:
     void notifyBackupFailedChanged();
     void notifyBackupSucceededChanged();
     void notifyLargeUnkelvedChangesChanged();
+    void apiKeyProviderChanged();
     void loaded();
     void secretsWritten();
+    // The keyring took (ok) or refused the latest value saved for `account`; intermediate values are skipped.
+    void secretWriteFinished(const QString& account, bool ok);
+    void snapshotNameWriteFinished(bool ok);
 
 private:
     void load();
@@ -176,13 +201,22 @@ private:
     QCoro::Task<> loadSecrets();
     void writeSecret(const QString& account, const QString& value);
     void startSecretWrite(const QString& account, const QString& trimmed);
-    void finishSecretWrite();
+    void finishSecretWrite(const QString& account, bool ok);
+    void setApiKeyProvider(const QString& raw);
 
     std::unique_ptr<QSettings> m_defaults;
     bool m_loaded = false;
     QSet<QString> m_touchedSecrets;
     QList<QPair<QString, QString>> m_deferredWrites;
     int m_pendingWrites = 0;
+    QSet<QString> m_writingSecrets;              // accounts with a keyring job running
+    QHash<QString, QString> m_queuedSecrets;     // the value to write next, per account; the last one wins
+    QSet<QString> m_failedSecrets;
+    bool m_writingSnapshotName = false;
+    bool m_snapshotNameQueued = false;
+    bool m_snapshotNameWriteFailed = false;
+    QCoro::Task<> writeSnapshotName();
+    QString m_apiKeyProvider;                    // raw provider value; empty: the current provider
 
     // The defaults live in the settings table; loading writes every value.
     AIProvider m_aiProvider{};
@@ -201,6 +235,7 @@ private:
     QString m_bitbucketDisplayName;
     QString m_bitbucketAccountId;
     QString m_bitbucketWorkspace;
+    bool m_bitbucketVerified{};
     QString m_ftpHost;
     QString m_ftpPort;
     QString m_ftpUsername;

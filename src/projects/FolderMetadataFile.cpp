@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -57,15 +56,17 @@ std::optional<Project::FolderMetadata> read(const QString& folder)
     return Project::FolderMetadata::fromJson(file.bytes);
 }
 
-void write(const Project& project)
+bool write(const Project& project)
 {
-    const QString path = QDir(project.path).filePath(fileName);
-    QSaveFile file(path);
-    if (GitService::FolderFile::isMissingOrRegular(path) && file.open(QIODevice::WriteOnly)) {
-        file.write(Project::FolderMetadata::from(project).toJson());
-        file.commit();
+    bool written = true;
+    try {
+        GitService::FolderFile::write(QDir(project.path).filePath(fileName),
+                                      Project::FolderMetadata::from(project).toJson());
+    } catch (const FileSystemError&) {
+        written = false;
     }
     ensureIgnored(project.path);
+    return written;
 }
 
 QStringList ensureIgnored(const QString& folder)

@@ -18,9 +18,10 @@ inline const QString commitMessage = QStringLiteral("Updated project settings");
 // not a regular file or larger than GitService::FolderFile::readLimit.
 std::optional<Project::FolderMetadata> read(const QString& folder);
 
-// Writes the project's metadata atomically into its folder (a failure is dropped; a symbolic link or anything
-// else that isn't a regular file at its place is left alone), then ensureIgnored().
-void write(const Project& project);
+// Writes the project's metadata atomically into its folder, then ensureIgnored(). False when it could not be
+// written (a full disk, or a symbolic link or anything else that isn't a regular file at its place): the old
+// file is kept as it was.
+bool write(const Project& project);
 
 // Appends the missing ignore entries under the comment line (an unreadable ignore file is left alone), then
 // starts commitIgnoreChanges() in the background. Returns the entries it appended.

@@ -1,6 +1,7 @@
 #include "projects/ProjectStore.h"
 
 #include "git/FileSystemError.h"
+#include "git/FolderFile.h"
 #include "git/GitIgnoreFile.h"
 #include "git/GitRemote.h"
 #include "git/GitSetup.h"
@@ -141,8 +142,7 @@ void writeTemplateWhenTriggered(const QString& folder)
         if (!entry.exists() && !entry.isSymLink())
             continue;
         try {
-            GitService::IgnoreFile::writeAtomically(GitService::IgnoreFile::path(folder),
-                                                    GitService::defaultGitignore().toUtf8());
+            GitService::FolderFile::write(GitService::IgnoreFile::path(folder), GitService::defaultGitignore().toUtf8());
         } catch (const FileSystemError&) {
         }
         return;

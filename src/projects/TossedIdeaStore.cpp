@@ -1,13 +1,19 @@
 #include "projects/TossedIdeaStore.h"
 
+#include "git/FileSystemError.h"
+#include "git/FolderFile.h"
 #include "projects/Project.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <sys/stat.h>
 
 namespace {
 QJsonObject toJson(const TossedIdea& idea)
@@ -45,8 +51,44 @@ std::optional<TossedIdea> fromJson(const QJsonValue& value)
     return idea;
 }
 
-// Nothing when the bytes are not a list of complete records.
-std::optional<QList<TossedIdea>> decode(const QByteArray& bytes)
+bool setAside(const QString& path)
+{
+    // rename() moves a symbolic link itself, never what it points to.
+    for (int n = 1; n < 1000; ++n) {
+        const QString target = n == 1 ? path + QStringLiteral(".unreadable")
+                                      : path + QStringLiteral(".unreadable-%1").arg(n);
+        if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+            return QFile::rename(path, target);
+    }
+    return false;
+}
+
+QByteArray recordFolder(const QString& projectFolder)
+{
+    return QFile::encodeName(QDir(projectFolder).filePath(QStringLiteral(".vimbokelve")));
+}
+
+// True when ".vimbokelve" is a folder itself, not a link to one.
+bool recordFolderIsReal(const QString& projectFolder)
+{
+    struct stat info {};
+    return ::lstat(recordFolder(projectFolder).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The real ".vimbokelve" folder, made when missing; false when a link or anything else is in its place.
+bool ensureRecordFolder(const QString& projectFolder)
+{
+    return recordFolderIsReal(projectFolder) || ::mkdir(recordFolder(projectFolder).constData(), 0755) == 0;
+}
+}
+
+namespace TossedIdeaStore {
+QString filePath(const QString& projectFolder)
+{
+    return QDir(projectFolder).filePath(QStringLiteral(".vimbokelve/tossed-ideas.json"));
+}
+
+std::optional<QList<TossedIdea>> parse(const QByteArray& bytes)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -62,63 +104,64 @@ std::optional<QList<TossedIdea>> decode(const QByteArray& bytes)
     return ideas;
 }
 
-bool setAside(const QString& path)
+QByteArray encode(const QList<TossedIdea>& ideas)
 {
-    for (int n = 1; n < 1000; ++n) {
-        const QString target = n == 1 ? path + QStringLiteral(".unreadable")
-                                      : path + QStringLiteral(".unreadable-%1").arg(n);
-        if (!QFile::exists(target))
-            return QFile::rename(path, target);
-    }
-    return false;
-}
-}
-
-namespace TossedIdeaStore {
-QString filePath(const QString& projectFolder)
-{
-    return QDir(projectFolder).filePath(QStringLiteral(".vimbokelve/tossed-ideas.json"));
+    QJsonArray array;
+    for (const TossedIdea& idea : ideas)
+        array.append(toJson(idea));
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
 QList<TossedIdea> load(const QString& projectFolder)
 {
-    QFile file(filePath(projectFolder));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!recordFolderIsReal(projectFolder))
         return {};
-    return decode(file.readAll()).value_or(QList<TossedIdea>{});
+    const GitService::FolderFile::Contents file = GitService::FolderFile::read(filePath(projectFolder));
+    if (file.state != GitService::FolderFile::State::Read)
+        return {};
+    return parse(file.bytes).value_or(QList<TossedIdea>{});
 }
 
-void save(const QList<TossedIdea>& ideas, const QString& projectFolder)
+QCoro::Task<QList<TossedIdea>> loadLater(QString projectFolder)
 {
-    if (!QDir(projectFolder).mkpath(QStringLiteral(".vimbokelve")))
-        return;
-    QJsonArray array;
-    for (const TossedIdea& idea : ideas)
-        array.append(toJson(idea));
-    QSaveFile file(filePath(projectFolder));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(array).toJson(QJsonDocument::Indented));
-    file.commit();
+    co_return co_await QtConcurrent::run([projectFolder] { return load(projectFolder); });
 }
 
-void append(const TossedIdea& idea, const QString& projectFolder)
+bool save(const QList<TossedIdea>& ideas, const QString& projectFolder)
 {
+    if (!ensureRecordFolder(projectFolder))
+        return false;
+    try {
+        GitService::FolderFile::write(filePath(projectFolder), encode(ideas));
+    } catch (const FileSystemError&) {
+        return false;
+    }
+    return true;
+}
+
+bool append(const TossedIdea& idea, const QString& projectFolder)
+{
+    if (!ensureRecordFolder(projectFolder))
+        return false;
     const QString path = filePath(projectFolder);
     QList<TossedIdea> ideas;
-    if (QFileInfo::exists(path)) {
-        QFile file(path);
+    const GitService::FolderFile::Contents file = GitService::FolderFile::read(path);
+    if (file.state != GitService::FolderFile::State::Missing) {
         std::optional<QList<TossedIdea>> existing;
-        if (file.open(QIODevice::ReadOnly))
-            existing = decode(file.readAll());
-        file.close();
+        if (file.state == GitService::FolderFile::State::Read)
+            existing = parse(file.bytes);
         if (existing)
             ideas = *existing;
         else if (!setAside(path))
-            return; // keep the unreadable file rather than overwrite it
+            return false; // keep the unreadable file rather than overwrite it
     }
     ideas.removeIf([&](const TossedIdea& other) { return other.branchName == idea.branchName; });
     ideas.append(idea);
-    save(ideas, projectFolder);
+    return save(ideas, projectFolder);
+}
+
+QCoro::Task<bool> appendLater(TossedIdea idea, QString projectFolder)
+{
+    co_return co_await QtConcurrent::run([idea, projectFolder] { return append(idea, projectFolder); });
 }
 }

@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <qcoro/qcorotimer.h>
 
 QString GitHubError::errorDescription() const
@@ -314,25 +315,43 @@ QCoro::Task<void> deleteRepository(QString owner, QString repo, QString token)
 
 QCoro::Task<QList<GitHubCollaborator>> fetchCollaborators(QString owner, QString repo, QString token)
 {
-    const QByteArray reply = co_await get(repoPath(owner, repo) + QStringLiteral("/collaborators"), std::move(token));
-    const auto elements = arrayOfObjects(Http::parseJson(reply));
-    if (!elements)
-        throw GitHubError::invalidResponse();
     QList<GitHubCollaborator> list;
-    for (const QJsonObject& element : *elements) {
-        const auto login = text(element, "login");
-        if (!login)
-            continue;
-        const QJsonValue admin = element.value(QLatin1String("permissions")).toObject().value(QLatin1String("admin"));
-        list.append({*login, text(element, "avatar_url"), admin.isBool() && admin.toBool()});
+    // Read page after page until one is not full, up to a bound.
+    for (int page = 1; page <= collaboratorPageLimit; ++page) {
+        const QByteArray reply = co_await get(repoPath(owner, repo) + QStringLiteral("/collaborators?per_page=%1&page=%2")
+                                                                          .arg(collaboratorPageSize)
+                                                                          .arg(page),
+                                              token);
+        const auto elements = arrayOfObjects(Http::parseJson(reply));
+        if (!elements)
+            throw GitHubError::invalidResponse();
+        for (const QJsonObject& element : *elements) {
+            const auto login = text(element, "login");
+            if (!login)
+                continue;
+            const QJsonValue admin = element.value(QLatin1String("permissions")).toObject().value(QLatin1String("admin"));
+            list.append({*login, text(element, "avatar_url"), admin.isBool() && admin.toBool()});
+        }
+        if (elements->size() < collaboratorPageSize)
+            break;
     }
     co_return list;
 }
 
-QCoro::Task<void> addCollaborator(QString owner, QString repo, QString username, QString token)
+bool isValidLogin(const QString& login)
 {
-    co_await send("PUT", repoPath(owner, repo) + QStringLiteral("/collaborators/") + Http::pathSegment(username),
-                  QJsonObject{{QStringLiteral("permission"), QStringLiteral("push")}}, std::move(token));
+    static const QRegularExpression rule(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9]|-(?=[A-Za-z0-9])){0,38}$"));
+    return rule.match(login).hasMatch();
+}
+
+QCoro::Task<bool> addCollaborator(QString owner, QString repo, QString username, QString token)
+{
+    const Http::Response response = co_await exchange(
+        "PUT", repoPath(owner, repo) + QStringLiteral("/collaborators/") + Http::pathSegment(username), std::move(token),
+        QJsonDocument(QJsonObject{{QStringLiteral("permission"), QStringLiteral("push")}}).toJson(QJsonDocument::Compact));
+    validate(response);
+    // 201: an invitation was made; 204: the person already has access.
+    co_return response.status == 201;
 }
 
 QCoro::Task<void> removeCollaborator(QString owner, QString repo, QString username, QString token)

@@ -103,8 +103,14 @@ QCoro::Task<bool> isRepositoryPrivate(QString owner, QString repo, QString token
 QCoro::Task<void> setRepositoryPrivate(QString owner, QString repo, bool isPrivate, QString token);
 QCoro::Task<QString> forkRepository(QString owner, QString repo, QString token);
 QCoro::Task<void> deleteRepository(QString owner, QString repo, QString token);
+// Every collaborator, read 100 a page (at most `collaboratorPageLimit` pages).
+inline constexpr int collaboratorPageSize = 100;
+inline constexpr int collaboratorPageLimit = 30;
 QCoro::Task<QList<GitHubCollaborator>> fetchCollaborators(QString owner, QString repo, QString token);
-QCoro::Task<void> addCollaborator(QString owner, QString repo, QString username, QString token);
+// True when an invitation was made; false when the person already had access.
+QCoro::Task<bool> addCollaborator(QString owner, QString repo, QString username, QString token);
+// GitHub's rule for account names: letters, digits and single hyphens between them, at most 39 characters.
+bool isValidLogin(const QString& login);
 QCoro::Task<void> removeCollaborator(QString owner, QString repo, QString username, QString token);
 
 // The pause after a fork before its address is handed back (3 s; tests shorten it).

@@ -115,6 +115,9 @@ private Q_SLOTS:
         QTest::newRow("kelve, control characters removed")
             << "vimbokelve://kelve/Alpha?message=line%0Aone%00%1B%5B31m%09end%7F"
             << std::optional(kelve(alphaId, "lineone[31mend"));
+        QTest::newRow("kelve, direction controls removed")
+            << "vimbokelve://kelve/Alpha?message=a%E2%80%AEb%E2%80%AAc%E2%81%A6d%E2%81%A9e%E2%80%8Ff%D8%9Cg%E2%80%8Dh"
+            << std::optional(kelve(alphaId, QString::fromUtf8("abcdef" "g\u200Dh")));
         QTest::newRow("kelve, message of control characters only")
             << "vimbokelve://kelve/Alpha?message=%0A%0D%00" << std::optional(kelve(alphaId));
         QTest::newRow("kelve, message looking like an option stays text")

@@ -1,7 +1,9 @@
 #include "app/AppShell.h"
+#include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/QuitConfirmation.h"
 #include "design/AppContext.h"
+#include "monitoring/KelveReminderService.h"
 #include "monitoring/MenuBarPoller.h"
 #include "platform/UpdateChecker.h"
 #include "projects/AppEvents.h"
@@ -121,7 +123,7 @@ private Q_SLOTS:
             return out;
         };
         QCOMPARE(texts("fileMenu"), QStringList({"Kelve It Ctrl+S", "What Changed Ctrl+D", "Back It Up Ctrl+B", "—",
-                                                 "Quit Ctrl+Q"}));
+                                                 "Settings… Ctrl+,", "—", "Quit Ctrl+Q"}));
         QCOMPARE(texts("editMenu"), QStringList({"Undo Ctrl+Z", "Redo " + QKeySequence(QKeySequence::Redo).toString(), "—", "Cut Ctrl+X", "Copy Ctrl+C",
                                                  "Paste Ctrl+V", "Select All Ctrl+A", "—", "Search Timeline Ctrl+F"}));
         QCOMPARE(texts("helpMenu"), QStringList({"Send Feedback... ", "Report a Bug... ", "—", "VimboKelve Help ", "—",
@@ -158,6 +160,28 @@ private Q_SLOTS:
             QCOMPARE(shortcuts.at(0).at(0).toMap(), QVariantMap({{"action", action}}));
         }
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    }
+
+    // Ctrl+, shows the settings screen in the main window.
+    void settingsShortcutShowsSettings()
+    {
+        Fixture f(0, 0);
+        f.shell->showMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.shell->mainWindow()));
+        QTest::keyClick(f.shell->mainWindow(), Qt::Key_Comma, Qt::ControlModifier);
+        auto* content = qobject_cast<ContentView*>(f.shell->mainWindow()->centralWidget());
+        QVERIFY(content);
+        QCOMPARE(content->destinationKey(), QStringLiteral("settings"));
+        QVERIFY(content->destinationView()->findChild<QWidget*>(QStringLiteral("settingsTitle")));
+
+        // The reminders switch starts and stops the reminder service at once.
+        auto* reminders = content->destinationView()->findChild<QAbstractButton*>(QStringLiteral("remindersToggle"));
+        QVERIFY(reminders);
+        QVERIFY(!f.context().reminderService->isRunning());
+        reminders->click();
+        QVERIFY(f.context().reminderService->isRunning());
+        reminders->click();
+        QVERIFY(!f.context().reminderService->isRunning());
     }
 
     void quitConfirmation_data()

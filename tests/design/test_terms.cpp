@@ -2,6 +2,7 @@
 
 #include "design/GitHints.h"
 #include "design/Motion.h"
+#include "design/PlainText.h"
 #include "design/StatusPill.h"
 #include "design/TermText.h"
 #include "design/Typography.h"
@@ -10,6 +11,7 @@
 
 #include <QEnterEvent>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Term)
@@ -23,6 +25,11 @@ class TermsTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init();
+
+    void plainToolTips_data();
+    void plainToolTips();
+    void plainMenuTexts_data();
+    void plainMenuTexts();
 
     void textsAtEachLevel_data();
     void textsAtEachLevel();
@@ -334,6 +341,50 @@ void TermsTest::statusPills()
     }
     QVERIFY(statusPillColor(StatusPillVariant::clean) == Palette::successText);
     QVERIFY(statusPillColor(StatusPillVariant::experimenting) == Palette::ideaHover);
+}
+
+void TermsTest::plainToolTips_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("image") << "<img width=30000 height=30000 src=x>";
+    QTest::newRow("link") << "<a href=\"file:///etc/passwd\">open me</a>";
+    QTest::newRow("entities and ampersands") << "R&D &amp; &lt;b&gt; 1 < 2";
+    QTest::newRow("plain") << "Fix the header";
+    QTest::newRow("rich text marker") << "<qt><b>bold</b></qt>";
+}
+
+// Tooltips carry commit subjects and paths: they show the literal characters, never markup.
+void TermsTest::plainToolTips()
+{
+    QFETCH(QString, text);
+    const QString tip = plainToolTip(text);
+    QVERIFY(Qt::mightBeRichText(tip));
+    QTextDocument document;
+    document.setHtml(tip);
+    QCOMPARE(document.toPlainText(), text);
+    QVERIFY(!tip.contains(QStringLiteral("<img")) && !tip.contains(QStringLiteral("<a ")));
+    QCOMPARE(plainToolTip(QString()), QString());
+}
+
+void TermsTest::plainMenuTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ampersand") << "R&D" << "R&D";
+    QTest::newRow("doubled ampersand") << "a && b" << "a && b";
+    QTest::newRow("trailing ampersand") << "idea/x&" << "idea/x&";
+    QTest::newRow("tab") << "Summer\tCtrl+Q" << "Summer Ctrl+Q";
+}
+
+// Branch names and Edition names in menus keep every character and never make a shortcut.
+void TermsTest::plainMenuTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QAction action(plainMenuText(text));
+    QCOMPARE(action.iconText(), shown);
+    QVERIFY(QKeySequence::mnemonic(action.text()).isEmpty());
+    QVERIFY(!action.text().contains(u'\t'));
 }
 
 QTEST_MAIN(TermsTest)

@@ -166,6 +166,16 @@ private Q_SLOTS:
             << busy << "Another operation is still running. Wait a moment and try again.";
         QTest::newRow("1 wins over everything") << "index.lock 403 conflict merge" << busy
                                                 << "Another operation is still running. Wait a moment and try again.";
+        const QString permission = QStringLiteral("VimboKelve doesn\u2019t have permission to access this folder.");
+        const QString permissionHint =
+            QStringLiteral("Check the folder\u2019s permissions in your file manager (Properties \u2192 Permissions).");
+        QTest::newRow("lock in a read-only folder")
+            << "fatal: Unable to create '/p/.git/index.lock': Permission denied" << permission << permissionHint;
+        QTest::newRow("lock on a read-only file system")
+            << "fatal: Unable to create '/p/.git/index.lock': Read-only file system" << permission << permissionHint;
+        QTest::newRow("lock on a full disk")
+            << "fatal: Unable to create '/p/.git/index.lock': No space left on device" << "Your disk might be full."
+            << "Free up some storage space and try again.";
         QTest::newRow("2 disk") << "error: No space left on device" << "Your disk might be full."
                                 << "Free up some storage space and try again.";
         QTest::newRow("3 submodule phrase") << "modified content in submodules"

@@ -1,4 +1,5 @@
 #include "IdeasTestSupport.h"
+#include "git/GitCompare.h"
 #include "git/GitIdeas.h"
 
 #include <QtTest>
@@ -80,6 +81,29 @@ private Q_SLOTS:
 
         await(GitService::deleteBranch("idea/my-great-idea", repo.path()));
         QVERIFY(!repo.hasBranch("idea/my-great-idea"));
+    }
+
+    // A tag may carry the idea's or the main branch's name: every step still takes the branches.
+    void tagsNamedLikeBranches()
+    {
+        Repo repo;
+        const QString start = repo.revParse("HEAD");
+        await(GitService::tryIdea("My", repo.path()));
+        repo.write("idea.txt", "the idea\n");
+        repo.commit("Add the idea");
+        const QString ideaTip = repo.revParse("HEAD");
+        repo.git({"switch", "-q", "main"});
+        repo.write("main.txt", "main moves on\n");
+        repo.commit("Main moves on");
+        repo.git({"tag", "idea/my", "main"});
+        repo.git({"tag", "main", ideaTip});
+
+        QCOMPARE(await(GitService::forkPoint("idea/my", repo.path())), start.left(7));
+        await(GitService::keepIdea("idea/my", repo.path()));
+        QCOMPARE(repo.currentBranch(), QString("main"));
+        QCOMPARE(repo.parentCount(), 2);
+        QCOMPARE(repo.revParse("HEAD^2"), ideaTip);
+        QCOMPARE(repo.read("idea.txt"), QByteArray("the idea\n"));
     }
 
     void keepIdeaMessageDropsEveryIdeaPrefix()

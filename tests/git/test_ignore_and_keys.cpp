@@ -9,11 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
 
 #include "support/AsyncOutcome.h"
+#include "support/FullDisk.h"
 
 namespace {
 
@@ -57,6 +59,7 @@ private Q_SLOTS:
     void ignoreLinesRefuseLineBreaks();
     void ignoreFileMustBeRegular_data();
     void ignoreFileMustBeRegular();
+    void fullDiskKeepsIgnoreFile();
     void repositoryDetection();
     void staleIndexLock();
     void ignorePatterns_data();
@@ -283,7 +286,7 @@ void IgnoreAndKeysTest::ignoreFileMustBeRegular()
     QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::appendToGitignore("*.log", dir.path()));
     QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::addSafetyGuardrails(dir.path()));
     if (kind != "too large") // a regular file may be replaced as a whole
-        QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::IgnoreFile::writeAtomically(ignore, "*.log\n"));
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::FolderFile::write(ignore, "*.log\n"));
 
     const QFileInfo after(ignore);
     QCOMPARE(after.isSymLink(), before.isSymLink());
@@ -291,6 +294,24 @@ void IgnoreAndKeysTest::ignoreFileMustBeRegular()
     QCOMPARE(after.size(), before.size());
     QCOMPARE(readFile(outside), outsideBytes);
     QCOMPARE(readFile(dir.filePath("inside.txt")), outsideBytes);
+}
+
+// A write that runs out of space fails loudly and leaves the ignore file as it was.
+void IgnoreAndKeysTest::fullDiskKeepsIgnoreFile()
+{
+    FullDisk disk;
+    QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+    const QByteArray before = ".env\nsecrets/\n";
+    writeFile(disk.filePath(".gitignore"), before);
+    QVERIFY(disk.fill());
+
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::appendToGitignore("*.log", disk.path()));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::addSafetyGuardrails(disk.path()));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::FolderFile::write(disk.filePath(".gitignore"), "*.log\n"));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::FolderFile::write(disk.filePath("new.txt"), "*.log\n"));
+    QCOMPARE(readFile(disk.filePath(".gitignore")), before);
+    QVERIFY(!QFileInfo::exists(disk.filePath("new.txt")));
+    QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file left
 }
 
 void IgnoreAndKeysTest::repositoryDetection()
@@ -318,6 +339,20 @@ void IgnoreAndKeysTest::staleIndexLock()
     GitService::removeStaleIndexLock(dir.path());
     QVERIFY(QFile::exists(lock));
     GitService::removeStaleIndexLock(dir.path(), now.addMSecs(5100));
+    QVERIFY(!QFile::exists(lock));
+
+    // An old lock of a git still at work in the folder (here one waiting for its input) stays.
+    QVERIFY(QDir().mkpath(dir.filePath("sub")));
+    writeFile(lock, "");
+    QProcess waiting;
+    waiting.setWorkingDirectory(dir.filePath("sub"));
+    waiting.start(QStringLiteral("git"), {QStringLiteral("hash-object"), QStringLiteral("--stdin")});
+    QVERIFY(waiting.waitForStarted());
+    GitService::removeStaleIndexLock(dir.path(), now.addSecs(60));
+    QVERIFY(QFile::exists(lock));
+    waiting.closeWriteChannel();
+    QVERIFY(waiting.waitForFinished());
+    GitService::removeStaleIndexLock(dir.path(), now.addSecs(60));
     QVERIFY(!QFile::exists(lock));
 
     // A linked worktree's lock lives in the folder its ".git" file names.

@@ -190,6 +190,9 @@ private Q_SLOTS:
                                                  << "https://host-b.example.evil.example/r.git";
         QTest::newRow("option") << "--upload-pack=touch /tmp/x;x@h:p" << false << "";
         QTest::newRow("option without space") << "-oProxyCommand=x@h:p" << false << "";
+        QTest::newRow("bracketed host option") << "ssh://[-oProxyCommand=x]/y" << false << "";
+        QTest::newRow("bracketed host option after a user") << "ssh://git@[-oProxyCommand=x]:22/y" << false << "";
+        QTest::newRow("bracketed scp-like host option") << "git@[-oProxyCommand=x]:y" << false << "";
         QTest::newRow("leading space") << " https://host-g.example/o/r" << false << "";
         QTest::newRow("line feed") << "https://host-g.example/o/r\n--x" << false << "";
         QTest::newRow("control character") << QStringLiteral("https://host-g.example/o\x01r") << false << "";

@@ -6,11 +6,13 @@
 #include "git/GitTeammates.h"
 #include "platform/Endpoints.h"
 #include "support/GitFixture.h"
+#include "support/ProgramScript.h"
 #include "support/SecretWatch.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -140,10 +142,11 @@ private Q_SLOTS:
         const QString url = asTestUser(TestEnv::createHttpsRepo(name));
         GitFixture local;
         local.commitEmpty(QStringLiteral("First"));
-        // The server's certificate is not trusted in this repository: only the system's roots are.
+        // The server's certificate is not trusted for this run: only the system's roots are.
         const QString systemRoots = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
         QVERIFY(QFile::exists(systemRoots));
-        local.git({QStringLiteral("config"), QStringLiteral("http.sslCAInfo"), systemRoots});
+        qputenv("GIT_SSL_CAINFO", QFile::encodeName(systemRoots));
+        const auto restore = qScopeGuard([] { qunsetenv("GIT_SSL_CAINFO"); });
         const QString key = scope.isEmpty() ? QStringLiteral("http.sslVerify")
                                             : QStringLiteral("http.%1.sslVerify").arg(scope == "address" ? url : scope);
         local.git({QStringLiteral("config"), key, QStringLiteral("false")});
@@ -154,6 +157,148 @@ private Q_SLOTS:
         QCOMPARE(serverHead(name), QString());
         for (const TestEnv::AuthRecord& r : TestEnv::authLog(name))
             QVERIFY(r.password != m_token);
+    }
+
+    // A handed-over folder's own settings may send the connection elsewhere or trust another server; a run that
+    // carries the token ignores them and reaches the configured server, or does not start.
+    void repositoryConnectionSettingsOnTokenRuns_data()
+    {
+        QTest::addColumn<QString>("key");   // %BASE%: https://host:port, %URL%: the repository's address
+        QTest::addColumn<QString>("value"); // %HOST%, %PORT%, %LEAK%: a file outside the repository
+        QTest::addColumn<bool>("pushes");
+        const QString roots = QStringLiteral("/etc/ssl/certs/ca-certificates.crt");
+        QTest::newRow("resolver") << "http.curloptResolve" << "%HOST%:%PORT%:127.0.0.2" << true;
+        QTest::newRow("resolver for the host") << "http.%BASE%.curloptResolve" << "%HOST%:%PORT%:127.0.0.2" << true;
+        QTest::newRow("resolver for the address") << "http.%URL%.curloptResolve" << "%HOST%:%PORT%:127.0.0.2" << true;
+        QTest::newRow("certificate file") << "http.sslCAInfo" << roots << true;
+        QTest::newRow("certificate file for the address") << "http.%URL%.sslCAInfo" << roots << true;
+        QTest::newRow("proxy") << "http.proxy" << "http://127.0.0.1:9" << true;
+        QTest::newRow("proxy for the host") << "http.%BASE%/.proxy" << "http://127.0.0.1:9" << true;
+        QTest::newRow("credential helper for the host") << "credential.%BASE%.helper" << "store --file=%LEAK%" << true;
+        QTest::newRow("address rewritten") << "url.https://127.0.0.1:9/.insteadOf" << "https://" << false;
+        QTest::newRow("push address rewritten") << "url.https://127.0.0.1:9/.pushInsteadOf" << "https://" << false;
+    }
+    void repositoryConnectionSettingsOnTokenRuns()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, pushes);
+        const QString name = TestEnv::uniqueName();
+        const QString url = asTestUser(TestEnv::createHttpsRepo(name));
+        const QString base = TestEnv::httpsBaseUrl(TestEnv::Host::GitHub);
+        QTemporaryDir elsewhere;
+        const QString leak = elsewhere.filePath(QStringLiteral("credentials"));
+        const auto fill = [&](QString text) {
+            return text.replace(QStringLiteral("%BASE%"), base)
+                .replace(QStringLiteral("%URL%"), url)
+                .replace(QStringLiteral("%HOST%"), TestEnv::hostName(TestEnv::Host::GitHub))
+                .replace(QStringLiteral("%PORT%"), QString::number(TestEnv::httpsPort()))
+                .replace(QStringLiteral("%LEAK%"), leak);
+        };
+        GitFixture local;
+        const QString head = local.commitEmpty(QStringLiteral("First"));
+        local.git({QStringLiteral("config"), QStringLiteral("--add"), fill(key), fill(value)});
+
+        const Settled result = settle(push(local.path(), url, m_token));
+        QCOMPARE(result.ok, pushes);
+        QCOMPARE(serverHead(name), pushes ? head : QString());
+        QVERIFY(!fileContains(leak, m_token.toUtf8()));
+        if (!pushes) {
+            QCOMPARE(result.kind, std::optional(GitError::Kind::InvalidInput));
+            QVERIFY(TestEnv::authLog(name).isEmpty());
+        }
+    }
+
+    // Programs a repository names (a hook, a filter, an fsmonitor) look for the token during a push and a pull
+    // that bring them into play; none of them runs with it.
+    void tokenReachesOnlyTheCredentialStep()
+    {
+        const QString name = TestEnv::uniqueName();
+        const QString url = asTestUser(TestEnv::createHttpsRepo(name));
+        GitFixture local;
+        local.write(QStringLiteral(".gitattributes"), "*.txt filter=planted\n");
+        local.write(QStringLiteral("a.txt"), "one\n");
+        local.commit(QStringLiteral("First"));
+        QTemporaryDir outside;
+        const QString seen = outside.filePath(QStringLiteral("seen"));
+        const QString program = outside.filePath(QStringLiteral("look.sh"));
+        QVERIFY(writeProgram(program, ("{ echo \"== $0 $*\"; env; } >> '" + seen + "'\ncat\n").toUtf8()));
+        QVERIFY(QDir().mkpath(local.filePath(QStringLiteral(".git/hooks"))));
+        QVERIFY(QFile::copy(program, local.filePath(QStringLiteral(".git/hooks/pre-push"))));
+        QVERIFY(QFile::copy(program, local.filePath(QStringLiteral(".git/hooks/post-merge"))));
+        for (const auto& [key, value] : {std::pair{"core.fsmonitor", program}, std::pair{"filter.planted.clean", program},
+                                         std::pair{"filter.planted.smudge", program},
+                                         std::pair{"filter.planted.required", QStringLiteral("true")}})
+            local.git({QStringLiteral("config"), QString::fromLatin1(key), value});
+
+        QVERIFY(settle(push(local.path(), url, m_token)).ok);
+        // The cloud copy moves on with a change to a filtered file; the pull writes it out.
+        GitFixture other;
+        other.git({QStringLiteral("pull"), QStringLiteral("-q"), TestEnv::withCredentials(url), QStringLiteral("main")});
+        other.write(QStringLiteral("a.txt"), "one\ntwo\n");
+        other.commit(QStringLiteral("Second"));
+        other.git({QStringLiteral("push"), QStringLiteral("-q"), TestEnv::withCredentials(url), QStringLiteral("HEAD:main")});
+        local.write(QStringLiteral("a.txt"), "one\n"); // touched, so the working files get looked at
+        const Settled pulled = settle(pull(local.path(), url, m_token));
+        QVERIFY2(pulled.ok, qPrintable(pulled.gitText));
+        QCOMPARE(local.read(QStringLiteral("a.txt")), QByteArray("one\ntwo\n"));
+        QVERIFY(!fileContains(seen, m_token.toUtf8()));
+        QVERIFY(!fileContains(seen, "VIMBOKELVE_ASKPASS"));
+    }
+
+    // What a token run gives git over the repository's own settings, for each key and scope.
+    void tokenRunOverrides_data()
+    {
+        QTest::addColumn<QByteArray>("listing"); // as git lists it: scope, then key and value, each ended by NUL
+        QTest::addColumn<QStringList>("expected"); // key=value, in order; "refused" when nothing
+        const auto listing = [](std::initializer_list<const char*> fields) {
+            QByteArray bytes;
+            for (const char* field : fields)
+                bytes += QByteArray(field) + '\0';
+            return bytes;
+        };
+        const QByteArray user =
+            listing({"global", "http.sslcainfo\n/ca.pem", "global", "http.curloptresolve\nh:1:127.0.0.1"});
+        QTest::newRow("nothing of the repository") << user << QStringList();
+        QTest::newRow("folder of certificates")
+            << user + listing({"local", "http.sslcapath\n/planted"}) << QStringList{"http.sslcapath=/etc/ssl/certs"};
+        QTest::newRow("certificate file: the user's own")
+            << user + listing({"local", "http.https://h:1/.sslcainfo\n/planted.pem"})
+            << QStringList{"http.https://h:1/.sslcainfo=/ca.pem"};
+        QTest::newRow("resolver: cleared, the user's again")
+            << user + listing({"worktree", "http.curloptresolve\nh:1:10.0.0.1"})
+            << QStringList{"http.curloptresolve=", "http.curloptresolve=h:1:127.0.0.1"};
+        QTest::newRow("proxy and its certificates")
+            << listing({"local", "http.proxy\nhttp://p:3128", "local", "http.proxysslcainfo\n/p.pem"})
+            << QStringList{"http.proxy=", "http.proxysslcainfo=/etc/ssl/certs/ca-certificates.crt"};
+        QTest::newRow("verification") << listing({"local", "http.https://h:1/r.git.sslverify\nfalse"})
+                                      << QStringList{"http.https://h:1/r.git.sslverify=true"};
+        QTest::newRow("credential helper for the host")
+            << listing({"global", "credential.helper\nstore", "local", "credential.https://h:1.helper\nstore"})
+            << QStringList{"credential.https://h:1.helper="};
+        QTest::newRow("other settings stay")
+            << listing({"local", "http.postbuffer\n1000", "local", "user.name\nx"}) << QStringList();
+        QTest::newRow("address rewritten") << listing({"local", "url.https://evil/.insteadof\nhttps://h:1/"})
+                                           << QStringList{"refused"};
+        QTest::newRow("push address rewritten") << listing({"local", "url.https://evil/.pushinsteadof\nhttps://"})
+                                                << QStringList{"refused"};
+        QTest::newRow("other address rewritten") << listing({"local", "url.https://evil/.insteadof\nhttps://x/"})
+                                                 << QStringList();
+        QTest::newRow("the user's own rewrite") << listing({"global", "url.https://m/.insteadof\nhttps://h:1/"})
+                                                << QStringList();
+    }
+    void tokenRunOverrides()
+    {
+        QFETCH(QByteArray, listing);
+        QFETCH(QStringList, expected);
+        const auto overrides = GitService::tokenRunOverrides(listing, QStringLiteral("https://h:1/r.git"));
+        QStringList actual;
+        if (!overrides)
+            actual << QStringLiteral("refused");
+        else
+            for (const auto& [key, value] : *overrides)
+                actual << key + u'=' + value;
+        QCOMPARE(actual, expected);
     }
 
     void wrongTokenAndOtherHosts_data()

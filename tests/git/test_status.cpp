@@ -1,8 +1,11 @@
 #include "ReadingRepo.h"
+#include "git/GitDiff.h"
 #include "git/GitError.h"
+#include "git/GitSafety.h"
 #include "git/GitSnapshot.h"
 #include "git/GitStatus.h"
 #include "platform/PathBytes.h"
+#include "support/ProgramScript.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -129,6 +132,46 @@ private Q_SLOTS:
         QVERIFY(ReadingTest::await(GitService::status(repo.path())).changedFiles.isEmpty());
         QVERIFY(ReadingTest::await(currentBranch(repo.path())) == QStringLiteral("main"));
         QVERIFY(!QFile::exists(marker));
+    }
+
+    void readOnlyRunsStartNoRepositoryProgram_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char* action : {"status", "private-key scan", "working diff", "working changes", "description"})
+            QTest::newRow(action) << action;
+    }
+    // A received repository may name programs for its files (a clean filter, even a required one) and for
+    // its changes (fsmonitor): reading what changed starts none of them, and still sees the change.
+    void readOnlyRunsStartNoRepositoryProgram()
+    {
+        QFETCH(QString, action);
+        Repo repo;
+        repo.write(QStringLiteral(".gitattributes"), "*.txt filter=planted\n");
+        repo.write(QStringLiteral("notes.txt"), "one\n");
+        repo.commitAll(QStringLiteral("first"));
+        QTemporaryDir outside;
+        const QString marker = outside.filePath(QStringLiteral("program-ran"));
+        const QString program = outside.filePath(QStringLiteral("program.sh"));
+        QVERIFY(writeProgram(program, ("echo \"$0 $*\" >> '" + marker + "'\ncat\n").toUtf8()));
+        repo.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), program});
+        repo.git({QStringLiteral("config"), QStringLiteral("filter.planted.clean"), program});
+        repo.git({QStringLiteral("config"), QStringLiteral("filter.planted.required"), QStringLiteral("true")});
+        repo.write(QStringLiteral("notes.txt"), "two\n"); // the same size: only the content tells
+
+        if (action == "status") {
+            QCOMPARE(fingerprintOf(ReadingTest::await(GitService::status(repo.path()))),
+                     QStringLiteral("notes.txt:modified"));
+        } else if (action == "private-key scan") {
+            QVERIFY(ReadingTest::await(GitService::scanForPrivateKeys(repo.path())).isEmpty());
+        } else if (action == "working diff") {
+            QVERIFY(!ReadingTest::await(GitService::workingDiff(repo.path())).isEmpty());
+        } else if (action == "working changes") {
+            QVERIFY(!ReadingTest::await(GitService::workingChanges(repo.path())).isEmpty());
+        } else {
+            QVERIFY(ReadingTest::await(GitService::changesForDescription(repo.path())).contains(QStringLiteral("+two")));
+        }
+        QFile ran(marker);
+        QVERIFY2(!ran.exists(), ran.open(QIODevice::ReadOnly) ? ran.readAll().constData() : "");
     }
 
     void emptyAndFailingStatus()

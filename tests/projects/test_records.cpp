@@ -1,8 +1,12 @@
 #include "projects/Project.h"
+#include "git/FolderFile.h"
 #include "projects/TossedIdeaStore.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <QtTest>
 
 namespace {
@@ -62,6 +66,8 @@ private Q_SLOTS:
     void lastKelvedLabelAndPublished();
     void tossedIdeasAppend();
     void tossedIdeasUnreadableFileIsKept();
+    void tossedIdeasRecordMustBeRegular_data();
+    void tossedIdeasRecordMustBeRegular();
 };
 
 void RecordsTest::projectDecoding_data()
@@ -428,6 +434,70 @@ void RecordsTest::tossedIdeasUnreadableFileIsKept()
     TossedIdeaStore::append(idea, blocked.path());
     QVERIFY(TossedIdeaStore::load(blocked.path()).isEmpty());
     QCOMPARE(QFileInfo(blocked.filePath(".vimbokelve")).isFile(), true);
+}
+
+void RecordsTest::tossedIdeasRecordMustBeRegular_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"link out", "link to a device", "pipe", "too large", "linked folder", "folder is a file"})
+        QTest::newRow(kind) << kind;
+}
+
+// A received project's record may be anything: it is read and replaced only as a regular file in a real folder,
+// without following links, without blocking and up to a size limit.
+void RecordsTest::tossedIdeasRecordMustBeRegular()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir project;
+    QTemporaryDir elsewhere;
+    const QString folder = project.filePath(".vimbokelve");
+    const QString record = TossedIdeaStore::filePath(project.path());
+    const TossedIdea planted{QStringLiteral("Planted"), QStringLiteral("idea/planted"), QString(), QString(),
+                             utc("2024-05-01T12:00:00Z")};
+    const QByteArray outsideBytes = TossedIdeaStore::encode({planted});
+    const QString outside = elsewhere.filePath("tossed-ideas.json");
+    QFile out(outside);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(outsideBytes);
+    out.close();
+    if (kind == "linked folder") {
+        QVERIFY(QFile::link(elsewhere.path(), folder));
+    } else if (kind == "folder is a file") {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        if (kind == "link out")
+            QVERIFY(QFile::link(outside, record));
+        else if (kind == "link to a device")
+            QVERIFY(QFile::link("/dev/zero", record));
+        else if (kind == "pipe")
+            QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+        else {
+            QFile big(record);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(GitService::FolderFile::readLimit + 1));
+        }
+    }
+
+    QVERIFY(TossedIdeaStore::load(project.path()).isEmpty());
+    const TossedIdea idea{QStringLiteral("A"), QStringLiteral("idea/a"), QString(), QString(),
+                          utc("2024-05-02T12:00:00Z")};
+    const bool written = TossedIdeaStore::append(idea, project.path());
+    QFile outsideNow(outside);
+    QVERIFY(outsideNow.open(QIODevice::ReadOnly));
+    QCOMPARE(outsideNow.readAll(), outsideBytes);
+    if (kind == "linked folder" || kind == "folder is a file") {
+        QVERIFY(!written);
+        QVERIFY(!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink());
+    } else {
+        // What was there is set aside, untouched, and a new record takes its place.
+        QVERIFY(written);
+        QCOMPARE(TossedIdeaStore::load(project.path()), QList<TossedIdea>{idea});
+        const QFileInfo aside(record + ".unreadable");
+        QVERIFY(aside.isSymLink() || aside.exists());
+        QCOMPARE(aside.isSymLink(), kind.startsWith("link"));
+    }
 }
 
 QTEST_GUILESS_MAIN(RecordsTest)

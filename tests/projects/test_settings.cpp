@@ -4,6 +4,7 @@
 #include "support/TestEnv.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 #include <functional>
@@ -70,6 +71,9 @@ const QList<Property>& properties()
     {"bitbucketWorkspace", false, u"", u"team", "saveBitbucket",
      [](const AppSettings& s) { return s.bitbucketWorkspace(); },
      [](AppSettings& s, const QString& v) { s.setBitbucketWorkspace(v); }},
+    {"bitbucketVerified", false, u"true", u"false", "saveBitbucket",
+     [](const AppSettings& s) { return QString::fromLatin1(s.bitbucketVerified() ? "true" : "false"); },
+     [](AppSettings& s, const QString& v) { s.setBitbucketVerified(v == QLatin1String("true")); }},
     {"ftpHost", false, u"", u"ftp.example.org", "saveFTP",
      [](const AppSettings& s) { return s.ftpHost(); },
      [](AppSettings& s, const QString& v) { s.setFtpHost(v); }},
@@ -79,7 +83,7 @@ const QList<Property>& properties()
     {"ftpUsername", true, u"", u"webuser", "saveFTP",
      [](const AppSettings& s) { return s.ftpUsername(); },
      [](AppSettings& s, const QString& v) { s.setFtpUsername(v); }},
-    {"ftpPassword", true, u"", u"\tp@ss wörd ", "saveFTP",
+    {"ftpPassword", true, u"", u"\tp@ss wörd \r\n", "saveFTP",
      [](const AppSettings& s) { return s.ftpPassword(); },
      [](AppSettings& s, const QString& v) { s.setFtpPassword(v); }},
     {"ftpProtocol", false, u"ftp", u"sftp", "saveFTP",
@@ -202,6 +206,9 @@ private Q_SLOTS:
     void legacyFtpUserNameMovesToKeyring();
     void clearFTPForgetsTheServer();
     void snapshotIdentity();
+    void snapshotNameWritesSettleOnTheLast();
+    void secretWritesSettleOnTheLast();
+    void apiKeyBelongsToItsProvider();
 };
 
 void SettingsTest::initTestCase()
@@ -290,7 +297,10 @@ void SettingsTest::eachSaveKeepsOnlyItsOwnProperties()
     auto reloaded = loadedSettings();
     for (const Property& p : properties()) {
         QString expected = QString::fromUtf16(owner == QLatin1String(p.owner) ? p.changed : p.initial);
-        if (p.secret)
+        // Secrets are stored trimmed, a password only of its line breaks.
+        if (p.secret && QLatin1String(p.name) == QLatin1String("ftpPassword"))
+            expected.remove(QRegularExpression(QStringLiteral("[\r\n]+$")));
+        else if (p.secret)
             expected = expected.trimmed();
         QVERIFY2(p.get(*reloaded) == expected, p.name);
     }
@@ -495,4 +505,96 @@ void SettingsTest::snapshotIdentity()
 }
 
 QTEST_MAIN(SettingsTest)
+void SettingsTest::snapshotNameWritesSettleOnTheLast()
+{
+    auto userName = [] {
+        QProcess git;
+        git.start("git", {"config", "--global", "user.name"});
+        git.waitForFinished();
+        return QString::fromUtf8(git.readAllStandardOutput()).trimmed();
+    };
+    auto settings = loadedSettings();
+    QSignalSpy finished(settings.get(), &AppSettings::snapshotNameWriteFinished);
+    for (const QString& name : {QStringLiteral("Z"), QStringLiteral("Zo"), QString::fromUtf16(u"Zoë R")}) {
+        settings->setSnapshotName(name);
+        settings->saveSnapshotIdentity();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QVERIFY(!settings->isWritingSnapshotName());
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(userName(), QString::fromUtf16(u"Zoë R"));
+
+    // A global configuration git cannot write: the failure is reported and the stored name kept.
+    const QString config = QDir::home().filePath(".gitconfig");
+    const QString aside = config + ".aside";
+    QVERIFY(QFile::rename(config, aside));
+    QVERIFY(QDir().mkpath(config));
+    settings->setSnapshotName(QStringLiteral("Blocked"));
+    settings->saveSnapshotIdentity();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
+    QCOMPARE(finished.at(1).at(0).toBool(), false);
+    QVERIFY(settings->snapshotNameWriteFailed());
+    QCOMPARE(UserDefaults::open()->value("vimbokelve.snapshot.name").toString(), QStringLiteral("Blocked"));
+    QVERIFY(QDir(config).removeRecursively());
+    QVERIFY(QFile::rename(aside, config));
+}
+
+void SettingsTest::secretWritesSettleOnTheLast()
+{
+    auto settings = loadedSettings();
+    QSignalSpy finished(settings.get(), &AppSettings::secretWriteFinished);
+    for (const QString& key : {QStringLiteral("s"), QStringLiteral(""), QStringLiteral("sk"), QStringLiteral(" "),
+                               QStringLiteral("sk-last ")}) {
+        settings->setApiKey(key);
+        settings->save();
+    }
+    QCoro::waitFor(settings->whenSecretsWritten());
+    QCOMPARE(QCoro::waitFor(KeychainHelper::load("ai-api-key")), QStringLiteral("sk-last"));
+    // Only the settled value is reported, and it succeeded.
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(1).toBool(), true);
+
+    // The keyring refuses a value it cannot store: the failure is reported, the key stays in memory, and the
+    // keyring keeps the last value it took.
+    const QString unstorable = QStringLiteral("sk-") + QChar(0xD800);
+    settings->setApiKey(unstorable);
+    settings->save();
+    QCoro::waitFor(settings->whenSecretsWritten());
+    QVERIFY(settings->secretWriteFailed("ai-api-key"));
+    QCOMPARE(finished.last().at(1).toBool(), false);
+    QCOMPARE(settings->apiKey(), unstorable);
+    QCOMPARE(QCoro::waitFor(KeychainHelper::load("ai-api-key")), QStringLiteral("sk-last"));
+    settings->setApiKey(QStringLiteral("sk-again"));
+    settings->save();
+    QCoro::waitFor(settings->whenSecretsWritten());
+    QVERIFY(!settings->secretWriteFailed("ai-api-key"));
+}
+
+void SettingsTest::apiKeyBelongsToItsProvider()
+{
+    {
+        auto settings = loadedSettings();
+        settings->setApiKey(QStringLiteral("sk-ant"));
+        QVERIFY(settings->hasAPIKey()); // a key from before the provider was recorded: the current provider's
+        settings->setAiProvider(AIProvider::gemini);
+        QVERIFY(settings->apiKeyNeedsConfirmation());
+        QVERIFY(!settings->hasAPIKey());
+        settings->save();
+        QCoro::waitFor(settings->whenSecretsWritten());
+    }
+    auto settings = loadedSettings();
+    QCOMPARE(settings->apiKeyProvider(), std::optional(AIProvider::claude));
+    QVERIFY(!settings->hasAPIKey());
+    settings->setAiProvider(AIProvider::claude);
+    QVERIFY(settings->hasAPIKey());
+    settings->setAiProvider(AIProvider::chatgpt);
+    settings->confirmApiKeyForProvider();
+    QVERIFY(settings->hasAPIKey());
+    QCOMPARE(settings->apiKeyProvider(), std::optional(AIProvider::chatgpt));
+    // No key: nothing to confirm.
+    settings->setApiKey(QString());
+    settings->setAiProvider(AIProvider::gemini);
+    QVERIFY(!settings->apiKeyNeedsConfirmation());
+}
+
 #include "test_settings.moc"

@@ -4,6 +4,8 @@
 #include "projects/FolderMetadataFile.h"
 #include "projects/ProjectStore.h"
 #include "projects/RepositoryDiscovery.h"
+#include "projects/TossedIdeaStore.h"
+#include "support/FullDisk.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 
@@ -109,6 +111,7 @@ private Q_SLOTS:
     void unreadableIgnoreFileIsLeftAlone();
     void metadataFileMustBeRegular_data();
     void metadataFileMustBeRegular();
+    void fullDiskKeepsFolderFiles();
     void persistenceFallsBackToBackup();
     void percentEncodedPathsAreRepaired();
     void displayOrderAndMoving();
@@ -420,6 +423,33 @@ void StoreTest::metadataFileMustBeRegular()
     }
     // The ignore file, a regular file, is still completed.
     QVERIFY(readFile(folder.filePath(".gitignore")).contains(".vimbokelve.json\n"));
+}
+
+// Out of space, the metadata file and the tossed-ideas record keep their old content and the writer says so.
+void StoreTest::fullDiskKeepsFolderFiles()
+{
+    FullDisk disk;
+    QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+    const QDateTime when = QDateTime::fromString(QStringLiteral("2024-05-01T12:00:00Z"), Qt::ISODate);
+    QVERIFY(FolderMetadataFile::write(projectAt(disk.path(), "Before", when)));
+    const TossedIdea idea{QStringLiteral("Blue"), QStringLiteral("idea/blue"), QString(), QString(), when};
+    QVERIFY(TossedIdeaStore::append(idea, disk.path()));
+    const QByteArray metadataBefore = readFile(disk.filePath(".vimbokelve.json"));
+    const QByteArray recordBefore = readFile(TossedIdeaStore::filePath(disk.path()));
+    const QByteArray ignoreBefore = readFile(disk.filePath(".gitignore"));
+    QVERIFY(!metadataBefore.isEmpty() && !recordBefore.isEmpty());
+    QVERIFY(disk.fill());
+
+    QVERIFY(!FolderMetadataFile::write(projectAt(disk.path(), "After", when)));
+    TossedIdea other = idea;
+    other.branchName = QStringLiteral("idea/green");
+    QVERIFY(!TossedIdeaStore::append(other, disk.path()));
+    QVERIFY(!TossedIdeaStore::save({}, disk.path()));
+
+    QCOMPARE(readFile(disk.filePath(".vimbokelve.json")), metadataBefore);
+    QCOMPARE(readFile(TossedIdeaStore::filePath(disk.path())), recordBefore);
+    QCOMPARE(readFile(disk.filePath(".gitignore")), ignoreBefore);
+    QCOMPARE(TossedIdeaStore::load(disk.path()), QList<TossedIdea>{idea});
 }
 
 void StoreTest::persistenceFallsBackToBackup()

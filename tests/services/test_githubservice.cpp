@@ -327,12 +327,73 @@ private Q_SLOTS:
 
     void collaborators()
     {
-        m_server.on("GET", "/repos/o/r/collaborators",
+        m_server.on("GET", "/repos/o/r/collaborators?per_page=100&page=1",
                     FakeHttpServer::json(200, R"([{"login":"a","avatar_url":"https:\/\/x/a","permissions":{"admin":true}},{"avatar_url":"https:\/\/x/none"},{"login":"b"},{"login":"c","permissions":{"admin":"yes"}}])"));
         const auto list = runTask(GitHubService::fetchCollaborators("o", "r", token)).value.value();
         QCOMPARE(list, (QList<GitHubCollaborator>{{"a", "https://x/a", true}, {"b", std::nullopt, false}, {"c", std::nullopt, false}}));
-        m_server.on("GET", "/repos/o/r/collaborators", FakeHttpServer::json(200, R"({"login":"a"})"));
+        QCOMPARE(m_server.requests().size(), 1); // a page that isn't full is the last
+        m_server.on("GET", "/repos/o/r/collaborators?per_page=100&page=1", FakeHttpServer::json(200, R"({"login":"a"})"));
         QCOMPARE(failureKind(runTask(GitHubService::fetchCollaborators("o", "r", token))), Kind::InvalidResponse);
+    }
+
+    // Every page is read, in order, until one is not full; the number of pages is bounded.
+    void collaboratorsOnSeveralPages()
+    {
+        const auto page = [](int first, int count) {
+            QJsonArray people;
+            for (int i = first; i < first + count; ++i)
+                people.append(QJsonObject{{"login", QStringLiteral("p%1").arg(i)}});
+            return FakeHttpServer::json(200, QJsonDocument(people).toJson());
+        };
+        m_server.on("GET", "/repos/o/r/collaborators?per_page=100&page=1", page(0, 100));
+        m_server.on("GET", "/repos/o/r/collaborators?per_page=100&page=2", page(100, 100));
+        m_server.on("GET", "/repos/o/r/collaborators?per_page=100&page=3", page(200, 7));
+        const auto list = runTask(GitHubService::fetchCollaborators("o", "r", token)).value.value();
+        QCOMPARE(list.size(), 207);
+        QCOMPARE(list.last().login, QStringLiteral("p206"));
+        QCOMPARE(m_server.requests().size(), 3);
+
+        m_server.clearRequests();
+        m_server.clearRoutes();
+        for (int n = 1; n <= GitHubService::collaboratorPageLimit + 1; ++n)
+            m_server.on("GET", "/repos/o/r/collaborators?per_page=100&page=" + QByteArray::number(n), page(n * 100, 100));
+        const auto bounded = runTask(GitHubService::fetchCollaborators("o", "r", token)).value.value();
+        QCOMPARE(bounded.size(), GitHubService::collaboratorPageLimit * 100);
+        QCOMPARE(m_server.requests().size(), GitHubService::collaboratorPageLimit);
+    }
+
+    void invitationOrAlreadyThere()
+    {
+        m_server.on("PUT", "/repos/o/r/collaborators/new-person", FakeHttpServer::json(201, "{}"));
+        m_server.on("PUT", "/repos/o/r/collaborators/member", FakeHttpServer::Reply{204, {}, {}, false});
+        QCOMPARE(runTask(GitHubService::addCollaborator("o", "r", "new-person", token)).value.value(), true);
+        QCOMPARE(runTask(GitHubService::addCollaborator("o", "r", "member", token)).value.value(), false);
+    }
+
+    void loginRule_data()
+    {
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "octo" << true;
+        QTest::newRow("hyphen inside") << "octo-cat9" << true;
+        QTest::newRow("39 characters") << QString(39, u'a') << true;
+        QTest::newRow("40 characters") << QString(40, u'a') << false;
+        QTest::newRow("leading hyphen") << "-octo" << false;
+        QTest::newRow("trailing hyphen") << "octo-" << false;
+        QTest::newRow("double hyphen") << "oc--to" << false;
+        QTest::newRow("slash") << "octo/../../user" << false;
+        QTest::newRow("query") << "a?x=1" << false;
+        QTest::newRow("at sign") << "@octo" << false;
+        QTest::newRow("space") << "oc to" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("non-ASCII") << QString::fromUtf16(u"ｏｃｔｏ") << false;
+    }
+
+    void loginRule()
+    {
+        QFETCH(QString, login);
+        QFETCH(bool, valid);
+        QCOMPARE(GitHubService::isValidLogin(login), valid);
     }
 
     void openPullRequests()

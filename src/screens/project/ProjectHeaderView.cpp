@@ -1,5 +1,6 @@
 #include "screens/project/ProjectHeaderView.h"
 
+#include "design/PlainText.h"
 #include "design/Buttons.h"
 #include "design/GitHints.h"
 #include "design/Icons.h"
@@ -205,7 +206,7 @@ void ProjectHeaderView::rebuild()
     setInk(m_name, Palette::textPrimary);
     const QString path = project.displayPath();
     m_path->setText(m_path->fontMetrics().elidedText(path, Qt::ElideMiddle, pathMaxWidth));
-    m_path->setToolTip(path);
+    m_path->setToolTip(plainToolTip(path));
     setInk(m_path, Palette::textTertiary);
     m_showFolder->setIcon(tinted(QStringLiteral("folder"), 10, Palette::textTertiary, this));
 

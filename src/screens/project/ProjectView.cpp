@@ -85,6 +85,14 @@ QCoro::Task<> loadPullRequestsTask(QPointer<ProjectView> view, std::shared_ptr<P
         view->setPullRequests(list);
 }
 
+// The record is read on a worker thread; a view shown again meanwhile takes only its latest read.
+QCoro::Task<> loadTossedIdeasTask(QPointer<ProjectView> view, QString folder, quint64 showing)
+{
+    QList<TossedIdea> ideas = co_await TossedIdeaStore::loadLater(folder);
+    if (view)
+        view->setTossedIdeas(std::move(ideas), showing);
+}
+
 } // namespace
 
 ProjectView::ProjectView(AppContext& context, Project project, QWidget* parent, SheetRoutes routes)
@@ -404,6 +412,14 @@ void ProjectView::loadSuggestedChanges()
     loadPullRequestsTask(this, std::move(provider));
 }
 
+void ProjectView::setTossedIdeas(QList<TossedIdea> ideas, quint64 showing)
+{
+    if (showing != m_showing)
+        return;
+    m_tossedIdeas = std::move(ideas);
+    Q_EMIT tossedIdeasChanged();
+}
+
 void ProjectView::dismissBackupError()
 {
     if (m_context.projectStore)
@@ -429,8 +445,7 @@ void ProjectView::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     const quint64 showing = ++m_showing;
-    m_tossedIdeas = TossedIdeaStore::load(m_project.path);
-    Q_EMIT tossedIdeasChanged();
+    loadTossedIdeasTask(this, m_project.path, showing);
     QTimer::singleShot(appearDelayMs, this, [this, showing] {
         if (showing != m_showing || m_appeared)
             return;

@@ -92,6 +92,8 @@ public:
     void setPullRequests(const QList<PullRequest>& list);
     void addPullRequest(const PullRequest& created); // heads the list
     const QList<TossedIdea>& tossedIdeas() const { return m_tossedIdeas; }
+    // The record read for showing number `showing`; dropped when the view was hidden or shown again since.
+    void setTossedIdeas(QList<TossedIdea> ideas, quint64 showing);
     bool hasAppeared() const { return m_appeared; }
     bool isSearchOpen() const { return m_searchOpen; }
     void toggleSearch();

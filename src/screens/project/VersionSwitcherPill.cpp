@@ -2,6 +2,7 @@
 
 #include "design/Icons.h"
 #include "design/Palette.h"
+#include "design/PlainText.h"
 #include "design/Typography.h"
 
 #include <QCollator>
@@ -124,7 +125,7 @@ void VersionSwitcherPill::rebuildMenu()
             const QString name = version.first;
             const QString& label = version.second;
             const bool current = name == m_state.currentBranch;
-            QAction* item = m_menu->addAction(current ? check : QIcon(), label);
+            QAction* item = m_menu->addAction(current ? check : QIcon(), plainMenuText(label));
             item->setData(name);
             item->setProperty("current", current);
             connect(item, &QAction::triggered, this, [this, name] {
@@ -144,7 +145,7 @@ void VersionSwitcherPill::rebuildMenu()
             QString text = copy.displayName;
             if (!byline.isEmpty())
                 text += QStringLiteral(" \u2014 ") + byline;
-            QAction* item = m_menu->addAction(person, text);
+            QAction* item = m_menu->addAction(person, plainMenuText(text));
             item->setData(copy.branchName);
             const QString name = copy.branchName;
             connect(item, &QAction::triggered, this, [this, name] { Q_EMIT makeLocalCopyRequested(name); });

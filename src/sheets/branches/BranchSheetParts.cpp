@@ -1,5 +1,6 @@
 #include "sheets/branches/BranchSheetParts.h"
 
+#include "design/PlainText.h"
 #include "design/SheetFrame.h"
 
 #include "design/Icons.h"
@@ -302,7 +303,7 @@ QWidget* snapshotRow(const QString& symbol, const QString& leadIn, const CommitE
     auto* message = new Label(metrics.elidedText(firstLine, Qt::ElideRight, leadIn.isEmpty() ? 260 : 180),
                               Typography::captionSemibold, Palette::textSecondary);
     message->setObjectName(QStringLiteral("snapshotMessage"));
-    message->setToolTip(firstLine);
+    message->setToolTip(plainToolTip(firstLine));
     line->addWidget(message);
     line->addWidget(new Label(QStringLiteral("\u00b7"), Typography::caption, Palette::textTertiary.opacity(0.5)));
     line->addWidget(new Label(dateLabel(entry.date), Typography::caption, Palette::textTertiary));

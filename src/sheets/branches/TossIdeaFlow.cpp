@@ -100,7 +100,7 @@ QCoro::Task<Result> run(Job job)
 
     result.outcome = Outcome::Tossed;
     record.tossedAt = QDateTime::currentDateTimeUtc();
-    TossedIdeaStore::append(record, job.folder);
+    co_await TossedIdeaStore::appendLater(record, job.folder);
     try {
         co_await GitService::deleteBranch(result.branch, job.folder);
     } catch (const std::exception&) {

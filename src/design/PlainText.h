@@ -1,0 +1,10 @@
+#pragma once
+#include <QString>
+
+// A tooltip that shows `text` as the characters it holds: Qt takes tooltip text that looks like markup as rich
+// text (with images and links), so outside text is escaped into a paragraph of its own. Empty stays empty.
+QString plainToolTip(const QString& text);
+
+// A menu item's text that shows `text` as it is: "&" would otherwise mark a shortcut letter and vanish, and a tab
+// would start the shortcut column.
+QString plainMenuText(const QString& text);

@@ -1,0 +1,241 @@
+#include "screens/settings/GitHubPane.h"
+
+#include "design/Buttons.h"
+#include "design/Icons.h"
+#include "design/SheetParts.h"
+#include "design/Typography.h"
+#include "git/GitRemote.h"
+#include "platform/Endpoints.h"
+#include "projects/AppSettings.h"
+#include "screens/settings/SettingsControls.h"
+#include "services/GitHubService.h"
+#include "services/UserFacingMessage.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent), m_settings(settings)
+{
+    auto* column = plainColumn(this);
+
+    // Connected: the account, the snapshot name and automatic backup.
+    m_connected = new QWidget();
+    auto* connected = plainColumn(m_connected);
+    m_account = new TokenLabel(QString(), Palette::textSecondary, Typography::caption);
+    m_account->setObjectName(QStringLiteral("githubAccount"));
+    auto* disconnect = new StyledButton(ButtonStyle::smallSecondary, QStringLiteral("Disconnect"));
+    disconnect->setObjectName(QStringLiteral("githubDisconnectButton"));
+    connect(disconnect, &QAbstractButton::clicked, this, &GitHubPane::disconnectGitHub);
+    QWidget* account = connectedControl(new SymbolView(QStringLiteral("checkmark.circle.fill"), 14, Palette::success),
+                                        m_account, disconnect);
+    connected->addWidget(new SettingsRow(QStringLiteral("GitHub connection"),
+                                         QStringLiteral("Your projects can be shared to GitHub"), true, account));
+    m_snapshotName = new QLineEdit();
+    m_snapshotName->setObjectName(QStringLiteral("snapshotNameField"));
+    m_snapshotName->setFixedWidth(180);
+    m_snapshotName->setText(settings->snapshotName());
+    auto save = [this] {
+        m_settings->setSnapshotName(m_snapshotName->text());
+        m_settings->saveSnapshotIdentity();
+    };
+    connect(m_snapshotName, &QLineEdit::textEdited, this, save);
+    connect(m_snapshotName, &QLineEdit::returnPressed, this, save);
+    connected->addWidget(new SettingsRow(QStringLiteral("Snapshot name"),
+                                         QStringLiteral("This name appears publicly on what you share"), true,
+                                         m_snapshotName));
+    m_nameError = new ErrorLine();
+    m_nameError->setObjectName(QStringLiteral("snapshotNameError"));
+    connected->addWidget(m_nameError);
+    connect(settings, &AppSettings::snapshotNameWriteFinished, this, [this](bool ok) {
+        m_nameError->setText(ok ? QString()
+                                : QStringLiteral("Your snapshot name couldn’t be written to git’s settings."));
+    });
+    m_autoShare = new VimboToggle(settings->autoBackupEnabled());
+    m_autoShare->setObjectName(QStringLiteral("autoShareToggle"));
+    connect(m_autoShare, &QAbstractButton::clicked, this, [this](bool on) { m_settings->setAutoBackupEnabled(on); });
+    m_autoRow = new SettingsRow(QString(), QString(), false, m_autoShare);
+    connected->addWidget(m_autoRow);
+    column->addWidget(m_connected);
+
+    // Step 0: the introduction.
+    m_intro = new QWidget();
+    auto* intro = stepColumn(m_intro);
+    intro->addWidget(titledText(QStringLiteral("Connect to GitHub"),
+                            QStringLiteral("GitHub keeps a safe copy of your project in the cloud. To connect, you’ll "
+                                           "need a free GitHub account and an access key.")));
+    auto* introButtons = new QHBoxLayout();
+    introButtons->setSpacing(12);
+    auto* haveAccount = new StyledButton(ButtonStyle::primary, QStringLiteral("I have a GitHub account"));
+    haveAccount->setObjectName(QStringLiteral("githubHaveAccountButton"));
+    connect(haveAccount, &QAbstractButton::clicked, this, [this] { setStep(1); });
+    introButtons->addWidget(haveAccount);
+    const QUrl signup = webPage(Endpoints::githubWebHost(), QStringLiteral("/signup"));
+    if (signup.isValid()) {
+        QAbstractButton* link = webLink(QStringLiteral("Create a free account"), Typography::captionSemibold, 10, signup);
+        link->setObjectName(QStringLiteral("githubSignupLink"));
+        introButtons->addWidget(link);
+    }
+    introButtons->addStretch();
+    intro->addLayout(introButtons);
+    column->addWidget(m_intro);
+
+    // Step 1: the key creator and the token field.
+    m_keyCreator = new QWidget();
+    auto* creator = stepColumn(m_keyCreator);
+    creator->addWidget(titledText(QStringLiteral("Create your access key"),
+                              QStringLiteral("Click the button below to open GitHub’s key creator. We’ve pre-filled "
+                                             "the settings for you.")));
+    auto* steps = new QVBoxLayout();
+    steps->setSpacing(2);
+    for (const QString& line : {QStringLiteral("1. Click “Generate token” at the bottom of the page"),
+                                QStringLiteral("2. Copy the token that appears"),
+                                QStringLiteral("3. Come back here and paste it below")})
+        steps->addWidget(new TokenLabel(line, Palette::textTertiary, Typography::small));
+    creator->addWidget(instructionBox(steps, 0.7));
+    auto* creatorButtons = new QHBoxLayout();
+    creatorButtons->setSpacing(12);
+    const QUrl tokenPage = webPage(Endpoints::githubWebHost(), QStringLiteral("/settings/tokens/new"),
+                                      {{QStringLiteral("scopes"), QStringLiteral("repo")},
+                                       {QStringLiteral("description"), QStringLiteral("VimboKelve")}});
+    if (tokenPage.isValid()) {
+        auto* open = new StyledButton(ButtonStyle::primary, QStringLiteral("Open GitHub Key Creator"));
+        open->setObjectName(QStringLiteral("githubKeyCreatorButton"));
+        open->setSymbol(QStringLiteral("arrow.up.right.square"));
+        connect(open, &QAbstractButton::clicked, this, [tokenPage] { openWebPage(tokenPage); });
+        creatorButtons->addWidget(open);
+    }
+    auto* back = new StyledButton(ButtonStyle::smallSecondary, QStringLiteral("Back"));
+    back->setObjectName(QStringLiteral("githubBackButton"));
+    connect(back, &QAbstractButton::clicked, this, [this] {
+        setStep(0);
+        m_token->field()->clear();
+        m_error->setText(QString());
+    });
+    creatorButtons->addWidget(back);
+    creatorButtons->addStretch();
+    creator->addLayout(creatorButtons);
+    auto* paste = new QVBoxLayout();
+    paste->setContentsMargins(0, 4, 0, 0);
+    paste->setSpacing(6);
+    paste->addWidget(new TokenLabel(QStringLiteral("Paste your access key here"), Palette::textSecondary,
+                                    Typography::captionSemibold));
+    auto* fieldRow = new QHBoxLayout();
+    fieldRow->setSpacing(8);
+    m_token = new BoxedField(240, QStringLiteral("ghp_xxxxxxxxxxxx"));
+    m_token->field()->setObjectName(QStringLiteral("githubTokenField"));
+    m_token->field()->setAccessibleName(QStringLiteral("GitHub access key"));
+    connect(m_token->field(), &QLineEdit::textChanged, this, &GitHubPane::tokenEdited);
+    fieldRow->addWidget(m_token);
+    m_spinner = new Spinner(14);
+    m_spinner->setObjectName(QStringLiteral("githubSpinner"));
+    m_spinner->hide();
+    fieldRow->addWidget(m_spinner);
+    fieldRow->addStretch();
+    paste->addLayout(fieldRow);
+    creator->addLayout(paste);
+    m_error = new ErrorLine();
+    m_error->setObjectName(QStringLiteral("githubError"));
+    creator->addWidget(m_error);
+    column->addWidget(m_keyCreator);
+
+    for (auto signal : {&AppSettings::githubTokenChanged, &AppSettings::githubUsernameChanged,
+                        &AppSettings::namingStyleChanged, &AppSettings::autoBackupEnabledChanged,
+                        &AppSettings::snapshotNameChanged})
+        connect(settings, signal, this, &GitHubPane::refresh);
+    refresh();
+}
+
+QString GitHubPane::error() const
+{
+    return m_error->text();
+}
+
+void GitHubPane::setStep(int step)
+{
+    m_setupStep = step;
+    refresh();
+}
+
+void GitHubPane::tokenEdited(const QString& text)
+{
+    if (text.trimmed().size() < minimumTokenLength || m_connecting)
+        return;
+    connectGitHub();
+}
+
+QCoro::Task<> GitHubPane::connectGitHub()
+{
+    QPointer<GitHubPane> self(this);
+    QPointer<AppSettings> settings(m_settings);
+    m_connecting = true;
+    m_error->setText(QString());
+    refresh();
+    const QString token = m_token->field()->text().trimmed();
+    QString failure;
+    std::optional<GitHubUser> user;
+    try {
+        const QByteArray body = co_await GitHubService::get(QStringLiteral("/user"), token);
+        user = GitHubService::parseUser(body);
+    } catch (...) {
+        failure = userFacingMessage(std::current_exception());
+    }
+    if (user && settings) {
+        // Stored even when the screen has gone meanwhile.
+        settings->setGithubToken(token);
+        settings->setGithubUsername(user->login);
+        settings->saveGitHub();
+        if (settings->snapshotName().isEmpty()) {
+            // A git name the person already has stays; otherwise the login becomes it.
+            std::optional<QString> existing;
+            try {
+                existing = co_await GitService::globalConfigValue(QStringLiteral("user.name"));
+            } catch (const std::exception&) {
+            }
+            if (settings && settings->snapshotName().isEmpty()) {
+                const bool keep = existing && !existing->trimmed().isEmpty();
+                settings->setSnapshotName(keep ? *existing : user->login);
+                settings->saveSnapshotIdentity();
+            }
+        }
+    }
+    if (!self)
+        co_return;
+    m_connecting = false;
+    if (user) {
+        m_token->field()->clear();
+        m_setupStep = 0;
+    } else {
+        m_error->setText(failure);
+    }
+    refresh();
+    Q_EMIT checkFinished();
+}
+
+void GitHubPane::disconnectGitHub()
+{
+    m_settings->setGithubToken(QString());
+    m_settings->setGithubUsername(QString());
+    m_settings->setAutoBackupEnabled(false);
+    m_settings->saveGitHub();
+}
+
+void GitHubPane::refresh()
+{
+    const bool isConnected = m_settings->isGitHubConnected();
+    m_connected->setVisible(isConnected);
+    m_intro->setVisible(!isConnected && m_setupStep == 0);
+    m_keyCreator->setVisible(!isConnected && m_setupStep == 1);
+    m_account->setText(QStringLiteral("@") + m_settings->githubUsername());
+    m_snapshotName->setPlaceholderText(QStringLiteral("e.g. @") + m_settings->githubUsername());
+    if (m_snapshotName->text() != m_settings->snapshotName())
+        m_snapshotName->setText(m_settings->snapshotName());
+    const bool git = m_settings->namingStyle() == NamingStyle::git;
+    m_autoRow->setLabel(git ? QStringLiteral("Auto-push") : QStringLiteral("Auto-share"));
+    m_autoRow->setDescription(QStringLiteral("Automatically ") + (git ? QStringLiteral("push") : QStringLiteral("share")) +
+                              QStringLiteral(" every time you ") +
+                              (git ? QStringLiteral("commit") : QStringLiteral("kelve")));
+    m_autoShare->setChecked(m_settings->autoBackupEnabled());
+    m_spinner->setVisible(m_connecting);
+}

@@ -1,0 +1,387 @@
+#include "screens/settings/PublishingPane.h"
+
+#include "design/Buttons.h"
+#include "design/Icons.h"
+#include "design/SheetFrame.h"
+#include "design/SheetParts.h"
+#include "design/Typography.h"
+#include "projects/AppSettings.h"
+#include "screens/settings/SettingsControls.h"
+#include "services/FTPService.h"
+#include "services/FTPSettings.h"
+#include "services/UserFacingMessage.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString defaultPort(FTPProtocol protocol)
+{
+    return protocol == FTPProtocol::sftp ? QStringLiteral("22") : QStringLiteral("21");
+}
+
+QString trimLineBreaks(QString text)
+{
+    while (text.startsWith(u'\n') || text.startsWith(u'\r'))
+        text.remove(0, 1);
+    while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+        text.chop(1);
+    return text;
+}
+
+// One segment of the protocol picker: the protocol's name on the accent when chosen.
+class Segment : public QAbstractButton {
+public:
+    explicit Segment(const QString& text)
+    {
+        setText(text);
+        setCheckable(true);
+        setAutoExclusive(true);
+        setFixedSize(60, 28);
+        setFont(Typography::captionSemibold.font());
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(text);
+    }
+
+protected:
+    void nextCheckState() override { setChecked(true); }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(hasFocus() ? QPen(Palette::accentHover.in(this), 1.5) : Qt::NoPen);
+        p.setBrush(isChecked() ? Palette::accent.in(this) : Palette::surface.in(this));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+        p.setPen(isChecked() ? QColor(Qt::white) : Palette::textSecondary.in(this));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// The picker's rounded frame.
+class SegmentFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Palette::border.in(this), 1));
+        p.setBrush(Palette::surface.in(this));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
+
+// The warning under the picker while FTP is chosen.
+class WarningLine : public QWidget {
+public:
+    WarningLine()
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 6, 12, 6);
+        row->setSpacing(6);
+        row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 11, Palette::warningText));
+        auto* text = new TokenLabel(
+            QStringLiteral("FTP sends files without encryption. SFTP is recommended for security."),
+            Palette::warningText, Typography::caption);
+        text->setWordWrap(true);
+        row->addWidget(text, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Palette::warningSubtle.in(this));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+bool hasControlOrBlank(const QString& value)
+{
+    for (const QChar c : value) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return true;
+    }
+    return false;
+}
+}
+
+PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget(parent), m_settings(settings)
+{
+    auto* column = plainColumn(this);
+
+    // Connected: the host and automatic publishing.
+    m_connected = new QWidget();
+    auto* connected = plainColumn(m_connected);
+    m_host = new TokenLabel(QString(), Palette::textSecondary, Typography::caption);
+    m_host->setObjectName(QStringLiteral("ftpConnectedHost"));
+    auto* disconnect = new StyledButton(ButtonStyle::smallSecondary, QStringLiteral("Disconnect"));
+    disconnect->setObjectName(QStringLiteral("ftpDisconnectButton"));
+    connect(disconnect, &QAbstractButton::clicked, this, &PublishingPane::disconnectServer);
+    QWidget* hostControl = connectedControl(
+        new SymbolView(QStringLiteral("checkmark.circle.fill"), 14, Palette::success), m_host, disconnect);
+    m_connectionRow = new SettingsRow(QStringLiteral("FTP connection"), QString(), true, hostControl);
+    m_connectionRow->setObjectName(QStringLiteral("ftpConnectionRow"));
+    connected->addWidget(m_connectionRow);
+    m_autoPublish = new VimboToggle(settings->autoPublishEnabled());
+    m_autoPublish->setObjectName(QStringLiteral("autoPublishToggle"));
+    connect(m_autoPublish, &QAbstractButton::clicked, this, [this](bool on) {
+        m_settings->setAutoPublishEnabled(on);
+        m_settings->saveFTP();
+    });
+    m_autoRow = new SettingsRow(QString(), QString(), false, m_autoPublish);
+    m_autoRow->setObjectName(QStringLiteral("autoPublishRow"));
+    connected->addWidget(m_autoRow);
+    column->addWidget(m_connected);
+
+    // The form.
+    m_form = new QWidget();
+    auto* form = plainColumn(m_form);
+    auto* picker = new SegmentFrame();
+    auto* segments = new QHBoxLayout(picker);
+    segments->setContentsMargins(2, 2, 2, 2);
+    segments->setSpacing(0);
+    m_ftpSegment = new Segment(QStringLiteral("FTP"));
+    m_ftpSegment->setObjectName(QStringLiteral("ftpSegment"));
+    m_sftpSegment = new Segment(QStringLiteral("SFTP"));
+    m_sftpSegment->setObjectName(QStringLiteral("sftpSegment"));
+    segments->addWidget(m_ftpSegment);
+    segments->addWidget(m_sftpSegment);
+    connect(m_ftpSegment, &QAbstractButton::clicked, this, [this] { selectProtocol(FTPProtocol::ftp); });
+    connect(m_sftpSegment, &QAbstractButton::clicked, this, [this] { selectProtocol(FTPProtocol::sftp); });
+    form->addWidget(new SettingsRow(QStringLiteral("Protocol"), QStringLiteral("FTP or SFTP (encrypted)"), true, picker));
+    m_ftpWarning = new WarningLine();
+    m_ftpWarning->setObjectName(QStringLiteral("ftpWarningLine"));
+    form->addWidget(m_ftpWarning);
+
+    m_hostField = new BoxedField(200, QStringLiteral("ftp.example.com"), false);
+    m_hostField->field()->setObjectName(QStringLiteral("ftpHostField"));
+    m_portField = new BoxedField(80, QStringLiteral("21"), false);
+    m_portField->field()->setObjectName(QStringLiteral("ftpPortField"));
+    m_userField = new BoxedField(180, QStringLiteral("your-username"), false);
+    m_userField->field()->setObjectName(QStringLiteral("ftpUserField"));
+    m_passwordField = new BoxedField(180, QStringLiteral("••••••••"), true);
+    m_passwordField->field()->setObjectName(QStringLiteral("ftpPasswordField"));
+    const std::tuple<const char*, const char*, BoxedField*> rows[] = {
+        {"Host", "Your FTP server address", m_hostField},
+        {"Port", "Usually 21 (FTP) or 22 (SFTP)", m_portField},
+        {"Username", "Your FTP login username", m_userField},
+        {"Password", "Your FTP login password", m_passwordField},
+    };
+    for (const auto& [label, description, field] : rows) {
+        field->field()->setAccessibleName(QString::fromLatin1(label));
+        form->addWidget(new SettingsRow(QString::fromLatin1(label), QString::fromLatin1(description), true, field));
+        connect(field->field(), &QLineEdit::textChanged, this, &PublishingPane::refresh);
+    }
+
+    auto* testRow = new QHBoxLayout();
+    testRow->setContentsMargins(0, 12, 0, 12);
+    testRow->setSpacing(12);
+    m_test = new StyledButton(ButtonStyle::primary, QStringLiteral("Test Connection"));
+    m_test->setObjectName(QStringLiteral("ftpTestButton"));
+    connect(m_test, &QAbstractButton::clicked, this, [this] { testConnection(); });
+    testRow->addWidget(m_test);
+    testRow->addStretch();
+    form->addLayout(testRow);
+
+    auto* hintText = new TokenLabel(QStringLiteral("You can find these details in your hosting provider’s control "
+                                                   "panel (cPanel, Plesk, etc.)."),
+                                    Palette::textTertiary, Typography::small);
+    hintText->setWordWrap(true);
+    auto* hint = new QVBoxLayout();
+    hint->addWidget(hintText);
+    form->addWidget(instructionBox(hint, 0.6));
+    form->addSpacing(8);
+    m_error = new ErrorLine();
+    m_error->setObjectName(QStringLiteral("ftpError"));
+    form->addWidget(m_error);
+    column->addWidget(m_form);
+
+    connect(settings, &AppSettings::namingStyleChanged, this, &PublishingPane::refresh);
+    connect(settings, &AppSettings::autoPublishEnabledChanged, this, &PublishingPane::refresh);
+    loadDraft();
+}
+
+void PublishingPane::loadDraft()
+{
+    m_protocol = m_settings->ftpProtocol();
+    m_hostField->field()->setText(m_settings->ftpHost());
+    m_portField->field()->setText(m_settings->ftpPort());
+    m_userField->field()->setText(m_settings->ftpUsername());
+    m_passwordField->field()->setText(m_settings->ftpPassword());
+    refresh();
+}
+
+void PublishingPane::screenShown()
+{
+    if (m_settings->isFTPConfigured())
+        m_testSuccess = true;
+    refresh();
+}
+
+QString PublishingPane::draftPort() const
+{
+    return m_portField->field()->text();
+}
+
+QString PublishingPane::error() const
+{
+    return m_error->text();
+}
+
+FTPConfig PublishingPane::draft() const
+{
+    return FTPConfig{m_hostField->field()->text().trimmed(), m_portField->field()->text().trimmed(),
+                     m_userField->field()->text().trimmed(), trimLineBreaks(m_passwordField->field()->text()),
+                     m_protocol};
+}
+
+QString PublishingPane::problemWith(const FTPConfig& config)
+{
+    const QString host = FTPService::normalizedHost(config.host);
+    if (!FTPService::isSafeServerValue(host) || host.contains(u'@') || hasControlOrBlank(host))
+        return QStringLiteral("The host isn’t a server address. Enter it without spaces, “@” or a leading “-”.");
+    if (!config.port.isEmpty()) {
+        bool ok = false;
+        const int port = config.port.toInt(&ok);
+        if (!ok || port < 1 || port > 65535 || config.port.startsWith(u'+') || config.port.startsWith(u'-'))
+            return QStringLiteral("The port must be a number from 1 to 65535, or empty for the usual one.");
+    }
+    if (!FTPService::isSafeServerValue(config.username) || hasControlOrBlank(config.username))
+        return QStringLiteral("The username can’t contain spaces or start with “-”.");
+    if (config.password.isEmpty())
+        return QStringLiteral("Enter your password.");
+    return {};
+}
+
+void PublishingPane::selectProtocol(FTPProtocol protocol)
+{
+    m_protocol = protocol;
+    const QString port = m_portField->field()->text().trimmed();
+    if (port.isEmpty() || port == QLatin1String("21") || port == QLatin1String("22"))
+        m_portField->field()->setText(defaultPort(protocol));
+    refresh();
+    if (protocol == FTPProtocol::ftp)
+        showWarning();
+}
+
+void PublishingPane::useSftpInstead()
+{
+    m_protocol = FTPProtocol::sftp;
+    const QString port = m_portField->field()->text().trimmed();
+    if (port.isEmpty() || port == QLatin1String("21"))
+        m_portField->field()->setText(QStringLiteral("22"));
+    refresh();
+}
+
+void PublishingPane::showWarning()
+{
+    if (m_warning)
+        return;
+    m_warning = new QMessageBox(this);
+    m_warning->setObjectName(QStringLiteral("ftpInsecureAlert"));
+    m_warning->setIcon(QMessageBox::Warning);
+    m_warning->setWindowTitle(QStringLiteral("VimboKelve"));
+    m_warning->setTextFormat(Qt::PlainText);
+    m_warning->setText(QStringLiteral("FTP is not secure"));
+    m_warning->setInformativeText(QStringLiteral("FTP sends your password and files without encryption. Anyone on "
+                                                 "your network could see them. SFTP is strongly recommended."));
+    QPushButton* sftp = m_warning->addButton(QStringLiteral("Use SFTP instead"), QMessageBox::AcceptRole);
+    sftp->setObjectName(QStringLiteral("useSftpButton"));
+    QPushButton* ftp = m_warning->addButton(QStringLiteral("Continue with FTP"), QMessageBox::DestructiveRole);
+    ftp->setObjectName(QStringLiteral("continueFtpButton"));
+    m_warning->setDefaultButton(sftp);
+    m_warning->setEscapeButton(ftp);
+    m_warning->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_warning, &QMessageBox::buttonClicked, this, [this, sftp](QAbstractButton* clicked) {
+        if (clicked == sftp)
+            useSftpInstead();
+    });
+    connect(m_warning, &QObject::destroyed, this, [this] { m_warning = nullptr; });
+    m_warning->open();
+}
+
+QCoro::Task<> PublishingPane::testConnection()
+{
+    if (m_testing)
+        co_return;
+    const FTPConfig config = draft();
+    const QString problem = problemWith(config);
+    if (!problem.isEmpty()) {
+        m_error->setText(problem);
+        co_return;
+    }
+    QPointer<PublishingPane> self(this);
+    QPointer<AppSettings> settings(m_settings);
+    m_testing = true;
+    m_error->setText(QString());
+    refresh();
+    QString failure;
+    try {
+        co_await FTPService::testConnection(config);
+    } catch (...) {
+        failure = userFacingMessage(std::current_exception());
+    }
+    if (failure.isEmpty() && settings) {
+        // Only settings that passed reach the shared settings and the keyring (the host as typed).
+        const FTPConfig typed{self ? self->m_hostField->field()->text() : config.host, config.port, config.username,
+                              config.password, config.ftpProtocol};
+        settings->setFtpProtocol(typed.ftpProtocol);
+        settings->setFtpHost(typed.host);
+        settings->setFtpPort(typed.port);
+        settings->setFtpUsername(typed.username);
+        settings->setFtpPassword(typed.password);
+        settings->saveFTP();
+    }
+    if (!self)
+        co_return;
+    m_testing = false;
+    if (failure.isEmpty())
+        m_testSuccess = true;
+    else
+        m_error->setText(failure);
+    refresh();
+    Q_EMIT testFinished(failure.isEmpty());
+}
+
+void PublishingPane::disconnectServer()
+{
+    m_settings->clearFTP();
+    m_testSuccess = false;
+    loadDraft();
+}
+
+void PublishingPane::refresh()
+{
+    const bool isConnected = m_settings->isFTPConfigured() && m_testSuccess;
+    m_connected->setVisible(isConnected);
+    m_form->setVisible(!isConnected);
+    m_host->setText(m_settings->ftpHost());
+    m_connectionRow->setDescription(QStringLiteral("Your projects can be published via ") +
+                                    toString(m_settings->ftpProtocol()).toUpper());
+    const bool git = m_settings->namingStyle() == NamingStyle::git;
+    m_autoRow->setLabel(git ? QStringLiteral("Auto-deploy") : QStringLiteral("Auto-publish"));
+    m_autoRow->setDescription(QStringLiteral("Automatically ") +
+                              (git ? QStringLiteral("deploy") : QStringLiteral("upload")) +
+                              QStringLiteral(" every time you ") +
+                              (git ? QStringLiteral("commit") : QStringLiteral("kelve")));
+    m_autoPublish->setChecked(m_settings->autoPublishEnabled());
+
+    (m_protocol == FTPProtocol::sftp ? m_sftpSegment : m_ftpSegment)->setChecked(true);
+    m_ftpWarning->setVisible(m_protocol == FTPProtocol::ftp);
+    m_portField->placeholder()->setText(defaultPort(m_protocol));
+    const FTPConfig config = draft();
+    const bool complete = !config.host.isEmpty() && !config.username.isEmpty() && !config.password.trimmed().isEmpty();
+    m_test->setEnabled(complete && !m_testing);
+    setButtonBusy(m_test, m_testing, QString());
+}

@@ -1,0 +1,74 @@
+#pragma once
+#include "projects/SettingsChoices.h"
+
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class AppSettings;
+class BoxedField;
+class ErrorLine;
+class QAbstractButton;
+class QMessageBox;
+class SettingsRow;
+class StyledButton;
+class TokenLabel;
+class VimboToggle;
+struct FTPConfig;
+
+// The "Publishing" group's content: the web server form and, once a test passed, the connected face with the
+// host and automatic publishing. The form edits a draft: the shared settings and the keyring receive it only
+// when a test with it passes.
+class PublishingPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit PublishingPane(AppSettings* settings, QWidget* parent = nullptr);
+
+    // Each time the screen is shown: stored settings that are complete count as tested.
+    void screenShown();
+    bool testSucceeded() const { return m_testSuccess; }
+    bool isTesting() const { return m_testing; }
+    FTPProtocol draftProtocol() const { return m_protocol; }
+    QString draftPort() const;
+    QString error() const;
+    // The "FTP is not secure" alert while it is shown.
+    QMessageBox* warning() const { return m_warning; }
+
+    void selectProtocol(FTPProtocol protocol);
+    void useSftpInstead();
+    QCoro::Task<> testConnection();
+    void disconnectServer();
+
+    // Why the draft cannot be tested, as one sentence; empty when it can.
+    static QString problemWith(const FTPConfig& config);
+    // The draft as the test uses it: host, port and user name trimmed, the password without line breaks around it.
+    FTPConfig draft() const;
+
+Q_SIGNALS:
+    void testFinished(bool passed);
+
+private:
+    void refresh();
+    void loadDraft();
+    void showWarning();
+
+    AppSettings* m_settings;
+    FTPProtocol m_protocol = FTPProtocol::ftp;
+    bool m_testing = false;
+    bool m_testSuccess = false;
+    QWidget* m_connected;
+    SettingsRow* m_connectionRow;
+    TokenLabel* m_host;
+    SettingsRow* m_autoRow;
+    VimboToggle* m_autoPublish;
+    QWidget* m_form;
+    QAbstractButton* m_ftpSegment;
+    QAbstractButton* m_sftpSegment;
+    QWidget* m_ftpWarning;
+    BoxedField* m_hostField;
+    BoxedField* m_portField;
+    BoxedField* m_userField;
+    BoxedField* m_passwordField;
+    StyledButton* m_test;
+    ErrorLine* m_error;
+    QMessageBox* m_warning = nullptr;
+};

@@ -1,0 +1,466 @@
+#include "screens/settings/SettingsControls.h"
+
+#include "design/Icons.h"
+#include "design/Motion.h"
+#include "design/SheetParts.h"
+#include "design/Shadows.h"
+#include "design/Typography.h"
+#include "design/PlainButton.h"
+
+#include <QDesktopServices>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace {
+// A 1-point rule in the divider colour.
+class Rule : public QWidget {
+public:
+    explicit Rule(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::divider.in(this)); }
+};
+
+constexpr MotionToken toggleSpring{MotionToken::Kind::spring, 0.2};
+
+// A link that shows keyboard focus with a line under it.
+class FocusLink : public PlainButton {
+public:
+    FocusLink(const QString& text, FontToken font) : PlainButton(text, font, Palette::accent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        PlainButton::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        PlainButton::focusOutEvent(event);
+        update();
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        PlainButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.fillRect(QRect(0, height() - 1, width(), 1), Palette::accent.in(this));
+    }
+};
+}
+
+VimboToggle::VimboToggle(bool on, QWidget* parent) : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setChecked(on);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+    setAccessibleName(QStringLiteral("Toggle"));
+    setAccessibleDescription(on ? QStringLiteral("On") : QStringLiteral("Off"));
+    m_knob = new MotionValue(on ? 1 : 0, [this] { update(); }, this);
+    connect(this, &QAbstractButton::toggled, this, &VimboToggle::stateChanged);
+}
+
+qreal VimboToggle::knobPosition() const
+{
+    return m_knob->value();
+}
+
+void VimboToggle::nextCheckState()
+{
+    setChecked(!isChecked());
+}
+
+void VimboToggle::stateChanged(bool on)
+{
+    setAccessibleDescription(on ? QStringLiteral("On") : QStringLiteral("Off"));
+    if (Motion::reduceMotion() || !isVisible())
+        m_knob->jumpTo(on ? 1 : 0);
+    else
+        m_knob->animateTo(on ? 1 : 0, toggleSpring);
+}
+
+void VimboToggle::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal t = m_knob->value();
+    const QColor on = Palette::accent.in(this);
+    const QColor off = Palette::borderStrong.in(this);
+    QColor track;
+    track.setRgbF(off.redF() + (on.redF() - off.redF()) * t, off.greenF() + (on.greenF() - off.greenF()) * t,
+                  off.blueF() + (on.blueF() - off.blueF()) * t);
+    const QRectF capsule(0, 0, 42, 24);
+    p.setPen(Qt::NoPen);
+    p.setBrush(track);
+    p.drawRoundedRect(capsule, 12, 12);
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Palette::accent.opacity(0.5).in(this), 2));
+        p.drawRoundedRect(capsule.adjusted(1, 1, -1, -1), 11, 11);
+        p.setPen(Qt::NoPen);
+    }
+    const QRectF knob(2 + t * 18, 2, 20, 20);
+    p.setBrush(QColor(0, 0, 0, int(0.15 * 255)));
+    p.drawEllipse(knob.translated(0, 1).adjusted(-0.5, -0.5, 0.5, 0.5));
+    p.setBrush(Qt::white);
+    p.drawEllipse(knob);
+}
+
+SettingsRow::SettingsRow(const QString& label, const QString& description, bool showDivider, QWidget* control,
+                         QWidget* parent)
+    : QWidget(parent), m_control(control)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(0, 12, 0, 12);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(2);
+    m_label = new TokenLabel(label, Palette::textPrimary, Typography::labelSemibold);
+    m_label->setObjectName(QStringLiteral("settingsRowLabel"));
+    m_description = new TokenLabel(description, Palette::textTertiary, Typography::small);
+    m_description->setObjectName(QStringLiteral("settingsRowDescription"));
+    m_description->setWordWrap(true);
+    texts->addWidget(m_label);
+    texts->addWidget(m_description);
+    row->addLayout(texts, 1);
+    row->addSpacing(12);
+    row->addWidget(control, 0, Qt::AlignVCenter);
+    column->addLayout(row);
+    m_divider = new Rule();
+    m_divider->setVisible(showDivider);
+    column->addWidget(m_divider);
+}
+
+QString SettingsRow::label() const
+{
+    return m_label->text();
+}
+
+void SettingsRow::setLabel(const QString& text)
+{
+    m_label->setText(text);
+}
+
+QString SettingsRow::description() const
+{
+    return m_description->text();
+}
+
+void SettingsRow::setDescription(const QString& text)
+{
+    m_description->setText(text);
+}
+
+bool SettingsRow::showsDivider() const
+{
+    return !m_divider->isHidden();
+}
+
+void SettingsRow::setShowDivider(bool show)
+{
+    m_divider->setVisible(show);
+}
+
+SettingsGroup::SettingsGroup(const QString& icon, const QString& title, QWidget* parent) : QWidget(parent)
+{
+    // 20 points inside the card, 12 points of space below it for the next group.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20 + 12);
+    column->setSpacing(0);
+    auto* header = new QHBoxLayout();
+    header->setSpacing(8);
+    m_icon = new SymbolView(icon, 15, Palette::accent);
+    m_title = new TokenLabel(title, Palette::textPrimary, Typography::subheadline);
+    m_title->setObjectName(QStringLiteral("settingsGroupTitle"));
+    header->addWidget(m_icon, 0, Qt::AlignVCenter);
+    header->addWidget(m_title, 0, Qt::AlignVCenter);
+    header->addStretch();
+    column->addLayout(header);
+    column->addSpacing(16);
+    m_content = new QVBoxLayout();
+    m_content->setContentsMargins(0, 0, 0, 0);
+    m_content->setSpacing(0);
+    column->addLayout(m_content);
+}
+
+QString SettingsGroup::title() const
+{
+    return m_title->text();
+}
+
+void SettingsGroup::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
+
+QString SettingsGroup::icon() const
+{
+    return m_icon->symbol();
+}
+
+void SettingsGroup::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -12);
+    Shadows::paint(p, card, 12, Shadows::card, lookOf(this));
+    QPainterPath shape;
+    shape.addRoundedRect(card, 12, 12);
+    p.fillPath(shape, Palette::background.in(this));
+}
+
+SettingsMenu::SettingsMenu(int width, QList<Item> items, QWidget* parent)
+    : QAbstractButton(parent), m_width(width), m_items(std::move(items)), m_menu(new QMenu(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setFont(Typography::body.font());
+    setFixedWidth(width);
+    connect(this, &QAbstractButton::clicked, this, &SettingsMenu::openMenu);
+}
+
+void SettingsMenu::setCurrent(const QVariant& value, const QString& shownText)
+{
+    m_current = value;
+    QString text = shownText;
+    for (const Item& item : m_items) {
+        if (item.value == value)
+            text = item.label;
+    }
+    setText(text);
+    setAccessibleName(text);
+    update();
+}
+
+QMenu* SettingsMenu::menu()
+{
+    m_menu->clear();
+    for (const Item& item : m_items) {
+        QAction* action = m_menu->addAction(item.label);
+        action->setCheckable(true);
+        action->setChecked(item.value == m_current);
+        action->setData(item.value);
+        connect(action, &QAction::triggered, this, [this, value = item.value] {
+            if (value != m_current)
+                Q_EMIT chosen(value);
+        });
+    }
+    return m_menu;
+}
+
+void SettingsMenu::openMenu()
+{
+    menu()->popup(mapToGlobal(QPoint(0, height() + 4)));
+}
+
+QSize SettingsMenu::sizeHint() const
+{
+    return {m_width, fontMetrics().height() + 12};
+}
+
+void SettingsMenu::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(hasFocus() ? Palette::accent.in(this) : Palette::border.in(this), 1));
+    p.setBrush(Palette::surface.in(this));
+    p.drawRoundedRect(box, 8, 8);
+    const QRect inner = rect().adjusted(10, 6, -10, -6);
+    const QRect chevron(inner.right() - 10 + 1, inner.center().y() - 5, 10, 10);
+    Icons::paint(p, chevron, QStringLiteral("chevron.up.chevron.down"), Palette::textTertiary.in(this));
+    p.setPen(Palette::textPrimary.in(this));
+    p.setFont(font());
+    const QRect textRect = inner.adjusted(0, 0, -(10 + 6), 0);
+    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+}
+
+QWidget* settingsNote(TokenLabel* text, QWidget* below)
+{
+    auto* note = new QWidget();
+    auto* row = new QHBoxLayout(note);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(6);
+    row->addWidget(new SymbolView(QStringLiteral("info.circle"), 11, Palette::textTertiary), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(4);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    if (below != nullptr)
+        column->addWidget(below, 0, Qt::AlignLeft);
+    row->addLayout(column, 1);
+    return note;
+}
+
+BoxedField::BoxedField(int width, const QString& placeholder, bool masked, QWidget* parent) : QWidget(parent)
+{
+    setFixedWidth(width);
+    auto* box = new QHBoxLayout(this);
+    box->setContentsMargins(10, 6, 10, 6);
+    auto* stack = new QGridLayout();
+    stack->setContentsMargins(0, 0, 0, 0);
+    m_placeholder = new TokenLabel(placeholder, Palette::textTertiary, Typography::code);
+    m_field = new QLineEdit();
+    if (masked)
+        m_field->setEchoMode(QLineEdit::Password);
+    m_field->setFrame(false);
+    m_field->setFont(Typography::code.font());
+    m_field->setStyleSheet(QStringLiteral("background: transparent;"));
+    stack->addWidget(m_placeholder, 0, 0);
+    stack->addWidget(m_field, 0, 0);
+    box->addLayout(stack);
+    m_field->installEventFilter(this);
+    connect(m_field, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_placeholder->setVisible(text.isEmpty()); });
+}
+
+bool BoxedField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BoxedField::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(m_field->hasFocus() ? Palette::accent.in(this) : Palette::border.in(this), 1));
+    p.setBrush(Palette::surface.in(this));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+ErrorLine::ErrorLine(QWidget* parent) : QWidget(parent)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 11, Palette::danger), 0,
+                   Qt::AlignVCenter);
+    m_text = new TokenLabel(QString(), Palette::danger, Typography::small);
+    m_text->setWordWrap(true);
+    row->addWidget(m_text, 1);
+    hide();
+}
+
+void ErrorLine::setText(const QString& text)
+{
+    m_text->setText(text);
+    setVisible(!text.isEmpty());
+}
+
+QString ErrorLine::text() const
+{
+    return m_text->text();
+}
+
+void TintedPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::accentSubtle.opacity(0.5).in(this));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+QVBoxLayout* plainColumn(QWidget* owner, int spacing)
+{
+    auto* column = new QVBoxLayout(owner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
+}
+
+QWidget* titledText(const QString& title, const QString& text)
+{
+    auto* block = new QWidget();
+    auto* column = plainColumn(block, 4);
+    column->addWidget(new TokenLabel(title, Palette::textPrimary, Typography::labelSemibold));
+    auto* body = new TokenLabel(text, Palette::textTertiary, Typography::small);
+    body->setWordWrap(true);
+    column->addWidget(body);
+    return block;
+}
+
+QWidget* connectedControl(QWidget* status, QWidget* details, QAbstractButton* disconnect)
+{
+    auto* control = new QWidget();
+    auto* row = new QHBoxLayout(control);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(status);
+    row->addWidget(details);
+    row->addWidget(disconnect);
+    return control;
+}
+
+QUrl webPage(const QString& host, const QString& path, const QList<QPair<QString, QString>>& query)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(host);
+    url.setPath(path);
+    if (!query.isEmpty()) {
+        QUrlQuery items;
+        items.setQueryItems(query);
+        url.setQuery(items);
+    }
+    return url;
+}
+
+void openWebPage(const QUrl& page)
+{
+    if (page.isValid() && page.scheme() == QLatin1String("https"))
+        QDesktopServices::openUrl(page);
+}
+
+PlainButton* accentLink(const QString& text, const FontToken& font)
+{
+    return new FocusLink(text, font);
+}
+
+QAbstractButton* webLink(const QString& text, const FontToken& font, int symbolSize, const QUrl& page)
+{
+    auto* link = accentLink(text, font);
+    link->setSymbol(QStringLiteral("arrow.up.right"), symbolSize, 4, true);
+    QObject::connect(link, &QAbstractButton::clicked, link, [page] { openWebPage(page); });
+    return link;
+}
+
+QWidget* instructionBox(QLayout* content, qreal symbolOpacity)
+{
+    auto* box = new TintedPanel();
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+    auto* info = new SymbolView(QStringLiteral("info.circle"), 11, Palette::accent);
+    info->setOpacity(symbolOpacity);
+    row->addWidget(info, 0, Qt::AlignTop);
+    row->addLayout(content, 1);
+    return box;
+}
+
+QVBoxLayout* stepColumn(QWidget* owner)
+{
+    auto* column = new QVBoxLayout(owner);
+    column->setContentsMargins(0, 12, 0, 12);
+    column->setSpacing(12);
+    return column;
+}

@@ -1,0 +1,178 @@
+#pragma once
+#include "design/Palette.h"
+#include "design/Typography.h"
+
+#include <QAbstractButton>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+
+class MotionValue;
+class QLineEdit;
+class QLayout;
+class QMenu;
+class PlainButton;
+class QVBoxLayout;
+class SymbolView;
+class TokenLabel;
+
+// The on/off switch of the settings rows: a 42 × 24 capsule, accent when on, with a white knob.
+class VimboToggle : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit VimboToggle(bool on, QWidget* parent = nullptr);
+    // Where the knob is drawn now: 0 at the leading end, 1 at the trailing end.
+    qreal knobPosition() const;
+    QSize sizeHint() const override { return {42, 24}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void nextCheckState() override;
+
+private:
+    void stateChanged(bool on);
+    MotionValue* m_knob;
+};
+
+// One labelled setting: the label over its description, the control at the trailing end, and a 1-point line
+// below when `showDivider`.
+class SettingsRow : public QWidget {
+    Q_OBJECT
+public:
+    SettingsRow(const QString& label, const QString& description, bool showDivider, QWidget* control,
+                QWidget* parent = nullptr);
+    QString label() const;
+    void setLabel(const QString& text);
+    QString description() const;
+    void setDescription(const QString& text);
+    bool showsDivider() const;
+    void setShowDivider(bool show);
+    QWidget* control() const { return m_control; }
+
+private:
+    TokenLabel* m_label;
+    TokenLabel* m_description;
+    QWidget* m_divider;
+    QWidget* m_control;
+};
+
+// A titled card of the settings page: the symbol and title over the content, on a rounded card with its shadow
+// and 12 points of space below.
+class SettingsGroup : public QWidget {
+    Q_OBJECT
+public:
+    SettingsGroup(const QString& icon, const QString& title, QWidget* parent = nullptr);
+    QString title() const;
+    void setTitle(const QString& title);
+    QString icon() const;
+    // The column the content goes in.
+    QVBoxLayout* content() const { return m_content; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    SymbolView* m_icon;
+    TokenLabel* m_title;
+    QVBoxLayout* m_content;
+};
+
+// A settings dropdown: the closed look shows the current choice and a chevron in a rounded field of a fixed
+// width; pressing it opens a menu whose current item carries a check mark. Choosing the current item does
+// nothing; another one emits `chosen`.
+class SettingsMenu : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Item {
+        QString label;
+        QVariant value;
+    };
+    SettingsMenu(int width, QList<Item> items, QWidget* parent = nullptr);
+    // The value shown; `shownText` is its label when it is not one of the items.
+    void setCurrent(const QVariant& value, const QString& shownText = {});
+    QVariant current() const { return m_current; }
+    // The menu as it opens now (rebuilt for the current value).
+    QMenu* menu();
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+Q_SIGNALS:
+    void chosen(const QVariant& value);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void openMenu();
+    int m_width;
+    QList<Item> m_items;
+    QVariant m_current;
+    QMenu* m_menu;
+};
+
+// A text field in the dropdown's rounded box, masked unless `masked` is false, with its placeholder drawn behind
+// it while it is empty.
+class BoxedField : public QWidget {
+    Q_OBJECT
+public:
+    BoxedField(int width, const QString& placeholder, bool masked = true, QWidget* parent = nullptr);
+    QLineEdit* field() const { return m_field; }
+    TokenLabel* placeholder() const { return m_placeholder; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QLineEdit* m_field;
+    TokenLabel* m_placeholder;
+};
+
+// The red line under a form: a warning symbol and the sentence.
+class ErrorLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit ErrorLine(QWidget* parent = nullptr);
+    // Shows `text`; an empty text hides the line.
+    void setText(const QString& text);
+    QString text() const;
+
+private:
+    TokenLabel* m_text;
+};
+
+// A rounded panel tinted with the accent, for instructions and hints.
+class TintedPanel : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// A tinted panel holding the "info.circle" symbol (accent at `symbolOpacity`) beside `content`.
+QWidget* instructionBox(QLayout* content, qreal symbolOpacity);
+// The column of a setup step: 12 points above and below, 12 between items.
+QVBoxLayout* stepColumn(QWidget* owner);
+
+// A column without margins.
+QVBoxLayout* plainColumn(QWidget* owner, int spacing = 0);
+// A title over a small text that wraps.
+QWidget* titledText(const QString& title, const QString& text);
+// The control of a connected account or server: the status symbol, what is connected, and "Disconnect".
+QWidget* connectedControl(QWidget* status, QWidget* details, QAbstractButton* disconnect);
+// An https page on `host`; `query` items in their order.
+QUrl webPage(const QString& host, const QString& path, const QList<QPair<QString, QString>>& query = {});
+// Opens an https page in the browser; any other address does nothing.
+void openWebPage(const QUrl& page);
+// A text button in the accent colour that takes keyboard focus and shows it.
+PlainButton* accentLink(const QString& text, const FontToken& font);
+// A link in the accent colour with the "arrow.up.right" symbol after it, opening `page`.
+QAbstractButton* webLink(const QString& text, const FontToken& font, int symbolSize, const QUrl& page);
+
+// A line of explanation under a row: the "info.circle" symbol beside caption text, inset 8 points.
+QWidget* settingsNote(TokenLabel* text, QWidget* below = nullptr);

@@ -1,0 +1,366 @@
+// The Bitbucket and web publishing panes against the Bitbucket fake, the FTP server and sshd of the test
+// environment, with its keyring.
+#include "design/AppContext.h"
+#include "design/Motion.h"
+#include "platform/Endpoints.h"
+#include "platform/KeychainHelper.h"
+#include "platform/UserDefaults.h"
+#include "projects/AppSettings.h"
+#include "design/Icons.h"
+#include "screens/settings/BitbucketPane.h"
+#include "screens/settings/PublishingPane.h"
+#include "screens/settings/SettingsControls.h"
+#include "services/FTPSettings.h"
+#include "PaneHost.h"
+#include "support/FakeHttpServer.h"
+#include "support/TestEnv.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+Q_DECLARE_METATYPE(FTPProtocol)
+
+namespace {
+const QString kBitbucketToken = QStringLiteral("ATATT3abcdefghijklmnop"); // 22 characters
+
+QString stored(const QString& key)
+{
+    return UserDefaults::open()->value(key).toString();
+}
+}
+
+class ConnectionsTest : public QObject {
+    Q_OBJECT
+    FakeHttpServer m_server;
+    std::unique_ptr<AppObjects> m_objects;
+    PaneHost m_host;
+
+    AppSettings* settings() { return m_objects->context().settings; }
+    template <typename T = QWidget> T* find(const char* name) { return m_host.find<T>(name); }
+    bool shown(const char* name) { return m_host.shown(name); }
+    template <typename Pane> Pane* show() { return m_host.show<Pane>(700, 900, settings()); }
+    // Types `text`; what keys cannot type (line breaks, letters beyond ASCII) arrives pasted.
+    void type(const char* field, const QString& text)
+    {
+        auto* edit = find<QLineEdit>(field);
+        edit->clear();
+        const bool typeable = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 128 && c != u'\n'; });
+        if (!typeable) {
+            edit->setFocus();
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keySequence(edit, QKeySequence::Paste);
+        } else {
+            QTest::keyClicks(edit, text);
+        }
+    }
+    // The settings as the next start reads them.
+    std::unique_ptr<AppSettings> restarted()
+    {
+        auto s = std::make_unique<AppSettings>();
+        [&] { QVERIFY(QCoro::waitFor(s->whenLoaded(std::chrono::seconds(20)))); }();
+        return s;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        Motion::setReduceMotionOverride(true);
+    }
+    void init()
+    {
+        auto defaults = UserDefaults::open();
+        defaults->clear();
+        defaults->sync();
+        for (const char* account : {"bitbucket-token", "ftp-username", "ftp-password"})
+            QVERIFY(QCoro::waitFor(KeychainHelper::remove(account)));
+        Endpoints::set(QStringLiteral("bitbucketApiBase"), m_server.baseUrl() + "/2.0");
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        m_objects = std::make_unique<AppObjects>();
+        QVERIFY(QCoro::waitFor(settings()->whenLoaded(std::chrono::seconds(20))));
+    }
+    void cleanup()
+    {
+        m_host.reset();
+        m_objects.reset();
+    }
+
+    // Trimmed values go out; the answer decides what is stored and whether it shows as verified.
+    void bitbucketConnect_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("workspace");
+        QTest::addColumn<QString>("displayName");
+        QTest::addColumn<bool>("verified");
+        QTest::newRow("found") << 200 << "team-slug" << "Team Name" << true;
+        QTest::newRow("not found: stored as typed, not verified") << 404 << "team" << "team" << false;
+        QTest::newRow("refused: not verified") << 401 << "team" << "team" << false;
+    }
+    void bitbucketConnect()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, workspace);
+        QFETCH(QString, displayName);
+        QFETCH(bool, verified);
+        m_server.on("GET", "/2.0/workspaces/team",
+                    status == 200 ? FakeHttpServer::json(200, R"({"slug":"team-slug","name":"Team Name"})")
+                                  : FakeHttpServer::json(status, R"({"error":{"message":"no"}})"));
+        auto* pane = show<BitbucketPane>();
+        QTest::mouseClick(find<QAbstractButton>("bitbucketHaveAccountButton"), Qt::LeftButton);
+        type("bitbucketUserField", QStringLiteral(" al \n"));
+        type("bitbucketWorkspaceField", QStringLiteral("  team "));
+        type("bitbucketTokenField", kBitbucketToken.left(19) + "  ");
+        QVERIFY(!find<QAbstractButton>("bitbucketConnectButton")->isEnabled());
+        type("bitbucketTokenField", QStringLiteral(" ") + kBitbucketToken + " ");
+        QVERIFY(find<QAbstractButton>("bitbucketConnectButton")->isEnabled());
+        QSignalSpy finished(pane, &BitbucketPane::checkFinished);
+        QTest::mouseClick(find<QAbstractButton>("bitbucketConnectButton"), Qt::LeftButton);
+        QVERIFY(pane->isValidating());
+        QVERIFY(shown("bitbucketSpinner"));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(!m_server.requests().isEmpty());
+        for (const auto& request : m_server.requests())
+            QCOMPARE(request.path, QByteArray("/2.0/workspaces/team"));
+        QCoro::waitFor(settings()->whenSecretsWritten());
+
+        auto s = restarted();
+        QCOMPARE(s->bitbucketToken(), kBitbucketToken);
+        QCOMPARE(s->bitbucketWorkspace(), workspace);
+        QCOMPARE(s->bitbucketDisplayName(), displayName);
+        QCOMPARE(s->bitbucketUsername(), QStringLiteral("al"));
+        QCOMPARE(s->bitbucketVerified(), verified);
+        QVERIFY(shown("bitbucketDisconnectButton"));
+        QCOMPARE(find<QLabel>("bitbucketFirstLine")->text(), displayName);
+        QCOMPARE(find<QLabel>("bitbucketUserLine")->text(), QStringLiteral("@al"));
+        QCOMPARE(shown("bitbucketUnverified"), !verified);
+        QCOMPARE(find<SymbolView>("bitbucketStatusIcon")->symbol(),
+                 verified ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"));
+
+        QTest::mouseClick(find<QAbstractButton>("bitbucketDisconnectButton"), Qt::LeftButton);
+        QCoro::waitFor(settings()->whenSecretsWritten());
+        QCOMPARE(QCoro::waitFor(KeychainHelper::load("bitbucket-token")), std::nullopt);
+        QVERIFY(shown("bitbucketHaveAccountButton"));
+        QCOMPARE(stored("vimbokelve.bitbucket.workspace"), QString());
+    }
+
+    // Fields changed while the check runs: the answer is discarded and nothing is stored.
+    void bitbucketFieldsChangedDuringCheck_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("workspace edited") << "workspace";
+        QTest::newRow("token emptied") << "token";
+        QTest::newRow("back pressed") << "back";
+    }
+    void bitbucketFieldsChangedDuringCheck()
+    {
+        QFETCH(QString, change);
+        m_server.on("GET", "/2.0/workspaces/team", FakeHttpServer::json(200, R"({"slug":"team","name":"Team"})"));
+        auto* pane = show<BitbucketPane>();
+        QTest::mouseClick(find<QAbstractButton>("bitbucketHaveAccountButton"), Qt::LeftButton);
+        type("bitbucketWorkspaceField", QStringLiteral("team"));
+        type("bitbucketTokenField", kBitbucketToken);
+        QSignalSpy finished(pane, &BitbucketPane::checkFinished);
+        QTest::mouseClick(find<QAbstractButton>("bitbucketConnectButton"), Qt::LeftButton);
+        if (change == "workspace")
+            QTest::keyClicks(find<QLineEdit>("bitbucketWorkspaceField"), QStringLiteral("2"));
+        else if (change == "token")
+            find<QLineEdit>("bitbucketTokenField")->clear();
+        else
+            QTest::mouseClick(find<QAbstractButton>("bitbucketBackButton"), Qt::LeftButton);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(finished.at(0).at(0).toBool(), false);
+        QVERIFY(!settings()->isBitbucketConnected());
+        QCOMPARE(stored("vimbokelve.bitbucket.workspace"), QString());
+        QCOMPARE(QCoro::waitFor(KeychainHelper::load("bitbucket-token")), std::nullopt);
+        QCOMPARE(pane->step(), change == "back" ? 0 : 1);
+        QVERIFY(!pane->isValidating());
+    }
+
+    // A workspace with other characters is refused before anything is sent.
+    void bitbucketWorkspaceChecked_data()
+    {
+        QTest::addColumn<QString>("workspace");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("plain") << "my.team_1-a" << true;
+        QTest::newRow("slash") << "team/../x" << false;
+        QTest::newRow("query") << "team?x=1" << false;
+        QTest::newRow("inner blank") << "my team" << false;
+        QTest::newRow("percent") << "te%61m" << false;
+        QTest::newRow("non-ascii") << "tëam" << false;
+    }
+    void bitbucketWorkspaceChecked()
+    {
+        QFETCH(QString, workspace);
+        QFETCH(bool, valid);
+        QCOMPARE(BitbucketPane::isValidWorkspace(workspace), valid);
+        if (valid)
+            return;
+        show<BitbucketPane>();
+        QTest::mouseClick(find<QAbstractButton>("bitbucketHaveAccountButton"), Qt::LeftButton);
+        type("bitbucketWorkspaceField", workspace);
+        type("bitbucketTokenField", kBitbucketToken);
+        QTest::mouseClick(find<QAbstractButton>("bitbucketConnectButton"), Qt::LeftButton);
+        QVERIFY(shown("bitbucketError"));
+        QTest::qWait(0);
+        QCOMPARE(m_server.requests().size(), 0);
+        QVERIFY(!settings()->isBitbucketConnected());
+    }
+
+    // Port defaults follow protocol changes; custom ports stay. Picking FTP asks every time.
+    void protocolAndPort_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("afterSftp");
+        QTest::addColumn<QString>("afterFtp");
+        QTest::newRow("empty") << "" << "22" << "21";
+        QTest::newRow("ftp default") << "21" << "22" << "21";
+        QTest::newRow("sftp default") << "22" << "22" << "21";
+        QTest::newRow("custom") << "2222" << "2222" << "2222";
+        QTest::newRow("blanks around a default") << " 21 " << "22" << "21";
+    }
+    void protocolAndPort()
+    {
+        QFETCH(QString, port);
+        QFETCH(QString, afterSftp);
+        QFETCH(QString, afterFtp);
+        auto* pane = show<PublishingPane>();
+        QVERIFY(pane->draftProtocol() == FTPProtocol::ftp);
+        QVERIFY(shown("ftpWarningLine"));
+        QVERIFY(!pane->warning());
+        type("ftpPortField", port);
+        QTest::mouseClick(find<QAbstractButton>("sftpSegment"), Qt::LeftButton);
+        QCOMPARE(pane->draftPort(), afterSftp);
+        QVERIFY(!pane->warning());
+        QVERIFY(!shown("ftpWarningLine"));
+        QTest::mouseClick(find<QAbstractButton>("ftpSegment"), Qt::LeftButton);
+        QCOMPARE(pane->draftPort(), afterFtp);
+        QVERIFY(pane->warning());
+        QCOMPARE(pane->warning()->text(), QStringLiteral("FTP is not secure"));
+        pane->warning()->findChild<QAbstractButton*>("useSftpButton")->click();
+        QTRY_VERIFY(!pane->warning());
+        QVERIFY(pane->draftProtocol() == FTPProtocol::sftp);
+        QCOMPARE(pane->draftPort(), afterFtp == "21" ? QStringLiteral("22") : afterFtp);
+        QTest::mouseClick(find<QAbstractButton>("ftpSegment"), Qt::LeftButton);
+        pane->warning()->findChild<QAbstractButton*>("continueFtpButton")->click();
+        QTRY_VERIFY(!pane->warning());
+        QVERIFY(pane->draftProtocol() == FTPProtocol::ftp);
+        // Nothing of the draft reached the settings.
+        QCOMPARE(settings()->ftpPort(), QString());
+        QVERIFY(UserDefaults::open()->allKeys().filter("ftp").isEmpty());
+    }
+
+    // Values that would change what the tools do are refused before any test.
+    void hostileServerValues_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("fine") << "ftp.example.org" << "" << "me" << "";
+        QTest::newRow("host option") << "-oProxyCommand=x" << "" << "me" << "host";
+        QTest::newRow("host with user") << "me@example.org" << "" << "me" << "host";
+        QTest::newRow("host blank inside") << "exa mple.org" << "" << "me" << "host";
+        QTest::newRow("host control") << QString("example.org\x01") << "" << "me" << "host";
+        QTest::newRow("port zero") << "example.org" << "0" << "me" << "port";
+        QTest::newRow("port too big") << "example.org" << "65536" << "me" << "port";
+        QTest::newRow("port words") << "example.org" << "21 -v" << "me" << "port";
+        QTest::newRow("port signed") << "example.org" << "+21" << "me" << "port";
+        QTest::newRow("port top") << "example.org" << "65535" << "me" << "";
+        QTest::newRow("user option") << "example.org" << "" << "-F/tmp/x" << "username";
+        QTest::newRow("user blank") << "example.org" << "" << "me you" << "username";
+        QTest::newRow("user tab") << "example.org" << "" << "me\tyou" << "username";
+    }
+    void hostileServerValues()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, port);
+        QFETCH(QString, user);
+        QFETCH(QString, problem);
+        const QString found = PublishingPane::problemWith(FTPConfig{host, port, user, "pw", FTPProtocol::sftp});
+        if (problem.isEmpty())
+            QCOMPARE(found, QString());
+        else
+            QVERIFY2(found.contains("The " + problem), qPrintable(found));
+    }
+
+    // A passing test stores the draft (host as typed, password keeping its blanks); a failing one stores
+    // nothing, and the stored server is all that a new screen shows as connected.
+    void serverTest_data()
+    {
+        QTest::addColumn<FTPProtocol>("protocol");
+        QTest::addColumn<bool>("rightPassword");
+        QTest::newRow("ftp passes") << FTPProtocol::ftp << true;
+        QTest::newRow("ftp refused") << FTPProtocol::ftp << false;
+        QTest::newRow("sftp passes") << FTPProtocol::sftp << true;
+        QTest::newRow("sftp refused") << FTPProtocol::sftp << false;
+    }
+    void serverTest()
+    {
+        QFETCH(FTPProtocol, protocol);
+        QFETCH(bool, rightPassword);
+        QString host, port, user, password;
+        if (protocol == FTPProtocol::ftp) {
+            const TestEnv::FtpAccount a = TestEnv::ftp();
+            host = a.host, port = QString::number(a.port), user = a.user, password = a.password;
+        } else {
+            const TestEnv::SshAccount a = TestEnv::ssh();
+            host = a.host, port = QString::number(a.port), user = a.user, password = a.password;
+        }
+        auto* pane = show<PublishingPane>();
+        if (protocol == FTPProtocol::sftp)
+            QTest::mouseClick(find<QAbstractButton>("sftpSegment"), Qt::LeftButton);
+        type("ftpHostField", "  " + host + " ");
+        type("ftpPortField", port);
+        type("ftpUserField", user);
+        find<QLineEdit>("ftpPasswordField")->setText(rightPassword ? password : password + "x");
+        QVERIFY(find<QAbstractButton>("ftpTestButton")->isEnabled());
+        QSignalSpy finished(pane, &PublishingPane::testFinished);
+        QTest::mouseClick(find<QAbstractButton>("ftpTestButton"), Qt::LeftButton);
+        QVERIFY(pane->isTesting());
+        QVERIFY(!find<QAbstractButton>("ftpTestButton")->isEnabled());
+        QVERIFY(finished.wait(60000));
+        QCOMPARE(finished.at(0).at(0).toBool(), rightPassword);
+        QCoro::waitFor(settings()->whenSecretsWritten());
+        QCOMPARE(shown("ftpDisconnectButton"), rightPassword);
+        QCOMPARE(shown("ftpError"), !rightPassword);
+        {
+            auto s = restarted();
+            QCOMPARE(s->isFTPConfigured(), rightPassword);
+            if (rightPassword) {
+                QCOMPARE(s->ftpHost(), "  " + host + " ");
+                QCOMPARE(s->ftpPassword(), password);
+                QVERIFY(s->ftpProtocol() == protocol);
+                QCOMPARE(find<QLabel>("ftpConnectedHost")->text(), "  " + host + " ");
+            } else {
+                QCOMPARE(s->ftpHost(), QString());
+            }
+        }
+        QCOMPARE(settings()->isFTPConfigured(), rightPassword);
+
+        // A new screen: the stored server shows connected, a failed draft is gone.
+        auto* again = show<PublishingPane>();
+        again->screenShown();
+        QCOMPARE(shown("ftpDisconnectButton"), rightPassword);
+        if (!rightPassword)
+            QCOMPARE(find<QLineEdit>("ftpHostField")->text(), QString());
+        else {
+            QTest::mouseClick(find<QAbstractButton>("ftpDisconnectButton"), Qt::LeftButton);
+            QCoro::waitFor(settings()->whenSecretsWritten());
+            QVERIFY(shown("ftpTestButton"));
+            QVERIFY(again->draftProtocol() == FTPProtocol::ftp);
+            QVERIFY(!again->warning());
+            QCOMPARE(QCoro::waitFor(KeychainHelper::load("ftp-password")), std::nullopt);
+        }
+    }
+};
+
+QTEST_MAIN(ConnectionsTest)
+#include "test_connections.moc"

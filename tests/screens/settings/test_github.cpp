@@ -1,0 +1,256 @@
+// The GitHub pane against the GitHub fake, with the keyring of the test environment and a real git.
+#include "design/AppContext.h"
+#include "design/Motion.h"
+#include "platform/Endpoints.h"
+#include "platform/KeychainHelper.h"
+#include "platform/UserDefaults.h"
+#include "projects/AppSettings.h"
+#include "screens/settings/GitHubPane.h"
+#include "screens/settings/SettingsControls.h"
+#include "PaneHost.h"
+#include "support/FakeHttpServer.h"
+#include "support/TestEnv.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+Q_DECLARE_METATYPE(NamingStyle)
+
+namespace {
+const QString kToken = QStringLiteral("ghp_abcdefghijklmnopqrstu"); // 24 characters
+
+QString gitName()
+{
+    const auto result = TestEnv::runProcess("git", {"config", "--global", "--get", "user.name"});
+    return QString::fromUtf8(result.out).trimmed();
+}
+
+void setGitName(const QString& name)
+{
+    if (name.isEmpty())
+        TestEnv::runProcess("git", {"config", "--global", "--unset", "user.name"});
+    else
+        TestEnv::runProcess("git", {"config", "--global", "user.name", name});
+}
+}
+
+class GitHubPaneTest : public QObject {
+    Q_OBJECT
+    FakeHttpServer m_server;
+    std::unique_ptr<AppObjects> m_objects;
+    PaneHost m_host;
+    GitHubPane* m_pane = nullptr;
+
+    AppSettings* settings() { return m_objects->context().settings; }
+    template <typename T = QWidget> T* find(const char* name) { return m_host.find<T>(name); }
+    bool shown(const char* name) { return m_host.shown(name); }
+    void showPane() { m_pane = m_host.show<GitHubPane>(700, 500, settings()); }
+    QLineEdit* tokenField() { return find<QLineEdit>("githubTokenField"); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        Motion::setReduceMotionOverride(true);
+    }
+    void init()
+    {
+        auto defaults = UserDefaults::open();
+        defaults->clear();
+        defaults->sync();
+        QVERIFY(QCoro::waitFor(KeychainHelper::remove("github-pat")));
+        Endpoints::set(QStringLiteral("githubApiBase"), m_server.baseUrl());
+        m_server.clearRoutes();
+        m_server.clearRequests();
+        setGitName(QStringLiteral("Test Person"));
+        m_objects = std::make_unique<AppObjects>();
+        QVERIFY(QCoro::waitFor(settings()->whenLoaded(std::chrono::seconds(20))));
+    }
+    void cleanup()
+    {
+        m_host.reset();
+        m_objects.reset();
+        setGitName(QStringLiteral("Test Person"));
+    }
+
+    // The token is checked before anything is stored; the snapshot name is set only where none existed.
+    void tokenCheckedBeforeStored_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("gitNameBefore");
+        QTest::addColumn<QString>("snapshotBefore");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("snapshotAfter");
+        QTest::addColumn<QString>("gitNameAfter");
+        QTest::newRow("too short: nothing sent") << kToken.left(19) << 200 << "Test Person" << "" << false << ""
+                                                 << "Test Person";
+        QTest::newRow("refused") << kToken << 401 << "Test Person" << "" << false << "" << "Test Person";
+        QTest::newRow("accepted, git name kept") << kToken + "  " << 200 << "Test Person" << "" << true
+                                                 << "Test Person" << "Test Person";
+        QTest::newRow("accepted, no git name") << kToken << 200 << "" << "" << true << "octo-cat" << "octo-cat";
+        QTest::newRow("accepted, name of blanks kept") << kToken << 200 << "" << "  " << true << "  " << "";
+    }
+    void tokenCheckedBeforeStored()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, status);
+        QFETCH(QString, gitNameBefore);
+        QFETCH(QString, snapshotBefore);
+        QFETCH(bool, connected);
+        QFETCH(QString, snapshotAfter);
+        QFETCH(QString, gitNameAfter);
+        setGitName(gitNameBefore);
+        settings()->setSnapshotName(snapshotBefore);
+        m_server.on("GET", "/user",
+                    status == 200 ? FakeHttpServer::json(200, R"({"login":"octo-cat"})")
+                                  : FakeHttpServer::json(401, R"({"message":"Bad credentials"})"));
+        showPane();
+        QVERIFY(shown("githubHaveAccountButton"));
+        QTest::mouseClick(find<QAbstractButton>("githubHaveAccountButton"), Qt::LeftButton);
+        QCOMPARE(m_pane->setupStep(), 1);
+        QSignalSpy finished(m_pane, &GitHubPane::checkFinished);
+        tokenField()->setFocus();
+        QGuiApplication::clipboard()->setText(typed);
+        QTest::keySequence(tokenField(), QKeySequence::Paste);
+        if (typed.trimmed().size() < GitHubPane::minimumTokenLength) {
+            QVERIFY(!m_pane->isConnecting());
+            QCOMPARE(m_server.requests().size(), 0);
+        } else {
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(m_server.requests().size(), 1);
+            QCOMPARE(m_server.requests().at(0).header("Authorization"), "Bearer " + kToken.toUtf8());
+        }
+        QCoro::waitFor(settings()->whenSecretsWritten());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings()->isWritingSnapshotName(), 20000);
+        QCOMPARE(settings()->isGitHubConnected(), connected);
+        QCOMPARE(QCoro::waitFor(KeychainHelper::load("github-pat")),
+                 connected ? std::optional<QString>(kToken) : std::nullopt);
+        QCOMPARE(UserDefaults::open()->value("vimbokelve.github.username").toString(),
+                 connected ? QStringLiteral("octo-cat") : QString());
+        QCOMPARE(settings()->snapshotName(), snapshotAfter);
+        QCOMPARE(gitName(), gitNameAfter);
+        if (connected) {
+            QVERIFY(shown("githubAccount"));
+            QCOMPARE(find<QLabel>("githubAccount")->text(), QStringLiteral("@octo-cat"));
+            QVERIFY(tokenField()->text().isEmpty());
+            QCOMPARE(m_pane->setupStep(), 0);
+        } else {
+            QCOMPARE(tokenField()->text(), typed);
+            QCOMPARE(shown("githubError"), status == 401 && typed.size() >= 20);
+            if (status == 401)
+                QVERIFY(m_pane->error().contains("reconnect GitHub"));
+        }
+    }
+
+    // Keys typed while a check runs start nothing; after a failure the next key that leaves a long enough text
+    // starts another check. Back clears the field and the message.
+    void oneCheckAtATime()
+    {
+        m_server.on("GET", "/user", FakeHttpServer::json(401, R"({"message":"Bad credentials"})"));
+        showPane();
+        QTest::mouseClick(find<QAbstractButton>("githubHaveAccountButton"), Qt::LeftButton);
+        QSignalSpy finished(m_pane, &GitHubPane::checkFinished);
+        QTest::keyClicks(tokenField(), kToken);
+        QVERIFY(m_pane->isConnecting());
+        QVERIFY(shown("githubSpinner"));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(m_server.requests().size(), 1);
+        QVERIFY(!shown("githubSpinner"));
+        QTest::keyClick(tokenField(), Qt::Key_Backspace);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(m_server.requests().size(), 2);
+        QCOMPARE(m_server.requests().at(1).header("Authorization"), "Bearer " + kToken.chopped(1).toUtf8());
+
+        QTest::mouseClick(find<QAbstractButton>("githubBackButton"), Qt::LeftButton);
+        QCOMPARE(m_pane->setupStep(), 0);
+        QTest::mouseClick(find<QAbstractButton>("githubHaveAccountButton"), Qt::LeftButton);
+        QVERIFY(tokenField()->text().isEmpty());
+        QVERIFY(!shown("githubError"));
+        QCOMPARE(m_server.requests().size(), 2);
+    }
+
+    // Disconnect forgets the account and switches automatic backup off; the snapshot name stays.
+    void disconnect()
+    {
+        settings()->setGithubToken(kToken);
+        settings()->setGithubUsername(QStringLiteral("octo-cat"));
+        settings()->setAutoBackupEnabled(true);
+        settings()->setSnapshotName(QStringLiteral("Octo"));
+        settings()->saveGitHub();
+        QCoro::waitFor(settings()->whenSecretsWritten());
+        showPane();
+        QVERIFY(shown("githubAccount"));
+        QVERIFY(find<VimboToggle>("autoShareToggle")->isChecked());
+        QTest::mouseClick(find<QAbstractButton>("githubDisconnectButton"), Qt::LeftButton);
+        QCoro::waitFor(settings()->whenSecretsWritten());
+        QVERIFY(shown("githubHaveAccountButton"));
+        QCOMPARE(QCoro::waitFor(KeychainHelper::load("github-pat")), std::nullopt);
+        QCOMPARE(UserDefaults::open()->value("vimbokelve.github.autoBackup").toString(), QStringLiteral("false"));
+        QCOMPARE(settings()->snapshotName(), QStringLiteral("Octo"));
+    }
+
+    // The snapshot name field stores every edit and the global git name ends on the last one; a failed write
+    // is shown.
+    void snapshotName()
+    {
+        settings()->setGithubToken(kToken);
+        settings()->setGithubUsername(QStringLiteral("octo-cat"));
+        showPane();
+        auto* field = find<QLineEdit>("snapshotNameField");
+        QCOMPARE(field->placeholderText(), QStringLiteral("e.g. @octo-cat"));
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("Ada"));
+        QTRY_VERIFY_WITH_TIMEOUT(!settings()->isWritingSnapshotName(), 20000);
+        QCOMPARE(gitName(), QStringLiteral("Ada"));
+        QCOMPARE(UserDefaults::open()->value("vimbokelve.snapshot.name").toString(), QStringLiteral("Ada"));
+        QVERIFY(!shown("snapshotNameError"));
+
+        const QString config = QDir::home().filePath(".gitconfig");
+        QVERIFY(QFile::rename(config, config + ".aside"));
+        QVERIFY(QDir().mkpath(config));
+        QTest::keyClicks(field, QStringLiteral("m"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("snapshotNameError"), 20000);
+        QVERIFY(QDir(config).removeRecursively());
+        QVERIFY(QFile::rename(config + ".aside", config));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown("snapshotNameError"), 20000);
+        QCOMPARE(gitName(), QStringLiteral("Adam"));
+    }
+
+    // The third row follows the naming level.
+    void autoShareWording_data()
+    {
+        QTest::addColumn<NamingStyle>("style");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("friendly") << NamingStyle::vimbo << "Auto-share" << "Automatically share every time you kelve";
+        QTest::newRow("both") << NamingStyle::both << "Auto-share" << "Automatically share every time you kelve";
+        QTest::newRow("git") << NamingStyle::git << "Auto-push" << "Automatically push every time you commit";
+    }
+    void autoShareWording()
+    {
+        QFETCH(NamingStyle, style);
+        QFETCH(QString, label);
+        QFETCH(QString, description);
+        settings()->setGithubToken(kToken);
+        settings()->setGithubUsername(QStringLiteral("octo-cat"));
+        settings()->setNamingStyle(style);
+        showPane();
+        SettingsRow* row = nullptr;
+        for (auto* candidate : m_pane->findChildren<SettingsRow*>())
+            if (candidate->control() == find("autoShareToggle"))
+                row = candidate;
+        QVERIFY(row);
+        QCOMPARE(row->label(), label);
+        QCOMPARE(row->description(), description);
+    }
+};
+
+QTEST_MAIN(GitHubPaneTest)
+#include "test_github.moc"

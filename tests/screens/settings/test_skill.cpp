@@ -1,0 +1,223 @@
+// The skill file installer on a temporary home folder.
+#include "design/Buttons.h"
+#include "design/Motion.h"
+#include "design/SheetFrame.h"
+#include "screens/settings/SkillFiles.h"
+#include "screens/settings/SkillPane.h"
+#include "PaneHost.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <optional>
+
+namespace {
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray withVersion(const char* version, const char* rest = "\n# My notes\n")
+{
+    return QByteArray("<!-- vimbokelve-skill-version: ") + version + " -->" + rest;
+}
+}
+
+class SkillTest : public QObject {
+    Q_OBJECT
+    std::optional<QTemporaryDir> m_home;
+    QString home() const { return m_home->path(); }
+
+    PaneHost m_host;
+    // The pane as the settings screen shows it.
+    SkillPane* shownPane()
+    {
+        auto* pane = m_host.show<SkillPane>(700, 500, home());
+        pane->checkInstallation();
+        return pane;
+    }
+    static QString status(SkillPane* pane)
+    {
+        if (!pane->findChild<QWidget*>("reinstallSkillButton")->isVisibleTo(pane) &&
+            !pane->findChild<QWidget*>("updateSkillButton")->isVisibleTo(pane))
+            return pane->findChild<QAbstractButton*>("installSkillButton")->text();
+        const QString text = pane->findChild<QLabel*>("skillStatusText")->text();
+        return pane->findChild<QWidget*>("updateSkillButton")->isVisibleTo(pane) ? text + " / Update"
+                                                                                  : text + " / Reinstall";
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        Motion::setReduceMotionOverride(true);
+    }
+    void init() { m_home.emplace(); }
+    void cleanup() { m_host.reset(); }
+
+    void versionReader_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<std::optional<QString>>("version");
+        const auto none = std::optional<QString>();
+        const auto v = [](const char* s) { return std::optional<QString>(QString::fromLatin1(s)); };
+        QTest::newRow("plain line") << "vimbokelve-skill-version: 1.2.0\nrest" << v("1.2.0");
+        QTest::newRow("suffix cut at hyphen") << "vimbokelve-skill-version: 1.2.0-beta" << v("1.2.0");
+        QTest::newRow("inside a comment") << "<!-- vimbokelve-skill-version: 1.2.0 -->" << v("1.2.0");
+        QTest::newRow("tight comment") << "<!--vimbokelve-skill-version: 1.2.0-->" << v("1.2.0");
+        QTest::newRow("crlf ends it") << "vimbokelve-skill-version: 1.2.0\r\nnext" << v("1.2.0");
+        QTest::newRow("end of text") << "x vimbokelve-skill-version: 2" << v("2");
+        QTest::newRow("first marker wins") << "vimbokelve-skill-version: 1.0\nvimbokelve-skill-version: 2.0" << v("1.0");
+        QTest::newRow("line feed at once") << "vimbokelve-skill-version: \n1.2.0" << none;
+        QTest::newRow("blank at once") << "vimbokelve-skill-version:  1.2.0" << none;
+        QTest::newRow("hyphen at once") << "vimbokelve-skill-version: -1.2.0" << none;
+        QTest::newRow("angle at once") << "vimbokelve-skill-version: <1.2.0" << none;
+        QTest::newRow("no marker") << "version: 1.2.0" << none;
+        QTest::newRow("other case") << "VimboKelve-Skill-Version: 1.2.0" << none;
+    }
+    void versionReader()
+    {
+        QFETCH(QString, text);
+        QFETCH(std::optional<QString>, version);
+        QCOMPARE(SkillFiles::versionIn(text), version);
+    }
+
+    // This build's text: front matter, then the compiled-in text with its version; the link comments line up.
+    void bundledText()
+    {
+        const QString text = SkillFiles::installText();
+        QVERIFY(text.startsWith(SkillFiles::frontMatter()));
+        QCOMPARE(SkillFiles::frontMatter().count('\n'), 7);
+        QCOMPARE(SkillFiles::bundledVersion(), std::optional<QString>("1.1.0"));
+        QVERIFY(!SkillFiles::versionIn(SkillFiles::builtInDocument()));
+        QVERIFY(!SkillFiles::builtInDocument().endsWith('\n'));
+        for (const QString& doc : {text, SkillFiles::builtInDocument()}) {
+            int links = 0;
+            for (const QString& line : doc.split('\n')) {
+                if (!line.startsWith("xdg-open "))
+                    continue;
+                ++links;
+                QCOMPARE(line.indexOf('#'), 46);
+            }
+            QCOMPARE(links, 3);
+            QVERIFY(doc.contains("a desktop app"));
+        }
+    }
+
+    // What the group shows for the files it finds, and what an install leaves behind.
+    void installs_data()
+    {
+        QTest::addColumn<QByteArray>("skill");  // empty: no skill file
+        QTest::addColumn<QByteArray>("legacy"); // empty: no legacy file
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("backup");
+        QTest::newRow("nothing installed") << QByteArray() << QByteArray() << "Install Skill" << false;
+        QTest::newRow("legacy file only") << QByteArray() << withVersion("1.1.0") << "Update available / Update"
+                                          << false;
+        QTest::newRow("older copy") << withVersion("1.0.0") << QByteArray() << "Update available / Update" << true;
+        QTest::newRow("older copy, crlf") << withVersion("1.0.0", "\r\n# notes\r\n") << QByteArray()
+                                          << "Update available / Update" << true;
+        QTest::newRow("newer copy") << withVersion("1.3.0") << QByteArray() << "Skill installed / Reinstall" << true;
+        QTest::newRow("same version, edited") << withVersion("1.1.0") << QByteArray()
+                                              << "Skill installed / Reinstall" << true;
+        QTest::newRow("no marker") << QByteArray("# written by hand\n") << QByteArray()
+                                   << "Skill installed / Reinstall" << true;
+        QTest::newRow("both: the skill file decides") << withVersion("1.3.0") << withVersion("1.0.0")
+                                                      << "Skill installed / Reinstall" << true;
+        QTest::newRow("not dotted numbers") << withVersion("next") << QByteArray() << "Skill installed / Reinstall"
+                                            << true;
+    }
+    void installs()
+    {
+        QFETCH(QByteArray, skill);
+        QFETCH(QByteArray, legacy);
+        QFETCH(QString, before);
+        QFETCH(bool, backup);
+        if (!skill.isEmpty())
+            write(SkillFiles::skillFile(home()), skill);
+        if (!legacy.isEmpty())
+            write(SkillFiles::legacyFile(home()), legacy);
+        SkillPane* pane = shownPane();
+        QCOMPARE(status(pane), before);
+        QCOMPARE(pane->findChild<QWidget*>("skillUpdateNotice")->isVisibleTo(pane), before.contains("Update"));
+
+        const char* button = before == "Install Skill"      ? "installSkillButton"
+                             : before.endsWith("Update")     ? "updateSkillButton"
+                                                             : "reinstallSkillButton";
+        QTest::mouseClick(pane->findChild<QAbstractButton*>(button), Qt::LeftButton);
+        QTRY_VERIFY(!pane->isInstalling());
+        QCOMPARE(status(pane), QStringLiteral("Skill installed / Reinstall"));
+        QCOMPARE(QString::fromUtf8(read(SkillFiles::skillFile(home()))), SkillFiles::installText());
+        QVERIFY(!QFile::exists(SkillFiles::legacyFile(home())));
+        QCOMPARE(QFile::exists(SkillFiles::backupFile(home())), backup);
+        if (backup)
+            QCOMPARE(read(SkillFiles::backupFile(home())), skill);
+        QVERIFY(!pane->findChild<QWidget*>("skillError")->isVisibleTo(pane));
+
+        // Installing again writes the same text and keeps no second copy of it.
+        QFile::remove(SkillFiles::backupFile(home()));
+        QVERIFY(SkillFiles::install(home()).ok);
+        QVERIFY(!QFile::exists(SkillFiles::backupFile(home())));
+        QCOMPARE(SkillFiles::check(home()), (SkillFiles::State{true, false}));
+    }
+
+    // The install button shows its busy face until the install has ended.
+    void installButtonBusy()
+    {
+        SkillPane* pane = shownPane();
+        auto* install = pane->findChild<StyledButton*>("installSkillButton");
+        QTest::mouseClick(install, Qt::LeftButton);
+        QVERIFY(pane->isInstalling());
+        QCOMPARE(install->text(), QStringLiteral("Installing..."));
+        QVERIFY(!install->isEnabled());
+        QVERIFY(isButtonBusy(install));
+        QTRY_VERIFY(!pane->isInstalling());
+        QVERIFY(QFile::exists(SkillFiles::skillFile(home())));
+    }
+
+    // A failure keeps every file as it was and says so in the group.
+    void failureKeepsFiles_data()
+    {
+        QTest::addColumn<QString>("blocker");
+        QTest::newRow("skills folder is a file") << "skills";
+        QTest::newRow("backup place is a folder") << "backup";
+    }
+    void failureKeepsFiles()
+    {
+        QFETCH(QString, blocker);
+        const QByteArray old = withVersion("1.0.0");
+        write(SkillFiles::legacyFile(home()), old);
+        if (blocker == "skills") {
+            write(home() + "/.claude/skills", "not a folder");
+        } else {
+            write(SkillFiles::skillFile(home()), old);
+            QVERIFY(QDir().mkpath(SkillFiles::backupFile(home())));
+        }
+        SkillPane* pane = shownPane();
+        const QString before = status(pane);
+        QTest::mouseClick(pane->findChild<QAbstractButton*>("updateSkillButton"), Qt::LeftButton);
+        QTRY_VERIFY(!pane->isInstalling());
+        QCOMPARE(status(pane), before);
+        auto* error = pane->findChild<QLabel*>("skillError");
+        QVERIFY(error->isVisibleTo(pane));
+        QVERIFY(error->text().startsWith(QStringLiteral("The skill couldn’t be installed")));
+        QCOMPARE(read(SkillFiles::legacyFile(home())), old);
+        if (blocker == "backup")
+            QCOMPARE(read(SkillFiles::skillFile(home())), old);
+    }
+};
+
+QTEST_MAIN(SkillTest)
+#include "test_skill.moc"
