@@ -2,8 +2,8 @@
 #include "Gallery.h"
 
 #include "app/QuitConfirmation.h"
+#include "design/Alert.h"
 
-#include <QMessageBox>
 
 namespace {
 VK_GALLERY_PAGE("app-quit-confirmation-one-project",

@@ -2,6 +2,7 @@
 // tool-made files, and a screen of a real repository with several banners at once.
 #include "Gallery.h"
 
+#include "design/Alert.h"
 #include "design/AppContext.h"
 #include "git/GitSetup.h"
 #include "monitoring/FolderWatcher.h"
@@ -14,7 +15,6 @@
 #include "screens/project/TidyUp.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <qcoro/qcorotask.h>

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/QuitConfirmation.h"
 #include "app/UpdatePrompt.h"
+#include "design/Alert.h"
 #include "design/ApplyAppearance.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/KelveReminderService.h"
@@ -23,7 +24,6 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
@@ -341,7 +341,8 @@ bool AppShell::confirmQuit()
     if (count <= 0)
         return true;
     QWidget* parent = m_window->isVisible() ? m_window.data() : nullptr;
-    std::unique_ptr<QMessageBox> alert(QuitConfirmation::createAlert(count, parent));
+    std::unique_ptr<Alert> alert(QuitConfirmation::createAlert(count, parent));
+    alert->setAttribute(Qt::WA_DeleteOnClose, false); // read after it closes
     alert->setWindowModality(Qt::ApplicationModal);
     alert->exec();
     return QuitConfirmation::isQuitAnyway(*alert);

@@ -1,7 +1,7 @@
 #include "app/QuitConfirmation.h"
 
-#include <QMessageBox>
-#include <QPushButton>
+#include "design/Alert.h"
+#include "design/Buttons.h"
 
 namespace QuitConfirmation {
 
@@ -18,25 +18,24 @@ QString informativeText(int count)
         .arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
-QMessageBox* createAlert(int count, QWidget* parent)
+Alert* createAlert(int count, QWidget* parent)
 {
-    auto* alert = new QMessageBox(parent);
+    auto* alert = new Alert(parent);
     alert->setObjectName(QStringLiteral("quitConfirmation"));
-    alert->setIcon(QMessageBox::Warning);
+    alert->setSymbol(QStringLiteral("exclamationmark.triangle.fill"), Palette::warning);
     alert->setWindowTitle(QStringLiteral("VimboKelve"));
-    alert->setTextFormat(Qt::PlainText);
     alert->setText(messageText());
     alert->setInformativeText(informativeText(count));
-    QPushButton* quit = alert->addButton(QStringLiteral("Quit Anyway"), QMessageBox::AcceptRole);
+    StyledButton* quit = alert->addButton(QStringLiteral("Quit Anyway"), Alert::Role::accept);
     quit->setObjectName(QStringLiteral("quitAnyway"));
-    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    StyledButton* cancel = alert->addButton(QStringLiteral("Cancel"), Alert::Role::reject);
     cancel->setObjectName(QStringLiteral("cancel"));
     alert->setDefaultButton(quit);
     alert->setEscapeButton(cancel);
     return alert;
 }
 
-bool isQuitAnyway(const QMessageBox& alert)
+bool isQuitAnyway(const Alert& alert)
 {
     const QAbstractButton* clicked = alert.clickedButton();
     return clicked != nullptr && clicked->objectName() == QLatin1String("quitAnyway");

@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-class QMessageBox;
+class Alert;
 class QWidget;
 
 // The question asked before quitting while projects have unsaved files.
@@ -11,8 +11,8 @@ QString messageText();              // "You have unkelved work"
 QString informativeText(int count); // "You have unsaved changes in 3 projects. …"
 
 // A warning alert with "Quit Anyway" (the default) and "Cancel"; the caller owns it.
-QMessageBox* createAlert(int count, QWidget* parent = nullptr);
+Alert* createAlert(int count, QWidget* parent = nullptr);
 // Whether the alert's answer was "Quit Anyway".
-bool isQuitAnyway(const QMessageBox& alert);
+bool isQuitAnyway(const Alert& alert);
 
 } // namespace QuitConfirmation

@@ -6,8 +6,8 @@
 #include "services/UserFacingMessage.h"
 
 #include <QJsonObject>
-#include <QMessageBox>
-#include <QPushButton>
+#include "design/Alert.h"
+#include "design/Buttons.h"
 
 namespace SidebarDialogs {
 namespace {
@@ -17,22 +17,19 @@ QString quoted(const QString& name)
     return QLatin1Char('"') + name + QLatin1Char('"');
 }
 
-QMessageBox* box(const QString& title, const QString& message, QWidget* parent)
+Alert* box(const QString& title, const QString& message, QWidget* parent)
 {
-    auto* alert = new QMessageBox(parent);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(QMessageBox::Warning);
-    alert->setTextFormat(Qt::PlainText);
+    auto* alert = new Alert(parent);
+    alert->setSymbol(QStringLiteral("exclamationmark.triangle.fill"), Palette::warning);
     alert->setWindowTitle(title);
     alert->setText(title);
     alert->setInformativeText(message);
     return alert;
 }
 
-QPushButton* cancelButton(QMessageBox* alert)
+StyledButton* cancelButton(Alert* alert)
 {
-    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    StyledButton* cancel = alert->addButton(QStringLiteral("Cancel"), Alert::Role::reject);
     alert->setEscapeButton(cancel);
     return cancel;
 }
@@ -44,76 +41,76 @@ QString login(const QJsonObject& object)
 
 } // namespace
 
-QMessageBox* removeProject(const Project& project, QWidget* parent)
+Alert* removeProject(const Project& project, QWidget* parent)
 {
-    QMessageBox* alert = box(QStringLiteral("Remove Project?"),
+    Alert* alert = box(QStringLiteral("Remove Project?"),
                              quoted(project.name) +
                                  QStringLiteral(" will be removed from VimboKelve. Your files will not be deleted."),
                              parent);
-    alert->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    alert->addButton(QStringLiteral("Remove"), Alert::Role::destructive);
     alert->setDefaultButton(cancelButton(alert));
     return alert;
 }
 
-QMessageBox* removeFork(const Project& project, const QString& repository, NamingStyle style, QWidget* parent)
+Alert* removeFork(const Project& project, const QString& repository, NamingStyle style, QWidget* parent)
 {
     QString message = QStringLiteral("This project was copied from ") +
                       project.forkedFromOwner.value_or(QStringLiteral("someone else")) +
                       QStringLiteral(". It’s also on your GitHub account. Want to remove it from there too?");
     if (!repository.isEmpty())
         message += QStringLiteral("\n\nGitHub copy: ") + repository;
-    QMessageBox* alert = box(QStringLiteral("Also remove from GitHub?"), message, parent);
-    alert->addButton(::text(Term::removeEverywhere, style), QMessageBox::DestructiveRole);
-    alert->addButton(::text(Term::justRemoveFromKelve, style), QMessageBox::AcceptRole);
+    Alert* alert = box(QStringLiteral("Also remove from GitHub?"), message, parent);
+    alert->addButton(::text(Term::removeEverywhere, style), Alert::Role::destructive);
+    alert->addButton(::text(Term::justRemoveFromKelve, style), Alert::Role::accept);
     alert->setDefaultButton(cancelButton(alert));
     return alert;
 }
 
-QMessageBox* deleteGroup(const ProjectGroup& group, QWidget* parent)
+Alert* deleteGroup(const ProjectGroup& group, QWidget* parent)
 {
-    QMessageBox* alert = box(QStringLiteral("Delete Group?"),
+    Alert* alert = box(QStringLiteral("Delete Group?"),
                              QStringLiteral("Projects in ") + quoted(group.name) +
                                  QStringLiteral(" will be ungrouped. No files will be deleted."),
                              parent);
-    alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    alert->addButton(QStringLiteral("Delete"), Alert::Role::destructive);
     alert->setDefaultButton(cancelButton(alert));
     return alert;
 }
 
-QMessageBox* folderNotFound(const Project& project, QWidget* parent)
+Alert* folderNotFound(const Project& project, QWidget* parent)
 {
-    QMessageBox* alert = box(QStringLiteral("Project folder not found"),
+    Alert* alert = box(QStringLiteral("Project folder not found"),
                              QStringLiteral("The folder for ") + quoted(project.name) +
                                  QStringLiteral(" has been moved or deleted. You can find the new location or remove "
                                                 "it from VimboKelve."),
                              parent);
-    alert->addButton(QStringLiteral("Find Folder"), QMessageBox::AcceptRole);
-    alert->addButton(QStringLiteral("Remove from VimboKelve"), QMessageBox::DestructiveRole);
+    alert->addButton(QStringLiteral("Find Folder"), Alert::Role::accept);
+    alert->addButton(QStringLiteral("Remove from VimboKelve"), Alert::Role::destructive);
     alert->setDefaultButton(cancelButton(alert));
     return alert;
 }
 
-QMessageBox* failure(const QString& title, const QString& sentence, QWidget* parent)
+Alert* failure(const QString& title, const QString& sentence, QWidget* parent)
 {
-    QMessageBox* alert = box(title, sentence, parent);
-    alert->setEscapeButton(alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
+    Alert* alert = box(title, sentence, parent);
+    alert->setEscapeButton(alert->addButton(QStringLiteral("OK"), Alert::Role::accept));
     return alert;
 }
 
-QMessageBox* editionSwitchFailed(const Edition& edition, const QString& sentence, QWidget* parent)
+Alert* editionSwitchFailed(const Edition& edition, const QString& sentence, QWidget* parent)
 {
     return failure(QString::fromUtf16(u"Couldn’t switch to ") + quoted(edition.displayName), sentence, parent);
 }
 
-QMessageBox* differentCloudCopy(const Project& project, const QString& folderOrigin, QWidget* parent)
+Alert* differentCloudCopy(const Project& project, const QString& folderOrigin, QWidget* parent)
 {
-    QMessageBox* alert = box(QStringLiteral("Use this folder?"),
+    Alert* alert = box(QStringLiteral("Use this folder?"),
                              QStringLiteral("This folder is backed up to ") + folderOrigin + QStringLiteral(", but ") +
                                  quoted(project.name) + QStringLiteral(" was backed up to ") +
                                  project.remoteURL.value_or(QString()) +
                                  QStringLiteral(". Point the project at this folder anyway?"),
                              parent);
-    alert->addButton(QStringLiteral("Use Folder"), QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("Use Folder"), Alert::Role::accept);
     alert->setDefaultButton(cancelButton(alert));
     return alert;
 }

@@ -7,24 +7,24 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QMessageBox;
+class Alert;
 class QWidget;
 
 // The sidebar's questions before removing a project or a group, and for a project whose folder is gone. Each is
-// a window-modal message box with the buttons in order (the cancel button answers Escape), deleted on close.
+// a window-modal alert with the buttons in order (the cancel button answers Escape), deleted on close.
 namespace SidebarDialogs {
 
-QMessageBox* removeProject(const Project& project, QWidget* parent);
+Alert* removeProject(const Project& project, QWidget* parent);
 // `repository` is "owner/name" of the GitHub copy, empty when the cloud address names none.
-QMessageBox* removeFork(const Project& project, const QString& repository, NamingStyle style, QWidget* parent);
-QMessageBox* deleteGroup(const ProjectGroup& group, QWidget* parent);
-QMessageBox* folderNotFound(const Project& project, QWidget* parent);
+Alert* removeFork(const Project& project, const QString& repository, NamingStyle style, QWidget* parent);
+Alert* deleteGroup(const ProjectGroup& group, QWidget* parent);
+Alert* folderNotFound(const Project& project, QWidget* parent);
 // Tells why something could not be done.
-QMessageBox* failure(const QString& title, const QString& sentence, QWidget* parent);
+Alert* failure(const QString& title, const QString& sentence, QWidget* parent);
 // Tells why the folder could not be switched to an Edition.
-QMessageBox* editionSwitchFailed(const Edition& edition, const QString& sentence, QWidget* parent);
+Alert* editionSwitchFailed(const Edition& edition, const QString& sentence, QWidget* parent);
 // Asks before pointing a project at a folder whose own cloud address is another one.
-QMessageBox* differentCloudCopy(const Project& project, const QString& folderOrigin, QWidget* parent);
+Alert* differentCloudCopy(const Project& project, const QString& folderOrigin, QWidget* parent);
 
 // "owner/name" of the GitHub repository at the project's cloud address, or empty.
 QString gitHubRepository(const Project& project);

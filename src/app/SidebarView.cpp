@@ -4,6 +4,7 @@
 #include "app/SidebarEditionList.h"
 #include "app/SidebarItem.h"
 #include "app/SidebarRows.h"
+#include "design/Alert.h"
 #include "design/FolderPanels.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
@@ -29,7 +30,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
@@ -704,11 +704,11 @@ void SidebarView::showGroupMenu(const QUuid& id, const QPoint& globalPos)
     menu->popup(globalPos);
 }
 
-void SidebarView::present(QMessageBox* alert, std::function<void(const QString&)> onButton,
+void SidebarView::present(Alert* alert, std::function<void(const QString&)> onButton,
                           std::function<void()> onHidden)
 {
     m_dialog = alert;
-    connect(alert, &QMessageBox::buttonClicked, this,
+    connect(alert, &Alert::buttonClicked, this,
             [onButton = std::move(onButton)](QAbstractButton* button) { onButton(button->text()); });
     connect(alert, &QDialog::finished, this, [onHidden = std::move(onHidden)] { onHidden(); });
     alert->open();

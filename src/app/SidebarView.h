@@ -1,6 +1,7 @@
 #pragma once
 #include "app/ProjectSidebarItem.h"
 #include "git/GitRecords.h"
+#include "design/Alert.h"
 #include "design/AppContext.h"
 #include "projects/NavigationState.h"
 #include "projects/Project.h"
@@ -86,7 +87,7 @@ public:
     std::optional<ProjectGroup> groupToDelete() const { return m_groupToDelete; }
     std::optional<Project> brokenProject() const { return m_brokenProject; }
     // The dialog on screen, if any.
-    class QMessageBox* dialog() const { return m_dialog; }
+    Alert* dialog() const { return m_dialog; }
 
     // Dragging a project onto rows (reordering as it passes) and group headers (filing it on the drop). A drag
     // carries the project's id as plain text; the targets know the project only from the drag begun here.
@@ -135,7 +136,7 @@ private:
     void scheduleTick();
     QList<ProjectGroup> sortedGroups() const;
     void leaveProjectIfShown(const QUuid& id);
-    void present(class QMessageBox* alert, std::function<void(const QString&)> onButton, std::function<void()> onHidden);
+    void present(Alert* alert, std::function<void(const QString&)> onButton, std::function<void()> onHidden);
     void relocate(const Project& project, const QString& folder);
     void startDrag(const QUuid& projectId);
     void updateDragLook();
@@ -162,7 +163,7 @@ private:
     std::optional<Project> m_brokenProject;
     std::optional<Project> m_forkedProjectToRemove;
     std::optional<ProjectGroup> m_groupToDelete;
-    QPointer<class QMessageBox> m_dialog;
+    QPointer<Alert> m_dialog;
     std::optional<QUuid> m_draggedProjectId;
     std::optional<QUuid> m_dropTargetGroupId;
     std::optional<std::pair<QString, QUuid>> m_dragOver;

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-class QMessageBox;
+class Alert;
 class QWidget;
 
 // The windows of the update check and the About box.
@@ -11,7 +11,7 @@ namespace UpdatePrompt {
 
 // The answer to a check, open beside `parent` and deleted when closed. For a newer version it offers to open its
 // download page in the browser.
-QMessageBox* show(QWidget* parent, const UpdateCheckResult& result, const QString& currentVersion);
+Alert* show(QWidget* parent, const UpdateCheckResult& result, const QString& currentVersion);
 
 void showAbout(QWidget* parent, const QString& version);
 

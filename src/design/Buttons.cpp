@@ -4,6 +4,7 @@
 #include "design/Motion.h"
 
 #include <QEnterEvent>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -133,6 +134,23 @@ StyledButton::StyledButton(ButtonStyle style, const QString& text, QWidget* pare
     }
 }
 
+void StyledButton::setButtonStyle(ButtonStyle style)
+{
+    if (style == m_style)
+        return;
+    m_style = style;
+    setFont(buttonFont(style).font());
+    const bool shadow = buttonLook(style, {}).shadow.has_value();
+    if (shadow && !m_shadow) {
+        m_shadow = new MultiLayerShadowEffect(this, kCorner);
+    } else if (!shadow && m_shadow) {
+        setGraphicsEffect(nullptr); // deletes the effect
+        m_shadow = nullptr;
+    }
+    updateGeometry();
+    update();
+}
+
 void StyledButton::setSymbol(const QString& symbol)
 {
     if (symbol == m_symbol)
@@ -200,6 +218,22 @@ void StyledButton::changeEvent(QEvent* event)
     update();
 }
 
+void StyledButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    m_keyboardFocus =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    update();
+}
+
+void StyledButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    m_keyboardFocus = false;
+    update();
+}
+
 void StyledButton::paintEvent(QPaintEvent*)
 {
     // setDown() changes the pressed flag without a signal.
@@ -244,6 +278,11 @@ void StyledButton::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(look.stroke, 1));
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kCorner - 0.5, kCorner - 0.5);
+    }
+    if (showsFocusRing()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Palette::focusRing.in(this), 2));
+        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), kCorner - 1, kCorner - 1);
     }
 
     const QFontMetrics fm(font());

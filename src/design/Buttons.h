@@ -42,10 +42,14 @@ public:
     StyledButton(ButtonStyle style, const QString& text, QWidget* parent = nullptr);
 
     ButtonStyle buttonStyle() const { return m_style; }
+    // Draws the button in another style from now on (font, padding and shadow follow).
+    void setButtonStyle(ButtonStyle style);
     // A symbol drawn before the text, at the label's size and colour.
     void setSymbol(const QString& symbol);
     QString symbol() const { return m_symbol; }
     bool isHovering() const { return m_hovering; }
+    // Whether the focus ring shows: the button has focus that came from the keyboard.
+    bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
     // The state the button is drawn in once running animations end.
     ButtonState state() const;
 
@@ -57,6 +61,8 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void changeEvent(QEvent*) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void setHovering(bool hovering);
@@ -65,6 +71,7 @@ private:
     ButtonStyle m_style;
     QString m_symbol;
     bool m_hovering = false;
+    bool m_keyboardFocus = false;
     MotionValue* m_hover;
     MotionValue* m_press;
     MultiLayerShadowEffect* m_shadow = nullptr;

@@ -90,6 +90,8 @@ inline constexpr AdaptiveColor editionBorder = adaptiveColor({0.486, 0.537, 0.79
 inline constexpr AdaptiveColor borderStrong = adaptiveColor({0.212, 0.247, 0.306}, {0.812, 0.824, 0.843});
 inline constexpr AdaptiveColor border = adaptiveColor({0.188, 0.227, 0.282}, {0.812, 0.824, 0.843});
 inline constexpr AdaptiveColor divider = adaptiveColor({0.145, 0.176, 0.227}, {0.851, 0.859, 0.875});
+// The ring around a control that has keyboard focus.
+inline constexpr AdaptiveColor focusRing = accent.opacity(0.7);
 
 struct NamedColor {
     const char* name;

@@ -25,7 +25,10 @@ SheetFrame::SheetFrame(QSize size, QWidget* parent) : QDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(size);
+    if (size.height() > 0)
+        setFixedSize(size);
+    else if (size.width() > 0)
+        setFixedWidth(size.width());
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     m_column->setSpacing(0);
@@ -61,6 +64,14 @@ StyledButton* SheetFrame::addButtonRow(ButtonStyle actionStyle, const QString& a
     return action;
 }
 
+void SheetFrame::fitHeight(int height)
+{
+    m_column->activate();
+    const int needed = m_column->hasHeightForWidth() ? m_column->heightForWidth(width())
+                                                     : m_column->sizeHint().height();
+    setFixedHeight(std::max(height, needed));
+}
+
 void SheetFrame::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), Palette::background.in(this));
@@ -68,12 +79,22 @@ void SheetFrame::paintEvent(QPaintEvent*)
 
 void SheetFrame::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        if (m_default && m_default->isEnabled() && m_default->isVisible())
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        if (m_default && m_default->isVisibleTo(this) && m_default->isEnabled())
             m_default->click();
         return;
     }
-    QDialog::keyPressEvent(event); // Escape rejects
+    if (plain && event->key() == Qt::Key_Escape) {
+        if (!m_escapeCancels)
+            return;
+        if (m_escape && m_escape->isVisibleTo(this) && m_escape->isEnabled())
+            m_escape->click();
+        else
+            reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 // ---- TokenText
@@ -204,6 +225,12 @@ void TintedBox::setFill(AdaptiveColor fill)
     update();
 }
 
+void TintedBox::setStroke(std::optional<AdaptiveColor> stroke)
+{
+    m_stroke = stroke;
+    update();
+}
+
 void TintedBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -211,7 +238,8 @@ void TintedBox::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(m_stroke ? QPen(m_stroke->in(this), 1) : Qt::NoPen);
     p.setBrush(m_fill.in(this));
-    p.drawRoundedRect(box, m_radius, m_radius);
+    const qreal radius = std::min(m_radius, box.height() / 2); // a capsule at most
+    p.drawRoundedRect(box, radius, radius);
 }
 
 // ---- ProgressSpinner

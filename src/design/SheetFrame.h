@@ -16,8 +16,9 @@ class SymbolView;
 class TokenText;
 enum class ButtonStyle;
 
-// A sheet: a window-modal dialog of a fixed size on the background token, deleted when closed. Return clicks the
-// default button while it is enabled; Escape does what the cancel button does.
+// A sheet: a window-modal dialog on the background token, deleted when closed. Of a fixed size, or with a height
+// of 0 of a fixed width and as tall as its content. Return clicks the default button while it is shown and
+// enabled; Escape clicks the escape button, or rejects without one, unless the sheet has no cancel action now.
 class SheetFrame : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +27,14 @@ public:
     // The column the content goes into, 28 points inside on every side.
     QVBoxLayout* column() const { return m_column; }
     void setDefaultButton(QAbstractButton* button) { m_default = button; }
+    QAbstractButton* defaultButton() const { return m_default; }
+    void setEscapeButton(QAbstractButton* button) { m_escape = button; }
+    QAbstractButton* escapeButton() const { return m_escape; }
+    // Whether Escape closes the sheet: only while it shows a cancel action.
+    void setEscapeCancels(bool cancels) { m_escapeCancels = cancels; }
+    bool escapeCancels() const { return m_escapeCancels; }
+    // Sets the height to `height`, or taller while the content (an error, say) needs more.
+    void fitHeight(int height);
 
     // The header: a symbol 8 points before the title (returned, for its text), the subtitle 6 points below,
     // then 20 points of space.
@@ -41,6 +50,8 @@ protected:
 private:
     QVBoxLayout* m_column;
     QPointer<QAbstractButton> m_default;
+    QPointer<QAbstractButton> m_escape;
+    bool m_escapeCancels = true;
 };
 
 // Text in a font token and a colour token, resolved when drawn; wraps to the width it is given and, with a line
@@ -81,13 +92,15 @@ private:
     int m_extraLineSpacing = 0;
 };
 
-// A rounded rectangle filled (and optionally stroked 1 point) with colour tokens, holding its own layout.
+// A rounded rectangle filled (and optionally stroked 1 point) with colour tokens, holding its own layout; a radius
+// of half the height or more draws a capsule.
 class TintedBox : public QWidget {
     Q_OBJECT
 public:
     TintedBox(AdaptiveColor fill, std::optional<AdaptiveColor> stroke, qreal radius, QWidget* parent = nullptr);
     void setFill(AdaptiveColor fill);
     AdaptiveColor fill() const { return m_fill; }
+    void setStroke(std::optional<AdaptiveColor> stroke);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -86,20 +86,6 @@ void Spinner::paintEvent(QPaintEvent*)
     }
 }
 
-SheetDialog::SheetDialog(QSize size, QWidget* parent) : QDialog(parent)
-{
-    setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_DeleteOnClose);
-    if (size.height() > 0)
-        setFixedSize(size);
-}
-
-void SheetDialog::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), Palette::background.in(this));
-}
-
 StyledButton* doneButton(QDialog* sheet)
 {
     auto* button = new StyledButton(ButtonStyle::secondary, QStringLiteral("Done"), sheet);
@@ -199,7 +185,7 @@ void DiffSheet::showLoadError(const QString& sentence)
 
 void DiffSheet::showEvent(QShowEvent* event)
 {
-    SheetDialog::showEvent(event);
+    SheetFrame::showEvent(event);
     if (!std::exchange(m_started, true) && m_body->state() == DiffBody::State::loading)
         loadChanges();
 }

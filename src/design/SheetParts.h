@@ -1,5 +1,6 @@
 #pragma once
 #include "design/Palette.h"
+#include "design/SheetFrame.h"
 #include "design/Typography.h"
 #include "git/GitRecords.h"
 
@@ -46,17 +47,6 @@ private:
     QTimer m_timer;
 };
 
-// A window-modal sheet on the window background, deleted when it closes; of a fixed size unless its height is 0
-// (the sheet's layout then decides).
-class SheetDialog : public QDialog {
-    Q_OBJECT
-public:
-    SheetDialog(QSize size, QWidget* parent);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
-
 // The "Done" button of a read-only sheet: secondary style, closes the sheet.
 StyledButton* doneButton(QDialog* sheet);
 
@@ -93,13 +83,13 @@ QLabel* diffErrorText(AdaptiveColor color);
 
 // A read-only sheet whose column ends with a diff body above the "Done" row. The body is loaded the first time the
 // sheet shows, unless it was filled before (pictures of the sheet).
-class DiffSheet : public SheetDialog {
+class DiffSheet : public SheetFrame {
     Q_OBJECT
 public:
     DiffBody* body() const { return m_body; }
 
 protected:
-    using SheetDialog::SheetDialog;
+    using SheetFrame::SheetFrame;
 
     // Ends `column` with `body`, which takes the height left, and the "Done" row.
     void addBody(QVBoxLayout* column, DiffBody* body);

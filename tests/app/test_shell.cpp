@@ -17,8 +17,8 @@
 #include "support/TestEnv.h"
 
 #include <QMenuBar>
-#include <QMessageBox>
-#include <QPushButton>
+#include "design/Alert.h"
+#include "design/Buttons.h"
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -41,7 +41,7 @@ void answerNextAlert(AlertAnswer* answer, const QString& button)
     auto* timer = new QTimer();
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, timer, [answer, button, timer] {
-        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        auto* alert = qobject_cast<Alert*>(QApplication::activeModalWidget());
         if (alert == nullptr)
             return;
         timer->stop();
@@ -350,7 +350,7 @@ private Q_SLOTS:
             shell.startSoftwareUpdater();
         QVERIFY(finished.wait());
         QCOMPARE(server.requests().size(), 1);
-        auto* prompt = shell.mainWindow()->findChild<QMessageBox*>(QStringLiteral("updatePrompt"));
+        auto* prompt = shell.mainWindow()->findChild<Alert*>(QStringLiteral("updatePrompt"));
         QCOMPARE(prompt != nullptr, !text.isEmpty());
         if (prompt != nullptr)
             QCOMPARE(prompt->text(), text);

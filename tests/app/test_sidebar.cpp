@@ -25,7 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QMessageBox>
+#include "design/Alert.h"
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -145,7 +145,7 @@ struct DialogSeen {
 DialogSeen answer(SidebarView& s, const QString& button)
 {
     DialogSeen seen;
-    QMessageBox* box = s.dialog();
+    Alert* box = s.dialog();
     if (box == nullptr)
         return seen;
     seen.title = box->text();

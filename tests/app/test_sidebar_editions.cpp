@@ -11,7 +11,7 @@
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 
-#include <QMessageBox>
+#include "design/Alert.h"
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>

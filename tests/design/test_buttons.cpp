@@ -5,6 +5,7 @@
 #include "design/Motion.h"
 
 #include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ButtonStyle)
@@ -29,6 +30,7 @@ private Q_SLOTS:
     void hoverAndCursor();
     void disabledUnderThePointerDropsHover();
     void pressScale();
+    void focusRingOnlyFromKeyboard();
     void hoverAnimatesWhenMotionIsOn();
 };
 
@@ -224,6 +226,43 @@ void ButtonsTest::hoverAnimatesWhenMotionIsOn()
     enter(button);
     const QColor target = Palette::accentHover.resolve(Look::light);
     QTRY_VERIFY(near(pixelOf(button, {8, button->height() / 2}), target));
+}
+
+// Tab shows the ring in the focus colour; a click or a programmatic focus doesn't.
+void ButtonsTest::focusRingOnlyFromKeyboard()
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* first = new StyledButton(ButtonStyle::secondary, QStringLiteral("First"));
+    auto* second = new StyledButton(ButtonStyle::secondary, QStringLiteral("Second"));
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QImage plain = second->grab().toImage();
+
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QVERIFY(second->hasFocus());
+    QVERIFY(second->showsFocusRing());
+    const QImage ringed = second->grab().toImage();
+    QVERIFY(ringed != plain);
+    // The edge takes on the ring's colour: nearer to it than the plain edge was.
+    const QColor ring = Palette::focusRing.in(second);
+    const auto distance = [&ring](QColor c) {
+        return std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue());
+    };
+    const int x = ringed.width() / 2;
+    QVERIFY(distance(ringed.pixelColor(x, 1)) < distance(plain.pixelColor(x, 1)));
+
+    QTest::mouseClick(first, Qt::LeftButton);
+    first->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!second->showsFocusRing());
+    QVERIFY(!first->showsFocusRing());
+    second->setFocus(Qt::OtherFocusReason);
+    QVERIFY(!second->showsFocusRing());
+    QCOMPARE(second->grab().toImage(), plain);
 }
 
 VK_WIDGET_TEST_MAIN(ButtonsTest)

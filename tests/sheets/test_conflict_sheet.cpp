@@ -185,6 +185,26 @@ private Q_SLOTS:
                  ConflictSheet::resolveFailedSentence(kNested));
     }
 
+    // The choices are reached with Tab, show it, carry their caption as their accessible name, and Space picks one.
+    void choicesTakeKeyboardFocus()
+    {
+        ProjectRepo repo;
+        makeConflictingMerge(repo);
+        Shared shared(repo);
+        ConflictSheet sheet(shared.context(m_settings.get(), nullptr), shared.project);
+        sheet.show();
+        sheet.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), 20000);
+        auto* choice = child<QAbstractButton>(rowFor(&sheet, kNested), qPrintable(toString(ConflictStrategy::KeepTheirs)));
+        QCOMPARE(choice->accessibleName(), choice->text());
+        for (int presses = 0; presses < 40 && !choice->hasFocus(); ++presses)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &sheet, Qt::Key_Tab);
+        QVERIFY(choice->hasFocus());
+        QTest::keyClick(choice, Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.strategies().contains(kNested), 20000);
+    }
+
     // Files settled outside the sheet leave an empty list: Done still records the unfinished merge, and with no
     // merge at all there is nothing to finish.
     void emptyList_data()

@@ -1,19 +1,19 @@
 #include "screens/project/ProjectBanners.h"
 
+#include "design/Alert.h"
 #include "design/AppContext.h"
+#include "design/BannerFrame.h"
 #include "git/GitTidy.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
-#include "screens/project/BannerFrame.h"
 #include "screens/project/ChangesBannerView.h"
 #include "screens/project/NoticeBanners.h"
 #include "screens/project/ProjectView.h"
 #include "screens/project/StatusBanners.h"
 #include "screens/project/TidyUp.h"
 
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -178,15 +178,13 @@ void ProjectBanners::refreshSuggestion()
     m_suggestArea->setVisible(m_screen.project().isSynced && m_screen.pullRequests().isEmpty() && onSide);
 }
 
-QMessageBox* ProjectBanners::askToTidyUp()
+Alert* ProjectBanners::askToTidyUp()
 {
     if (m_tidyAlert)
         return m_tidyAlert;
     const TidyUp::Groups groups = currentGroups(m_context.folderWatcher);
-    QMessageBox* alert = TidyUp::createAlert(groups, window());
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    connect(alert, &QMessageBox::finished, this, [this, alert] {
+    Alert* alert = TidyUp::createAlert(groups, window());
+    connect(alert, &QDialog::finished, this, [this, alert] {
         if (TidyUp::isConfirmed(*alert))
             tidyUp();
     });

@@ -1,4 +1,6 @@
 #pragma once
+#include "design/Alert.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -8,7 +10,6 @@ class BackupErrorBannerView;
 class BranchSwitchBannerView;
 class ChangesBannerView;
 class ProjectView;
-class QMessageBox;
 class StatusBanner;
 class SuggestChangeRow;
 class TransitionBox;
@@ -37,8 +38,8 @@ public:
     SuggestChangeRow* suggestChangeRow() const { return m_suggestRow; }
 
     // Asks whether to hide the tool-made files among the changed files; the open question, or null.
-    QMessageBox* askToTidyUp();
-    QMessageBox* tidyConfirmation() const { return m_tidyAlert; }
+    Alert* askToTidyUp();
+    Alert* tidyConfirmation() const { return m_tidyAlert; }
 
 private:
     ProjectBanners(ProjectView& screen, AppContext& context);
@@ -60,5 +61,5 @@ private:
     BackupErrorBannerView* m_backupError;
     QWidget* m_suggestArea;
     SuggestChangeRow* m_suggestRow;
-    QPointer<QMessageBox> m_tidyAlert;
+    QPointer<Alert> m_tidyAlert;
 };

@@ -17,9 +17,9 @@
 
 #include <QDialog>
 
-QHash<QString, ProjectView::SheetFactory>& ProjectView::sheetRoutes()
+ProjectView::SheetRoutes ProjectView::defaultSheetRoutes()
 {
-    static QHash<QString, SheetFactory> routes = {
+    return {
         {ProjectSheet::kelveIt,
          [](const SheetRequest& r) -> QDialog* {
              return new KelveItSheet(r.context, r.project, r.prefillMessage, r.parent);
@@ -68,5 +68,4 @@ QHash<QString, ProjectView::SheetFactory>& ProjectView::sheetRoutes()
              return new StartEditionSheet(r.context, r.project, r.entry, r.parent);
          }},
     };
-    return routes;
 }

@@ -1,5 +1,6 @@
 #include "screens/project/ProjectView.h"
 
+#include "design/BannerFrame.h"
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/Typography.h"
@@ -13,7 +14,6 @@
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
-#include "screens/project/BannerFrame.h"
 #include "screens/project/ProjectBanners.h"
 #include "screens/project/ProjectHeaderView.h"
 #include "screens/project/TimelineView.h"
@@ -96,8 +96,8 @@ QCoro::Task<> loadTossedIdeasTask(QPointer<ProjectView> view, QString folder, qu
 
 } // namespace
 
-ProjectView::ProjectView(AppContext& context, Project project, QWidget* parent)
-    : QWidget(parent), m_context(context), m_project(std::move(project))
+ProjectView::ProjectView(AppContext& context, Project project, QWidget* parent, SheetRoutes routes)
+    : QWidget(parent), m_context(context), m_project(std::move(project)), m_routes(std::move(routes))
 {
     setObjectName(QStringLiteral("projectView"));
     auto* column = new QVBoxLayout(this);
@@ -283,8 +283,8 @@ QDialog* ProjectView::presentSheet(const QString& name, const std::optional<Comm
     if (name == ProjectSheet::createSuggestion
         && !(m_context.folderWatcher && m_context.folderWatcher->isOnSideBranch()))
         return nullptr;
-    const auto route = sheetRoutes().constFind(name);
-    if (route == sheetRoutes().constEnd())
+    const auto route = m_routes.constFind(name);
+    if (route == m_routes.constEnd())
         return nullptr;
     const SheetRequest request{m_context, m_project, entry,
                                name == ProjectSheet::kelveIt ? m_kelvePrefill : std::nullopt, this, window()};

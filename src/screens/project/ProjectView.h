@@ -58,9 +58,13 @@ public:
     // Builds an unshown window-modal sheet; the screen opens it and deletes it on close.
     using SheetFactory = std::function<QDialog*(const SheetRequest&)>;
     // Sheet name -> how to build it. A name without a route opens nothing.
-    static QHash<QString, SheetFactory>& sheetRoutes();
+    using SheetRoutes = QHash<QString, SheetFactory>;
+    // Every sheet of the screen.
+    static SheetRoutes defaultSheetRoutes();
 
-    ProjectView(AppContext& context, Project project, QWidget* parent = nullptr);
+    ProjectView(AppContext& context, Project project, QWidget* parent = nullptr,
+                SheetRoutes routes = defaultSheetRoutes());
+    const SheetRoutes& sheetRoutes() const { return m_routes; }
     ~ProjectView() override;
 
     // The project as the store holds it now (the screen's own copy when the store has none).
@@ -145,6 +149,7 @@ private:
 
     QHash<QString, QPointer<QDialog>> m_sheets;
     std::optional<QString> m_kelvePrefill;
+    SheetRoutes m_routes;
     std::optional<CommitEntry> m_startEditionFrom;
     QList<PullRequest> m_pullRequests;
     QList<TossedIdea> m_tossedIdeas;

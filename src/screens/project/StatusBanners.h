@@ -1,5 +1,5 @@
 #pragma once
-#include "screens/project/BannerFrame.h"
+#include "design/BannerFrame.h"
 
 #include <QAbstractButton>
 #include <QPointer>

@@ -1,10 +1,10 @@
 #include "screens/project/TidyUp.h"
 
+#include "design/Alert.h"
+#include "design/Buttons.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
 
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace TidyUp {
 
@@ -52,25 +52,24 @@ QStringList patterns(const Groups& groups)
     return all;
 }
 
-QMessageBox* createAlert(const Groups& groups, QWidget* parent)
+Alert* createAlert(const Groups& groups, QWidget* parent)
 {
-    auto* alert = new QMessageBox(parent);
+    auto* alert = new Alert(parent);
     alert->setObjectName(QStringLiteral("tidyConfirmation"));
     alert->setWindowTitle(QStringLiteral("VimboKelve"));
-    alert->setTextFormat(Qt::PlainText);
     alert->setText(QStringLiteral("Hide files you don't need to save?"));
     alert->setInformativeText(message(groups));
-    QPushButton* hide = alert->addButton(QStringLiteral("Hide %1 files").arg(ignorableFileCount(groups)),
-                                         QMessageBox::AcceptRole);
+    StyledButton* hide = alert->addButton(QStringLiteral("Hide %1 files").arg(ignorableFileCount(groups)),
+                                          Alert::Role::accept);
     hide->setObjectName(QStringLiteral("hideFiles"));
-    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    StyledButton* cancel = alert->addButton(QStringLiteral("Cancel"), Alert::Role::reject);
     cancel->setObjectName(QStringLiteral("cancel"));
     alert->setDefaultButton(hide);
     alert->setEscapeButton(cancel);
     return alert;
 }
 
-bool isConfirmed(const QMessageBox& alert)
+bool isConfirmed(const Alert& alert)
 {
     const QAbstractButton* clicked = alert.clickedButton();
     return clicked != nullptr && clicked->objectName() == QLatin1String("hideFiles");

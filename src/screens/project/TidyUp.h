@@ -7,7 +7,7 @@
 #include <qcoro/qcorotask.h>
 
 class FolderWatcher;
-class QMessageBox;
+class Alert;
 class QWidget;
 
 // Hiding the files tools made among the changed files: the counts, the question asked first and the work.
@@ -23,9 +23,9 @@ QString message(const Groups& groups);
 QStringList patterns(const Groups& groups);
 
 // "Hide files you don't need to save?" with "Hide <n> files" and "Cancel"; the caller owns and opens it.
-QMessageBox* createAlert(const Groups& groups, QWidget* parent);
+Alert* createAlert(const Groups& groups, QWidget* parent);
 // Whether the alert was answered with its hide button.
-bool isConfirmed(const QMessageBox& alert);
+bool isConfirmed(const Alert& alert);
 
 // Pauses the watcher, stops saving the files the patterns match (one snapshot), then resumes the watcher and
 // reloads it. A failure is dropped: what git left shows through the reloaded watcher.

@@ -17,6 +17,7 @@
 #include "projects/Term.h"
 #include "screens/project/ProjectView.h"
 #include "screens/project/TimelineBars.h"
+#include "sheets/branches/VersionTagPopover.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -858,6 +859,14 @@ TimelineView* TimelineView::attachTo(ProjectView& screen, AppContext& context)
 {
     auto* timeline = new TimelineView(context, screen.project());
     QPointer<ProjectView> view(&screen);
+    // A tag chip opens the version popover inside the timeline's own popup frame.
+    timeline->setTagPopoverFactory([&context, project = screen.project()](const VersionTag& tag, const QString&,
+                                                                          std::function<void()> dismiss) -> QWidget* {
+        auto* popover = new VersionTagPopover(context, project, tag);
+        popover->setWindowFlags(Qt::Widget);
+        QObject::connect(popover, &VersionTagPopover::dismissed, popover, [dismiss] { dismiss(); });
+        return popover;
+    });
     timeline->setSearchToggle([view] {
         if (view)
             view->toggleSearch();
@@ -884,12 +893,6 @@ TimelineView* TimelineView::attachTo(ProjectView& screen, AppContext& context)
 NamingStyle TimelineView::namingStyle() const
 {
     return m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
-}
-
-TimelineView::TagPopoverFactory& TimelineView::tagPopoverFactory()
-{
-    static TagPopoverFactory factory;
-    return factory;
 }
 
 void TimelineView::followWatcher()
@@ -1410,7 +1413,7 @@ void TimelineView::openTagPopover(const VersionTag& tag, QAbstractButton* chip)
 {
     closeTagPopover();
     m_activeTag = tag.id;
-    const TagPopoverFactory& factory = tagPopoverFactory();
+    const TagPopoverFactory& factory = m_tagPopoverFactory;
     if (!factory)
         return;
     QPointer<TimelineView> self(this);

@@ -136,9 +136,10 @@ public:
     void setProject(const Project& project);
 
     // The tag popover's content: built for one tag; it calls `dismiss` when done (after a rename or removal).
+    // Without a factory a tag chip opens nothing.
     using TagPopoverFactory =
         std::function<QWidget*(const VersionTag& tag, const QString& projectFolder, std::function<void()> dismiss)>;
-    static TagPopoverFactory& tagPopoverFactory();
+    void setTagPopoverFactory(TagPopoverFactory factory) { m_tagPopoverFactory = std::move(factory); }
 
     // ---- what tests and the gallery read
     TimelineModel* model() const { return m_model; }
@@ -212,6 +213,7 @@ private:
     QList<TossedIdea> m_tossed;
     bool m_searchOpen = false;
     std::function<void()> m_toggle;
+    TagPopoverFactory m_tagPopoverFactory;
 
     TimelineModel* m_model;
     TimelineDelegate* m_delegate;

@@ -6,7 +6,7 @@
 #include "design/Typography.h"
 #include "projects/AppSettings.h"
 #include "screens/settings/SettingsControls.h"
-#include "sheets/snapshot/PlainButton.h"
+#include "design/PlainButton.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -5,7 +5,7 @@
 #include "design/SheetParts.h"
 #include "design/Shadows.h"
 #include "design/Typography.h"
-#include "sheets/snapshot/PlainButton.h"
+#include "design/PlainButton.h"
 
 #include <QDesktopServices>
 #include <QEvent>

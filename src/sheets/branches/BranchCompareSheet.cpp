@@ -16,36 +16,6 @@
 
 namespace {
 
-// A rounded box filled and outlined with token colours; radius at or above half the height draws a capsule.
-class TintedBox : public QWidget {
-public:
-    TintedBox(AdaptiveColor fill, std::optional<AdaptiveColor> stroke, qreal radius)
-        : m_fill(fill), m_stroke(stroke), m_radius(radius)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        const qreal radius = std::min(m_radius, box.height() / 2);
-        QPainterPath path;
-        path.addRoundedRect(box, radius, radius);
-        painter.fillPath(path, m_fill.in(this));
-        if (m_stroke) {
-            painter.setPen(QPen(m_stroke->in(this), 1));
-            painter.drawPath(path);
-        }
-    }
-
-private:
-    AdaptiveColor m_fill;
-    std::optional<AdaptiveColor> m_stroke;
-    qreal m_radius;
-};
-
 struct Comparison {
     QList<DiffLine> lines;
     std::optional<QString> error;
@@ -87,9 +57,7 @@ BranchCompareSheet::BranchCompareSheet(const AppContext& context, CommitEntry en
     m_ideaName = kept || started ? type.name : QStringLiteral("Experiment");
     m_badgeText = kept ? QStringLiteral("Kept") : started ? QStringLiteral("Active") : QString();
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(0);
+    QVBoxLayout* column = this->column();
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);

@@ -274,41 +274,6 @@ void ChipButton::paintEvent(QPaintEvent*)
     p.drawText(QRectF(8 + 9 + 4, 0, width() - 21, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
-// ---- Sheet
-
-Sheet::Sheet(QSize size, QWidget* parent) : QDialog(parent), m_column(new QVBoxLayout(this))
-{
-    setFixedSize(size);
-    setWindowModality(Qt::WindowModal);
-    m_column->setContentsMargins(28, 28, 28, 28);
-    m_column->setSpacing(0);
-}
-
-void Sheet::fitHeight(int height)
-{
-    m_column->activate();
-    const int needed = m_column->hasHeightForWidth() ? m_column->heightForWidth(width())
-                                                     : m_column->sizeHint().height();
-    setFixedHeight(qMax(height, needed));
-}
-
-void Sheet::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), Palette::background.in(this));
-}
-
-void Sheet::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        if (m_default && m_default->isVisibleTo(this) && m_default->isEnabled())
-            m_default->click();
-        return;
-    }
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !m_escapeCancels)
-        return;
-    QDialog::keyPressEvent(event);
-}
-
 // ---- layout helpers
 
 QHBoxLayout* symbolRow(SymbolView* symbol, QWidget* content, int spacing)
@@ -358,7 +323,7 @@ QWidget* errorBlock(ErrorLine** line, int above, int below)
     return block;
 }
 
-BusyButton* addButtonRow(QVBoxLayout* column, Sheet* sheet, const QString& actionText, const QString& actionSymbol)
+BusyButton* addButtonRow(QVBoxLayout* column, SheetFrame* sheet, const QString& actionText, const QString& actionSymbol)
 {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -381,7 +346,7 @@ void addSuccessTop(QVBoxLayout* column, const QString& symbol, AdaptiveColor tin
     column->addWidget(new Label(title, Typography::title, Palette::textPrimary), 0, Qt::AlignHCenter);
 }
 
-StyledButton* addDoneRow(QVBoxLayout* column, Sheet* sheet)
+StyledButton* addDoneRow(QVBoxLayout* column, SheetFrame* sheet)
 {
     column->addStretch(1);
     auto* done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));

@@ -15,6 +15,7 @@
 #include <optional>
 
 class AppSettings;
+class SheetFrame;
 struct CommitEntry;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -150,29 +151,6 @@ private:
     AdaptiveColor m_fill;
 };
 
-// A window-modal sheet of a fixed size on the background token, content inset 28 points. Escape rejects (the
-// cancel action); Return clicks the default button while it is shown and enabled.
-class Sheet : public QDialog {
-    Q_OBJECT
-public:
-    Sheet(QSize size, QWidget* parent = nullptr);
-    QVBoxLayout* column() const { return m_column; }
-    void setDefaultButton(QAbstractButton* button) { m_default = button; }
-    // Sets the height to the sheet's own, or taller while its content (an error, say) needs more.
-    void fitHeight(int height);
-    // Whether Escape closes the sheet: only while it shows a cancel action.
-    void setEscapeCancels(bool cancels) { m_escapeCancels = cancels; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    QVBoxLayout* m_column;
-    bool m_escapeCancels = true;
-    QPointer<QAbstractButton> m_default;
-};
-
 // A row of a symbol and a widget `spacing` apart, vertically centred.
 QHBoxLayout* symbolRow(SymbolView* symbol, QWidget* content, int spacing);
 
@@ -185,12 +163,13 @@ QWidget* errorBlock(ErrorLine** line, int above, int below);
 
 // The form's bottom row at the trailing edge: "Cancel", which rejects `sheet`, and the action button (returned),
 // which Return clicks.
-BusyButton* addButtonRow(QVBoxLayout* column, Sheet* sheet, const QString& actionText, const QString& actionSymbol);
+BusyButton* addButtonRow(QVBoxLayout* column, SheetFrame* sheet, const QString& actionText,
+                        const QString& actionSymbol);
 
 // The top of a success view: flexible space, the symbol at 32 points and the title; and its bottom: flexible
 // space and "Done", which accepts (returned).
 void addSuccessTop(QVBoxLayout* column, const QString& symbol, AdaptiveColor tint, const QString& title);
-StyledButton* addDoneRow(QVBoxLayout* column, Sheet* sheet);
+StyledButton* addDoneRow(QVBoxLayout* column, SheetFrame* sheet);
 
 // A rounded pill (14 by 6 points inside) holding a symbol and the given widgets, 6 points apart.
 Box* pill(AdaptiveColor fill, SymbolView* symbol, std::initializer_list<QWidget*> content);

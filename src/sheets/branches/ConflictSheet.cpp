@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -33,7 +34,8 @@ public:
         setText(label);
         setFont(Typography::caption.font());
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(label);
         setSelected(false);
     }
     void setSelected(bool selected)
@@ -68,11 +70,30 @@ protected:
         p.setPen((m_selected ? Palette::onAccent : Palette::textSecondary).in(this));
         p.setFont(font());
         p.drawText(rect().adjusted(10 + 11 + 4, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (m_keyboardFocus && hasFocus()) {
+            p.setOpacity(1);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Palette::focusRing.in(this), 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+        }
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusOutEvent(event);
+        m_keyboardFocus = false;
+        update();
     }
 
 private:
     SymbolView* m_symbol;
     bool m_selected = false;
+    bool m_keyboardFocus = false;
 };
 
 // A file name on one line, shortened in the middle when it doesn't fit.

@@ -33,17 +33,20 @@ QCoro::Task<> markTask(QPointer<FolderWatcher> watcher, QString name, QString me
 
 MarkVersionSheet::MarkVersionSheet(AppContext& context, Project project, CommitEntry entry,
                                    OfferEdition onOfferEdition, QWidget* parent)
-    : Sheet(QSize(460, 400), parent),
+    : SheetFrame(QSize(460, 400), parent),
       m_context(context),
       m_project(std::move(project)),
       m_entry(std::move(entry)),
       m_onOfferEdition(std::move(onOfferEdition))
 {
+    // The opener decides whether the sheet is deleted when it closes.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("markVersionSheet"));
     auto* subtitle = new Label(QStringLiteral("Give this snapshot a name so you can find it easily later."),
                                Typography::body, Palette::textTertiary);
     m_subtitle = subtitle;
-    addHeader(column(), QStringLiteral("flag.fill"), Palette::version, Term::markVersion, context.settings, subtitle);
+    BranchSheet::addHeader(column(), QStringLiteral("flag.fill"), Palette::version, Term::markVersion, context.settings,
+                           subtitle);
     m_faces = new QStackedLayout;
     m_faces->addWidget(buildForm());
     m_faces->addWidget(buildSuccess());
@@ -78,7 +81,8 @@ QWidget* MarkVersionSheet::buildForm()
     m_preview->setObjectName(QStringLiteral("tagPreview"));
     m_previewText = new Label(QString(), Typography::codeSmall, Palette::version);
     m_previewText->setObjectName(QStringLiteral("tagPreviewText"));
-    m_preview->setLayout(symbolRow(new SymbolView(QStringLiteral("tag"), 11, Palette::textTertiary), m_previewText, 6));
+    m_preview->setLayout(
+        BranchSheet::symbolRow(new SymbolView(QStringLiteral("tag"), 11, Palette::textTertiary), m_previewText, 6));
     suggestionRow->addWidget(m_preview);
     suggestionRow->addStretch(1);
     m_useSuggestion = new ChipButton(QStringLiteral("arrow.counterclockwise"), Palette::version, Palette::versionSubtle);
@@ -104,7 +108,7 @@ QWidget* MarkVersionSheet::buildForm()
     col->addWidget(m_errorBlock);
     col->addStretch(1);
 
-    m_mark = addButtonRow(col, this, QStringLiteral("Mark version"), QStringLiteral("flag.fill"));
+    m_mark = BranchSheet::addButtonRow(col, this, QStringLiteral("Mark version"), QStringLiteral("flag.fill"));
     m_mark->setObjectName(QStringLiteral("mark"));
     GitTooltip::attach(m_mark, QStringLiteral("git tag -a <name>"),
                        QStringLiteral("Create an annotated tag on this commit"), m_context.hints, m_context.settings);
@@ -121,7 +125,7 @@ QWidget* MarkVersionSheet::buildSuccess()
     auto* col = new QVBoxLayout(view);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);
-    addSuccessTop(col, QStringLiteral("flag.fill"), Palette::version, QStringLiteral("Version marked!"));
+    BranchSheet::addSuccessTop(col, QStringLiteral("flag.fill"), Palette::version, QStringLiteral("Version marked!"));
     m_capsuleText = new Label(QString(), Typography::codeSmall, Palette::version);
     m_capsuleText->setObjectName(QStringLiteral("capsule"));
     auto* capsule = pill(Palette::versionSubtle, new SymbolView(QStringLiteral("tag"), 12, Palette::version),
@@ -167,7 +171,7 @@ QWidget* MarkVersionSheet::buildSuccess()
     connect(m_offerButton, &QAbstractButton::clicked, this, &MarkVersionSheet::offerEdition);
     offer->addWidget(m_offerButton, 0, Qt::AlignHCenter);
     col->addWidget(m_offer);
-    m_done = addDoneRow(col, this);
+    m_done = BranchSheet::addDoneRow(col, this);
 
     connect(m_context.settings, &AppSettings::namingStyleChanged, this, &MarkVersionSheet::refresh);
     return view;

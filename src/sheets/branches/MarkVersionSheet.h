@@ -1,4 +1,5 @@
 #pragma once
+#include "design/SheetFrame.h"
 #include "design/AppContext.h"
 #include "git/GitRecords.h"
 #include "projects/Project.h"
@@ -12,7 +13,7 @@ class QStackedLayout;
 // Names one snapshot as a version: an annotated tag (the slug of the typed name) on that commit, with the note
 // or "Version: " and the name as its message. Proposes the next version number; after a success it can offer to
 // start an Edition from the same snapshot.
-class MarkVersionSheet : public BranchSheet::Sheet {
+class MarkVersionSheet : public SheetFrame {
     Q_OBJECT
 public:
     using OfferEdition = std::function<void(const CommitEntry&)>;

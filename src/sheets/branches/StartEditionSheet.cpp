@@ -20,14 +20,17 @@ const QString StartEditionSheet::switchFailurePrefix = QStringLiteral("Started, 
 
 StartEditionSheet::StartEditionSheet(AppContext& context, Project project, std::optional<CommitEntry> fromCommit,
                                      QWidget* parent)
-    : Sheet(QSize(460, 420), parent), m_context(context), m_project(std::move(project)), m_from(std::move(fromCommit))
+    : SheetFrame(QSize(460, 420), parent), m_context(context), m_project(std::move(project)),
+      m_from(std::move(fromCommit))
 {
+    // The opener decides whether the sheet is deleted when it closes.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("startEditionSheet"));
     auto* explainer = new TermLabel(Term::startEditionDescription, context.settings, Typography::caption,
                                     Palette::textTertiary);
     explainer->setWordWrap(true);
-    addHeader(column(), QStringLiteral("book.closed.fill"), Palette::edition, Term::startEdition, context.settings,
-              explainer);
+    BranchSheet::addHeader(column(), QStringLiteral("book.closed.fill"), Palette::edition, Term::startEdition,
+                           context.settings, explainer);
     m_faces = new QStackedLayout;
     m_faces->addWidget(buildForm());
     m_faces->addWidget(buildSuccess());
@@ -60,7 +63,8 @@ QWidget* StartEditionSheet::buildForm()
     m_previewText = new Label(QString(), Typography::codeSmall, Palette::edition);
     m_previewText->setObjectName(QStringLiteral("branchPreviewText"));
     previewOuter->addLayout(
-        symbolRow(new SymbolView(QStringLiteral("arrow.triangle.branch"), 10, Palette::textTertiary), m_previewText, 6));
+        BranchSheet::symbolRow(new SymbolView(QStringLiteral("arrow.triangle.branch"), 10, Palette::textTertiary),
+                               m_previewText, 6));
     col->addWidget(m_previewBlock);
 
     m_switch = new Toggle(QStringLiteral("Switch to this Edition after creating"));
@@ -73,7 +77,7 @@ QWidget* StartEditionSheet::buildForm()
     col->addWidget(m_errorBlock);
     col->addStretch(1);
 
-    m_create = addButtonRow(col, this, QString(), QStringLiteral("book.closed.fill"));
+    m_create = BranchSheet::addButtonRow(col, this, QString(), QStringLiteral("book.closed.fill"));
     m_create->setObjectName(QStringLiteral("create"));
     GitTooltip::attach(m_create, QStringLiteral("git branch release/<slug>"),
                        QStringLiteral("Create a long-lived release branch"), m_context.hints, m_context.settings);
@@ -90,7 +94,8 @@ QWidget* StartEditionSheet::buildSuccess()
     auto* col = new QVBoxLayout(view);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);
-    addSuccessTop(col, QStringLiteral("book.closed.fill"), Palette::edition, QStringLiteral("Edition started!"));
+    BranchSheet::addSuccessTop(col, QStringLiteral("book.closed.fill"), Palette::edition,
+                               QStringLiteral("Edition started!"));
     m_pillName = new Label(QString(), Typography::body, Palette::edition);
     m_pillName->setObjectName(QStringLiteral("pillName"));
     col->addWidget(pill(Palette::editionSubtle, new SymbolView(QStringLiteral("hammer.fill"), 11, Palette::edition),
@@ -114,7 +119,7 @@ QWidget* StartEditionSheet::buildSuccess()
     m_partial->setWordWrap(true);
     partial->addWidget(m_partial, 1);
     col->addWidget(m_partialRow);
-    m_done = addDoneRow(col, this);
+    m_done = BranchSheet::addDoneRow(col, this);
     return view;
 }
 

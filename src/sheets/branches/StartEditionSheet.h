@@ -1,4 +1,5 @@
 #pragma once
+#include "design/SheetFrame.h"
 #include "design/AppContext.h"
 #include "git/GitRecords.h"
 #include "projects/Project.h"
@@ -12,7 +13,7 @@ class QStackedLayout;
 
 // Starts an Edition: a "release/" branch named from the typed name, at the given snapshot or the current one,
 // optionally switched to at once. An Edition made but not switched to is reported as started, with the reason.
-class StartEditionSheet : public BranchSheet::Sheet {
+class StartEditionSheet : public SheetFrame {
     Q_OBJECT
 public:
     StartEditionSheet(AppContext& context, Project project, std::optional<CommitEntry> fromCommit = std::nullopt,

@@ -27,13 +27,15 @@ QString TryIdeaSheet::noticeTitle(NamingStyle style)
 }
 
 TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent)
-    : Sheet(QSize(460, 480), parent), m_context(context), m_project(std::move(project))
+    : SheetFrame(QSize(460, 480), parent), m_context(context), m_project(std::move(project))
 {
+    // The opener decides whether the sheet is deleted when it closes.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("tryIdeaSheet"));
     QVBoxLayout* col = column();
-    addHeader(col, QStringLiteral("lightbulb"), Palette::idea, Term::tryAnIdea, context.settings,
-              new Label(QStringLiteral("Name your experiment so you can find it later."), Typography::body,
-                        Palette::textTertiary));
+    BranchSheet::addHeader(col, QStringLiteral("lightbulb"), Palette::idea, Term::tryAnIdea, context.settings,
+                           new Label(QStringLiteral("Name your experiment so you can find it later."),
+                                     Typography::body, Palette::textTertiary));
 
     col->addWidget(new Label(QStringLiteral("What do you want to try?"), Typography::captionSemibold,
                              Palette::textSecondary));
@@ -45,7 +47,7 @@ TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent
 
     m_safeSpace = new QWidget;
     m_safeSpace->setObjectName(QStringLiteral("safeSpace"));
-    auto* safeRow = symbolRow(new SymbolView(QStringLiteral("checkmark.circle"), 11, Palette::success),
+    auto* safeRow = BranchSheet::symbolRow(new SymbolView(QStringLiteral("checkmark.circle"), 11, Palette::success),
                               new Label(QStringLiteral("VimboKelve will create a safe space for this experiment."),
                                         Typography::caption, Palette::textTertiary),
                               6);
@@ -89,7 +91,7 @@ TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent
 
     col->addStretch(1);
 
-    m_start = addButtonRow(col, this, QStringLiteral("Start experimenting"), QStringLiteral("lightbulb"));
+    m_start = BranchSheet::addButtonRow(col, this, QStringLiteral("Start experimenting"), QStringLiteral("lightbulb"));
     m_start->setObjectName(QStringLiteral("start"));
     GitTooltip::attach(m_start, QStringLiteral("git checkout -b idea/<name>"),
                        QStringLiteral("Create a new branch for your experiment"), context.hints, context.settings);

@@ -1,4 +1,5 @@
 #pragma once
+#include "design/SheetFrame.h"
 #include "design/AppContext.h"
 #include "projects/Project.h"
 #include "sheets/branches/BranchSheetParts.h"
@@ -13,7 +14,7 @@ class ProjectStore;
 // Starts an idea: a side copy ("idea/" and a slug of the name) that begins with a "Started exploring: " snapshot.
 // Unsaved work is put aside first (the paused-work banner shows at once), or saved as a snapshot when git can't
 // put it aside. Closes itself once the idea has started.
-class TryIdeaSheet : public BranchSheet::Sheet {
+class TryIdeaSheet : public SheetFrame {
     Q_OBJECT
 public:
     TryIdeaSheet(AppContext& context, Project project, QWidget* parent = nullptr);

@@ -113,7 +113,7 @@ QWidget* VersionTagPopover::buildDetails()
     auto* name = new Label(m_tag.name, Typography::title, Palette::textPrimary);
     name->setObjectName(QStringLiteral("tagName"));
     name->setWordWrap(true);
-    col->addLayout(symbolRow(new SymbolView(QStringLiteral("flag.fill"), 14, Palette::version), name, 8));
+    col->addLayout(BranchSheet::symbolRow(new SymbolView(QStringLiteral("flag.fill"), 14, Palette::version), name, 8));
     if (m_tag.date) {
         auto* date = new Label(dateLabel(*m_tag.date), Typography::caption, Palette::textTertiary);
         date->setObjectName(QStringLiteral("tagDate"));
@@ -153,7 +153,7 @@ QWidget* VersionTagPopover::buildRename()
     face->setFixedWidth(kWidth - 2 * kMargin);
     auto* col = faceColumn(face);
     auto* title = new TermLabel(Term::renameVersion, m_context.settings, Typography::title, Palette::textPrimary);
-    col->addLayout(symbolRow(new SymbolView(QStringLiteral("pencil"), 14, Palette::version), title, 8));
+    col->addLayout(BranchSheet::symbolRow(new SymbolView(QStringLiteral("pencil"), 14, Palette::version), title, 8));
     auto* renaming = new Label(QStringLiteral("Renaming \"%1\"").arg(m_tag.name), Typography::caption,
                                Palette::textTertiary);
     renaming->setWordWrap(true);
@@ -170,7 +170,7 @@ QWidget* VersionTagPopover::buildRename()
     m_preview->setObjectName(QStringLiteral("renamePreview"));
     m_previewText = new Label(QString(), Typography::codeSmall, Palette::version);
     m_previewText->setObjectName(QStringLiteral("renamePreviewText"));
-    m_preview->setLayout(symbolRow(new SymbolView(QStringLiteral("tag"), 11, Palette::textTertiary), m_previewText, 6));
+    m_preview->setLayout(BranchSheet::symbolRow(new SymbolView(QStringLiteral("tag"), 11, Palette::textTertiary), m_previewText, 6));
     col->addWidget(m_preview);
     m_renameError = new ErrorLine(11);
     m_renameError->setObjectName(QStringLiteral("renameError"));
@@ -197,7 +197,7 @@ QWidget* VersionTagPopover::buildConfirm()
     face->setObjectName(QStringLiteral("confirmRemoval"));
     face->setFixedWidth(kWidth - 2 * kMargin);
     auto* col = faceColumn(face);
-    col->addLayout(symbolRow(new SymbolView(QStringLiteral("trash"), 14, Palette::danger),
+    col->addLayout(BranchSheet::symbolRow(new SymbolView(QStringLiteral("trash"), 14, Palette::danger),
                              new Label(QStringLiteral("Remove this version?"), Typography::headline,
                                        Palette::textPrimary),
                              8));

@@ -38,10 +38,10 @@ QCoro::Task<QString> explainCommit(QString hash, QString folder, QString message
 } // namespace
 
 ExplainSheet::ExplainSheet(const AppContext& context, CommitEntry commit, QString folder, QWidget* parent)
-    : SheetDialog({450, 0}, parent), m_context(context), m_commit(std::move(commit)), m_folder(std::move(folder))
+    : SheetFrame({450, 0}, parent), m_context(context), m_commit(std::move(commit)), m_folder(std::move(folder))
 {
     setObjectName(QStringLiteral("explain"));
-    auto* column = new QVBoxLayout(this);
+    QVBoxLayout* column = this->column();
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
     // 450 points wide, as tall as the text needs.
@@ -146,7 +146,7 @@ void ExplainSheet::showFailure(const QString& sentence)
 
 void ExplainSheet::showEvent(QShowEvent* event)
 {
-    SheetDialog::showEvent(event);
+    SheetFrame::showEvent(event);
     if (!std::exchange(m_started, true))
         explain();
 }

@@ -6,7 +6,7 @@
 class QAbstractButton;
 
 // One snapshot explained in plain words by the user's AI provider. Only reads.
-class ExplainSheet : public SheetDialog {
+class ExplainSheet : public SheetFrame {
     Q_OBJECT
 public:
     enum class State { loading, failed, explained };

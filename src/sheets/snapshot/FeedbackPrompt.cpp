@@ -2,10 +2,10 @@
 
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "design/PlainButton.h"
 #include "design/SheetFrame.h"
 #include "projects/AppSettings.h"
 #include "services/FeedbackMail.h"
-#include "sheets/snapshot/PlainButton.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -5,6 +5,7 @@
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
+#include "design/PlainButton.h"
 #include "design/TermText.h"
 #include "design/Typography.h"
 #include "git/GitDiff.h"
@@ -25,7 +26,7 @@
 #include "services/UserFacingMessage.h"
 #include "sheets/snapshot/AfterSnapshot.h"
 #include "sheets/snapshot/FeedbackPrompt.h"
-#include "sheets/snapshot/PlainButton.h"
+#include "sheets/snapshot/KelveItFlow.h"
 #include "sheets/snapshot/TerminologyGraduationSheet.h"
 
 #include <QAbstractButton>
@@ -92,32 +93,6 @@ private:
     bool m_elide = false;
 };
 
-// A rounded rectangle filled (and maybe outlined 1 point) with colour tokens around its own layout.
-class Box : public QWidget {
-public:
-    Box(AdaptiveColor fill, std::optional<AdaptiveColor> stroke, qreal radius, QWidget* parent = nullptr)
-        : QWidget(parent), m_fill(fill), m_stroke(stroke), m_radius(radius)
-    {
-    }
-    void setStroke(std::optional<AdaptiveColor> stroke) { m_stroke = stroke; update(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(m_stroke ? QPen(m_stroke->in(this), 1) : Qt::NoPen);
-        p.setBrush(m_fill.in(this));
-        p.drawRoundedRect(r, m_radius, m_radius);
-    }
-
-private:
-    AdaptiveColor m_fill;
-    std::optional<AdaptiveColor> m_stroke;
-    qreal m_radius;
-};
-
 // A small indeterminate progress indicator: an arc that turns while shown.
 class Spinner : public QWidget {
 public:
@@ -160,9 +135,9 @@ Layout* bare(QWidget* owner, int spacing = 0)
 }
 
 // A multi-line note field, 72 points high, on a rounded surface outlined in `stroke`.
-Box* noteField(QPlainTextEdit*& editor, const char* name, AdaptiveColor stroke)
+TintedBox* noteField(QPlainTextEdit*& editor, const char* name, AdaptiveColor stroke)
 {
-    auto* field = new Box(Palette::surface, stroke, 8);
+    auto* field = new TintedBox(Palette::surface, stroke, 8);
     field->setFixedHeight(72);
     auto* layout = new QVBoxLayout(field);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -190,10 +165,10 @@ QWidget* spaced(QWidget* content, int above, int below)
 }
 
 // A notice: symbol and texts aligned at the top, 10 points apart, `padding` inside a rounded box.
-Box* notice(AdaptiveColor fill, std::optional<AdaptiveColor> stroke, int padding, SymbolView* symbol,
+TintedBox* notice(AdaptiveColor fill, std::optional<AdaptiveColor> stroke, int padding, SymbolView* symbol,
             QList<QWidget*> texts)
 {
-    auto* box = new Box(fill, stroke, 8);
+    auto* box = new TintedBox(fill, stroke, 8);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(padding, padding, padding, padding);
     row->setSpacing(10);
@@ -258,14 +233,6 @@ QString marker(FileChangeType type)
     case FileChangeType::Untracked: return QStringLiteral("?");
     }
     return {};
-}
-
-QCoro::Task<QString> headHash(QString folder)
-{
-    co_return (co_await GitService::runGit({QStringLiteral("rev-parse"), QStringLiteral("--verify"),
-                                            QStringLiteral("HEAD")},
-                                           folder))
-        .trimmed();
 }
 
 // The header of the completion view: the check mark pops in, the title follows 0.1 s later, rising 6 points.
@@ -406,8 +373,6 @@ const QStringList KelveItSheet::aiProgressCaptions{
     QStringLiteral("Writing a summary…"),       QStringLiteral("Picking the right words…"),
     QStringLiteral("Almost there…"),            QStringLiteral("Polishing the message…"),
 };
-const QString KelveItSheet::headMovedSentence =
-    QStringLiteral("A newer snapshot was saved after this one, so this one’s description can’t be changed here.");
 
 const QSet<QString>& KelveItSheet::vagueWords()
 {
@@ -475,12 +440,9 @@ struct KelveItSheet::Shared {
     static QCoro::Task<> opening(QPointer<KelveItSheet> sheet);
     static QCoro::Task<> remoteBehind(QPointer<KelveItSheet> sheet);
     static QCoro::Task<> describe(QPointer<KelveItSheet> sheet);
-    static QCoro::Task<> commit(QPointer<KelveItSheet> sheet, AppContext context, QUuid projectId, QString folder,
-                                QString note, QSet<QString> excluded);
-    static QCoro::Task<> amend(QPointer<KelveItSheet> sheet, QPointer<FolderWatcher> watcher, QString folder,
-                               QString note, QString expectedHash);
-    static QCoro::Task<> ignore(QPointer<KelveItSheet> sheet, QPointer<FolderWatcher> watcher, QString folder,
-                                FileChange file, QString pattern);
+    static QCoro::Task<> commit(QPointer<KelveItSheet> sheet, KelveIt::CommitJob job);
+    static QCoro::Task<> amend(QPointer<KelveItSheet> sheet, KelveIt::AmendJob job);
+    static QCoro::Task<> ignore(QPointer<KelveItSheet> sheet, KelveIt::IgnoreJob job);
 };
 
 QCoro::Task<> KelveItSheet::Shared::opening(QPointer<KelveItSheet> sheet)
@@ -602,120 +564,47 @@ QCoro::Task<> KelveItSheet::Shared::describe(QPointer<KelveItSheet> sheet)
     sheet->refresh();
 }
 
-QCoro::Task<> KelveItSheet::Shared::commit(QPointer<KelveItSheet> sheet, AppContext context, QUuid projectId,
-                                           QString folder, QString note, QSet<QString> excluded)
+QCoro::Task<> KelveItSheet::Shared::commit(QPointer<KelveItSheet> sheet, KelveIt::CommitJob job)
 {
-    QPointer<FolderWatcher> watcher = context.folderWatcher;
-    QPointer<ProjectStore> store = context.projectStore;
-    QPointer<AppSettings> settings = context.settings;
-    if (watcher)
-        co_await watcher->pauseAndWait();
-    GitService::removeStaleIndexLock(folder);
-    std::exception_ptr failure;
-    try {
-        co_await GitService::commitSnapshot(note, excluded, folder);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        std::optional<QString> suggestion;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const GitError& error) {
-            suggestion = error.recoverySuggestion();
-        } catch (...) {
-        }
-        if (sheet && !sheet->m_closed)
-            sheet->commitFailed(userFacingMessage(failure), suggestion);
-        if (watcher)
-            watcher->resume();
-        co_return;
-    }
-
-    QString hash;
-    try {
-        hash = co_await headHash(folder);
-    } catch (...) {
-    }
-    if (store)
-        store->updateLastKelvedAt(projectId, QDateTime::currentDateTime());
-    if (settings) {
-        settings->setTotalKelveCount(settings->totalKelveCount() + 1);
-        settings->save();
-        settings->setConsecutiveGoodMessages(isGoodNote(note) ? settings->consecutiveGoodMessages() + 1 : 0);
-        if (!settings->hasSeenKelveTooltip()) {
-            settings->setHasSeenKelveTooltip(true);
-            settings->save();
-        }
-    }
-    if (watcher)
-        watcher->insertPendingCommit(note);
+    const QString note = job.note;
+    const KelveIt::CommitResult result = co_await KelveIt::commit(std::move(job));
     // A sheet closed meanwhile starts no countdown: nothing is handed on from a closed sheet.
-    if (sheet && !sheet->m_closed)
-        sheet->commitSucceeded(note, hash);
-    if (watcher)
-        watcher->resume();
+    if (!sheet || sheet->m_closed)
+        co_return;
+    if (result.committed)
+        sheet->commitSucceeded(note, result.hash);
+    else
+        sheet->commitFailed(result.errorMessage.value_or(QString()), result.recoverySuggestion);
 }
 
-QCoro::Task<> KelveItSheet::Shared::amend(QPointer<KelveItSheet> sheet, QPointer<FolderWatcher> watcher,
-                                          QString folder, QString note, QString expectedHash)
+QCoro::Task<> KelveItSheet::Shared::amend(QPointer<KelveItSheet> sheet, KelveIt::AmendJob job)
 {
-    if (watcher)
-        co_await watcher->pauseAndWait();
-    QString sentence;
-    QString newHash;
-    try {
-        // Only the snapshot this sheet made is rewritten, never one that came in after it.
-        const QString head = co_await headHash(folder);
-        if (expectedHash.isEmpty() || head != expectedHash)
-            throw GitError::invalidInput(headMovedSentence);
-        co_await GitService::amendLastSnapshot(note, folder);
-        newHash = co_await headHash(folder);
-    } catch (...) {
-        sentence = QStringLiteral("Couldn’t update the description. ") + userFacingMessage(std::current_exception());
-    }
-    const bool ok = sentence.isEmpty();
-    if (ok)
-        startReload(watcher);
-    if (watcher)
-        watcher->resume();
+    const QString note = job.note;
+    const KelveIt::AmendResult result = co_await KelveIt::amend(std::move(job));
     if (sheet)
-        sheet->amendEnded(ok, note, newHash, sentence);
+        sheet->amendEnded(result.amended, note, result.hash, result.errorMessage.value_or(QString()));
 }
 
-QCoro::Task<> KelveItSheet::Shared::ignore(QPointer<KelveItSheet> sheet, QPointer<FolderWatcher> watcher,
-                                           QString folder, FileChange file, QString pattern)
+QCoro::Task<> KelveItSheet::Shared::ignore(QPointer<KelveItSheet> sheet, KelveIt::IgnoreJob job)
 {
-    if (watcher)
-        co_await watcher->pauseAndWait();
-    bool ok = true;
-    try {
-        co_await GitService::stopTracking(file.name, pattern, file.changeType != FileChangeType::Untracked, folder);
-    } catch (...) {
-        ok = false;
-    }
-    if (watcher)
-        watcher->resume();
-    if (sheet && ok) {
-        sheet->m_excludedFiles.remove(file.name);
-        sheet->rebuildFileRows();
-        sheet->rebuildWarning();
-        sheet->refresh();
-    }
-    startReload(watcher);
+    const QString path = job.file.name;
+    const KelveIt::IgnoreResult result = co_await KelveIt::ignore(std::move(job));
+    if (!sheet || !result.ignored)
+        co_return;
+    sheet->m_excludedFiles.remove(path);
+    sheet->rebuildFileRows();
+    sheet->rebuildWarning();
+    sheet->refresh();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 
 KelveItSheet::KelveItSheet(const AppContext& context, Project project, std::optional<QString> prefillMessage,
                            QWidget* parent)
-    : QDialog(parent), m_context(context), m_project(std::move(project)), m_prefillMessage(std::move(prefillMessage)),
-      m_w(new Widgets)
+    : SheetFrame({sheetWidth, 0}, parent), m_context(context), m_project(std::move(project)),
+      m_prefillMessage(std::move(prefillMessage)), m_w(new Widgets)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::WindowModal);
     setObjectName(QStringLiteral("kelveItSheet"));
-    setFixedWidth(sheetWidth);
     setMinimumHeight(280);
     setMaximumHeight(700);
 
@@ -736,11 +625,8 @@ KelveItSheet::KelveItSheet(const AppContext& context, Project project, std::opti
         m_aiPhaseTimer.stop();
     });
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(28, 28, 28, 28);
-    outer->setSpacing(0);
     m_pages = new QStackedWidget;
-    outer->addWidget(m_pages);
+    column()->addWidget(m_pages);
     buildComposing();
     buildCompletion();
 
@@ -880,7 +766,7 @@ void KelveItSheet::buildComposing()
     connect(m_w->showAllButton, &QAbstractButton::clicked, this, &KelveItSheet::toggleShowAllFiles);
     fileHeader->addWidget(m_w->showAllButton);
     files->addLayout(fileHeader);
-    auto* listBox = new Box(Palette::surface, Palette::border, 8);
+    auto* listBox = new TintedBox(Palette::surface, Palette::border, 8);
     auto* listLayout = new QVBoxLayout(listBox);
     listLayout->setContentsMargins(1, 1, 1, 1);
     m_w->fileScroll = new QScrollArea;
@@ -901,7 +787,7 @@ void KelveItSheet::buildComposing()
     m_w->offerHolder = new QWidget;
     auto* offerLayout = new QVBoxLayout(m_w->offerHolder);
     offerLayout->setContentsMargins(0, 6, 0, 0);
-    auto* offer = new Box(Palette::accentSubtle.opacity(0.3), std::nullopt, 8);
+    auto* offer = new TintedBox(Palette::accentSubtle.opacity(0.3), std::nullopt, 8);
     offer->setObjectName(QStringLiteral("safetyOffer"));
     auto* offerRow = new QHBoxLayout(offer);
     offerRow->setContentsMargins(10, 10, 10, 10);
@@ -1131,7 +1017,7 @@ void KelveItSheet::includeFile(const QString& path)
 
 void KelveItSheet::alwaysIgnore(const FileChange& file, const QString& pattern)
 {
-    Shared::ignore(this, m_context.folderWatcher, folder(), file, pattern);
+    Shared::ignore(this, KelveIt::IgnoreJob{folder(), file, pattern, m_context.folderWatcher});
 }
 
 void KelveItSheet::leaveOutFlagged(const QString& path)
@@ -1191,7 +1077,7 @@ void KelveItSheet::rebuildFileRows()
     const qsizetype shown = m_showAllFiles ? files.size() : std::min<qsizetype>(files.size(), previewFileCount);
     for (qsizetype i = 0; i < shown; ++i) {
         const FileChange file = files[i];
-        auto* row = new Box(rowTint(file.changeType), std::nullopt, 4);
+        auto* row = new TintedBox(rowTint(file.changeType), std::nullopt, 4);
         row->setObjectName(QStringLiteral("fileRow"));
         row->setProperty("path", file.name);
         row->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -1245,7 +1131,7 @@ void KelveItSheet::rebuildWarning()
     if (paths.isEmpty())
         return;
     const QStringList texts = privateFileWarningTexts(int(paths.size()));
-    auto* box = new Box(Palette::warningSubtle, Palette::warning.opacity(0.3), 8);
+    auto* box = new TintedBox(Palette::warningSubtle, Palette::warning.opacity(0.3), 8);
     box->setObjectName(QStringLiteral("privateFileWarning"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(12, 12, 12, 12);
@@ -1299,7 +1185,8 @@ void KelveItSheet::kelve()
     m_errorRecoverySuggestion.reset();
     m_committedNote = message();
     refresh();
-    Shared::commit(this, m_context, m_project.id, folder(), note, m_excludedFiles);
+    Shared::commit(this, KelveIt::CommitJob{m_project.id, folder(), note, m_excludedFiles, isGoodNote(note),
+                                            m_context.folderWatcher, m_context.projectStore, m_context.settings});
 }
 
 void KelveItSheet::commitFailed(const QString& sentence, const std::optional<QString>& suggestion)
@@ -1426,7 +1313,7 @@ void KelveItSheet::saveEditedMessage()
     m_isAmending = true;
     m_amendError.reset();
     refresh();
-    Shared::amend(this, m_context.folderWatcher, folder(), note, m_snapshotHash);
+    Shared::amend(this, KelveIt::AmendJob{folder(), note, m_snapshotHash, m_context.folderWatcher});
 }
 
 void KelveItSheet::amendEnded(bool ok, const QString& note, const QString& hash, const QString& sentence)
@@ -1481,21 +1368,7 @@ void KelveItSheet::refresh()
     m_w->errorSuggestion->setText(m_errorRecoverySuggestion.value_or(QString()));
 
     const bool onIdea = watcher && watcher->currentBranch().startsWith(QLatin1String("idea/"));
-    if ((m_w->kelveButton->buttonStyle() == ButtonStyle::ideaPrimary) != onIdea) {
-        // The style is fixed per button: swap in one of the other style.
-        auto* old = m_w->kelveButton;
-        auto* button = new StyledButton(onIdea ? ButtonStyle::ideaPrimary : ButtonStyle::primary, {});
-        button->setObjectName(old->objectName());
-        button->setSymbol(QStringLiteral("checkmark"));
-        connect(button, &QAbstractButton::clicked, this, &KelveItSheet::kelve);
-        GitTooltip::attach(button, QStringLiteral("git add -A && git commit"),
-                           QStringLiteral("Stage all files and create a commit"), m_context.hints, settings);
-        m_w->kelveSpinner->setParent(button);
-        old->parentWidget()->layout()->replaceWidget(old, button);
-        old->hide();
-        old->deleteLater();
-        m_w->kelveButton = button;
-    }
+    m_w->kelveButton->setButtonStyle(onIdea ? ButtonStyle::ideaPrimary : ButtonStyle::primary);
     m_w->kelveButton->setText(::text(Term::kelveIt, settings->namingStyle()));
     m_w->kelveButton->setSymbol(m_isLoading ? QStringLiteral(" ") : QStringLiteral("checkmark"));
     m_w->kelveButton->setEnabled(!trimmedNote(message()).isEmpty() && !m_isLoading);
@@ -1518,6 +1391,10 @@ void KelveItSheet::refresh()
     m_w->editingBar->setVisible(m_isEditingMessage);
     m_w->saveButton->setEnabled(!trimmedNote(m_editedMessage).isEmpty() && m_editedMessage != m_committedNote
                                 && !m_isAmending);
+
+    // After the snapshot there is nothing to cancel; Return finishes unless the note is being edited.
+    setEscapeCancels(!m_isComplete);
+    setDefaultButton(!m_isComplete ? m_w->kelveButton : m_isEditingMessage ? nullptr : m_w->doneButton);
     Q_EMIT stateChanged();
 }
 
@@ -1536,7 +1413,7 @@ void KelveItSheet::applyEditorLook()
 
 void KelveItSheet::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    SheetFrame::showEvent(event);
     applyEditorLook();
     if (!m_openingStarted) {
         m_openingStarted = true;
@@ -1553,35 +1430,12 @@ void KelveItSheet::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    QDialog::closeEvent(event);
-}
-
-void KelveItSheet::keyPressEvent(QKeyEvent* event)
-{
-    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
-    if (event->key() == Qt::Key_Escape) {
-        if (!m_isComplete)
-            reject(); // after the snapshot there is nothing to cancel
-        return;
-    }
-    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        if (!m_isComplete && m_w->kelveButton->isEnabled())
-            kelve();
-        else if (m_isComplete && !m_isEditingMessage)
-            pressDone();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void KelveItSheet::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), Palette::background.in(this));
+    SheetFrame::closeEvent(event);
 }
 
 void KelveItSheet::changeEvent(QEvent* event)
 {
-    QDialog::changeEvent(event);
+    SheetFrame::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_w)
         applyEditorLook();
 }

@@ -1,7 +1,9 @@
 #pragma once
 #include "design/AppContext.h"
+#include "design/SheetFrame.h"
 #include "git/GitRecords.h"
 #include "projects/Project.h"
+#include "sheets/snapshot/KelveItFlow.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -25,7 +27,7 @@ class StyledButton;
 // The sheet in which a snapshot of the open project is saved: the note (typed, suggested or written by the AI
 // provider), the changed files with skip and ignore, the private-key warning; then the commit, a countdown of
 // ten seconds during which the note can still be changed, and the hand-off that follows it.
-class KelveItSheet : public QDialog {
+class KelveItSheet : public SheetFrame {
     Q_OBJECT
 public:
     KelveItSheet(const AppContext& context, Project project, std::optional<QString> prefillMessage,
@@ -107,7 +109,7 @@ public:
     // "10s" … "1s", "0s".
     QString secondsLabel() const;
     static QString secondsLabel(int tenths);
-    static const QString headMovedSentence;
+    static inline const QString& headMovedSentence = KelveIt::headMovedSentence;
 
     void startEditingMessage();
     void cancelEditingMessage();
@@ -129,8 +131,6 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -144,7 +144,6 @@ private:
     void applyEditorLook();
     void evaluateMessageQuality();
     void onMessageEdited();
-    void startOpening();
     void commitSucceeded(const QString& note, const QString& hash);
     void commitFailed(const QString& sentence, const std::optional<QString>& suggestion);
     void startCountdown();

@@ -15,9 +15,7 @@ PeekSheet::PeekSheet(const AppContext& context, CommitEntry entry, QString folde
     : DiffSheet({600, 500}, parent), m_context(context), m_entry(std::move(entry)), m_folder(std::move(folder))
 {
     setObjectName(QStringLiteral("peek"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(0);
+    QVBoxLayout* column = this->column();
 
     m_header = new QWidget(this);
     m_header->setObjectName(QStringLiteral("header"));

@@ -60,9 +60,7 @@ WhatChangedSheet::WhatChangedSheet(const AppContext& context, QString folder, QW
     : DiffSheet({600, 500}, parent), m_context(context), m_folder(std::move(folder))
 {
     setObjectName(QStringLiteral("whatChanged"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(0);
+    QVBoxLayout* column = this->column();
 
     auto* heading = new QWidget(this);
     auto* headingColumn = new QVBoxLayout(heading);

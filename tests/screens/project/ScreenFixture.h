@@ -15,6 +15,15 @@
 using namespace std::chrono_literals;
 
 // The shared objects, one project and its screen, shown. The watcher polls rarely: the tests say when to look.
+// The sheets the screens of a test open as plain stand-ins (set once per test case).
+inline QStringList& plainSheetNames()
+{
+    static QStringList names;
+    return names;
+}
+
+inline QDialog* plainSheet(const SheetRequest& request, const QString& name);
+
 struct Screen {
     AppObjects objects;
     Project project;
@@ -42,7 +51,10 @@ struct Screen {
     AppSettings* settings() { return objects.context().settings; }
     ProjectView* show()
     {
-        view = std::make_unique<ProjectView>(context(), project);
+        ProjectView::SheetRoutes routes = ProjectView::defaultSheetRoutes();
+        for (const QString& name : plainSheetNames())
+            routes.insert(name, [name](const SheetRequest& r) { return plainSheet(r, name); });
+        view = std::make_unique<ProjectView>(context(), project, nullptr, std::move(routes));
         view->resize(1100, 650);
         view->show();
         return view.get();

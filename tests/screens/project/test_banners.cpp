@@ -20,8 +20,8 @@
 #include "screens/project/TidyUp.h"
 
 #include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
+#include "design/Alert.h"
+#include "design/Buttons.h"
 
 namespace {
 
@@ -68,9 +68,8 @@ private Q_SLOTS:
     {
         TestEnv::isolateProcess();
         Motion::setReduceMotionOverride(true); // banners take their full height at once
-        for (const QString& name : {ProjectSheet::whatChanged, ProjectSheet::conflict, ProjectSheet::backup,
-                                    ProjectSheet::createSuggestion})
-            ProjectView::sheetRoutes().insert(name, [name](const SheetRequest& r) { return plainSheet(r, name); });
+        plainSheetNames() = {ProjectSheet::whatChanged, ProjectSheet::conflict, ProjectSheet::backup,
+                             ProjectSheet::createSuggestion};
     }
 
     void init()
@@ -117,7 +116,7 @@ private Q_SLOTS:
         QFETCH(TidyUp::Groups, groups);
         QFETCH(QStringList, message);
         QCOMPARE(lines(TidyUp::message(groups)), message);
-        std::unique_ptr<QMessageBox> alert(TidyUp::createAlert(groups, nullptr));
+        std::unique_ptr<Alert> alert(TidyUp::createAlert(groups, nullptr));
         QCOMPARE(alert->text(), QStringLiteral("Hide files you don't need to save?"));
         QCOMPARE(alert->informativeText(), TidyUp::message(groups));
         QStringList buttons;
@@ -486,7 +485,7 @@ private Q_SLOTS:
         ChangesBannerView* banner = banners->changesBanner();
         QCOMPARE(banner->toolMadeText(), QStringLiteral("3 of these look like files your tools made, not your work."));
         QTest::mouseClick(banner->findChild<StyledButton*>(QStringLiteral("hideToolMadeFiles")), Qt::LeftButton);
-        QMessageBox* alert = banners->tidyConfirmation();
+        Alert* alert = banners->tidyConfirmation();
         QVERIFY(alert);
         QCOMPARE(lines(alert->informativeText()),
                  (QStringList{"These look like files your tools made automatically, not your work:", "",
@@ -494,10 +493,10 @@ private Q_SLOTS:
                               "Heads up: 2 of these are currently saved with your project, so hiding them removes "
                               "them for everyone else who has this project too.",
                               "", "Hide all 3? Your own work won't be touched, and you can undo this any time."}));
-        auto* hide = alert->findChild<QPushButton*>(QStringLiteral("hideFiles"));
+        auto* hide = alert->findChild<StyledButton*>(QStringLiteral("hideFiles"));
         QCOMPARE(hide->text(), QStringLiteral("Hide 3 files"));
 
-        QTest::mouseClick(confirm ? hide : alert->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
+        QTest::mouseClick(confirm ? hide : alert->findChild<StyledButton*>(QStringLiteral("cancel")), Qt::LeftButton);
         QTRY_VERIFY(!banners->tidyConfirmation());
         screen.settle();
         if (!confirm) {
@@ -529,14 +528,14 @@ private Q_SLOTS:
         Screen screen(repo.path());
         screen.show();
         ProjectBanners* banners = bannersOf(screen);
-        QMessageBox* alert = banners->askToTidyUp();
+        Alert* alert = banners->askToTidyUp();
         // Saved while the question was open: nothing is left to hide, nothing runs.
         QCoro::waitFor(screen.watcher()->pauseAndWait());
         repo.commit(QStringLiteral("Saved the log"));
         screen.watcher()->resume();
         QCoro::waitFor(screen.watcher()->refreshStatus());
         const QString before = repo.head();
-        QTest::mouseClick(alert->findChild<QPushButton*>(QStringLiteral("hideFiles")), Qt::LeftButton);
+        QTest::mouseClick(alert->findChild<StyledButton*>(QStringLiteral("hideFiles")), Qt::LeftButton);
         QTRY_VERIFY(!banners->tidyConfirmation());
         QVERIFY(!screen.watcher()->isPaused());
         QCOMPARE(repo.head(), before);

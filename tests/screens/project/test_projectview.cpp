@@ -99,9 +99,8 @@ private Q_SLOTS:
     {
         TestEnv::isolateProcess();
         // Every sheet the requests name, standing in for the real ones in these tests.
-        for (const QString& name : {ProjectSheet::kelveIt, ProjectSheet::backup, ProjectSheet::repoDetails,
-                                    ProjectSheet::whatChanged})
-            ProjectView::sheetRoutes().insert(name, [name](const SheetRequest& r) { return plainSheet(r, name); });
+        plainSheetNames() = {ProjectSheet::kelveIt, ProjectSheet::backup, ProjectSheet::repoDetails,
+                             ProjectSheet::whatChanged};
     }
 
     void cloudLink_data()
@@ -538,7 +537,7 @@ private Q_SLOTS:
         Q_EMIT screen.context().events->openSheet(details);
 
         QStringList open;
-        for (const QString& name : ProjectView::sheetRoutes().keys()) {
+        for (const QString& name : screen.view->sheetRoutes().keys()) {
             if (QDialog* sheet = screen.view->openSheet(name)) {
                 open << name;
                 QCOMPARE(sheet->objectName(), name);
@@ -589,7 +588,7 @@ private Q_SLOTS:
         for (const char* action : {"kelveIt", "whatChanged", "backup", "publish"})
             press(QString::fromLatin1(action));
         press(7);
-        for (const QString& name : ProjectView::sheetRoutes().keys())
+        for (const QString& name : screen.view->sheetRoutes().keys())
             QVERIFY2(!screen.view->openSheet(name), qPrintable(name));
 
         press(QStringLiteral("search"));

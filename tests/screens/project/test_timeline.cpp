@@ -691,12 +691,13 @@ private Q_SLOTS:
         repo.commitEmpty(QStringLiteral("Two"));
         QPointer<QLabel> content;
         std::function<void()> dismiss;
-        TimelineView::tagPopoverFactory() = [&](const VersionTag& tag, const QString& folder, std::function<void()> done) {
-            content = new QLabel(tag.name + QStringLiteral(" in ") + folder);
-            dismiss = std::move(done);
-            return content.data();
-        };
         Screen screen(repo);
+        screen.view->setTagPopoverFactory(
+            [&](const VersionTag& tag, const QString& folder, std::function<void()> done) {
+                content = new QLabel(tag.name + QStringLiteral(" in ") + folder);
+                dismiss = std::move(done);
+                return content.data();
+            });
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2
                                      && screen.watcher().tags().size() == 2,
                                  20000);
@@ -720,7 +721,6 @@ private Q_SLOTS:
         QCOMPARE(screen.view->activeTagPopover(), QStringLiteral("launch"));
         dismiss();
         QTRY_COMPARE(screen.view->activeTagPopover(), std::nullopt);
-        TimelineView::tagPopoverFactory() = nullptr;
     }
 
     void searchBarFocusAndClear()

@@ -1,4 +1,4 @@
-#include "sheets/snapshot/PlainButton.h"
+#include "design/PlainButton.h"
 
 #include "design/Icons.h"
 

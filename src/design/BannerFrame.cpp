@@ -1,4 +1,4 @@
-#include "screens/project/BannerFrame.h"
+#include "design/BannerFrame.h"
 
 #include "design/Icons.h"
 

@@ -1,0 +1,51 @@
+#pragma once
+#include "design/Palette.h"
+#include "design/SheetFrame.h"
+
+#include <QList>
+#include <QPointer>
+
+class QHBoxLayout;
+class QLabel;
+
+// A question or a notice drawn like a sheet: a symbol beside the bold title, the body below it, and the buttons
+// at the trailing edge in the order they were added. The destructive action is drawn in the danger style, the
+// default one in the primary style. Return clicks the default button; Escape clicks the escape button: the first
+// one added with the reject role, or the only button. Every text is plain text. Deleted when closed.
+class Alert : public SheetFrame {
+    Q_OBJECT
+public:
+    enum class Role { accept, reject, destructive };
+
+    explicit Alert(QWidget* parent = nullptr);
+
+    // The symbol before the title; none when empty.
+    void setSymbol(const QString& symbol, AdaptiveColor tint);
+    void setText(const QString& title);
+    QString text() const;
+    void setInformativeText(const QString& body);
+    QString informativeText() const;
+
+    StyledButton* addButton(const QString& text, Role role);
+    QList<QAbstractButton*> buttons() const;
+    void setDefaultButton(QAbstractButton* button);
+    // The button that closed the alert; none while it is open or when it closed another way.
+    QAbstractButton* clickedButton() const { return m_clicked; }
+
+Q_SIGNALS:
+    void buttonClicked(QAbstractButton* button);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void restyle();
+
+    SymbolView* m_symbol;
+    QLabel* m_title;
+    QLabel* m_body;
+    QHBoxLayout* m_buttonRow;
+    QList<QAbstractButton*> m_buttons;
+    QList<Role> m_roles;
+    QPointer<QAbstractButton> m_clicked;
+};

@@ -1,0 +1,164 @@
+#include "app/QuitConfirmation.h"
+#include "app/SidebarDialogs.h"
+#include "design/Alert.h"
+#include "design/Buttons.h"
+#include "screens/project/TidyUp.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+const QString linkMarkup = QStringLiteral("<a href=file:///etc/passwd>x</a>");
+const QString imageMarkup = QStringLiteral("<img width=30000 height=30000>");
+
+using Build = std::function<Alert*()>;
+
+Project named(const QString& name)
+{
+    Project project;
+    project.id = QUuid::createUuid();
+    project.name = name;
+    project.path = QStringLiteral("/tmp/nowhere");
+    project.forkedFromOwner = name;
+    return project;
+}
+
+Edition edition(const QString& name)
+{
+    Edition e;
+    e.id = e.branchName = QStringLiteral("edition/x");
+    e.displayName = name;
+    return e;
+}
+
+QStringList texts(const Alert* alert)
+{
+    QStringList all;
+    for (QAbstractButton* button : alert->buttons())
+        all << button->text();
+    return all;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Build)
+
+class AlertsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Any Qt warning fails, but the offscreen platform's note about fixed-size windows.
+    void init()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support propagateSizeHints).*")));
+    }
+
+    // Names and sentences from outside are shown character for character, never as rich text.
+    void outsideTextStaysPlain_data()
+    {
+        QTest::addColumn<Build>("build");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("project removed") << Build([] { return SidebarDialogs::removeProject(named(linkMarkup), nullptr); })
+                                         << linkMarkup;
+        QTest::newRow("fork removed") << Build([] {
+            return SidebarDialogs::removeFork(named(imageMarkup), QStringLiteral("a/b"), NamingStyle::vimbo, nullptr);
+        }) << imageMarkup;
+        QTest::newRow("folder not found") << Build([] { return SidebarDialogs::folderNotFound(named(imageMarkup), nullptr); })
+                                          << imageMarkup;
+        QTest::newRow("edition name") << Build([] {
+            return SidebarDialogs::editionSwitchFailed(edition(linkMarkup), QStringLiteral("Nope."), nullptr);
+        }) << linkMarkup;
+        QTest::newRow("error sentence") << Build([] {
+            return SidebarDialogs::editionSwitchFailed(edition(QStringLiteral("Draft")), imageMarkup + linkMarkup, nullptr);
+        }) << imageMarkup + linkMarkup;
+        QTest::newRow("failure") << Build([] { return SidebarDialogs::failure(linkMarkup, imageMarkup, nullptr); }) << imageMarkup;
+        QTest::newRow("other cloud copy") << Build([] {
+            return SidebarDialogs::differentCloudCopy(named(QStringLiteral("Site")), imageMarkup, nullptr);
+        }) << imageMarkup;
+    }
+
+    void outsideTextStaysPlain()
+    {
+        QFETCH(Build, build);
+        QFETCH(QString, shown);
+        QPointer<Alert> alert = build();
+        alert->show();
+        QVERIFY((alert->text() + alert->informativeText()).contains(shown));
+        const QList<QLabel*> labels = alert->findChildren<QLabel*>();
+        QVERIFY(!labels.isEmpty());
+        for (QLabel* label : labels) {
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QCOMPARE(label->openExternalLinks(), false);
+        }
+        // A 30000-point picture laid out as rich text would stretch the alert.
+        QVERIFY2(alert->height() < 1000, qPrintable(QString::number(alert->height())));
+        QVERIFY2(alert->width() < 700, qPrintable(QString::number(alert->width())));
+        alert->close();
+        QTRY_VERIFY(alert.isNull());
+    }
+
+    // The buttons keep their order; Return clicks the default one and Escape the cancel one.
+    void keys_data()
+    {
+        QTest::addColumn<Build>("build");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("onReturn");
+        QTest::addColumn<QString>("onEscape");
+        QTest::newRow("quit") << Build([] { return QuitConfirmation::createAlert(2); })
+                              << QStringList{"Quit Anyway", "Cancel"} << "Quit Anyway" << "Cancel";
+        QTest::newRow("remove project") << Build([] { return SidebarDialogs::removeProject(named("Site"), nullptr); })
+                                        << QStringList{"Remove", "Cancel"} << "Cancel" << "Cancel";
+        QTest::newRow("remove fork") << Build([] {
+            return SidebarDialogs::removeFork(named("Site"), "a/b", NamingStyle::vimbo, nullptr);
+        }) << QStringList{"Remove everywhere", "Just remove from VimboKelve", "Cancel"}
+                                     << "Cancel" << "Cancel";
+        QTest::newRow("folder not found")
+            << Build([] { return SidebarDialogs::folderNotFound(named("Site"), nullptr); })
+            << QStringList{"Find Folder", "Remove from VimboKelve", "Cancel"} << "Cancel" << "Cancel";
+        QTest::newRow("edition switch failed") << Build([] {
+            return SidebarDialogs::editionSwitchFailed(edition("Draft"), "Nope.", nullptr);
+        }) << QStringList{"OK"} << "OK" << "OK";
+        QTest::newRow("tidy up") << Build([] {
+            return TidyUp::createAlert({{QStringLiteral("Log files"), {QStringLiteral("*.log")}, 2, 0}}, nullptr);
+        }) << QStringList{"Hide 2 files", "Cancel"} << "Hide 2 files" << "Cancel";
+    }
+
+    void keys()
+    {
+        QFETCH(Build, build);
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, onReturn);
+        QFETCH(QString, onEscape);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            QPointer<Alert> alert = build();
+            alert->setAttribute(Qt::WA_DeleteOnClose, false);
+            QCOMPARE(texts(alert), buttons);
+            alert->show();
+            QSignalSpy clicked(alert.data(), &Alert::buttonClicked);
+            QSignalSpy finished(alert.data(), &QDialog::finished);
+            QTest::keyClick(alert, key);
+            QCOMPARE(clicked.count(), 1);
+            QCOMPARE(finished.count(), 1);
+            QVERIFY(alert->clickedButton());
+            QCOMPARE(alert->clickedButton()->text(), key == Qt::Key_Return ? onReturn : onEscape);
+            delete alert;
+        }
+    }
+
+    // The destructive action is marked; the default one is drawn as the primary action.
+    void destructiveAndDefaultLook()
+    {
+        std::unique_ptr<Alert> alert(
+            SidebarDialogs::removeFork(named("Site"), "a/b", NamingStyle::vimbo, nullptr));
+        const QList<QAbstractButton*> buttons = alert->buttons();
+        QCOMPARE(static_cast<StyledButton*>(buttons[0])->buttonStyle(), ButtonStyle::dangerOutline);
+        QCOMPARE(static_cast<StyledButton*>(buttons[1])->buttonStyle(), ButtonStyle::secondary);
+        QCOMPARE(static_cast<StyledButton*>(buttons[2])->buttonStyle(), ButtonStyle::primary);
+        QCOMPARE(alert->defaultButton(), buttons[2]);
+    }
+};
+
+QTEST_MAIN(AlertsTest)
+#include "test_alerts.moc"
