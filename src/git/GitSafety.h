@@ -39,7 +39,8 @@ QCoro::Task<bool> restoreStash(QString folder, std::optional<QString> stashHash 
 // isn't listed. Throws GitError.
 QCoro::Task<qsizetype> stashPosition(QString stashHash, QString folder);
 
-// Removes the index lock unless it is younger than 5 seconds or its age can't be told. Never fails.
+// Removes the index lock unless it is younger than 5 seconds, its age can't be told or a git process runs in
+// the folder. Never fails.
 void removeStaleIndexLock(const QString& folder);
 void removeStaleIndexLock(const QString& folder, const QDateTime& now);
 
