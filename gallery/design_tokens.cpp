@@ -122,7 +122,7 @@ VK_GALLERY_PAGE("design-symbols", [](const GalleryContext&) -> QWidget* {
             caption(p, w, QRectF(cell.left() + 26, cell.top(), cellW - 34, 14), QString::fromLatin1(table[i].symbol),
                     Palette::textPrimary, Typography::small);
             caption(p, w, QRectF(cell.left() + 26, cell.top() + 13, cellW - 34, 14),
-                    QString::fromLatin1(table[i].freedesktop), Palette::textTertiary, Typography::small);
+                    QString::fromLatin1(table[i].file), Palette::textTertiary, Typography::small);
         }
     });
 });

@@ -25,29 +25,28 @@ report() {
   failures=$((failures + 1))
 }
 
-check_file() { # file layer
-  local file="$1" layer="$2" line target
-  while IFS= read -r line; do
-    if [[ "$line" =~ ^#[[:space:]]*include[[:space:]]*\"([a-z]+)/ ]]; then
-      target="${BASH_REMATCH[1]}"
-      [[ -v "allowed[$target]" ]] || continue
-      if [[ "$target" != "$layer" && " ${allowed[$layer]} " != *" $target "* ]]; then
-        report "${file#"$root"/}: $layer includes a header of $target: $line"
-      fi
-    elif [[ "$engine" == *" $layer "* && "$line" =~ $widgets_re ]]; then
-      report "${file#"$root"/}: $layer builds without widgets: $line"
+check_line() { # file layer line
+  local file="$1" layer="$2" line="$3" target
+  if [[ "$line" =~ ^#[[:space:]]*include[[:space:]]*\"([a-z]+)/ ]]; then
+    target="${BASH_REMATCH[1]}"
+    [[ -v "allowed[$target]" ]] || return 0
+    if [[ "$target" != "$layer" && " ${allowed[$layer]} " != *" $target "* ]]; then
+      report "${file#"$root"/}: $layer includes a header of $target: $line"
     fi
-  done < "$file"
+  elif [[ "$engine" == *" $layer "* && "$line" =~ $widgets_re ]]; then
+    report "${file#"$root"/}: $layer builds without widgets: $line"
+  fi
 }
 
+# Only the include lines are read: one grep over every source file, "file:line" a row (-Z ends the file name with NUL).
 for base in src tests; do
   [[ -d "$root/$base" ]] || continue
-  while IFS= read -r -d '' file; do
+  while IFS= read -r -d '' file && IFS= read -r line; do
     rel="${file#"$root/$base"/}"
     layer="${rel%%/*}"
     [[ -v "allowed[$layer]" ]] || continue
-    check_file "$file" "$layer"
-  done < <(find "$root/$base" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
+    check_line "$file" "$layer" "$line"
+  done < <(grep -rZE --include='*.h' --include='*.cpp' '^#[[:space:]]*include' "$root/$base" || true)
 done
 
 if ((failures > 0)); then

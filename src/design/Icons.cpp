@@ -1,6 +1,8 @@
 #include "design/Icons.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QSvgRenderer>
 #include <QHash>
 #include <QStandardPaths>
 #include <QPainter>
@@ -9,133 +11,133 @@
 namespace Icons {
 namespace {
 constexpr Entry kTable[] = {
-    {"archivebox.fill", "archive-insert"},
-    {"arrow.clockwise", "view-refresh"},
-    {"arrow.counterclockwise", "edit-undo"},
-    {"arrow.down.circle", "go-down"},
-    {"arrow.down.circle.fill", "go-down"},
-    {"arrow.left.arrow.right", "exchange-positions"},
-    {"arrow.right", "go-next"},
-    {"arrow.triangle.2.circlepath", "view-refresh"},
-    {"arrow.triangle.branch", "vcs-branch"},
-    {"arrow.triangle.merge", "vcs-merge"},
-    {"arrow.trianglehead.2.clockwise", "edit-redo"},
-    {"arrow.trianglehead.2.counterclockwise", "edit-undo"},
-    {"arrow.turn.up.left", "edit-undo"},
-    {"arrow.up.circle.fill", "go-up"},
-    {"arrow.up.right", "document-open"},
-    {"arrow.up.right.circle.fill", "document-open"},
-    {"arrow.up.right.square", "document-open"},
-    {"arrow.uturn.backward", "edit-undo"},
-    {"bell", "notifications"},
-    {"bell.badge", "preferences-desktop-notification-bell"},
-    {"book.closed.fill", "bookmarks"},
-    {"book.fill", "help-contents"},
-    {"books.vertical", "documentation"},
-    {"books.vertical.fill", "documentation"},
-    {"bubble.left.fill", "dialog-messages"},
-    {"checkmark", "dialog-ok-apply"},
-    {"checkmark.circle", "emblem-ok-symbolic"},
-    {"checkmark.circle.fill", "emblem-ok-symbolic"},
-    {"checkmark.icloud", "state-ok"},
-    {"checkmark.seal.fill", "security-high"},
-    {"checkmark.shield.fill", "security-high"},
-    {"chevron.down", "go-down"},
-    {"chevron.up", "go-up"},
-    {"chevron.right", "go-next"},
-    {"chevron.up.chevron.down", "select-rectangular"},
-    {"circle.lefthalf.filled", "contrast"},
-    {"clock", "clock"},
-    {"clock.arrow.circlepath", "view-history"},
-    {"crown.fill", "rating"},
-    {"cube.transparent", "draw-cuboid"},
-    {"doc.on.doc", "edit-copy"},
-    {"doc.text", "text-x-generic"},
-    {"ellipsis", "overflow-menu"},
-    {"ellipsis.circle", "view-more-horizontal-symbolic"},
-    {"envelope", "mail-message"},
-    {"envelope.badge", "mail-unread-new"},
-    {"envelope.fill", "mail-message"},
-    {"equal.circle", "vcs-diff"},
-    {"exclamationmark.circle", "dialog-warning"},
-    {"exclamationmark.circle.fill", "dialog-warning"},
-    {"exclamationmark.icloud", "state-warning"},
-    {"exclamationmark.icloud.fill", "state-warning"},
-    {"exclamationmark.octagon.fill", "dialog-error"},
-    {"exclamationmark.triangle", "data-warning"},
-    {"exclamationmark.triangle.fill", "data-warning"},
-    {"eye", "view-visible"},
-    {"eye.slash", "view-hidden"},
-    {"flag", "flag"},
-    {"flag.fill", "flag"},
-    {"folder", "folder"},
-    {"folder.badge.minus", "folder-close"},
-    {"folder.badge.plus", "folder-new"},
-    {"folder.fill", "folder"},
-    {"gearshape.fill", "configure"},
-    {"globe", "globe"},
-    {"hammer.fill", "tools"},
-    {"hand.wave.fill", "hand"},
-    {"house.fill", "go-home"},
-    {"icloud.and.arrow.down", "cloud-download"},
-    {"icloud.and.arrow.up", "cloud-upload"},
-    {"info.circle", "dialog-information"},
-    {"info.circle.fill", "dialog-information"},
-    {"ladybug", "tools-report-bug"},
-    {"lightbulb", "games-hint"},
-    {"lightbulb.fill", "games-hint"},
-    {"link.badge.plus", "insert-link"},
-    {"lock.fill", "object-locked"},
-    {"magnifyingglass", "edit-find"},
-    {"nosign", "dialog-cancel"},
-    {"paperplane", "document-send"},
-    {"paperplane.fill", "document-send"},
-    {"pause.circle.fill", "media-playback-pause"},
-    {"pencil", "document-edit"},
-    {"person.2.fill", "system-users"},
-    {"person.badge.plus", "contact-new"},
-    {"person.circle", "user"},
-    {"person.crop.circle", "user-identity"},
-    {"person.fill", "user"},
-    {"pin", "window-pin"},
-    {"pin.fill", "pin"},
-    {"pin.slash", "window-unpin"},
-    {"play.circle", "media-playback-start"},
-    {"plus", "list-add"},
-    {"scissors", "edit-cut"},
-    {"server.rack", "network-server"},
-    {"shield.checkered", "security-high"},
-    {"shield.trianglebadge.exclamationmark.fill", "security-low"},
-    {"sparkles", "tools-wizard"},
-    {"square.and.arrow.down", "document-save"},
-    {"square.and.arrow.down.fill", "document-save"},
-    {"square.on.square", "edit-copy"},
-    {"square.stack.fill", "object-group"},
-    {"tag", "tag"},
-    {"terminal", "dialog-scripts"},
-    {"text.page", "text-x-generic"},
-    {"textformat", "format-text-bold"},
-    {"trash", "edit-delete"},
-    {"tray", "mail-folder-inbox"},
-    {"trophy.fill", "games-highscores"},
-    {"wand.and.stars", "tools-wizard"},
-    {"xmark", "edit-delete-remove"},
-    {"xmark.circle", "dialog-close"},
-    {"xmark.circle.fill", "dialog-close"},
+    {"archivebox.fill", "fill/archive-fill"},
+    {"arrow.clockwise", "bold/arrow-clockwise-bold"},
+    {"arrow.counterclockwise", "bold/arrow-counter-clockwise-bold"},
+    {"arrow.down.circle", "bold/arrow-circle-down-bold"},
+    {"arrow.down.circle.fill", "fill/arrow-circle-down-fill"},
+    {"arrow.left.arrow.right", "bold/arrows-left-right-bold"},
+    {"arrow.right", "bold/arrow-right-bold"},
+    {"arrow.triangle.2.circlepath", "bold/arrows-clockwise-bold"},
+    {"arrow.triangle.branch", "bold/git-branch-bold"},
+    {"arrow.triangle.merge", "bold/git-merge-bold"},
+    {"arrow.trianglehead.2.clockwise", "bold/arrows-clockwise-bold"},
+    {"arrow.trianglehead.2.counterclockwise", "bold/arrows-counter-clockwise-bold"},
+    {"arrow.turn.up.left", "bold/arrow-bend-up-left-bold"},
+    {"arrow.up.circle.fill", "fill/arrow-circle-up-fill"},
+    {"arrow.up.right", "bold/arrow-up-right-bold"},
+    {"arrow.up.right.circle.fill", "fill/arrow-circle-up-right-fill"},
+    {"arrow.up.right.square", "bold/arrow-square-up-right-bold"},
+    {"arrow.uturn.backward", "bold/arrow-u-up-left-bold"},
+    {"bell", "bold/bell-bold"},
+    {"bell.badge", "bold/bell-ringing-bold"},
+    {"book.closed.fill", "fill/book-fill"},
+    {"book.fill", "fill/book-open-fill"},
+    {"books.vertical", "bold/books-bold"},
+    {"books.vertical.fill", "fill/books-fill"},
+    {"bubble.left.fill", "fill/chat-fill"},
+    {"checkmark", "bold/check-bold"},
+    {"checkmark.circle", "bold/check-circle-bold"},
+    {"checkmark.circle.fill", "fill/check-circle-fill"},
+    {"checkmark.icloud", "bold/cloud-check-bold"},
+    {"checkmark.seal.fill", "fill/seal-check-fill"},
+    {"checkmark.shield.fill", "fill/shield-check-fill"},
+    {"chevron.down", "bold/caret-down-bold"},
+    {"chevron.up", "bold/caret-up-bold"},
+    {"chevron.right", "bold/caret-right-bold"},
+    {"chevron.up.chevron.down", "bold/caret-up-down-bold"},
+    {"circle.lefthalf.filled", "fill/circle-half-fill"},
+    {"clock", "bold/clock-bold"},
+    {"clock.arrow.circlepath", "bold/clock-counter-clockwise-bold"},
+    {"crown.fill", "fill/crown-fill"},
+    {"cube.transparent", "bold/cube-transparent-bold"},
+    {"doc.on.doc", "bold/copy-bold"},
+    {"doc.text", "bold/file-text-bold"},
+    {"ellipsis", "bold/dots-three-bold"},
+    {"ellipsis.circle", "bold/dots-three-circle-bold"},
+    {"envelope", "bold/envelope-simple-bold"},
+    {"envelope.badge", "bold/envelope-simple-open-bold"},
+    {"envelope.fill", "fill/envelope-simple-fill"},
+    {"equal.circle", "bold/equals-bold"},
+    {"exclamationmark.circle", "bold/warning-circle-bold"},
+    {"exclamationmark.circle.fill", "fill/warning-circle-fill"},
+    {"exclamationmark.icloud", "bold/cloud-warning-bold"},
+    {"exclamationmark.icloud.fill", "fill/cloud-warning-fill"},
+    {"exclamationmark.octagon.fill", "fill/warning-octagon-fill"},
+    {"exclamationmark.triangle", "bold/warning-bold"},
+    {"exclamationmark.triangle.fill", "fill/warning-fill"},
+    {"eye", "bold/eye-bold"},
+    {"eye.slash", "bold/eye-slash-bold"},
+    {"flag", "bold/flag-bold"},
+    {"flag.fill", "fill/flag-fill"},
+    {"folder", "bold/folder-bold"},
+    {"folder.badge.minus", "bold/folder-minus-bold"},
+    {"folder.badge.plus", "bold/folder-plus-bold"},
+    {"folder.fill", "fill/folder-fill"},
+    {"gearshape.fill", "fill/gear-six-fill"},
+    {"globe", "bold/globe-bold"},
+    {"hammer.fill", "fill/hammer-fill"},
+    {"hand.wave.fill", "fill/hand-waving-fill"},
+    {"house.fill", "fill/house-fill"},
+    {"icloud.and.arrow.down", "bold/cloud-arrow-down-bold"},
+    {"icloud.and.arrow.up", "bold/cloud-arrow-up-bold"},
+    {"info.circle", "bold/info-bold"},
+    {"info.circle.fill", "fill/info-fill"},
+    {"ladybug", "bold/bug-bold"},
+    {"lightbulb", "bold/lightbulb-bold"},
+    {"lightbulb.fill", "fill/lightbulb-fill"},
+    {"link.badge.plus", "bold/link-bold"},
+    {"lock.fill", "fill/lock-fill"},
+    {"magnifyingglass", "bold/magnifying-glass-bold"},
+    {"nosign", "bold/prohibit-bold"},
+    {"paperplane", "bold/paper-plane-tilt-bold"},
+    {"paperplane.fill", "fill/paper-plane-tilt-fill"},
+    {"pause.circle.fill", "fill/pause-circle-fill"},
+    {"pencil", "bold/pencil-simple-bold"},
+    {"person.2.fill", "fill/users-fill"},
+    {"person.badge.plus", "bold/user-plus-bold"},
+    {"person.circle", "bold/user-circle-bold"},
+    {"person.crop.circle", "bold/user-circle-bold"},
+    {"person.fill", "fill/user-fill"},
+    {"pin", "bold/push-pin-bold"},
+    {"pin.fill", "fill/push-pin-fill"},
+    {"pin.slash", "bold/push-pin-slash-bold"},
+    {"play.circle", "bold/play-circle-bold"},
+    {"plus", "bold/plus-bold"},
+    {"scissors", "bold/scissors-bold"},
+    {"server.rack", "bold/hard-drives-bold"},
+    {"shield.checkered", "bold/shield-checkered-bold"},
+    {"shield.trianglebadge.exclamationmark.fill", "fill/shield-warning-fill"},
+    {"sparkles", "bold/sparkle-bold"},
+    {"square.and.arrow.down", "bold/download-simple-bold"},
+    {"square.and.arrow.down.fill", "fill/download-simple-fill"},
+    {"square.on.square", "bold/copy-simple-bold"},
+    {"square.stack.fill", "fill/stack-fill"},
+    {"tag", "bold/tag-bold"},
+    {"terminal", "bold/terminal-window-bold"},
+    {"text.page", "bold/article-bold"},
+    {"textformat", "bold/text-aa-bold"},
+    {"trash", "bold/trash-bold"},
+    {"tray", "bold/tray-bold"},
+    {"trophy.fill", "fill/trophy-fill"},
+    {"wand.and.stars", "bold/magic-wand-bold"},
+    {"xmark", "bold/x-bold"},
+    {"xmark.circle", "bold/x-circle-bold"},
+    {"xmark.circle.fill", "fill/x-circle-fill"},
 };
 }
 
 std::span<const Entry> table() { return kTable; }
 
-QString freedesktopName(const QString& symbol)
+QString file(const QString& symbol)
 {
-    static const QHash<QString, QString> names = [] {
+    static const QHash<QString, QString> files = [] {
         QHash<QString, QString> map;
         for (const Entry& e : kTable)
-            map.insert(QString::fromLatin1(e.symbol), QString::fromLatin1(e.freedesktop));
+            map.insert(QString::fromLatin1(e.symbol), QString::fromLatin1(e.file));
         return map;
     }();
-    return names.value(symbol);
+    return files.value(symbol);
 }
 
 void ensureTheme()
@@ -160,13 +162,22 @@ void ensureTheme()
 
 QIcon icon(const QString& symbol)
 {
-    ensureTheme();
-    const QString name = freedesktopName(symbol);
-    return name.isEmpty() ? QIcon() : QIcon::fromTheme(name);
+    const QColor tint = QGuiApplication::palette().color(QPalette::WindowText);
+    QIcon result;
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QPixmap drawn = pixmap(symbol, 16, tint, ratio);
+        if (drawn.isNull())
+            return {};
+        result.addPixmap(drawn);
+    }
+    return result;
 }
 
 QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal devicePixelRatio)
 {
+    const QString name = file(symbol);
+    if (name.isEmpty() || size <= 0)
+        return {};
     const int device = qMax(1, qRound(size * devicePixelRatio));
     // Painting asks for the same few tinted symbols again and again.
     const QString key = QStringLiteral("vk-symbol:%1:%2:%3:%4")
@@ -177,25 +188,15 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal device
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;
-    QPixmap source = icon(symbol).pixmap(QSize(device, device));
-    if (source.isNull())
+    QSvgRenderer renderer(QStringLiteral(":/vimbokelve/symbols/%1.svg").arg(name));
+    if (!renderer.isValid())
         return {};
-    QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32);
-    if (image.size() != QSize(device, device))
-        image = image.scaled(device, device, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    // White marks on a coloured glyph (the "!" of a warning triangle) become holes, as in a filled symbol,
-    // instead of vanishing under the tint.
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            const int lightest = qMin(qRed(line[x]), qMin(qGreen(line[x]), qBlue(line[x])));
-            if (lightest > 200)
-                line[x] = qRgba(0, 0, 0, qAlpha(line[x]) * (255 - lightest) / 55);
-        }
-    }
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage image(device, device, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
         QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p, QRectF(0, 0, device, device));
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), tint);
     }

@@ -59,7 +59,7 @@ private Q_SLOTS:
     void reduceMotionSources();
     void reduceMotionMakesValuesJump();
 
-    void everySymbolResolvesInTheFallbackTheme();
+    void everySymbolHasItsDrawing();
     void symbolsAreTinted();
 };
 
@@ -331,7 +331,7 @@ void TokensTest::reduceMotionMakesValuesJump()
     QCOMPARE(value.value(), 0.5);
 }
 
-void TokensTest::everySymbolResolvesInTheFallbackTheme()
+void TokensTest::everySymbolHasItsDrawing()
 {
     QSet<QString> symbols;
     for (const Icons::Entry& entry : Icons::table()) {
@@ -340,7 +340,7 @@ void TokensTest::everySymbolResolvesInTheFallbackTheme()
         symbols.insert(symbol);
         QVERIFY2(!Icons::icon(symbol).pixmap(16, 16).isNull(), entry.symbol);
     }
-    QVERIFY(Icons::freedesktopName(QStringLiteral("no.such.symbol")).isEmpty());
+    QVERIFY(Icons::file(QStringLiteral("no.such.symbol")).isEmpty());
     QVERIFY(Icons::pixmap(QStringLiteral("no.such.symbol"), 16, Qt::red).isNull());
 }
 

@@ -1,0 +1,420 @@
+#include "sheets/cloud/CloneSheet.h"
+
+#include "design/Buttons.h"
+#include "design/FolderPanels.h"
+#include "design/GitHints.h"
+#include "design/Icons.h"
+#include "git/GitRemote.h"
+#include "platform/Endpoints.h"
+#include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+#include "projects/Term.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCloneSymbol = QStringLiteral("square.and.arrow.down");
+
+// One line of plain text, cut in the middle when it doesn't fit; the colour token follows the appearance.
+class MiddleElidedText : public QLabel {
+public:
+    MiddleElidedText(FontToken font, QWidget* parent = nullptr) : QLabel(parent)
+    {
+        setFont(font.font());
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    void setContent(const QString& text, AdaptiveColor color)
+    {
+        m_text = text;
+        m_color = color;
+        setAccessibleName(text);
+        refresh();
+    }
+    QString content() const { return m_text; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        refresh();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            refresh();
+    }
+
+private:
+    void refresh()
+    {
+        QPalette pal = palette();
+        const QColor color = m_color.in(this);
+        if (pal.color(QPalette::WindowText) != color) {
+            pal.setColor(QPalette::WindowText, color);
+            setPalette(pal);
+        }
+        const QString shown = fontMetrics().elidedText(m_text, Qt::ElideMiddle, qMax(0, width()));
+        if (shown != text())
+            setText(shown);
+    }
+
+    QString m_text;
+    AdaptiveColor m_color = Palette::textPrimary;
+};
+
+// A row that shows below the one before it and leaves `gap` points before the next.
+QWidget* rowWithGap(QLayout* content, int gap)
+{
+    auto* row = new QWidget;
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, gap);
+    column->setSpacing(0);
+    column->addLayout(content);
+    return row;
+}
+
+QString hostName(RemoteHost::Kind host)
+{
+    return host == RemoteHost::GitHub ? QStringLiteral("GitHub") : QStringLiteral("Bitbucket");
+}
+
+} // namespace
+
+CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidget* parent)
+    : SheetFrame({500, 400}, parent),
+      m_context(context),
+      m_onCloned(std::move(onCloned)),
+      m_statusMessage(Clone::downloadingStatus)
+{
+    setObjectName(QStringLiteral("cloneSheet"));
+    setMinimumSize(500, 340);
+    setMaximumSize(500, 480);
+    auto* column = this->column();
+
+    // Header
+    m_title = new TokenText(QString(), Typography::title, Palette::textPrimary);
+    m_title->setObjectName(QStringLiteral("title"));
+    column->addWidget(m_title);
+    column->addSpacing(6);
+    column->addWidget(new TokenText(QStringLiteral("Paste a GitHub or Bitbucket link to download a copy to your computer."),
+                                    Typography::body, Palette::textTertiary));
+    column->addSpacing(24);
+
+    // Address
+    column->addWidget(new TokenText(QStringLiteral("Project URL"), Typography::captionSemibold, Palette::textSecondary));
+    column->addSpacing(6);
+    m_address = new QLineEdit;
+    m_address->setObjectName(QStringLiteral("repoURL"));
+    m_address->setAccessibleName(QStringLiteral("Project URL"));
+    m_address->setFont(Typography::codeSmall.font());
+    m_address->setPlaceholderText(QStringLiteral("https://") + RemoteHost::configuredHost(Endpoints::githubWebHost())
+                                  + QStringLiteral("/... or https://")
+                                  + RemoteHost::configuredHost(Endpoints::bitbucketWebHost()) + QStringLiteral("/..."));
+    column->addWidget(m_address);
+    m_hintSymbol = new SymbolView(QString(), 11, Palette::textTertiary);
+    m_hintText = new TokenText(QString(), Typography::smallMedium, Palette::textTertiary);
+    m_hintText->setObjectName(QStringLiteral("hostHint"));
+    auto* hintLayout = new QVBoxLayout;
+    hintLayout->setContentsMargins(0, 6, 0, 0);
+    hintLayout->addLayout(symbolRow(m_hintSymbol, m_hintText, 6));
+    m_hintRow = new QWidget;
+    m_hintRow->setLayout(hintLayout);
+    column->addWidget(m_hintRow);
+    column->addSpacing(16);
+
+    // Destination
+    column->addWidget(new TokenText(QStringLiteral("Save to"), Typography::captionSemibold, Palette::textSecondary));
+    column->addSpacing(6);
+    auto* destination = new QHBoxLayout;
+    destination->setSpacing(8);
+    m_path = new MiddleElidedText(Typography::caption);
+    m_path->setObjectName(QStringLiteral("destinationPath"));
+    destination->addWidget(m_path, 1);
+    m_choose = new StyledButton(ButtonStyle::smallSecondary, QString::fromUtf16(u"Choose…"));
+    m_choose->setObjectName(QStringLiteral("chooseButton"));
+    connect(m_choose, &QAbstractButton::clicked, this, &CloneSheet::chooseDestination);
+    destination->addWidget(m_choose);
+    column->addLayout(destination);
+    column->addSpacing(16);
+
+    // Fork notice
+    m_forkText = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_forkText->setObjectName(QStringLiteral("forkNotice"));
+    auto* forkBox = new TintedBox(Palette::surface, std::nullopt, 8);
+    auto* forkLayout = new QHBoxLayout(forkBox);
+    forkLayout->setContentsMargins(10, 10, 10, 10);
+    forkLayout->addLayout(symbolRow(new SymbolView(QStringLiteral("person.2.fill"), 12, Palette::info), m_forkText, 8,
+                                    Qt::AlignTop));
+    auto* forkRow = new QVBoxLayout;
+    forkRow->addWidget(forkBox);
+    m_forkNotice = rowWithGap(forkRow, 16);
+    column->addWidget(m_forkNotice);
+
+    // History hint
+    auto* historyText = new TokenText(QStringLiteral("This downloads the full project history so you can see the whole timeline."),
+                                      Typography::caption, Palette::textTertiary);
+    m_historyHint = rowWithGap(symbolRow(new SymbolView(QStringLiteral("lightbulb"), 10, Palette::info), historyText, 6), 16);
+    m_historyHint->setObjectName(QStringLiteral("historyHint"));
+    column->addWidget(m_historyHint);
+
+    // Progress
+    m_progressText = new TokenText(QString(), Typography::caption, Palette::info);
+    m_progressText->setObjectName(QStringLiteral("statusMessage"));
+    auto* spinner = new ProgressSpinner(11, Palette::info);
+    auto* spinnerFrame = new QWidget;
+    spinnerFrame->setFixedSize(16, 16);
+    auto* spinnerLayout = new QHBoxLayout(spinnerFrame);
+    spinnerLayout->setContentsMargins(0, 0, 0, 0);
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    auto* progress = new QHBoxLayout;
+    progress->setSpacing(10);
+    progress->addWidget(spinnerFrame);
+    progress->addWidget(m_progressText, 1);
+    m_progressRow = rowWithGap(progress, 16);
+    column->addWidget(m_progressRow);
+
+    // Success
+    auto* successText = new TokenText(QStringLiteral("Project downloaded!"), Typography::bodySemibold, Palette::success);
+    successText->setObjectName(QStringLiteral("successText"));
+    m_successRow = rowWithGap(symbolRow(new SymbolView(QStringLiteral("checkmark.circle.fill"), 16, Palette::success),
+                                        successText, 8),
+                              16);
+    column->addWidget(m_successRow);
+
+    // Failure
+    m_errorText = new TokenText(QString(), Typography::caption, Palette::danger);
+    m_errorText->setObjectName(QStringLiteral("errorText"));
+    m_suggestionText = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_suggestionText->setObjectName(QStringLiteral("errorSuggestion"));
+    auto* errorLayout = new QVBoxLayout;
+    errorLayout->setSpacing(4);
+    errorLayout->addLayout(
+        symbolRow(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger), m_errorText, 8,
+                  Qt::AlignTop));
+    auto* suggestion = new QHBoxLayout;
+    suggestion->setContentsMargins(20, 0, 0, 0);
+    suggestion->addWidget(m_suggestionText);
+    errorLayout->addLayout(suggestion);
+    m_errorBlock = rowWithGap(errorLayout, 16);
+    column->addWidget(m_errorBlock);
+
+    column->addStretch(1);
+
+    // Buttons
+    m_clone = addButtonRow(ButtonStyle::primary, kCloneSymbol);
+    m_clone->setObjectName(QStringLiteral("cloneButton"));
+    m_cancel = findChild<StyledButton*>(QStringLiteral("cancelButton"));
+    connect(m_clone, &QAbstractButton::clicked, this, &CloneSheet::startClone);
+    GitTooltip::attach(m_clone, QStringLiteral("git clone"), QStringLiteral("Download a repository and all its history"),
+                       context.hints, context.settings);
+    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
+    m_done->setObjectName(QStringLiteral("doneButton"));
+    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
+    if (auto* row = qobject_cast<QHBoxLayout*>(column->itemAt(column->count() - 1)->layout()))
+        row->addWidget(m_done);
+
+    connect(m_address, &QLineEdit::textChanged, this, &CloneSheet::addressChanged);
+    if (context.settings) {
+        connect(context.settings, &AppSettings::namingStyleChanged, this, &CloneSheet::refresh);
+        connect(context.settings, &AppSettings::githubTokenChanged, this, &CloneSheet::refresh);
+        connect(context.settings, &AppSettings::bitbucketTokenChanged, this, &CloneSheet::refresh);
+    }
+    refresh();
+}
+
+NamingStyle CloneSheet::namingStyle() const
+{
+    return m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
+}
+
+QString CloneSheet::repoURL() const
+{
+    return m_address->text();
+}
+
+void CloneSheet::setRepoURL(const QString& url)
+{
+    m_address->setText(url);
+}
+
+void CloneSheet::addressChanged()
+{
+    m_ownership = Clone::ownership(m_address->text(),
+                                   m_context.settings ? m_context.settings->githubUsername() : QString());
+    refresh();
+}
+
+QString CloneSheet::hostHint() const
+{
+    const QString trimmed = m_address->text().trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    const RemoteHost::Kind host = RemoteHost::detect(trimmed);
+    if (host != RemoteHost::Other) {
+        const bool connected = m_context.settings
+            && (host == RemoteHost::GitHub ? m_context.settings->isGitHubConnected()
+                                           : m_context.settings->isBitbucketConnected());
+        return connected ? QStringLiteral("Looks like a ") + hostName(host) + QStringLiteral(" project")
+                         : QStringLiteral("Connect to ") + hostName(host) + QStringLiteral(" in Settings first");
+    }
+    if (trimmed.size() < 8)
+        return {};
+    return QStringLiteral("VimboKelve works with ") + RemoteHost::configuredHost(Endpoints::githubWebHost())
+        + QStringLiteral(" and ") + RemoteHost::configuredHost(Endpoints::bitbucketWebHost()) + QStringLiteral(" URLs");
+}
+
+bool CloneSheet::canClone() const
+{
+    return !m_isCloning && !m_destinationPath.isEmpty()
+        && RemoteHost::normalizedRepositoryURL(m_address->text()).has_value();
+}
+
+void CloneSheet::refresh()
+{
+    const NamingStyle style = namingStyle();
+    m_title->setText(text(Term::getACopy, style));
+    m_clone->setText(text(Term::getACopy, style));
+
+    const QString hint = hostHint();
+    m_hintRow->setVisible(!hint.isEmpty());
+    m_hintText->setText(hint);
+    if (!hint.isEmpty()) {
+        if (hint.startsWith(QLatin1String("Looks like"))) {
+            m_hintSymbol->setSymbol(QStringLiteral("checkmark.circle.fill"));
+            m_hintSymbol->setTint(Palette::success);
+        } else if (hint.startsWith(QLatin1String("Connect to"))) {
+            m_hintSymbol->setSymbol(QStringLiteral("exclamationmark.triangle.fill"));
+            m_hintSymbol->setTint(Palette::warning);
+        } else {
+            m_hintSymbol->setSymbol(QStringLiteral("info.circle"));
+            m_hintSymbol->setTint(Palette::textTertiary);
+        }
+    }
+
+    auto* path = static_cast<MiddleElidedText*>(m_path);
+    if (m_destinationPath.isEmpty())
+        path->setContent(QStringLiteral("Choose a folder..."), Palette::textTertiary);
+    else
+        path->setContent(m_destinationPath, Palette::textPrimary);
+
+    const bool editing = !m_isCloning && !m_isComplete;
+    m_address->setEnabled(editing);
+    m_choose->setEnabled(editing);
+    m_forkText->setText(text(Term::belongsToSomeoneElse, style) + QLatin1Char(' ') + m_ownership.owner
+                        + QString::fromUtf16(u". We’ll save your own copy to your GitHub so you can make changes and share."));
+    m_forkNotice->setVisible(m_ownership.someoneElses && editing);
+    m_historyHint->setVisible(editing && !m_ownership.someoneElses && !m_errorMessage);
+    m_progressText->setText(m_statusMessage);
+    m_progressRow->setVisible(m_isCloning);
+    m_successRow->setVisible(m_isComplete);
+    m_errorText->setText(m_errorMessage.value_or(QString()));
+    m_suggestionText->setText(m_errorSuggestion.value_or(QString()));
+    m_suggestionText->setVisible(m_errorSuggestion.has_value());
+    m_errorBlock->setVisible(m_errorMessage.has_value());
+
+    m_cancel->setVisible(!m_isComplete);
+    m_cancel->setEnabled(!m_isCloning);
+    m_clone->setVisible(!m_isComplete);
+    m_clone->setEnabled(canClone());
+    setButtonBusy(m_clone, m_isCloning, kCloneSymbol);
+    m_done->setVisible(m_isComplete);
+    setDefaultButton(m_isComplete ? m_done : m_clone);
+}
+
+void CloneSheet::chooseDestination()
+{
+    const std::optional<QString> folder = FolderPanels::instance().chooseFolder(
+        QStringLiteral("Choose where to save the project"), QStringLiteral("The project will be downloaded into a new folder here."));
+    if (!folder)
+        return;
+    QString name = Clone::suggestedFolderName(m_address->text());
+    if (name.isEmpty())
+        name = QStringLiteral("project");
+    setDestinationPath(QDir(*folder).filePath(name));
+}
+
+void CloneSheet::setDestinationPath(const QString& path)
+{
+    m_destinationPath = path;
+    refresh();
+}
+
+void CloneSheet::showProgress(const QString& status)
+{
+    m_isCloning = true;
+    m_errorMessage.reset();
+    m_errorSuggestion.reset();
+    m_statusMessage = status;
+    refresh();
+}
+
+void CloneSheet::showComplete()
+{
+    m_isComplete = true;
+    m_isCloning = false;
+    refresh();
+}
+
+void CloneSheet::showFailure(const std::optional<QString>& message, const std::optional<QString>& suggestion)
+{
+    m_errorMessage = message;
+    m_errorSuggestion = suggestion;
+    m_isCloning = false;
+    refresh();
+}
+
+void CloneSheet::startClone()
+{
+    if (!canClone())
+        return;
+    Clone::Job job;
+    job.typedAddress = m_address->text();
+    job.destination = m_destinationPath;
+    job.style = namingStyle();
+    if (AppSettings* settings = m_context.settings) {
+        job.githubUsername = settings->githubUsername();
+        job.githubToken = settings->githubToken();
+        job.bitbucketToken = settings->bitbucketToken();
+        job.bitbucketWorkspace = settings->bitbucketWorkspace();
+        job.bitbucketUsername = settings->bitbucketUsername();
+    }
+    job.store = m_context.projectStore;
+    QPointer<CloneSheet> sheet(this);
+    job.onStatus = [sheet](const QString& status) {
+        if (sheet)
+            sheet->showProgress(status); // the folder check passed
+    };
+    cloneTask(sheet, std::move(job));
+}
+
+QCoro::Task<> CloneSheet::cloneTask(QPointer<CloneSheet> sheet, Clone::Job job)
+{
+    const Clone::Result result = co_await Clone::run(std::move(job));
+    if (!sheet)
+        co_return; // closed meanwhile: the project is registered all the same
+    if (!result.project) {
+        sheet->showFailure(result.errorMessage, result.errorSuggestion);
+        co_return;
+    }
+    // The callback comes before the sheet leaves its busy state, once.
+    sheet->m_isComplete = true;
+    if (sheet->m_onCloned)
+        sheet->m_onCloned(*result.project);
+    if (sheet)
+        sheet->showComplete();
+}
+
+void CloneSheet::reject()
+{
+    if (m_isCloning)
+        return; // Cancel is off while a clone runs
+    SheetFrame::reject();
+}

@@ -1,0 +1,85 @@
+#pragma once
+#include "design/AppContext.h"
+#include "design/SheetFrame.h"
+#include "projects/Project.h"
+#include "sheets/cloud/CloneFlow.h"
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class StyledButton;
+class SymbolView;
+
+// Downloads a project from GitHub or Bitbucket into a new folder and adds it to the projects. Someone else's
+// GitHub repository is copied to the person's account first. The sheet stays open after success; what to do
+// with the new project is the presenter's choice, through `onCloned`.
+class CloneSheet : public SheetFrame {
+    Q_OBJECT
+public:
+    using ClonedHandler = std::function<void(const Project&)>;
+    CloneSheet(const AppContext& context, ClonedHandler onCloned = {}, QWidget* parent = nullptr);
+
+    QString repoURL() const;
+    void setRepoURL(const QString& url);
+    QString destinationPath() const { return m_destinationPath; }
+    bool isCloning() const { return m_isCloning; }
+    bool isComplete() const { return m_isComplete; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    const std::optional<QString>& errorSuggestion() const { return m_errorSuggestion; }
+    QString statusMessage() const { return m_statusMessage; }
+    bool isSomeoneElsesRepo() const { return m_ownership.someoneElses; }
+    // The text of the row under the address field; empty when there is none.
+    QString hostHint() const;
+    bool canClone() const;
+
+    // The "Choose…" button's action: a folder picker, then the destination is that folder plus the suggested name.
+    void chooseDestination();
+    // The clone button's action; the work runs to its end when the sheet is closed meanwhile.
+    void startClone();
+
+    // What the sheet shows while a clone runs, after it worked, and after it failed.
+    void setDestinationPath(const QString& path);
+    void showProgress(const QString& status);
+    void showComplete();
+    void showFailure(const std::optional<QString>& message, const std::optional<QString>& suggestion);
+
+    void reject() override;
+
+private:
+    static QCoro::Task<> cloneTask(QPointer<CloneSheet> sheet, Clone::Job job);
+    void addressChanged();
+    void refresh();
+    NamingStyle namingStyle() const;
+
+    AppContext m_context;
+    ClonedHandler m_onCloned;
+    QString m_destinationPath;
+    bool m_isCloning = false;
+    bool m_isComplete = false;
+    std::optional<QString> m_errorMessage;
+    std::optional<QString> m_errorSuggestion;
+    QString m_statusMessage;
+    Clone::Ownership m_ownership;
+
+    TokenText* m_title;
+    QLineEdit* m_address;
+    QWidget* m_hintRow;
+    SymbolView* m_hintSymbol;
+    TokenText* m_hintText;
+    QLabel* m_path;
+    StyledButton* m_choose;
+    QWidget* m_forkNotice;
+    TokenText* m_forkText;
+    QWidget* m_historyHint;
+    QWidget* m_progressRow;
+    TokenText* m_progressText;
+    QWidget* m_successRow;
+    QWidget* m_errorBlock;
+    TokenText* m_errorText;
+    TokenText* m_suggestionText;
+    StyledButton* m_cancel;
+    StyledButton* m_clone;
+    StyledButton* m_done;
+};

@@ -1,0 +1,237 @@
+// The clone sheet as a person uses it: the hint under the address, the destination from a folder panel, the
+// fork notice, a clone against the HTTPS git server, and a running clone that can't be cancelled.
+#include "SheetTestSupport.h"
+#include "design/Buttons.h"
+#include "design/FolderPanels.h"
+#include "services/GitHubService.h"
+#include "sheets/cloud/CloneSheet.h"
+#include "support/TestEnv.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+class AnsweringPanels : public FolderPanels {
+public:
+    explicit AnsweringPanels(QString folder) : m_folder(std::move(folder)) {}
+    std::optional<QString> chooseFolder(const QString& title, const QString& message) override
+    {
+        titles << title << message;
+        return m_folder;
+    }
+    std::optional<QStringList> chooseFolders(const QString&, const QString&) override { return std::nullopt; }
+    QStringList titles;
+
+private:
+    QString m_folder;
+};
+
+QString gitHubHost()
+{
+    return TestEnv::hostName(TestEnv::Host::GitHub) + QLatin1Char(':') + QString::number(TestEnv::httpsPort());
+}
+
+QString shownText(QWidget* sheet, const char* name)
+{
+    auto* text = sheet->findChild<TokenText*>(QLatin1String(name));
+    return text && text->isVisibleTo(sheet) ? text->text() : QString();
+}
+
+} // namespace
+
+class CloneSheetTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        Endpoints::set(QStringLiteral("githubWebHost"), gitHubHost());
+        Endpoints::set(QStringLiteral("bitbucketWebHost"), TestEnv::hostName(TestEnv::Host::Bitbucket));
+        Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
+        GitHubService::setForkSettleDelay(std::chrono::milliseconds(0));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    }
+
+    void init()
+    {
+        m_panels = std::make_shared<AnsweringPanels>(m_parent.path());
+        FolderPanels::setInstance(m_panels);
+        m_api.clearRoutes();
+        m_api.clearRequests();
+    }
+
+    void cleanup() { FolderPanels::setInstance(nullptr); }
+
+    void hostHint_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("githubConnected");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<bool>("clonable"); // with a destination chosen
+        const QString gh = gitHubHost();
+        const QString works = "VimboKelve works with " + TestEnv::hostName(TestEnv::Host::GitHub) + " and "
+            + TestEnv::hostName(TestEnv::Host::Bitbucket) + " URLs";
+        QTest::newRow("empty") << "" << true << "" << false;
+        QTest::newRow("three characters") << "abc" << true << "" << false;
+        QTest::newRow("shorthand") << "owner/repo" << true << works << false;
+        QTest::newRow("github connected") << "https://" + gh + "/ann/site" << true << "Looks like a GitHub project" << true;
+        QTest::newRow("github not connected") << "https://" + gh + "/ann/site" << false
+                                              << "Connect to GitHub in Settings first" << true;
+        QTest::newRow("upper-case host") << "https://" + gh.toUpper() + "/ann/site" << true
+                                         << "Looks like a GitHub project" << true;
+        QTest::newRow("bitbucket not connected") << "https://" + TestEnv::hostName(TestEnv::Host::Bitbucket) + "/t/r"
+                                                 << true << "Connect to Bitbucket in Settings first" << true;
+        QTest::newRow("scp form of a third host") << "git@example.com:team/site.git" << true << works << true;
+        QTest::newRow("owner only") << "https://" + gh + "/ann" << true << "Looks like a GitHub project" << false;
+    }
+
+    void hostHint()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, githubConnected);
+        QFETCH(QString, hint);
+        QFETCH(bool, clonable);
+        AppObjects objects;
+        connectGitHub(objects, githubConnected);
+        CloneSheet sheet(objects.context());
+        sheet.setRepoURL(typed);
+        QCOMPARE(shownText(&sheet, "hostHint"), hint);
+        sheet.chooseDestination();
+        QCOMPARE(sheet.findChild<StyledButton*>(QStringLiteral("cloneButton"))->isEnabled(), clonable);
+    }
+
+    void destinationFromThePanel()
+    {
+        AppObjects objects;
+        CloneSheet sheet(objects.context());
+        auto* choose = sheet.findChild<StyledButton*>(QStringLiteral("chooseButton"));
+        QTest::mouseClick(choose, Qt::LeftButton);
+        QCOMPARE(m_panels->titles, (QStringList{QStringLiteral("Choose where to save the project"),
+                                                QStringLiteral("The project will be downloaded into a new folder here.")}));
+        QCOMPARE(sheet.destinationPath(), m_parent.filePath(QStringLiteral("project")));
+        // The name is taken when the folder is chosen; a later address doesn't change it.
+        sheet.setRepoURL(QStringLiteral("https://") + gitHubHost() + QStringLiteral("/ann/site.git"));
+        QCOMPARE(sheet.destinationPath(), m_parent.filePath(QStringLiteral("project")));
+        sheet.chooseDestination();
+        QCOMPARE(sheet.destinationPath(), m_parent.filePath(QStringLiteral("site")));
+    }
+
+    void forkNoticeAtEachLevel_data()
+    {
+        QTest::addColumn<NamingStyle>("style");
+        QTest::addColumn<QString>("notice");
+        const QString rest = QString::fromUtf16(u" Bob. We’ll save your own copy to your GitHub so you can make changes and share.");
+        QTest::newRow("friendly") << NamingStyle::vimbo << "This belongs to" + rest;
+        QTest::newRow("git") << NamingStyle::git << "This repo belongs to" + rest;
+    }
+
+    void forkNoticeAtEachLevel()
+    {
+        QFETCH(NamingStyle, style);
+        QFETCH(QString, notice);
+        AppObjects objects;
+        connectGitHub(objects, true);
+        objects.context().settings->setNamingStyle(style);
+        CloneSheet sheet(objects.context());
+        sheet.setRepoURL(QStringLiteral("https://") + gitHubHost() + QStringLiteral("/Bob/site"));
+        QVERIFY(sheet.isSomeoneElsesRepo());
+        QCOMPARE(shownText(&sheet, "forkNotice"), notice);
+        QVERIFY(!sheet.findChild<QWidget*>(QStringLiteral("historyHint"))->isVisibleTo(&sheet));
+        sheet.setRepoURL(QStringLiteral("https://") + gitHubHost() + QStringLiteral("/ann/site"));
+        QCOMPARE(shownText(&sheet, "forkNotice"), QString());
+        QVERIFY(sheet.findChild<QWidget*>(QStringLiteral("historyHint"))->isVisibleTo(&sheet));
+    }
+
+    void clonesAndStaysOpen()
+    {
+        const QString name = TestEnv::uniqueName(QStringLiteral("sheet"));
+        const QString url = TestEnv::createHttpsRepo(QStringLiteral("ann/") + name);
+        GitFixture source;
+        source.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        source.run(TestEnv::gitCredentialArgs() + QStringList{QStringLiteral("push"), url, QStringLiteral("HEAD:refs/heads/main")});
+
+        AppObjects objects;
+        const qsizetype projectsBefore = objects.context().projectStore->projects().size();
+        connectGitHub(objects, true);
+        QList<Project> cloned;
+        auto* sheet = new CloneSheet(objects.context(), [&](const Project& project) { cloned << project; });
+        QPointer<CloneSheet> guard(sheet);
+        sheet->show();
+        auto* address = sheet->findChild<QLineEdit*>(QStringLiteral("repoURL"));
+        QTest::keyClicks(address, QStringLiteral("https://") + gitHubHost() + QStringLiteral("/ann/") + name);
+        sheet->chooseDestination();
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 30000);
+        QCOMPARE(cloned.size(), 1);
+        QCOMPARE(cloned.first().path, m_parent.filePath(name));
+        QVERIFY(!sheet->isCloning());
+        QCOMPARE(shownText(sheet, "successText"), QStringLiteral("Project downloaded!"));
+        QVERIFY(!sheet->findChild<StyledButton*>(QStringLiteral("cloneButton"))->isVisibleTo(sheet));
+        QVERIFY(!address->isEnabled());
+        QVERIFY(guard); // stays open until "Done"
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(objects.context().projectStore->projects().size(), projectsBefore + 1);
+    }
+
+    void runningCloneCannotBeCancelled()
+    {
+        // The fork request never answers, so the sheet stays busy.
+        m_api.on("POST", "/repos/bob/slow/forks", FakeHttpServer::Reply{200, {}, {}, true});
+        AppObjects objects;
+        connectGitHub(objects, true);
+        auto* sheet = new CloneSheet(objects.context());
+        QPointer<CloneSheet> guard(sheet);
+        sheet->show();
+        sheet->setRepoURL(QStringLiteral("https://") + gitHubHost() + QStringLiteral("/bob/slow"));
+        sheet->chooseDestination();
+        sheet->startClone();
+        QVERIFY(sheet->isCloning());
+        QCOMPARE(shownText(sheet, "statusMessage"), QStringLiteral("Saving your own copy..."));
+        QTRY_COMPARE(m_api.requests().size(), 1);
+        QVERIFY(!sheet->findChild<StyledButton*>(QStringLiteral("cancelButton"))->isEnabled());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(guard);
+        QVERIFY(sheet->isVisible());
+        delete sheet;
+    }
+
+    void failureShowsSentenceAndKeepsTheForm()
+    {
+        AppObjects objects;
+        const qsizetype projectsBefore = objects.context().projectStore->projects().size();
+        connectGitHub(objects, true);
+        CloneSheet sheet(objects.context());
+        const QString typed = QStringLiteral("https://") + gitHubHost() + QStringLiteral("/ann/")
+            + TestEnv::uniqueName(QStringLiteral("missing"));
+        sheet.setRepoURL(typed);
+        sheet.chooseDestination();
+        const QString destination = sheet.destinationPath();
+        sheet.startClone();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isCloning(), 30000);
+        QVERIFY(sheet.errorMessage().has_value());
+        QCOMPARE(shownText(&sheet, "errorText"), *sheet.errorMessage());
+        QCOMPARE(sheet.repoURL(), typed);
+        QCOMPARE(sheet.destinationPath(), destination);
+        QVERIFY(!QFileInfo::exists(destination));
+        QVERIFY(sheet.findChild<StyledButton*>(QStringLiteral("cloneButton"))->isEnabled());
+        QCOMPARE(objects.context().projectStore->projects().size(), projectsBefore);
+    }
+
+private:
+    static void connectGitHub(AppObjects& objects, bool connected)
+    {
+        objects.context().settings->setGithubToken(connected ? TestEnv::gitToken() : QString());
+        objects.context().settings->setGithubUsername(connected ? QStringLiteral("ann") : QString());
+    }
+
+    FakeHttpServer m_api;
+    QTemporaryDir m_parent;
+    std::shared_ptr<AnsweringPanels> m_panels;
+};
+
+QTEST_MAIN(CloneSheetTest)
+#include "test_clonesheet.moc"
