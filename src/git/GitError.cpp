@@ -17,7 +17,7 @@ const std::array<Rule, 11>& rules()
     static const std::array<Rule, 11> table{{
         {{"index.lock", "another git process"}, {}, "Your project is busy right now.",
          "Another operation is still running. Wait a moment and try again."},
-        {{"would be overwritten by"}, {}, "Some of your files would be replaced.",
+        {{"untracked working tree files would be overwritten"}, {}, "Some of your files would be replaced.",
          "Move the files git names out of your project folder, then try again."},
         {{"unable to write new index file", "no space left on device"}, {}, "Your disk might be full.",
          "Free up some storage space and try again."},
