@@ -3,6 +3,7 @@
 #include "git/GitChecks.h"
 #include "git/GitDiff.h"
 #include "git/GitError.h"
+#include "git/GitGuards.h"
 #include "git/GitIdeas.h"
 #include "git/GitRunner.h"
 
@@ -80,6 +81,31 @@ QCoro::Task<QString> changeSummary(QString base, QString compared, QString folde
     if (!stat.isEmpty())
         sections << QStringLiteral("Files changed:\n") + stat;
     co_return sections.join(QStringLiteral("\n\n"));
+}
+
+QCoro::Task<std::optional<QString>> keptIdeaTip(QString startCommit, QString folder)
+{
+    if (!isValidCommitHash(startCommit))
+        co_return std::nullopt;
+    QString mainBranch;
+    try {
+        mainBranch = co_await mainBranchName(folder);
+    } catch (const GitError&) {
+        co_return std::nullopt;
+    }
+    const QString merges = co_await outputOrEmpty(
+        {QStringLiteral("rev-list"), QStringLiteral("--merges"), QStringLiteral("--ancestry-path"),
+         QStringLiteral("--reverse"), QStringLiteral("--parents"), startCommit + QStringLiteral("..") + mainBranch,
+         QStringLiteral("--")},
+        folder);
+    for (const QString& line : merges.split(u'\n', Qt::SkipEmptyParts)) {
+        const QStringList hashes = line.split(u' ', Qt::SkipEmptyParts);
+        if (hashes.size() < 3)
+            continue;
+        if (co_await isAncestor(startCommit, hashes[2], folder) && !co_await isAncestor(startCommit, hashes[1], folder))
+            co_return hashes[2];
+    }
+    co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<QString>> branchExists(QString name, QString folder)

@@ -21,6 +21,10 @@ QCoro::Task<QString> diffBetween(QString base, QString compared, QString folder)
 // rejected name.
 QCoro::Task<QString> changeSummary(QString base, QString compared, QString folder);
 
+// The idea started by the commit `startCommit` as it was kept: the second parent of the oldest merge on the main
+// branch that brought `startCommit` in through that parent. Nothing when no keep holds it. Never fails.
+QCoro::Task<std::optional<QString>> keptIdeaTip(QString startCommit, QString folder);
+
 // The first of origin's copy and the local branch (then the same lower-cased) that exists; never fails.
 QCoro::Task<std::optional<QString>> branchExists(QString name, QString folder);
 

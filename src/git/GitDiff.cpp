@@ -17,7 +17,10 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <fcntl.h>
 #include <qcoro/qcorofuture.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace GitService {
@@ -46,12 +49,19 @@ QString blockHeader(const QString& path)
     return QStringLiteral("\n\ndiff --git a/") + path + QStringLiteral(" b/") + path;
 }
 
-// The file's text when it is valid UTF-8.
+// The file's text when it is a plain file (never through a symbolic link, never blocking on a FIFO or a device)
+// holding valid UTF-8.
 std::optional<QString> readUtf8(const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    struct stat info {};
+    QFile file;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     QByteArray bytes;
     const qint64 size = file.size();
     if (size > 0) {
@@ -84,6 +94,20 @@ std::optional<QString> insideFolder(const QString& entry, const QString& folder)
     if (!canonicalPath.isEmpty() && !canonicalPath.startsWith(canonicalFolder + u'/'))
         return std::nullopt;
     return cleanPath;
+}
+
+// The texts of untracked entries (nothing for one that isn't UTF-8 text in a plain file inside the folder), read
+// on a worker thread.
+QCoro::Task<QList<std::optional<QString>>> readUntracked(QStringList paths, QString folder)
+{
+    co_return co_await QtConcurrent::run([paths, folder] {
+        QList<std::optional<QString>> texts;
+        for (const QString& path : paths) {
+            const std::optional<QString> filePath = insideFolder(path, folder);
+            texts << (filePath ? readUtf8(*filePath) : std::nullopt);
+        }
+        return texts;
+    });
 }
 
 // Awaits the tasks in order; when one fails, still waits for the rest, then throws the first failure.
@@ -361,13 +385,20 @@ QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withhel
     for (const QString& path : withheldTracked)
         text += blockHeader(path) + u'\n' + withheldLine;
 
+    QStringList shown;
+    for (const Entry& entry : taken) {
+        if (!withheld.contains(entry.path))
+            shown << entry.path;
+    }
+    const QList<std::optional<QString>> contents = co_await readUntracked(shown, folder);
+    qsizetype next = 0;
     for (const Entry& entry : taken) {
         text += blockHeader(entry.path);
         if (withheld.contains(entry.path)) {
             text += u'\n' + withheldLine;
             continue;
         }
-        const std::optional<QString> content = readUtf8(entry.filePath);
+        const std::optional<QString>& content = contents[next++];
         if (!content) {
             text += QStringLiteral("\nnew file (binary)");
             continue;

@@ -2,6 +2,7 @@
 
 #include "git/GitChecks.h"
 #include "git/GitError.h"
+#include "git/GitGuards.h"
 #include "git/GitRunner.h"
 #include "git/GitSlug.h"
 #include "git/GitStatus.h"
@@ -174,7 +175,21 @@ QCoro::Task<> switchEdition(QString branch, QString folder)
 {
     if (!isValidRefName(branch))
         throw GitError::invalidInput(invalidBranchName);
-    co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--"), branch}, folder);
+    prepareFolder(folder);
+    co_await refuseIgnoredInTheWay({branch}, folder);
+    std::optional<GitError> failure;
+    try {
+        co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--no-overwrite-ignore"), QStringLiteral("--"),
+                                 branch},
+                                folder);
+    } catch (const GitError& error) {
+        failure = error;
+    }
+    if (!failure)
+        co_return;
+    if (failure->kind() == GitError::Kind::Killed)
+        releaseLockOfStoppedGit(folder); // the next action isn't refused as busy
+    throw *failure;
 }
 
 QMap<QString, QString> parseEditionDescriptions(const QString& output)

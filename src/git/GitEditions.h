@@ -17,7 +17,8 @@ QCoro::Task<QList<Edition>> listEditions(QString folder);
 // description and "in_progress" as its status. Does not switch to it.
 QCoro::Task<Edition> startEdition(QString name, std::optional<QString> startCommit, QString folder);
 
-// Switches the folder to an Edition's branch.
+// Switches the folder to an Edition's branch; uncommitted changes come along. Refuses while a merge is unfinished
+// and when an ignored file of the person's would be replaced (GitGuards.h). Throws GitError.
 QCoro::Task<> switchEdition(QString branch, QString folder);
 
 // The same from git's `config -z --get-regexp` output (outside text: the repository's own configuration).

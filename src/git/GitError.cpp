@@ -13,13 +13,15 @@ struct Rule {
 };
 
 // Tried in order; the first rule that matches the trimmed, lower-cased text wins.
-const std::array<Rule, 10>& rules()
+const std::array<Rule, 11>& rules()
 {
-    static const std::array<Rule, 10> table{{
+    static const std::array<Rule, 11> table{{
         // A lock that couldn't be made for want of rights or space is no sign of another operation.
         {{"index.lock", "another git process"}, {}, "Your project is busy right now.",
          "Another operation is still running. Wait a moment and try again.",
          {"permission denied", "read-only file system", "no space left on device"}},
+        {{"untracked working tree files would be overwritten"}, {}, "Some of your files would be replaced.",
+         "Move the files git names out of your project folder, then try again."},
         {{"unable to write new index file", "no space left on device"}, {}, "Your disk might be full.",
          "Free up some storage space and try again."},
         {{"modified content in submodules", "untracked content in submodules"}, {"submodule", "changes not staged"},
@@ -94,6 +96,15 @@ QString GitError::errorDescription() const
         return QString::fromUtf8("This is taking a while \u2014 your project has a lot of changes.");
     case Kind::InvalidOutput:
         return QStringLiteral("Something unexpected happened while reading your project.");
+    case Kind::Killed:
+        return QStringLiteral("Git was stopped before it could finish.");
+    case Kind::MergeUnfinished:
+        return QString::fromUtf8("Your project is still in the middle of combining changes. Choose \u201cFix this\u201d "
+                                 "to finish or undo that first.");
+    case Kind::FileInTheWay:
+        return QString::fromUtf8("Your file \u201c%1\u201d would be replaced. It isn\u2019t saved in your history, so "
+                                 "move it out of your project folder first, then try again.")
+            .arg(m_text);
     }
     return {};
 }
@@ -105,9 +116,13 @@ std::optional<QString> GitError::recoverySuggestion() const
         return friendlyMessage(m_text).suggestion;
     case Kind::Timeout:
         return QStringLiteral("Try kelving fewer files at once, or tap Re-generate to try again.");
+    case Kind::Killed:
+        return QStringLiteral("Check your project\u2019s Timeline, then try again.");
     case Kind::InvalidInput:
     case Kind::NotARepository:
     case Kind::InvalidOutput:
+    case Kind::MergeUnfinished:
+    case Kind::FileInTheWay:
         return std::nullopt;
     }
     return std::nullopt;

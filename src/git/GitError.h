@@ -7,7 +7,16 @@
 // Every failure of the git engine.
 class GitError : public AppError {
 public:
-    enum class Kind { CommandFailed, InvalidInput, NotARepository, Timeout, InvalidOutput };
+    enum class Kind {
+        CommandFailed,
+        InvalidInput,
+        NotARepository,
+        Timeout,
+        InvalidOutput,
+        Killed,          // git ended by a signal before it finished
+        MergeUnfinished, // a merge waits for its conflicts to be resolved or aborted
+        FileInTheWay,    // an ignored file of the person's would be replaced; the payload is its path
+    };
 
     struct FriendlyMessage {
         QString title;
@@ -20,9 +29,13 @@ public:
     static GitError notARepository() { return GitError(Kind::NotARepository, {}); }
     static GitError timeout() { return GitError(Kind::Timeout, {}); }
     static GitError invalidOutput() { return GitError(Kind::InvalidOutput, {}); }
+    static GitError killed() { return GitError(Kind::Killed, {}); }
+    static GitError mergeUnfinished() { return GitError(Kind::MergeUnfinished, {}); }
+    static GitError fileInTheWay(QString path) { return GitError(Kind::FileInTheWay, std::move(path)); }
 
     Kind kind() const { return m_kind; }
-    // The payload: git's raw text for CommandFailed, the fixed sentence for InvalidInput, empty otherwise.
+    // The payload: git's raw text for CommandFailed, the fixed sentence for InvalidInput, the path for
+    // FileInTheWay, empty otherwise.
     const QString& text() const { return m_text; }
 
     QString errorDescription() const override;

@@ -2,6 +2,7 @@
 
 #include "git/GitChecks.h"
 #include "git/GitError.h"
+#include "git/GitGuards.h"
 #include "git/GitRunner.h"
 #include "git/GitSlug.h"
 
@@ -11,11 +12,6 @@ namespace {
 
 const QString invalidBranchName = QStringLiteral("Invalid branch name");
 
-QString keepIdeaMessage(QString branch)
-{
-    return QStringLiteral("Keep idea: ") + branch.remove(QStringLiteral("idea/"));
-}
-
 QCoro::Task<int> mergeIdeaStep(QString branch, QString folder)
 {
     co_await mergeIdea(std::move(branch), std::move(folder));
@@ -23,6 +19,27 @@ QCoro::Task<int> mergeIdeaStep(QString branch, QString folder)
 }
 
 } // namespace
+
+QString keepIdeaMessage(QString branch)
+{
+    return QStringLiteral("Keep idea: ") + branch.remove(QStringLiteral("idea/"));
+}
+
+QCoro::Task<QString> ideaBranchAt(QString commit, QString folder)
+{
+    if (!isValidCommitHash(commit))
+        throw GitError::invalidInput(QStringLiteral("Invalid commit hash"));
+    const QString listing =
+        co_await runGit({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)"),
+                         QStringLiteral("--points-at"), commit, QStringLiteral("refs/heads/idea/")},
+                        folder);
+    for (const QString& ref : listing.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString branch = ref.mid(int(qstrlen("refs/heads/")));
+        if (isValidRefName(branch))
+            co_return branch;
+    }
+    co_return QString();
+}
 
 QString ideaBranchName(const QString& name)
 {
@@ -47,7 +64,9 @@ QCoro::Task<> mergeIdea(QString branch, QString folder)
 {
     if (!isValidRefName(branch))
         throw GitError::invalidInput(invalidBranchName);
-    // The full name, so that a tag of the same name is never what gets merged.
+    // git's merge replaces ignored files even when told not to: they are looked for first. The full name, so
+    // that a tag of the same name is never what gets merged.
+    co_await refuseIgnoredInTheWay({QStringLiteral("refs/heads/") + branch}, folder);
     co_await runGit({QStringLiteral("merge"), QStringLiteral("--no-ff"), QStringLiteral("-m"), keepIdeaMessage(branch),
                      QStringLiteral("--"), QStringLiteral("refs/heads/") + branch},
                     folder);
@@ -58,7 +77,9 @@ QCoro::Task<> keepIdea(QString branch, QString folder)
     if (!isValidRefName(branch))
         throw GitError::invalidInput(invalidBranchName);
     const QString mainBranch = co_await mainBranchName(folder);
-    co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--"), mainBranch}, folder);
+    co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--no-overwrite-ignore"), QStringLiteral("--"),
+                             mainBranch},
+                            folder);
     co_await retryingLockedIndex<int>([branch, folder] { return mergeIdeaStep(branch, folder); });
 }
 
@@ -73,7 +94,9 @@ QCoro::Task<> switchBranch(QString branch, QString folder)
 {
     if (!isValidRefName(branch))
         throw GitError::invalidInput(invalidBranchName);
-    co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--"), branch}, folder);
+    co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--no-overwrite-ignore"), QStringLiteral("--"),
+                             branch},
+                            folder);
 }
 
 QCoro::Task<> abortMerge(QString folder)

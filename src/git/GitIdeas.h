@@ -14,6 +14,12 @@ QString ideaBranchName(const QString& name);
 // "main" when a local branch of that name exists, otherwise "master".
 QCoro::Task<QString> mainBranchName(QString folder);
 
+// "Keep idea: <name>": the message of the merge that keeps the idea on `branch`.
+QString keepIdeaMessage(QString branch);
+
+// The idea branch ("idea/…") whose tip is `commit` (a full hash), or an empty text when there is none.
+QCoro::Task<QString> ideaBranchAt(QString commit, QString folder);
+
 // Merges `branch` into the current branch as a merge commit "Keep idea: <name>".
 QCoro::Task<> mergeIdea(QString branch, QString folder);
 

@@ -78,8 +78,9 @@ void checkOutcome(const ChildProcess::Outcome& outcome)
     case ChildProcess::Outcome::Kind::LaunchFailed:
         throw GitError::commandFailed(outcome.launchError);
     case ChildProcess::Outcome::Kind::TimedOut:
-    case ChildProcess::Outcome::Kind::Signalled:
         throw GitError::timeout();
+    case ChildProcess::Outcome::Kind::Signalled:
+        throw GitError::killed();
     case ChildProcess::Outcome::Kind::Exited:
         break;
     }

@@ -13,7 +13,7 @@ namespace GitService {
 using Environment = QMap<QString, QString>;
 
 // Runs git with `arguments` (without the leading "git") in `folder`. Returns git's standard output untrimmed,
-// or throws GitError::commandFailed / GitError::timeout. Resumes on the GUI thread. `environment` is merged
+// or throws GitError::commandFailed / GitError::timeout / GitError::killed. Resumes on the GUI thread. `environment` is merged
 // over the application's environment; git always also gets LC_ALL=C.UTF-8 and standard input on /dev/null.
 QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeoutSeconds = 30.0,
                             std::optional<Environment> environment = std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "git/GitChecks.h"
 #include "git/GitError.h"
+#include "git/GitGuards.h"
 #include "git/GitIgnoreFile.h"
 #include "git/GitRunner.h"
 #include "git/GitSnapshot.h"
@@ -173,17 +174,33 @@ QCoro::Task<QString> newestStash(QString folder)
     }
 }
 
+// git stash exits with 1 and says nothing when another program holds the index: that is the locked index.
+QCoro::Task<QString> runStashPush(QStringList arguments, QString folder)
+{
+    std::optional<GitError> failure;
+    try {
+        co_return co_await runGit(arguments, folder);
+    } catch (const GitError& error) {
+        failure = error;
+    }
+    if (failure->kind() == GitError::Kind::CommandFailed && failure->text().trimmed().isEmpty()
+        && QFileInfo::exists(QDir(gitDirectory(folder)).filePath(QStringLiteral("index.lock"))))
+        throw GitError::commandFailed(QStringLiteral("fatal: Unable to create 'index.lock': File exists."));
+    throw *failure;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QString>> stashChanges(QString message, QString folder)
 {
+    refuseDuringMerge(folder);
     if (!co_await hasChangesToStash(folder))
         co_return std::nullopt;
     const QString before = co_await newestStash(folder);
     const QStringList identity = co_await commitIdentityOptions(folder);
-    co_await runGitRetrying(identity + QStringList{QStringLiteral("stash"), QStringLiteral("push"),
-                                                   QStringLiteral("-u"), QStringLiteral("-m"), message},
-                            folder);
+    const QStringList push = identity + QStringList{QStringLiteral("stash"), QStringLiteral("push"),
+                                                    QStringLiteral("-u"), QStringLiteral("-m"), message};
+    co_await retryingLockedIndex<QString>([push, folder]() { return runStashPush(push, folder); });
     const QString after = co_await newestStash(folder);
     if (after.isEmpty() || after == before)
         co_return std::nullopt; // git found nothing to put aside
@@ -234,6 +251,8 @@ bool isInside(const QString& path, const QString& folder)
     return !folder.isEmpty() && (path == folder || path.startsWith(folder + u'/'));
 }
 
+} // namespace
+
 // True when a git process (by its command name) has its working folder in `folder` or in `gitDir`.
 bool gitWorksIn(const QString& folder, const QString& gitDir)
 {
@@ -254,7 +273,6 @@ bool gitWorksIn(const QString& folder, const QString& gitDir)
     }
     return false;
 }
-} // namespace
 
 void removeStaleIndexLock(const QString& folder)
 {
@@ -267,9 +285,8 @@ void removeStaleIndexLock(const QString& folder, const QDateTime& now)
     const QFileInfo info(lock);
     if (!info.exists())
         return;
-    QDateTime made = info.birthTime();
-    if (!made.isValid())
-        made = info.lastModified();
+    // The age since git last wrote it.
+    const QDateTime made = info.lastModified();
     if (!made.isValid())
         return; // an age we can't tell is never stale
     if (made.msecsTo(now) < 5000)

@@ -41,6 +41,8 @@ QCoro::Task<qsizetype> stashPosition(QString stashHash, QString folder);
 
 // Removes the index lock unless it is younger than 5 seconds, its age can't be told, or a git process works in
 // the folder or its repository (its working folder is there). Never fails.
+// True when a git process (by its command name) has its working folder in `folder` or in its repository `gitDir`.
+bool gitWorksIn(const QString& folder, const QString& gitDir);
 void removeStaleIndexLock(const QString& folder);
 void removeStaleIndexLock(const QString& folder, const QDateTime& now);
 

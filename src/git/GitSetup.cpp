@@ -55,6 +55,7 @@ const QString& defaultGitignore()
         "\n"
         "# VimboKelve local metadata\n"
         ".vimbokelve.json\n"
+        ".vimbokelve/\n"
         "\n"
         "# AI and tool metadata\n"
         ".omc/\n"

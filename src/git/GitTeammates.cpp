@@ -70,13 +70,16 @@ QCoro::Task<void> switchToTeammateCopy(QString name, QString folder)
     if (!isValidRefName(name))
         throw GitError::invalidInput(QStringLiteral("Invalid branch name"));
     if (co_await refExists(QStringLiteral("refs/heads/") + name, folder)) {
-        co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--"), name}, folder);
+        co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--no-overwrite-ignore"), QStringLiteral("--"),
+                                 name},
+                                folder);
         co_return;
     }
     const QString remote = QStringLiteral("origin/") + name;
     if (!co_await refExists(QStringLiteral("refs/remotes/") + remote, folder))
         throw GitError::invalidInput(QString::fromUtf8(teammateCopyMissing));
-    co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--track"), QStringLiteral("-c"), name,
+    co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--no-overwrite-ignore"), QStringLiteral("--track"),
+                             QStringLiteral("-c"), name,
                              QStringLiteral("--"), remote},
                             folder);
 }

@@ -2,6 +2,7 @@
 
 #include "git/GitChecks.h"
 #include "git/GitError.h"
+#include "git/GitGuards.h"
 #include "git/GitIgnoreFile.h"
 #include "git/GitRunner.h"
 #include "git/GitSafety.h"
@@ -232,25 +233,42 @@ QCoro::Task<void> stopTracking(QString file, QString ignoreLine, bool isTracked,
     } else if (ignoreLine.contains(u'\n') || ignoreLine.contains(u'\r')) {
         throw GitError::invalidInput(QStringLiteral("Invalid ignore pattern"));
     }
+    // A commit now would finish the merge with a tree that lacks its changes.
+    refuseDuringMerge(folder);
     const bool ignoreChanged = co_await addIgnoreEntryIfMissing(line, folder);
-    if (isTracked) {
-        co_await ignoreFailure(runGit({QStringLiteral("rm"), QStringLiteral("--cached"), QStringLiteral("-r"),
-                                       QStringLiteral("--quiet"), QStringLiteral("--"), literalPathspec(file)},
-                                      folder));
-    }
-    if (ignoreChanged)
-        co_await ignoreFailure(runGit({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder));
-    QStringList commit{QStringLiteral("commit"), QStringLiteral("-m")};
-    if (isTracked) {
-        commit << QStringLiteral("Stop tracking ") + file + (ignoreChanged ? QStringLiteral(" and add to .gitignore")
-                                                                            : QString());
-    } else if (ignoreChanged) {
-        commit << QStringLiteral("Ignore ") + ignoreLine << QStringLiteral("--") << QStringLiteral(".gitignore");
-    } else {
+    QString message;
+    if (isTracked)
+        message = QStringLiteral("Stop tracking ") + file + (ignoreChanged ? QStringLiteral(" and add to .gitignore") : QString());
+    else if (ignoreChanged)
+        message = QStringLiteral("Ignore ") + ignoreLine;
+    else
         co_return;
-    }
+
+    const QStringList untrack{QStringLiteral("rm"),      QStringLiteral("--cached"),       QStringLiteral("-r"),
+                              QStringLiteral("--quiet"), QStringLiteral("--ignore-unmatch"), QStringLiteral("--"),
+                              literalPathspec(file)};
+    const QStringList addIgnoreFile{QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")};
+    // The person's index drops the file and takes the ignore file, so that neither shows as a change afterwards.
+    if (isTracked)
+        co_await ignoreFailure(runGit(untrack, folder));
+    if (ignoreChanged)
+        co_await ignoreFailure(runGit(addIgnoreFile, folder));
+    // The snapshot is built in an index of its own, started from the last snapshot: the ignore file and the file
+    // it stops tracking, and nothing else the person has staged.
+    const QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/vimbokelve-tidy-XXXXXX"));
+    if (!scratch.isValid())
+        throw GitError::commandFailed(QStringLiteral("Couldn't make a temporary folder"));
+    const Environment own{{QStringLiteral("GIT_INDEX_FILE"), scratch.filePath(QStringLiteral("index"))}};
+    co_await startIndexFromHead(scratch.filePath(QStringLiteral("index")), own, folder);
+    if (isTracked)
+        co_await runGit(untrack, folder, 30.0, own);
+    if (ignoreChanged)
+        co_await runGit(addIgnoreFile, folder, 30.0, own);
     const QStringList identity = co_await commitIdentityOptions(folder);
-    co_await runGitRetrying(identity + commit, folder);
+    co_await retryingLockedIndex<QString>([&]() {
+        return runGit(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message},
+                      folder, 30.0, own);
+    });
 }
 
 } // namespace GitService

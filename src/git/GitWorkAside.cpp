@@ -2,6 +2,7 @@
 
 #include "git/GitChecks.h"
 #include "git/GitError.h"
+#include "git/GitGuards.h"
 #include "git/GitSafety.h"
 #include "git/GitSetup.h"
 #include "git/GitSnapshot.h"
@@ -16,6 +17,8 @@ namespace GitService {
 
 QCoro::Task<WorkAside> putWorkAside(QString fallbackMessage, QString folder)
 {
+    // A snapshot now would commit the unfinished merge, conflict markers and all.
+    refuseDuringMerge(folder);
     try {
         co_return WorkAside{co_await stashChanges(QString::fromUtf16(kAutoStashMarker), folder), false};
     } catch (const GitError&) {
@@ -106,8 +109,10 @@ QCoro::Task<bool> bringWorkBack(QString stash, QString folder)
         co_return false;
     try {
         co_return co_await restoreStash(folder, stash);
-    } catch (const GitError&) {
+    } catch (const GitError& error) {
         // git kept the entry; whatever it applied before stopping is in the entry as well
+        if (error.kind() == GitError::Kind::Killed)
+            releaseLockOfStoppedGit(folder);
     }
     try {
         if (co_await stashPosition(stash, folder) >= 0) {

@@ -15,6 +15,7 @@ struct WorkAside {
 // Puts the folder's uncommitted work aside, reading the status from git itself: in a new stash entry under the
 // application's stash message, or, when git can't stash, as a snapshot with `fallbackMessage`. Nothing is
 // made when there is no work. Throws the snapshot's GitError when neither worked; the work is then untouched.
+// Refuses while a merge is unfinished (GitError::mergeUnfinished).
 QCoro::Task<WorkAside> putWorkAside(QString fallbackMessage, QString folder);
 
 // Returns the index and the tracked files to HEAD. Untracked files are left alone. Throws GitError.

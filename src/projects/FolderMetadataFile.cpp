@@ -42,8 +42,8 @@ QCoro::Task<bool> hasHead(QString folder)
 namespace FolderMetadataFile {
 const QStringList& ignoreEntries()
 {
-    static const QStringList entries = {QStringLiteral(".vimbokelve.json"), QStringLiteral(".omc/"),
-                                        QStringLiteral(".claude/")};
+    static const QStringList entries = {QStringLiteral(".vimbokelve.json"), QStringLiteral(".vimbokelve/"),
+                                        QStringLiteral(".omc/"), QStringLiteral(".claude/")};
     return entries;
 }
 

@@ -216,6 +216,11 @@ private Q_SLOTS:
                                        << QStringLiteral("VimboKelve doesn\u2019t have permission to access this folder.")
                                        << QStringLiteral("Check the folder\u2019s permissions in your file manager "
                                                          "(Properties \u2192 Permissions).");
+        QTest::newRow("ignored file in the way")
+            << "error: The following untracked working tree files would be overwritten by checkout:\n\tlocal.cfg\n"
+               "Please move or remove them before you switch branches.\nAborting"
+            << "Some of your files would be replaced."
+            << "Move the files git names out of your project folder, then try again.";
         QTest::newRow("empty") << "" << "Something went wrong." << none;
         QTest::newRow("blank") << " \n\t" << "Something went wrong." << none;
         QTest::newRow("prefix removed")
@@ -255,6 +260,16 @@ private Q_SLOTS:
         QCOMPARE(GitError::invalidOutput().errorDescription(),
                  QStringLiteral("Something unexpected happened while reading your project."));
         QCOMPARE(QString::fromUtf8(GitError::timeout().what()), GitError::timeout().errorDescription());
+        // A git stopped by a signal, a merge waiting for its conflicts and a person's file in the way each have
+        // a sentence of their own.
+        QCOMPARE(GitError::killed().errorDescription(), QStringLiteral("Git was stopped before it could finish."));
+        QCOMPARE(GitError::killed().recoverySuggestion(), QStringLiteral("Check your project\u2019s Timeline, then try again."));
+        QCOMPARE(GitError::mergeUnfinished().errorDescription(),
+                 QStringLiteral("Your project is still in the middle of combining changes. Choose \u201cFix this\u201d "
+                                "to finish or undo that first."));
+        QCOMPARE(GitError::fileInTheWay(QStringLiteral("notes/local.cfg")).errorDescription(),
+                 QStringLiteral("Your file \u201cnotes/local.cfg\u201d would be replaced. It isn\u2019t saved in your "
+                                "history, so move it out of your project folder first, then try again."));
     }
 
     void retryStopsAtOnce_data()

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 #include <qcoro/qcorotask.h>
+#include <sys/stat.h>
 
 using namespace GitService;
 using ReadingTest::Repo;
@@ -229,6 +230,31 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("+++ b/r\u00e9sum\u00e9 \"1\".txt\n+caf\u00e9")));
         QVERIFY(!text.contains(QStringLiteral("f-outside-link")));
         QVERIFY(!text.contains(QStringLiteral("OUTSIDE-CONTENT")));
+    }
+
+    // New files that are no plain files are shown without being opened: a link to a FIFO (opening it would wait
+    // for a writer for ever), a link to a file in the folder, a link out of it.
+    void untrackedFilesThatAreNoPlainFiles()
+    {
+        Repo repo;
+        repo.write(QStringLiteral("page.html"), "<p>page</p>\n");
+        repo.commitAll(QStringLiteral("first"));
+        repo.write(QStringLiteral("plain.txt"), "plain text\n");
+        QVERIFY(::mkfifo(QFile::encodeName(repo.path() + QStringLiteral("/.pipe")).constData(), 0600) == 0);
+        QVERIFY(QFile::link(repo.path() + QStringLiteral("/.pipe"), repo.path() + QStringLiteral("/pipe-link")));
+        QVERIFY(QFile::link(repo.path() + QStringLiteral("/page.html"), repo.path() + QStringLiteral("/page-link")));
+        QVERIFY(QFile::link(QStringLiteral("/etc/hostname"), repo.path() + QStringLiteral("/outside-link")));
+
+        const QStringList texts = textsOf(ReadingTest::await(workingChanges(repo.path())));
+        QVERIFY(texts.contains(QStringLiteral("+plain text")));
+        for (const QString& link : {QStringLiteral("pipe-link"), QStringLiteral("page-link"), QStringLiteral("outside-link")})
+            QVERIFY2(texts.contains(QStringLiteral("Binary file b/") + link), qPrintable(link));
+        QCOMPARE(texts.filter(QStringLiteral("<p>page</p>")), QStringList());
+
+        const QString text = ReadingTest::await(changesForDescription(repo.path()));
+        QVERIFY(text.contains(QStringLiteral("+++ b/plain.txt\n+plain text")));
+        QVERIFY(text.contains(QStringLiteral("diff --git a/pipe-link b/pipe-link\nnew file (binary)")));
+        QVERIFY(!text.contains(QStringLiteral("<p>page</p>")));
     }
 
     void changeTextLimitsUntrackedFiles()

@@ -1,7 +1,11 @@
 #include "IdeasTestSupport.h"
 #include "git/GitCompare.h"
+#include "git/GitEditions.h"
+#include "git/GitGuards.h"
 #include "git/GitIdeas.h"
+#include "git/GitSafety.h"
 
+#include <QProcess>
 #include <QtTest>
 
 using namespace IdeasTest;
@@ -235,6 +239,101 @@ private Q_SLOTS:
 
         // Nothing left to abort.
         QVERIFY(failureOf(GitService::abortMerge(repo.path())));
+    }
+
+    // "other" tracks local.cfg and build/out.js; main keeps both out of its history. What the person has at
+    // those paths decides whether going to "other" would replace a file of theirs.
+    void ignoredFilesInTheWay_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("bytes"); // empty: a symbolic link
+        QTest::addColumn<QString>("inTheWay"); // empty: nothing is
+        QTest::newRow("own copy") << "local.cfg" << QByteArray("mine\n") << "local.cfg";
+        QTest::newRow("same bytes") << "local.cfg" << QByteArray("theirs\n") << "";
+        QTest::newRow("inside an ignored folder") << "build/out.js" << QByteArray("mine\n") << "build/out.js";
+        QTest::newRow("a link") << "local.cfg" << QByteArray() << "local.cfg";
+        QTest::newRow("ignored, not in the revision") << "other.log" << QByteArray("mine\n") << "";
+        QTest::newRow("untracked, not ignored") << "notes.txt" << QByteArray("mine\n") << "";
+    }
+    void ignoredFilesInTheWay()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, inTheWay);
+        Repo repo;
+        repo.git({"switch", "-q", "-c", "other"});
+        repo.write("local.cfg", "theirs\n");
+        repo.write("build/out.js", "built\n");
+        repo.write("notes.txt", "notes\n");
+        repo.commit("Other");
+        repo.git({"switch", "-q", "main"});
+        repo.commitFile(".gitignore", "local.cfg\nbuild/\n*.log\n", "Ignore");
+        if (bytes.isEmpty())
+            QVERIFY(QFile::link(repo.filePath("README.md"), repo.filePath(path)));
+        else
+            repo.write(path, bytes);
+
+        const auto failure = failureOf(GitService::refuseIgnoredInTheWay({"main", "other"}, repo.path()));
+        QCOMPARE(failure.has_value(), !inTheWay.isEmpty());
+        if (failure) {
+            QCOMPARE(failure->kind(), GitError::Kind::FileInTheWay);
+            QCOMPARE(failure->text(), inTheWay);
+        }
+    }
+
+    // A switch leaves an ignored file alone (git refuses); a merge, which git would let replace it, looks first.
+    void switchAndMergeNeverReplaceIgnoredFiles()
+    {
+        Repo repo;
+        repo.git({"switch", "-q", "-c", "idea/settings"});
+        repo.commitFile("local.cfg", "the idea's\n", "Settings");
+        repo.git({"switch", "-q", "main"});
+        repo.commitFile(".gitignore", "local.cfg\n", "Ignore");
+        repo.write("local.cfg", "mine\n");
+
+        const auto switched = failureOf(GitService::switchBranch("idea/settings", repo.path()));
+        QVERIFY(switched);
+        QCOMPARE(switched->errorDescription(), QStringLiteral("Some of your files would be replaced."));
+        QCOMPARE(repo.currentBranch(), QString("main"));
+
+        const auto merged = failureOf(GitService::mergeIdea("idea/settings", repo.path()));
+        QVERIFY(merged);
+        QCOMPARE(merged->kind(), GitError::Kind::FileInTheWay);
+        QVERIFY(!repo.mergeInProgress());
+        QCOMPARE(repo.revParse("HEAD^{tree}"), repo.revParse("main^{tree}"));
+        QCOMPARE(repo.read("local.cfg"), QByteArray("mine\n"));
+    }
+
+    // Nothing but resolving or aborting starts while a merge waits; the index lock of a git that was stopped
+    // goes once no git runs in the folder.
+    void preparingTheFolder()
+    {
+        Repo repo;
+        repo.makeConflict();
+        const auto failure = failureOf(GitService::switchEdition("theirs", repo.path()));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), GitError::Kind::MergeUnfinished);
+        QVERIFY(repo.mergeInProgress());
+        await(GitService::abortMerge(repo.path()));
+
+        repo.write(".git/index.lock", "");
+        QProcess git; // a git that runs in the folder until its input ends
+        git.setWorkingDirectory(repo.path());
+        git.start("git", {"hash-object", "--stdin"});
+        QVERIFY(git.waitForStarted());
+        QTRY_VERIFY(GitService::gitRunsIn(repo.path()));
+        QVERIFY(!GitService::gitRunsIn(repo.filePath(".git")));
+        GitService::removeStaleIndexLock(repo.path(), QDateTime::currentDateTimeUtc().addSecs(60));
+        QVERIFY(repo.exists(".git/index.lock"));
+        GitService::releaseLockOfStoppedGit(repo.path());
+        QVERIFY(repo.exists(".git/index.lock"));
+        git.closeWriteChannel();
+        QVERIFY(git.waitForFinished());
+        QVERIFY(!GitService::gitRunsIn(repo.path()));
+        GitService::removeStaleIndexLock(repo.path());
+        QVERIFY(repo.exists(".git/index.lock")); // written just now
+        GitService::removeStaleIndexLock(repo.path(), QDateTime::currentDateTimeUtc().addSecs(60));
+        QVERIFY(!repo.exists(".git/index.lock"));
     }
 };
 

@@ -69,7 +69,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
         const int failed = int(GitError::Kind::CommandFailed);
-        const int timeout = int(GitError::Kind::Timeout);
 
         QTest::newRow("output untrimmed") << alias(QStringLiteral("printf 'abc\\n'")) << true << 0 << QStringLiteral("abc\n");
         QTest::newRow("real git output") << QStringList{QStringLiteral("symbolic-ref"), QStringLiteral("HEAD")} << true
@@ -88,7 +87,8 @@ private Q_SLOTS:
         QTest::newRow("invalid UTF-8 in the error text")
             << alias(QStringLiteral("printf 'bad \\377\\n' >&2; exit 2")) << false << failed
             << QStringLiteral("bad \uFFFD\n");
-        QTest::newRow("killed by a signal") << alias(QStringLiteral("kill -KILL $PPID")) << false << timeout << QString();
+        QTest::newRow("killed by a signal") << alias(QStringLiteral("kill -KILL $PPID")) << false
+                                            << int(GitError::Kind::Killed) << QString();
         // Something git started keeps the pipes open well past the time limit; git itself has ended.
         QTest::newRow("output held open after git ended")
             << alias(QStringLiteral("sleep 90 & echo done")) << true << 0 << QStringLiteral("done\n");

@@ -6,6 +6,7 @@
 #include "git/GitSetup.h"
 #include "git/GitSnapshot.h"
 #include "git/GitTidy.h"
+#include "git/GitWorkAside.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +95,8 @@ private Q_SLOTS:
     void commitWithoutEmailAddress();
     void untrackingTakesNamesLiterally();
     void stashRoundTrip();
+    void stashWhileTheIndexIsHeld();
+    void nothingPutAsideDuringAMerge();
     void setUpProject();
     void housekeepingQueries();
     void stopSavingIgnorable();
@@ -386,6 +389,41 @@ void SavingTest::stashRoundTrip()
     QVERIFY(failureOf(GitService::restoreStash(repo.path())));
 }
 
+// Another program holds the index: git stash exits with 1 and says nothing, which is the busy project.
+void SavingTest::stashWhileTheIndexIsHeld()
+{
+    GitFixture repo;
+    repo.commitFile("a.txt", "a", "first");
+    repo.write("a.txt", "my work");
+    repo.write(".git/index.lock", "");
+    const auto failure = failureOf(GitService::stashChanges("VimboKelve auto-stash", repo.path()));
+    QVERIFY(failure);
+    QCOMPARE(failure->errorDescription(), QString("Your project is busy right now."));
+    QCOMPARE(repo.read("a.txt"), QByteArray("my work"));
+    repo.remove(".git/index.lock");
+    QVERIFY(run(GitService::stashChanges("VimboKelve auto-stash", repo.path())));
+}
+
+// A merge that waits for its conflicts is never stashed or saved by a flow.
+void SavingTest::nothingPutAsideDuringAMerge()
+{
+    GitFixture repo;
+    repo.makeConflict();
+    repo.write("draft.md", "draft");
+    const QString head = repo.head();
+    QCOMPARE(failureOf(GitService::stashChanges("VimboKelve auto-stash", repo.path()))->kind(),
+             GitError::Kind::MergeUnfinished);
+    QCOMPARE(failureOf(GitService::putWorkAside("Paused your work", repo.path()))->kind(),
+             GitError::Kind::MergeUnfinished);
+    QCOMPARE(failureOf(GitService::stopTracking("draft.md", "draft.md", false, repo.path()))->kind(),
+             GitError::Kind::MergeUnfinished);
+    QCOMPARE(repo.head(), head);
+    QVERIFY(QFile::exists(repo.filePath(".git/MERGE_HEAD")));
+    QVERIFY(repo.read("conflict.txt").contains("<<<<<<<"));
+    QCOMPARE(repo.read("draft.md"), QByteArray("draft"));
+    QVERIFY(!QFile::exists(repo.filePath(".gitignore")));
+}
+
 void SavingTest::setUpProject()
 {
     {
@@ -586,6 +624,9 @@ void SavingTest::stopTracking()
     if (!tracked)
         repo.write(file, "content");
     const int before = commitCount(repo);
+    // Work the person staged for a snapshot of their own stays out of this one, and stays staged.
+    repo.write("other.txt", "staged edit");
+    repo.git({"add", "other.txt"});
 
     run(GitService::stopTracking(file, ignoreLine, tracked, repo.path()));
 
@@ -602,7 +643,16 @@ void SavingTest::stopTracking()
     QVERIFY(headFiles(repo).contains("aXb [1].txt"));
     QVERIFY(repo.run({"check-ignore", "-q", "--no-index", "--", file}).ok());
     QVERIFY(!repo.run({"check-ignore", "-q", "--no-index", "--", "aXb [1].txt"}).ok());
-    QCOMPARE(repo.git({"status", "--porcelain"}), QString());
+    QCOMPARE(repo.git({"show", "HEAD:other.txt"}), QString("o"));
+    if (!message.isEmpty()) {
+        QStringList changed;
+        if (ignoreAfter != ignoreBefore)
+            changed << ".gitignore";
+        if (tracked)
+            changed << file;
+        QCOMPARE(sorted(zeroSeparated(repo.git({"diff", "--name-only", "-z", "HEAD~1", "HEAD"}))), sorted(changed));
+    }
+    QCOMPARE(repo.git({"status", "--porcelain"}), QString("M  other.txt"));
 }
 
 void SavingTest::restoreVersion()

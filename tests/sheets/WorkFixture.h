@@ -100,6 +100,55 @@ public:
         QFile::setPermissions(filePath(QStringLiteral(".git/hooks/") + hook),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
+    // The first git whose command line matches `pattern` (an extended regular expression), and the git commands
+    // that started it, are killed (SIGKILL) when it asks the file-system monitor, as a crash would stop them.
+    void killGitAt(const QByteArray& pattern)
+    {
+        const QString trigger = filePath(QStringLiteral(".git/kill-at"));
+        write(QStringLiteral(".git/kill-at"), pattern + '\n');
+        write(QStringLiteral(".git/kill-git.sh"),
+              "#!/bin/sh\n"
+              "trigger='" + trigger.toUtf8() + "'\n"
+              "[ -f \"$trigger\" ] || exit 1\n"
+              "pid=$PPID\n"
+              "tr '\\0' ' ' < /proc/$pid/cmdline | grep -Eq -f \"$trigger\" || exit 1\n"
+              "rm -f \"$trigger\"\n"
+              "while [ \"$pid\" -gt 1 ]; do\n"
+              "  case \"$(cat /proc/$pid/comm)\" in git*) ;; *) break ;; esac\n"
+              "  parent=$(awk '{print $4}' /proc/$pid/stat)\n"
+              "  kill -9 \"$pid\"\n"
+              "  pid=$parent\n"
+              "done\n"
+              "exit 1\n");
+        QFile::setPermissions(filePath(QStringLiteral(".git/kill-git.sh")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), filePath(QStringLiteral(".git/kill-git.sh"))});
+    }
+    // A hook that kills the git that runs it once its work is done (post-commit, post-merge, post-checkout).
+    void killingHook(const QString& hook)
+    {
+        write(QStringLiteral(".git/hooks/") + hook, "#!/bin/sh\nkill -9 $PPID\n");
+        QFile::setPermissions(filePath(QStringLiteral(".git/hooks/") + hook),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    // An index lock a killed git left behind a minute ago.
+    void staleIndexLock()
+    {
+        write(QStringLiteral(".git/index.lock"), {});
+        QFile lock(filePath(QStringLiteral(".git/index.lock")));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    bool indexLocked() const { return QFile::exists(filePath(QStringLiteral(".git/index.lock"))); }
+    // `path` stops being tracked and is ignored from now on, in a new commit; the person's own copy is left.
+    void stopTrackingAndIgnore(const QString& path)
+    {
+        git({QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("--cached"), QStringLiteral("--"), path});
+        append(QStringLiteral(".gitignore"), path.toUtf8() + '\n');
+        git({QStringLiteral("add"), QStringLiteral(".gitignore")});
+        git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Always ignore ") + path});
+    }
+
     // Makes every new stash entry fail: a folder stands where git keeps the stash reference.
     void blockStash()
     {

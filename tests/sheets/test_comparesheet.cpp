@@ -32,17 +32,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("ideaName");
         QTest::addColumn<QString>("branch");
-        QTest::addColumn<bool>("fromTheIdea"); // found by name: the idea's own changes, not main's
-        QTest::newRow("plain name") << "Dark mode" << "idea/dark-mode" << true;
-        QTest::newRow("punctuation, as starting names it") << "Dark mode: v2!" << "idea/dark-mode-v2" << true;
-        QTest::newRow("branch gone: from the parent to what is checked out") << "Gone" << "other/place" << false;
+        QTest::addColumn<QString>("after"); // what became of the idea's branch
+        QTest::addColumn<bool>("fromTheIdea"); // the idea's own changes, never main's; else the copy is gone
+        QTest::newRow("plain name") << "Dark mode" << "idea/dark-mode" << "" << true;
+        QTest::newRow("punctuation, as starting names it") << "Dark mode: v2!" << "idea/dark-mode-v2" << "" << true;
+        QTest::newRow("kept, branch gone: up to the keep") << "Dark mode" << "idea/dark-mode" << "kept" << true;
+        QTest::newRow("tossed, branch gone") << "Dark mode" << "idea/dark-mode" << "tossed" << false;
+        QTest::newRow("not found by name, never kept") << "Gone" << "other/place" << "" << false;
     }
     void openIdea()
     {
         QFETCH(QString, ideaName);
         QFETCH(QString, branch);
+        QFETCH(QString, after);
         QFETCH(bool, fromTheIdea);
         IdeaProject project(ideaName, branch);
+        if (after == QLatin1String("kept")) {
+            project.repo.merge(branch, "Keep idea: dark-mode");
+            project.repo.git({"branch", "-D", branch});
+            project.repo.commitFile("later.txt", "later\n", "Later on main");
+        }
+        if (after == QLatin1String("tossed"))
+            project.repo.git({"branch", "-D", branch});
         QCOMPARE(project.repo.currentBranch(), QStringLiteral("main"));
         auto* sheet = new BranchCompareSheet(m_context, entryFor(project.repo, project.start), project.repo.path());
         QCOMPARE(sheet->ideaName(), ideaName);
@@ -50,10 +61,17 @@ private Q_SLOTS:
         QCOMPARE(sheet->findChild<QLabel*>("subtitle")->text(),
                  "Everything that changed during \"" + ideaName + "\"");
         QVERIFY(showAndLoad(sheet));
-        QCOMPARE(sheet->body()->state(), DiffBody::State::changes);
-        const QStringList lines = lineTexts(sheet->body());
-        QCOMPARE(lines.contains("+++ b/idea.txt"), fromTheIdea);
-        QCOMPARE(lines.contains("+++ b/main.txt"), !fromTheIdea);
+        if (fromTheIdea) {
+            QCOMPARE(sheet->body()->state(), DiffBody::State::changes);
+            const QStringList lines = lineTexts(sheet->body());
+            QVERIFY(lines.contains("+++ b/idea.txt"));
+            QVERIFY(!lines.contains("+++ b/main.txt"));
+            QVERIFY(!lines.contains("+++ b/later.txt"));
+        } else {
+            QCOMPARE(sheet->body()->state(), DiffBody::State::error);
+            QCOMPARE(sheet->body()->errorText(),
+                     QString::fromUtf16(u"This idea’s own copy is gone, so its changes can’t be shown."));
+        }
         delete sheet;
     }
 

@@ -124,7 +124,9 @@ private Q_SLOTS:
         shared.settle();
 
         QVERIFY(!repo.mergeInProgress());
-        QCOMPARE(repo.subject(), ConflictSheet::finishMessage);
+        // The idea merged into main: recorded and finished as a keep, the idea no longer open.
+        QCOMPARE(repo.subject(), QStringLiteral("Keep idea: new-home-page"));
+        QCOMPARE(repo.git({QStringLiteral("branch"), QStringLiteral("--list"), QStringLiteral("idea/*")}), QString());
         QCOMPARE(repo.git({QStringLiteral("rev-list"), QStringLiteral("--parents"), QStringLiteral("-1"),
                            QStringLiteral("HEAD")})
                      .split(u' ')
@@ -240,7 +242,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
         shared.settle();
         QVERIFY(!repo.mergeInProgress());
-        QCOMPARE(repo.subject(), ConflictSheet::finishMessage);
+        QCOMPARE(repo.subject(), QStringLiteral("Keep idea: new-home-page"));
         QCOMPARE(repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^1")}), before);
         QTRY_VERIFY_WITH_TIMEOUT(!graphWritten.isEmpty(), 20000);
     }

@@ -1,4 +1,5 @@
 #include "WorkFixture.h"
+#include "git/GitError.h"
 #include "sheets/snapshot/GoBackFlow.h"
 
 #include <QtTest>
@@ -7,7 +8,18 @@ using namespace WorkTest;
 
 namespace {
 
-enum class Fault { None, RestoreFails, RestoreAndBringBackFail, StashFails, StashAndSnapshotFail };
+enum class Fault {
+    None,
+    RestoreFails,
+    RestoreAndBringBackFail,
+    StashFails,
+    StashAndSnapshotFail,
+    IgnoredInTheWay,    // the target holds a file the person now keeps out of the history
+    KilledAfterCommit,  // git is killed once the restore's snapshot is made
+    RestoreKilled,      // git is killed during the restore and leaves its index lock
+    StaleLock,          // an earlier git was killed and left its index lock
+    MergeUnfinished,    // a merge waits for its conflicts
+};
 enum class Where { Nowhere, Folder, Stash, PauseSnapshot };
 
 // Two versions: v1 holds notes.txt and old.txt; v2 changes notes.txt and adds later.txt.
@@ -80,6 +92,22 @@ private Q_SLOTS:
             << true << false << false << false << Fault::StashFails << true << none << Where::PauseSnapshot;
         QTest::newRow("stash and pause snapshot fail")
             << true << false << false << false << Fault::StashAndSnapshotFail << false << prefix << Where::Folder;
+        const QString inTheWay = prefix + GitError::fileInTheWay(QStringLiteral("later.txt")).errorDescription();
+        QTest::newRow("ignored file in the way")
+            << true << false << true << false << Fault::IgnoredInTheWay << false << inTheWay << Where::Folder;
+        QTest::newRow("ignored file in the way, clean tree")
+            << false << false << true << false << Fault::IgnoredInTheWay << false << inTheWay << Where::Nowhere;
+        QTest::newRow("git killed after the snapshot")
+            << true << false << false << false << Fault::KilledAfterCommit << true << none << Where::Stash;
+        QTest::newRow("git killed during the restore")
+            << true << false << false << false << Fault::RestoreKilled << false << failed << Where::Folder;
+        QTest::newRow("git killed during the restore, clean tree")
+            << false << false << false << false << Fault::RestoreKilled << false << failed << Where::Nowhere;
+        QTest::newRow("stale index lock") << true << false << false << false << Fault::StaleLock << true << none
+                                          << Where::Stash;
+        QTest::newRow("merge unfinished")
+            << true << false << false << false << Fault::MergeUnfinished << false
+            << prefix + GitError::mergeUnfinished().errorDescription() << Where::Folder;
     }
 
     void faultTable()
@@ -99,6 +127,12 @@ private Q_SLOTS:
             repo.write(QStringLiteral("notes.txt"), "an older idea\n");
             repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-m"), QStringLiteral("mine")});
         }
+        if (fault == Fault::IgnoredInTheWay) {
+            repo.stopTrackingAndIgnore(QStringLiteral("later.txt"));
+            repo.write(QStringLiteral("later.txt"), "my own later\n");
+        }
+        if (fault == Fault::MergeUnfinished)
+            repo.makeConflict();
         const QStringList stashesBefore = repo.stashHashes();
         Shared shared(repo);
         const Work work = dirty ? typicalWork() : Work{};
@@ -123,6 +157,18 @@ private Q_SLOTS:
         case Fault::StashAndSnapshotFail:
             repo.blockStash();
             repo.failingHook(QStringLiteral("pre-commit"));
+            break;
+        case Fault::KilledAfterCommit:
+            repo.killingHook(QStringLiteral("post-commit"));
+            break;
+        case Fault::RestoreKilled:
+            repo.killGitAt(" restore ");
+            break;
+        case Fault::StaleLock:
+            repo.staleIndexLock();
+            break;
+        case Fault::IgnoredInTheWay:
+        case Fault::MergeUnfinished:
             break;
         }
         const QString headBefore = repo.head();
@@ -188,8 +234,16 @@ private Q_SLOTS:
             QVERIFY(shared.lastKelvedAt());
         } else {
             QCOMPARE(repo.head(), headBefore);
-            QVERIFY(QFile::exists(repo.filePath(QStringLiteral("later.txt"))));
+            QVERIFY(QFile::exists(repo.filePath(QStringLiteral("later.txt"))) || fault == Fault::MergeUnfinished);
             QVERIFY(!shared.lastKelvedAt());
+        }
+        // Nothing is left locked, and a refused go-back changed nothing.
+        QVERIFY(!repo.indexLocked());
+        if (fault == Fault::IgnoredInTheWay)
+            QCOMPARE(repo.read(QStringLiteral("later.txt")), QByteArray("my own later\n"));
+        if (fault == Fault::MergeUnfinished) {
+            QVERIFY(repo.mergeInProgress());
+            QVERIFY(repo.read(QStringLiteral("conflict.txt")).contains("<<<<<<<"));
         }
         if (fault == Fault::RestoreAndBringBackFail) {
             // The folder is back at HEAD; only the intruder is left beside it.

@@ -1,4 +1,6 @@
 #include "WorkFixture.h"
+#include "git/GitConflicts.h"
+#include "git/GitError.h"
 #include "sheets/branches/KeepIdeaFlow.h"
 
 #include <QtTest>
@@ -14,6 +16,11 @@ enum class Fault {
     MergeRefused,     // git refuses to start the merge
     StashFails,       // the work becomes a pause snapshot on the idea
     WorkCantComeBack, // main changed the file the work edits
+    IgnoredInTheWay,  // main tracks a file the idea stopped tracking, and the person has their own copy
+    MergeKilled,      // git is killed once the merge is recorded
+    SwitchKilled,     // git is killed while switching to main and leaves its index lock
+    BringBackKilled,  // git is killed while bringing the work back
+    StaleLock,        // an earlier git was killed and left its index lock
 };
 enum class Where { Nowhere, Folder, Stash, PauseSnapshot };
 
@@ -23,9 +30,13 @@ void makeHistory(ProjectRepo& repo, Fault fault)
     repo.write(QStringLiteral("notes.txt"), "first notes\n");
     repo.write(QStringLiteral("old.txt"), "old\n");
     repo.write(QStringLiteral("conflict.txt"), "shared line\n");
+    if (fault == Fault::IgnoredInTheWay)
+        repo.write(QStringLiteral("local.cfg"), "main's settings\n");
     repo.commit(QStringLiteral("First version"));
     repo.switchToNew(QStringLiteral("idea/new-home-page"));
     repo.commitFile(QStringLiteral("idea.txt"), "the idea\n", QStringLiteral("Started exploring: New home page"));
+    if (fault == Fault::IgnoredInTheWay)
+        repo.stopTrackingAndIgnore(QStringLiteral("local.cfg"));
     if (fault == Fault::Conflict)
         repo.commitFile(QStringLiteral("conflict.txt"), "the idea's line\n", QStringLiteral("Idea's line"));
     repo.switchTo(QStringLiteral("main"));
@@ -37,6 +48,25 @@ void makeHistory(ProjectRepo& repo, Fault fault)
         repo.git({QStringLiteral("branch"), QStringLiteral("-m"), QStringLiteral("trunk")});
     repo.switchTo(QStringLiteral("idea/new-home-page"));
 }
+
+// A keep of the idea, with the typical work, that stopped on its conflict.
+struct ConflictedKeep {
+    ProjectRepo repo;
+    QString ideaTip;
+    std::unique_ptr<Shared> shared;
+    KeepIdea::Job job;
+    KeepIdea::Result result;
+
+    ConflictedKeep()
+    {
+        makeHistory(repo, Fault::Conflict);
+        ideaTip = repo.head();
+        shared = std::make_unique<Shared>(repo);
+        repo.writeWork(typicalWork());
+        job = {shared->project.id, repo.path(), QPointer(shared->watcher.get()), QPointer(shared->store.get())};
+        result = *runTask(KeepIdea::run(job)).value;
+    }
+};
 
 } // namespace
 
@@ -110,6 +140,18 @@ private Q_SLOTS:
                                        << Where::Folder << idea;
         QTest::newRow("stash fails, pause snapshot")
             << true << false << false << false << Fault::StashFails << O::Kept << Where::PauseSnapshot << main;
+        QTest::newRow("ignored file in the way")
+            << true << false << false << false << Fault::IgnoredInTheWay << O::Failed << Where::Folder << idea;
+        QTest::newRow("git killed after the merge")
+            << true << false << false << false << Fault::MergeKilled << O::Kept << Where::Folder << main;
+        QTest::newRow("git killed switching to main")
+            << true << false << false << false << Fault::SwitchKilled << O::Failed << Where::Folder << idea;
+        QTest::newRow("git killed switching to main, clean tree")
+            << false << false << false << false << Fault::SwitchKilled << O::Failed << Where::Nowhere << idea;
+        QTest::newRow("git killed bringing the work back")
+            << true << false << false << false << Fault::BringBackKilled << O::Kept << Where::Stash << main;
+        QTest::newRow("stale index lock")
+            << true << false << false << true << Fault::StaleLock << O::Kept << Where::Folder << main;
     }
 
     void faultTable()
@@ -150,6 +192,16 @@ private Q_SLOTS:
             repo.git({QStringLiteral("config"), QStringLiteral("merge.verifySignatures"), QStringLiteral("true")});
         if (fault == Fault::StashFails)
             repo.blockStash();
+        if (fault == Fault::IgnoredInTheWay)
+            repo.write(QStringLiteral("local.cfg"), "my own settings\n");
+        if (fault == Fault::MergeKilled)
+            repo.killingHook(QStringLiteral("post-merge"));
+        if (fault == Fault::SwitchKilled)
+            repo.killGitAt(" switch .*-- main");
+        if (fault == Fault::BringBackKilled)
+            repo.killGitAt("checkout-index");
+        if (fault == Fault::StaleLock)
+            repo.staleIndexLock();
         const QString ideaTip = repo.head();
         const KeepIdea::Job job{shared.project.id, repo.path(), QPointer(shared.watcher.get()),
                                 QPointer(shared.store.get())};
@@ -161,6 +213,17 @@ private Q_SLOTS:
 
         QCOMPARE(result.outcome, outcome);
         QCOMPARE(repo.currentBranch(), branchAfter);
+        QVERIFY(!repo.indexLocked());
+        if (fault == Fault::IgnoredInTheWay) {
+            QCOMPARE(repo.read(QStringLiteral("local.cfg")), QByteArray("my own settings\n"));
+            QCOMPARE(result.errorMessage,
+                     KeepIdea::failurePrefix
+                         + GitError::fileInTheWay(QStringLiteral("local.cfg")).errorDescription());
+        }
+        if (fault == Fault::SwitchKilled)
+            QCOMPARE(result.errorMessage, KeepIdea::failurePrefix + GitError::killed().errorDescription());
+        if (fault == Fault::BringBackKilled)
+            QCOMPARE(result.partialSuccessMessage, KeepIdea::keptWorkPausedSentence);
         QVERIFY(!shared.watcher->isPaused());
         // The keep's own switch is told by the sheet, never by the branch-switch notice.
         shared.refresh();
@@ -227,12 +290,24 @@ private Q_SLOTS:
         if (outcome != KeepIdea::Outcome::Conflict)
             return;
 
+        // Nothing else starts while the merge waits: a second keep changes nothing and says why.
+        const QString mergeBase = repo.head();
+        const auto again = runTask(KeepIdea::run(job));
+        QVERIFY(again.ok());
+        QCOMPARE(again.value->outcome, KeepIdea::Outcome::Failed);
+        QCOMPARE(again.value->errorMessage, KeepIdea::failurePrefix + GitError::mergeUnfinished().errorDescription());
+        QCOMPARE(repo.head(), mergeBase);
+        QVERIFY(repo.mergeInProgress());
+        QCOMPARE(repo.stashHashes(), stashesAfter);
+        QVERIFY(!shared.watcher->isPaused());
+
         // Going back after the conflict: to the idea the keep began on, even once the watcher shows main.
         shared.refresh();
         QCOMPARE(shared.watcher->currentBranch(), QStringLiteral("main"));
         const auto back = runTask(KeepIdea::abortAndGoBack(job, result.conflict));
         QVERIFY(back.ok());
-        QVERIFY(*back.value);
+        QVERIFY(back.value->aborted);
+        QVERIFY(back.value->workBack);
         shared.settle();
         QCOMPARE(repo.currentBranch(), QStringLiteral("idea/new-home-page"));
         QCOMPARE(repo.head(), ideaTip);
@@ -254,25 +329,66 @@ private Q_SLOTS:
     // A conflict's way back that can't bring the work back leaves it whole in its entry, with the banner on.
     void goingBackWithoutTheWork()
     {
-        ProjectRepo repo;
-        makeHistory(repo, Fault::Conflict);
-        Shared shared(repo);
-        repo.writeWork(typicalWork());
-        const KeepIdea::Job job{shared.project.id, repo.path(), QPointer(shared.watcher.get()),
-                                QPointer(shared.store.get())};
-        const auto run = runTask(KeepIdea::run(job));
-        QCOMPARE(run.value->outcome, KeepIdea::Outcome::Conflict);
+        ConflictedKeep keep;
+        ProjectRepo& repo = keep.repo;
+        QCOMPARE(keep.result.outcome, KeepIdea::Outcome::Conflict);
         repo.write(QStringLiteral("draft.md"), "someone else's draft\n"); // where the work's new file goes
 
-        const auto back = runTask(KeepIdea::abortAndGoBack(job, run.value->conflict));
-        QVERIFY(!*back.value);
-        shared.settle();
-        QCOMPARE(repo.stashHashes(), QStringList{*run.value->aside.stash});
-        QCOMPARE(repo.missingFromStash(*run.value->aside.stash, typicalWork()), std::nullopt);
+        const auto back = runTask(KeepIdea::abortAndGoBack(keep.job, keep.result.conflict));
+        QVERIFY(back.value->aborted);
+        QVERIFY(!back.value->workBack);
+        keep.shared->settle();
+        QCOMPARE(repo.stashHashes(), QStringList{*keep.result.aside.stash});
+        QCOMPARE(repo.missingFromStash(*keep.result.aside.stash, typicalWork()), std::nullopt);
         QCOMPARE(repo.currentBranch(), QStringLiteral("idea/new-home-page"));
         QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QStringLiteral("?? draft.md"));
         QCOMPARE(repo.read(QStringLiteral("draft.md")), QByteArray("someone else's draft\n"));
-        QVERIFY(shared.watcher->hasStashedWork());
+        QVERIFY(keep.shared->watcher->hasStashedWork());
+    }
+
+    // A keep whose conflicts are resolved ends as a keep: "Keep idea: …" on main, and the idea is gone. Any other
+    // merge is recorded with the given message and its branch stays.
+    void resolvedConflictFinishesTheKeep()
+    {
+        ConflictedKeep keep;
+        ProjectRepo& repo = keep.repo;
+        QCOMPARE(keep.result.outcome, KeepIdea::Outcome::Conflict);
+        runTask(GitService::resolveConflict(QStringLiteral("conflict.txt"), ConflictStrategy::KeepTheirs, repo.path()));
+
+        const auto finished = runTask(KeepIdea::finishMerge(QStringLiteral("Fixed it"), repo.path()));
+        QVERIFY(finished.ok());
+        QVERIFY(!repo.mergeInProgress());
+        QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
+        QCOMPARE(repo.subject(), QStringLiteral("Keep idea: new-home-page"));
+        QCOMPARE(repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^2")}), keep.ideaTip);
+        QCOMPARE(repo.git({QStringLiteral("branch"), QStringLiteral("--list"), QStringLiteral("idea/*")}), QString());
+        QCOMPARE(repo.read(QStringLiteral("conflict.txt")), QByteArray("the idea's line\n"));
+
+        ProjectRepo other;
+        other.makeConflict();
+        runTask(GitService::resolveConflict(QStringLiteral("conflict.txt"), ConflictStrategy::KeepMine, other.path()));
+        QVERIFY(runTask(KeepIdea::finishMerge(QStringLiteral("Fixed it"), other.path())).ok());
+        QCOMPARE(other.subject(), QStringLiteral("Fixed it"));
+        QCOMPARE(other.git({QStringLiteral("branch"), QStringLiteral("--list"), QStringLiteral("theirs")}),
+                 QStringLiteral("  theirs"));
+    }
+
+    // An abort that fails leaves the merge, the work's entry and the way back as they were, and says so.
+    void failedAbort()
+    {
+        ConflictedKeep keep;
+        ProjectRepo& repo = keep.repo;
+        QCOMPARE(keep.result.outcome, KeepIdea::Outcome::Conflict);
+        repo.write(QStringLiteral(".git/index.lock"), {}); // another program holds the index
+
+        const auto back = runTask(KeepIdea::abortAndGoBack(keep.job, keep.result.conflict));
+        QVERIFY(!back.value->aborted);
+        QVERIFY(!back.value->workBack);
+        QVERIFY(repo.mergeInProgress());
+        QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
+        QCOMPARE(repo.stashHashes(), QStringList{*keep.result.aside.stash});
+        QCOMPARE(repo.missingFromStash(*keep.result.aside.stash, typicalWork()), std::nullopt);
+        QVERIFY(!keep.shared->watcher->isPaused());
     }
 };
 

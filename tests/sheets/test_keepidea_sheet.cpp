@@ -96,10 +96,22 @@ private Q_SLOTS:
         QCOMPARE(child<TokenText>(sheet, "errorText")->text(),
                  KeepIdea::conflictSentence + u' ' + KeepIdea::workAsideDuringConflictSentence);
         QVERIFY(!abort->isHidden());
-        QVERIFY(child<StyledButton>(sheet, "keepButton")->isEnabled());
+        // While the merge waits, only aborting (or resolving) it goes on.
+        QVERIFY(!child<StyledButton>(sheet, "keepButton")->isEnabled());
         QCOMPARE(repo.stashHashes().size(), 1);
         QTRY_VERIFY(!shared.watcher->isPaused());
 
+        // Another program holds the index: the abort fails, and the sheet stays and says so.
+        repo.write(QStringLiteral(".git/index.lock"), {});
+        abort->click();
+        QTRY_COMPARE_WITH_TIMEOUT(child<TokenText>(sheet, "errorText")->text(), KeepIdea::abortFailedSentence, 20000);
+        QVERIFY(!sheet.isNull());
+        QVERIFY(repo.mergeInProgress());
+        QVERIFY(!abort->isHidden());
+        QVERIFY(!child<StyledButton>(sheet, "keepButton")->isEnabled());
+        QTRY_VERIFY(!shared.watcher->isPaused());
+
+        repo.remove(QStringLiteral(".git/index.lock"));
         abort->click();
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
         shared.settle();

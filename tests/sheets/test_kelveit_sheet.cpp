@@ -57,7 +57,7 @@ struct Bench {
         s->setHasSeenKelveTooltip(false);
         s->setNamingStyle(NamingStyle::vimbo);
         // The ignore file already holds the application's entries, so the store saves no snapshot of its own.
-        repo.write(QStringLiteral(".gitignore"), ".vimbokelve.json\n.omc/\n.claude/\n");
+        repo.write(QStringLiteral(".gitignore"), ".vimbokelve.json\n.vimbokelve/\n.omc/\n.claude/\n");
         repo.write(QStringLiteral("README.md"), "hello\n");
         repo.commit(QStringLiteral("Start"));
         project = watchedProject(context, repo);

@@ -2,6 +2,7 @@
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
+#include "git/GitError.h"
 #include "projects/TossedIdeaStore.h"
 #include "sheets/branches/TossIdeaFlow.h"
 #include "sheets/branches/TossIdeaSheet.h"
@@ -47,13 +48,18 @@ private Q_SLOTS:
     void tossing_data()
     {
         QTest::addColumn<bool>("dirty");
-        QTest::newRow("clean") << false;
-        QTest::newRow("unsaved work") << true;
+        QTest::addColumn<bool>("olderIgnoreFile");
+        QTest::newRow("clean") << false << false;
+        QTest::newRow("unsaved work") << true << false;
+        QTest::newRow("ignore file without the application's folder") << true << true;
     }
     void tossing()
     {
         QFETCH(bool, dirty);
+        QFETCH(bool, olderIgnoreFile);
         ProjectRepo repo;
+        if (olderIgnoreFile)
+            repo.write(QStringLiteral(".gitignore"), ".vimbokelve.json\n.omc/\n.claude/\n");
         const QString fork = makeBranch(repo, QStringLiteral("idea/dark-mode"));
         const QString tip = shortHash(repo, QStringLiteral("HEAD"));
         const QString mainTree = repo.tree(QStringLiteral("main"));
@@ -67,12 +73,24 @@ private Q_SLOTS:
         const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get())}));
         QVERIFY(result.ok());
         shared.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
         QCOMPARE(result.value->outcome, TossIdea::Outcome::Tossed);
         QVERIFY(!result.value->errorMessage);
         QVERIFY(!result.value->partialSuccessMessage);
         QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
         QVERIFY(repo.git({QStringLiteral("branch"), QStringLiteral("--list"), QStringLiteral("idea/*")}).isEmpty());
-        QCOMPARE(repo.tree(QStringLiteral("HEAD")), mainTree);
+        // The record's folder is kept out of the history; an older ignore file gets the entry in its own commit.
+        QVERIFY(repo.run({QStringLiteral("check-ignore"), QStringLiteral("-q"),
+                          QStringLiteral(".vimbokelve/tossed-ideas.json")})
+                    .ok());
+        if (olderIgnoreFile) {
+            QCOMPARE(repo.subject(), FolderMetadataFile::commitMessage);
+            QCOMPARE(repo.git({QStringLiteral("show"), QStringLiteral("--name-only"), QStringLiteral("--format=")}),
+                     QStringLiteral(".gitignore"));
+            QCOMPARE(repo.tree(QStringLiteral("HEAD~1")), mainTree);
+        } else {
+            QCOMPARE(repo.tree(QStringLiteral("HEAD")), mainTree);
+        }
         QVERIFY(!shared.watcher->isPaused());
         // The toss's own switch is told by the sheet, never by the branch-switch notice.
         shared.refresh();
@@ -95,11 +113,9 @@ private Q_SLOTS:
             QVERIFY(repo.stashSubject(stashes[0]).endsWith(TossIdea::stashMessage(QStringLiteral("idea/dark-mode"))));
             QCOMPARE(repo.missingFromStash(stashes[0], typicalWork()), std::nullopt);
             QVERIFY(shared.watcher->hasStashedWork());
-            // Nothing of the work is left on main (the tossed-ideas record is the application's own file).
-            QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("--"),
-                               QStringLiteral("."), QStringLiteral(":(exclude).vimbokelve")}),
-                     QString());
         }
+        // Nothing of the work is left on main, and the tossed-ideas record is no change to save.
+        QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
     }
 
     // Only an idea is ever tossed: nothing changes on any other branch.
@@ -132,25 +148,81 @@ private Q_SLOTS:
         QVERIFY(!shared.watcher->isPaused());
     }
 
-    // A switch that fails writes no record and brings the unsaved work back on the idea.
-    void failedSwitch()
+    // A toss that fails writes no record, brings the unsaved work back on the idea and leaves no lock of its own;
+    // one that git finished before it was stopped is a toss.
+    void faults_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("tossed");
+        QTest::addColumn<QString>("sentence"); // after the failure prefix
+        QTest::newRow("main missing") << "main missing" << false << QString();
+        QTest::newRow("index held by another program")
+            << "index held" << false << QStringLiteral("Your project is busy right now.");
+        QTest::newRow("ignored file in the way")
+            << "ignored" << false << GitError::fileInTheWay(QStringLiteral("local.cfg")).errorDescription();
+        QTest::newRow("git killed switching to main") << "switch killed" << false
+                                                      << GitError::killed().errorDescription();
+        QTest::newRow("merge unfinished") << "merge" << false << GitError::mergeUnfinished().errorDescription();
+        QTest::newRow("stale index lock") << "stale lock" << true << QString();
+        QTest::newRow("git killed after switching") << "killed after switching" << true << QString();
+    }
+    void faults()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, tossed);
+        QFETCH(QString, sentence);
         ProjectRepo repo;
+        if (fault == QLatin1String("ignored"))
+            repo.write(QStringLiteral("local.cfg"), "main's settings\n");
         makeBranch(repo, QStringLiteral("idea/dark-mode"));
-        repo.git({QStringLiteral("branch"), QStringLiteral("-m"), QStringLiteral("main"), QStringLiteral("trunk")});
-        repo.writeWork(typicalWork());
+        if (fault == QLatin1String("ignored")) {
+            repo.stopTrackingAndIgnore(QStringLiteral("local.cfg"));
+            repo.write(QStringLiteral("local.cfg"), "my own settings\n");
+        }
+        if (fault == QLatin1String("merge"))
+            repo.makeConflict();
+        if (fault == QLatin1String("main missing"))
+            repo.git({QStringLiteral("branch"), QStringLiteral("-m"), QStringLiteral("main"), QStringLiteral("trunk")});
+        const QString head = repo.head();
+        const Work work = fault == QLatin1String("merge") ? Work{{QStringLiteral("draft.md"), QByteArray("a draft\n")}}
+                                                          : typicalWork();
+        repo.writeWork(work);
         Shared shared(repo);
+        if (fault == QLatin1String("index held"))
+            repo.write(QStringLiteral(".git/index.lock"), {});
+        if (fault == QLatin1String("switch killed"))
+            repo.killGitAt(" switch .*-- main");
+        if (fault == QLatin1String("stale lock"))
+            repo.staleIndexLock();
+        if (fault == QLatin1String("killed after switching"))
+            repo.killingHook(QStringLiteral("post-checkout"));
 
         const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get())}));
         QVERIFY(result.ok());
+        shared.settle();
+        QVERIFY(!shared.watcher->isPaused());
+        QCOMPARE(repo.indexLocked(), fault == QLatin1String("index held")); // another program's lock stays
+        if (tossed) {
+            QCOMPARE(result.value->outcome, TossIdea::Outcome::Tossed);
+            QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
+            QCOMPARE(TossedIdeaStore::load(repo.path()).size(), 1);
+            QCOMPARE(repo.missingFromStash(*result.value->stash, work), std::nullopt);
+            return;
+        }
         QCOMPARE(result.value->outcome, TossIdea::Outcome::Failed);
         QVERIFY(result.value->errorMessage->startsWith(TossIdea::failurePrefix));
+        if (!sentence.isEmpty())
+            QCOMPARE(*result.value->errorMessage, TossIdea::failurePrefix + sentence);
         QVERIFY(!result.value->workPaused);
         QCOMPARE(repo.currentBranch(), QStringLiteral("idea/dark-mode"));
-        QCOMPARE(repo.missingFromFolder(typicalWork()), std::nullopt);
+        QCOMPARE(repo.head(), head);
+        QCOMPARE(repo.missingFromFolder(work), std::nullopt);
         QVERIFY(repo.stashHashes().isEmpty());
         QVERIFY(TossedIdeaStore::load(repo.path()).isEmpty());
-        QVERIFY(!shared.watcher->isPaused());
+        if (fault == QLatin1String("ignored"))
+            QCOMPARE(repo.read(QStringLiteral("local.cfg")), QByteArray("my own settings\n"));
+        if (fault == QLatin1String("merge"))
+            QVERIFY(repo.mergeInProgress());
     }
 
     void unsavedFilesLine_data()

@@ -40,6 +40,13 @@ QCoro::Task<Comparison> compare(CommitEntry entry, QString ideaName, QString fol
     }
     if (fromFork)
         co_return Comparison{std::move(*fromFork), {}};
+    if (type.kind == CommitType::Kind::IdeaStarted) {
+        // The branch is gone: the idea as it was kept, or nothing of it is left to show.
+        const std::optional<QString> keptTip = co_await GitService::keptIdeaTip(entry.fullHash, folder);
+        if (keptTip && !entry.parentHashes.isEmpty())
+            co_return Comparison{co_await GitService::diff(entry.parentHashes.first(), *keptTip, folder), {}};
+        co_return Comparison{{}, QString::fromUtf16(u"This idea’s own copy is gone, so its changes can’t be shown.")};
+    }
     if (entry.parentHashes.isEmpty())
         co_return Comparison{{}, QStringLiteral("Could not determine the starting point for comparison.")};
     co_return Comparison{co_await GitService::diff(entry.parentHashes.first(), QStringLiteral("HEAD"), folder), {}};

@@ -3,12 +3,14 @@
 #include "design/Buttons.h"
 #include "design/Icons.h"
 #include "git/GitIdeas.h"
+#include "git/GitSafety.h"
 #include "git/GitWorkAside.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
 #include "services/UserFacingMessage.h"
+#include "sheets/branches/KeepIdeaFlow.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>
@@ -494,9 +496,10 @@ QCoro::Task<> ConflictSheet::finishTask(QPointer<ConflictSheet> sheet, QPointer<
 {
     WatcherPause pause(watcher);
     co_await pause.begin();
+    GitService::removeStaleIndexLock(folder);
     std::exception_ptr failure;
     try {
-        co_await GitService::finishMerge(finishMessage, folder);
+        co_await KeepIdea::finishMerge(finishMessage, folder); // a keep ends as a keep
     } catch (const std::exception&) {
         failure = std::current_exception();
     }
@@ -524,6 +527,7 @@ QCoro::Task<> ConflictSheet::abortTask(QPointer<ConflictSheet> sheet, QPointer<F
 {
     WatcherPause pause(watcher);
     co_await pause.begin();
+    GitService::removeStaleIndexLock(folder);
     bool aborted = false;
     try {
         co_await GitService::abortMerge(folder);

@@ -1,8 +1,11 @@
 #include "sheets/branches/KeepIdeaFlow.h"
 
+#include "git/GitConflicts.h"
 #include "git/GitError.h"
+#include "git/GitGuards.h"
 #include "git/GitIdeas.h"
 #include "git/GitRecords.h"
+#include "git/GitSafety.h"
 #include "git/GitStatus.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
@@ -24,6 +27,12 @@ const QString workPausedSentence = QString::fromUtf16(
 const QString failurePrefix = QString::fromUtf16(u"Couldn’t keep that idea. ");
 const QString partialSuccessSentence = QString::fromUtf16(
     u"Your idea was combined successfully! The cleanup didn’t finish, but that’s harmless — you can ignore it.");
+const QString keptWorkPausedSentence = QString::fromUtf16(
+    u"Your idea was combined successfully! Your unsaved changes are safe as paused work — choose “Pick back up” to "
+    u"bring them back.");
+const QString abortFailedSentence = QString::fromUtf16(
+    u"Couldn’t undo the merge, so your project is still in the middle of combining changes. Try “Abort merge and go "
+    u"back” again.");
 
 QString ideaName(const QString& branch)
 {
@@ -43,15 +52,27 @@ void recordKelve(const Job& job)
         job.store->updateLastKelvedAt(job.projectId, QDateTime::currentDateTimeUtc());
 }
 
-// Switches back to the idea when a keep that ended before its merge left it. True when the idea is checked out.
-QCoro::Task<bool> backOnIdea(QString ideaBranch, QString folder)
+// Switches back to the idea when a keep that ended before its merge left it. With the work aside, whatever a
+// stopped switch left of the other branch goes. True when the idea is checked out.
+QCoro::Task<bool> backOnIdea(QString ideaBranch, bool workAside, QString folder)
 {
     if (ideaBranch.isEmpty())
         co_return false;
     try {
         if (co_await GitService::currentBranch(folder) != ideaBranch)
             co_await GitService::switchBranch(ideaBranch, folder);
+        if (workAside)
+            co_await GitService::returnToHead(folder);
         co_return true;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> isOn(QString branch, QString folder)
+{
+    try {
+        co_return co_await GitService::currentBranch(folder) == branch;
     } catch (const std::exception&) {
         co_return false;
     }
@@ -67,14 +88,42 @@ QCoro::Task<Result> run(Job job)
     if (job.watcher)
         job.watcher->recordOwnBranchSwitch(); // the sheet shows the outcome
 
+    // Nothing is touched while a merge waits or while a file git doesn't keep would be replaced.
+    QString mainBranch;
     std::exception_ptr failure;
     try {
+        GitService::prepareFolder(job.folder);
         result.conflict.ideaBranch = co_await GitService::currentBranch(job.folder);
-        result.aside = co_await GitService::putWorkAside(pauseSnapshotMessage, job.folder);
-        result.conflict.stash = result.aside.stash;
-        co_await GitService::keepIdea(result.conflict.ideaBranch, job.folder);
+        mainBranch = co_await GitService::mainBranchName(job.folder);
+        co_await GitService::refuseIgnoredInTheWay({mainBranch, result.conflict.ideaBranch}, job.folder);
     } catch (const std::exception&) {
         failure = std::current_exception();
+    }
+    if (failure) {
+        result.errorMessage = failurePrefix + userFacingMessage(failure);
+        co_return result;
+    }
+    const QString ideaTip = co_await GitService::commitHash(QStringLiteral("HEAD"), job.folder);
+    const QString mainTip = co_await GitService::commitHash(mainBranch, job.folder);
+
+    bool workAside = false;
+    try {
+        result.aside = co_await GitService::putWorkAside(pauseSnapshotMessage, job.folder);
+        result.conflict.stash = result.aside.stash;
+        workAside = true;
+        co_await GitService::keepIdea(result.conflict.ideaBranch, job.folder);
+    } catch (const GitError& error) {
+        failure = std::current_exception();
+        if (error.kind() == GitError::Kind::Killed)
+            GitService::releaseLockOfStoppedGit(job.folder);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    // git may have been stopped after it recorded the merge: the repository tells.
+    if (failure && co_await isOn(mainBranch, job.folder)
+        && co_await GitService::isMergedOnto(mainTip, ideaTip, job.folder)) {
+        failure = nullptr;
+        co_await GitService::forgetRecordedMerge(job.folder);
     }
 
     if (failure && GitService::isMergeInProgress(job.folder)) {
@@ -85,7 +134,7 @@ QCoro::Task<Result> run(Job job)
     } else if (failure) {
         result.outcome = Outcome::Failed;
         // The work comes back on the idea, never on the branch git may have left checked out.
-        const bool onIdea = co_await backOnIdea(result.conflict.ideaBranch, job.folder);
+        const bool onIdea = co_await backOnIdea(result.conflict.ideaBranch, workAside, job.folder);
         if (result.aside.stash) {
             const bool back = onIdea && co_await GitService::bringWorkBack(*result.aside.stash, job.folder);
             result.workPaused = !back;
@@ -100,8 +149,11 @@ QCoro::Task<Result> run(Job job)
         } catch (const std::exception&) {
             result.partialSuccessMessage = partialSuccessSentence;
         }
-        if (result.aside.stash)
+        if (result.aside.stash) {
             result.workPaused = !co_await GitService::bringWorkBack(*result.aside.stash, job.folder);
+            if (result.workPaused)
+                result.partialSuccessMessage = keptWorkPausedSentence;
+        }
     }
 
     if (result.outcome == Outcome::Kept || result.aside.committed)
@@ -113,27 +165,56 @@ QCoro::Task<Result> run(Job job)
     co_return result;
 }
 
-QCoro::Task<bool> abortAndGoBack(Job job, Conflict conflict)
+QCoro::Task<AbortOutcome> abortAndGoBack(Job job, Conflict conflict)
 {
     WatcherPause pause(job.watcher);
     co_await pause.begin();
     if (job.watcher)
         job.watcher->recordOwnBranchSwitch();
 
+    AbortOutcome outcome;
     bool onIdea = false;
     try {
+        GitService::removeStaleIndexLock(job.folder);
         co_await GitService::abortMerge(job.folder);
-        co_await GitService::switchBranch(conflict.ideaBranch, job.folder);
-        onIdea = true;
     } catch (const std::exception&) {
     }
-    bool workBack = !conflict.stash;
+    outcome.aborted = !GitService::isMergeInProgress(job.folder);
+    if (outcome.aborted) {
+        try {
+            co_await GitService::switchBranch(conflict.ideaBranch, job.folder);
+            onIdea = true;
+        } catch (const std::exception&) {
+        }
+    }
+    outcome.workBack = !conflict.stash;
     if (conflict.stash && onIdea)
-        workBack = co_await GitService::bringWorkBack(*conflict.stash, job.folder);
+        outcome.workBack = co_await GitService::bringWorkBack(*conflict.stash, job.folder);
     if (conflict.stash)
         co_await updatePausedWork(job.watcher, job.folder);
     startReload(job.watcher);
-    co_return workBack;
+    co_return outcome;
+}
+
+QCoro::Task<void> finishMerge(QString message, QString folder)
+{
+    // A keep is a merge of an idea's tip into the main branch.
+    QString idea;
+    const QString mergeHead = co_await GitService::commitHash(QStringLiteral("MERGE_HEAD"), folder);
+    if (!mergeHead.isEmpty()
+        && co_await GitService::currentBranch(folder) == co_await GitService::mainBranchName(folder)) {
+        idea = co_await GitService::ideaBranchAt(mergeHead, folder);
+        if (!idea.isEmpty())
+            message = GitService::keepIdeaMessage(idea);
+    }
+    co_await GitService::finishMerge(message, folder);
+    if (idea.isEmpty())
+        co_return;
+    try {
+        co_await GitService::deleteBranch(idea, folder);
+    } catch (const std::exception&) {
+        // the idea stays listed; the keep itself is recorded
+    }
 }
 
 } // namespace KeepIdea

@@ -42,9 +42,18 @@ struct Result {
 
 QCoro::Task<Result> run(Job job);
 
-// Ends the merge of a conflicted keep, returns to its idea and brings its work back. True when the work (if
-// any was put aside) is back in place. Never fails.
-QCoro::Task<bool> abortAndGoBack(Job job, Conflict conflict);
+struct AbortOutcome {
+    bool aborted = false;  // no merge is in progress any more
+    bool workBack = false; // the work (if any was put aside) is back in place
+};
+
+// Ends the merge of a conflicted keep, returns to its idea and brings its work back. Never fails.
+QCoro::Task<AbortOutcome> abortAndGoBack(Job job, Conflict conflict);
+
+// Records a merge whose conflicts are all resolved. A keep (an idea merged into the main branch) ends as one
+// without conflicts does: its commit is "Keep idea: <name>" and the idea's branch goes; any other merge is
+// recorded with `message`. Throws GitError when the merge can't be recorded.
+QCoro::Task<void> finishMerge(QString message, QString folder);
 
 // "idea/new-home-page" -> "New Home Page"; empty for a branch that is not an idea. Underscores stay.
 QString ideaName(const QString& branch);
@@ -55,5 +64,7 @@ extern const QString workAsideDuringConflictSentence;
 extern const QString workPausedSentence;
 extern const QString failurePrefix;
 extern const QString partialSuccessSentence;
+extern const QString keptWorkPausedSentence;
+extern const QString abortFailedSentence;
 
 } // namespace KeepIdea

@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/GitHints.h"
 #include "design/Icons.h"
+#include "git/GitWorkAside.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
@@ -112,12 +113,14 @@ void KeepIdeaSheet::refreshFromWatcher()
     const FolderWatcher* watcher = m_context.folderWatcher;
     m_ideaName->setText(watcher ? KeepIdea::ideaName(watcher->currentBranch()) : QString());
     m_notice->setVisible(watcher && !watcher->currentStatus().changedFiles.isEmpty());
+    setLoading(m_isLoading);
 }
 
 void KeepIdeaSheet::setLoading(bool loading)
 {
     m_isLoading = loading;
-    m_keep->setEnabled(!loading);
+    // While a merge waits, only resolving or aborting it goes on.
+    m_keep->setEnabled(!loading && !m_conflict && !GitService::isMergeInProgress(m_project.path));
     setButtonBusy(m_keep, loading, kKeepSymbol);
 }
 
@@ -171,7 +174,12 @@ void KeepIdeaSheet::abortMergeAndGoBack()
 
 QCoro::Task<> KeepIdeaSheet::abortTask(QPointer<KeepIdeaSheet> sheet, KeepIdea::Job job, KeepIdea::Conflict conflict)
 {
-    co_await KeepIdea::abortAndGoBack(std::move(job), std::move(conflict));
-    if (sheet)
+    const KeepIdea::AbortOutcome outcome = co_await KeepIdea::abortAndGoBack(std::move(job), conflict);
+    if (!sheet)
+        co_return;
+    sheet->m_isAborting = false;
+    if (outcome.aborted)
         sheet->accept();
+    else
+        sheet->showFailure(KeepIdea::abortFailedSentence, conflict); // the merge is still open: say so and stay
 }

@@ -2,6 +2,7 @@
 
 #include "git/GitCompare.h"
 #include "git/GitError.h"
+#include "git/GitGuards.h"
 #include "git/GitIdeas.h"
 #include "git/GitSafety.h"
 #include "git/GitSetup.h"
@@ -9,6 +10,7 @@
 #include "git/GitWorkAside.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
+#include "projects/FolderMetadataFile.h"
 #include "projects/TossedIdeaStore.h"
 #include "services/UserFacingMessage.h"
 #include "sheets/branches/KeepIdeaFlow.h"
@@ -47,6 +49,7 @@ QCoro::Task<Result> run(Job job)
     QString mainBranch;
     std::exception_ptr failure;
     try {
+        GitService::prepareFolder(job.folder);
         result.branch = co_await GitService::currentBranch(job.folder);
         mainBranch = co_await GitService::mainBranchName(job.folder);
     } catch (const std::exception&) {
@@ -78,21 +81,41 @@ QCoro::Task<Result> run(Job job)
         }
     }
 
+    bool workAside = false;
     try {
+        // A file git doesn't keep is never replaced by main's copy.
+        co_await GitService::refuseIgnoredInTheWay({mainBranch}, job.folder);
         // Unsaved work never goes with the idea: it waits as paused work, or the toss doesn't happen.
         result.stash = co_await GitService::stashChanges(stashMessage(result.branch), job.folder);
+        workAside = true;
         co_await GitService::switchBranch(mainBranch, job.folder);
+    } catch (const GitError& error) {
+        failure = std::current_exception();
+        if (error.kind() == GitError::Kind::Killed)
+            GitService::releaseLockOfStoppedGit(job.folder);
     } catch (const std::exception&) {
         failure = std::current_exception();
     }
+    // git may have been stopped after it switched: the repository tells.
+    if (failure && workAside) {
+        try {
+            if (co_await GitService::currentBranch(job.folder) == mainBranch)
+                failure = nullptr;
+        } catch (const std::exception&) {
+        }
+    }
     if (failure) {
         result.errorMessage = failurePrefix + userFacingMessage(failure);
+        bool onIdea = false;
+        try {
+            onIdea = co_await GitService::currentBranch(job.folder) == result.branch;
+            // With the work aside, whatever a stopped switch left of main goes.
+            if (onIdea && workAside)
+                co_await GitService::returnToHead(job.folder);
+        } catch (const std::exception&) {
+            onIdea = false;
+        }
         if (result.stash) {
-            bool onIdea = false;
-            try {
-                onIdea = co_await GitService::currentBranch(job.folder) == result.branch;
-            } catch (const std::exception&) {
-            }
             result.workPaused = !(onIdea && co_await GitService::bringWorkBack(*result.stash, job.folder));
             if (result.workPaused)
                 *result.errorMessage += u' ' + KeepIdea::workPausedSentence;
@@ -104,6 +127,7 @@ QCoro::Task<Result> run(Job job)
     result.outcome = Outcome::Tossed;
     record.tossedAt = QDateTime::currentDateTimeUtc();
     co_await TossedIdeaStore::appendLater(record, job.folder);
+    FolderMetadataFile::ensureIgnored(job.folder); // the record's folder stays out of the history
     try {
         co_await GitService::deleteBranch(result.branch, job.folder);
     } catch (const std::exception&) {

@@ -3,6 +3,7 @@
 #include "design/GitHints.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
+#include "git/GitGuards.h"
 #include "git/GitIdeas.h"
 #include "git/GitSafety.h"
 #include "git/GitSetup.h"
@@ -158,6 +159,7 @@ QCoro::Task<> TryIdeaSheet::createIdea(QPointer<FolderWatcher> watcher, QPointer
     co_await watcher->pauseAndWait();
     std::exception_ptr failure;
     try {
+        GitService::prepareFolder(folder); // nothing starts while a merge waits
         // The status the watcher last published decides; no new status is read.
         if (watcher && !watcher->currentStatus().changedFiles.isEmpty()) {
             std::optional<QString> putAside;

@@ -1,6 +1,7 @@
 #include "sheets/snapshot/GoBackFlow.h"
 
 #include "git/GitError.h"
+#include "git/GitGuards.h"
 #include "git/GitRestore.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
@@ -34,6 +35,18 @@ QCoro::Task<Result> run(Job job)
     WatcherPause pause(job.watcher);
     co_await pause.begin();
 
+    // Nothing is touched while a merge waits or while a file git doesn't keep would be replaced.
+    std::optional<QString> refusal;
+    try {
+        GitService::prepareFolder(job.folder);
+        co_await GitService::refuseIgnoredInTheWay({job.fullHash}, job.folder);
+    } catch (const std::exception& error) {
+        refusal = userFacingMessage(error);
+    }
+    if (refusal) {
+        result.errorMessage = failurePrefix + *refusal;
+        co_return result;
+    }
     std::optional<QString> asideFailure;
     try {
         result.aside = co_await GitService::putWorkAside(pauseSnapshotMessage, job.folder);
@@ -44,12 +57,19 @@ QCoro::Task<Result> run(Job job)
         result.errorMessage = failurePrefix + *asideFailure; // nothing was touched
         co_return result;
     }
+    const QString headBefore = co_await GitService::commitHash(QStringLiteral("HEAD"), job.folder);
 
     try {
         co_await GitService::restoreVersion(job.fullHash, job.folder);
         result.restored = true;
+    } catch (const GitError& error) {
+        if (error.kind() == GitError::Kind::Killed)
+            GitService::releaseLockOfStoppedGit(job.folder);
     } catch (const std::exception&) {
     }
+    // git may have been stopped after it made the snapshot: the repository tells.
+    if (!result.restored)
+        result.restored = co_await GitService::isRestoredTo(headBefore, job.fullHash, job.folder);
 
     if (!result.restored) {
         // Whatever the restore left goes; the work is aside (or in HEAD) and comes back onto HEAD.

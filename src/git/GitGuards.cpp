@@ -1,0 +1,168 @@
+#include "git/GitGuards.h"
+
+#include "git/GitError.h"
+#include "git/GitRunner.h"
+#include "git/GitSafety.h"
+#include "git/GitWorkAside.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace GitService {
+
+void refuseDuringMerge(const QString& folder)
+{
+    if (isMergeInProgress(folder))
+        throw GitError::mergeUnfinished();
+}
+
+QCoro::Task<void> refuseIgnoredInTheWay(QStringList revisions, QString folder)
+{
+    // Wholly ignored folders come as one entry ending in "/".
+    const QStringList ignored =
+        (co_await runGit({QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--others"),
+                          QStringLiteral("--ignored"), QStringLiteral("--exclude-standard"), QStringLiteral("--directory")},
+                         folder))
+            .split(QChar(0), Qt::SkipEmptyParts);
+    if (ignored.isEmpty())
+        co_return;
+    const QSet<QString> ignoredFiles(ignored.begin(), ignored.end());
+    auto isIgnored = [&](const QString& path) {
+        if (ignoredFiles.contains(path))
+            return true;
+        for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
+            if (ignoredFiles.contains(path.left(slash + 1)))
+                return true;
+        }
+        return false;
+    };
+    const QDir root(folder);
+    QStringList paths;
+    QHash<QString, QString> blobs; // path -> the revision's blob, "" for anything that isn't a plain file
+    for (const QString& revision : revisions) {
+        const QString listing = co_await runGit(
+            {QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("-z"), QStringLiteral("--end-of-options"),
+             revision},
+            folder);
+        for (const QString& record : listing.split(QChar(0), Qt::SkipEmptyParts)) {
+            const qsizetype tab = record.indexOf(u'\t');
+            if (tab < 0)
+                continue;
+            const QString path = record.mid(tab + 1);
+            if (!isIgnored(path))
+                continue;
+            const QFileInfo onDisk(root.filePath(path));
+            if (!onDisk.exists() && !onDisk.isSymLink())
+                continue;
+            const QStringList head = record.left(tab).split(u' ');
+            const bool plain = head.size() == 3 && head[0].startsWith(QLatin1String("1006")) && onDisk.isFile()
+                && !onDisk.isSymLink();
+            const QString blob = plain ? head[2] : QString();
+            if (!blobs.contains(path))
+                paths << path;
+            else if (blobs.value(path) != blob)
+                throw GitError::fileInTheWay(path); // the revisions differ: one of them replaces it
+            blobs.insert(path, blob);
+        }
+    }
+    if (paths.isEmpty())
+        co_return;
+    QStringList plainFiles;
+    for (const QString& path : paths) {
+        if (blobs.value(path).isEmpty())
+            throw GitError::fileInTheWay(path);
+        plainFiles << path;
+    }
+    const QStringList hashes =
+        (co_await runGit(QStringList{QStringLiteral("hash-object"), QStringLiteral("--")} + plainFiles, folder))
+            .split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < plainFiles.size(); ++i) {
+        if (i >= hashes.size() || hashes[i] != blobs.value(plainFiles[i]))
+            throw GitError::fileInTheWay(plainFiles[i]);
+    }
+}
+
+bool gitRunsIn(const QString& folder)
+{
+    return gitWorksIn(folder, gitDirectory(folder));
+}
+
+void prepareFolder(const QString& folder)
+{
+    removeStaleIndexLock(folder);
+    refuseDuringMerge(folder);
+}
+
+void releaseLockOfStoppedGit(const QString& folder)
+{
+    if (!gitRunsIn(folder))
+        QFile::remove(QDir(gitDirectory(folder)).filePath(QStringLiteral("index.lock")));
+}
+
+namespace {
+
+// The full hash of what `revision` names, or an empty text when it names nothing.
+QCoro::Task<QString> verifiedHash(QString revision, QString folder)
+{
+    try {
+        co_return (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("--verify"), QStringLiteral("-q"),
+                                    QStringLiteral("--end-of-options"), revision},
+                                   folder))
+            .trimmed();
+    } catch (const GitError&) {
+        co_return QString();
+    }
+}
+
+} // namespace
+
+QCoro::Task<QString> commitHash(QString revision, QString folder)
+{
+    co_return co_await verifiedHash(revision + QStringLiteral("^{commit}"), folder);
+}
+
+QCoro::Task<bool> isAncestor(QString ancestor, QString descendant, QString folder)
+{
+    try {
+        co_await runGit({QStringLiteral("merge-base"), QStringLiteral("--is-ancestor"), QStringLiteral("--end-of-options"),
+                         ancestor, descendant},
+                        folder);
+        co_return true;
+    } catch (const GitError&) {
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> isRestoredTo(QString previousHead, QString hash, QString folder)
+{
+    const QString head = co_await commitHash(QStringLiteral("HEAD"), folder);
+    if (head.isEmpty() || previousHead.isEmpty() || head == previousHead)
+        co_return false;
+    if (co_await commitHash(QStringLiteral("HEAD~1"), folder) != previousHead)
+        co_return false;
+    const QString tree = co_await verifiedHash(QStringLiteral("HEAD^{tree}"), folder);
+    co_return !tree.isEmpty() && tree == co_await verifiedHash(hash + QStringLiteral("^{tree}"), folder);
+}
+
+QCoro::Task<bool> isMergedOnto(QString previousTip, QString mergedTip, QString folder)
+{
+    const QString head = co_await commitHash(QStringLiteral("HEAD"), folder);
+    if (head.isEmpty() || previousTip.isEmpty() || mergedTip.isEmpty() || head == previousTip)
+        co_return false;
+    co_return co_await isAncestor(previousTip, head, folder) && co_await isAncestor(mergedTip, head, folder);
+}
+
+QCoro::Task<void> forgetRecordedMerge(QString folder)
+{
+    const QString mergeHead = co_await commitHash(QStringLiteral("MERGE_HEAD"), folder);
+    if (mergeHead.isEmpty() || !co_await isAncestor(mergeHead, QStringLiteral("HEAD"), folder))
+        co_return;
+    try {
+        co_await runGit({QStringLiteral("merge"), QStringLiteral("--quit")}, folder);
+    } catch (const GitError&) {
+    }
+}
+
+} // namespace GitService
