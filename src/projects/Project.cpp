@@ -270,7 +270,7 @@ std::chrono::milliseconds untilRelativeTextChanges(const QDateTime& date, const 
     static const qint64 units[] = {365 * 86400, 30 * 86400, 7 * 86400, 86400, 3600, 60, 1};
     const qint64 seconds = elapsed / 1000;
     qint64 next = 1;
-    for (qsizetype i = 0; i < std::size(units); ++i) {
+    for (std::size_t i = 0; i < std::size(units); ++i) {
         const qint64 unit = units[i];
         if (seconds >= unit || i + 1 == std::size(units)) {
             next = (seconds / unit + 1) * unit;

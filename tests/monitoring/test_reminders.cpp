@@ -178,28 +178,33 @@ private Q_SLOTS:
         // Every git process started while the trace is set writes a start event to it.
         QTemporaryDir traces;
         const QString trace = traces.filePath(QStringLiteral("events"));
-        const auto gitStarts = [&] {
+        // Started git processes, or only those running `status`.
+        const auto gitStarts = [&](bool statusOnly) {
             QFile file(trace);
             if (!file.open(QIODevice::ReadOnly))
                 return 0;
-            return int(file.readAll().count("\"event\":\"start\""));
+            int count = 0;
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (line.contains("\"event\":\"start\"") && (!statusOnly || line.contains("\"status\"")))
+                    ++count;
+            return count;
         };
-        const auto pollTraced = [&] {
+        const auto pollTraced = [&](bool statusOnly) {
             QFile::remove(trace);
             qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
             QCoro::waitFor(poller.poll({pQuiet, pBusy}, nullptr, nullptr));
             qunsetenv("GIT_TRACE2_EVENT");
-            return gitStarts();
+            return gitStarts(statusOnly);
         };
         for (const QString& step : {change, thenChange}) {
             if (step.isEmpty())
                 continue;
             busy.sh(step);
-            QCOMPARE(pollTraced(), 1);
+            QCOMPARE(pollTraced(true), 1);
         }
         QCOMPARE(poller.projectStatuses().value(pBusy.id, -1), expected);
         QCOMPARE(poller.projectStatuses().value(pQuiet.id, -1), 1);
-        QCOMPARE(pollTraced(), 0);
+        QCOMPARE(pollTraced(false), 0);
         QCOMPARE(poller.projectStatuses().value(pBusy.id, -1), expected);
     }
 

@@ -1,5 +1,8 @@
 #include "support/GitFixture.h"
 
+#include "git/GitSafety.h"
+#include <QDeadlineTimer>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -220,4 +223,12 @@ QStringList GitFixture::writeOddFiles()
     for (const QString& name : names)
         write(name, QStringLiteral("content of %1\n").arg(name).toUtf8());
     return names;
+}
+
+GitFixture::~GitFixture()
+{
+    // Work of the code under test (a commit-graph write, an index refresh) may still run git here.
+    QDeadlineTimer deadline(10000);
+    while (GitService::gitWorksIn(m_path, QDir(m_path).filePath(QStringLiteral(".git"))) && !deadline.hasExpired())
+        QTest::qWait(20);
 }

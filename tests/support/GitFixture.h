@@ -13,6 +13,8 @@ class GitFixture {
 public:
     // An empty repository on branch "main" (`initialise` false: an empty folder without .git).
     explicit GitFixture(bool initialise = true);
+    // Waits (10 s at most) until no git process works in the folder any more, then removes it.
+    ~GitFixture();
     GitFixture(const GitFixture&) = delete;
     GitFixture& operator=(const GitFixture&) = delete;
 

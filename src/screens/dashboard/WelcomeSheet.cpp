@@ -216,13 +216,12 @@ const QList<WelcomeSheet::Page>& WelcomeSheet::pages()
 }
 
 WelcomeSheet::WelcomeSheet(AppSettings* settings, QWidget* parent)
-    : SheetDialog(sheetSize, parent), m_settings(settings)
+    : SheetFrame(sheetSize, parent), m_settings(settings)
 {
     setObjectName(QStringLiteral("welcomeSheet"));
     setWindowTitle(QStringLiteral("Welcome to VimboKelve"));
-    auto* column = new QVBoxLayout(this);
+    QVBoxLayout* column = this->column();
     column->setContentsMargins(0, 0, 0, 28);
-    column->setSpacing(0);
 
     auto* area = new PageArea(this);
     m_pageArea = area;
@@ -350,5 +349,5 @@ void WelcomeSheet::keyPressEvent(QKeyEvent* event)
             m_forward->click();
         return;
     }
-    SheetDialog::keyPressEvent(event);
+    SheetFrame::keyPressEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "design/Palette.h"
+#include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 
 #include <QList>
@@ -14,7 +15,7 @@ class TokenLabel;
 
 // The welcome tour: four pages paged with "Back" and "Next", left with "Get started" on the last one, which
 // records for good that the introduction has been seen. The texts are the same at every naming level.
-class WelcomeSheet : public SheetDialog {
+class WelcomeSheet : public SheetFrame {
     Q_OBJECT
 public:
     static constexpr QSize sheetSize{540, 520};
