@@ -573,6 +573,19 @@ private Q_SLOTS:
         QCOMPARE(screen.view->presentSheet(ProjectSheet::tryIdea), sheet);
     }
 
+    void inviteOpensTheCollaboratorsSheet()
+    {
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("Start"));
+        Screen screen(repo.path());
+        screen.show();
+        QDialog* sheet = screen.view->presentSheet(ProjectSheet::shareProject);
+        QVERIFY(sheet);
+        QCOMPARE(sheet->objectName(), QStringLiteral("shareProjectSheet"));
+        sheet->reject();
+        QTRY_VERIFY(!screen.view->openSheet(ProjectSheet::shareProject));
+    }
+
     void shortcuts()
     {
         GitFixture repo;
