@@ -19,7 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMessageBox>
+#include "design/Alert.h"
 #include <QFile>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -310,15 +310,8 @@ VK_GALLERY_PAGE_PER_LEVEL("settings-publishing-connected", [](const GalleryConte
     return publishingGroup(pane);
 });
 
-VK_GALLERY_PAGE("settings-publishing-ftp-alert", [](const GalleryContext& c) -> QWidget* {
-    auto* pane = new PublishingPane(fresh(c));
-    pane->selectProtocol(FTPProtocol::ftp);
-    QMessageBox* alert = pane->warning();
-    alert->setParent(nullptr);
-    alert->setWindowModality(Qt::NonModal);
-    alert->setWindowFlags(Qt::Widget);
-    delete pane;
-    return alert;
+VK_GALLERY_PAGE("settings-publishing-ftp-alert", [](const GalleryContext&) -> QWidget* {
+    return PublishingPane::createFtpWarning(nullptr);
 });
 
 VK_GALLERY_PAGE("settings-controls", [](const GalleryContext&) -> QWidget* {

@@ -7,7 +7,7 @@
 #include "support/TestEnv.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
+#include "design/Alert.h"
 #include <QPushButton>
 
 namespace {
@@ -202,19 +202,19 @@ private Q_SLOTS:
         m_api.clearRequests();
         QWidget* row = sheet->findChild<QWidget*>(QStringLiteral("collaborator:bob"));
         QTest::mouseClick(row->findChild<StyledButton*>(QStringLiteral("removeButton")), Qt::LeftButton);
-        QMessageBox* box = nullptr;
-        QTRY_VERIFY((box = sheet->findChild<QMessageBox*>(QStringLiteral("confirmRemoval"))));
+        Alert* box = nullptr;
+        QTRY_VERIFY((box = sheet->findChild<Alert*>(QStringLiteral("confirmRemoval"))));
         QCOMPARE(box->text(), QStringLiteral("Remove bob from this project?"));
         QCOMPARE(box->informativeText(), QStringLiteral("They will lose access to the project on GitHub."));
         QVERIFY(m_api.requests().isEmpty()); // nothing before the answer
         QAbstractButton* answer = nullptr;
         for (QAbstractButton* b : box->buttons())
-            if (box->buttonRole(b) == (confirm ? QMessageBox::DestructiveRole : QMessageBox::RejectRole))
+            if (b->text() == (confirm ? QStringLiteral("Remove") : QStringLiteral("Cancel")))
                 answer = b;
         QVERIFY(answer);
         answer->click();
         if (!confirm) {
-            QTRY_VERIFY(!sheet->findChild<QMessageBox*>(QStringLiteral("confirmRemoval")));
+            QTRY_VERIFY(!sheet->findChild<Alert*>(QStringLiteral("confirmRemoval")));
             QVERIFY(m_api.requests().isEmpty());
             return;
         }

@@ -1,5 +1,7 @@
 #include "screens/settings/PublishingPane.h"
 
+#include "design/Alert.h"
+
 #include "design/Buttons.h"
 #include "design/Icons.h"
 #include "design/SheetFrame.h"
@@ -13,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -284,26 +285,29 @@ void PublishingPane::useSftpInstead()
     refresh();
 }
 
+Alert* PublishingPane::createFtpWarning(QWidget* parent)
+{
+    auto* alert = new Alert(parent);
+    alert->setObjectName(QStringLiteral("ftpInsecureAlert"));
+    alert->setSymbol(QStringLiteral("exclamationmark.triangle.fill"), Palette::warning);
+    alert->setText(QStringLiteral("FTP is not secure"));
+    alert->setInformativeText(QStringLiteral("FTP sends your password and files without encryption. Anyone on "
+                                             "your network could see them. SFTP is strongly recommended."));
+    StyledButton* ftp = alert->addButton(QStringLiteral("Continue with FTP"), Alert::Role::reject);
+    ftp->setObjectName(QStringLiteral("continueFtpButton"));
+    StyledButton* sftp = alert->addButton(QStringLiteral("Use SFTP instead"), Alert::Role::accept);
+    sftp->setObjectName(QStringLiteral("useSftpButton"));
+    alert->setDefaultButton(sftp);
+    return alert;
+}
+
 void PublishingPane::showWarning()
 {
     if (m_warning)
         return;
-    m_warning = new QMessageBox(this);
-    m_warning->setObjectName(QStringLiteral("ftpInsecureAlert"));
-    m_warning->setIcon(QMessageBox::Warning);
-    m_warning->setWindowTitle(QStringLiteral("VimboKelve"));
-    m_warning->setTextFormat(Qt::PlainText);
-    m_warning->setText(QStringLiteral("FTP is not secure"));
-    m_warning->setInformativeText(QStringLiteral("FTP sends your password and files without encryption. Anyone on "
-                                                 "your network could see them. SFTP is strongly recommended."));
-    QPushButton* sftp = m_warning->addButton(QStringLiteral("Use SFTP instead"), QMessageBox::AcceptRole);
-    sftp->setObjectName(QStringLiteral("useSftpButton"));
-    QPushButton* ftp = m_warning->addButton(QStringLiteral("Continue with FTP"), QMessageBox::DestructiveRole);
-    ftp->setObjectName(QStringLiteral("continueFtpButton"));
-    m_warning->setDefaultButton(sftp);
-    m_warning->setEscapeButton(ftp);
-    m_warning->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_warning, &QMessageBox::buttonClicked, this, [this, sftp](QAbstractButton* clicked) {
+    m_warning = createFtpWarning(this);
+    auto* sftp = m_warning->findChild<StyledButton*>(QStringLiteral("useSftpButton"));
+    connect(m_warning, &Alert::buttonClicked, this, [this, sftp](QAbstractButton* clicked) {
         if (clicked == sftp)
             useSftpInstead();
     });

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include "projects/SettingsChoices.h"
 
 #include <QWidget>
@@ -8,7 +9,7 @@ class AppSettings;
 class BoxedField;
 class ErrorLine;
 class QAbstractButton;
-class QMessageBox;
+class Alert;
 class SettingsRow;
 class StyledButton;
 class TokenLabel;
@@ -31,7 +32,9 @@ public:
     QString draftPort() const;
     QString error() const;
     // The "FTP is not secure" alert while it is shown.
-    QMessageBox* warning() const { return m_warning; }
+    Alert* warning() const { return m_warning; }
+    // The question shown when FTP is chosen: "Use SFTP instead" (the default) or "Continue with FTP" (Escape).
+    static Alert* createFtpWarning(QWidget* parent);
 
     void selectProtocol(FTPProtocol protocol);
     void useSftpInstead();
@@ -70,5 +73,5 @@ private:
     BoxedField* m_passwordField;
     StyledButton* m_test;
     ErrorLine* m_error;
-    QMessageBox* m_warning = nullptr;
+    Alert* m_warning = nullptr;
 };

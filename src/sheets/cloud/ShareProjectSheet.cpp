@@ -1,5 +1,6 @@
 #include "sheets/cloud/ShareProjectSheet.h"
 
+#include "design/Alert.h"
 #include "design/AvatarView.h"
 #include "design/Buttons.h"
 #include "design/Icons.h"
@@ -9,8 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -327,19 +326,15 @@ QCoro::Task<> ShareProjectSheet::inviteTask(QPointer<ShareProjectSheet> sheet, O
 
 void ShareProjectSheet::confirmRemoval(const QString& login)
 {
-    auto* box = new QMessageBox(this);
+    auto* box = new Alert(this);
     box->setObjectName(QStringLiteral("confirmRemoval"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->setTextFormat(Qt::PlainText);
-    box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(QStringLiteral("Remove ") + login + QStringLiteral(" from this project?"));
+    box->setSymbol(QStringLiteral("exclamationmark.triangle.fill"), Palette::warning);
     box->setText(QStringLiteral("Remove ") + login + QStringLiteral(" from this project?"));
     box->setInformativeText(QStringLiteral("They will lose access to the project on GitHub."));
-    QPushButton* removeButton = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
-    box->addButton(QMessageBox::Cancel);
-    box->setDefaultButton(QMessageBox::Cancel);
-    connect(box, &QMessageBox::buttonClicked, this, [this, login, removeButton](QAbstractButton* clicked) {
+    StyledButton* cancel = box->addButton(QStringLiteral("Cancel"), Alert::Role::reject);
+    StyledButton* removeButton = box->addButton(QStringLiteral("Remove"), Alert::Role::destructive);
+    box->setDefaultButton(cancel);
+    connect(box, &Alert::buttonClicked, this, [this, login, removeButton](QAbstractButton* clicked) {
         if (clicked == removeButton)
             remove(login);
     });

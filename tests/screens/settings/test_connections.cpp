@@ -19,7 +19,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QMessageBox>
+#include "design/Alert.h"
 #include <QSignalSpy>
 #include <QtTest>
 #include <memory>
