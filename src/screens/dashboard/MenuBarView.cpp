@@ -85,7 +85,7 @@ public:
         setObjectName(QStringLiteral("menuBarKelve"));
         setFixedSize(24, 24);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setToolTip(QStringLiteral("Kelve it — save a snapshot of your changes"));
         setAccessibleName(QStringLiteral("Kelve ") + projectName);
     }
@@ -97,6 +97,11 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         fillRounded(painter, rect(), 6, Palette::accentSubtle.in(this));
         Icons::paint(painter, QRectF(6, 6, 12, 12), QStringLiteral("square.and.arrow.down.fill"), Palette::accent.in(this));
+        if (hasFocus()) {
+            painter.setPen(QPen(Palette::focusRing.in(this), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+        }
     }
 };
 
