@@ -5,6 +5,7 @@
 #include "design/Buttons.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
+#include "git/GitText.h"
 #include "projects/AppSettings.h"
 #include "services/UserFacingMessage.h"
 
@@ -14,20 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kTrimmed = QStringLiteral(" \t");
-
-// Spaces and tabs off both ends; line breaks stay.
-QString trimSpacesAndTabs(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && kTrimmed.contains(text.at(start)))
-        ++start;
-    while (end > start && kTrimmed.contains(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 TokenLabel* wrappingLabel(const QString& text, AdaptiveColor color, const FontToken& font)
 {
@@ -197,7 +184,7 @@ void ShareProjectSheet::showMessages(const std::optional<QString>& success, cons
 void ShareProjectSheet::refresh()
 {
     if (m_invite) {
-        m_invite->setEnabled(!m_isInviting && !trimSpacesAndTabs(m_name->text()).isEmpty());
+        m_invite->setEnabled(!m_isInviting && !GitService::trimSpacesAndTabs(m_name->text()).toString().isEmpty());
         m_invite->setText(m_isInviting ? QStringLiteral("Inviting...") : QStringLiteral("Invite"));
         setButtonBusy(m_invite, m_isInviting, QString());
     }
@@ -282,7 +269,7 @@ void ShareProjectSheet::invite()
 {
     if (!m_repository || !m_name)
         return;
-    QString login = trimSpacesAndTabs(m_name->text());
+    QString login = GitService::trimSpacesAndTabs(m_name->text()).toString();
     if (login.isEmpty() || m_isInviting)
         return;
     if (login.startsWith(u'@'))
