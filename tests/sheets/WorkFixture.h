@@ -139,7 +139,12 @@ public:
         QVERIFY(lock.open(QIODevice::ReadWrite));
         QVERIFY(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
     }
-    bool indexLocked() const { return QFile::exists(filePath(QStringLiteral(".git/index.lock"))); }
+    // A lock left behind, not one a running git still holds.
+    bool indexLocked() const
+    {
+        waitUntilGitIsDone();
+        return QFile::exists(filePath(QStringLiteral(".git/index.lock")));
+    }
     // `path` stops being tracked and is ignored from now on, in a new commit; the person's own copy is left.
     void stopTrackingAndIgnore(const QString& path)
     {

@@ -227,7 +227,11 @@ QStringList GitFixture::writeOddFiles()
 
 GitFixture::~GitFixture()
 {
-    // Work of the code under test (a commit-graph write, an index refresh) may still run git here.
+    waitUntilGitIsDone();
+}
+
+void GitFixture::waitUntilGitIsDone() const
+{
     QDeadlineTimer deadline(10000);
     while (GitService::gitWorksIn(m_path, QDir(m_path).filePath(QStringLiteral(".git"))) && !deadline.hasExpired())
         QTest::qWait(20);

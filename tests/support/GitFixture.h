@@ -15,6 +15,9 @@ public:
     explicit GitFixture(bool initialise = true);
     // Waits (10 s at most) until no git process works in the folder any more, then removes it.
     ~GitFixture();
+    // Waits (10 s at most) until no git process works in the folder: background work of the code under test
+    // (a commit-graph write, an index refresh) holds the index lock while it runs.
+    void waitUntilGitIsDone() const;
     GitFixture(const GitFixture&) = delete;
     GitFixture& operator=(const GitFixture&) = delete;
 
