@@ -117,7 +117,7 @@ void TossIdeaSheet::refreshTexts()
 {
     const NamingStyle style = m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
     m_title->setText(text(Term::tossThisIdea, style));
-    m_toss->setText(text(Term::toss, style));
+    m_toss->setTermText(Term::toss, style);
     refreshFromWatcher();
 }
 
