@@ -7,6 +7,7 @@
 #include "sheets/branches/TossIdeaFlow.h"
 #include "sheets/branches/TossIdeaSheet.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace WorkTest;
@@ -223,6 +224,29 @@ private Q_SLOTS:
             QCOMPARE(repo.read(QStringLiteral("local.cfg")), QByteArray("my own settings\n"));
         if (fault == QLatin1String("merge"))
             QVERIFY(repo.mergeInProgress());
+    }
+
+    // A record that cannot be written (its folder is a file by the time the toss writes it) leaves the toss done
+    // and the file as it was, and the store tells the person.
+    void unwrittenRecordIsTold()
+    {
+        ProjectRepo repo;
+        makeBranch(repo, QStringLiteral("idea/dark-mode"));
+        repo.sh(QStringLiteral("printf '#!/bin/sh\\necho mine > .vimbokelve\\n' > .git/hooks/post-checkout && "
+                               "chmod +x .git/hooks/post-checkout"));
+        Shared shared(repo);
+        ProjectStore store;
+        QSignalSpy told(&store, &ProjectStore::folderFileNotSaved);
+
+        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get()), QPointer(&store)}));
+        QVERIFY(result.ok());
+        shared.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
+        QCOMPARE(result.value->outcome, TossIdea::Outcome::Tossed);
+        QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
+        QCOMPARE(repo.read(QStringLiteral(".vimbokelve")), QByteArray("mine\n"));
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.first().first().toString(), ProjectStore::tossedIdeaNotSavedText(QStringLiteral("Dark Mode")));
     }
 
     void unsavedFilesLine_data()
