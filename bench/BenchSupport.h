@@ -118,6 +118,16 @@ inline double millisWithStall(const std::function<void()>& work, double& longest
     return ms;
 }
 
+// git and this process with `home` as their own home and configuration, no system configuration, and the locale
+// the runner gives git.
+inline void isolateGit(const QString& home)
+{
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.toUtf8());
+    qputenv("GIT_CONFIG_NOSYSTEM", "1");
+    qputenv("LC_ALL", "C.UTF-8");
+}
+
 inline double median(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());

@@ -407,10 +407,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("GIT_CONFIG_NOSYSTEM", "1");
-    qputenv("LC_ALL", "C.UTF-8"); // the runner gives git the same
+    Bench::isolateGit(home.path());
 
     const QString clone = prepareClone(QStringLiteral(VK_BENCH_CACHE) + QStringLiteral("/histories"));
     // Sections named on the command line (timeline, status, diff, working, counts), else all.

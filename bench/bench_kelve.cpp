@@ -32,10 +32,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("GIT_CONFIG_NOSYSTEM", "1");
-    qputenv("LC_ALL", "C.UTF-8");
+    Bench::isolateGit(home.path());
     Bench::git(home.path(), {QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("user.name"),
                              QStringLiteral("Bench")});
     Bench::git(home.path(), {QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("user.email"),

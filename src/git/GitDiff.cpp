@@ -578,7 +578,10 @@ QCoro::Task<QList<DiffLine>> workingChanges(QString folder)
     co_await unstagedRun;
     co_await stagedRun;
     const QByteArray untracked = co_await untrackedRun;
-    co_return co_await QtConcurrent::run([unstaged, staged, untracked, folder] {
+    // The lines come back through `joined`: a result of the future would keep a second reference to them until the
+    // future is deleted, on this thread.
+    auto joined = std::make_shared<QList<DiffLine>>();
+    co_await QtConcurrent::run([unstaged, staged, untracked, folder, joined] {
         // As if the non-empty outputs and the new files' blocks were joined by line feeds, then parsed.
         QList<QList<DiffLine>> parts;
         qsizetype count = 0;
@@ -595,11 +598,11 @@ QCoro::Task<QList<DiffLine>> workingChanges(QString folder)
                 parser.add(std::move(line));
             part = {};
         }
-        for (const QString& path : nulSeparated(QString::fromUtf8(untracked))) {
+        for (const QString& path : nulSeparated(QString::fromUtf8(untracked)))
             addNewFile(parser, path, folder, newFileLineLimit - parser.size() - 5);
-        }
-        return parser.finish();
+        *joined = parser.finish();
     });
+    co_return std::move(*joined);
 }
 
 QString withholdPrivateFiles(const QString& patch)
