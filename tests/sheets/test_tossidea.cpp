@@ -71,7 +71,7 @@ private Q_SLOTS:
             shared.refresh();
         }
 
-        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get())}));
+        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get()), {}}));
         QVERIFY(result.ok());
         shared.settle();
         QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
@@ -137,7 +137,7 @@ private Q_SLOTS:
         const QString head = repo.head();
         Shared shared(repo);
 
-        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get())}));
+        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get()), {}}));
         QVERIFY(result.ok());
         QCOMPARE(result.value->outcome, TossIdea::Outcome::Refused);
         QVERIFY(result.value->errorMessage == TossIdea::notAnIdeaSentence);
@@ -198,7 +198,7 @@ private Q_SLOTS:
         if (fault == QLatin1String("killed after switching"))
             repo.killingHook(QStringLiteral("post-checkout"));
 
-        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get())}));
+        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get()), {}}));
         QVERIFY(result.ok());
         shared.settle();
         QVERIFY(!shared.watcher->isPaused());
