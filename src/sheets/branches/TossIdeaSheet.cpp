@@ -158,7 +158,7 @@ void TossIdeaSheet::tossIdea()
         return;
     setLoading(true);
     setErrorMessage(std::nullopt);
-    tossTask(QPointer(this), {m_project.path, QPointer(m_context.folderWatcher)});
+    tossTask(QPointer(this), {m_project.path, QPointer(m_context.folderWatcher), QPointer(m_context.projectStore)});
 }
 
 QCoro::Task<> TossIdeaSheet::tossTask(QPointer<TossIdeaSheet> sheet, TossIdea::Job job)
