@@ -38,7 +38,7 @@ QString TimelineModel::accessibleText(const TimelineItem& item)
 TimelineModel::TimelineModel(QObject* parent)
     : QAbstractListModel(parent)
 {
-    m_items = buildItems();
+    buildItems(m_items);
 }
 
 int TimelineModel::rowCount(const QModelIndex& parent) const
@@ -368,17 +368,24 @@ void TimelineModel::ensureFullLayout()
 void TimelineModel::rebuild()
 {
     const bool filtering = isFiltering();
-    m_filtered = filtering ? ::filteredLog(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags,
-                                           &m_filteredAt)
-                           : QList<CommitEntry>{};
-    if (filtering)
-        m_filteredLayout = computeLayout(m_filtered, m_inputs.branches, m_inputs.tossedIdeas, {});
-    else
+    m_filtered.clear();
+    m_filteredLayout.clear();
+    m_filteredAt.clear();
+    if (filtering) {
+        m_filteredAt = matchingEntries(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags);
+        m_filtered.reserve(m_filteredAt.size());
+        for (const qsizetype i : std::as_const(m_filteredAt))
+            m_filtered.append(m_inputs.commitLog[i]);
+        LaneLayout(m_inputs.branches, m_inputs.tossedIdeas).append(m_filteredLayout, m_filtered);
+    } else {
         ensureFullLayout();
+    }
     m_maxLane = 0;
     for (const LayoutCommit& row : layout())
         m_maxLane = std::max(m_maxLane, row.lane);
-    apply(buildItems());
+    buildItems(m_plan);
+    apply(m_plan);
+    m_plan.clear();
     Q_EMIT rebuilt();
 }
 
@@ -416,11 +423,11 @@ TimelineItem TimelineModel::commitItem(const LayoutCommit& row, qsizetype index,
     return it;
 }
 
-QList<TimelineItem> TimelineModel::buildItems() const
+void TimelineModel::buildItems(QList<TimelineItem>& items) const
 {
-    QList<TimelineItem> items;
+    items.clear();
     if (m_inputs.commitLog.isEmpty() || (isFiltering() && m_filtered.isEmpty()))
-        return items; // the list shows a state panel instead
+        return; // the list shows a state panel instead
     const bool filtering = isFiltering();
     const QHash<QString, QList<VersionTag>> tags = tagsByCommit();
     const QString tip = headTip();
@@ -460,10 +467,9 @@ QList<TimelineItem> TimelineModel::buildItems() const
     if (!filtering)
         items.append({TimelineItem::Kind::projectStarted, projectStartedRowId, {}, {}, false, false, {}, -1});
     items.append({TimelineItem::Kind::padding, QStringLiteral("__bottom__"), {}, {}, false, false, {}, -1});
-    return items;
 }
 
-void TimelineModel::apply(QList<TimelineItem> items)
+void TimelineModel::apply(QList<TimelineItem>& items)
 {
     const qsizetype oldCount = m_items.size();
     const qsizetype newCount = items.size();

@@ -96,13 +96,15 @@ private:
     void takeTexts(qsizetype from);
     void ensureFullLayout();
     void setLog(const QList<CommitEntry>& log);
-    QList<TimelineItem> buildItems() const;
+    // The items for the current rows, into `items` (emptied first; its storage is reused from change to change).
+    void buildItems(QList<TimelineItem>& items) const;
     // A snapshot's item; its row is copied from the layout only where apply() takes it.
     TimelineItem commitItem(const LayoutCommit& row, qsizetype index, const QString& headTip,
                             const QHash<QString, QList<VersionTag>>& tagsByCommit) const;
     QString headTip() const;
     QHash<QString, QList<VersionTag>> tagsByCommit() const;
-    void apply(QList<TimelineItem> items);
+    // Takes `items` (leaving them moved from): keeps the items both versions share and inserts or removes others.
+    void apply(QList<TimelineItem>& items);
     bool appendPage(const QList<CommitEntry>& log, qsizetype first);
 
     // What an entry's row shows besides the commit itself, made once per entry.
@@ -138,4 +140,6 @@ private:
     bool m_fullLayoutValid = false;
     int m_maxLane = 0;
     QList<TimelineItem> m_items;
+    // Lists remade on each change keep their storage: a search keystroke then touches no fresh memory.
+    QList<TimelineItem> m_plan;
 };

@@ -1114,7 +1114,10 @@ void TimelineView::relayoutRows()
     const QList<TimelineItem>& items = m_model->items();
     m_tops.resize(items.size());
     m_tops.reserve(items.size() + 1);
-    m_positions.clear();
+    // Tops are written over the ones before (only rows laid out are read), so the table is not made afresh for
+    // each change; it is emptied once it holds far more rows than are shown.
+    if (m_positions.size() > 2 * m_model->layout().size() + 1000)
+        m_positions.clear();
     m_positions.reserve(m_model->layout().size() + 1);
     qreal y = 0;
     bool closed = false;
@@ -1129,6 +1132,8 @@ void TimelineView::relayoutRows()
         }
         y += m_delegate->restHeight(int(i), width);
     }
+    if (!closed)
+        m_positions.remove(projectStartedRowId);
     m_tops.append(y);
     TimelineGraphInput input;
     input.hasMoreCommits = m_model->inputs().hasMoreCommits;
