@@ -226,7 +226,7 @@ private Q_SLOTS:
         m_api.on("PUT", "/repos/ann/site/pulls/7/merge", FakeHttpServer::Reply{200, {}, {}, true});
         open();
         QTest::keyClick(m_sheet.get(), Qt::Key_Return); // Accept is the default
-        QTRY_COMPARE(m_api.requests().last().method, QByteArray("PUT"));
+        QTRY_VERIFY(!m_api.requests().isEmpty() && m_api.requests().last().method == "PUT");
         QCOMPARE(m_sheet->runningAction(), SuggestedChangeDetailSheet::Action::accepting);
         QCOMPARE(m_sheet->acceptButton()->text(), QStringLiteral("Accepting..."));
         QVERIFY(isButtonBusy(m_sheet->acceptButton()));
@@ -240,6 +240,7 @@ private Q_SLOTS:
         QCOMPARE(m_actions, 0);
 
         open();
+        QTRY_VERIFY(!m_sheet->isLoadingFiles());
         QTest::keyClick(m_sheet.get(), Qt::Key_Escape);
         QVERIFY(!m_sheet->isVisible());
     }
