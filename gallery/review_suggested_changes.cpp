@@ -121,7 +121,7 @@ namespace {
 QWidget* listPage(int count, bool link)
 {
     auto* page = new QWidget;
-    page->resize(760, 0);
+    page->setMinimumWidth(760);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(28, 8, 28, 8);
     auto* list = new SuggestedChangesView;
