@@ -13,6 +13,8 @@
 
 namespace {
 
+const QString hostNotRecognizedSentence = QString::fromUtf16(u"this project’s host isn’t recognized.");
+
 QCoro::Task<QString> branchNow(QString folder)
 {
     try {
@@ -133,7 +135,7 @@ namespace AcceptChange {
 
 const QString failurePrefix = QString::fromUtf16(u"Couldn’t accept the change: ");
 const QString notBroughtInPrefix = QString::fromUtf16(u"Accepted, but couldn’t bring it in here: ");
-const QString hostNotRecognized = QString::fromUtf16(u"Couldn’t accept the change: this project’s host isn’t recognized.");
+const QString hostNotRecognized = failurePrefix + hostNotRecognizedSentence;
 
 QCoro::Task<Result> run(Job job)
 {
@@ -179,7 +181,7 @@ QCoro::Task<Result> run(Job job)
 namespace DeclineChange {
 
 const QString failurePrefix = QString::fromUtf16(u"Couldn’t decline the change: ");
-const QString hostNotRecognized = QString::fromUtf16(u"Couldn’t decline the change: this project’s host isn’t recognized.");
+const QString hostNotRecognized = failurePrefix + hostNotRecognizedSentence;
 
 QCoro::Task<Result> run(Job job)
 {
