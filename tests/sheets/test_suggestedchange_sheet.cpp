@@ -198,7 +198,7 @@ private Q_SLOTS:
         open();
         QTRY_VERIFY(!m_sheet->isLoadingFiles());
         m_api.clearRequests();
-        for (const QString answer : {QStringLiteral("Cancel"), QStringLiteral("Decline")}) {
+        for (const QString& answer : {QStringLiteral("Cancel"), QStringLiteral("Decline")}) {
             QTest::mouseClick(m_sheet->declineButton(), Qt::LeftButton);
             Alert* box = nullptr;
             QTRY_VERIFY((box = m_sheet->findChild<Alert*>(QStringLiteral("confirmDecline"))));
