@@ -2,6 +2,7 @@
 
 #include "design/Icons.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 PlainButton::PlainButton(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent)
@@ -51,4 +52,24 @@ void PlainButton::paintEvent(QPaintEvent*)
     x += textWidth + m_spacing;
     if (!m_symbol.isEmpty() && m_trailing)
         drawSymbol(x);
+    if (m_keyboardFocus && hasFocus()) {
+        p.setOpacity(1);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Palette::focusRing.in(this), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+}
+
+void PlainButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+}
+
+void PlainButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    m_keyboardFocus = false;
+    update();
 }

@@ -4,7 +4,8 @@
 
 #include <QAbstractButton>
 
-// A chrome-less button: an optional symbol and a text in one colour, `spacing` apart, pointing-hand cursor.
+// A chrome-less button: an optional symbol and a text in one colour, `spacing` apart, pointing-hand cursor. Takes
+// no focus unless given a focus policy; focus that came from the keyboard shows the focus ring.
 class PlainButton : public QAbstractButton {
 public:
     PlainButton(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
@@ -16,6 +17,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     AdaptiveColor m_color;
@@ -23,4 +26,5 @@ private:
     int m_symbolSize = 0;
     int m_spacing = 0;
     bool m_trailing = false;
+    bool m_keyboardFocus = false;
 };

@@ -131,6 +131,12 @@ void TokenText::setMaximumLines(int lines)
     update();
 }
 
+void TokenText::setElideMode(Qt::TextElideMode mode)
+{
+    m_elideMode = mode;
+    update();
+}
+
 void TokenText::setCentred(bool centred)
 {
     m_centred = centred;
@@ -165,7 +171,7 @@ QStringList TokenText::linesFor(int width) const
         if (m_maxLines > 0 && lines.size() == m_maxLines - 1) {
             // The last line allowed holds the rest of the text, cut with an ellipsis.
             const QString rest = m_text.mid(line.textStart()).simplified();
-            lines << fm.elidedText(rest, Qt::ElideRight, width);
+            lines << fm.elidedText(rest, m_elideMode, width);
             break;
         }
         lines << m_text.mid(line.textStart(), line.textLength()).trimmed();

@@ -67,6 +67,8 @@ public:
     void setColor(AdaptiveColor color);
     AdaptiveColor color() const { return m_color; }
     void setMaximumLines(int lines);
+    // Where the last line allowed is cut: at its end (the default) or, say, in its middle.
+    void setElideMode(Qt::TextElideMode mode);
     // Lines centred in the width instead of starting at the leading edge, and extra space between lines.
     void setCentred(bool centred);
     void setExtraLineSpacing(int points);
@@ -89,6 +91,7 @@ private:
     QString m_text;
     AdaptiveColor m_color;
     int m_maxLines = 0;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
     bool m_centred = false;
     int m_extraLineSpacing = 0;
 };

@@ -158,7 +158,7 @@ private Q_SLOTS:
     {
         m_server.on("POST", "/repos/my%20org/r/pulls", FakeHttpServer::json(201, R"({"number":4,"head":{"ref":"idea/x"}})"));
         m_server.on("GET", "/repos/my%20org/r/branches?per_page=100", FakeHttpServer::json(200, R"([{"name":"main"}])"));
-        m_server.on("GET", "/repos/my%20org/r/pulls?state=open&sort=updated&direction=desc", FakeHttpServer::json(200, "[]"));
+        m_server.on("GET", "/repos/my%20org/r/pulls?state=open&sort=updated&direction=desc&per_page=100&page=1", FakeHttpServer::json(200, "[]"));
         m_server.on("PUT", "/repos/my%20org/r/pulls/4/merge", FakeHttpServer::json(200, "{}"));
         m_server.on("PATCH", "/repos/my%20org/r/pulls/4", FakeHttpServer::json(200, "{}"));
         auto provider = std::make_unique<GitHubProvider>(QStringLiteral("my org"), QStringLiteral("r"), QStringLiteral("gh"));

@@ -9,6 +9,7 @@
 #include "sheets/branches/StartEditionSheet.h"
 #include "sheets/branches/TossIdeaSheet.h"
 #include "sheets/branches/TryIdeaSheet.h"
+#include "sheets/review/SuggestedChangeDetailSheet.h"
 #include "sheets/cloud/ShareProjectSheet.h"
 #include "sheets/snapshot/ExplainSheet.h"
 #include "sheets/snapshot/GoBackSheet.h"
@@ -66,6 +67,20 @@ ProjectView::SheetRoutes ProjectView::defaultSheetRoutes()
          }},
         {ProjectSheet::shareProject,
          [](const SheetRequest& r) -> QDialog* { return new ShareProjectSheet(r.context, r.project, r.parent); }},
+        {ProjectSheet::suggestedChange,
+         [](const SheetRequest& r) -> QDialog* {
+             if (!r.pullRequest)
+                 return nullptr;
+             QPointer<ProjectView> view = r.view;
+             const int number = r.pullRequest->number;
+             return new SuggestedChangeDetailSheet(
+                 r.context, r.project, *r.pullRequest,
+                 [view, number] {
+                     if (view)
+                         view->removePullRequest(number);
+                 },
+                 r.parent);
+         }},
         {ProjectSheet::startEdition,
          [](const SheetRequest& r) -> QDialog* {
              return new StartEditionSheet(r.context, r.project, r.entry, r.parent);
