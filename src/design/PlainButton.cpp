@@ -23,6 +23,24 @@ void PlainButton::setSymbol(const QString& symbol, int size, int spacing, bool t
     update();
 }
 
+void PlainButton::setTakesFocus(bool takes)
+{
+    setFocusPolicy(takes ? Qt::StrongFocus : Qt::NoFocus);
+    update();
+}
+
+void PlainButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void PlainButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
 QSize PlainButton::sizeHint() const
 {
     const int textWidth = fontMetrics().horizontalAdvance(text());
@@ -51,4 +69,6 @@ void PlainButton::paintEvent(QPaintEvent*)
     x += textWidth + m_spacing;
     if (!m_symbol.isEmpty() && m_trailing)
         drawSymbol(x);
+    if (hasFocus() && focusPolicy() != Qt::NoFocus)
+        p.fillRect(QRectF(0, height() - 1, width(), 1), color);
 }

@@ -10,12 +10,16 @@ public:
     PlainButton(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
 
     void setSymbol(const QString& symbol, int size, int spacing, bool trailing = false);
+    // Takes keyboard focus and shows it with a 1-point line under the button in its colour.
+    void setTakesFocus(bool takes);
     QString symbol() const { return m_symbol; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     AdaptiveColor m_color;

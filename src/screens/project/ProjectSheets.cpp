@@ -10,6 +10,7 @@
 #include "sheets/branches/TossIdeaSheet.h"
 #include "sheets/branches/TryIdeaSheet.h"
 #include "sheets/cloud/ShareProjectSheet.h"
+#include "sheets/review/SuggestChangeSheet.h"
 #include "sheets/snapshot/ExplainSheet.h"
 #include "sheets/snapshot/GoBackSheet.h"
 #include "sheets/snapshot/KelveItSheet.h"
@@ -66,6 +67,19 @@ ProjectView::SheetRoutes ProjectView::defaultSheetRoutes()
          }},
         {ProjectSheet::shareProject,
          [](const SheetRequest& r) -> QDialog* { return new ShareProjectSheet(r.context, r.project, r.parent); }},
+        {ProjectSheet::createSuggestion,
+         [](const SheetRequest& r) -> QDialog* {
+             if (!r.context.folderWatcher)
+                 return nullptr;
+             QPointer<ProjectView> view = r.view;
+             return new SuggestChangeSheet(
+                 r.context, r.project, r.context.folderWatcher->currentBranch(),
+                 [view](const PullRequest& created) {
+                     if (view)
+                         view->addPullRequest(created);
+                 },
+                 r.parent);
+         }},
         {ProjectSheet::startEdition,
          [](const SheetRequest& r) -> QDialog* {
              return new StartEditionSheet(r.context, r.project, r.entry, r.parent);
