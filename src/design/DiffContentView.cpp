@@ -1,5 +1,7 @@
 #include "design/DiffContentView.h"
 
+#include "design/SheetFrame.h"
+
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/Typography.h"
@@ -193,19 +195,7 @@ DiffContentView::DiffContentView(QWidget* parent)
 
 void DiffContentView::applyScrollBarLook()
 {
-    // A slim rounded handle in the box, no arrows: the list's scroll indicator.
-    const QColor handle = Palette::textTertiary.opacity(0.45).in(this);
-    m_list->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 3px 2px 3px 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px;"
-                       " margin: 0 1px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(QStringLiteral("rgba(%1, %2, %3, %4)")
-                     .arg(handle.red())
-                     .arg(handle.green())
-                     .arg(handle.blue())
-                     .arg(handle.alpha())));
+    applySlimScrollBarLook(m_list->verticalScrollBar(), this);
 }
 
 void DiffContentView::changeEvent(QEvent* event)

@@ -22,16 +22,6 @@ namespace {
 const QByteArray ghPulls = "/repos/team/%1/pulls";
 const QByteArray bbPulls = "/2.0/repositories/team/%1/pullrequests";
 
-QString serverTip(const QString& repoName, const QString& branch)
-{
-    return QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"),
-                                                 {QStringLiteral("-C"), TestEnv::httpsRepoFolder(repoName),
-                                                  QStringLiteral("rev-parse"), QStringLiteral("--verify"),
-                                                  QStringLiteral("--quiet"), QStringLiteral("refs/heads/") + branch})
-                                 .out)
-        .trimmed();
-}
-
 QByteArray pullRequestReply(int number)
 {
     const QString page = QStringLiteral("https://example.test/pr/%1").arg(number);
@@ -104,10 +94,7 @@ private Q_SLOTS:
     {
         TestEnv::isolateProcess();
         TestEnv::require("VK_DBUS_ADDRESS");
-        Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::hostName(Host::GitHub));
-        Endpoints::set(QStringLiteral("bitbucketWebHost"), TestEnv::hostName(Host::Bitbucket));
-        Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
-        Endpoints::set(QStringLiteral("bitbucketApiBase"), m_api.baseUrl() + QStringLiteral("/2.0"));
+        TestEnv::pointCodeHostsAt(m_api.baseUrl());
         Endpoints::set(QStringLiteral("anthropicApiBase"), m_ai.baseUrl());
         m_objects = std::make_unique<AppObjects>();
         QVERIFY(QCoro::waitFor(settings().whenLoaded(std::chrono::seconds(5))));
@@ -190,8 +177,8 @@ private Q_SLOTS:
         QVERIFY(outcome.ok());
         const SuggestChange::Result& result = *outcome.value;
 
-        QCOMPARE(serverTip(p->serverName(), QStringLiteral("idea/logo")), p->workTip);
-        QCOMPARE(serverTip(p->serverName(), QStringLiteral("idea/other")), QString());
+        QCOMPARE(TestEnv::httpsRepoBranchTip(p->serverName(), QStringLiteral("idea/logo")), p->workTip);
+        QCOMPARE(TestEnv::httpsRepoBranchTip(p->serverName(), QStringLiteral("idea/other")), QString());
         for (const TestEnv::AuthRecord& record : TestEnv::authLog(p->serverName()))
             QVERIFY(record.password != QStringLiteral("github-token-for-github-only"));
         QCOMPARE(m_api.requests().size(), 1);
@@ -231,7 +218,7 @@ private Q_SLOTS:
         const auto outcome = runTask(SuggestChange::run(std::move(job)));
         QVERIFY(outcome.value->handedOffToWeb);
         QVERIFY(m_api.requests().isEmpty());
-        QCOMPARE(serverTip(p->serverName(), QStringLiteral("idea/logo")), p->workTip);
+        QCOMPARE(TestEnv::httpsRepoBranchTip(p->serverName(), QStringLiteral("idea/logo")), p->workTip);
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\n\nA new logo.\nSecond line."));
     }
@@ -274,7 +261,7 @@ private Q_SLOTS:
         else
             QCOMPARE(outcome.value->errorMessage.value_or(QString()), sentence);
         QCOMPARE(TestEnv::authLog(p->serverName()).size() > logged, pushed);
-        QCOMPARE(serverTip(p->serverName(), QStringLiteral("idea/logo")), QString());
+        QCOMPARE(TestEnv::httpsRepoBranchTip(p->serverName(), QStringLiteral("idea/logo")), QString());
         QVERIFY(m_api.requests().isEmpty());
         QVERIFY(!m_objects->context().folderWatcher->isPaused());
     }

@@ -38,6 +38,14 @@ class TestSuggestChangeSheet : public QObject {
         return find<BranchSheet::BusyButton>(sheet, "createButton");
     }
 
+    // A folder on main with the work "idea/logo" checked out.
+    static void makeIdea(GitFixture& repo)
+    {
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        repo.switchToNew(QStringLiteral("idea/logo"));
+        repo.commitFile(QStringLiteral("logo.svg"), "<svg/>\n", QStringLiteral("Add logo"));
+    }
+
     // A sheet for `branch` of a project without a cloud copy: nothing is loaded.
     std::unique_ptr<SuggestChangeSheet> localSheet(const QString& branch = QStringLiteral("idea/logo"))
     {
@@ -58,10 +66,7 @@ private Q_SLOTS:
     {
         TestEnv::isolateProcess();
         TestEnv::require("VK_DBUS_ADDRESS");
-        Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::hostName(TestEnv::Host::GitHub));
-        Endpoints::set(QStringLiteral("bitbucketWebHost"), TestEnv::hostName(TestEnv::Host::Bitbucket));
-        Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
-        Endpoints::set(QStringLiteral("bitbucketApiBase"), m_api.baseUrl() + QStringLiteral("/2.0"));
+        TestEnv::pointCodeHostsAt(m_api.baseUrl());
         Endpoints::set(QStringLiteral("anthropicApiBase"), m_ai.baseUrl());
         m_objects = std::make_unique<AppObjects>();
         QVERIFY(QCoro::waitFor(context().settings->whenLoaded(std::chrono::seconds(5))));
@@ -283,9 +288,7 @@ private Q_SLOTS:
         context().settings->setApiKey(QStringLiteral("key"));
         context().settings->setAiProvider(AIProvider::claude);
         GitFixture repo;
-        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
-        repo.switchToNew(QStringLiteral("idea/logo"));
-        repo.commitFile(QStringLiteral("logo.svg"), "<svg/>\n", QStringLiteral("Add logo"));
+        makeIdea(repo);
         Project project;
         project.path = repo.path();
         m_ai.onSequence("POST", "/v1/messages", {aiReply(QStringLiteral("New logo")), FakeHttpServer::json(500, "{}")});
@@ -307,9 +310,7 @@ private Q_SLOTS:
     {
         const QString name = TestEnv::uniqueName(QStringLiteral("handoff"));
         GitFixture repo;
-        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
-        repo.switchToNew(QStringLiteral("idea/logo"));
-        repo.commitFile(QStringLiteral("logo.svg"), "<svg/>\n", QStringLiteral("Add logo"));
+        makeIdea(repo);
         Project project;
         project.path = repo.path();
         project.remoteURL = TestEnv::createHttpsRepo(QStringLiteral("team/") + name, TestEnv::Host::Bitbucket);

@@ -72,8 +72,9 @@ ProjectView::SheetRoutes ProjectView::defaultSheetRoutes()
              if (!r.context.folderWatcher)
                  return nullptr;
              QPointer<ProjectView> view = r.view;
+             // The project as the store holds it now: it may have been shared since the screen opened.
              return new SuggestChangeSheet(
-                 r.context, r.project, r.context.folderWatcher->currentBranch(),
+                 r.context, view ? view->project() : r.project, r.context.folderWatcher->currentBranch(),
                  [view](const PullRequest& created) {
                      if (view)
                          view->addPullRequest(created);

@@ -14,7 +14,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -118,7 +120,26 @@ SuggestChangeSheet::SuggestChangeSheet(const AppContext& context, const Project&
         connect(m_context.settings, &AppSettings::aiProviderChanged, this, &SuggestChangeSheet::refresh);
     }
     showFace(Face::form);
+    applyColors();
     refresh();
+}
+
+void SuggestChangeSheet::changeEvent(QEvent* event)
+{
+    SheetFrame::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+}
+
+void SuggestChangeSheet::applyColors()
+{
+    // The picker on the fields' surface, the form's scroll bar slim.
+    QPalette pal = m_picker->palette();
+    pal.setColor(QPalette::Button, Palette::surface.in(this));
+    pal.setColor(QPalette::ButtonText, Palette::textPrimary.in(this));
+    pal.setColor(QPalette::Text, Palette::textPrimary.in(this));
+    m_picker->setPalette(pal);
+    applySlimScrollBarLook(m_scroll->verticalScrollBar(), this);
 }
 
 QWidget* SuggestChangeSheet::buildForm()
@@ -224,6 +245,7 @@ QWidget* SuggestChangeSheet::buildForm()
     m_descriptionField = descriptionField->edit();
     m_descriptionField->setObjectName(QStringLiteral("descriptionField"));
     m_descriptionField->setAccessibleName(QStringLiteral("Description"));
+    m_descriptionField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     descriptionSection->addWidget(descriptionField);
     sections->addLayout(descriptionSection);
 
@@ -243,14 +265,14 @@ QWidget* SuggestChangeSheet::buildForm()
     sections->addWidget(m_errorLine);
     sections->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("formScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    form->addWidget(scroll, 1);
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("formScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(content);
+    form->addWidget(m_scroll, 1);
     form->addSpacing(16);
 
     // Buttons
@@ -424,6 +446,18 @@ void SuggestChangeSheet::setErrorMessage(std::optional<QString> message)
 {
     m_errorMessage = std::move(message);
     refresh();
+    revealError();
+}
+
+void SuggestChangeSheet::revealError()
+{
+    // The error row stands last in the form: scroll to it once the layout has placed it.
+    if (!m_errorMessage)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (m_errorLine->isVisibleTo(this))
+            m_scroll->ensureWidgetVisible(m_errorLine, 0, 0);
+    });
 }
 
 void SuggestChangeSheet::showCreated(const PullRequest& created)
@@ -489,6 +523,7 @@ QCoro::Task<> SuggestChangeSheet::loadTask(QPointer<SuggestChangeSheet> sheet, Q
     if (loaded.errorMessage)
         sheet->m_errorMessage = loaded.errorMessage;
     sheet->refresh();
+    sheet->revealError();
 }
 
 void SuggestChangeSheet::draftWithAI()
@@ -515,6 +550,7 @@ QCoro::Task<> SuggestChangeSheet::draftTask(QPointer<SuggestChangeSheet> sheet, 
     if (draft.errorMessage)
         sheet->m_errorMessage = draft.errorMessage;
     sheet->setDrafting(false);
+    sheet->revealError();
 }
 
 void SuggestChangeSheet::createSuggestion()
@@ -555,4 +591,5 @@ QCoro::Task<> SuggestChangeSheet::createTask(QPointer<SuggestChangeSheet> sheet,
         sheet->showHandedOff();
     else
         sheet->refresh();
+    sheet->revealError();
 }

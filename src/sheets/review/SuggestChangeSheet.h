@@ -14,6 +14,7 @@ class ProgressSpinner;
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QScrollArea;
 class QStackedWidget;
 class StyledButton;
 class TokenText;
@@ -69,6 +70,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     static QCoro::Task<> loadTask(QPointer<SuggestChangeSheet> sheet, QString folder, QString remoteURL,
@@ -81,6 +83,8 @@ private:
     std::shared_ptr<PullRequestProviding> provider() const;
     void refresh();
     void showFace(Face face);
+    void applyColors();
+    void revealError();
 
     AppContext m_context;
     Project m_project;
@@ -100,6 +104,7 @@ private:
     bool m_handedOffToWeb = false;
 
     QStackedWidget* m_faces;
+    QScrollArea* m_scroll;
     QWidget* m_form;
     QComboBox* m_picker;
     QWidget* m_pickerBlock;

@@ -3,7 +3,6 @@
 // heads the screen's list.
 #include "support/WidgetTestMain.h"
 #include "ScreenFixture.h"
-#include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "sheets/review/SuggestChangeSheet.h"
 #include "support/FakeHttpServer.h"
@@ -17,25 +16,12 @@ class TestSuggestChangeRoute : public QObject {
     Q_OBJECT
     FakeHttpServer m_api;
 
-    QString serverTip(const QString& repoName, const QString& branch)
-    {
-        return QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"),
-                                                     {QStringLiteral("-C"), TestEnv::httpsRepoFolder(repoName),
-                                                      QStringLiteral("rev-parse"), QStringLiteral("--verify"),
-                                                      QStringLiteral("--quiet"), QStringLiteral("refs/heads/") + branch})
-                                     .out)
-            .trimmed();
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
         TestEnv::isolateProcess();
         TestEnv::require("VK_DBUS_ADDRESS");
-        Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::hostName(TestEnv::Host::GitHub));
-        Endpoints::set(QStringLiteral("bitbucketWebHost"), TestEnv::hostName(TestEnv::Host::Bitbucket));
-        Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
-        Endpoints::set(QStringLiteral("bitbucketApiBase"), m_api.baseUrl() + QStringLiteral("/2.0"));
+        TestEnv::pointCodeHostsAt(m_api.baseUrl());
     }
 
     void branchSwitchedWhileOpen()
@@ -78,8 +64,8 @@ private Q_SLOTS:
         QTest::keyClick(sheet, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(sheet->face() == SuggestChangeSheet::Face::sent, 30000);
         QCOMPARE(view->pullRequests().value(0).number, 12);
-        QCOMPARE(serverTip(QStringLiteral("team/") + name, QStringLiteral("idea/logo")), work);
-        QCOMPARE(serverTip(QStringLiteral("team/") + name, QStringLiteral("idea/other")), QString());
+        QCOMPARE(TestEnv::httpsRepoBranchTip(QStringLiteral("team/") + name, QStringLiteral("idea/logo")), work);
+        QCOMPARE(TestEnv::httpsRepoBranchTip(QStringLiteral("team/") + name, QStringLiteral("idea/other")), QString());
         QCOMPARE(m_api.requests().last().json().value("head").toString(), QStringLiteral("idea/logo"));
         screen.settle();
         QTest::keyClick(sheet, Qt::Key_Return);
