@@ -5,30 +5,34 @@
 #include "projects/AppSettings.h"
 #include "sheets/review/SuggestChangeSheet.h"
 
+#include <QCoreApplication>
 #include <QUuid>
 
 namespace {
 
-// A sheet of a project without a cloud copy, so nothing is loaded: the page sets the state to show. With
-// `aiKey`, the AI button shows (the key is taken away again once the sheet no longer follows it).
+// Settings of their own with an AI key, so that the AI button shows without touching the run's settings.
+AppSettings* settingsWithAIKey()
+{
+    static AppSettings* settings = [] {
+        auto* made = new AppSettings(qApp);
+        made->setApiKey(QStringLiteral("gallery-key"));
+        made->confirmApiKeyForProvider();
+        return made;
+    }();
+    return settings;
+}
+
+// A sheet of a project without a cloud copy, so nothing is loaded: the page sets the state to show.
 SuggestChangeSheet* suggestSheet(const GalleryContext& c, bool aiKey = false)
 {
     AppContext context;
-    context.settings = c.settings;
+    context.settings = aiKey ? settingsWithAIKey() : c.settings;
     Project project;
     project.id = QUuid::createUuid();
     project.name = QStringLiteral("Bakery website");
     project.path = QStringLiteral("/home/ann/Projects/bakery-website");
-    if (aiKey) {
-        c.settings->setApiKey(QStringLiteral("gallery-key"));
-        c.settings->confirmApiKeyForProvider();
-    }
     auto* sheet = new SuggestChangeSheet(context, project, QStringLiteral("idea/new-menu-page"), nullptr);
     sheet->setWindowFlags(Qt::Widget);
-    if (aiKey) {
-        QObject::disconnect(c.settings, nullptr, sheet, nullptr);
-        c.settings->setApiKey(QString());
-    }
     return sheet;
 }
 
