@@ -1,7 +1,5 @@
 #include "design/DiffContentView.h"
 
-#include "design/SheetFrame.h"
-
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/Typography.h"
@@ -190,19 +188,6 @@ DiffContentView::DiffContentView(QWidget* parent)
     m_list->viewport()->setAutoFillBackground(false);
     m_outline->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_outline->raise();
-    applyScrollBarLook();
-}
-
-void DiffContentView::applyScrollBarLook()
-{
-    applySlimScrollBarLook(m_list->verticalScrollBar(), this);
-}
-
-void DiffContentView::changeEvent(QEvent* event)
-{
-    QFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyScrollBarLook();
 }
 
 void DiffContentView::setLines(QList<DiffLine> lines)

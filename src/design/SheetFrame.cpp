@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
 
@@ -369,20 +368,4 @@ QString workPutAsideNotice(NamingStyle style)
 {
     return style == NamingStyle::git ? QStringLiteral("Your uncommitted changes will be stashed first")
                                      : QStringLiteral("Your current changes will be put aside first");
-}
-
-void applySlimScrollBarLook(QScrollBar* bar, const QWidget* colours)
-{
-    const QColor handle = Palette::textTertiary.opacity(0.45).in(colours);
-    bar->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 3px 2px 3px 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px;"
-                       " margin: 0 1px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(QStringLiteral("rgba(%1, %2, %3, %4)")
-                     .arg(handle.red())
-                     .arg(handle.green())
-                     .arg(handle.blue())
-                     .arg(handle.alpha())));
 }

@@ -9,7 +9,6 @@
 #include <QWidget>
 
 class QAbstractButton;
-class QScrollBar;
 class QHBoxLayout;
 class QVBoxLayout;
 class StyledButton;
@@ -142,10 +141,6 @@ QHBoxLayout* symbolRow(SymbolView* symbol, QWidget* text, int spacing = 8, Qt::A
 // A notice: the symbol and the content 10 points apart, aligned at the top, 14 points inside a rounded
 // rectangle of radius 8 filled with `fill`.
 TintedBox* noticeBox(AdaptiveColor fill, SymbolView* symbol, QWidget* content);
-
-// A vertical scroll bar drawn as a slim rounded handle without arrows, in the colours `colours` resolves now;
-// call it again when the appearance changes.
-void applySlimScrollBarLook(QScrollBar* bar, const QWidget* colours);
 
 // The first line of the notice that unsaved work will be put aside before a change, at a naming level.
 QString workPutAsideNotice(NamingStyle style);

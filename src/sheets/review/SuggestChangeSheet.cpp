@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
@@ -133,13 +132,12 @@ void SuggestChangeSheet::changeEvent(QEvent* event)
 
 void SuggestChangeSheet::applyColors()
 {
-    // The picker on the fields' surface, the form's scroll bar slim.
+    // The picker on the fields' surface.
     QPalette pal = m_picker->palette();
     pal.setColor(QPalette::Button, Palette::surface.in(this));
     pal.setColor(QPalette::ButtonText, Palette::textPrimary.in(this));
     pal.setColor(QPalette::Text, Palette::textPrimary.in(this));
     m_picker->setPalette(pal);
-    applySlimScrollBarLook(m_scroll->verticalScrollBar(), this);
 }
 
 QWidget* SuggestChangeSheet::buildForm()
