@@ -24,6 +24,12 @@ void PlainButton::setSymbol(const QString& symbol, int size, int spacing, bool t
     update();
 }
 
+void PlainButton::setTakesFocus(bool takes)
+{
+    setFocusPolicy(takes ? Qt::StrongFocus : Qt::NoFocus);
+    update();
+}
+
 QSize PlainButton::sizeHint() const
 {
     const int textWidth = fontMetrics().horizontalAdvance(text());

@@ -11,6 +11,8 @@ public:
     PlainButton(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
 
     void setSymbol(const QString& symbol, int size, int spacing, bool trailing = false);
+    // Takes keyboard focus (by Tab and click) and shows the focus ring when it came from the keyboard.
+    void setTakesFocus(bool takes);
     QString symbol() const { return m_symbol; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

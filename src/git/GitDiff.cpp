@@ -605,7 +605,10 @@ QCoro::Task<QList<DiffLine>> workingChanges(QString folder)
     co_return std::move(*joined);
 }
 
-QString withholdPrivateFiles(const QString& patch)
+namespace {
+
+// The file blocks of a patch, each starting with "diff --git " (text before the first block stays as it is).
+QStringList patchBlocks(const QString& patch)
 {
     static const QString fileStart = QStringLiteral("diff --git ");
     QStringList blocks;
@@ -616,21 +619,49 @@ QString withholdPrivateFiles(const QString& patch)
         blocks << patch.mid(start, next - start);
         start = next;
     }
+    return blocks;
+}
+
+// The path of a file block that the private-file rules flag, or nothing.
+std::optional<QString> privatePathOf(const QString& block)
+{
+    if (!block.startsWith(QLatin1String("diff --git ")))
+        return std::nullopt;
+    const QString header = block.section(u'\n', 0, 0);
+    // "diff --git a/<old> b/<new>": the new name is what the rules look at.
+    const qsizetype newName = header.lastIndexOf(QStringLiteral(" b/"));
+    const QString path = newName < 0 ? QString() : header.mid(newName + 3);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool keyFile = privateKeyExtensions().contains(suffix)
+        && std::any_of(privateKeyMarkers().begin(), privateKeyMarkers().end(),
+                       [&](const QString& marker) { return block.contains(marker); });
+    if (keyFile || isGuardrailProtected(path))
+        return path;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString withholdPrivateFiles(const QString& patch)
+{
+    QStringList blocks = patchBlocks(patch);
     for (QString& block : blocks) {
-        if (!block.startsWith(fileStart))
-            continue;
-        const QString header = block.section(u'\n', 0, 0);
-        // "diff --git a/<old> b/<new>": the new name is what the rules look at.
-        const qsizetype newName = header.lastIndexOf(QStringLiteral(" b/"));
-        const QString path = newName < 0 ? QString() : header.mid(newName + 3);
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        const bool keyFile = privateKeyExtensions().contains(suffix)
-            && std::any_of(privateKeyMarkers().begin(), privateKeyMarkers().end(),
-                           [&](const QString& marker) { return block.contains(marker); });
-        if (keyFile || isGuardrailProtected(path))
+        if (privatePathOf(block)) {
+            const QString header = block.section(u'\n', 0, 0);
             block = header + u'\n' + withheldLine.mid(withheldLine.indexOf(u'(')) + u'\n';
+        }
     }
     return blocks.join(QString());
+}
+
+QStringList privateFilesInPatch(const QString& patch)
+{
+    QStringList paths;
+    for (const QString& block : patchBlocks(patch)) {
+        if (const std::optional<QString> path = privatePathOf(block); path && !path->isEmpty())
+            paths << *path;
+    }
+    return paths;
 }
 
 QCoro::Task<QString> commitChangesForAI(QString hash, QString folder)

@@ -43,6 +43,9 @@ QCoro::Task<QList<DiffLine>> workingChanges(QString folder);
 // extension with a private-key marker in its lines) cut to its header and a note that the contents were not sent.
 QString withholdPrivateFiles(const QString& patch);
 
+// The paths (new names) of the files whose changes withholdPrivateFiles would cut, in patch order.
+QStringList privateFilesInPatch(const QString& patch);
+
 // showCommit's text with the private files withheld: what may go to an AI provider.
 QCoro::Task<QString> commitChangesForAI(QString hash, QString folder);
 

@@ -61,6 +61,24 @@ private Q_SLOTS:
         QCOMPARE(int(remoteHostKind(address)), kind);
     }
 
+    // A token goes only with an address on its own host.
+    void tokenForRemote_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("github") << "https://github.com/o/r.git" << "gh";
+        QTest::newRow("bitbucket scp") << "git@bitbucket.org:acme/site.git" << "bb";
+        QTest::newRow("other host") << "https://gitlab.com/o/r" << "";
+        QTest::newRow("github named in a path") << "https://evil.example/github.com/o/r" << "";
+        QTest::newRow("no address") << "" << "";
+    }
+    void tokenForRemote()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, token);
+        QCOMPARE(::tokenForRemote(address, *m_settings), token);
+    }
+
     void factory()
     {
         m_settings->setBitbucketToken(QString());

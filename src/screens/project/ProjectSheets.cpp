@@ -11,6 +11,7 @@
 #include "sheets/branches/TryIdeaSheet.h"
 #include "sheets/review/SuggestedChangeDetailSheet.h"
 #include "sheets/cloud/ShareProjectSheet.h"
+#include "sheets/review/SuggestChangeSheet.h"
 #include "sheets/snapshot/ExplainSheet.h"
 #include "sheets/snapshot/GoBackSheet.h"
 #include "sheets/snapshot/KelveItSheet.h"
@@ -78,6 +79,20 @@ ProjectView::SheetRoutes ProjectView::defaultSheetRoutes()
                  [view, number] {
                      if (view)
                          view->removePullRequest(number);
+                 },
+                 r.parent);
+         }},
+        {ProjectSheet::createSuggestion,
+         [](const SheetRequest& r) -> QDialog* {
+             if (!r.context.folderWatcher)
+                 return nullptr;
+             QPointer<ProjectView> view = r.view;
+             // The project as the store holds it now: it may have been shared since the screen opened.
+             return new SuggestChangeSheet(
+                 r.context, view ? view->project() : r.project, r.context.folderWatcher->currentBranch(),
+                 [view](const PullRequest& created) {
+                     if (view)
+                         view->addPullRequest(created);
                  },
                  r.parent);
          }},
