@@ -51,4 +51,19 @@ void PlainButton::paintEvent(QPaintEvent*)
     x += textWidth + m_spacing;
     if (!m_symbol.isEmpty() && m_trailing)
         drawSymbol(x);
+    // A button given keyboard focus shows it as a line under the label.
+    if (hasFocus())
+        p.fillRect(QRect(0, height() - 1, width(), 1), color);
+}
+
+void PlainButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void PlainButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
 }

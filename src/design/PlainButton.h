@@ -4,7 +4,8 @@
 
 #include <QAbstractButton>
 
-// A chrome-less button: an optional symbol and a text in one colour, `spacing` apart, pointing-hand cursor.
+// A chrome-less button: an optional symbol and a text in one colour, `spacing` apart, pointing-hand cursor. It
+// takes no keyboard focus unless given a focus policy; then a line under it shows the focus.
 class PlainButton : public QAbstractButton {
 public:
     PlainButton(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
@@ -16,6 +17,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     AdaptiveColor m_color;
