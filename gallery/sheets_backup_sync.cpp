@@ -76,19 +76,6 @@ QWidget* diverged(const GalleryContext& c, const std::function<void(BackupState&
                 Palette::warningBorder);
 }
 
-// The question a flag opens, taken out of the section that opened it.
-QWidget* question(const GalleryContext& c, bool force, const QString& remote)
-{
-    auto* host = new QWidget;
-    BackupStateModel* model = modelWith([&](BackupState& s) { s.isDiverged = true; });
-    auto* section = new BackupDiverged(contextOf(c), sharedProject(remote), model, host);
-    model->update([force](BackupState& s) { (force ? s.showForceConfirm : s.showResetConfirm) = true; });
-    Alert* alert = force ? section->forceAlert() : section->resetAlert();
-    alert->setParent(nullptr);
-    host->deleteLater();
-    return alert;
-}
-
 ConnectBitbucketRepoSheet* connectSheet(const GalleryContext& c, const QString& typed = {},
                                         const QString& workspace = QStringLiteral("corner-bakery"))
 {
@@ -131,14 +118,14 @@ VK_GALLERY_PAGE("card-backup-diverged-resolving", [](const GalleryContext& c) ->
 VK_GALLERY_PAGE("card-backup-diverged-overwrite-refused", [](const GalleryContext& c) -> QWidget* {
     return diverged(c, [](BackupState& s) { s.forcePushRefused = true; });
 });
-VK_GALLERY_PAGE("alert-backup-overwrite-cloud", [](const GalleryContext& c) -> QWidget* {
-    return question(c, true, QStringLiteral("https://github.com/ann-baker/bakery-website.git"));
+VK_GALLERY_PAGE("alert-backup-overwrite-cloud", [](const GalleryContext&) -> QWidget* {
+    return backupQuestion(true, QStringLiteral("https://github.com/ann-baker/bakery-website.git"));
 });
-VK_GALLERY_PAGE("alert-backup-overwrite-cloud-other-host", [](const GalleryContext& c) -> QWidget* {
-    return question(c, true, QStringLiteral("https://git.example.com/ann/bakery-website.git"));
+VK_GALLERY_PAGE("alert-backup-overwrite-cloud-other-host", [](const GalleryContext&) -> QWidget* {
+    return backupQuestion(true, QStringLiteral("https://git.example.com/ann/bakery-website.git"));
 });
-VK_GALLERY_PAGE("alert-backup-delete-local-work", [](const GalleryContext& c) -> QWidget* {
-    return question(c, false, QStringLiteral("https://bitbucket.org/corner-bakery/bakery-website.git"));
+VK_GALLERY_PAGE("alert-backup-delete-local-work", [](const GalleryContext&) -> QWidget* {
+    return backupQuestion(false, QStringLiteral("https://bitbucket.org/corner-bakery/bakery-website.git"));
 });
 
 VK_GALLERY_PAGE("sheet-connect-bitbucket-empty", [](const GalleryContext& c) -> QWidget* { return connectSheet(c); });

@@ -292,16 +292,36 @@ void BackupDiverged::refresh()
     showAlerts();
 }
 
-Alert* BackupDiverged::openAlert(const QString& title, const QString& body, const QString& action, bool force)
+Alert* backupQuestion(bool overwrite, const std::optional<QString>& remoteURL, QWidget* parent)
 {
-    auto* alert = new Alert(window());
-    alert->setObjectName(force ? QStringLiteral("overwriteCloudAlert") : QStringLiteral("deleteLocalWorkAlert"));
+    const QString word = BackupWords::running(remoteURL);
+    auto* alert = new Alert(parent);
+    alert->setObjectName(overwrite ? QStringLiteral("overwriteCloudAlert") : QStringLiteral("deleteLocalWorkAlert"));
     alert->setSymbol(QStringLiteral("exclamationmark.triangle.fill"), Palette::warning);
-    alert->setText(title);
-    alert->setInformativeText(body);
+    if (overwrite) {
+        alert->setText(QStringLiteral("Overwrite the cloud copy?"));
+        alert->setInformativeText(QStringLiteral("This permanently replaces ") + word
+                                  + QString::fromUtf16(u"’s version with yours. Any work your teammates saved to ")
+                                  + word
+                                  + QString::fromUtf16(u" that you don’t have will be deleted, and this can’t be undone."));
+    } else {
+        alert->setText(QStringLiteral("Delete your local work?"));
+        alert->setInformativeText(QString::fromUtf16(u"This permanently deletes the work you’ve done on this version "
+                                                     u"that isn’t backed up yet, and replaces it with ")
+                                  + word + QString::fromUtf16(u"’s copy. This can’t be undone."));
+    }
     StyledButton* cancel = alert->addButton(QStringLiteral("Cancel"), Alert::Role::reject);
-    StyledButton* confirm = alert->addButton(action, Alert::Role::destructive);
+    alert->addButton(overwrite ? QStringLiteral("Overwrite ") + BackupWords::alertButton(remoteURL)
+                               : QStringLiteral("Delete My Work"),
+                     Alert::Role::destructive);
     alert->setDefaultButton(cancel);
+    return alert;
+}
+
+Alert* BackupDiverged::openAlert(bool force)
+{
+    Alert* alert = backupQuestion(force, m_project.remoteURL, window());
+    QAbstractButton* confirm = alert->buttons().last();
     QPointer<BackupStateModel> model = m_model;
     connect(alert, &QDialog::finished, this, [this, alert, confirm, force, model] {
         const bool confirmed = alert->clickedButton() == confirm;
@@ -320,79 +340,50 @@ void BackupDiverged::showAlerts()
     if (!m_model)
         return;
     const BackupState& state = m_model->state();
-    const QString word = BackupWords::running(m_project.remoteURL);
-    if (state.showForceConfirm && !m_forceAlert) {
-        m_forceAlert = openAlert(
-            QStringLiteral("Overwrite the cloud copy?"),
-            QStringLiteral("This permanently replaces ") + word
-                + QString::fromUtf16(u"’s version with yours. Any work your teammates saved to ") + word
-                + QString::fromUtf16(u" that you don’t have will be deleted, and this can’t be undone."),
-            QStringLiteral("Overwrite ") + BackupWords::alertButton(m_project.remoteURL), true);
-    }
-    if (state.showResetConfirm && !m_resetAlert) {
-        m_resetAlert = openAlert(
-            QStringLiteral("Delete your local work?"),
-            QString::fromUtf16(u"This permanently deletes the work you’ve done on this version that isn’t backed up "
-                               u"yet, and replaces it with ")
-                + word + QString::fromUtf16(u"’s copy. This can’t be undone."),
-            QStringLiteral("Delete My Work"), false);
-    }
+    if (state.showForceConfirm && !m_forceAlert)
+        m_forceAlert = openAlert(true);
+    if (state.showResetConfirm && !m_resetAlert)
+        m_resetAlert = openAlert(false);
 }
 
 void BackupDiverged::useMyVersion()
 {
-    if (!m_model || m_model->state().isRecovering || !m_project.remoteURL)
-        return;
-    m_model->update([](BackupState& s) {
-        s.isRecovering = true;
-        s.errorMessage.reset();
-    });
-    useMyVersionTask(m_model, backupSyncJob(m_context, m_project));
+    recover(true);
 }
 
 void BackupDiverged::useCloudVersion()
 {
+    recover(false);
+}
+
+void BackupDiverged::recover(bool mine)
+{
     if (!m_model || m_model->state().isRecovering || !m_project.remoteURL)
         return;
     m_model->update([](BackupState& s) {
         s.isRecovering = true;
         s.errorMessage.reset();
     });
-    useCloudVersionTask(m_model, backupSyncJob(m_context, m_project));
+    recoverTask(m_model, backupSyncJob(m_context, m_project), mine);
 }
 
-QCoro::Task<> BackupDiverged::useMyVersionTask(QPointer<BackupStateModel> model, BackupSync::Job job)
+QCoro::Task<> BackupDiverged::recoverTask(QPointer<BackupStateModel> model, BackupSync::Job job, bool mine)
 {
-    const BackupSync::Result result = co_await BackupSync::useMyVersion(std::move(job));
+    const BackupSync::Result result =
+        co_await (mine ? BackupSync::useMyVersion(std::move(job)) : BackupSync::useCloudVersion(std::move(job)));
     if (!model)
         co_return;
     model->update([&](BackupState& s) {
         if (result.succeeded) {
             s.isDiverged = false;
-            s.isComplete = true;
+            // Mine: the sheet's finished state. The cloud's: the folder now matches the cloud copy.
+            (mine ? s.isComplete : s.pullComplete) = true;
         } else {
             s.errorMessage = result.errorMessage;
             s.forcePushRefused = s.forcePushRefused || result.refusedByServer;
         }
         if (result.remoteBehind)
             s.remoteBehind = *result.remoteBehind;
-        s.isRecovering = false;
-    });
-}
-
-QCoro::Task<> BackupDiverged::useCloudVersionTask(QPointer<BackupStateModel> model, BackupSync::Job job)
-{
-    const BackupSync::Result result = co_await BackupSync::useCloudVersion(std::move(job));
-    if (!model)
-        co_return;
-    model->update([&](BackupState& s) {
-        if (result.succeeded) {
-            s.isDiverged = false;
-            s.remoteBehind = 0;
-            s.pullComplete = true;
-        } else {
-            s.errorMessage = result.errorMessage;
-        }
         s.isRecovering = false;
     });
 }

@@ -73,11 +73,12 @@ public:
     void useCloudVersion();
 
 private:
-    static QCoro::Task<> useMyVersionTask(QPointer<BackupStateModel> model, BackupSync::Job job);
-    static QCoro::Task<> useCloudVersionTask(QPointer<BackupStateModel> model, BackupSync::Job job);
+    // Overwrites the cloud copy (`mine`) or takes it.
+    void recover(bool mine);
+    static QCoro::Task<> recoverTask(QPointer<BackupStateModel> model, BackupSync::Job job, bool mine);
     void refresh();
     void showAlerts();
-    Alert* openAlert(const QString& title, const QString& body, const QString& action, bool force);
+    Alert* openAlert(bool force);
 
     AppContext m_context;
     Project m_project;
@@ -90,6 +91,10 @@ private:
     QPointer<Alert> m_forceAlert;
     QPointer<Alert> m_resetAlert;
 };
+
+// The question that guards overwriting the cloud copy (`overwrite`) or deleting the local work, built but not
+// opened: "Cancel" (the default) and the destructive answer, last.
+Alert* backupQuestion(bool overwrite, const std::optional<QString>& remoteURL, QWidget* parent = nullptr);
 
 // The job the sections hand to the flow for `project`.
 BackupSync::Job backupSyncJob(const AppContext& context, const Project& project);

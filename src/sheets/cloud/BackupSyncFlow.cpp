@@ -58,6 +58,21 @@ QString tokenFor(const std::optional<QString>& remoteURL, const AppSettings* set
     return {};
 }
 
+namespace {
+
+// The sentence of a failed git step, or nothing when it worked.
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<void> step)
+{
+    try {
+        co_await std::move(step);
+    } catch (const std::exception& error) {
+        co_return userFacingMessage(error);
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<Result> getLatest(Job job)
 {
     Result result;
@@ -66,19 +81,12 @@ QCoro::Task<Result> getLatest(Job job)
     result.ran = true;
     WatcherPause pause(job.watcher);
     co_await pause.begin();
-    std::optional<QString> sentence;
-    try {
-        co_await GitService::pull(job.folder, *job.remoteURL, job.token);
-        result.succeeded = true;
-    } catch (const std::exception& error) {
-        sentence = userFacingMessage(error);
-    }
-    if (sentence) {
-        if (isDivergedSentence(*sentence))
-            result.diverged = true;
-        else
-            result.errorMessage = sentence;
-    }
+    const std::optional<QString> sentence = co_await failureOf(GitService::pull(job.folder, *job.remoteURL, job.token));
+    result.succeeded = !sentence;
+    if (sentence && isDivergedSentence(*sentence))
+        result.diverged = true;
+    else
+        result.errorMessage = sentence;
     co_return result;
 }
 
@@ -90,14 +98,10 @@ QCoro::Task<Result> useMyVersion(Job job)
     result.ran = true;
     WatcherPause pause(job.watcher);
     co_await pause.begin();
-    std::optional<QString> sentence;
-    try {
-        co_await GitService::forcePush(job.folder, *job.remoteURL, job.token);
+    const std::optional<QString> sentence =
+        co_await failureOf(GitService::forcePush(job.folder, *job.remoteURL, job.token));
+    if (!sentence) {
         result.succeeded = true;
-    } catch (const std::exception& error) {
-        sentence = userFacingMessage(error);
-    }
-    if (result.succeeded) {
         result.remoteBehind = 0; // the cloud copy is this copy now
         if (job.store)
             job.store->markBackedUp(job.projectId, *job.remoteURL, QDateTime::currentDateTimeUtc());
@@ -125,13 +129,13 @@ QCoro::Task<Result> useCloudVersion(Job job)
     result.ran = true;
     WatcherPause pause(job.watcher);
     co_await pause.begin();
-    try {
-        co_await GitService::replaceWithRemote(job.folder, *job.remoteURL, job.token);
-        result.succeeded = true;
+    const std::optional<QString> sentence =
+        co_await failureOf(GitService::replaceWithRemote(job.folder, *job.remoteURL, job.token));
+    result.succeeded = !sentence;
+    if (sentence)
+        result.errorMessage = resetFailurePrefix + *sentence;
+    else
         result.remoteBehind = 0;
-    } catch (const std::exception& error) {
-        result.errorMessage = resetFailurePrefix + userFacingMessage(error);
-    }
     if (result.succeeded)
         startReload(job.watcher); // queued before polling starts again
     co_return result;
