@@ -152,7 +152,7 @@ private Q_SLOTS:
         QTest::newRow("offline") << "fatal: unable to access 'https://x/': Could not resolve host: x" << QString::fromUtf16(u"Can’t reach Bitbucket — check your internet connection.") << false;
         QTest::newRow("not found") << "remote: Repository not found.\nfatal: repository 'https://x/' not found" << QString::fromUtf16(u"Couldn’t find that repo on Bitbucket. Double-check the URL — and make sure your access key has read & write on repositories.") << false;
         QTest::newRow("server refusal") << " ! [remote rejected] main -> main (pre-receive hook declined)" << prefix + QStringLiteral("The cloud copy refused these changes.") << false;
-        QTest::newRow("anything else") << "fatal: something odd" << prefix + QStringLiteral("something odd") << false;
+        QTest::newRow("anything else") << "fatal: something odd" << prefix + QStringLiteral("Something odd.") << false;
     }
     void failureSentences()
     {
