@@ -153,9 +153,8 @@ void BackupNewerChanges::refresh()
     const BackupState state = m_model ? m_model->state() : BackupState{};
     m_title->setText(BackupWords::title(m_project.remoteURL) + QStringLiteral(" has newer changes"));
     m_explanation->setText(BackupWords::newerChangesExplanation(state.remoteBehind));
-    const QString label = text(Term::getLatest, styleOf(m_context));
-    m_button->setText(label);
-    m_button->setAccessibleName(label);
+    m_button->setTermText(Term::getLatest, styleOf(m_context));
+    m_button->setAccessibleName(m_button->text());
     m_button->setEnabled(!state.isPulling);
     setButtonBusy(m_button, state.isPulling, kGetLatestSymbol);
 }
