@@ -189,3 +189,46 @@ void DiffSheet::showEvent(QShowEvent* event)
     if (!std::exchange(m_started, true) && m_body->state() == DiffBody::State::loading)
         loadChanges();
 }
+
+// ---- MiddleElidedText
+
+MiddleElidedText::MiddleElidedText(FontToken font, QWidget* parent) : QLabel(parent)
+{
+    setFont(font.font());
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void MiddleElidedText::setContent(const QString& text, AdaptiveColor color)
+{
+    m_text = text;
+    m_color = color;
+    setAccessibleName(text);
+    refresh();
+}
+
+void MiddleElidedText::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    refresh();
+}
+
+void MiddleElidedText::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
+void MiddleElidedText::refresh()
+{
+    QPalette pal = palette();
+    const QColor color = m_color.in(this);
+    if (pal.color(QPalette::WindowText) != color) {
+        pal.setColor(QPalette::WindowText, color);
+        setPalette(pal);
+    }
+    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideMiddle, qMax(0, width()));
+    if (shown != text())
+        setText(shown);
+}

@@ -29,6 +29,25 @@ private:
     AdaptiveColor m_color;
 };
 
+// One line of plain text, cut in the middle when it doesn't fit; the colour token follows the appearance.
+class MiddleElidedText : public QLabel {
+    Q_OBJECT
+public:
+    explicit MiddleElidedText(FontToken font, QWidget* parent = nullptr);
+    void setContent(const QString& text, AdaptiveColor color);
+    QString content() const { return m_text; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+
+    QString m_text;
+    AdaptiveColor m_color = Palette::textPrimary;
+};
+
 // An indeterminate progress indicator: a ring of fading spokes that turns.
 class Spinner : public QWidget {
     Q_OBJECT

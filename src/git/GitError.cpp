@@ -15,9 +15,9 @@ struct Rule {
 };
 
 // Tried in order; the first rule that matches the trimmed, lower-cased text wins.
-const std::array<Rule, 14>& rules()
+const std::array<Rule, 15>& rules()
 {
-    static const std::array<Rule, 14> table{{
+    static const std::array<Rule, 15> table{{
         // A lock that couldn't be made for want of rights or space is no sign of another operation.
         {{"index.lock", "another git process"}, {}, "Your project is busy right now.",
          "Another operation is still running. Wait a moment and try again.",
@@ -44,6 +44,11 @@ const std::array<Rule, 14>& rules()
          "Check your access key in Settings and try again."},
         {{"could not resolve host", "unable to access", "network is unreachable"}, {},
          "Can\u2019t reach the cloud right now.", "Check your internet connection and try again."},
+        // The server turned the push down itself (a protected branch, a hook): no newer changes to get first.
+        {{"[remote rejected]"}, {}, "The cloud copy refused these changes.",
+         "The branch may be protected, or a rule on the server turned them down. Ask whoever looks after the "
+         "cloud copy.",
+         {"[rejected]", "non-fast-forward", "fetch first"}},
         {{"rejected", "non-fast-forward"}, {}, "The cloud copy has newer changes than yours.",
          "Someone else (or another device) pushed changes. Get latest first, then try again."},
         {{"not possible to fast-forward", "diverged"}, {}, "Your project and the cloud copy have different changes.",

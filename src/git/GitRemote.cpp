@@ -466,4 +466,15 @@ QCoro::Task<void> setRemoteURL(QString name, QString url, QString folder)
     co_await runGit({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("--"), name, url}, folder);
 }
 
+QCoro::Task<void> restoreRemote(QString name, std::optional<QString> previousURL, QString folder)
+{
+    if (!isValidRefName(name))
+        throw GitError::invalidInput(QStringLiteral("Invalid remote name"));
+    if (previousURL)
+        co_await runGit({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("--"), name, *previousURL},
+                        folder);
+    else
+        co_await runGit({QStringLiteral("remote"), QStringLiteral("remove"), QStringLiteral("--"), name}, folder);
+}
+
 } // namespace GitService

@@ -96,5 +96,8 @@ QCoro::Task<std::optional<QString>> globalConfigValue(QString key);
 
 QCoro::Task<void> addRemote(QString name, QString url, QString folder);
 QCoro::Task<void> setRemoteURL(QString name, QString url, QString folder);
+// Puts the remote `name` back as it was before a change: at its earlier address (one git held already, so it is
+// not checked again), or removed when there was none.
+QCoro::Task<void> restoreRemote(QString name, std::optional<QString> previousURL, QString folder);
 
 } // namespace GitService

@@ -119,13 +119,23 @@ QCoro::Task<void> pushAll(QString folder, QString remoteURL, QString token)
 QCoro::Task<void> forcePush(QString folder, QString remoteURL, QString token)
 {
     const QString address = preparedAddress(remoteURL);
-    // Overwrite only what the user last saw: the tip of the branch that the last fetch brought.
+    // Overwrite only what the user last saw: the tip of the branch that the last fetch brought. Without one
+    // the branch is fetched now, and a branch the cloud copy doesn't have must still not exist when pushing.
     QString force = QStringLiteral("--force");
     const QString branch = co_await usableCurrentBranch(folder);
     if (!branch.isEmpty()) {
-        const QString tip = co_await lastFetchedTip(folder, branch);
-        if (!tip.isEmpty())
-            force = QStringLiteral("--force-with-lease=refs/heads/") + branch + QLatin1Char(':') + tip;
+        QString tip = co_await lastFetchedTip(folder, branch);
+        if (tip.isEmpty()) {
+            try {
+                co_await runGitAuthenticated({QStringLiteral("fetch"), dashes, address, branch}, folder, token,
+                                             address, 60.0);
+            } catch (const GitError& error) {
+                if (!error.text().contains(QLatin1String("couldn't find remote ref")))
+                    throw;
+            }
+            tip = co_await lastFetchedTip(folder, branch);
+        }
+        force = QStringLiteral("--force-with-lease=refs/heads/") + branch + QLatin1Char(':') + tip;
     }
     co_await runGitAuthenticated({QStringLiteral("push"), force, dashes, address, QStringLiteral("HEAD")}, folder,
                                  token, address, 120.0);

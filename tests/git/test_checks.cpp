@@ -203,6 +203,15 @@ private Q_SLOTS:
                                     << "The cloud copy has newer changes than yours."
                                     << "Someone else (or another device) pushed changes. Get latest first, then try "
                                        "again.";
+        const QString refusedHint = QStringLiteral("The branch may be protected, or a rule on the server turned them "
+                                                   "down. Ask whoever looks after the cloud copy.");
+        QTest::newRow("server refused the push")
+            << " ! [remote rejected] main -> main (pre-receive hook declined)\nerror: failed to push some refs"
+            << "The cloud copy refused these changes." << refusedHint;
+        QTest::newRow("server refusal beside a newer cloud copy")
+            << " ! [rejected] main -> main (fetch first)\n ! [remote rejected] dev -> dev (hook declined)"
+            << "The cloud copy has newer changes than yours."
+            << "Someone else (or another device) pushed changes. Get latest first, then try again.";
         QTest::newRow("8 diverged") << "fatal: Not possible to fast-forward, aborting."
                                     << "Your project and the cloud copy have different changes."
                                     << "This usually means edits were made in two places. Try backing up from one "

@@ -42,6 +42,7 @@ struct BackupState {
     std::optional<QString> visibilityError;
     bool showMakePublicConfirm = false;
     bool visibilityLoaded = false;
+    bool forcePushRefused = false; // the server turned an overwrite down; the overwrite choice is withdrawn
 
     bool operator==(const BackupState&) const = default;
 };

@@ -4,6 +4,7 @@
 #include "design/FolderPanels.h"
 #include "design/GitHints.h"
 #include "design/Icons.h"
+#include "design/SheetParts.h"
 #include "git/GitRemote.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
@@ -20,55 +21,6 @@
 namespace {
 
 const QString kCloneSymbol = QStringLiteral("square.and.arrow.down");
-
-// One line of plain text, cut in the middle when it doesn't fit; the colour token follows the appearance.
-class MiddleElidedText : public QLabel {
-public:
-    MiddleElidedText(FontToken font, QWidget* parent = nullptr) : QLabel(parent)
-    {
-        setFont(font.font());
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
-    void setContent(const QString& text, AdaptiveColor color)
-    {
-        m_text = text;
-        m_color = color;
-        setAccessibleName(text);
-        refresh();
-    }
-    QString content() const { return m_text; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        refresh();
-    }
-    void changeEvent(QEvent* event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange)
-            refresh();
-    }
-
-private:
-    void refresh()
-    {
-        QPalette pal = palette();
-        const QColor color = m_color.in(this);
-        if (pal.color(QPalette::WindowText) != color) {
-            pal.setColor(QPalette::WindowText, color);
-            setPalette(pal);
-        }
-        const QString shown = fontMetrics().elidedText(m_text, Qt::ElideMiddle, qMax(0, width()));
-        if (shown != text())
-            setText(shown);
-    }
-
-    QString m_text;
-    AdaptiveColor m_color = Palette::textPrimary;
-};
 
 // A row that shows below the one before it and leaves `gap` points before the next.
 QWidget* rowWithGap(QLayout* content, int gap)

@@ -1,0 +1,144 @@
+#include "sheets/cloud/BackupSyncFlow.h"
+
+#include "git/GitError.h"
+#include "git/GitRemote.h"
+#include "git/GitSync.h"
+#include "monitoring/WatcherPause.h"
+#include "projects/AppSettings.h"
+#include "services/UserFacingMessage.h"
+
+#include <QDateTime>
+
+namespace BackupSync {
+
+const QString forcePushFailurePrefix = QString::fromUtf16(u"Couldn’t share to the cloud. ");
+const QString resetFailurePrefix = QString::fromUtf16(u"Couldn’t reset to the cloud version. ");
+
+namespace {
+
+bool containsAny(const QString& sentence, std::initializer_list<const char*> texts)
+{
+    const QString lower = sentence.toLower();
+    for (const char* text : texts) {
+        if (lower.contains(QLatin1String(text)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool isDivergedSentence(const QString& sentence)
+{
+    return containsAny(sentence, {"diverged", "not possible to fast-forward", "non-fast-forward", "different changes",
+                                  "newer changes"});
+}
+
+bool isServerRefusalSentence(const QString& sentence)
+{
+    return containsAny(sentence, {"cloud copy refused"});
+}
+
+QString tokenFor(const std::optional<QString>& remoteURL, const AppSettings* settings)
+{
+    if (!remoteURL || !settings)
+        return {};
+    // The engine hands a token to git only for an address written "https://…".
+    const std::optional<RemoteAddress> address = RemoteAddress::parse(*remoteURL);
+    if (!address || address->form != RemoteAddress::Form::Url || !remoteURL->trimmed().startsWith(QLatin1String("https://")))
+        return {};
+    switch (RemoteHost::detect(*remoteURL)) {
+    case RemoteHost::GitHub:
+        return settings->githubToken();
+    case RemoteHost::Bitbucket:
+        return settings->bitbucketToken();
+    case RemoteHost::Other:
+        break;
+    }
+    return {};
+}
+
+namespace {
+
+// The sentence of a failed git step, or nothing when it worked.
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<void> step)
+{
+    try {
+        co_await std::move(step);
+    } catch (const std::exception& error) {
+        co_return userFacingMessage(error);
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<Result> getLatest(Job job)
+{
+    Result result;
+    if (!job.remoteURL)
+        co_return result;
+    result.ran = true;
+    WatcherPause pause(job.watcher);
+    co_await pause.begin();
+    const std::optional<QString> sentence = co_await failureOf(GitService::pull(job.folder, *job.remoteURL, job.token));
+    result.succeeded = !sentence;
+    if (sentence && isDivergedSentence(*sentence))
+        result.diverged = true;
+    else
+        result.errorMessage = sentence;
+    co_return result;
+}
+
+QCoro::Task<Result> useMyVersion(Job job)
+{
+    Result result;
+    if (!job.remoteURL)
+        co_return result;
+    result.ran = true;
+    WatcherPause pause(job.watcher);
+    co_await pause.begin();
+    const std::optional<QString> sentence =
+        co_await failureOf(GitService::forcePush(job.folder, *job.remoteURL, job.token));
+    if (!sentence) {
+        result.succeeded = true;
+        result.remoteBehind = 0; // the cloud copy is this copy now
+        if (job.store)
+            job.store->markBackedUp(job.projectId, *job.remoteURL, QDateTime::currentDateTimeUtc());
+        co_return result;
+    }
+    result.errorMessage = forcePushFailurePrefix + *sentence;
+    result.refusedByServer = isServerRefusalSentence(*sentence);
+    if (isDivergedSentence(*sentence)) {
+        // Someone pushed since the last look: count again, so the sheet and a next attempt see the same cloud copy.
+        try {
+            const GitService::AheadBehind counts =
+                co_await GitService::fetchAheadBehind(job.folder, *job.remoteURL, job.token);
+            result.remoteBehind = counts.behind;
+        } catch (const std::exception&) {
+        }
+    }
+    co_return result;
+}
+
+QCoro::Task<Result> useCloudVersion(Job job)
+{
+    Result result;
+    if (!job.remoteURL)
+        co_return result;
+    result.ran = true;
+    WatcherPause pause(job.watcher);
+    co_await pause.begin();
+    const std::optional<QString> sentence =
+        co_await failureOf(GitService::replaceWithRemote(job.folder, *job.remoteURL, job.token));
+    result.succeeded = !sentence;
+    if (sentence)
+        result.errorMessage = resetFailurePrefix + *sentence;
+    else
+        result.remoteBehind = 0;
+    if (result.succeeded)
+        startReload(job.watcher); // queued before polling starts again
+    co_return result;
+}
+
+} // namespace BackupSync

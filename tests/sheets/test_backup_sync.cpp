@@ -1,0 +1,371 @@
+// Getting the cloud's newer snapshots and settling a copy that went another way, through the backup sheet's
+// sections and their questions, against the HTTPS git server.
+#include "support/WidgetTestMain.h"
+#include "SheetTestSupport.h"
+#include "design/Alert.h"
+#include "design/Buttons.h"
+#include "monitoring/WatcherPause.h"
+#include "projects/Term.h"
+#include "sheets/cloud/BackupSync.h"
+#include "support/ProgramScript.h"
+#include "support/TestEnv.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+QString hostWithPort(TestEnv::Host host)
+{
+    return TestEnv::hostName(host) + QLatin1Char(':') + QString::number(TestEnv::httpsPort());
+}
+
+// A cloud copy on the server, a teammate's folder that pushes to it and the person's own clone, watched as the
+// project "Site".
+struct Scene {
+    QString name = TestEnv::uniqueName(QStringLiteral("sync"));
+    QString url = TestEnv::createHttpsRepo(name);
+    GitFixture theirs;
+    GitFixture mine{false};
+    AppObjects objects;
+    Project project;
+
+    Scene()
+    {
+        theirs.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("First"));
+        pushTheirs();
+        mine.cloneFrom(url);
+        objects.context().settings->setGithubToken(TestEnv::gitToken());
+        project = watchedProject(objects.context(), mine);
+        project.remoteURL = url;
+        project.isSynced = true;
+        objects.context().projectStore->setProjects({project});
+    }
+
+    void pushTheirs()
+    {
+        const TestEnv::ProcessResult pushed =
+            theirs.run(TestEnv::gitCredentialArgs() + QStringList{QStringLiteral("push"), url, QStringLiteral("HEAD:refs/heads/main")});
+        QVERIFY2(pushed.ok(), pushed.err.constData());
+    }
+    // Both sides gain a snapshot the other lacks.
+    void diverge()
+    {
+        theirs.commitFile(QStringLiteral("theirs.txt"), "theirs\n", QStringLiteral("Their work"));
+        pushTheirs();
+        mine.commitFile(QStringLiteral("mine.txt"), "mine\n", QStringLiteral("My work"));
+    }
+    QString serverHead() const
+    {
+        return QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"), {QStringLiteral("-C"), TestEnv::httpsRepoFolder(name),
+                                                                             QStringLiteral("rev-parse"), QStringLiteral("main")})
+                                     .out)
+            .trimmed();
+    }
+    void refuseEveryPush()
+    {
+        QVERIFY(writeProgram(TestEnv::httpsRepoFolder(name) + QStringLiteral("/hooks/pre-receive"),
+                             "echo 'main is protected' >&2\nexit 1\n"));
+    }
+};
+
+// The three sections in one window, as the sheet stacks them.
+struct Sections {
+    QWidget window;
+    BackupStateModel model;
+    BackupNewerChanges* newer;
+    BackupUpToDate* upToDate;
+    BackupDiverged* diverged;
+
+    Sections(const AppContext& context, const Project& project)
+    {
+        auto* column = new QVBoxLayout(&window);
+        newer = new BackupNewerChanges(context, project, &model);
+        upToDate = new BackupUpToDate(context, project, &model);
+        diverged = new BackupDiverged(context, project, &model);
+        column->addWidget(newer);
+        column->addWidget(upToDate);
+        column->addWidget(diverged);
+        window.resize(444, 500);
+        window.show();
+    }
+    const BackupState& state() const { return model.state(); }
+    bool waitIdle() const
+    {
+        return QTest::qWaitFor([this] { return !state().isPulling && !state().isRecovering; }, 60000);
+    }
+    // Opens the question of `choice` and answers it with the button named `answer`.
+    void answer(StyledButton* choice, bool force, const QString& answer)
+    {
+        QTest::mouseClick(choice, Qt::LeftButton);
+        QVERIFY(force ? state().showForceConfirm : state().showResetConfirm);
+        Alert* alert = force ? diverged->forceAlert() : diverged->resetAlert();
+        QVERIFY(alert);
+        QTRY_VERIFY(alert->isVisible());
+        QAbstractButton* button = nullptr;
+        for (QAbstractButton* b : alert->buttons())
+            if (b->text() == answer)
+                button = b;
+        QVERIFY2(button, qPrintable(answer));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!state().showForceConfirm && !state().showResetConfirm);
+    }
+};
+
+QString rev(const GitFixture& repo, const QString& what)
+{
+    return repo.git({QStringLiteral("rev-parse"), what}).trimmed();
+}
+
+} // namespace
+
+class BackupSyncTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        Endpoints::set(QStringLiteral("githubWebHost"), hostWithPort(TestEnv::Host::GitHub));
+        Endpoints::set(QStringLiteral("bitbucketWebHost"), hostWithPort(TestEnv::Host::Bitbucket));
+    }
+
+    // The words of the cards and questions follow the host of the address; the count decides "change(s)".
+    void words_data()
+    {
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("overwrite");
+        QTest::addColumn<QString>("explanation");
+        const QString one = QString::fromUtf16(u"Someone (maybe you, from another device) shared 1 change that you "
+                                               u"don’t have yet. Get the latest first, then share.");
+        const QString three = QString::fromUtf16(u"Someone (maybe you, from another device) shared 3 changes that "
+                                                 u"you don’t have yet. Get the latest first, then share.");
+        QTest::newRow("github") << "https://" + hostWithPort(TestEnv::Host::GitHub) + "/ann/site.git" << 1
+                                << "GitHub has newer changes" << QString::fromUtf16(u"Use GitHub’s version")
+                                << "Overwrite GitHub" << one;
+        QTest::newRow("bitbucket") << "git@" + TestEnv::hostName(TestEnv::Host::Bitbucket) + ":team/site.git" << 3
+                                   << "Bitbucket has newer changes" << QString::fromUtf16(u"Use Bitbucket’s version")
+                                   << "Overwrite Bitbucket" << three;
+        QTest::newRow("other host") << "https://example.com/ann/site.git" << 3 << "Your cloud copy has newer changes"
+                                    << QString::fromUtf16(u"Use the cloud’s version") << "Overwrite Cloud" << three;
+        QTest::newRow("host only in the path")
+            << "https://example.com/" + TestEnv::hostName(TestEnv::Host::GitHub) + "/site.git" << 1
+            << "Your cloud copy has newer changes" << QString::fromUtf16(u"Use the cloud’s version")
+            << "Overwrite Cloud" << one;
+        QTest::newRow("no address") << "" << 1 << "Your cloud copy has newer changes"
+                                    << QString::fromUtf16(u"Use the cloud’s version") << "Overwrite Cloud" << one;
+    }
+    void words()
+    {
+        QFETCH(QString, remote);
+        QFETCH(int, count);
+        QFETCH(QString, title);
+        QFETCH(QString, choice);
+        QFETCH(QString, overwrite);
+        QFETCH(QString, explanation);
+        AppObjects objects;
+        Project project;
+        project.name = QStringLiteral("Site");
+        if (!remote.isEmpty())
+            project.remoteURL = remote;
+        Sections sections(objects.context(), project);
+        sections.model.update([&](BackupState& s) {
+            s.remoteBehind = count;
+            s.isDiverged = true;
+        });
+        QCOMPARE(sections.newer->findChild<TokenText*>(QStringLiteral("newerChangesTitle"))->text(), title);
+        QCOMPARE(sections.newer->findChild<TokenText*>(QStringLiteral("newerChangesText"))->text(), explanation);
+        QCOMPARE(sections.diverged->useCloudButton()->accessibleName(), choice);
+
+        QTest::mouseClick(sections.diverged->useMineButton(), Qt::LeftButton);
+        Alert* alert = sections.diverged->forceAlert();
+        QVERIFY(alert);
+        QCOMPARE(alert->buttons().at(1)->text(), overwrite);
+        const QString word = choice.mid(4, choice.size() - 4 - QStringLiteral("’s version").size());
+        QVERIFY2(alert->informativeText().startsWith(QStringLiteral("This permanently replaces ") + word + QStringLiteral("’s")),
+                 qPrintable(alert->informativeText()));
+        // Cancel changes nothing but the question's flag; nothing ran without an address.
+        const BackupState before = sections.state();
+        QTest::keyClick(alert, Qt::Key_Escape);
+        QVERIFY(!sections.state().showForceConfirm);
+        BackupState expected = before;
+        expected.showForceConfirm = false;
+        QCOMPARE(sections.state(), expected);
+        if (remote.isEmpty()) {
+            // Without an address the choices do nothing at all.
+            sections.diverged->useMyVersion();
+            sections.diverged->useCloudVersion();
+            sections.newer->getLatest();
+            QCOMPARE(sections.state(), expected);
+            QVERIFY(!objects.context().folderWatcher->isPaused());
+        }
+    }
+
+    // Newer snapshots in the cloud come down as a fast-forward; the button is busy meanwhile.
+    void getLatestFastForward()
+    {
+        Scene scene;
+        scene.theirs.commitEmpty(QStringLiteral("Second"));
+        scene.theirs.commitEmpty(QStringLiteral("Third"));
+        scene.pushTheirs();
+        Sections sections(scene.objects.context(), scene.project);
+        sections.model.update([](BackupState& s) {
+            s.remoteBehind = 2;
+            s.errorMessage = QStringLiteral("an earlier failure");
+        });
+        QCOMPARE(sections.newer->getLatestButton()->text(), QStringLiteral("Get latest"));
+        QTest::mouseClick(sections.newer->getLatestButton(), Qt::LeftButton);
+        QVERIFY(sections.state().isPulling);
+        QVERIFY(!sections.state().errorMessage);
+        QVERIFY(!sections.newer->getLatestButton()->isEnabled());
+        QVERIFY(sections.waitIdle());
+        QCOMPARE(sections.state().remoteBehind, 0);
+        QVERIFY(sections.state().pullComplete);
+        QVERIFY(!sections.state().isDiverged);
+        QCOMPARE(rev(scene.mine, QStringLiteral("HEAD")), scene.theirs.head());
+        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+    }
+
+    // A refused pull shows the diverged card and no sentence; another failure shows its sentence.
+    void getLatestRefused_data()
+    {
+        QTest::addColumn<bool>("badAddress");
+        QTest::newRow("histories apart") << false;
+        QTest::newRow("address refused before git runs") << true;
+    }
+    void getLatestRefused()
+    {
+        QFETCH(bool, badAddress);
+        Scene scene;
+        scene.diverge();
+        const QString before = scene.mine.head();
+        if (badAddress)
+            scene.project.remoteURL = QStringLiteral("-https://example.com/x.git");
+        Sections sections(scene.objects.context(), scene.project);
+        sections.model.update([](BackupState& s) { s.remoteBehind = 1; });
+        sections.newer->getLatest();
+        QVERIFY(sections.waitIdle());
+        QCOMPARE(sections.state().isDiverged, !badAddress);
+        QCOMPARE(sections.state().errorMessage,
+                 badAddress ? std::optional<QString>(QStringLiteral("Invalid remote URL")) : std::nullopt);
+        QCOMPARE(sections.state().remoteBehind, 1);
+        QVERIFY(!sections.state().pullComplete);
+        QVERIFY(sections.newer->getLatestButton()->isEnabled());
+        QCOMPARE(scene.mine.head(), before);
+        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+    }
+
+    // "Use my version" overwrites only what was fetched: it holds after the refused pull and fails once a teammate
+    // pushed again, keeping that work; a second try after the new count goes through.
+    void useMyVersionLease()
+    {
+        Scene scene;
+        scene.diverge();
+        Sections sections(scene.objects.context(), scene.project);
+        sections.model.update([](BackupState& s) { s.remoteBehind = 1; });
+        sections.newer->getLatest();
+        QVERIFY(sections.waitIdle());
+        QVERIFY(sections.state().isDiverged);
+
+        scene.theirs.commitEmpty(QStringLiteral("Pushed after the look"));
+        scene.pushTheirs();
+        sections.answer(sections.diverged->useMineButton(), true, QStringLiteral("Overwrite GitHub"));
+        QVERIFY(sections.state().isRecovering);
+        QVERIFY(sections.diverged->findChild<QWidget*>(QStringLiteral("resolving"))->isVisible());
+        QVERIFY(sections.waitIdle());
+        QCOMPARE(scene.serverHead(), scene.theirs.head());
+        QCOMPARE(sections.state().errorMessage,
+                 std::optional<QString>(QString::fromUtf16(u"Couldn’t share to the cloud. The cloud copy has newer changes than yours.")));
+        QVERIFY(sections.state().isDiverged);
+        QCOMPARE(sections.state().remoteBehind, 2);
+        QVERIFY(!sections.state().isComplete);
+        QVERIFY(sections.diverged->useMineButton()->isVisible());
+        QVERIFY(!scene.objects.context().projectStore->project(scene.project.id)->lastBackedUpAt);
+
+        sections.answer(sections.diverged->useMineButton(), true, QStringLiteral("Overwrite GitHub"));
+        QVERIFY(sections.waitIdle());
+        QCOMPARE(scene.serverHead(), scene.mine.head());
+        QVERIFY(!sections.state().errorMessage);
+        QVERIFY(!sections.state().isDiverged);
+        QVERIFY(sections.state().isComplete);
+        QCOMPARE(sections.state().remoteBehind, 0);
+        const std::optional<Project> stored = scene.objects.context().projectStore->project(scene.project.id);
+        QVERIFY(stored->lastBackedUpAt);
+        QVERIFY(stored->lastBackedUpAt->secsTo(QDateTime::currentDateTimeUtc()) < 60);
+        QCOMPARE(stored->remoteURL, std::optional<QString>(scene.url));
+        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+    }
+
+    // A server that refuses the push itself (a protected branch) is no diverged copy: its sentence shows and the
+    // overwrite is no longer offered.
+    void serverRefusal()
+    {
+        Scene scene;
+        scene.diverge();
+        Sections sections(scene.objects.context(), scene.project);
+        sections.model.update([](BackupState& s) { s.isDiverged = true; });
+        scene.refuseEveryPush();
+        const QString before = scene.serverHead();
+        sections.answer(sections.diverged->useMineButton(), true, QStringLiteral("Overwrite GitHub"));
+        QVERIFY(sections.waitIdle());
+        QCOMPARE(scene.serverHead(), before);
+        QCOMPARE(sections.state().errorMessage,
+                 std::optional<QString>(QString::fromUtf16(u"Couldn’t share to the cloud. The cloud copy refused these changes.")));
+        QVERIFY(sections.state().isDiverged);
+        QVERIFY(sections.state().forcePushRefused);
+        QVERIFY(!sections.diverged->useMineButton()->isVisible());
+        QVERIFY(sections.diverged->useCloudButton()->isVisible());
+    }
+
+    // "Delete My Work" takes the cloud's history after the question; the folder then matches it and reloads.
+    void useCloudVersion()
+    {
+        Scene scene;
+        scene.diverge();
+        scene.mine.write(QStringLiteral("a.txt"), "local edit\n");
+        Sections sections(scene.objects.context(), scene.project);
+        sections.model.update([](BackupState& s) {
+            s.isDiverged = true;
+            s.remoteBehind = 1;
+        });
+        sections.answer(sections.diverged->useCloudButton(), false, QStringLiteral("Cancel"));
+        QVERIFY(!sections.state().isRecovering);
+        QCOMPARE(scene.mine.read(QStringLiteral("a.txt")), QByteArray("local edit\n"));
+
+        sections.answer(sections.diverged->useCloudButton(), false, QStringLiteral("Delete My Work"));
+        QVERIFY(sections.waitIdle());
+        QVERIFY(!sections.state().errorMessage);
+        QVERIFY(!sections.state().isDiverged);
+        QVERIFY(sections.state().pullComplete);
+        QCOMPARE(sections.state().remoteBehind, 0);
+        QCOMPARE(scene.mine.head(), scene.theirs.head());
+        QCOMPARE(scene.mine.read(QStringLiteral("a.txt")), QByteArray("one\n"));
+        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+        QTRY_COMPARE(reloadsInFlight(), 0);
+        QCOMPARE(scene.objects.context().folderWatcher->commitLog().first().fullHash, scene.theirs.head());
+    }
+
+    // A failed reset says so and leaves the work and both choices in place.
+    void useCloudVersionFails()
+    {
+        Scene scene;
+        scene.diverge();
+        const QString before = scene.mine.head();
+        scene.objects.context().settings->setGithubToken(QStringLiteral("wrong-token"));
+        Sections sections(scene.objects.context(), scene.project);
+        sections.model.update([](BackupState& s) { s.isDiverged = true; });
+        sections.diverged->useCloudVersion();
+        QVERIFY(sections.waitIdle());
+        QCOMPARE(sections.state().errorMessage,
+                 std::optional<QString>(QString::fromUtf16(u"Couldn’t reset to the cloud version. Couldn’t verify your identity with your cloud account.")));
+        QVERIFY(sections.state().isDiverged);
+        QVERIFY(sections.diverged->useMineButton()->isVisible());
+        QCOMPARE(scene.mine.head(), before);
+        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+    }
+};
+
+VK_WIDGET_TEST_MAIN(BackupSyncTest)
+#include "test_backup_sync.moc"
