@@ -174,7 +174,7 @@ private Q_SLOTS:
         card.generate();
         QTRY_VERIFY(state().readmeError.has_value());
         QVERIFY(!state().readmeGenerated);
-        QCOMPARE(child<ErrorLine>(&card, "readmeError")->text(),
+        QCOMPARE(child<SmallErrorLine>(&card, "readmeError")->text(),
                  QString::fromUtf16(u"Your AI key doesn’t seem to be working. Check it in Settings → AI."));
         QVERIFY(child<PlainButton>(&card, "tryAgainButton")->isVisible());
         QVERIFY(!child<StyledButton>(&card, "generateButton")->isVisible());
@@ -236,7 +236,7 @@ private Q_SLOTS:
         card.suggestTopics();
         QTRY_VERIFY(state().topicsError.has_value());
         QCOMPARE(state().firstBackupTopics, QStringLiteral("web , game, puzzle, web-app"));
-        QVERIFY(child<ErrorLine>(&card, "topicsError")->isVisible());
+        QVERIFY(child<SmallErrorLine>(&card, "topicsError")->isVisible());
 
         context().settings->setApiKey(QString());
         QVERIFY(!child<PlainButton>(&card, "suggestButton")->isVisibleTo(&card));
@@ -301,7 +301,7 @@ private Q_SLOTS:
         QCOMPARE(state().visibilityError.value_or(QString()),
                  QString::fromUtf16(u"VimboKelve doesn’t have permission to do that on GitHub. Check that your token "
                                     u"has the ‘repo’ scope."));
-        QVERIFY(child<ErrorLine>(&card, "visibilityError")->isVisible());
+        QVERIFY(child<SmallErrorLine>(&card, "visibilityError")->isVisible());
         QVERIFY(child<VisibilityOption>(&card, "onlyYouOption")->isChosen());
 
         // An address that names no GitHub repository changes nothing at all.

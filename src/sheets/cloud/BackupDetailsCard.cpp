@@ -67,7 +67,7 @@ BackupDetailsCard::BackupDetailsCard(const AppContext& context, const Project& p
     topics->addWidget(m_topics);
     topics->addWidget(new TokenText(QStringLiteral("Keywords that help people discover your project on GitHub."),
                                     Typography::smallMedium, Palette::textTertiary));
-    m_topicsError = new ErrorLine(Typography::smallMedium, 4);
+    m_topicsError = new SmallErrorLine(Typography::smallMedium, 4);
     m_topicsError->setObjectName(QStringLiteral("topicsError"));
     topics->addWidget(m_topicsError);
     column->addLayout(topics);

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 class DetailField;
-class ErrorLine;
+class SmallErrorLine;
 class PlainButton;
 class SymbolView;
 
@@ -37,5 +37,5 @@ private:
     DetailField* m_topics;
     PlainButton* m_suggest;
     QWidget* m_suggestSpinner;
-    ErrorLine* m_topicsError;
+    SmallErrorLine* m_topicsError;
 };

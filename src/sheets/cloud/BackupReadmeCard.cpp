@@ -63,7 +63,7 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     m_save->setObjectName(QStringLiteral("saveReadmeButton"));
     actions->addWidget(m_save);
     editing->addLayout(actions);
-    m_editorError = new ErrorLine(Typography::caption, 4);
+    m_editorError = new SmallErrorLine(Typography::caption, 4);
     m_editorError->setObjectName(QStringLiteral("readmeEditorError"));
     editing->addWidget(m_editorError);
     column->addWidget(m_editorState);
@@ -85,7 +85,7 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     auto* failed = new QHBoxLayout(m_errorRow);
     failed->setContentsMargins(0, 0, 0, 0);
     failed->setSpacing(6);
-    m_error = new ErrorLine(Typography::caption, 4);
+    m_error = new SmallErrorLine(Typography::caption, 4);
     m_error->setObjectName(QStringLiteral("readmeError"));
     failed->addWidget(m_error, 1);
     auto* tryAgain = new PlainButton(QStringLiteral("Try again"), Typography::captionSemibold, Palette::info);

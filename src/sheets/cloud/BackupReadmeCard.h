@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class ErrorLine;
+class SmallErrorLine;
 class PlainButton;
 class QPlainTextEdit;
 class StyledButton;
@@ -38,9 +38,9 @@ private:
     QPlainTextEdit* m_editor;
     PlainButton* m_regenerate;
     StyledButton* m_save;
-    ErrorLine* m_editorError;
+    SmallErrorLine* m_editorError;
     QWidget* m_generatingRow;
     QWidget* m_errorRow;
-    ErrorLine* m_error;
+    SmallErrorLine* m_error;
     QWidget* m_offerRow;
 };

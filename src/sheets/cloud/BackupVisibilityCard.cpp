@@ -123,7 +123,7 @@ BackupVisibilityCard::BackupVisibilityCard(const AppContext& context, const Proj
     m_sentence = new TokenText(QString(), Typography::caption, Palette::textTertiary);
     m_sentence->setObjectName(QStringLiteral("visibilitySentence"));
     column->addWidget(m_sentence);
-    m_error = new ErrorLine(Typography::smallMedium, 4);
+    m_error = new SmallErrorLine(Typography::smallMedium, 4);
     m_error->setObjectName(QStringLiteral("visibilityError"));
     column->addWidget(m_error);
 

@@ -9,7 +9,7 @@
 #include <QWidget>
 
 class Alert;
-class ErrorLine;
+class SmallErrorLine;
 class SymbolView;
 class TokenText;
 
@@ -69,7 +69,7 @@ private:
     SymbolView* m_symbol;
     QWidget* m_spinner;
     TokenText* m_sentence;
-    ErrorLine* m_error;
+    SmallErrorLine* m_error;
     VisibilityOption* m_onlyYou;
     VisibilityOption* m_anyone;
 };

@@ -11,7 +11,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 
-ErrorLine::ErrorLine(FontToken font, int spacing, QWidget* parent)
+SmallErrorLine::SmallErrorLine(FontToken font, int spacing, QWidget* parent)
     : QWidget(parent), m_text(new TokenText(QString(), font, Palette::danger))
 {
     auto* layout = new QHBoxLayout(this);
@@ -20,12 +20,12 @@ ErrorLine::ErrorLine(FontToken font, int spacing, QWidget* parent)
                                 spacing));
 }
 
-void ErrorLine::setText(const QString& text)
+void SmallErrorLine::setText(const QString& text)
 {
     m_text->setText(text);
 }
 
-QString ErrorLine::text() const
+QString SmallErrorLine::text() const
 {
     return m_text->text();
 }

@@ -15,10 +15,10 @@ class SymbolView;
 
 // The small failure notice of the cloud sections: "exclamationmark.circle" at 10 points and the sentence, both
 // in the danger colour, `spacing` apart, the sentence in `font`.
-class ErrorLine : public QWidget {
+class SmallErrorLine : public QWidget {
     Q_OBJECT
 public:
-    ErrorLine(FontToken font, int spacing, QWidget* parent = nullptr);
+    SmallErrorLine(FontToken font, int spacing, QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const;
 

@@ -68,7 +68,7 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
     // A failed read: nothing can be saved until it is read again.
     auto* loadFailed = new QHBoxLayout;
     loadFailed->setSpacing(8);
-    m_loadFailedText = new ErrorLine(Typography::caption, 6);
+    m_loadFailedText = new SmallErrorLine(Typography::caption, 6);
     m_loadFailedText->setObjectName(QStringLiteral("loadError"));
     loadFailed->addWidget(m_loadFailedText, 1);
     auto* retry = new PlainButton(QStringLiteral("Try again"), Typography::captionSemibold, Palette::info);
@@ -123,7 +123,7 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
     m_topics->edit()->setAccessibleName(QStringLiteral("Topics"));
     QVBoxLayout* topics = group(topicsLabel, m_topics,
                                 QStringLiteral("Keywords that help people discover your project on GitHub."), 16);
-    m_topicsErrorLine = new ErrorLine(Typography::smallMedium, 4);
+    m_topicsErrorLine = new SmallErrorLine(Typography::smallMedium, 4);
     m_topicsErrorLine->setObjectName(QStringLiteral("topicsError"));
     topics->addWidget(m_topicsErrorLine);
     column->addWidget(m_form);

@@ -8,7 +8,7 @@
 #include <optional>
 
 class DetailField;
-class ErrorLine;
+class SmallErrorLine;
 class PlainButton;
 class StyledButton;
 
@@ -74,14 +74,14 @@ private:
 
     QWidget* m_loadingRow;
     QWidget* m_loadFailedRow;
-    ErrorLine* m_loadFailedText;
+    SmallErrorLine* m_loadFailedText;
     QWidget* m_form;
     DetailField* m_description;
     DetailField* m_homepage;
     DetailField* m_topics;
     PlainButton* m_suggest;
     QWidget* m_suggestSpinner;
-    ErrorLine* m_topicsErrorLine;
+    SmallErrorLine* m_topicsErrorLine;
     QWidget* m_savedRow;
     QWidget* m_errorRow;
     TokenText* m_errorText;
