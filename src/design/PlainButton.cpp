@@ -34,16 +34,22 @@ QSize PlainButton::sizeHint() const
 {
     const int textWidth = fontMetrics().horizontalAdvance(text());
     const int symbolWidth = m_symbol.isEmpty() ? 0 : m_symbolSize + m_spacing;
-    return {textWidth + symbolWidth + 2, std::max(fontMetrics().height(), m_symbolSize) + 2};
+    const int inset = focusPolicy() == Qt::NoFocus ? 1 : 4; // room for the focus ring
+    return {textWidth + symbolWidth + 2 * inset, std::max(fontMetrics().height(), m_symbolSize) + 2 * inset - 2};
 }
 
 void PlainButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(isDown() ? 0.7 : 1);
+    if (showsFocusRing()) {
+        p.setPen(QPen(Palette::focusRing.in(this), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+    }
+    p.setOpacity(!isEnabled() ? 0.45 : isDown() ? 0.7 : 1);
     const QColor color = m_color.in(this);
-    int x = 1;
+    int x = focusPolicy() == Qt::NoFocus ? 1 : 4;
     const int textWidth = fontMetrics().horizontalAdvance(text());
     auto drawSymbol = [&](int at) {
         Icons::paint(p, QRectF(at, (height() - m_symbolSize) / 2.0, m_symbolSize, m_symbolSize), m_symbol, color);

@@ -14,6 +14,7 @@ public:
     // Takes keyboard focus (by Tab and click) and shows the focus ring when it came from the keyboard.
     void setTakesFocus(bool takes);
     QString symbol() const { return m_symbol; }
+    bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,6 +75,40 @@ void write(const QString& path, const QByteArray& bytes)
     }
     if (!file.commit())
         throw FileSystemError(path, file.errorString());
+}
+
+void create(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int reason = errno;
+        if (reason == EEXIST)
+            throw FileSystemError(path, QStringLiteral("“%1” is already in the folder, so it was left as it is.")
+                                            .arg(QFileInfo(path).fileName()));
+        throw FileSystemError(path, QString::fromLocal8Bit(strerror(reason)));
+    }
+    qint64 written = 0;
+    int failure = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            failure = count < 0 ? errno : EIO;
+            break;
+        }
+        written += count;
+    }
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure != 0) {
+        // The file is the one made here: take the incomplete copy away again.
+        ::unlink(name.constData());
+        throw FileSystemError(path, QString::fromLocal8Bit(strerror(failure)));
+    }
 }
 
 } // namespace GitService::FolderFile

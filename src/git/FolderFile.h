@@ -28,4 +28,8 @@ bool isMissingOrRegular(const QString& path);
 // something other than a regular file is there, or any write, the flush or the final rename fails (a full disk).
 void write(const QString& path, const QByteArray& bytes);
 
+// Creates a new file at `path` holding `bytes`, only when nothing is there yet: throws FileSystemError when
+// something is or a write fails, and then leaves no part of a file behind.
+void create(const QString& path, const QByteArray& bytes);
+
 } // namespace GitService::FolderFile

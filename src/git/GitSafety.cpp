@@ -116,6 +116,18 @@ QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& 
     return flagged;
 }
 
+QCoro::Task<QStringList> scanFilesForPrivateKeys(QStringList paths, QString folder)
+{
+    co_return co_await QtConcurrent::run([paths, folder] { return filesContainingPrivateKeys(paths, folder); });
+}
+
+QCoro::Task<QStringList> scanTrackedFilesForPrivateKeys(QString folder)
+{
+    const QString listing = co_await runGit(readOnlyQueryArguments({QStringLiteral("ls-files"), QStringLiteral("-z")}),
+                                            folder);
+    co_return co_await scanFilesForPrivateKeys(listing.split(QChar(0), Qt::SkipEmptyParts), folder);
+}
+
 QCoro::Task<QStringList> scanForPrivateKeys(QString folder)
 {
     const QString listing = co_await runGit(
@@ -127,7 +139,7 @@ QCoro::Task<QStringList> scanForPrivateKeys(QString folder)
     QStringList paths;
     for (const FileChange& change : parsePorcelainStatus(listing).changedFiles)
         paths << change.name;
-    co_return co_await QtConcurrent::run([paths, folder] { return filesContainingPrivateKeys(paths, folder); });
+    co_return co_await scanFilesForPrivateKeys(paths, folder);
 }
 
 void appendToGitignore(const QString& text, const QString& folder)

@@ -17,6 +17,12 @@ const QStringList& privateKeyMarkers();
 // the order given. Reads at most the first 512 bytes of files of at most 49,999 bytes. Never fails.
 QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& folder);
 
+// The same scan of the given paths, on a worker thread.
+QCoro::Task<QStringList> scanFilesForPrivateKeys(QStringList paths, QString folder);
+
+// Every tracked file of the folder that the scan flags. Throws GitError when the files can't be listed.
+QCoro::Task<QStringList> scanTrackedFilesForPrivateKeys(QString folder);
+
 // Every changed file of the folder, each file inside a new folder on its own, scanned as above on a worker
 // thread. Throws GitError when the status can't be read.
 QCoro::Task<QStringList> scanForPrivateKeys(QString folder);

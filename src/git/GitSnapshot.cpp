@@ -252,7 +252,11 @@ QCoro::Task<void> commitFiles(QStringList paths, QString message, QString folder
     for (const QString& path : paths)
         arguments << literalPathspec(path);
     co_await runGitRetrying(arguments, folder);
-    co_await runCommit({QStringLiteral("commit"), QStringLiteral("-m"), message}, folder);
+    // Only these paths go into the commit; whatever else was staged stays staged.
+    QStringList commit{QStringLiteral("commit"), QStringLiteral("-m"), message, QStringLiteral("--")};
+    for (const QString& path : paths)
+        commit << literalPathspec(path);
+    co_await runCommit(commit, folder);
 }
 
 QCoro::Task<void> amendLastSnapshot(QString message, QString folder)

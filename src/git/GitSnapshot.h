@@ -24,6 +24,7 @@ QCoro::Task<void> untrackIfTracked(QString path, QString folder);
 // The sentence a snapshot is refused with while a conflict is not sorted out.
 QString unmergedSnapshotRefusal();
 
+// Stages the given paths and commits only them (other staged work stays staged). Throws GitError.
 QCoro::Task<void> commitFiles(QStringList paths, QString message, QString folder);
 QCoro::Task<void> amendLastSnapshot(QString message, QString folder);
 QCoro::Task<void> commitEmpty(QString message, QString folder);

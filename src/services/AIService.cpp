@@ -84,16 +84,20 @@ QString textAt(const QJsonValue& root, std::initializer_list<const char*> path)
 
 QCoro::Task<QString> ask(QString system, QString diff, AIProvider provider, QString apiKey)
 {
-    const QString prompt = changesPrompt(diff);
+    co_return co_await request(provider, std::move(system), changesPrompt(diff), std::move(apiKey), 256);
+}
+
+} // namespace
+
+QCoro::Task<QString> request(AIProvider provider, QString system, QString prompt, QString apiKey, int maxTokens)
+{
     switch (provider) {
-    case AIProvider::claude: co_return co_await requestAnthropic(system, prompt, apiKey, 256);
-    case AIProvider::chatgpt: co_return co_await requestOpenAI(system, prompt, apiKey, 256);
+    case AIProvider::claude: co_return co_await requestAnthropic(system, prompt, apiKey, maxTokens);
+    case AIProvider::chatgpt: co_return co_await requestOpenAI(system, prompt, apiKey, maxTokens);
     case AIProvider::gemini: co_return co_await requestGemini(system, prompt, apiKey);
     }
     throw AIError::invalidConfiguration();
 }
-
-} // namespace
 
 QCoro::Task<QString> requestAnthropic(QString system, QString prompt, QString apiKey, int maxTokens)
 {
@@ -203,9 +207,13 @@ QString parseGeminiResponse(const QByteArray& body)
 
 QString changesPrompt(const QString& diff)
 {
-    const TextCut::Result cut = TextCut::graphemes(diff, 12000);
-    const QString text = cut.cut ? cut.text + QStringLiteral("\n\n[...diff truncated for length]") : cut.text;
-    return QStringLiteral("Here are the changes:\n\n") + text;
+    return QStringLiteral("Here are the changes:\n\n") + cutForPrompt(diff, 12000);
+}
+
+QString cutForPrompt(const QString& text, int count)
+{
+    const TextCut::Result cut = TextCut::graphemes(text, count);
+    return cut.cut ? cut.text + QStringLiteral("\n\n[...diff truncated for length]") : cut.text;
 }
 
 QCoro::Task<QString> generateCommitDescription(QString diff, AIProvider provider, QString apiKey)

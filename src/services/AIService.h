@@ -52,6 +52,12 @@ QCoro::Task<QString> requestAnthropic(QString system, QString prompt, QString ap
 QCoro::Task<QString> requestOpenAI(QString system, QString prompt, QString apiKey, int maxTokens);
 QCoro::Task<QString> requestGemini(QString system, QString prompt, QString apiKey);
 
+// The request of the chosen provider (Gemini takes no token limit).
+QCoro::Task<QString> request(AIProvider provider, QString system, QString prompt, QString apiKey, int maxTokens);
+
+// The text, or its first `count` user-perceived characters followed by the cut marker when it is longer.
+QString cutForPrompt(const QString& text, int count);
+
 // Throws the AIError that a non-2xx status stands for.
 void validate(const Http::Response& response);
 // The provider's "error"."message", cut to 200 user-perceived characters plus "...", or nothing.

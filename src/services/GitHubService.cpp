@@ -3,6 +3,7 @@
 #include "platform/Sleep.h"
 
 #include "git/GitRemote.h"
+#include "git/GitText.h"
 #include "platform/Endpoints.h"
 #include "services/HttpClient.h"
 
@@ -300,6 +301,48 @@ QCoro::Task<void> updateRepoDetails(QString owner, QString repo, RepoDetails det
                   token);
     co_await send("PUT", path + QStringLiteral("/topics"),
                   QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(details.topics)}}, token);
+}
+
+} // namespace GitHubService
+
+RepoDetailsChange RepoDetailsChange::between(const RepoDetails& current, const RepoDetails& wanted)
+{
+    RepoDetailsChange change;
+    if (wanted.description != current.description)
+        change.description = wanted.description;
+    if (wanted.homepage != current.homepage)
+        change.homepage = wanted.homepage;
+    if (wanted.topics != current.topics)
+        change.topics = wanted.topics;
+    return change;
+}
+
+namespace GitHubService {
+
+QCoro::Task<void> updateRepoDetails(QString owner, QString repo, RepoDetailsChange change, QString token)
+{
+    const QString path = repoPath(owner, repo);
+    QJsonObject about;
+    if (change.description)
+        about.insert(QStringLiteral("description"), *change.description);
+    if (change.homepage)
+        about.insert(QStringLiteral("homepage"), *change.homepage);
+    if (!about.isEmpty())
+        co_await send("PATCH", path, about, token);
+    if (change.topics)
+        co_await send("PUT", path + QStringLiteral("/topics"),
+                      QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(*change.topics)}}, token);
+}
+
+QStringList topicList(const QString& text)
+{
+    QStringList topics;
+    for (const QString& piece : text.split(u',', Qt::SkipEmptyParts)) {
+        const QString topic = GitService::trimSpacesAndTabs(piece).toString().toLower();
+        if (!topic.isEmpty())
+            topics << topic;
+    }
+    return topics;
 }
 
 QCoro::Task<bool> isRepositoryPrivate(QString owner, QString repo, QString token)

@@ -70,6 +70,17 @@ struct RepoDetails {
     bool operator==(const RepoDetails&) const = default;
 };
 
+// The parts of a repository's About box to change; an absent part is left as it is on GitHub.
+struct RepoDetailsChange {
+    std::optional<QString> description;
+    std::optional<QString> homepage;
+    std::optional<QStringList> topics;
+    bool isEmpty() const { return !description && !homepage && !topics; }
+    bool operator==(const RepoDetailsChange&) const = default;
+    // The parts of `wanted` that differ from `current`.
+    static RepoDetailsChange between(const RepoDetails& current, const RepoDetails& wanted);
+};
+
 struct GitHubCollaborator {
     QString login;
     std::optional<QString> avatarURL;
@@ -99,6 +110,12 @@ QCoro::Task<QString> createRepository(QString name, QString token, std::optional
 QCoro::Task<bool> repositoryExists(QString owner, QString repo, QString token);
 QCoro::Task<RepoDetails> fetchRepoDetails(QString owner, QString repo, QString token);
 QCoro::Task<void> updateRepoDetails(QString owner, QString repo, RepoDetails details, QString token);
+// Sends only the parts the change holds: description and homepage in one PATCH (when either is there), then the
+// topics (when there). The first failure ends it; nothing is sent for an empty change.
+QCoro::Task<void> updateRepoDetails(QString owner, QString repo, RepoDetailsChange change, QString token);
+// Topics from a comma-separated text: each piece trimmed of spaces and tabs and lower-cased, empty pieces
+// dropped; order and duplicates kept.
+QStringList topicList(const QString& text);
 QCoro::Task<bool> isRepositoryPrivate(QString owner, QString repo, QString token);
 QCoro::Task<void> setRepositoryPrivate(QString owner, QString repo, bool isPrivate, QString token);
 QCoro::Task<QString> forkRepository(QString owner, QString repo, QString token);

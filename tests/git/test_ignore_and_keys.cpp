@@ -309,6 +309,11 @@ void IgnoreAndKeysTest::fullDiskKeepsIgnoreFile()
     QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::addSafetyGuardrails(disk.path()));
     QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::FolderFile::write(disk.filePath(".gitignore"), "*.log\n"));
     QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::FolderFile::write(disk.filePath("new.txt"), "*.log\n"));
+    // A new file that can't be written whole is not left behind; one that is there is never replaced.
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::FolderFile::create(disk.filePath("README.md"),
+                                                                            QByteArray(256 * 1024, 'x')));
+    QVERIFY(!QFileInfo::exists(disk.filePath("README.md")));
+    QVERIFY_THROWS_EXCEPTION(FileSystemError, GitService::FolderFile::create(disk.filePath(".gitignore"), "x"));
     QCOMPARE(readFile(disk.filePath(".gitignore")), before);
     QVERIFY(!QFileInfo::exists(disk.filePath("new.txt")));
     QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 2); // no temporary file left

@@ -93,6 +93,7 @@ private Q_SLOTS:
     void lockedIndexIsWaitedFor();
     void amendUndoAndEmpty();
     void commitWithoutEmailAddress();
+    void commitFilesLeavesOtherStagedWork();
     void untrackingTakesNamesLiterally();
     void stashRoundTrip();
     void stashWhileTheIndexIsHeld();
@@ -296,6 +297,23 @@ void SavingTest::amendUndoAndEmpty()
     const auto empty = failureOf(GitService::amendLastSnapshot("", repo.path()));
     QVERIFY(empty);
     QCOMPARE(headSubject(repo), QString("Add README"));
+}
+
+void SavingTest::commitFilesLeavesOtherStagedWork()
+{
+    GitFixture repo;
+    repo.commitFile("a.txt", "a", "First");
+    repo.write("staged.txt", "mine");
+    repo.git({"add", "staged.txt"});
+    repo.write("a.txt", "changed");
+    repo.write("[x].md", "literal");
+    run(GitService::commitFiles({"[x].md"}, "Add project description", repo.path()));
+    QCOMPARE(headSubject(repo), QString("Add project description"));
+    QCOMPARE(zeroSeparated(repo.git({"diff-tree", "--no-commit-id", "-r", "-z", "--name-only", "HEAD"})),
+             QStringList{"[x].md"});
+    // The rest of the work is where it was: staged stays staged, changed stays unstaged.
+    QCOMPARE(staged(repo), QStringList{"staged.txt"});
+    QCOMPARE(repo.read("a.txt"), QByteArray("changed"));
 }
 
 void SavingTest::commitWithoutEmailAddress()

@@ -4,9 +4,11 @@
 #include "support/AsyncOutcome.h"
 #include "support/FakeHttpServer.h"
 
+#include <QJsonDocument>
 #include <QtTest>
 
 using Kind = GitHubError::Kind;
+Q_DECLARE_METATYPE(RepoDetails)
 using namespace std::chrono_literals;
 
 namespace {
@@ -310,6 +312,62 @@ private Q_SLOTS:
         m_server.on("PATCH", "/repos/o/r", FakeHttpServer::json(200, "{}"));
         QVERIFY(runTask(GitHubService::setRepositoryPrivate("o", "r", false, token)).ok());
         QCOMPARE(last().json(), (QJsonObject{{"private", false}}));
+    }
+
+    void updateSendsOnlyChangedParts_data()
+    {
+        QTest::addColumn<RepoDetails>("wanted");
+        QTest::addColumn<QByteArrayList>("sent"); // method, path and body of each request
+        const RepoDetails loaded{"Old", "https://old", {"web"}};
+        QTest::newRow("nothing changed") << loaded << QByteArrayList();
+        QTest::newRow("description only")
+            << RepoDetails{"New", "https://old", {"web"}}
+            << QByteArrayList{R"(PATCH /repos/o/r {"description":"New"})"};
+        QTest::newRow("homepage cleared and topics")
+            << RepoDetails{"Old", "", {"web", "photo album"}}
+            << QByteArrayList{R"(PATCH /repos/o/r {"homepage":""})",
+                              R"(PUT /repos/o/r/topics {"names":["web","photo album"]})"};
+        QTest::newRow("every topic removed")
+            << RepoDetails{"Old", "https://old", {}} << QByteArrayList{R"(PUT /repos/o/r/topics {"names":[]})"};
+    }
+
+    void updateSendsOnlyChangedParts()
+    {
+        QFETCH(RepoDetails, wanted);
+        QFETCH(QByteArrayList, sent);
+        m_server.on("PATCH", "/repos/o/r", FakeHttpServer::json(200, "{}"));
+        m_server.on("PUT", "/repos/o/r/topics", FakeHttpServer::json(200, "{}"));
+        const RepoDetails loaded{"Old", "https://old", {"web"}};
+        QVERIFY(runTask(GitHubService::updateRepoDetails("o", "r", RepoDetailsChange::between(loaded, wanted), token)).ok());
+        QByteArrayList requests;
+        for (const auto& request : m_server.requests())
+            requests << request.method + ' ' + request.path + ' ' + QJsonDocument(request.json()).toJson(QJsonDocument::Compact);
+        QCOMPARE(requests, sent);
+    }
+
+    void changedPartsStopAtTheFirstFailure()
+    {
+        m_server.on("PATCH", "/repos/o/r", FakeHttpServer::json(422, R"({"message":"Validation failed"})"));
+        const RepoDetailsChange change = RepoDetailsChange::between({"a", "", {}}, {"b", "", {"x"}});
+        QCOMPARE(failureKind(runTask(GitHubService::updateRepoDetails("o", "r", change, token))), Kind::ApiError);
+        QCOMPARE(m_server.requests().size(), 1);
+    }
+
+    void topicList_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("topics");
+        QTest::newRow("spaces, an empty entry and a final comma") << "Web , , Photo Album ," << QStringList{"web", "photo album"};
+        QTest::newRow("tabs trimmed, order and duplicates kept") << "\tb,a\t,b" << QStringList{"b", "a", "b"};
+        QTest::newRow("line breaks are not trimmed") << "a\n,b" << QStringList{"a\n", "b"};
+        QTest::newRow("blank") << "  ,  " << QStringList();
+    }
+
+    void topicList()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, topics);
+        QCOMPARE(GitHubService::topicList(text), topics);
     }
 
     void forkWaitsBeforeReturning()

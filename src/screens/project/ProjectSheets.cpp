@@ -10,6 +10,7 @@
 #include "sheets/branches/TossIdeaSheet.h"
 #include "sheets/branches/TryIdeaSheet.h"
 #include "sheets/review/SuggestedChangeDetailSheet.h"
+#include "sheets/cloud/RepoDetailsSheet.h"
 #include "sheets/cloud/ShareProjectSheet.h"
 #include "sheets/review/SuggestChangeSheet.h"
 #include "sheets/snapshot/ExplainSheet.h"
@@ -96,6 +97,8 @@ ProjectView::SheetRoutes ProjectView::defaultSheetRoutes()
                  },
                  r.parent);
          }},
+        {ProjectSheet::repoDetails,
+         [](const SheetRequest& r) -> QDialog* { return new RepoDetailsSheet(r.context, r.project, r.parent); }},
         {ProjectSheet::startEdition,
          [](const SheetRequest& r) -> QDialog* {
              return new StartEditionSheet(r.context, r.project, r.entry, r.parent);

@@ -1,0 +1,40 @@
+#include "sheets/cloud/BackupBitbucketLink.h"
+
+#include "design/Buttons.h"
+#include "design/Icons.h"
+#include "design/SheetFrame.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+BackupBitbucketLink::BackupBitbucketLink(const AppContext&, const Project& project, BackupStateModel* model,
+                                         QWidget* parent)
+    : QWidget(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("bitbucketLinkCard"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addLayout(symbolRow(new SymbolView(QStringLiteral("link.badge.plus"), 14, Palette::accent),
+                                new TokenText(QStringLiteral("Or connect to an existing Bitbucket repo"),
+                                              Typography::bodySemibold, Palette::textPrimary),
+                                8));
+    auto* sentence = new TokenText(QString::fromUtf16(u"Already have a repo waiting on Bitbucket? Skip the GitHub setup "
+                                                      u"above and back “")
+                                       + project.name + QString::fromUtf16(u"” up there instead."),
+                                   Typography::caption, Palette::textTertiary);
+    sentence->setObjectName(QStringLiteral("bitbucketSentence"));
+    column->addWidget(sentence);
+    auto* button = new StyledButton(ButtonStyle::smallSecondary, QStringLiteral("Connect a Bitbucket repo"));
+    button->setObjectName(QStringLiteral("connectBitbucketButton"));
+    button->setSymbol(QStringLiteral("arrow.up.right.circle.fill"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(button);
+    row->addStretch(1);
+    column->addLayout(row);
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->update([](BackupState& s) { s.showConnectBitbucketRepo = true; });
+        Q_EMIT connectRequested();
+    });
+}
