@@ -17,6 +17,10 @@ const QStringList& privateKeyMarkers();
 // the order given. Reads at most the first 512 bytes of files of at most 49,999 bytes. Never fails.
 QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& folder);
 
+// The given paths (relative to `folder`) that the folder's ignore rules leave out, in git's order. Paths are
+// taken as they are, never as pathspec magic. Throws GitError.
+QCoro::Task<QStringList> ignoredPaths(QStringList paths, QString folder);
+
 // Every changed file of the folder, each file inside a new folder on its own, scanned as above on a worker
 // thread. Throws GitError when the status can't be read.
 QCoro::Task<QStringList> scanForPrivateKeys(QString folder);

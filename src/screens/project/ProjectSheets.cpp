@@ -10,6 +10,7 @@
 #include "sheets/branches/TossIdeaSheet.h"
 #include "sheets/branches/TryIdeaSheet.h"
 #include "sheets/cloud/ShareProjectSheet.h"
+#include "sheets/publish/PublishSheet.h"
 #include "sheets/snapshot/ExplainSheet.h"
 #include "sheets/snapshot/GoBackSheet.h"
 #include "sheets/snapshot/KelveItSheet.h"
@@ -66,6 +67,8 @@ ProjectView::SheetRoutes ProjectView::defaultSheetRoutes()
          }},
         {ProjectSheet::shareProject,
          [](const SheetRequest& r) -> QDialog* { return new ShareProjectSheet(r.context, r.project, r.parent); }},
+        {ProjectSheet::publish,
+         [](const SheetRequest& r) -> QDialog* { return new PublishSheet(r.context, r.project, r.parent); }},
         {ProjectSheet::startEdition,
          [](const SheetRequest& r) -> QDialog* {
              return new StartEditionSheet(r.context, r.project, r.entry, r.parent);
