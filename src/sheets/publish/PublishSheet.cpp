@@ -117,8 +117,11 @@ PublishSheet::PublishSheet(const AppContext& context, const Project& project, QW
     m_fileLabel = new TokenText(QString(), Typography::caption, Palette::textTertiary);
     m_fileLabel->setObjectName(QStringLiteral("currentFile"));
     m_fileLabel->setMaximumLines(1);
-    m_fileLabel->setContentsMargins(26, 0, 0, 0);
-    progressColumn->addWidget(m_fileLabel);
+    // Under the status text, past the spinner.
+    auto* fileRow = new QHBoxLayout;
+    fileRow->setContentsMargins(26, 0, 0, 0);
+    fileRow->addWidget(m_fileLabel);
+    progressColumn->addLayout(fileRow);
     m_progressRow = spaced(progress, 16);
     column->addWidget(m_progressRow);
 

@@ -57,12 +57,15 @@ public:
         const int textWidth = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text());
         const int symbolWidth = m_symbol.isEmpty() ? 0 : std::max(m_symbolFrame, m_symbolSize);
         const int between = (textWidth && symbolWidth) ? m_spacing : 0;
-        return {m_margins.left() + symbolWidth + between + textWidth + m_margins.right(),
+        return {m_margins.left() + symbolWidth + between + textWidth + 1 + m_margins.right(),
                 m_margins.top() + std::max(fontMetrics().height(), m_symbolSize) + m_margins.bottom()};
     }
+    // Only a button that stretches (a folder's name) may be narrower than its text; it then shortens the name.
     QSize minimumSizeHint() const override
     {
-        return text().isEmpty() ? sizeHint() : QSize(m_margins.left() + m_symbolFrame + 24, sizeHint().height());
+        return sizePolicy().horizontalPolicy() == QSizePolicy::Expanding
+            ? QSize(m_margins.left() + m_symbolFrame + 24, sizeHint().height())
+            : sizeHint();
     }
 
 protected:
@@ -298,11 +301,11 @@ ServerFolderPicker::ServerFolderPicker(std::function<FTPConfig()> config, const 
     m_scroll->setFixedHeight(150);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* listHolder = new QWidget;
-    listHolder->setAutoFillBackground(false);
     m_list = new QVBoxLayout(listHolder);
     m_list->setContentsMargins(4, 4, 4, 4);
     m_list->setSpacing(2);
     m_scroll->setWidget(listHolder);
+    listHolder->setAutoFillBackground(false); // after setWidget, which turns it on: the box's fill shows through
     boxColumn->addWidget(m_scroll);
 
     m_actionDivider = divider();
