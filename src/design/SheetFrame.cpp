@@ -2,6 +2,7 @@
 
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "design/Motion.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -256,6 +257,23 @@ ProgressSpinner::ProgressSpinner(int size, AdaptiveColor color, QWidget* parent)
     });
 }
 
+void ProgressSpinner::fade(bool shown)
+{
+    if (m_opacity == nullptr) {
+        m_opacity = new MotionValue(isVisible() ? 1 : 0, [this] {
+            update();
+            if (!m_fadeShown && m_opacity->value() <= 0)
+                hide();
+        }, this);
+    }
+    m_fadeShown = shown;
+    if (shown)
+        show();
+    m_opacity->animateTo(shown ? 1 : 0, shown ? Motion::hover : Motion::fadeOut);
+    if (!shown && m_opacity->value() <= 0)
+        hide();
+}
+
 void ProgressSpinner::showEvent(QShowEvent*)
 {
     m_timer.start();
@@ -270,6 +288,8 @@ void ProgressSpinner::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (m_opacity != nullptr)
+        p.setOpacity(m_opacity->value());
     const qreal pen = std::max(1.5, m_size / 7.0);
     const QRectF ring = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
     QColor track = m_color.in(this);

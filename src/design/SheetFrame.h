@@ -13,6 +13,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class StyledButton;
 class SymbolView;
+class MotionValue;
 class TokenText;
 enum class ButtonStyle;
 
@@ -117,6 +118,9 @@ class ProgressSpinner : public QWidget {
 public:
     ProgressSpinner(int size, AdaptiveColor color, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {m_size, m_size}; }
+    // Shows or hides the spinner with an opacity transition (at once under reduce motion).
+    void fade(bool shown);
+    bool isFadingIn() const { return m_fadeShown; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -128,6 +132,8 @@ private:
     AdaptiveColor m_color;
     int m_angle = 0;
     QTimer m_timer;
+    MotionValue* m_opacity = nullptr;
+    bool m_fadeShown = false;
 };
 
 // Shows a spinner in place of a button's symbol while `busy` (the button keeps its size and text) and the
