@@ -2,6 +2,7 @@
 
 #include "design/Alert.h"
 #include "design/Buttons.h"
+#include "design/Divider.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
@@ -206,13 +207,6 @@ private:
     PickerButton* m_delete;
 };
 
-QWidget* divider()
-{
-    auto* line = new TintedBox(Palette::border, std::nullopt, 0);
-    line->setFixedHeight(1);
-    return line;
-}
-
 } // namespace
 
 ServerFolderPicker::ServerFolderPicker(std::function<FTPConfig()> config, const QString& startPath, bool lookUpHome,
@@ -290,7 +284,7 @@ ServerFolderPicker::ServerFolderPicker(std::function<FTPConfig()> config, const 
     m_cancelNew->setColors(Palette::textTertiary, Palette::textTertiary);
     newRow->addWidget(m_cancelNew);
     boxColumn->addWidget(m_newFolderRow);
-    m_newFolderDivider = divider();
+    m_newFolderDivider = new Divider(Palette::border);
     boxColumn->addWidget(m_newFolderDivider);
 
     m_scroll = new QScrollArea;
@@ -308,7 +302,7 @@ ServerFolderPicker::ServerFolderPicker(std::function<FTPConfig()> config, const 
     listHolder->setAutoFillBackground(false); // after setWidget, which turns it on: the box's fill shows through
     boxColumn->addWidget(m_scroll);
 
-    m_actionDivider = divider();
+    m_actionDivider = new Divider(Palette::border);
     boxColumn->addWidget(m_actionDivider);
     m_actionBar = new QWidget;
     auto* actions = new QHBoxLayout(m_actionBar);
