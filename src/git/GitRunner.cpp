@@ -110,6 +110,19 @@ QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, doubl
     co_return outcome.standardOutput;
 }
 
+QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, QByteArray input,
+                                        QList<int> successStatuses, double timeoutSeconds)
+{
+    ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::nullopt);
+    request.standardInputFromNull = false;
+    request.standardInput = std::move(input);
+    const ChildProcess::Outcome outcome = co_await ChildProcess::run(std::move(request));
+    if (outcome.kind == ChildProcess::Outcome::Kind::Exited && successStatuses.contains(outcome.exitStatus))
+        co_return outcome.standardOutput;
+    checkOutcome(outcome);
+    co_return outcome.standardOutput;
+}
+
 QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::function<void(QByteArrayView)> consume,
                              double timeoutSeconds)
 {

@@ -21,6 +21,10 @@ QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeou
 // runGit's standard output as git wrote it: bytes, for output that holds file names.
 QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, double timeoutSeconds = 30.0,
                                     std::optional<Environment> environment = std::nullopt);
+// runGitBytes with `input` on git's standard input, and the exit statuses in `successStatuses` counting as
+// success (some commands answer "none" with 1).
+QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, QByteArray input,
+                                        QList<int> successStatuses = {0}, double timeoutSeconds = 30.0);
 // Like runGit, but git's standard output goes to `consume` on a reader thread while git still writes, chunk by
 // chunk and in order; the last call returns before the task resumes. A failure's text is git's standard error.
 QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::function<void(QByteArrayView)> consume,

@@ -142,6 +142,25 @@ QCoro::Task<QStringList> scanForPrivateKeys(QString folder)
     co_return co_await scanFilesForPrivateKeys(paths, folder);
 }
 
+QCoro::Task<QStringList> ignoredPaths(QStringList paths, QString folder)
+{
+    if (paths.isEmpty())
+        co_return QStringList{};
+    // Each path behind "./", so that one beginning with ":" is never read as pathspec magic.
+    QByteArray input;
+    for (const QString& path : paths)
+        input += "./" + path.toUtf8() + '\0';
+    // check-ignore answers 1 when no path is ignored.
+    const QByteArray output = co_await runGitWithInput(
+        {QStringLiteral("check-ignore"), QStringLiteral("-z"), QStringLiteral("--stdin")}, folder, input, {0, 1}, 60.0);
+    QStringList ignored;
+    for (const QByteArray& path : output.split('\0')) {
+        if (!path.isEmpty())
+            ignored << QString::fromUtf8(path.startsWith("./") ? path.mid(2) : path);
+    }
+    co_return ignored;
+}
+
 void appendToGitignore(const QString& text, const QString& folder)
 {
     if (IgnoreFile::hasLineBreak(text))

@@ -23,6 +23,10 @@ QCoro::Task<QStringList> scanFilesForPrivateKeys(QStringList paths, QString fold
 // Every tracked file of the folder that the scan flags. Throws GitError when the files can't be listed.
 QCoro::Task<QStringList> scanTrackedFilesForPrivateKeys(QString folder);
 
+// The given paths (relative to `folder`) that the folder's ignore rules leave out, in git's order. Paths are
+// taken as they are, never as pathspec magic. Throws GitError.
+QCoro::Task<QStringList> ignoredPaths(QStringList paths, QString folder);
+
 // Every changed file of the folder, each file inside a new folder on its own, scanned as above on a worker
 // thread. Throws GitError when the status can't be read.
 QCoro::Task<QStringList> scanForPrivateKeys(QString folder);

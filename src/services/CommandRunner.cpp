@@ -3,6 +3,8 @@
 #include "platform/ChildProcess.h"
 
 #include <QStringDecoder>
+#include <memory>
+#include <mutex>
 #include <cmath>
 
 namespace FTPService {
@@ -14,6 +16,12 @@ QString decoded(const QByteArray& bytes)
     const QString text = decoder.decode(bytes);
     return decoder.hasError() ? QString() : text;
 }
+
+// Output collected while it is also streamed; the reader thread appends, the run reads once it has ended.
+struct StreamedOutput {
+    std::mutex lock;
+    QByteArray bytes;
+};
 
 } // namespace
 
@@ -32,6 +40,17 @@ QCoro::Task<QString> runCommand(QString executable, QStringList args, double tim
     request.grace = ChildProcess::Milliseconds(3000);
     request.killAfter = ChildProcess::Milliseconds(1000);
     request.readerWaitAfterExit = ChildProcess::Milliseconds(5000);
+    // Streamed output is still kept whole for the result and the error mapper.
+    auto streamed = std::make_shared<StreamedOutput>();
+    if (input.onOutput) {
+        request.consumeOutput = [streamed, onOutput = input.onOutput](const char* bytes, qsizetype size) {
+            {
+                std::lock_guard guard(streamed->lock);
+                streamed->bytes.append(bytes, size);
+            }
+            onOutput(QByteArrayView(bytes, size));
+        };
+    }
 
     const ChildProcess::Outcome outcome = co_await ChildProcess::run(std::move(request));
     switch (outcome.kind) {
@@ -43,7 +62,12 @@ QCoro::Task<QString> runCommand(QString executable, QStringList args, double tim
     case ChildProcess::Outcome::Kind::Exited:
         break;
     }
-    const QString output = decoded(outcome.standardOutput);
+    QByteArray standardOutput = outcome.standardOutput;
+    if (input.onOutput) {
+        std::lock_guard guard(streamed->lock);
+        standardOutput = streamed->bytes;
+    }
+    const QString output = decoded(standardOutput);
     if (outcome.exitStatus == 0)
         co_return output;
     const QString error = decoded(outcome.standardError);

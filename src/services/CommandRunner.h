@@ -2,6 +2,7 @@
 #include "services/FTPError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,9 @@ using ErrorMapper = std::function<FTPError(int status, const QString& output)>;
 struct CommandInput {
     std::optional<QByteArray> standardInput; // written to the tool's standard input, which then closes
     QMap<QString, QString> environment;      // added to the application's environment for this tool only
+    // When set, standard output also goes here on a reader thread as it arrives, chunk by chunk and in order;
+    // the last call returns before the run resumes its caller.
+    std::function<void(QByteArrayView)> onOutput;
 };
 
 // Runs `executable` with `args` (no shell) as the leader of its own process group. Returns its standard output

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <optional>
 
 // One item of a remote folder.
 struct RemoteEntry {
@@ -20,8 +21,19 @@ struct DeployFile {
 namespace FTPService {
 
 // The entries of an "ls -l" listing (an sftp transcript or curl's FTP listing): directories first, then by
-// lower-cased name.
-QList<RemoteEntry> parseListing(const QString& text);
+// lower-cased name. With `prefix`, only names printed behind it count, without it. Names that can't be used
+// (isUsableRemoteName), that sftp printed escaped, or that a line break cut (the line after an entry is no
+// entry) are left out.
+QList<RemoteEntry> parseListing(const QString& text, const QString& prefix = {});
+
+// Whether a name from a server listing may be shown and joined to a path: not empty, not "." or "..", and
+// without "/", NUL or any other control character (a line break could pass for another listing line).
+bool isUsableRemoteName(const QString& name);
+
+// The folder to publish: `projectFolder`, or `subPath` below it, canonical. None when the sub-path is absolute,
+// climbs out with "..", or resolves (through links) to a place outside the project folder, or either does not
+// exist.
+std::optional<QString> publishFolder(const QString& projectFolder, const QString& subPath);
 
 // The files of the publish folder to upload, without version-control and dependency folders, hidden items,
 // environment and git settings files, and without following symbolic links. Throws FTPError::scanFailed.

@@ -1,8 +1,12 @@
 #include "services/FTPService.h"
 
 #include "git/TempFile.h"
+#include "platform/ChildProcess.h"
 
 #include <QUrl>
+#include <QUuid>
+#include <memory>
+#include <mutex>
 #include <algorithm>
 
 namespace FTPService {
@@ -102,37 +106,33 @@ QCoro::Task<QString> runCurl(QStringList args, double timeoutSeconds, FTPConfig 
 }
 
 QCoro::Task<QString> runExpect(QString script, double timeoutSeconds, FTPConfig config, QString prefix,
-                               ErrorMapper errorMapper)
+                               ErrorMapper errorMapper, std::function<void(QByteArrayView)> onOutput)
 {
     const TempFile::Guard file(TempFile::createSecure(prefix, QStringLiteral("expect"), script, 0600));
     CommandInput input;
     input.environment = scriptEnvironment(config);
+    input.onOutput = std::move(onOutput);
     co_return co_await runCommand(expectPath, {file.path()}, timeoutSeconds, std::move(errorMapper), input);
 }
 
 QCoro::Task<QList<RemoteEntry>> listRemoteFolder(QString path, FTPConfig config)
 {
     const QString folder = withTrailingSlash(path);
-    QString output;
+    QList<RemoteEntry> entries;
     if (config.ftpProtocol == FTPProtocol::sftp) {
-        output = co_await sftpSession(config, [&] {
+        const QString output = co_await sftpSession(config, [&] {
             return oneCommand(QStringLiteral("send \"ls -l ")
                               + sftpSendWord(folder, FTPError::connectionFailed(unusableName()))
                               + QStringLiteral("\\r\""));
         });
         // sftp prints each entry of a listed folder with the folder in front of its name.
-        QList<RemoteEntry> entries = parseListing(output);
-        for (RemoteEntry& entry : entries) {
-            if (entry.name.startsWith(folder) && entry.name.size() > folder.size())
-                entry.name = entry.name.mid(folder.size());
-        }
-        co_return entries;
+        entries = parseListing(output, folder);
     } else {
-        output = co_await runCurl({ftpAddress(config, folder), QStringLiteral("--connect-timeout"), QStringLiteral("10"),
-                                   QStringLiteral("-s")},
-                                  15.0, config);
+        entries = parseListing(co_await runCurl({ftpAddress(config, folder), QStringLiteral("--connect-timeout"),
+                                                 QStringLiteral("10"), QStringLiteral("-s")},
+                                                15.0, config));
     }
-    co_return parseListing(output);
+    co_return entries;
 }
 
 QCoro::Task<void> createRemoteFolder(QString path, FTPConfig config)
@@ -303,6 +303,55 @@ QStringList remoteFoldersFor(const QList<DeployFile>& files, const QString& base
     return folders;
 }
 
+namespace {
+
+// Counts the files an upload script reports as sent: one line "<marker> <count>" after each file. The marker
+// holds a random part, so no file name or server message can pass for it.
+class SentFiles {
+public:
+    SentFiles(QByteArray marker, int total, Progress progress)
+        : m_marker(std::move(marker)), m_total(total), m_progress(std::move(progress))
+    {
+    }
+
+    // On the reader thread: reports each count on the GUI thread, before the run resumes.
+    void take(QByteArrayView bytes)
+    {
+        std::lock_guard guard(m_lock);
+        m_pending.append(bytes.data(), bytes.size());
+        qsizetype end;
+        while ((end = m_pending.indexOf('\n')) >= 0) {
+            const QByteArray line = m_pending.left(end).trimmed();
+            m_pending.remove(0, end + 1);
+            if (!line.startsWith(m_marker))
+                continue;
+            bool ok = false;
+            const int count = line.mid(m_marker.size()).trimmed().toInt(&ok);
+            if (!ok || count <= m_sent || count > m_total)
+                continue;
+            m_sent = count;
+            if (m_progress && count < m_total)
+                ChildProcess::postToGuiThread([progress = m_progress, count, total = m_total] { progress(count, total); });
+        }
+    }
+
+    int sent()
+    {
+        std::lock_guard guard(m_lock);
+        return m_sent;
+    }
+
+private:
+    std::mutex m_lock;
+    QByteArray m_marker;
+    QByteArray m_pending;
+    int m_total;
+    int m_sent = 0;
+    Progress m_progress;
+};
+
+} // namespace
+
 QCoro::Task<void> uploadViaSFTP(QList<DeployFile> files, QString remotePath, FTPConfig config, Progress progress)
 {
     const QString base = baseFolder(remotePath);
@@ -310,6 +359,9 @@ QCoro::Task<void> uploadViaSFTP(QList<DeployFile> files, QString remotePath, FTP
     const QStringList folders = remoteFoldersFor(files, base);
     if (progress)
         progress(0, total);
+    const QString marker = QStringLiteral("VK_SENT_") + QUuid::createUuid().toString(QUuid::Id128);
+    auto sent = std::make_shared<SentFiles>(marker.toLatin1(), total, progress);
+    std::optional<FTPError> fileFailure;
     try {
         const SftpLogin login = sftpLoginScript(config);
         const FTPError refusal = FTPError::uploadFailed(unusableName());
@@ -318,7 +370,8 @@ QCoro::Task<void> uploadViaSFTP(QList<DeployFile> files, QString remotePath, FTP
             lines << QStringLiteral("send \"mkdir ") + sftpSendWord(folder, refusal) + QStringLiteral("\\r\"")
                   << QStringLiteral("expect \"sftp>\"");
         }
-        for (const DeployFile& file : files) {
+        for (int i = 0; i < total; ++i) {
+            const DeployFile& file = files[i];
             lines << QStringLiteral("send \"put ") + sftpSendWord(file.localPath, refusal) + QLatin1Char(' ')
                     + sftpSendWord(base + file.relativePath, refusal) + QStringLiteral("\\r\"")
                   // The echoed command line first, so that a file name cannot pass for sftp's answer.
@@ -326,7 +379,7 @@ QCoro::Task<void> uploadViaSFTP(QList<DeployFile> files, QString remotePath, FTP
                   << QStringLiteral("expect {")
                   << QStringLiteral("    -re \"(remote open|dest open|Couldn't |: Permission denied|: Failure)\" "
                                     "{ puts \"UPLOAD_ERROR\"; exit 3 }")
-                  << QStringLiteral("    \"sftp>\" { }")
+                  << QStringLiteral("    \"sftp>\" { puts \"\\n%1 %2\"; flush stdout }").arg(marker).arg(i + 1)
                   << QStringLiteral("    timeout { puts \"UPLOAD_TIMEOUT\"; exit 3 }")
                   << QStringLiteral("    eof { puts \"UPLOAD_ERROR\"; exit 3 }")
                   << QStringLiteral("}");
@@ -334,13 +387,24 @@ QCoro::Task<void> uploadViaSFTP(QList<DeployFile> files, QString remotePath, FTP
         lines << QStringLiteral("send \"quit\\r\"") << QStringLiteral("expect eof") << QStringLiteral("exit 0");
         const double limit = std::max(300.0, 30.0 * total);
         co_await runExpect(login.preamble + QLatin1Char('\n') + lines.join(QLatin1Char('\n')) + QLatin1Char('\n'),
-                           limit, config, QStringLiteral("vimbokelve_sftp"), uploadScriptError);
-    } catch (const FTPError&) {
-        throw;
+                           limit, config, QStringLiteral("vimbokelve_sftp"), uploadScriptError,
+                           [sent](QByteArrayView bytes) { sent->take(bytes); });
+    } catch (const FTPError& error) {
+        if (error.kind() != FTPError::Kind::UploadFailed)
+            throw;
+        fileFailure.emplace(error);
     } catch (const TempFileError&) {
         throw;
     } catch (const AppError& error) {
         throw FTPError::uploadFailed(QStringLiteral("SFTP upload failed: ") + error.errorDescription());
+    }
+    if (fileFailure) {
+        // The file after the last one reported as sent is the one that failed.
+        const int failed = sent->sent();
+        if (failed < total && !fileFailure->text().startsWith(unusableName()))
+            throw FTPError::uploadFailed(QStringLiteral("Failed to upload ") + files[failed].relativePath
+                                         + QStringLiteral(": ") + fileFailure->errorDescription());
+        throw *fileFailure;
     }
     if (progress)
         progress(total, total);

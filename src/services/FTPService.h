@@ -19,10 +19,12 @@ using Progress = std::function<void(int done, int total)>;
 
 // curl with `args`, the user name and password given on its standard input.
 QCoro::Task<QString> runCurl(QStringList args, double timeoutSeconds, FTPConfig config);
-// expect with `script` (written to a 0600 file without secrets) and the password in its environment.
+// expect with `script` (written to a 0600 file without secrets) and the password in its environment;
+// `onOutput`, when set, receives the output as it arrives.
 QCoro::Task<QString> runExpect(QString script, double timeoutSeconds, FTPConfig config,
                                QString prefix = QStringLiteral("vimbokelve_sftp"),
-                               ErrorMapper errorMapper = sftpError);
+                               ErrorMapper errorMapper = sftpError,
+                               std::function<void(QByteArrayView)> onOutput = {});
 
 QCoro::Task<QList<RemoteEntry>> listRemoteFolder(QString path, FTPConfig config);
 QCoro::Task<void> createRemoteFolder(QString path, FTPConfig config);
@@ -31,6 +33,8 @@ QCoro::Task<void> deleteRemoteFolder(QString path, FTPConfig config);
 QCoro::Task<QString> remoteWorkingDirectory(FTPConfig config);
 QCoro::Task<void> testConnection(FTPConfig config);
 
+// Both uploads report (files sent, total) on the GUI thread: (0, total) first, then after each file, and a
+// file that fails names itself in FTPError::uploadFailed ("Failed to upload <path>: …").
 QCoro::Task<void> uploadViaSFTP(QList<DeployFile> files, QString remotePath, FTPConfig config, Progress progress = {});
 QCoro::Task<void> uploadViaFTP(QList<DeployFile> files, QString remotePath, FTPConfig config, Progress progress = {});
 

@@ -16,6 +16,7 @@
 
 #include "support/AsyncOutcome.h"
 #include "support/FullDisk.h"
+#include "support/GitFixture.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ private Q_SLOTS:
     void ignoreFileMustBeRegular_data();
     void ignoreFileMustBeRegular();
     void fullDiskKeepsIgnoreFile();
+    void ignoredPathsFollowTheRules();
     void repositoryDetection();
     void staleIndexLock();
     void ignorePatterns_data();
@@ -453,6 +455,27 @@ void IgnoreAndKeysTest::ignoreLineForFile()
     QFETCH(QString, name);
     QFETCH(QString, line);
     QCOMPARE(GitService::ignoreLineForFile(name).value_or(QString()), line);
+}
+
+// The paths the ignore rules leave out, taken literally; a file git keeps is never one of them.
+void IgnoreAndKeysTest::ignoredPathsFollowTheRules()
+{
+    GitFixture repo;
+    repo.write(QStringLiteral(".gitignore"), "*.log\nbuild/\n!keep.log\n");
+    repo.write(QStringLiteral("tracked.log"), "t\n");
+    repo.git({QStringLiteral("add"), QStringLiteral("-f"), QStringLiteral("tracked.log")});
+    repo.commit(QStringLiteral("Start"));
+    const QStringList asked{QStringLiteral("index.html"),   QStringLiteral("debug.log"),
+                            QStringLiteral("keep.log"),     QStringLiteral("tracked.log"),
+                            QStringLiteral("build/out.js"), QStringLiteral("sub/dir/a b.log"),
+                            QStringLiteral(":(glob)*.log"), QString::fromUtf16(u"caf\u00e9.txt")};
+    const auto ignored = runTask(GitService::ignoredPaths(asked, repo.path()));
+    QVERIFY(ignored.ok());
+    QCOMPARE(*ignored.value, (QStringList{QStringLiteral("debug.log"), QStringLiteral("build/out.js"),
+                                          QStringLiteral("sub/dir/a b.log"), QStringLiteral(":(glob)*.log")}));
+    QCOMPARE(*runTask(GitService::ignoredPaths({QStringLiteral("index.html")}, repo.path())).value, QStringList{});
+    QTemporaryDir notARepository;
+    QVERIFY(runTask(GitService::ignoredPaths({QStringLiteral("a.log")}, notARepository.path())).errorAs<GitError>());
 }
 
 QTEST_GUILESS_MAIN(IgnoreAndKeysTest)

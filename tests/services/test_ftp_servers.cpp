@@ -5,6 +5,7 @@
 #include "support/SecretWatch.h"
 #include "support/TestEnv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,7 +106,7 @@ private Q_SLOTS:
             QVERIFY2(result.ok, qPrintable(result.description));
             QVERIFY2(watch.leaks().isEmpty(), qPrintable(watch.leaks().join(QStringLiteral(", "))));
         }
-        QCOMPARE(progress, (ProgressLog{{0, 3}, {3, 3}}));
+        QCOMPARE(progress, (ProgressLog{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
         for (auto it = site.contents.cbegin(); it != site.contents.cend(); ++it)
             QCOMPARE(readFile(folder + QStringLiteral("/www/") + it.key()), it.value());
 
@@ -128,7 +129,9 @@ private Q_SLOTS:
                                                            [&](int done, int total) { progress << qMakePair(done, total); }));
         QVERIFY(!refused.ok);
         QCOMPARE(refused.description,
-                 QStringLiteral("File upload failed. Check that you have write permission to the selected server folder."));
+                 QStringLiteral("Failed to upload ") + site.files.first().relativePath
+                     + QStringLiteral(": File upload failed. Check that you have write permission to the selected "
+                                      "server folder."));
         QCOMPARE(progress, (ProgressLog{{0, 3}}));
 
         // Names that cannot travel on one sftp command line are refused before anything runs.
@@ -190,6 +193,55 @@ private Q_SLOTS:
 
         QVERIFY(settleFtp(deleteRemoteFolder(folder + QStringLiteral("/empty [x]"), config)).ok);
         QVERIFY(!QFileInfo::exists(root + folder + QStringLiteral("/empty [x]")));
+    }
+
+    // Names on the server as other programs may have made them: those that can't be shown or joined to a path
+    // as they are, and those a line break cuts into pieces, are left out; the rest are listed exactly.
+    void hostileNames_data()
+    {
+        QTest::addColumn<bool>("sftp");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("listed");
+        const QString injected = QStringLiteral("fake\ndrwxr-xr-x    2 vktest   vktest       4096 Jan  1 00:00 injected");
+        for (const bool sftp : {false, true}) {
+            const char* tool = sftp ? "sftp" : "ftp";
+            const auto row = [&](const char* what, const QString& name, const QStringList& listed) {
+                QTest::addRow("%s: %s", tool, what) << sftp << name << listed;
+            };
+            row("plain", QStringLiteral("plain"), {QStringLiteral("plain")});
+            row("blanks and quotes", QStringLiteral("my 'site' \"2\""), {QStringLiteral("my 'site' \"2\"")});
+            row("leading dash", QStringLiteral("-rf"), {QStringLiteral("-rf")});
+            row("backslash", QStringLiteral("back\\slash"), {QStringLiteral("back\\slash")});
+            row("accents", QString::fromUtf16(u"café"), {QString::fromUtf16(u"café")});
+            row("tab", QStringLiteral("tab\there"), {});
+            row("line break", QStringLiteral("new\nline"), {});
+            row("escape", QStringLiteral("esc\x1bx"), {});
+            row("delete", QStringLiteral("del\x7fx"), {});
+            // sftp prints every name behind the folder listed, so a forged line can't pass for an entry.
+            if (sftp)
+                row("forged entry", injected, {});
+        }
+    }
+
+    void hostileNames()
+    {
+        QFETCH(bool, sftp);
+        QFETCH(QString, name);
+        QFETCH(QStringList, listed);
+        const QString unique = TestEnv::uniqueName(QStringLiteral("names"));
+        const QString onDisk = (sftp ? TestEnv::ssh().dir : TestEnv::ftp().root) + QLatin1Char('/') + unique;
+        const QString path = sftp ? onDisk : QLatin1Char('/') + unique;
+        QVERIFY(QDir().mkpath(onDisk + QLatin1Char('/') + name));
+        QVERIFY(QDir().mkpath(onDisk + QStringLiteral("/zz-last")));
+        bool ok = false;
+        const QList<RemoteEntry> entries = list(path, sftp ? sftpConfig() : ftpConfig(), &ok);
+        QVERIFY(ok);
+        QStringList names;
+        for (const RemoteEntry& entry : entries) {
+            QVERIFY(entry.isDirectory);
+            names << entry.name;
+        }
+        QCOMPARE(names, listed + QStringList{QStringLiteral("zz-last")});
     }
 
     void ftpWrongPassword()

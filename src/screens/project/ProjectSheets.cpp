@@ -13,6 +13,7 @@
 #include "sheets/cloud/RepoDetailsSheet.h"
 #include "sheets/cloud/ShareProjectSheet.h"
 #include "sheets/review/SuggestChangeSheet.h"
+#include "sheets/publish/PublishSheet.h"
 #include "sheets/snapshot/ExplainSheet.h"
 #include "sheets/snapshot/GoBackSheet.h"
 #include "sheets/snapshot/KelveItSheet.h"
@@ -99,6 +100,8 @@ ProjectView::SheetRoutes ProjectView::defaultSheetRoutes()
          }},
         {ProjectSheet::repoDetails,
          [](const SheetRequest& r) -> QDialog* { return new RepoDetailsSheet(r.context, r.project, r.parent); }},
+        {ProjectSheet::publish,
+         [](const SheetRequest& r) -> QDialog* { return new PublishSheet(r.context, r.project, r.parent); }},
         {ProjectSheet::startEdition,
          [](const SheetRequest& r) -> QDialog* {
              return new StartEditionSheet(r.context, r.project, r.entry, r.parent);

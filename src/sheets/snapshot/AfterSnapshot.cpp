@@ -8,8 +8,6 @@
 #include "services/FTPService.h"
 
 #include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace AfterSnapshot {
@@ -80,19 +78,7 @@ std::optional<Backup> backupFor(const Project& project, const std::optional<Proj
 
 std::optional<QString> publishFolder(const QString& projectFolder, const QString& subPath)
 {
-    const QString root = QFileInfo(projectFolder).canonicalFilePath();
-    if (root.isEmpty())
-        return std::nullopt;
-    if (subPath.isEmpty())
-        return root;
-    if (!isContainedRelativePath(subPath))
-        return std::nullopt;
-    const QString target = QFileInfo(QDir(root).filePath(subPath)).canonicalFilePath();
-    if (target.isEmpty())
-        return std::nullopt;
-    if (target != root && !target.startsWith(root == QLatin1String("/") ? root : root + QLatin1Char('/')))
-        return std::nullopt;
-    return target;
+    return FTPService::publishFolder(projectFolder, subPath);
 }
 
 std::optional<Publish> publishFor(const Project& project, const AppSettings& settings)

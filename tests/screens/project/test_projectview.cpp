@@ -588,8 +588,14 @@ private Q_SLOTS:
         repo.commitEmpty(QStringLiteral("Start"));
         Screen screen(repo.path());
         screen.show();
-        QVERIFY(!screen.view->presentSheet(ProjectSheet::publish));
-        QVERIFY(!screen.view->openSheet(ProjectSheet::publish));
+        QVERIFY(!screen.view->presentSheet(QStringLiteral("notASheet")));
+        QVERIFY(!screen.view->openSheet(QStringLiteral("notASheet")));
+        // The header's publish button has its sheet.
+        screen.view->presentSheet(ProjectSheet::publish);
+        QDialog* publish = screen.view->openSheet(ProjectSheet::publish);
+        QVERIFY(publish);
+        QCOMPARE(publish->objectName(), QStringLiteral("publishSheet"));
+        publish->reject();
         // A routed sheet: the header's button opens the idea sheet, once.
         screen.find<StyledButton>("tryIdeaButton")->click();
         QDialog* sheet = screen.view->openSheet(ProjectSheet::tryIdea);

@@ -1,0 +1,98 @@
+// The publish sheet with its server folder picker, in its states, and its two questions.
+#include "Gallery.h"
+
+#include "design/Alert.h"
+#include "design/AppContext.h"
+#include "projects/AppSettings.h"
+#include "sheets/publish/PublishSheet.h"
+#include "sheets/publish/ServerFolderPicker.h"
+
+#include <QUuid>
+
+namespace {
+
+const QList<RemoteEntry> kFolders{{QStringLiteral("assets"), true},
+                                  {QStringLiteral("blog"), true},
+                                  {QStringLiteral("old site (2019)"), true},
+                                  {QStringLiteral("index.html"), false}};
+
+PublishSheet* publishSheet(const GalleryContext& c, bool publishedBefore, FTPProtocol protocol = FTPProtocol::sftp)
+{
+    c.settings->setHasSeenPublishHint(false);
+    c.settings->setFtpProtocol(protocol);
+    AppContext context;
+    context.settings = c.settings;
+    Project project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Bakery website");
+    project.path = QStringLiteral("/home/ann/Projects/bakery-website");
+    if (publishedBefore)
+        project.lastPublishedAt = QDateTime::currentDateTimeUtc();
+    auto* sheet = new PublishSheet(context, project);
+    sheet->setWindowFlags(Qt::Widget);
+    sheet->picker()->showState(QStringLiteral("/home/ann/public_html"), kFolders, std::nullopt, false);
+    return sheet;
+}
+
+QWidget* question(Alert* alert)
+{
+    alert->setWindowFlags(Qt::Widget);
+    return alert;
+}
+
+} // namespace
+
+VK_GALLERY_PAGE_PER_LEVEL("sheet-publish-first", [](const GalleryContext& c) -> QWidget* {
+    return publishSheet(c, false);
+});
+VK_GALLERY_PAGE("sheet-publish-again", [](const GalleryContext& c) -> QWidget* { return publishSheet(c, true); });
+VK_GALLERY_PAGE("sheet-publish-listing", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = publishSheet(c, true);
+    sheet->picker()->showState(QStringLiteral("/home/ann/public_html/blog"), {}, std::nullopt, true);
+    return sheet;
+});
+VK_GALLERY_PAGE("sheet-publish-empty-folder", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = publishSheet(c, true);
+    sheet->picker()->showState(QStringLiteral("/home/ann/public_html/blog"), {}, std::nullopt, false);
+    return sheet;
+});
+VK_GALLERY_PAGE("sheet-publish-new-folder", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = publishSheet(c, true, FTPProtocol::ftp);
+    sheet->picker()->showState(QStringLiteral("/"), kFolders, std::nullopt, false);
+    sheet->picker()->showNewFolder();
+    sheet->picker()->setNewFolderName(QStringLiteral("summer-menu"));
+    return sheet;
+});
+VK_GALLERY_PAGE("sheet-publish-picker-error", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = publishSheet(c, true);
+    sheet->picker()->showState(QStringLiteral("/home/ann/public_html/shop"), {},
+                               QStringLiteral("Couldn’t connect to your server. SFTP error: Couldn't read directory: "
+                                              "No such file or directory"),
+                               false);
+    return sheet;
+});
+VK_GALLERY_PAGE("sheet-publish-uploading", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = publishSheet(c, false);
+    sheet->showProgress(6, 24, QStringLiteral("assets/images/croissant-hero@2x.jpg"));
+    return sheet;
+});
+VK_GALLERY_PAGE("sheet-publish-done", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = publishSheet(c, true);
+    sheet->showComplete();
+    return sheet;
+});
+VK_GALLERY_PAGE("sheet-publish-failed", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = publishSheet(c, true);
+    sheet->showError(QStringLiteral("Upload failed: Failed to upload assets/menu.pdf: File upload failed. Check that "
+                                    "you have write permission to the selected server folder."));
+    return sheet;
+});
+VK_GALLERY_PAGE("alert-publish-delete-folder", [](const GalleryContext&) -> QWidget* {
+    return question(ServerFolderPicker::deleteConfirmation(QStringLiteral("old site (2019)"), nullptr));
+});
+VK_GALLERY_PAGE("alert-publish-held-back", [](const GalleryContext&) -> QWidget* {
+    return question(PublishSheet::heldBackQuestion(
+        {DeployFile{QStringLiteral("deploy.pem"), {}}, DeployFile{QStringLiteral("debug.log"), {}},
+         DeployFile{QStringLiteral("build/cache.bin"), {}}, DeployFile{QStringLiteral("notes/keys.txt"), {}}},
+        nullptr));
+});

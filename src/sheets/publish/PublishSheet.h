@@ -1,0 +1,89 @@
+#pragma once
+#include "design/AppContext.h"
+#include "design/SheetFrame.h"
+#include "projects/Project.h"
+#include "sheets/publish/PublishFlow.h"
+
+#include <optional>
+
+class Alert;
+class ServerFolderPicker;
+class StyledButton;
+class TintedBox;
+class TokenLabel;
+class QVBoxLayout;
+
+// Uploads the project folder (or its publish sub-folder) to the web server into the folder chosen in the
+// server folder picker. The upload runs to its end once started; the sheet can't be closed meanwhile.
+class PublishSheet : public SheetFrame {
+    Q_OBJECT
+public:
+    PublishSheet(const AppContext& context, const Project& project, QWidget* parent = nullptr);
+
+    bool isPublishing() const { return m_isPublishing; }
+    bool isComplete() const { return m_isComplete; }
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    QString statusMessage() const { return m_statusMessage; }
+    QString currentFile() const { return m_currentFile; }
+    int uploadedCount() const { return m_uploadedCount; }
+    int totalFiles() const { return m_totalFiles; }
+    bool isFirstPublish() const { return !m_project.lastPublishedAt.has_value(); }
+    ServerFolderPicker* picker() const { return m_picker; }
+    // The server settings, trimmed, read afresh for every request.
+    FTPConfig ftpConfig() const;
+
+    // The Publish button's action.
+    void publish();
+
+    // The question about files held back from an upload.
+    static Alert* heldBackQuestion(const QList<DeployFile>& heldBack, QWidget* parent);
+
+    // The states the pictures show.
+    void showProgress(int done, int total, const QString& currentFile);
+    void showComplete();
+    void showError(const QString& sentence);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;
+
+private:
+    static QCoro::Task<> uploadTask(QPointer<PublishSheet> sheet, Publish::Job job);
+    void gathered(Publish::Gathered gathered);
+    void askAboutHeldBack(Publish::Gathered gathered);
+    void upload(QList<DeployFile> files);
+    void finished(const Publish::Result& result);
+    void setStatus(const QString& status);
+    void refreshTexts();
+    void refreshState();
+
+    AppContext m_context;
+    Project m_project;
+    bool m_isPublishing = false;
+    bool m_isComplete = false;
+    std::optional<QString> m_errorMessage;
+    QString m_statusMessage = QStringLiteral("Preparing...");
+    QString m_currentFile;
+    int m_uploadedCount = 0;
+    int m_totalFiles = 0;
+    QString m_trimmedPath;
+    QList<DeployFile> m_sending;
+    bool m_started = false;
+
+    QVBoxLayout* m_headerColumn;
+    TokenText* m_title;
+    TokenText* m_subtitle;
+    QWidget* m_hint;
+    TokenText* m_hintText;
+    QWidget* m_pickerSection;
+    ServerFolderPicker* m_picker;
+    QWidget* m_progressRow;
+    TokenLabel* m_statusLabel;
+    TokenText* m_fileLabel;
+    QWidget* m_successRow;
+    QWidget* m_errorRow;
+    TokenText* m_errorText;
+    StyledButton* m_cancel;
+    StyledButton* m_publish;
+    StyledButton* m_done;
+};

@@ -1,0 +1,632 @@
+#include "sheets/publish/ServerFolderPicker.h"
+
+#include "design/Alert.h"
+#include "design/Buttons.h"
+#include "design/Divider.h"
+#include "design/GuardedTask.h"
+#include "design/Icons.h"
+#include "design/SheetParts.h"
+#include "services/FTPService.h"
+
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+// A chrome-less button of the picker: an optional symbol (in a frame of its own width) and a text, each in its
+// own colour, on an optional rounded fill; keyboard focus shows the focus ring.
+class PickerButton : public QAbstractButton {
+public:
+    PickerButton(const QString& symbol, int symbolSize, const QString& text, FontToken font, QWidget* parent = nullptr)
+        : QAbstractButton(parent), m_symbol(symbol), m_symbolSize(symbolSize)
+    {
+        setText(text);
+        setFont(font.font());
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setAccessibleName(text.isEmpty() ? symbol : text);
+    }
+
+    void setColors(AdaptiveColor symbol, AdaptiveColor text)
+    {
+        m_symbolColor = symbol;
+        m_textColor = text;
+        update();
+    }
+    void setFill(std::optional<AdaptiveColor> fill, qreal radius)
+    {
+        m_fill = fill;
+        m_radius = radius;
+        update();
+    }
+    void setLayout(int symbolFrame, int spacing, QMargins margins)
+    {
+        m_symbolFrame = symbolFrame;
+        m_spacing = spacing;
+        m_margins = margins;
+        updateGeometry();
+    }
+    QString symbol() const { return m_symbol; }
+
+    QSize sizeHint() const override
+    {
+        const int textWidth = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text());
+        const int symbolWidth = m_symbol.isEmpty() ? 0 : std::max(m_symbolFrame, m_symbolSize);
+        const int between = (textWidth && symbolWidth) ? m_spacing : 0;
+        return {m_margins.left() + symbolWidth + between + textWidth + 1 + m_margins.right(),
+                m_margins.top() + std::max(fontMetrics().height(), m_symbolSize) + m_margins.bottom()};
+    }
+    // Only a button that stretches (a folder's name) may be narrower than its text; it then shortens the name.
+    QSize minimumSizeHint() const override
+    {
+        return sizePolicy().horizontalPolicy() == QSizePolicy::Expanding
+            ? QSize(m_margins.left() + m_symbolFrame + 24, sizeHint().height())
+            : sizeHint();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(isDown() ? 0.7 : 1);
+        if (m_fill) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+            p.fillPath(shape, m_fill->in(this));
+        }
+        const QRect inner = rect().marginsRemoved(m_margins);
+        int x = inner.left();
+        if (!m_symbol.isEmpty()) {
+            const int frame = std::max(m_symbolFrame, m_symbolSize);
+            const QRectF at(x + (frame - m_symbolSize) / 2.0, inner.top() + (inner.height() - m_symbolSize) / 2.0,
+                            m_symbolSize, m_symbolSize);
+            Icons::paint(p, at, m_symbol, m_symbolColor.in(this));
+            x += frame + m_spacing;
+        }
+        if (!text().isEmpty()) {
+            p.setPen(m_textColor.in(this));
+            p.setFont(font());
+            const QRect textRect(x, inner.top(), inner.right() - x + 1, inner.height());
+            p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                       fontMetrics().elidedText(text(), Qt::ElideMiddle, textRect.width()));
+        }
+        if (m_keyboardFocus && hasFocus()) {
+            p.setOpacity(1);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Palette::focusRing.in(this), 2));
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        }
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusInEvent(event);
+        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
+            || event->reason() == Qt::OtherFocusReason;
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QAbstractButton::focusOutEvent(event);
+        m_keyboardFocus = false;
+        update();
+    }
+
+private:
+    QString m_symbol;
+    int m_symbolSize;
+    int m_symbolFrame = 0;
+    int m_spacing = 8;
+    QMargins m_margins;
+    AdaptiveColor m_symbolColor = Palette::info;
+    AdaptiveColor m_textColor = Palette::info;
+    std::optional<AdaptiveColor> m_fill;
+    qreal m_radius = 0;
+    bool m_keyboardFocus = false;
+};
+
+namespace {
+
+const QString kNameProblem = QStringLiteral("Folder name cannot contain slashes or \"..\"");
+
+// One sub-folder of the list: open it, or (under the pointer or with the keyboard on the row) delete it.
+class RemoteFolderRow : public QWidget {
+public:
+    RemoteFolderRow(const RemoteEntry& entry, bool isLoading, bool isDeleting, std::function<void()> onNavigate,
+                    std::function<void()> onDelete)
+        : m_isLoading(isLoading)
+    {
+        setObjectName(QStringLiteral("folderRow"));
+        setAttribute(Qt::WA_Hover);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 8, 0);
+        row->setSpacing(8);
+        m_open = new PickerButton(QStringLiteral("folder.fill"), 10, entry.name, Typography::caption);
+        m_open->setObjectName(QStringLiteral("openFolder"));
+        m_open->setLayout(16, 8, QMargins(8, 5, 0, 5));
+        m_open->setColors(Palette::info.opacity(isLoading ? 0.3 : 0.7),
+                          isLoading ? Palette::textTertiary : Palette::textSecondary);
+        m_open->setEnabled(!isLoading);
+        m_open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        QObject::connect(m_open, &QAbstractButton::clicked, this, [this, onNavigate] {
+            if (!m_isLoading)
+                onNavigate();
+        });
+        row->addWidget(m_open, 1);
+        m_delete = new PickerButton(QStringLiteral("trash"), 10, QString(), Typography::caption);
+        m_delete->setObjectName(QStringLiteral("deleteFolder"));
+        m_delete->setAccessibleName(QStringLiteral("Delete ") + entry.name);
+        m_delete->setLayout(10, 0, QMargins(3, 3, 3, 3));
+        m_delete->setColors(Palette::danger.opacity(0.7), Palette::danger);
+        m_delete->setEnabled(!isDeleting);
+        QObject::connect(m_delete, &QAbstractButton::clicked, this, [onDelete, isDeleting] {
+            if (!isDeleting)
+                onDelete();
+        });
+        // The delete button keeps its place, so the row doesn't shift when it shows.
+        QSizePolicy keep = m_delete->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        m_delete->setSizePolicy(keep);
+        m_delete->hide();
+        row->addWidget(m_delete);
+        auto* chevron = new SymbolView(QStringLiteral("chevron.right"), 9, Palette::textTertiary.opacity(0.5));
+        row->addWidget(chevron);
+        m_open->installEventFilter(this);
+        m_delete->installEventFilter(this);
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
+            updateDelete();
+        return QWidget::event(e);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+            updateDelete();
+        return QWidget::eventFilter(watched, e);
+    }
+
+private:
+    void updateDelete()
+    {
+        const bool wanted = !m_isLoading
+            && (underMouse() || m_open->hasFocus() || m_delete->hasFocus() || testAttribute(Qt::WA_UnderMouse));
+        m_delete->setVisible(wanted);
+    }
+
+    bool m_isLoading;
+    PickerButton* m_open;
+    PickerButton* m_delete;
+};
+
+} // namespace
+
+ServerFolderPicker::ServerFolderPicker(std::function<FTPConfig()> config, const QString& startPath, bool lookUpHome,
+                                       QWidget* parent)
+    : QWidget(parent), m_config(std::move(config)), m_path(startPath), m_lookUpHome(lookUpHome)
+{
+    setObjectName(QStringLiteral("serverFolderPicker"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+
+    // Heading
+    auto* heading = new QHBoxLayout;
+    heading->addWidget(new TokenLabel(QStringLiteral("Server folder"), Palette::textSecondary, Typography::captionSemibold));
+    heading->addStretch(1);
+    m_headingSpinner = new ProgressSpinner(12, Palette::textTertiary);
+    m_headingSpinner->setObjectName(QStringLiteral("listingSpinner"));
+    QSizePolicy keep = m_headingSpinner->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_headingSpinner->setSizePolicy(keep);
+    heading->addWidget(m_headingSpinner);
+    column->addLayout(heading);
+
+    // Current folder
+    auto* bar = new TintedBox(Palette::infoSubtle.opacity(0.3), Palette::info.opacity(0.3), 8);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(10, 6, 10, 6);
+    barRow->setSpacing(6);
+    barRow->addWidget(new SymbolView(QStringLiteral("server.rack"), 10, Palette::textTertiary));
+    m_pathLabel = new TokenLabel(m_path, Palette::textPrimary, Typography::code);
+    m_pathLabel->setObjectName(QStringLiteral("currentFolder"));
+    m_pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    barRow->addWidget(m_pathLabel, 1);
+    column->addWidget(bar);
+
+    // The folder box
+    auto* box = new TintedBox(Palette::surface, Palette::border, 8);
+    box->setObjectName(QStringLiteral("folderBox"));
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(1, 1, 1, 1);
+    boxColumn->setSpacing(0);
+
+    m_newFolderRow = new TintedBox(Palette::infoSubtle.opacity(0.3), std::nullopt, 0);
+    m_newFolderRow->setObjectName(QStringLiteral("newFolderRow"));
+    auto* newRow = new QHBoxLayout(m_newFolderRow);
+    newRow->setContentsMargins(8, 8, 8, 8);
+    newRow->setSpacing(8);
+    auto* newSymbol = new SymbolView(QStringLiteral("folder.badge.plus"), 11, Palette::info);
+    newSymbol->setFixedWidth(16);
+    newRow->addWidget(newSymbol);
+    auto* field = new TintedBox(Palette::background, Palette::info.opacity(0.4), 4);
+    auto* fieldRow = new QHBoxLayout(field);
+    fieldRow->setContentsMargins(8, 5, 8, 5);
+    m_nameField = new QLineEdit;
+    m_nameField->setObjectName(QStringLiteral("newFolderName"));
+    m_nameField->setAccessibleName(QStringLiteral("Folder name"));
+    m_nameField->setPlaceholderText(QStringLiteral("Enter folder name..."));
+    m_nameField->setFrame(false);
+    m_nameField->setFont(Typography::caption.font());
+    m_nameField->setStyleSheet(QStringLiteral("background: transparent"));
+    m_nameField->installEventFilter(this);
+    fieldRow->addWidget(m_nameField);
+    newRow->addWidget(field, 1);
+    m_createSpinner = new ProgressSpinner(14, Palette::info);
+    newRow->addWidget(m_createSpinner);
+    m_create = new PickerButton(QString(), 0, QStringLiteral("Create"), Typography::small);
+    m_create->setObjectName(QStringLiteral("createFolder"));
+    m_create->setLayout(0, 0, QMargins(8, 3, 8, 3));
+    m_create->setColors(Palette::onAccent, Palette::onAccent);
+    newRow->addWidget(m_create);
+    m_cancelNew = new PickerButton(QStringLiteral("xmark"), 9, QString(), Typography::small);
+    m_cancelNew->setObjectName(QStringLiteral("cancelNewFolder"));
+    m_cancelNew->setAccessibleName(QStringLiteral("Cancel new folder"));
+    m_cancelNew->setLayout(9, 0, QMargins(3, 3, 3, 3));
+    m_cancelNew->setColors(Palette::textTertiary, Palette::textTertiary);
+    newRow->addWidget(m_cancelNew);
+    boxColumn->addWidget(m_newFolderRow);
+    m_newFolderDivider = new Divider(Palette::border);
+    boxColumn->addWidget(m_newFolderDivider);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("folderList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFixedHeight(150);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* listHolder = new QWidget;
+    m_list = new QVBoxLayout(listHolder);
+    m_list->setContentsMargins(4, 4, 4, 4);
+    m_list->setSpacing(2);
+    m_scroll->setWidget(listHolder);
+    listHolder->setAutoFillBackground(false); // after setWidget, which turns it on: the box's fill shows through
+    boxColumn->addWidget(m_scroll);
+
+    m_actionDivider = new Divider(Palette::border);
+    boxColumn->addWidget(m_actionDivider);
+    m_actionBar = new QWidget;
+    auto* actions = new QHBoxLayout(m_actionBar);
+    actions->setContentsMargins(8, 6, 8, 6);
+    m_newFolder = new PickerButton(QStringLiteral("plus"), 10, QStringLiteral("New Folder"), Typography::small);
+    m_newFolder->setObjectName(QStringLiteral("newFolder"));
+    m_newFolder->setLayout(10, 4, QMargins(2, 2, 2, 2));
+    actions->addWidget(m_newFolder);
+    actions->addStretch(1);
+    m_reload = new PickerButton(QStringLiteral("arrow.clockwise"), 10, QString(), Typography::small);
+    m_reload->setObjectName(QStringLiteral("reloadFolder"));
+    m_reload->setAccessibleName(QStringLiteral("Reload"));
+    m_reload->setLayout(10, 0, QMargins(2, 2, 2, 2));
+    m_reload->setColors(Palette::textTertiary, Palette::textTertiary);
+    actions->addWidget(m_reload);
+    boxColumn->addWidget(m_actionBar);
+    column->addWidget(box);
+
+    column->addWidget(new TokenLabel(QStringLiteral("Choose the folder on your server where files will be uploaded."),
+                                     Palette::textTertiary, Typography::small));
+
+    connect(m_nameField, &QLineEdit::textChanged, this, &ServerFolderPicker::refresh);
+    connect(m_create, &QAbstractButton::clicked, this, &ServerFolderPicker::createFolder);
+    connect(m_cancelNew, &QAbstractButton::clicked, this, [this] {
+        m_newFolderShown = false;
+        m_nameField->clear();
+        refresh();
+    });
+    connect(m_newFolder, &QAbstractButton::clicked, this, &ServerFolderPicker::showNewFolder);
+    connect(m_reload, &QAbstractButton::clicked, this, &ServerFolderPicker::loadRemoteFolder);
+    refresh();
+    rebuildList();
+}
+
+QString ServerFolderPicker::joined(const QString& folder, const QString& name)
+{
+    return (folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')) + name;
+}
+
+QString ServerFolderPicker::parentOf(const QString& path)
+{
+    QString text = path;
+    if (text.endsWith(QLatin1Char('/')))
+        text.chop(1);
+    const qsizetype slash = text.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash > 0 ? text.left(slash) : (slash == 0 ? QStringLiteral("/") : QString());
+    return parent.isEmpty() ? QStringLiteral("/") : parent;
+}
+
+std::optional<QString> ServerFolderPicker::nameProblem(const QString& name)
+{
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QStringLiteral("..")))
+        return kNameProblem;
+    if (name == QStringLiteral(".") || !FTPService::isUsableRemoteName(name))
+        return kNameProblem;
+    return std::nullopt;
+}
+
+QStringList ServerFolderPicker::shownFolders() const
+{
+    QStringList names;
+    for (auto* button : m_scroll->widget()->findChildren<PickerButton*>(QStringLiteral("openFolder")))
+        names << button->text();
+    return names;
+}
+
+void ServerFolderPicker::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (m_lookUpHome && !m_didResolveHome) {
+        m_didResolveHome = true;
+        setLoading(true);
+        runGuarded(
+            this, FTPService::remoteWorkingDirectory(m_config()),
+            [this](QString home) {
+                if (home != QStringLiteral("/"))
+                    setPath(home);
+                loadRemoteFolder();
+            },
+            [this](const QString&) { loadRemoteFolder(); });
+        return;
+    }
+    loadRemoteFolder();
+}
+
+void ServerFolderPicker::loadRemoteFolder()
+{
+    setLoading(true);
+    setError(std::nullopt);
+    m_entries.clear();
+    rebuildList();
+    runGuarded(
+        this, FTPService::listRemoteFolder(m_path, m_config()),
+        [this](QList<RemoteEntry> entries) {
+            m_entries = std::move(entries);
+            setLoading(false);
+        },
+        [this](const QString& sentence) {
+            setError(sentence);
+            setLoading(false);
+        });
+}
+
+void ServerFolderPicker::navigateInto(const QString& name)
+{
+    if (m_loading)
+        return;
+    setPath(joined(m_path, name));
+    loadRemoteFolder();
+}
+
+void ServerFolderPicker::navigateUp()
+{
+    if (m_loading)
+        return;
+    setPath(parentOf(m_path));
+    loadRemoteFolder();
+}
+
+void ServerFolderPicker::showNewFolder()
+{
+    m_newFolderShown = true;
+    m_nameField->clear();
+    refresh();
+    m_nameField->setFocus(Qt::OtherFocusReason);
+}
+
+void ServerFolderPicker::createFolder()
+{
+    const QString name = m_nameField->text().trimmed();
+    if (name.isEmpty())
+        return;
+    if (const std::optional<QString> problem = nameProblem(name)) {
+        setError(problem);
+        return;
+    }
+    m_creating = true;
+    refresh();
+    runGuarded(
+        this, FTPService::createRemoteFolder(joined(m_path, name), m_config()),
+        [this] {
+            m_newFolderShown = false;
+            m_nameField->clear();
+            m_creating = false;
+            refresh();
+            loadRemoteFolder();
+        },
+        [this](const QString& sentence) {
+            m_creating = false;
+            setError(sentence);
+        });
+}
+
+void ServerFolderPicker::showState(const QString& path, QList<RemoteEntry> entries, std::optional<QString> error,
+                                   bool loading)
+{
+    m_started = true;
+    setPath(path);
+    m_entries = std::move(entries);
+    m_error = std::move(error);
+    m_loading = loading;
+    refresh();
+    rebuildList();
+    Q_EMIT loadingChanged(loading);
+}
+
+void ServerFolderPicker::setNewFolderName(const QString& name)
+{
+    m_nameField->setText(name);
+}
+
+Alert* ServerFolderPicker::deleteConfirmation(const QString& name, QWidget* parent)
+{
+    auto* alert = new Alert(parent);
+    alert->setObjectName(QStringLiteral("deleteFolderAlert"));
+    alert->setText(QStringLiteral("Delete folder?"));
+    alert->setInformativeText(QString::fromUtf16(u"Are you sure you want to delete “") + name
+                              + QString::fromUtf16(u"”? This will remove the folder and all of its contents from "
+                                                   u"the server. This cannot be undone."));
+    alert->addButton(QStringLiteral("Cancel"), Alert::Role::reject);
+    alert->addButton(QStringLiteral("Delete"), Alert::Role::destructive);
+    return alert;
+}
+
+void ServerFolderPicker::askToDelete(const QString& name)
+{
+    Alert* alert = deleteConfirmation(name, window());
+    QAbstractButton* remove = alert->buttons().constLast();
+    connect(alert, &QDialog::finished, this, [this, alert, remove, name] {
+        if (alert->clickedButton() == remove)
+            deleteFolder(name);
+    });
+    alert->open();
+}
+
+void ServerFolderPicker::deleteFolder(const QString& name)
+{
+    m_deleting = true;
+    setError(std::nullopt);
+    runGuarded(
+        this, FTPService::deleteRemoteFolder(joined(m_path, name), m_config()),
+        [this] {
+            m_deleting = false;
+            loadRemoteFolder();
+        },
+        [this](const QString& sentence) {
+            m_deleting = false;
+            setError(sentence);
+        });
+}
+
+bool ServerFolderPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    // Return in the name field creates the folder; it never reaches the sheet's default button.
+    if (watched == m_nameField && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            createFolder();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ServerFolderPicker::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    refresh();
+    rebuildList();
+    Q_EMIT loadingChanged(loading);
+}
+
+void ServerFolderPicker::setPath(const QString& path)
+{
+    if (m_path == path)
+        return;
+    m_path = path;
+    m_entries.clear();
+    m_pathLabel->setText(path);
+    Q_EMIT pathChanged(path);
+}
+
+void ServerFolderPicker::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+    rebuildList();
+}
+
+void ServerFolderPicker::refresh()
+{
+    m_headingSpinner->setVisible(m_loading);
+    m_newFolderRow->setVisible(m_newFolderShown);
+    m_newFolderDivider->setVisible(m_newFolderShown);
+    m_actionDivider->setVisible(!m_newFolderShown);
+    m_actionBar->setVisible(!m_newFolderShown);
+    m_newFolder->setEnabled(!m_loading);
+    m_reload->setEnabled(!m_loading);
+    m_newFolder->setColors(Palette::info, Palette::info);
+    const bool hasName = !m_nameField->text().trimmed().isEmpty();
+    m_create->setFill(hasName ? Palette::info : Palette::info.opacity(0.4), 4);
+    m_create->setEnabled(hasName);
+    m_create->setVisible(!m_creating);
+    m_cancelNew->setVisible(!m_creating);
+    m_createSpinner->setVisible(m_creating);
+}
+
+void ServerFolderPicker::rebuildList()
+{
+    while (QLayoutItem* item = m_list->takeAt(0)) {
+        // A row may be the sender of what rebuilds the list: it goes once its signal has returned.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (m_path != QStringLiteral("/")) {
+        auto* up = new PickerButton(QStringLiteral("arrow.turn.up.left"), 10, QStringLiteral(".."), Typography::caption);
+        up->setObjectName(QStringLiteral("parentFolder"));
+        up->setAccessibleName(QStringLiteral("Parent folder"));
+        up->setLayout(16, 8, QMargins(8, 5, 8, 5));
+        const AdaptiveColor tint = m_loading ? Palette::textTertiary : Palette::info;
+        up->setColors(tint, tint);
+        up->setEnabled(!m_loading);
+        connect(up, &QAbstractButton::clicked, this, &ServerFolderPicker::navigateUp);
+        m_list->addWidget(up);
+    }
+    if (m_error) {
+        auto* line = new QWidget;
+        line->setObjectName(QStringLiteral("listError"));
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(8, 8, 8, 8);
+        auto* text = new TokenText(*m_error, Typography::small, Palette::danger.opacity(0.8));
+        text->setObjectName(QStringLiteral("listErrorText"));
+        text->setMaximumLines(2);
+        row->addLayout(symbolRow(new SymbolView(QStringLiteral("exclamationmark.circle"), 10, Palette::danger), text, 6));
+        m_list->addWidget(line);
+    } else if (!m_entries.isEmpty() || m_loading) {
+        for (const RemoteEntry& entry : m_entries) {
+            if (!entry.isDirectory)
+                continue;
+            const QString name = entry.name;
+            m_list->addWidget(new RemoteFolderRow(
+                entry, m_loading, m_deleting, [this, name] { navigateInto(name); },
+                [this, name] { askToDelete(name); }));
+        }
+    } else {
+        auto* empty = new TokenLabel(QStringLiteral("Empty folder"), Palette::textTertiary, Typography::small);
+        empty->setObjectName(QStringLiteral("emptyFolder"));
+        empty->setContentsMargins(8, 8, 8, 8);
+        m_list->addWidget(empty);
+    }
+    m_list->addStretch(1);
+
+    // Rows made now still come, for Tab, between the new-folder row and the action bar.
+    QWidget* previous = m_cancelNew;
+    for (auto* button : m_scroll->widget()->findChildren<PickerButton*>()) {
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    QWidget::setTabOrder(previous, m_newFolder);
+}

@@ -1,0 +1,104 @@
+#pragma once
+#include "services/FTPListing.h"
+#include "services/FTPSettings.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class Alert;
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+class TokenLabel;
+class TokenText;
+class ProgressSpinner;
+class PickerButton;
+
+// The folder on the web server that receives an upload: the current folder, its sub-folders to open, the
+// parent to go up to, a new folder to create and a folder to delete after a confirmation. Every request reads
+// the server settings afresh through `config`; names from the server reach the tools only through the
+// publishing service's escaping.
+class ServerFolderPicker : public QWidget {
+    Q_OBJECT
+public:
+    // `startPath` is the project's saved folder ("/" when it has none); with `lookUpHome` the first start asks
+    // the server for the account's working folder instead.
+    ServerFolderPicker(std::function<FTPConfig()> config, const QString& startPath, bool lookUpHome,
+                       QWidget* parent = nullptr);
+
+    QString remotePath() const { return m_path; }
+    const QList<RemoteEntry>& entries() const { return m_entries; }
+    bool isLoading() const { return m_loading; }
+    bool isCreating() const { return m_creating; }
+    bool isDeleting() const { return m_deleting; }
+    std::optional<QString> error() const { return m_error; }
+    bool isNewFolderShown() const { return m_newFolderShown; }
+    // The names of the folder rows shown now.
+    QStringList shownFolders() const;
+
+    // The start-up: the working-folder lookup (at most once), then the listing.
+    void start();
+    void loadRemoteFolder();
+    void navigateInto(const QString& name);
+    void navigateUp();
+    void showNewFolder();
+    void createFolder();
+    // Asks to delete the folder `name` of the current folder; deletes it once the person confirms.
+    void askToDelete(const QString& name);
+    void deleteFolder(const QString& name);
+
+    // The confirmation that deleting `name` asks for.
+    static Alert* deleteConfirmation(const QString& name, QWidget* parent);
+    // Shows a listing without asking the server (the pictures); start() then does nothing.
+    void showState(const QString& path, QList<RemoteEntry> entries, std::optional<QString> error, bool loading);
+    void setNewFolderName(const QString& name);
+
+    // "/" + name, "/site" + "img" -> "/site/img"; the name is neither escaped nor checked.
+    static QString joined(const QString& folder, const QString& name);
+    // "/site/img" -> "/site", "/site/" and "/site" -> "/", "site" -> "/".
+    static QString parentOf(const QString& path);
+    // The sentence for a typed folder name that can't be used, or none.
+    static std::optional<QString> nameProblem(const QString& name);
+
+Q_SIGNALS:
+    void loadingChanged(bool loading);
+    void pathChanged(const QString& path);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setLoading(bool loading);
+    void setPath(const QString& path);
+    void setError(std::optional<QString> error);
+    void refresh();
+    void rebuildList();
+
+    std::function<FTPConfig()> m_config;
+    QString m_path;
+    QList<RemoteEntry> m_entries;
+    bool m_loading = false;
+    std::optional<QString> m_error;
+    bool m_newFolderShown = false;
+    bool m_creating = false;
+    bool m_deleting = false;
+    bool m_lookUpHome = false;
+    bool m_didResolveHome = false;
+    bool m_started = false;
+
+    ProgressSpinner* m_headingSpinner;
+    TokenLabel* m_pathLabel;
+    QWidget* m_newFolderRow;
+    QWidget* m_newFolderDivider;
+    QLineEdit* m_nameField;
+    PickerButton* m_create;
+    PickerButton* m_cancelNew;
+    ProgressSpinner* m_createSpinner;
+    QScrollArea* m_scroll;
+    QVBoxLayout* m_list;
+    QWidget* m_actionDivider;
+    QWidget* m_actionBar;
+    PickerButton* m_newFolder;
+    PickerButton* m_reload;
+};

@@ -1,0 +1,322 @@
+// The publish sheet and its server folder picker, against the test environment's FTP server.
+#include "support/WidgetTestMain.h"
+#include "design/Alert.h"
+#include "design/AppContext.h"
+#include "design/Buttons.h"
+#include "design/SheetParts.h"
+#include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+#include "sheets/publish/PublishSheet.h"
+#include "sheets/publish/ServerFolderPicker.h"
+#include "support/GitFixture.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+
+Q_DECLARE_METATYPE(NamingStyle)
+Q_DECLARE_METATYPE(FTPProtocol)
+
+namespace {
+
+// A folder on the FTP server, three levels down (the server refuses to remove anything higher).
+struct ServerFolder {
+    QString path;   // on the server
+    QString onDisk; // the same folder on this disk
+    ServerFolder()
+    {
+        path = QLatin1Char('/') + TestEnv::uniqueName(QStringLiteral("pick")) + QStringLiteral("/www");
+        onDisk = TestEnv::ftp().root + path;
+        QDir().mkpath(onDisk);
+    }
+};
+
+template <typename T>
+T* child(QWidget* parent, const QString& name)
+{
+    T* found = parent->findChild<T*>(name);
+    if (!found)
+        qWarning("no child %s", qPrintable(name));
+    return found;
+}
+
+Alert* openAlert(const QString& name)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* alert = qobject_cast<Alert*>(widget); alert && alert->isVisible() && alert->objectName() == name)
+            return alert;
+        for (auto* alert : widget->findChildren<Alert*>(name)) {
+            if (alert->isVisible())
+                return alert;
+        }
+    }
+    return nullptr;
+}
+
+QAbstractButton* alertButton(Alert* alert, const QString& text)
+{
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestPublishSheet : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<ProjectStore> m_store;
+
+    AppContext context() const
+    {
+        AppContext c;
+        c.settings = m_settings.get();
+        c.projectStore = m_store.get();
+        return c;
+    }
+
+    Project project(const QString& folder, std::optional<QString> remote = std::nullopt)
+    {
+        Project p;
+        p.id = QUuid::createUuid();
+        p.name = QStringLiteral("Bakery");
+        p.path = folder;
+        p.publishRemotePath = remote;
+        m_store->setProjects({p});
+        return p;
+    }
+
+    static bool settled(PublishSheet& sheet)
+    {
+        return QTest::qWaitFor([&] { return !sheet.picker()->isLoading(); }, 20000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        m_settings = std::make_unique<AppSettings>();
+        m_store = std::make_unique<ProjectStore>();
+    }
+
+    void init()
+    {
+        const TestEnv::FtpAccount a = TestEnv::ftp();
+        // Spaces around the values: the sheet trims them.
+        m_settings->setFtpHost(QStringLiteral(" ") + a.host + QStringLiteral("\n"));
+        m_settings->setFtpPort(QString::number(a.port) + QStringLiteral(" "));
+        m_settings->setFtpUsername(a.user);
+        m_settings->setFtpPassword(a.password);
+        m_settings->setFtpProtocol(FTPProtocol::ftp);
+        m_settings->setNamingStyle(NamingStyle::vimbo);
+        m_settings->setHasSeenPublishHint(false);
+    }
+
+    void words_data()
+    {
+        QTest::addColumn<NamingStyle>("level");
+        QTest::addColumn<bool>("publishedBefore");
+        QTest::addColumn<FTPProtocol>("protocol");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("hint");
+        const QString first = QStringLiteral("Upload your files to your web server.");
+        const QString again = QStringLiteral("Re-upload your latest changes.");
+        const QString viaFtp = QStringLiteral(
+            "This will upload your files to your web server via FTP. Make sure your FTP details are set up in Settings.");
+        QString viaSftp = viaFtp;
+        viaSftp.replace(QStringLiteral("via FTP"), QStringLiteral("via SFTP"));
+        QTest::newRow("first, friendly, ftp") << NamingStyle::vimbo << false << FTPProtocol::ftp
+                                             << "Publish your project" << first << viaFtp;
+        QTest::newRow("first, git, sftp") << NamingStyle::git << false << FTPProtocol::sftp << "Deploy your project"
+                                          << first << viaSftp;
+        QTest::newRow("again") << NamingStyle::vimbo << true << FTPProtocol::ftp << "Publish" << again << "";
+    }
+
+    void words()
+    {
+        QFETCH(NamingStyle, level);
+        QFETCH(bool, publishedBefore);
+        QFETCH(FTPProtocol, protocol);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, hint);
+        m_settings->setNamingStyle(level);
+        m_settings->setFtpProtocol(protocol);
+        Project p = project(QDir::tempPath());
+        if (publishedBefore)
+            p.lastPublishedAt = QDateTime::currentDateTimeUtc();
+        PublishSheet sheet(context(), p);
+        QCOMPARE(child<TokenText>(&sheet, "title")->text(), title);
+        QCOMPARE(child<TokenText>(&sheet, "subtitle")->text(), subtitle);
+        QCOMPARE(child<QWidget>(&sheet, "firstPublishHint")->isVisibleTo(&sheet), !hint.isEmpty());
+        if (!hint.isEmpty())
+            QCOMPARE(child<TokenText>(&sheet, "hintText")->text(), hint);
+        QCOMPARE(child<StyledButton>(&sheet, "publishButton")->text(), level == NamingStyle::git ? "Deploy" : "Publish");
+    }
+
+    void pickerMovesCreatesAndDeletes()
+    {
+        const ServerFolder server;
+        for (const char* name : {"beta", "Alpha", "gamma/inner"})
+            QDir().mkpath(server.onDisk + QLatin1Char('/') + QLatin1String(name));
+        QFile(server.onDisk + QStringLiteral("/page.html")).open(QIODevice::WriteOnly);
+
+        PublishSheet sheet(context(), project(QDir::tempPath(), server.path));
+        sheet.show();
+        ServerFolderPicker* picker = sheet.picker();
+        QVERIFY(settled(sheet));
+        QCOMPARE(picker->remotePath(), server.path); // a saved folder is listed without asking for the home folder
+        QCOMPARE(picker->shownFolders(), (QStringList{"Alpha", "beta", "gamma"}));
+        QVERIFY(child<QWidget>(picker, "parentFolder"));
+        QVERIFY(child<StyledButton>(&sheet, "publishButton")->isEnabled());
+
+        // Into a folder and back up.
+        picker->navigateInto(QStringLiteral("Alpha"));
+        QVERIFY(!child<StyledButton>(&sheet, "publishButton")->isEnabled()); // while the listing runs
+        QVERIFY(settled(sheet));
+        QCOMPARE(picker->remotePath(), server.path + QStringLiteral("/Alpha"));
+        QVERIFY(picker->findChild<QWidget*>("emptyFolder"));
+        picker->navigateUp();
+        QVERIFY(settled(sheet));
+        QCOMPARE(picker->remotePath(), server.path);
+
+        // A new folder, its name trimmed; the list stays in the same folder.
+        child<QAbstractButton>(picker, "newFolder")->click();
+        auto* field = child<QLineEdit>(picker, "newFolderName");
+        QVERIFY(field->isVisibleTo(&sheet));
+        QTest::keyClicks(field, QStringLiteral("  my site  "));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->isNewFolderShown() && !picker->isLoading(), 20000);
+        QVERIFY(QFileInfo(server.onDisk + QStringLiteral("/my site")).isDir());
+        QVERIFY(picker->shownFolders().contains(QStringLiteral("my site")));
+        QVERIFY(sheet.isVisible()); // Return in the field didn't publish or close anything
+        QVERIFY(!sheet.isPublishing());
+
+        // Deleting asks first, naming the folder; Cancel keeps it.
+        picker->askToDelete(QStringLiteral("beta"));
+        Alert* alert = openAlert(QStringLiteral("deleteFolderAlert"));
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), QStringLiteral("Delete folder?"));
+        QCOMPARE(alert->informativeText(),
+                 QString::fromUtf16(u"Are you sure you want to delete “beta”? This will remove the folder and all of its "
+                                    u"contents from the server. This cannot be undone."));
+        alertButton(alert, QStringLiteral("Cancel"))->click();
+        QTRY_VERIFY(!openAlert(QStringLiteral("deleteFolderAlert")));
+        QVERIFY(!picker->isDeleting());
+        QVERIFY(QFileInfo(server.onDisk + QStringLiteral("/beta")).isDir());
+
+        picker->askToDelete(QStringLiteral("beta"));
+        alertButton(openAlert(QStringLiteral("deleteFolderAlert")), QStringLiteral("Delete"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->isDeleting() && !picker->isLoading(), 20000);
+        QVERIFY(!picker->error());
+        QVERIFY(!QFileInfo::exists(server.onDisk + QStringLiteral("/beta")));
+        QCOMPARE(picker->shownFolders(), (QStringList{"Alpha", "gamma", "my site"}));
+
+        // The server refuses to remove a folder that isn't empty: the sentence shows in place of the rows.
+        picker->deleteFolder(QStringLiteral("gamma"));
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->isDeleting(), 20000);
+        QVERIFY(picker->error());
+        QVERIFY(picker->shownFolders().isEmpty());
+        QVERIFY(QFileInfo(server.onDisk + QStringLiteral("/gamma/inner")).isDir());
+    }
+
+    void folderNamesThatCantBeUsed_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("slash") << "a/b";
+        QTest::newRow("backslash") << "a\\b";
+        QTest::newRow("dot") << ".";
+        QTest::newRow("two dots") << "..";
+        QTest::newRow("two dots inside") << "x..y";
+        QTest::newRow("tab") << "a\tb";
+    }
+
+    void folderNamesThatCantBeUsed()
+    {
+        QFETCH(QString, name);
+        const ServerFolder server;
+        PublishSheet sheet(context(), project(QDir::tempPath(), server.path));
+        sheet.show();
+        QVERIFY(settled(sheet));
+        ServerFolderPicker* picker = sheet.picker();
+        picker->showNewFolder();
+        picker->setNewFolderName(name);
+        picker->createFolder();
+        QCOMPARE(picker->error(), std::optional(QStringLiteral("Folder name cannot contain slashes or \"..\"")));
+        QVERIFY(!picker->isCreating());
+        QVERIFY(picker->isNewFolderShown());
+        QCOMPARE(QDir(server.onDisk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    }
+
+    void publishesAndHoldsBackPrivateFiles()
+    {
+        const ServerFolder server;
+        GitFixture repo;
+        repo.write(QStringLiteral("index.html"), "<h1>Bakery</h1>\n");
+        repo.write(QStringLiteral("css/site.css"), "body{}\n");
+        repo.write(QStringLiteral("deploy.pem"),
+                   "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA\n-----END RSA PRIVATE KEY-----\n");
+        const Project p = project(repo.path(), server.path);
+        PublishSheet sheet(context(), p);
+        sheet.show();
+        QVERIFY(settled(sheet));
+        // Spaces around the chosen folder are trimmed before it is kept and used.
+        sheet.picker()->showState(server.path + QStringLiteral("  "), {}, std::nullopt, false);
+
+        child<StyledButton>(&sheet, "publishButton")->click();
+        QVERIFY(sheet.isPublishing());
+        QVERIFY(!child<StyledButton>(&sheet, "cancelButton")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(openAlert(QStringLiteral("heldBackAlert")), 20000);
+        Alert* alert = openAlert(QStringLiteral("heldBackAlert"));
+        QVERIFY(alert->informativeText().startsWith(QString::fromUtf16(u"“deploy.pem” may hold a private key")));
+        QTest::keyClick(&sheet, Qt::Key_Escape); // the sheet stays while a run is under way
+        QVERIFY(sheet.isVisible());
+        QTest::keyClick(alert, Qt::Key_Escape); // leaves the file out
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isComplete(), 30000);
+
+        QVERIFY(child<StyledButton>(&sheet, "doneButton")->isVisibleTo(&sheet));
+        QVERIFY(child<QWidget>(&sheet, "successRow")->isVisibleTo(&sheet));
+        QCOMPARE(sheet.uploadedCount(), 2);
+        QCOMPARE(sheet.totalFiles(), 2);
+        QVERIFY(QFileInfo(server.onDisk + QStringLiteral("/css/site.css")).isFile());
+        QVERIFY(QFileInfo(server.onDisk + QStringLiteral("/index.html")).isFile());
+        QVERIFY(!QFileInfo::exists(server.onDisk + QStringLiteral("/deploy.pem")));
+        const std::optional<Project> stored = m_store->project(p.id);
+        QVERIFY(stored->lastPublishedAt);
+        QCOMPARE(stored->publishRemotePath, std::optional(server.path));
+        QVERIFY(m_settings->hasSeenPublishHint());
+        QVERIFY(!child<QWidget>(&sheet, "firstPublishHint")->isVisibleTo(&sheet));
+        QCOMPARE(child<TokenText>(&sheet, "title")->text(), QStringLiteral("Publish your project"));
+        QTest::keyClick(&sheet, Qt::Key_Return);
+        QVERIFY(!sheet.isVisible());
+    }
+
+    void outsideFolderIsRefused()
+    {
+        const ServerFolder server;
+        GitFixture repo;
+        repo.write(QStringLiteral("index.html"), "x\n");
+        Project p = project(repo.path(), server.path);
+        p.publishOutputPath = QStringLiteral("../");
+        PublishSheet sheet(context(), p);
+        sheet.show();
+        QVERIFY(settled(sheet));
+        sheet.publish();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isPublishing(), 20000);
+        QCOMPARE(child<TokenText>(&sheet, "errorText")->text(),
+                 QString::fromUtf16(u"Couldn’t read your project files: The folder to publish must be inside the "
+                                    u"project folder."));
+        QVERIFY(child<QWidget>(&sheet, "errorRow")->isVisibleTo(&sheet));
+        QVERIFY(sheet.picker()->isVisibleTo(&sheet));
+        QVERIFY(!m_store->project(p.id)->lastPublishedAt);
+        QCOMPARE(QDir(server.onDisk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    }
+};
+
+VK_WIDGET_TEST_MAIN(TestPublishSheet)
+#include "test_publish_sheet.moc"
