@@ -9,6 +9,7 @@
 #include "sheets/branches/StartEditionSheet.h"
 #include "sheets/branches/TossIdeaSheet.h"
 #include "sheets/branches/TryIdeaSheet.h"
+#include "sheets/cloud/BackupSheet.h"
 #include "sheets/cloud/ShareProjectSheet.h"
 #include "sheets/snapshot/ExplainSheet.h"
 #include "sheets/snapshot/GoBackSheet.h"
@@ -64,6 +65,8 @@ ProjectView::SheetRoutes ProjectView::defaultSheetRoutes()
                  },
                  r.parent);
          }},
+        {ProjectSheet::backup,
+         [](const SheetRequest& r) -> QDialog* { return new BackupSheet(r.context, r.project, {}, r.parent); }},
         {ProjectSheet::shareProject,
          [](const SheetRequest& r) -> QDialog* { return new ShareProjectSheet(r.context, r.project, r.parent); }},
         {ProjectSheet::startEdition,

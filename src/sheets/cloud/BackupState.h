@@ -42,6 +42,11 @@ struct BackupState {
     std::optional<QString> visibilityError;
     bool showMakePublicConfirm = false;
     bool visibilityLoaded = false;
+    // The name a first share uses instead of the project's own (after the one it had was taken), the free name
+    // offered when it was, and why the description and topics didn't reach the new repository.
+    QString repositoryName;
+    QString suggestedRepositoryName;
+    std::optional<QString> detailsError;
 
     bool operator==(const BackupState&) const = default;
 };
