@@ -146,6 +146,7 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
     sharedColumn->addWidget(m_addressText);
     m_detailsErrorText = new TokenText(QString(), Typography::caption, Palette::danger);
     m_detailsErrorText->setObjectName(QStringLiteral("detailsError"));
+    sharedColumn->addSpacing(2);
     sharedColumn->addWidget(m_detailsErrorText);
     addSection(QStringLiteral("shared"),
                centredRow({new SymbolView(QStringLiteral("checkmark.circle.fill"), 16, Palette::success), sharedTexts},
