@@ -6,12 +6,14 @@
 #include "app/QuitConfirmation.h"
 #include "app/UpdatePrompt.h"
 #include "design/Alert.h"
+#include "design/Buttons.h"
 #include "design/ApplyAppearance.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/KelveReminderService.h"
 #include "monitoring/MenuBarPoller.h"
 #include "platform/Endpoints.h"
 #include "platform/UpdateChecker.h"
+#include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
@@ -275,6 +277,37 @@ void AppShell::updateTrayIcon()
     m_trayIconName = name;
     if (m_tray != nullptr)
         m_tray->setIcon(icon(name));
+}
+
+const QString AppShell::missingTrayTitle = QStringLiteral("Your desktop has no system tray");
+const QString AppShell::missingTrayText = QString::fromUtf8(
+    "VimboKelve usually waits in the system tray and keeps an eye on your projects from there. Your desktop "
+    "doesn\u2019t show one, so this window is the way in. Closing it quits VimboKelve.");
+
+Alert* AppShell::noticeMissingTray()
+{
+    if (m_tray != nullptr)
+        return nullptr;
+    const auto defaults = UserDefaults::open();
+    const QString key = QStringLiteral("vimbokelve.desktop.hasSeenMissingTrayNotice");
+    if (defaults->value(key, false).toBool())
+        return nullptr;
+    defaults->setValue(key, true);
+    Alert* alert = createMissingTrayNotice(m_window);
+    alert->open();
+    return alert;
+}
+
+Alert* AppShell::createMissingTrayNotice(QWidget* parent)
+{
+    auto* alert = new Alert(parent);
+    alert->setObjectName(QStringLiteral("missingTrayNotice"));
+    alert->setSymbol(QStringLiteral("info.circle.fill"), Palette::info);
+    alert->setWindowTitle(missingTrayTitle);
+    alert->setText(missingTrayTitle);
+    alert->setInformativeText(missingTrayText);
+    alert->setDefaultButton(alert->addButton(QStringLiteral("OK"), Alert::Role::accept));
+    return alert;
 }
 
 void AppShell::showMainWindow()

@@ -11,6 +11,7 @@ class MenuBarView;
 class QAction;
 class QMenu;
 class QSessionManager;
+class Alert;
 class QSystemTrayIcon;
 class UpdateChecker;
 
@@ -38,6 +39,12 @@ public:
 
     // Shows the main window and brings it to the front.
     void showMainWindow();
+    // Where the desktop has no tray, says once (ever) that the window is the way in and closing it quits. The
+    // notice shown, or nothing.
+    Alert* noticeMissingTray();
+    static Alert* createMissingTrayNotice(QWidget* parent);
+    static const QString missingTrayTitle;
+    static const QString missingTrayText;
     // A launch of the program handed over its link; an empty link only shows the window.
     void activate(const QString& link);
     // Brings the window forward and posts what a link of the scheme asks for; any other link does nothing.

@@ -4,6 +4,7 @@
 #include "app/SidebarEditionList.h"
 #include "app/SidebarItem.h"
 #include "app/SidebarRows.h"
+#include "design/Divider.h"
 #include "design/Alert.h"
 #include "design/FolderPanels.h"
 #include "design/Icons.h"
@@ -55,18 +56,6 @@ protected:
         if (onMenu)
             onMenu(event->globalPos());
         event->accept();
-    }
-};
-
-// The thin line between the list and the bottom items.
-class DividerLine : public QWidget {
-public:
-    explicit DividerLine(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect().adjusted(16, 0, -16, 0), Palette::border.in(this));
     }
 };
 
@@ -124,7 +113,7 @@ SidebarView::SidebarView(const AppContext& context, int sidebarWidth, QWidget* p
 
     layout->addWidget(buildProjectsSection(), 1);
     layout->addSpacing(8);
-    layout->addWidget(new DividerLine(this));
+    layout->addWidget(new Divider(Palette::border, 16, this));
 
     auto* bottom = new QVBoxLayout();
     bottom->setContentsMargins(12, 8, 12, 8);

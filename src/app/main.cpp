@@ -29,6 +29,7 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &SingleInstance::activated, &shell, &AppShell::activate);
 
     shell.showMainWindow();
+    shell.noticeMissingTray();
     if (!link.isEmpty())
         shell.handleLink(link);
     return QApplication::exec();

@@ -10,18 +10,28 @@ struct Rule {
     const char* title;
     const char* suggestion;
     std::initializer_list<const char*> unless = {}; // no match when any of these occurs
+    // Used instead when git names the files (%1 is their list); it says what to do itself.
+    const char* titleNamingFiles = nullptr;
 };
 
 // Tried in order; the first rule that matches the trimmed, lower-cased text wins.
-const std::array<Rule, 11>& rules()
+const std::array<Rule, 14>& rules()
 {
-    static const std::array<Rule, 11> table{{
+    static const std::array<Rule, 14> table{{
         // A lock that couldn't be made for want of rights or space is no sign of another operation.
         {{"index.lock", "another git process"}, {}, "Your project is busy right now.",
          "Another operation is still running. Wait a moment and try again.",
          {"permission denied", "read-only file system", "no space left on device"}},
         {{"untracked working tree files would be overwritten"}, {}, "Some of your files would be replaced.",
-         "Move the files git names out of your project folder, then try again."},
+         "Move the files git names out of your project folder, then try again.", {},
+         "Your files %1 would be replaced. Move them out of your project folder, then try again."},
+        {{"local changes to the following files would be overwritten"}, {}, "Some unsaved changes would be replaced.",
+         "Kelve your changes or put them aside first, then try again.", {},
+         "Your unsaved changes to %1 would be replaced. Kelve them or put them aside first, then try again."},
+        {{"invalid reference"}, {}, "That isn\u2019t in your project any more.",
+         "It may have been deleted meanwhile. Choose another, then try again."},
+        {{}, {"a branch named", "already exists"}, "That name is already taken.",
+         "Choose a different name, then try again."},
         {{"unable to write new index file", "no space left on device"}, {}, "Your disk might be full.",
          "Free up some storage space and try again."},
         {{"modified content in submodules", "untracked content in submodules"}, {"submodule", "changes not staged"},
@@ -65,6 +75,38 @@ bool matches(const Rule& rule, const QString& text)
     return true;
 }
 
+// The paths git lists, one per tab-indented line, as "“a”, “b” and “c”" (three at most, then how many more).
+QString namedFiles(const QString& text)
+{
+    QStringList names;
+    for (const QString& line : text.split(u'\n')) {
+        if (line.startsWith(u'\t') && !line.trimmed().isEmpty())
+            names.append(QString::fromUtf8("\u201c%1\u201d").arg(line.trimmed()));
+    }
+    if (names.isEmpty())
+        return {};
+    const qsizetype shown = std::min<qsizetype>(names.size(), 3);
+    QStringList listed = names.mid(0, shown);
+    if (names.size() > shown)
+        listed.append(QStringLiteral("%1 more").arg(names.size() - shown));
+    if (listed.size() == 1)
+        return listed.first();
+    const QString last = listed.takeLast();
+    return listed.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// A sentence of git's own: a capital first, a full stop last.
+QString asSentence(QString text)
+{
+    while (text.endsWith(u':'))
+        text.chop(1);
+    if (!text.isEmpty() && text.front().isLower())
+        text.front() = text.front().toUpper();
+    if (!text.isEmpty() && !text.endsWith(u'.') && !text.endsWith(u'!') && !text.endsWith(u'?'))
+        text.append(u'.');
+    return text;
+}
+
 } // namespace
 
 GitError::FriendlyMessage GitError::friendlyMessage(const QString& stderrText)
@@ -72,15 +114,19 @@ GitError::FriendlyMessage GitError::friendlyMessage(const QString& stderrText)
     const QString trimmed = stderrText.trimmed();
     const QString test = trimmed.toLower();
     for (const Rule& rule : rules()) {
-        if (matches(rule, test))
-            return {QString::fromUtf8(rule.title), QString::fromUtf8(rule.suggestion)};
+        if (!matches(rule, test))
+            continue;
+        const QString files = rule.titleNamingFiles ? namedFiles(trimmed) : QString();
+        if (!files.isEmpty())
+            return {QString::fromUtf8(rule.titleNamingFiles).arg(files), std::nullopt};
+        return {QString::fromUtf8(rule.title), QString::fromUtf8(rule.suggestion)};
     }
     QString rest = trimmed;
     rest.remove(QStringLiteral("fatal: "), Qt::CaseSensitive);
     rest.remove(QStringLiteral("error: "), Qt::CaseSensitive);
-    if (rest.isEmpty())
+    if (rest.trimmed().isEmpty())
         return {QStringLiteral("Something went wrong."), std::nullopt};
-    return {rest, std::nullopt};
+    return {asSentence(rest), std::nullopt};
 }
 
 QString GitError::errorDescription() const

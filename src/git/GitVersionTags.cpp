@@ -74,7 +74,7 @@ QCoro::Task<VersionTagRename> renameVersionTag(QString oldName, QString newName,
     if (tagName.isEmpty())
         throw GitError::invalidInput(QStringLiteral("Version name cannot be empty"));
     if (co_await tagExists(tagName, folder))
-        throw GitError::invalidInput(QStringLiteral("A version with that name already exists"));
+        throw GitError::invalidInput(QStringLiteral("A version with that name already exists."));
 
     const std::optional<QString> oldMessage = co_await tagMessage(oldName, folder);
     const QString commit = (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("--verify"),

@@ -355,6 +355,29 @@ private Q_SLOTS:
         if (prompt != nullptr)
             QCOMPARE(prompt->text(), text);
     }
+
+    // Without a tray the window is the only way in: the person is told once, never again in a later run.
+    void missingTrayToldOnce()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        for (const bool firstRun : {true, false}) {
+            AppObjects objects;
+            UpdateChecker updates(QUrl(QStringLiteral("https://updates.invalid/feed.json")), QStringLiteral("1.0"));
+            AppShell shell(objects.context(), &updates);
+            shell.setUpdaterStartDelay(std::chrono::hours(1));
+            shell.showMainWindow();
+            QPointer<Alert> notice = shell.noticeMissingTray();
+            QCOMPARE(notice != nullptr, firstRun);
+            if (!notice)
+                continue;
+            QCOMPARE(notice->text(), AppShell::missingTrayTitle);
+            QCOMPARE(notice->informativeText(), AppShell::missingTrayText);
+            QTRY_VERIFY(notice->isVisible());
+            QTest::keyClick(notice, Qt::Key_Return);
+            QTRY_VERIFY(notice.isNull());
+            QCOMPARE(shell.noticeMissingTray(), nullptr);
+        }
+    }
 };
 
 VK_WIDGET_TEST_MAIN(ShellTest)

@@ -255,8 +255,10 @@ private Q_SLOTS:
         QTest::newRow("main line to a live Edition") << "main" << "Spring Sale" << "" << "release/spring" << "";
         QTest::newRow("archived Edition to main line") << "release/old" << "main" << "" << "main" << "";
         QTest::newRow("unsaved change in the way")
-            << "main" << "Spring Sale" << "change" << "main" << "would be overwritten";
-        QTest::newRow("Edition deleted meanwhile") << "main" << "Next" << "delete" << "main" << "invalid reference";
+            << "main" << "Spring Sale" << "change" << "main"
+            << QStringLiteral("Your unsaved changes to “notes.txt” would be replaced.");
+        QTest::newRow("Edition deleted meanwhile") << "main" << "Next" << "delete" << "main"
+                                                   << QStringLiteral("That isn’t in your project any more.");
     }
     void switchEdition()
     {

@@ -186,7 +186,7 @@ private Q_SLOTS:
                                       << QStringLiteral("Some changes couldn\u2019t be saved automatically.")
                                       << "Try closing and re-opening this project, then kelve again. If this "
                                          "keeps happening, restart VimboKelve.";
-        QTest::newRow("3 submodule alone") << "submodule x" << "submodule x" << none;
+        QTest::newRow("3 submodule alone") << "submodule x" << "Submodule x." << none;
         QTest::newRow("4 nothing to commit") << "On branch main\nnothing to commit, working tree clean\n"
                                              << "No changes to save."
                                              << "Make some changes to your files first, then try again.";
@@ -210,7 +210,7 @@ private Q_SLOTS:
         QTest::newRow("9 conflict") << "CONFLICT (content): Merge conflict in a.txt"
                                     << "Some changes conflict with each other."
                                     << "Open the project in your code editor to resolve the conflicts.";
-        QTest::newRow("9 needs merge") << "conflict without the other word" << "conflict without the other word"
+        QTest::newRow("9 needs merge") << "conflict without the other word" << "Conflict without the other word."
                                        << none;
         QTest::newRow("10 permission") << "error: open(\"x\"): Permission denied"
                                        << QStringLiteral("VimboKelve doesn\u2019t have permission to access this folder.")
@@ -219,17 +219,40 @@ private Q_SLOTS:
         QTest::newRow("ignored file in the way")
             << "error: The following untracked working tree files would be overwritten by checkout:\n\tlocal.cfg\n"
                "Please move or remove them before you switch branches.\nAborting"
-            << "Some of your files would be replaced."
-            << "Move the files git names out of your project folder, then try again.";
+            << QStringLiteral("Your files “local.cfg” would be replaced. Move them out of your project folder, then try "
+                              "again.")
+            << none;
+        QTest::newRow("files in the way, unnamed") << "untracked working tree files would be overwritten by merge"
+                                                   << "Some of your files would be replaced."
+                                                   << "Move the files git names out of your project folder, then try "
+                                                      "again.";
+        QTest::newRow("unsaved changes in the way")
+            << "error: Your local changes to the following files would be overwritten by checkout:\n\tindex.html\n"
+               "Please commit your changes or stash them before you switch branches.\nAborting"
+            << QStringLiteral("Your unsaved changes to “index.html” would be replaced. Kelve them or put them aside "
+                              "first, then try again.")
+            << none;
+        QTest::newRow("five files in the way")
+            << "error: Your local changes to the following files would be overwritten by merge:\n\ta\n\tb c\n\td\n"
+               "\te\n\tf\nPlease commit your changes or stash them before you merge.\nAborting"
+            << QStringLiteral("Your unsaved changes to “a”, “b c”, “d” and 2 more would be replaced. Kelve them or "
+                              "put them aside first, then try again.")
+            << none;
+        QTest::newRow("name taken") << "fatal: a branch named 'idea/x' already exists"
+                                    << "That name is already taken." << "Choose a different name, then try again.";
+        QTest::newRow("gone meanwhile") << "fatal: invalid reference: release/next"
+                                        << QStringLiteral("That isn’t in your project any more.")
+                                        << "It may have been deleted meanwhile. Choose another, then try again.";
         QTest::newRow("empty") << "" << "Something went wrong." << none;
         QTest::newRow("blank") << " \n\t" << "Something went wrong." << none;
         QTest::newRow("prefix removed")
             << "fatal: not a git repository (or any of the parent directories): .git\n"
-            << "not a git repository (or any of the parent directories): .git" << none;
-        QTest::newRow("only the prefix") << "fatal: " << "fatal:" << none;
-        QTest::newRow("capital prefix kept") << "FATAL: boom" << "FATAL: boom" << none;
-        QTest::newRow("not trimmed again") << "fatal:  two spaces" << " two spaces" << none;
-        QTest::newRow("both prefixes anywhere") << "error: a fatal: b" << "a b" << none;
+            << "Not a git repository (or any of the parent directories): .git." << none;
+        QTest::newRow("only the prefix") << "fatal: " << "Fatal." << none;
+        QTest::newRow("capital prefix kept") << "FATAL: boom" << "FATAL: boom." << none;
+        QTest::newRow("not trimmed again") << "fatal:  two spaces" << " two spaces." << none;
+        QTest::newRow("both prefixes anywhere") << "error: a fatal: b" << "A b." << none;
+        QTest::newRow("own full stop kept") << "fatal: it broke!" << "It broke!" << none;
     }
 
     void friendlyMessages()

@@ -390,8 +390,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("newName");
         QTest::addColumn<QString>("sentence"); // empty: git's own refusal
         QTest::newRow("no letters") << "v1-0" << "!!!" << "Version name cannot be empty";
-        QTest::newRow("exists") << "v1-0" << "Launch ready" << "A version with that name already exists";
-        QTest::newRow("same name") << "v1-0" << "V1.0" << "A version with that name already exists";
+        QTest::newRow("exists") << "v1-0" << "Launch ready" << "A version with that name already exists.";
+        QTest::newRow("same name") << "v1-0" << "V1.0" << "A version with that name already exists.";
         QTest::newRow("bad old name") << "-d" << "v3" << "Invalid tag name";
         QTest::newRow("missing old") << "v9" << "v3" << "";
     }

@@ -449,7 +449,7 @@ private Q_SLOTS:
         popover->renameTag();
         waitIdle(popover.get());
         QCOMPARE(*popover->errorMessage(),
-                 VersionTagPopover::renameFailurePrefix + "A version with that name already exists");
+                 VersionTagPopover::renameFailurePrefix + "A version with that name already exists.");
         QVERIFY(s.tagExists("V1.0"));
         QCOMPARE(dismissed.count(), 0);
         child<QAbstractButton>(popover.get(), "cancelRename")->click();

@@ -1,5 +1,6 @@
 #include "screens/dashboard/MenuBarView.h"
 
+#include "design/Divider.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
@@ -63,18 +64,6 @@ private:
     QString m_text;
     AdaptiveColor m_textColor = Palette::textPrimary;
     AdaptiveColor m_fill = Palette::surface;
-};
-
-// The 1-point rule between the parts, 8 points in from each side.
-class Rule : public QWidget {
-public:
-    explicit Rule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect().adjusted(8, 0, -8, 0), Palette::border.in(this));
-    }
 };
 
 // The kelve button of a row: the save symbol on a 24-point tile.
@@ -316,7 +305,7 @@ MenuBarView::MenuBarView(const AppContext& context, Actions actions, QWidget* pa
     m_pill = pill;
     header->addWidget(m_pill, 0, Qt::AlignVCenter);
     column->addLayout(header);
-    column->addWidget(new Rule(this));
+    column->addWidget(new Divider(Palette::border, 8, this));
 
     // The search row, from five projects on.
     m_searchRow = new QWidget(this);
@@ -375,7 +364,7 @@ MenuBarView::MenuBarView(const AppContext& context, Actions actions, QWidget* pa
     m_rowsLayout->setSpacing(2);
     m_scroll->setWidget(m_rowsHolder);
     column->addWidget(m_scroll);
-    column->addWidget(new Rule(this));
+    column->addWidget(new Divider(Palette::border, 8, this));
 
     auto* actionsHolder = new QWidget(this);
     auto* actionList = new QVBoxLayout(actionsHolder);

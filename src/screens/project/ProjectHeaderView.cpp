@@ -142,6 +142,9 @@ ProjectHeaderView::ProjectHeaderView(AppSettings* settings, HintState* hints, QW
     m_pillSlot->setContentsMargins(0, 0, 0, 0);
     details->addLayout(m_pillSlot);
     details->addStretch(1);
+    // As tall with a status pill as without one: the header never jumps when the pill comes or goes.
+    details->addStrut(std::max(StatusPill(QStringLiteral("x"), StatusPillVariant::clean).sizeHint().height(),
+                               m_switcher->sizeHint().height()));
     title->addLayout(details);
     row->addLayout(title);
     row->addStretch(1);

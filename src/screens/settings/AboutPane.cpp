@@ -1,5 +1,6 @@
 #include "screens/settings/AboutPane.h"
 
+#include "design/Divider.h"
 #include "design/Buttons.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
@@ -37,13 +38,6 @@ StyledButton* smallButton(const QString& text, const QString& symbol, const char
     return button;
 }
 
-class Divider : public QWidget {
-public:
-    Divider() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::divider.in(this)); }
-};
 }
 
 QString AboutPane::versionLine(const QString& version, const QString& build)

@@ -1,5 +1,6 @@
 #include "screens/settings/SettingsControls.h"
 
+#include "design/Divider.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/SheetParts.h"
@@ -19,15 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// A 1-point rule in the divider colour.
-class Rule : public QWidget {
-public:
-    explicit Rule(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::divider.in(this)); }
-};
-
 constexpr MotionToken toggleSpring{MotionToken::Kind::spring, 0.2};
 
 // A link that shows keyboard focus with a line under it.
@@ -142,7 +134,7 @@ SettingsRow::SettingsRow(const QString& label, const QString& description, bool 
     row->addSpacing(12);
     row->addWidget(control, 0, Qt::AlignVCenter);
     column->addLayout(row);
-    m_divider = new Rule();
+    m_divider = new Divider;
     m_divider->setVisible(showDivider);
     column->addWidget(m_divider);
 }

@@ -287,6 +287,13 @@ QHBoxLayout* symbolRow(SymbolView* symbol, QWidget* content, int spacing)
     return row;
 }
 
+QHBoxLayout* titleRow(SymbolView* symbol, QLabel* title, int spacing)
+{
+    title->setWordWrap(true);
+    symbol->setFixedHeight(QFontMetrics(title->font()).height());
+    return ::symbolRow(symbol, title, spacing, Qt::AlignTop);
+}
+
 // The snapshot a sheet acts on: clock or branch symbol, optional lead-in, message, "·" and date.
 QWidget* snapshotRow(const QString& symbol, const QString& leadIn, const CommitEntry& entry)
 {
@@ -373,7 +380,7 @@ TermLabel* addHeader(QVBoxLayout* column, const QString& symbol, AdaptiveColor t
 {
     auto* titleLabel = new TermLabel(title, settings, Typography::title, Palette::textPrimary);
     titleLabel->setObjectName(QStringLiteral("title"));
-    column->addLayout(BranchSheet::symbolRow(new SymbolView(symbol, 16, tint), titleLabel, 8));
+    column->addLayout(titleRow(new SymbolView(symbol, 16, tint), titleLabel, 8));
     if (subtitle) {
         column->addSpacing(6);
         column->addWidget(subtitle);

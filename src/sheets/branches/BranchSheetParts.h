@@ -153,6 +153,8 @@ private:
 
 // A row of a symbol and a widget `spacing` apart, vertically centred.
 QHBoxLayout* symbolRow(SymbolView* symbol, QWidget* content, int spacing);
+// A title that wraps over the whole width, its symbol centred on the first line.
+QHBoxLayout* titleRow(SymbolView* symbol, QLabel* title, int spacing);
 
 // The snapshot a sheet acts on: the symbol (11 points), an optional lead-in, the first line of its message, "·"
 // and its date, 8 points apart.

@@ -1,5 +1,6 @@
 #include "sheets/branches/MarkVersionSheet.h"
 
+#include "design/Divider.h"
 #include "design/GitHints.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
@@ -144,12 +145,7 @@ QWidget* MarkVersionSheet::buildSuccess()
     auto* offer = new QVBoxLayout(m_offer);
     offer->setContentsMargins(0, 12, 0, 0);
     offer->setSpacing(10);
-    auto* rule = new Box(Palette::border, std::nullopt);
-    rule->setFixedHeight(1);
-    auto* ruleRow = new QHBoxLayout;
-    ruleRow->setContentsMargins(20, 0, 20, 0);
-    ruleRow->addWidget(rule);
-    offer->addLayout(ruleRow);
+    offer->addWidget(new Divider(Palette::border, 20));
     auto* question = new Label(QStringLiteral("Want to start a new Edition from here?"), Typography::captionSemibold,
                                Palette::textPrimary);
     question->setAlignment(Qt::AlignHCenter);

@@ -1,5 +1,6 @@
 #include "sheets/branches/VersionTagPopover.h"
 
+#include "design/Divider.h"
 #include "design/Icons.h"
 #include "design/GuardedTask.h"
 #include "design/TermText.h"
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScreen>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 using namespace BranchSheet;
@@ -96,11 +96,11 @@ VersionTagPopover::VersionTagPopover(AppContext& context, Project project, Versi
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     outer->setSizeConstraint(QLayout::SetFixedSize);
-    m_faces = new QStackedLayout;
-    m_faces->addWidget(buildDetails());
-    m_faces->addWidget(buildRename());
-    m_faces->addWidget(buildConfirm());
-    outer->addLayout(m_faces);
+    // One face shows at a time; a hidden one takes no room (a stacked layout would size to the widest face's
+    // unwrapped text).
+    m_faces = {buildDetails(), buildRename(), buildConfirm()};
+    for (QWidget* face : m_faces)
+        outer->addWidget(face);
     setFace(Face::details);
 }
 
@@ -112,8 +112,7 @@ QWidget* VersionTagPopover::buildDetails()
     auto* col = faceColumn(face);
     auto* name = new Label(m_tag.name, Typography::title, Palette::textPrimary);
     name->setObjectName(QStringLiteral("tagName"));
-    name->setWordWrap(true);
-    col->addLayout(BranchSheet::symbolRow(new SymbolView(QStringLiteral("flag.fill"), 14, Palette::version), name, 8));
+    col->addLayout(BranchSheet::titleRow(new SymbolView(QStringLiteral("flag.fill"), 14, Palette::version), name, 8));
     if (m_tag.date) {
         auto* date = new Label(dateLabel(*m_tag.date), Typography::caption, Palette::textTertiary);
         date->setObjectName(QStringLiteral("tagDate"));
@@ -128,9 +127,7 @@ QWidget* VersionTagPopover::buildDetails()
     m_detailsError = new ErrorLine(11);
     m_detailsError->setObjectName(QStringLiteral("detailsError"));
     col->addWidget(m_detailsError);
-    auto* divider = new BranchSheet::Box(Palette::border, std::nullopt);
-    divider->setFixedHeight(1);
-    col->addWidget(divider);
+    col->addWidget(new Divider);
     auto* actions = new QVBoxLayout;
     actions->setSpacing(0);
     auto* rename = new ActionRow(QStringLiteral("pencil"), Term::renameVersion, Palette::textPrimary,
@@ -153,7 +150,7 @@ QWidget* VersionTagPopover::buildRename()
     face->setFixedWidth(kWidth - 2 * kMargin);
     auto* col = faceColumn(face);
     auto* title = new TermLabel(Term::renameVersion, m_context.settings, Typography::title, Palette::textPrimary);
-    col->addLayout(BranchSheet::symbolRow(new SymbolView(QStringLiteral("pencil"), 14, Palette::version), title, 8));
+    col->addLayout(BranchSheet::titleRow(new SymbolView(QStringLiteral("pencil"), 14, Palette::version), title, 8));
     auto* renaming = new Label(QStringLiteral("Renaming \"%1\"").arg(m_tag.name), Typography::caption,
                                Palette::textTertiary);
     renaming->setWordWrap(true);
@@ -244,12 +241,8 @@ bool VersionTagPopover::canRename() const
 void VersionTagPopover::setFace(Face face)
 {
     m_face = face;
-    m_faces->setCurrentIndex(static_cast<int>(face));
-    for (int i = 0; i < m_faces->count(); ++i) {
-        QWidget* w = m_faces->widget(i);
-        w->setSizePolicy(QSizePolicy::Preferred, i == m_faces->currentIndex() ? QSizePolicy::Preferred
-                                                                               : QSizePolicy::Ignored);
-    }
+    for (int i = 0; i < m_faces.size(); ++i)
+        m_faces[i]->setVisible(i == static_cast<int>(face));
     refresh();
     adjustSize();
 }

@@ -7,7 +7,6 @@
 #include <QFrame>
 #include <optional>
 
-class QStackedLayout;
 
 // The small panel a version mark on the timeline opens: its name, date and message, and renaming or removing
 // it. A frameless popup; after a successful rename or removal it asks for a full reload, emits dismissed() and
@@ -64,7 +63,7 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
 
-    QStackedLayout* m_faces = nullptr;
+    QList<QWidget*> m_faces;
     BranchSheet::ErrorLine* m_detailsError = nullptr;
     BranchSheet::ErrorLine* m_renameError = nullptr;
     BranchSheet::LineField* m_newName = nullptr;

@@ -1,5 +1,6 @@
 #include "sheets/cloud/ShareProjectSheet.h"
 
+#include "design/Divider.h"
 #include "design/Alert.h"
 #include "design/AvatarView.h"
 #include "design/Buttons.h"
@@ -91,9 +92,7 @@ ShareProjectSheet::ShareProjectSheet(const AppContext& context, const Project& p
     auto* people = new QVBoxLayout(m_people);
     people->setContentsMargins(0, 12, 0, 0);
     people->setSpacing(0);
-    auto* divider = new TintedBox(Palette::divider, Palette::divider, 0);
-    divider->setFixedHeight(1);
-    people->addWidget(divider);
+    people->addWidget(new Divider);
     people->addSpacing(12);
     auto* section = new TokenLabel(QStringLiteral("PEOPLE WITH ACCESS"), Palette::textTertiary, Typography::sectionLabel);
     QFont spaced = section->font();

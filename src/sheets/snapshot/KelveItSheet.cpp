@@ -1088,6 +1088,7 @@ void KelveItSheet::rebuildFileRows()
         line->setSpacing(8);
         auto* mark = new Text(marker(file.changeType), Typography::codeSmall, markerColor(file.changeType), false);
         mark->setObjectName(QStringLiteral("marker"));
+        mark->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // a column of its own, never squeezed
         mark->setFixedWidth(16);
         line->addWidget(mark);
         auto* name = new Text(file.name, Typography::caption, Palette::textSecondary, false);

@@ -296,6 +296,31 @@ private Q_SLOTS:
         QCOMPARE(share.count(), synced ? 1 : 0);
     }
 
+    // The status and version pills come and go with the state; the header keeps its height and the name its place.
+    void headerHeightWithAndWithoutPills()
+    {
+        AppSettings settings;
+        ProjectHeaderView header(&settings, nullptr);
+        header.resize(900, header.sizeHint().height());
+        header.show();
+        QList<int> heights;
+        QList<int> nameTops;
+        for (const int pills : {0, 1, 2, 3, 0}) {
+            ProjectHeaderState state;
+            state.project.name = QStringLiteral("Site");
+            state.project.path = QStringLiteral("/tmp/site");
+            state.hasChanges = pills != 1 && pills != 3;      // the "all kelved" pill
+            state.versions.currentBranch = QStringLiteral("main");
+            state.versions.canCheckTeammates = pills >= 2; // the version pill
+            header.setState(state);
+            header.layout()->activate();
+            heights.append(header.sizeHint().height());
+            nameTops.append(header.findChild<QLabel*>(QStringLiteral("projectName"))->mapTo(&header, QPoint()).y());
+        }
+        QCOMPARE(heights, QList<int>(heights.size(), heights.first()));
+        QCOMPARE(nameTops, QList<int>(nameTops.size(), nameTops.first()));
+    }
+
     void versionSwitcher_data()
     {
         QTest::addColumn<QString>("current");
