@@ -82,28 +82,28 @@ private Q_SLOTS:
     }
 
     // What the sheet shows once its opening checks have ended, by the project's remote and how its history
-    // compares with the cloud copy's.
+    // compares with the cloud copy's (diverged: each side has a snapshot the other lacks).
     void opening_data()
     {
         QTest::addColumn<int>("remote"); // 0 none, 1 GitHub, 2 Bitbucket
         QTest::addColumn<bool>("synced");
-        QTest::addColumn<bool>("cloudAhead");
+        QTest::addColumn<bool>("diverged");
         QTest::addColumn<QStringList>("sections");
         QTest::addColumn<bool>("uploadEnabled");
         QTest::addColumn<bool>("compact");
         QTest::newRow("not shared") << 0 << false << false << QStringList{"details", "bitbucketLink"} << true << false;
         QTest::newRow("github, up to date") << 1 << true << false << QStringList{"visibility"} << true << true;
         QTest::newRow("github, not synced") << 1 << false << true << QStringList{"visibility"} << true << true;
-        QTest::newRow("github, cloud ahead") << 1 << true << true << QStringList{"newerChanges", "visibility"} << false
+        QTest::newRow("github, diverged") << 1 << true << true << QStringList{"newerChanges", "visibility"} << false
                                              << false;
-        QTest::newRow("bitbucket, cloud ahead") << 2 << true << true << QStringList{"newerChanges"} << false << false;
+        QTest::newRow("bitbucket, diverged") << 2 << true << true << QStringList{"newerChanges"} << false << false;
     }
 
     void opening()
     {
         QFETCH(int, remote);
         QFETCH(bool, synced);
-        QFETCH(bool, cloudAhead);
+        QFETCH(bool, diverged);
         QFETCH(QStringList, sections);
         QFETCH(bool, uploadEnabled);
         QFETCH(bool, compact);
@@ -118,11 +118,12 @@ private Q_SLOTS:
             project.remoteURL = TestEnv::createHttpsRepo(name, host);
             project.isSynced = synced;
             push(repo, *project.remoteURL);
-            if (cloudAhead) {
+            if (diverged) {
                 GitFixture other(false);
                 other.cloneFrom(*project.remoteURL);
                 other.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("Second"));
                 push(other, *project.remoteURL);
+                repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("Mine")); // both sides moved on
             }
         }
         m_api.on("GET", "/repos/" + name.toUtf8(), FakeHttpServer::json(200, R"({"private":false})"));
@@ -137,7 +138,7 @@ private Q_SLOTS:
         if (compact)
             QCOMPARE(sheet.height(), 320);
         QVERIFY(sheet.height() >= 320 && sheet.height() <= 800);
-        QCOMPARE(sheet.state().remoteBehind, synced && cloudAhead ? 1 : 0);
+        QCOMPARE(sheet.state().remoteBehind, synced && diverged ? 1 : 0);
         QCOMPARE(sheet.state().isRepoPrivate, remote != 1);
         if (remote) // only a project marked synced is checked against its cloud copy
             QCOMPARE(TestEnv::authLog(name).size() > requestsBefore, synced);
@@ -244,6 +245,91 @@ private Q_SLOTS:
         QCOMPARE(shownText(&sheet, "title"), QStringLiteral("Set up cloud sharing"));
         QCOMPARE(shownText(&sheet, "sharedAddress"), "ann/" + slug + "-2");
         QCOMPARE(repo.git({"remote", "get-url", "origin"}).trimmed(), remote);
+    }
+
+    // A generated description that waits is saved through its section before the push, and a failed save
+    // doesn't stop the backup.
+    void pendingDescriptionGoesFirst_data()
+    {
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("saved") << true;
+        QTest::newRow("not saved") << false;
+    }
+
+    void pendingDescriptionGoesFirst()
+    {
+        QFETCH(bool, saves);
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        AppObjects objects;
+        connectAccounts(objects);
+        Project project = watchedProject(objects.context(), repo);
+        const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("readme"));
+        project.remoteURL = TestEnv::createHttpsRepo(name);
+        int calls = 0;
+        QString folder;
+        BackupSheet::Sections sections;
+        sections.saveReadme = [&](const AppContext&, const Project& p, BackupStateModel* model) -> QCoro::Task<bool> {
+            ++calls;
+            folder = p.path;
+            if (saves) {
+                repo.commitFile(QStringLiteral("README.md"), "# Site\n", QStringLiteral("Add project description"));
+                model->update([](BackupState& s) { s.readmeSaved = true; });
+            }
+            co_return saves;
+        };
+        BackupSheet sheet(objects.context(), project, sections);
+        sheet.show();
+        sheet.model()->update([](BackupState& s) { s.readmeGenerated = true; });
+        sheet.backUp();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().isComplete, 30000);
+        QCOMPARE(calls, 1);
+        QCOMPARE(folder, repo.path());
+        const QString pushed = QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"),
+                                                                     {"-C", TestEnv::httpsRepoFolder(name), "log", "-1", "--format=%s", "main"})
+                                                     .out)
+                                   .trimmed();
+        QCOMPARE(pushed, saves ? QStringLiteral("Add project description") : QStringLiteral("First"));
+        const QStringList sectionsAfter = saves ? QStringList{"readmeSaved", "shared"} : QStringList{"shared"};
+        QCOMPARE(shownSections(sheet), sectionsAfter);
+    }
+
+    // A section asks for the connect sheet through the record; connecting closes the backup sheet, closing the
+    // connect sheet only clears the request.
+    void connectSheetOnRequest()
+    {
+        AppObjects objects;
+        connectAccounts(objects);
+        Project project;
+        project.id = QUuid::createUuid();
+        project.name = QStringLiteral("Site");
+        QPointer<QDialog> shown;
+        QUuid askedFor;
+        std::function<void()> onConnected;
+        BackupSheet::Sections sections;
+        sections.connectBitbucket = [&](const AppContext&, const Project& p, std::function<void()> connected,
+                                        QWidget* parent) -> QDialog* {
+            askedFor = p.id;
+            onConnected = std::move(connected);
+            shown = new QDialog(parent);
+            return shown;
+        };
+        auto* sheet = new BackupSheet(objects.context(), project, sections);
+        QPointer<BackupSheet> guard(sheet);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        const auto ask = [&] { sheet->model()->update([](BackupState& s) { s.showConnectBitbucketRepo = true; }); };
+
+        ask();
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(askedFor, project.id);
+        shown->reject();
+        QVERIFY(!sheet->state().showConnectBitbucketRepo);
+        QVERIFY(guard);
+
+        ask();
+        QVERIFY(shown && shown->isVisible());
+        onConnected();
+        QTRY_VERIFY(!guard);
     }
 
     // The first backup on this computer asks for the public name; cancelling changes nothing, confirming stores

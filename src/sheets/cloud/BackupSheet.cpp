@@ -606,7 +606,9 @@ void BackupSheet::presentConnectSheet()
         m_model->update([](BackupState& s) { s.showConnectBitbucketRepo = false; });
         return;
     }
+    m_connectSheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_connectSheet, &QDialog::finished, this, [this] {
+        m_connectSheet = nullptr;
         m_model->update([](BackupState& s) { s.showConnectBitbucketRepo = false; });
     });
     m_connectSheet->open();

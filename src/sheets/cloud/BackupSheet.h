@@ -5,6 +5,7 @@
 #include "sheets/cloud/BackupFlow.h"
 #include "sheets/cloud/BackupState.h"
 
+#include <QHash>
 #include <functional>
 
 class QLineEdit;
