@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +95,43 @@ void waitFor(Done done, int ms, int checkMs = 20)
     QTimer::singleShot(ms, &loop, &QEventLoop::quit);
     if (!done())
         loop.exec();
+}
+
+// The milliseconds `work` took; `longestStall` grows to the longest this thread went without answering a tick
+// meanwhile.
+inline double millisWithStall(const std::function<void()>& work, double& longestStall)
+{
+    QTimer tick;
+    QElapsedTimer sinceTick;
+    double stall = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    sinceTick.start();
+    tick.start(1);
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    longestStall = std::max(longestStall, std::max(stall, sinceTick.nsecsElapsed() / 1e6));
+    return ms;
+}
+
+// git and this process with `home` as their own home and configuration, no system configuration, and the locale
+// the runner gives git.
+inline void isolateGit(const QString& home)
+{
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.toUtf8());
+    qputenv("GIT_CONFIG_NOSYSTEM", "1");
+    qputenv("LC_ALL", "C.UTF-8");
+}
+
+inline double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 } // namespace Bench

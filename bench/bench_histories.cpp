@@ -26,6 +26,8 @@
 
 using namespace std::chrono_literals;
 using Bench::git;
+using Bench::median;
+using Bench::millisWithStall;
 using Bench::runBare;
 
 namespace {
@@ -41,30 +43,6 @@ double elapsedMillis(const std::function<void()>& work)
     clock.start();
     work();
     return clock.nsecsElapsed() / 1e6;
-}
-
-// The milliseconds `work` took; `longestStall` grows to the longest this thread went without answering a tick
-// meanwhile.
-double millisWithStall(const std::function<void()>& work, double& longestStall)
-{
-    QTimer tick;
-    QElapsedTimer sinceTick;
-    double stall = 0;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        stall = std::max(stall, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
-    sinceTick.start();
-    tick.start(1);
-    const double ms = elapsedMillis(work);
-    longestStall = std::max(longestStall, std::max(stall, sinceTick.nsecsElapsed() / 1e6));
-    return ms;
-}
-
-double median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 // Engine and bare runs alternate, so that a change in the machine's load hits both alike.
@@ -370,19 +348,23 @@ void benchWorkingChanges(const QString& repo)
             git(work, {QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("--cached"),
                        QStringLiteral("big/data.txt")});
         double longestStall = 0;
+        double freeing = 0;
         const auto engine = [&] {
             QList<DiffLine> lines;
             const double ms = millisWithStall([&] { lines = QCoro::waitFor(workingChanges(work)); }, longestStall);
-            if (lines.size() < kBigLines)
+            if (lines.size() < (tracked ? kBigLines : newFileLineLimit - 5))
                 qFatal("short diff");
+            // What the view's owner pays when it lets them go, apart.
+            freeing = std::max(freeing, elapsedMillis([&] { lines = {}; }));
             return ms;
         };
         // git's diff of the same text: the staged change.
         const QStringList bare{QStringLiteral("diff"), QStringLiteral("HEAD"), QStringLiteral("data-import")};
         compare(tracked ? "staged, vs git diff" : "untracked file, vs git diff of it", 7, engine,
                 [&] { return runBare(work, bare); }, "within 1.3x of git");
-        std::printf("  longest the window's thread went without answering: %.1f ms (target: under 50 ms)\n",
-                    longestStall);
+        std::printf("  longest the window's thread went without answering: %.1f ms (target: under 50 ms); freeing "
+                    "the lines afterwards: %.1f ms\n",
+                    longestStall, freeing);
     }
     git(repo, {QStringLiteral("worktree"), QStringLiteral("remove"), QStringLiteral("-f"), work});
 }
@@ -425,16 +407,19 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    qputenv("GIT_CONFIG_NOSYSTEM", "1");
-    qputenv("LC_ALL", "C.UTF-8"); // the runner gives git the same
+    Bench::isolateGit(home.path());
 
     const QString clone = prepareClone(QStringLiteral(VK_BENCH_CACHE) + QStringLiteral("/histories"));
-    benchTimeline(clone);
-    benchStatus(clone);
-    benchDiff(clone);
-    benchWorkingChanges(clone);
-    benchFileCounts(clone);
+    // Sections named on the command line (timeline, status, diff, working, counts), else all.
+    const QStringList wanted = app.arguments().mid(1);
+    const auto run = [&](const char* name, void (*section)(const QString&)) {
+        if (wanted.isEmpty() || wanted.contains(QLatin1String(name)))
+            section(clone);
+    };
+    run("timeline", benchTimeline);
+    run("status", benchStatus);
+    run("diff", benchDiff);
+    run("working", benchWorkingChanges);
+    run("counts", benchFileCounts);
     return 0;
 }

@@ -193,7 +193,8 @@ int main(int argc, char** argv)
     std::printf("hovering a row and leaving it (buttons, row heights, repaint): median %.2f ms, worst %.2f ms\n",
                 hovers[hovers.size() / 2], hovers.back());
 
-    // "Load earlier saves" at 10,000 entries: the model, the rows and the frame for 50 more.
+    // "Load earlier saves" at 10,000 entries: the model, the rows and the frame for 50 more, as the folder
+    // watcher announces them (rows inserted at the end).
     const TimelineInputs longer = makeInputs(total + 50);
     TimelineInputs shorter = longer;
     shorter.commitLog.resize(total);
@@ -203,7 +204,7 @@ int main(int argc, char** argv)
         showFrame(view);
         CpuTimer timer;
         timer.start();
-        view.showInputs(longer);
+        view.model()->insertLogEntries(longer.commitLog, total, 50);
         showFrame(view);
         pages.append(msSince(timer));
     }

@@ -1,6 +1,7 @@
 #include "app/AppShell.h"
 
 #include "app/ContentView.h"
+#include "app/FolderFileNotice.h"
 #include "app/LinkRouter.h"
 #include "app/MainWindow.h"
 #include "app/QuitConfirmation.h"
@@ -69,6 +70,7 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
     connect(m_context.settings, &AppSettings::kelveRemindersEnabledChanged, this,
             &AppShell::remindersEnabledChanged);
     connect(m_context.menuBarPoller, &MenuBarPoller::projectStatusesChanged, this, &AppShell::updateTrayIcon);
+    connect(m_context.projectStore, &ProjectStore::folderFileNotSaved, this, &AppShell::showFolderFileNotice);
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, &AppShell::commitDataRequested,
                 Qt::DirectConnection);
@@ -195,6 +197,19 @@ void AppShell::buildMenus()
     addAction(help, QStringLiteral("about"), QStringLiteral("About VimboKelve"), {},
               [this] { UpdatePrompt::showAbout(m_window, m_updates->currentVersion()); })
         ->setMenuRole(QAction::AboutRole);
+}
+
+void AppShell::showFolderFileNotice(const QString& sentence)
+{
+    // One alert at a time: a later failure joins the one shown.
+    if (m_folderFileNotice) {
+        const QString shown = m_folderFileNotice->informativeText();
+        if (!shown.contains(sentence))
+            m_folderFileNotice->setInformativeText(shown + QStringLiteral("\n\n") + sentence);
+        return;
+    }
+    m_folderFileNotice = FolderFileNotice::createAlert(sentence, m_window);
+    m_folderFileNotice->open();
 }
 
 void AppShell::buildTray()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <chrono>
 
+class Alert;
 class MainWindow;
 class MenuBarView;
 class QAction;
@@ -81,6 +82,7 @@ private:
     void remindersEnabledChanged();
     void updateTrayIcon();
     void updateMenuStates();
+    void showFolderFileNotice(const QString& sentence);
     void commitDataRequested(QSessionManager& manager);
     QAction* addAction(QMenu* menu, const QString& objectName, const QString& text, const QKeySequence& shortcut,
                        std::function<void()> trigger);
@@ -89,6 +91,7 @@ private:
     AppContext m_context;
     UpdateChecker* m_updates;
     QPointer<MainWindow> m_window;
+    QPointer<Alert> m_folderFileNotice; // open while it tells of folder files that could not be written
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     QPointer<MenuBarView> m_menuBar;

@@ -1,6 +1,7 @@
 #include "design/ApplicationLook.h"
 
 #include "design/Icons.h"
+#include "design/ScrollBarStyle.h"
 #include "design/Typography.h"
 
 #include <QApplication>
@@ -42,9 +43,9 @@ void applyApplicationLook(Look look)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+    if (qobject_cast<ScrollBarStyle*>(QApplication::style()) == nullptr) {
         if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(fusion);
+            QApplication::setStyle(new ScrollBarStyle(fusion));
     }
     Icons::ensureTheme();
     QApplication::setFont(Typography::body.font());

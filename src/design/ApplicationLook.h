@@ -7,6 +7,6 @@
 // they match the painted ones. Its window colour is the background token, which is how lookOf() tells the look.
 QPalette applicationPalette(Look look);
 
-// Fusion style, the palette of `look`, Inter at the body size as the default font and the icon theme.
+// Fusion style with the kit's scroll bars, the palette of `look`, Inter at the body size as the default font and the icon theme.
 // Needs a QApplication; does nothing otherwise. Widgets repaint through the palette change.
 void applyApplicationLook(Look look);

@@ -162,6 +162,15 @@ void StyledButton::setSymbol(const QString& symbol)
 
 ButtonState StyledButton::state() const { return {isEnabled(), m_hovering, isDown(), Motion::reduceMotion()}; }
 
+void StyledButton::setTermText(Term term, NamingStyle style)
+{
+    const QString whole = ::text(term, style);
+    const qsizetype split = style == NamingStyle::both ? whole.indexOf(QStringLiteral(" (")) : -1;
+    m_dimmedTail = split < 0 ? QString() : whole.mid(split);
+    setText(whole);
+    update();
+}
+
 QSize StyledButton::sizeHint() const
 {
     const QFontMetrics fm(font());
@@ -299,6 +308,12 @@ void StyledButton::paintEvent(QPaintEvent*)
         p.setPen(look.label);
         p.setFont(font());
         const qreal baseline = box.center().y() + (fm.ascent() - fm.descent()) / 2.0;
-        p.drawText(QPointF(x, baseline), text());
+        const QString dimmed = dimmedText();
+        const QString main = text().left(text().size() - dimmed.size());
+        p.drawText(QPointF(x, baseline), main);
+        if (!dimmed.isEmpty()) {
+            p.setOpacity(p.opacity() * 0.55);
+            p.drawText(QPointF(x + fm.horizontalAdvance(main), baseline), dimmed);
+        }
     }
 }

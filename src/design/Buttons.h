@@ -2,6 +2,7 @@
 #include "design/Palette.h"
 #include "design/Shadows.h"
 #include "design/Typography.h"
+#include "projects/Term.h"
 
 #include <QAbstractButton>
 #include <QMargins>
@@ -47,6 +48,10 @@ public:
     // A symbol drawn before the text, at the label's size and colour.
     void setSymbol(const QString& symbol);
     QString symbol() const { return m_symbol; }
+    // A term's text at `style`; at the middle level its git part (from " (") is drawn dimmed, as in TermText.
+    void setTermText(Term term, NamingStyle style);
+    // The end of the text drawn dimmed; none once another text is set.
+    QString dimmedText() const { return text().endsWith(m_dimmedTail) ? m_dimmedTail : QString(); }
     bool isHovering() const { return m_hovering; }
     // Whether the focus ring shows: the button has focus that came from the keyboard.
     bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
@@ -70,6 +75,7 @@ private:
 
     ButtonStyle m_style;
     QString m_symbol;
+    QString m_dimmedTail;
     bool m_hovering = false;
     bool m_keyboardFocus = false;
     MotionValue* m_hover;

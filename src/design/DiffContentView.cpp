@@ -188,31 +188,6 @@ DiffContentView::DiffContentView(QWidget* parent)
     m_list->viewport()->setAutoFillBackground(false);
     m_outline->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_outline->raise();
-    applyScrollBarLook();
-}
-
-void DiffContentView::applyScrollBarLook()
-{
-    // A slim rounded handle in the box, no arrows: the list's scroll indicator.
-    const QColor handle = Palette::textTertiary.opacity(0.45).in(this);
-    m_list->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 3px 2px 3px 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px;"
-                       " margin: 0 1px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
-            .arg(QStringLiteral("rgba(%1, %2, %3, %4)")
-                     .arg(handle.red())
-                     .arg(handle.green())
-                     .arg(handle.blue())
-                     .arg(handle.alpha())));
-}
-
-void DiffContentView::changeEvent(QEvent* event)
-{
-    QFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyScrollBarLook();
 }
 
 void DiffContentView::setLines(QList<DiffLine> lines)

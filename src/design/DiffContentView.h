@@ -58,11 +58,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
-    void changeEvent(QEvent* event) override;
 
 private:
-    void applyScrollBarLook();
-
     DiffLineModel* m_model;
     QListView* m_list;
     QWidget* m_outline;

@@ -2,6 +2,7 @@
 
 #include "design/Icons.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 
 PlainButton::PlainButton(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent)
@@ -20,6 +21,12 @@ void PlainButton::setSymbol(const QString& symbol, int size, int spacing, bool t
     m_spacing = spacing;
     m_trailing = trailing;
     updateGeometry();
+    update();
+}
+
+void PlainButton::setTakesFocus(bool takes)
+{
+    setFocusPolicy(takes ? Qt::StrongFocus : Qt::NoFocus);
     update();
 }
 
@@ -51,4 +58,24 @@ void PlainButton::paintEvent(QPaintEvent*)
     x += textWidth + m_spacing;
     if (!m_symbol.isEmpty() && m_trailing)
         drawSymbol(x);
+    if (m_keyboardFocus && hasFocus()) {
+        p.setOpacity(1);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(Palette::focusRing.in(this), 2));
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+}
+
+void PlainButton::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    update();
+}
+
+void PlainButton::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    m_keyboardFocus = false;
+    update();
 }

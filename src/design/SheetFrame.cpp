@@ -2,6 +2,7 @@
 
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "design/Motion.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -131,6 +132,12 @@ void TokenText::setMaximumLines(int lines)
     update();
 }
 
+void TokenText::setElideMode(Qt::TextElideMode mode)
+{
+    m_elideMode = mode;
+    update();
+}
+
 void TokenText::setCentred(bool centred)
 {
     m_centred = centred;
@@ -165,7 +172,7 @@ QStringList TokenText::linesFor(int width) const
         if (m_maxLines > 0 && lines.size() == m_maxLines - 1) {
             // The last line allowed holds the rest of the text, cut with an ellipsis.
             const QString rest = m_text.mid(line.textStart()).simplified();
-            lines << fm.elidedText(rest, Qt::ElideRight, width);
+            lines << fm.elidedText(rest, m_elideMode, width);
             break;
         }
         lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
@@ -258,6 +265,23 @@ ProgressSpinner::ProgressSpinner(int size, AdaptiveColor color, QWidget* parent)
     });
 }
 
+void ProgressSpinner::fade(bool shown)
+{
+    if (m_opacity == nullptr) {
+        m_opacity = new MotionValue(isVisible() ? 1 : 0, [this] {
+            update();
+            if (!m_fadeShown && m_opacity->value() <= 0)
+                hide();
+        }, this);
+    }
+    m_fadeShown = shown;
+    if (shown)
+        show();
+    m_opacity->animateTo(shown ? 1 : 0, shown ? Motion::hover : Motion::fadeOut);
+    if (!shown && m_opacity->value() <= 0)
+        hide();
+}
+
 void ProgressSpinner::showEvent(QShowEvent*)
 {
     m_timer.start();
@@ -272,6 +296,8 @@ void ProgressSpinner::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (m_opacity != nullptr)
+        p.setOpacity(m_opacity->value());
     const qreal pen = std::max(1.5, m_size / 7.0);
     const QRectF ring = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
     QColor track = m_color.in(this);

@@ -13,6 +13,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 class StyledButton;
 class SymbolView;
+class MotionValue;
 class TokenText;
 enum class ButtonStyle;
 
@@ -66,6 +67,8 @@ public:
     void setColor(AdaptiveColor color);
     AdaptiveColor color() const { return m_color; }
     void setMaximumLines(int lines);
+    // Where the last line allowed is cut: at its end (the default) or, say, in its middle.
+    void setElideMode(Qt::TextElideMode mode);
     // Lines centred in the width instead of starting at the leading edge, and extra space between lines.
     void setCentred(bool centred);
     void setExtraLineSpacing(int points);
@@ -88,6 +91,7 @@ private:
     QString m_text;
     AdaptiveColor m_color;
     int m_maxLines = 0;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
     bool m_centred = false;
     int m_extraLineSpacing = 0;
 };
@@ -117,6 +121,9 @@ class ProgressSpinner : public QWidget {
 public:
     ProgressSpinner(int size, AdaptiveColor color, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {m_size, m_size}; }
+    // Shows or hides the spinner with an opacity transition (at once under reduce motion).
+    void fade(bool shown);
+    bool isFadingIn() const { return m_fadeShown; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -128,6 +135,8 @@ private:
     AdaptiveColor m_color;
     int m_angle = 0;
     QTimer m_timer;
+    MotionValue* m_opacity = nullptr;
+    bool m_fadeShown = false;
 };
 
 // Shows a spinner in place of a button's symbol while `busy` (the button keeps its size and text) and the

@@ -62,19 +62,19 @@ QCoro::Task<QString> diffBetween(QString base, QString compared, QString folder)
                               folder);
 }
 
-QCoro::Task<QString> changeSummary(QString base, QString compared, QString folder)
+QCoro::Task<QString> changeSummary(QString base, QString compared, QString folder, QStringList withheldPaths)
 {
+    QStringList statArguments{QStringLiteral("diff"), QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"),
+                              QStringLiteral("--stat"), base + QStringLiteral("...") + compared, QStringLiteral("--")};
+    for (const QString& path : withheldPaths)
+        statArguments << QStringLiteral(":(top,exclude,literal)") + path;
     if (!isValidRefName(base) || !isValidRefName(compared))
         throw GitError::invalidInput(invalidBranchName);
     const QString log = (co_await outputOrEmpty({QStringLiteral("log"), base + QStringLiteral("..") + compared,
                                                  QStringLiteral("--format=- %s%n%b"), QStringLiteral("--")},
                                                 folder))
                             .trimmed();
-    const QString stat = (co_await outputOrEmpty({QStringLiteral("diff"), QStringLiteral("--no-ext-diff"),
-                                                  QStringLiteral("--no-textconv"), QStringLiteral("--stat"),
-                                                  base + QStringLiteral("...") + compared, QStringLiteral("--")},
-                                                 folder))
-                             .trimmed();
+    const QString stat = (co_await outputOrEmpty(statArguments, folder)).trimmed();
     QStringList sections;
     if (!log.isEmpty())
         sections << QStringLiteral("What changed, by commit:\n") + log;

@@ -17,9 +17,9 @@ QCoro::Task<QList<DiffLine>> diff(QString from, QString to, QString folder);
 // git's unified diff of what `compared` changed since it left `base`, unparsed.
 QCoro::Task<QString> diffBetween(QString base, QString compared, QString folder);
 
-// The commit messages and file statistic of what `compared` holds beyond `base`; possibly empty. Fails only on a
-// rejected name.
-QCoro::Task<QString> changeSummary(QString base, QString compared, QString folder);
+// The commit messages and file statistic of what `compared` holds beyond `base`; possibly empty. The statistic
+// leaves out `withheldPaths`. Fails only on a rejected name.
+QCoro::Task<QString> changeSummary(QString base, QString compared, QString folder, QStringList withheldPaths = {});
 
 // The idea started by the commit `startCommit` as it was kept: the second parent of the oldest merge on the main
 // branch that brought `startCommit` in through that parent. Nothing when no keep holds it. Never fails.

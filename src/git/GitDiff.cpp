@@ -28,6 +28,14 @@ namespace GitService {
 namespace {
 
 const QString withheldLine = QStringLiteral("new file (contents not sent)");
+// What of one new file goes into the text for a description.
+constexpr qsizetype descriptionLines = 200;
+constexpr qsizetype descriptionBytes = 256 * 1024;
+// The most read of one new file for the diff view, and how far into it a NUL byte makes it binary, as for git.
+constexpr qsizetype newFileBytes = 8 * 1024 * 1024;
+constexpr qsizetype binaryProbe = 8000;
+// Follows the shown lines of a new file that goes on.
+const QString newFileCutNote = QString::fromUtf16(u"\\ The rest of this file isn’t shown.");
 
 // `arguments` start with the subcommand ("diff" or "show"); the repository's external diff programs and text
 // conversions never run.
@@ -49,31 +57,85 @@ QString blockHeader(const QString& path)
     return QStringLiteral("\n\ndiff --git a/") + path + QStringLiteral(" b/") + path;
 }
 
-// The file's text when it is a plain file (never through a symbolic link, never blocking on a FIFO or a device)
-// holding valid UTF-8.
-std::optional<QString> readUtf8(const QString& filePath)
+// The start of a plain file (never through a symbolic link, never blocking on a FIFO or a device): its first
+// `maxLines` pieces between line feeds, and no more than `maxBytes` bytes. Nothing when it can't be opened so.
+struct FileStart {
+    QByteArray bytes;
+    bool whole = false; // nothing of the file was left out
+};
+
+std::optional<FileStart> readStart(const QString& filePath, qsizetype maxLines, qsizetype maxBytes)
 {
     const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
-    QFile file;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return std::nullopt;
     }
-    QByteArray bytes;
-    const qint64 size = file.size();
-    if (size > 0) {
-        if (uchar* mapped = file.map(0, size)) {
-            bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
-        } else {
-            bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                return std::nullopt;
+    constexpr qsizetype chunk = 64 * 1024;
+    FileStart start;
+    qsizetype lineFeeds = 0;
+    bool atEnd = false;
+    while (lineFeeds < maxLines && start.bytes.size() < maxBytes) {
+        const qsizetype at = start.bytes.size();
+        start.bytes.resize(at + std::min(chunk, maxBytes - at));
+        const ssize_t n = ::read(fd, start.bytes.data() + at, size_t(start.bytes.size() - at));
+        if (n < 0 && errno == EINTR) {
+            start.bytes.resize(at);
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        start.bytes.resize(at + n);
+        if (n == 0) {
+            atEnd = true;
+            break;
+        }
+        lineFeeds += std::count(start.bytes.cbegin() + at, start.bytes.cend(), '\n');
+    }
+    if (!atEnd) {
+        // Reached a limit: one more byte tells whether anything is left.
+        char next = 0;
+        ssize_t n;
+        do
+            n = ::read(fd, &next, 1);
+        while (n < 0 && errno == EINTR);
+        atEnd = n == 0;
+    }
+    ::close(fd);
+    start.whole = atEnd;
+    if (lineFeeds >= maxLines) {
+        // Cut at the line feed that ends the last piece wanted.
+        qsizetype position = -1;
+        for (qsizetype i = 0; i < maxLines; ++i)
+            position = start.bytes.indexOf('\n', position + 1);
+        if (position + 1 < start.bytes.size() || !atEnd)
+            start.whole = false;
+        start.bytes.truncate(position);
+    }
+    return start;
+}
+
+// `bytes` as text when they are valid UTF-8; a character cut off at the end of a file's start is dropped.
+std::optional<QString> utf8Text(const FileStart& start)
+{
+    QByteArrayView bytes = start.bytes;
+    if (!start.whole) {
+        qsizetype lead = bytes.size() - 1;
+        while (lead >= 0 && lead > bytes.size() - 4 && (uchar(bytes[lead]) & 0xC0) == 0x80)
+            --lead;
+        if (lead >= 0) {
+            const uchar c = uchar(bytes[lead]);
+            const qsizetype length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+            if (length > bytes.size() - lead)
+                bytes.truncate(lead);
         }
     }
-    QStringDecoder decoder(QStringDecoder::Utf8);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
@@ -96,15 +158,17 @@ std::optional<QString> insideFolder(const QString& entry, const QString& folder)
     return cleanPath;
 }
 
-// The texts of untracked entries (nothing for one that isn't UTF-8 text in a plain file inside the folder), read
-// on a worker thread.
+// The first `descriptionLines` pieces of untracked entries (nothing for one that isn't UTF-8 text in a plain file
+// inside the folder), read on a worker thread.
 QCoro::Task<QList<std::optional<QString>>> readUntracked(QStringList paths, QString folder)
 {
     co_return co_await QtConcurrent::run([paths, folder] {
         QList<std::optional<QString>> texts;
         for (const QString& path : paths) {
             const std::optional<QString> filePath = insideFolder(path, folder);
-            texts << (filePath ? readUtf8(*filePath) : std::nullopt);
+            const std::optional<FileStart> start =
+                filePath ? readStart(*filePath, descriptionLines, descriptionBytes) : std::nullopt;
+            texts << (start ? utf8Text(*start) : std::nullopt);
         }
         return texts;
     });
@@ -152,16 +216,28 @@ bool isBlank(QStringView line)
 // Classifies the lines of a text as they come, as if the whole text had been trimmed and split at '\n'.
 class DiffParser {
 public:
-    void addLine(QStringView line)
+    void addLine(QStringView line) { add(DiffLine{0, line.toString(), lineType(line)}); }
+
+    // A line classified already.
+    void add(DiffLine line)
     {
         if (m_lines.isEmpty()) {
-            while (!line.isEmpty() && line.front().isSpace())
-                line = line.mid(1);
-            if (line.isEmpty())
+            qsizetype start = 0;
+            while (start < line.text.size() && line.text.at(start).isSpace())
+                ++start;
+            if (start == line.text.size())
                 return;
+            if (start > 0) {
+                line.text.remove(0, start);
+                line.type = lineType(line.text);
+            }
         }
-        m_lines.append(DiffLine{int(m_lines.size()), line.toString(), lineType(line)});
+        line.id = int(m_lines.size());
+        m_lines.append(std::move(line));
     }
+
+    void reserve(qsizetype count) { m_lines.reserve(count); }
+    qsizetype size() const { return m_lines.size(); }
 
     QList<DiffLine> finish()
     {
@@ -181,13 +257,27 @@ private:
     QList<DiffLine> m_lines;
 };
 
+// Every line of a text, classified, nothing trimmed: pieces to be joined before they are parsed.
+class LineList {
+public:
+    void addLine(QStringView line) { m_lines.append(DiffLine{0, line.toString(), lineType(line)}); }
+    QList<DiffLine> finish() { return std::move(m_lines); }
+
+private:
+    QList<DiffLine> m_lines;
+};
+
 // git's output, cut into lines and decoded on the reader thread while git still writes.
-class DiffStream {
+template <typename Lines>
+class LineStream {
 public:
     void add(QByteArrayView bytes)
     {
+        if (bytes.isEmpty())
+            return;
+        m_anyBytes = true;
         if (std::exchange(m_separatorDue, false)) {
-            m_parser.addLine(QString::fromUtf8(m_partial));
+            m_lines.addLine(QString::fromUtf8(m_partial));
             m_partial.clear();
         }
         // Whole lines are decoded at once; a line break never falls inside a character.
@@ -205,26 +295,33 @@ public:
         }
         m_partial = bytes.sliced(end + 1).toByteArray();
         for (QStringView line : QStringView(text).split(u'\n'))
-            m_parser.addLine(line);
+            m_lines.addLine(line);
     }
 
     // The next run's output, if any, continues after a line break.
     void separateNextOutput() { m_separatorDue = true; }
 
+    // True once any output came.
+    bool anyOutput() const { return m_anyBytes; }
+
     QList<DiffLine> finish()
     {
-        m_parser.addLine(QString::fromUtf8(m_partial));
+        m_lines.addLine(QString::fromUtf8(m_partial));
         m_partial.clear();
-        return m_parser.finish();
+        return m_lines.finish();
     }
 
 private:
-    DiffParser m_parser;
+    Lines m_lines;
     QByteArray m_partial;
     bool m_separatorDue = false;
+    bool m_anyBytes = false;
 };
 
-QCoro::Task<> streamGit(QStringList arguments, QString folder, std::shared_ptr<DiffStream> stream)
+using DiffStream = LineStream<DiffParser>;
+
+template <typename Stream>
+QCoro::Task<> streamGit(QStringList arguments, QString folder, std::shared_ptr<Stream> stream)
 {
     QStringList full = co_await withoutRepositoryFilters(diffArguments(arguments), folder);
     co_await runGitStreamed(std::move(full), std::move(folder),
@@ -405,7 +502,7 @@ QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withhel
         }
         text += QStringLiteral("\nnew file mode 100644\n--- /dev/null\n+++ b/") + entry.path + u'\n';
         const QList<QStringView> lines = QStringView(*content).split(u'\n');
-        const qsizetype count = std::min<qsizetype>(lines.size(), 200);
+        const qsizetype count = std::min<qsizetype>(lines.size(), descriptionLines);
         for (qsizetype i = 0; i < count; ++i) {
             if (i > 0)
                 text += u'\n';
@@ -416,59 +513,102 @@ QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withhel
     co_return text.trimmed();
 }
 
+namespace {
+
+// A NUL byte near its start makes a file binary, as git decides for tracked files.
+bool looksBinary(const QByteArray& bytes)
+{
+    return QByteArrayView(bytes).first(std::min(bytes.size(), binaryProbe)).contains('\0');
+}
+
+// The new file at `path` as a diff block, of at most `maxLines` lines of its text.
+void addNewFile(DiffParser& parser, const QString& path, const QString& folder, qsizetype maxLines)
+{
+    parser.addLine(QStringLiteral("diff --git a/") + path + QStringLiteral(" b/") + path);
+    parser.addLine(u"new file");
+    if (maxLines <= 0)
+        return; // never shown: not read
+    const std::optional<QString> filePath = insideFolder(path, folder);
+    const std::optional<FileStart> start = filePath ? readStart(*filePath, maxLines, newFileBytes) : std::nullopt;
+    const std::optional<QString> content = start && !looksBinary(start->bytes) ? utf8Text(*start) : std::nullopt;
+    if (!content) {
+        parser.addLine(QString(QStringLiteral("Binary file b/") + path));
+        return;
+    }
+    parser.addLine(u"--- /dev/null");
+    parser.addLine(QString(QStringLiteral("+++ b/") + path));
+    QStringView text(*content);
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    if (!text.isEmpty()) {
+        const QList<QStringView> lines = text.split(u'\n');
+        parser.addLine(QStringLiteral("@@ -0,0 +1,%1 @@").arg(lines.size()));
+        QString line;
+        for (QStringView piece : lines) {
+            line.clear();
+            line += u'+';
+            line += piece;
+            parser.addLine(line);
+        }
+    }
+    if (!start->whole)
+        parser.addLine(newFileCutNote);
+}
+
+} // namespace
+
 QCoro::Task<QList<DiffLine>> workingChanges(QString folder)
 {
-    // The three listings run side by side, without the repository's own filters; reading the new files, joining
-    // and parsing go to a worker thread.
+    // Both diffs are split and classified on their reader threads while git writes, beside the listing of new
+    // files; joining them and reading the new files go to a worker thread.
+    using Stream = LineStream<LineList>;
     const QStringList filtersOff = co_await withoutRepositoryFilters({}, folder);
-    auto unstagedRun = runGitBytes(filtersOff + diffArguments({QStringLiteral("diff")}), folder);
-    auto stagedRun = runGitBytes(filtersOff + diffArguments({QStringLiteral("diff"), QStringLiteral("--cached")}), folder);
+    auto unstaged = std::make_shared<Stream>();
+    auto staged = std::make_shared<Stream>();
+    const auto into = [](std::shared_ptr<Stream> stream) {
+        return [stream](QByteArrayView bytes) { stream->add(bytes); };
+    };
+    auto unstagedRun = runGitStreamed(filtersOff + diffArguments({QStringLiteral("diff")}), folder, into(unstaged));
+    auto stagedRun = runGitStreamed(filtersOff + diffArguments({QStringLiteral("diff"), QStringLiteral("--cached")}),
+                                    folder, into(staged));
     auto untrackedRun = runGitBytes(
         readOnlyQueryArguments({QStringLiteral("ls-files"), QStringLiteral("--others"),
                                 QStringLiteral("--exclude-standard"), QStringLiteral("-z")}),
         folder);
-    const QByteArray unstaged = co_await unstagedRun;
-    const QByteArray staged = co_await stagedRun;
+    co_await unstagedRun;
+    co_await stagedRun;
     const QByteArray untracked = co_await untrackedRun;
-    co_return co_await QtConcurrent::run(
-        [unstaged, staged, untracked, folder] { return workingChangesOf(unstaged, staged, untracked, folder); });
-}
-
-QList<DiffLine> workingChangesOf(const QByteArray& unstaged, const QByteArray& staged, const QByteArray& untracked,
-                                 const QString& folder)
-{
-    QStringList parts;
-    for (const QByteArray& part : {unstaged, staged}) {
-        if (!part.isEmpty())
-            parts << QString::fromUtf8(part);
-    }
-    for (const QString& path : nulSeparated(QString::fromUtf8(untracked))) {
-        QString block = QStringLiteral("diff --git a/") + path + QStringLiteral(" b/") + path
-            + QStringLiteral("\nnew file\n");
-        const std::optional<QString> filePath = insideFolder(path, folder);
-        const std::optional<QString> content = filePath ? readUtf8(*filePath) : std::nullopt;
-        if (!content) {
-            block += QStringLiteral("Binary file b/") + path;
-        } else {
-            block += QStringLiteral("--- /dev/null\n+++ b/") + path;
-            QStringView text(*content);
-            if (text.endsWith(u'\n'))
-                text.chop(1);
-            if (!text.isEmpty()) {
-                const QList<QStringView> lines = text.split(u'\n');
-                block += QStringLiteral("\n@@ -0,0 +1,%1 @@").arg(lines.size());
-                for (QStringView line : lines) {
-                    block += QStringLiteral("\n+");
-                    block += line;
-                }
+    // The lines come back through `joined`: a result of the future would keep a second reference to them until the
+    // future is deleted, on this thread.
+    auto joined = std::make_shared<QList<DiffLine>>();
+    co_await QtConcurrent::run([unstaged, staged, untracked, folder, joined] {
+        // As if the non-empty outputs and the new files' blocks were joined by line feeds, then parsed.
+        QList<QList<DiffLine>> parts;
+        qsizetype count = 0;
+        for (const std::shared_ptr<Stream>& stream : {unstaged, staged}) {
+            if (stream->anyOutput()) {
+                parts << stream->finish();
+                count += parts.last().size();
             }
         }
-        parts << block;
-    }
-    return parseDiff(parts.join(u'\n'));
+        DiffParser parser;
+        parser.reserve(count);
+        for (QList<DiffLine>& part : parts) {
+            for (DiffLine& line : part)
+                parser.add(std::move(line));
+            part = {};
+        }
+        for (const QString& path : nulSeparated(QString::fromUtf8(untracked)))
+            addNewFile(parser, path, folder, newFileLineLimit - parser.size() - 5);
+        *joined = parser.finish();
+    });
+    co_return std::move(*joined);
 }
 
-QString withholdPrivateFiles(const QString& patch)
+namespace {
+
+// The file blocks of a patch, each starting with "diff --git " (text before the first block stays as it is).
+QStringList patchBlocks(const QString& patch)
 {
     static const QString fileStart = QStringLiteral("diff --git ");
     QStringList blocks;
@@ -479,21 +619,49 @@ QString withholdPrivateFiles(const QString& patch)
         blocks << patch.mid(start, next - start);
         start = next;
     }
+    return blocks;
+}
+
+// The path of a file block that the private-file rules flag, or nothing.
+std::optional<QString> privatePathOf(const QString& block)
+{
+    if (!block.startsWith(QLatin1String("diff --git ")))
+        return std::nullopt;
+    const QString header = block.section(u'\n', 0, 0);
+    // "diff --git a/<old> b/<new>": the new name is what the rules look at.
+    const qsizetype newName = header.lastIndexOf(QStringLiteral(" b/"));
+    const QString path = newName < 0 ? QString() : header.mid(newName + 3);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool keyFile = privateKeyExtensions().contains(suffix)
+        && std::any_of(privateKeyMarkers().begin(), privateKeyMarkers().end(),
+                       [&](const QString& marker) { return block.contains(marker); });
+    if (keyFile || isGuardrailProtected(path))
+        return path;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString withholdPrivateFiles(const QString& patch)
+{
+    QStringList blocks = patchBlocks(patch);
     for (QString& block : blocks) {
-        if (!block.startsWith(fileStart))
-            continue;
-        const QString header = block.section(u'\n', 0, 0);
-        // "diff --git a/<old> b/<new>": the new name is what the rules look at.
-        const qsizetype newName = header.lastIndexOf(QStringLiteral(" b/"));
-        const QString path = newName < 0 ? QString() : header.mid(newName + 3);
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        const bool keyFile = privateKeyExtensions().contains(suffix)
-            && std::any_of(privateKeyMarkers().begin(), privateKeyMarkers().end(),
-                           [&](const QString& marker) { return block.contains(marker); });
-        if (keyFile || isGuardrailProtected(path))
+        if (privatePathOf(block)) {
+            const QString header = block.section(u'\n', 0, 0);
             block = header + u'\n' + withheldLine.mid(withheldLine.indexOf(u'(')) + u'\n';
+        }
     }
     return blocks.join(QString());
+}
+
+QStringList privateFilesInPatch(const QString& patch)
+{
+    QStringList paths;
+    for (const QString& block : patchBlocks(patch)) {
+        if (const std::optional<QString> path = privatePathOf(block); path && !path->isEmpty())
+            paths << *path;
+    }
+    return paths;
 }
 
 QCoro::Task<QString> commitChangesForAI(QString hash, QString folder)

@@ -22,7 +22,7 @@ QCoro::Task<QList<DiffLine>> commitDiff(QString hash, QString folder);
 QCoro::Task<QString> showCommit(QString hash, QString folder);
 
 // The text an AI description is written from: unstaged and staged diffs, then up to 20 untracked files as
-// new-file diffs of at most 200 lines. A file that looks private (flagged key file or a guardrail pattern such
+// new-file diffs of at most 200 lines (no more of a file is read). A file that looks private (flagged key file or a guardrail pattern such
 // as *.pem or .env*) is never included; it shows as one "new file (contents not sent)" entry instead. So is every
 // file with a key file's extension, every path in `withheldPaths` and every file inside one of them that ends
 // with "/".
@@ -31,17 +31,20 @@ QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withhel
 // True when the file name matches one of the guardrail patterns for private files (or is ".env").
 bool isGuardrailProtected(const QString& path);
 
-// workingDiff followed by every file git does not track yet, written as a new-file diff of its whole text.
-QCoro::Task<QList<DiffLine>> workingChanges(QString folder);
+// The lines of the changes the diff view shows at most; of the new files no more is read.
+inline constexpr qsizetype newFileLineLimit = 5000;
 
-// workingChanges from git's output: `git diff`, `git diff --cached` and the untracked paths (NUL-separated), each
-// untracked file read from `folder`. Runs on any thread.
-QList<DiffLine> workingChangesOf(const QByteArray& unstaged, const QByteArray& staged, const QByteArray& untracked,
-                                 const QString& folder);
+// workingDiff followed by every file git does not track yet, written as a new-file diff of its text. New files are
+// read only as far as the first `newFileLineLimit` lines of the whole reach (and at most 8 MiB of each): a file that
+// goes on ends with a note line, a binary file (not UTF-8, or a NUL byte near its start) shows as one line.
+QCoro::Task<QList<DiffLine>> workingChanges(QString folder);
 
 // A patch with the changes of every file the private-file rules flag (a guardrail name, or a key file's
 // extension with a private-key marker in its lines) cut to its header and a note that the contents were not sent.
 QString withholdPrivateFiles(const QString& patch);
+
+// The paths (new names) of the files whose changes withholdPrivateFiles would cut, in patch order.
+QStringList privateFilesInPatch(const QString& patch);
 
 // showCommit's text with the private files withheld: what may go to an AI provider.
 QCoro::Task<QString> commitChangesForAI(QString hash, QString folder);

@@ -92,10 +92,13 @@ QCoro::Task<bool> putIndexBack(IndexCopy copy)
     co_return false;
 }
 
-// Staging a file that still has conflict markers would mark it resolved and save the markers.
+// Staging a file that still has conflict markers would mark it resolved and save the markers. The index alone
+// tells (no working file is read).
 QCoro::Task<void> refuseWhileUnmerged(QString folder)
 {
-    if (!(co_await conflictedFiles(folder)).isEmpty())
+    const QString unmerged =
+        co_await runGit({QStringLiteral("ls-files"), QStringLiteral("--unmerged"), QStringLiteral("-z")}, folder);
+    if (!unmerged.isEmpty())
         throw GitError::invalidInput(unmergedSnapshotRefusal());
 }
 
@@ -154,7 +157,9 @@ QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet
 {
     QString listing;
     try {
-        listing = co_await runGit({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("-z")},
+        // Every path whose file information differs from the index's: what changed, and files only touched. No
+        // file is read (git's diff would read every one that changed).
+        listing = co_await runGit({QStringLiteral("diff-files"), QStringLiteral("--name-only"), QStringLiteral("-z")},
                                   folder);
     } catch (const GitError&) {
         co_return;

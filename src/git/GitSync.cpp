@@ -99,6 +99,16 @@ QCoro::Task<void> push(QString folder, QString remoteURL, QString token)
                                  address, 120.0);
 }
 
+QCoro::Task<void> pushBranch(QString folder, QString remoteURL, QString token, QString branch)
+{
+    const QString address = preparedAddress(remoteURL);
+    if (branch != branch.trimmed() || !isValidRefName(branch))
+        throw GitError::invalidInput(QStringLiteral("Invalid branch name"));
+    const QString ref = QStringLiteral("refs/heads/") + branch;
+    co_await runGitAuthenticated({QStringLiteral("push"), dashes, address, ref + QLatin1Char(':') + ref}, folder, token,
+                                 address, 120.0);
+}
+
 QCoro::Task<void> pushAll(QString folder, QString remoteURL, QString token)
 {
     const QString address = preparedAddress(remoteURL);

@@ -13,6 +13,9 @@ struct AheadBehind {
 // Every operation checks the address first (GitError::invalidInput("Invalid remote URL"), nothing runs), gives
 // Bitbucket addresses the fixed Bitbucket user and hands the token to git only through runGitAuthenticated.
 QCoro::Task<void> push(QString folder, QString remoteURL, QString token);
+// Sends the local branch `branch` to the branch of the same name in the cloud copy, whatever is checked out;
+// an invalid name fails with GitError::invalidInput("Invalid branch name") before git runs.
+QCoro::Task<void> pushBranch(QString folder, QString remoteURL, QString token, QString branch);
 QCoro::Task<void> pushAll(QString folder, QString remoteURL, QString token);
 // Overwrites the cloud copy's branch, but only while it still is what this folder last saw of it.
 QCoro::Task<void> forcePush(QString folder, QString remoteURL, QString token);

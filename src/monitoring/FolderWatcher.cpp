@@ -9,6 +9,7 @@
 #include "monitoring/HistoryUpkeep.h"
 #include "platform/FolderEvents.h"
 #include "platform/Sleep.h"
+#include "platform/TreeChanges.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -104,6 +105,7 @@ FolderWatcher::FolderWatcher(ProjectCache& cache, QObject* parent) : QObject(par
     m_events = new FolderEvents(this);
     connect(m_events, &FolderEvents::changed, this, &FolderWatcher::onFolderEvent);
     m_upkeep = new HistoryUpkeep(this);
+    m_tree = new TreeChanges(this);
     // The end of a pause is the end of an action (a commit, a fetch): the commit-graph and index catch up.
     connect(this, &FolderWatcher::isPausedChanged, this, [this] {
         m_upkeep->setPaused(m_isPaused);
@@ -156,6 +158,7 @@ void FolderWatcher::startWatching(const QString& folder)
     const quint64 epoch = m_epoch;
     setWatchedURL(folder);
     setGitError(std::nullopt);
+    m_tree->keepOnly({folder});
 
     const bool rowsShown = m_cache->contains(folder);
     if (auto found = m_cache->take(folder)) {
@@ -206,6 +209,8 @@ void FolderWatcher::stopWatching()
     m_backfillTask.reset();
     m_events->close();
     m_upkeep->setFolder(std::nullopt);
+    m_tree->keepOnly({});
+    m_statusSeen = false;
 
     if (m_watchedURL && !m_commitLog.isEmpty()) {
         m_cache->keep(*m_watchedURL, CachedProject{m_commitLog, m_currentBranch, m_branchList, m_tags, m_editions,
@@ -324,8 +329,22 @@ QCoro::Task<> FolderWatcher::pollLoop(Guard watcher, std::shared_ptr<LoopToken> 
         if (token->cancelled)
             co_return;
         if (watcher && !watcher->m_isPaused)
-            co_await refreshStatusTask(watcher);
+            co_await pollStatusTask(watcher);
     }
+}
+
+QCoro::Task<> FolderWatcher::pollStatus()
+{
+    return pollStatusTask(Guard(this));
+}
+
+QCoro::Task<> FolderWatcher::pollStatusTask(Guard watcher)
+{
+    if (!watcher || !watcher->m_watchedURL)
+        co_return;
+    if (watcher->m_statusSeen && watcher->m_tree->isUnchanged(*watcher->m_watchedURL))
+        co_return;
+    co_await refreshStatusTask(watcher);
 }
 
 QCoro::Task<> FolderWatcher::refreshStatus()
@@ -339,6 +358,19 @@ QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher)
         co_return;
     const QString folder = *watcher->m_watchedURL;
     const quint64 epoch = watcher->m_epoch;
+    // What changes from here on is for the next refresh; one that does not read everything leaves the tree
+    // counted as changed.
+    watcher->m_tree->markSeen(folder);
+    struct Unread {
+        Guard watcher;
+        QString folder;
+        bool read = false;
+        ~Unread()
+        {
+            if (!read && watcher)
+                watcher->m_tree->markChanged(folder);
+        }
+    } unread{watcher, folder};
 
     auto statusRead = GitService::status(folder);
     auto branchRead = GitService::currentBranch(folder);
@@ -386,10 +418,12 @@ QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher)
     watcher->setIsInConflictState(QFileInfo::exists(folder + QStringLiteral("/.git/MERGE_HEAD")));
     if (watcher->m_gitError)
         watcher->setGitError(std::nullopt);
-    co_await followHistoryTask(watcher, epoch, folder);
+    unread.read = co_await followHistoryTask(watcher, epoch, folder) && current(watcher, epoch);
+    if (unread.read)
+        watcher->m_statusSeen = true;
 }
 
-QCoro::Task<> FolderWatcher::followHistoryTask(Guard watcher, quint64 epoch, QString folder)
+QCoro::Task<bool> FolderWatcher::followHistoryTask(Guard watcher, quint64 epoch, QString folder)
 {
     // Loads, pages and the pending entry bring their own rows; a pause hands the folder to an action.
     const auto busy = [&] {
@@ -397,24 +431,27 @@ QCoro::Task<> FolderWatcher::followHistoryTask(Guard watcher, quint64 epoch, QSt
             || watcher->m_pageLoading || watcher->m_shownIds.contains(pendingId);
     };
     if (busy() || watcher->m_following)
-        co_return;
+        co_return false;
     watcher->m_following = true;
     auto tips = co_await settle(GitService::branches(folder));
     if (!watcher)
-        co_return;
+        co_return false;
     watcher->m_following = false;
-    if (busy() || !tips || *tips == watcher->m_branchList)
-        co_return;
+    if (busy() || !tips)
+        co_return false;
+    if (*tips == watcher->m_branchList)
+        co_return true;
     watcher->m_following = true;
     auto page = co_await settle(GitService::commits(folder, pageSize, 0));
     if (!watcher)
-        co_return;
+        co_return false;
     watcher->m_following = false;
     if (busy() || !page)
-        co_return;
+        co_return false;
     watcher->setBranchList(std::move(*tips));
     watcher->takeNewestPage(std::move(*page));
     watcher->restartBackfill(folder);
+    co_return true;
 }
 
 QString FolderWatcher::historyErrorText()

@@ -17,6 +17,7 @@
 
 class FolderEvents;
 class HistoryUpkeep;
+class TreeChanges;
 
 // Keeps the open project's status, branch, timeline, branches, tags, Editions and teammates' copies current.
 // Lives on the GUI thread; every property has its own change signal, emitted only when the value changes
@@ -92,6 +93,9 @@ public:
     QCoro::Task<> checkTeammates(QString token, QString remoteURL);
     void startPolling();
     QCoro::Task<> refreshStatus();
+    // One pass of the poll: refreshStatus, unless nothing in the work tree or git's folder changed since the last
+    // refresh that read everything (no git runs then).
+    QCoro::Task<> pollStatus();
     QCoro::Task<> loadAll();
 
     // The descriptor of the folder event source, or -1.
@@ -148,6 +152,7 @@ private:
     void startOpeningWork(const QString& folder);
     static QCoro::Task<> autoStashTask(Guard watcher, quint64 epoch, QString folder);
     static QCoro::Task<> refreshStatusTask(Guard watcher);
+    static QCoro::Task<> pollStatusTask(Guard watcher);
     // When `opening`, the first page is shown before anything else starts.
     static QCoro::Task<> loadAllTask(Guard watcher, bool opening = false);
     static QCoro::Task<> loadPageTask(Guard watcher, quint64 epoch, QString folder);
@@ -156,8 +161,9 @@ private:
                                       std::shared_ptr<LoopToken> token);
     static QCoro::Task<> pendingCommitTask(Guard watcher, quint64 epoch, QString folder);
     // Brings the timeline up to branches moved outside (new commits, a reset): new rows at the top, or the
-    // newest page again when the loaded rows are no longer what git lists.
-    static QCoro::Task<> followHistoryTask(Guard watcher, quint64 epoch, QString folder);
+    // newest page again when the loaded rows are no longer what git lists. False when it could not look (busy
+    // with other reads, or a read failed).
+    static QCoro::Task<bool> followHistoryTask(Guard watcher, quint64 epoch, QString folder);
     static QCoro::Task<> pollLoop(Guard watcher, std::shared_ptr<LoopToken> token, std::chrono::milliseconds interval);
     static QCoro::Task<> checkTeammatesTask(Guard watcher, QString token, QString remoteURL);
     // True while `watcher` exists and still watches what it watched at `epoch`.
@@ -220,6 +226,8 @@ private:
     QTimer m_debounce;
     FolderEvents* m_events = nullptr;
     HistoryUpkeep* m_upkeep = nullptr;
+    TreeChanges* m_tree = nullptr; // what changed since the last full refresh
+    bool m_statusSeen = false;     // a refresh read everything since the watching started
     std::shared_ptr<LoopToken> m_pollToken;
     std::optional<QCoro::Task<>> m_pollTask;
     std::shared_ptr<LoopToken> m_backfillToken;

@@ -65,6 +65,11 @@ QCoro::Task<> HistoryUpkeep::untilIndexFree()
     co_await Wait{m_indexRun};
 }
 
+bool HistoryUpkeep::isIdle() const
+{
+    return !m_graphDue && !m_graphRunning && !m_indexDue && !m_retry.isActive() && (!m_indexRun || m_indexRun->done);
+}
+
 void HistoryUpkeep::startDue()
 {
     if (!m_folder || m_paused)

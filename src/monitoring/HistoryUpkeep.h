@@ -29,6 +29,8 @@ public:
     void refreshIndex();
     // Resumes once no index refresh is running (also when this object went away meanwhile).
     QCoro::Task<> untilIndexFree();
+    // Nothing running, due or waiting to be retried.
+    bool isIdle() const;
 
     // Shorter delays for tests.
     void setRetryInterval(std::chrono::milliseconds interval);

@@ -111,7 +111,7 @@ bool TreeChanges::walk(const QString& root, Root& state)
         return false;
     if (!addWatch(root, state, gitFolder))
         return false;
-    QStringList pending{root, gitFolder + QStringLiteral("/refs")};
+    QStringList pending{root, gitFolder + QStringLiteral("/refs"), gitFolder + QStringLiteral("/info")};
     int folders = 0;
     while (!pending.isEmpty()) {
         const QString folder = pending.takeLast();

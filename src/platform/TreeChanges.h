@@ -5,9 +5,9 @@
 #include <QString>
 
 // Tells whether anything changed below watched work trees: every folder of a tree is watched through one inotify
-// descriptor; of git's own folder only the folder itself (HEAD, the index) and the branches. A tree that cannot be
-// watched whole (git's folder elsewhere, more folders than `folderLimit`, the system's limit) always counts as
-// changed. Lives on one thread; events are read when asked.
+// descriptor; of git's own folder only the folder itself (HEAD, the index), the branches and the local exclude
+// rules. A tree that cannot be watched whole (git's folder elsewhere, more folders than `folderLimit`, the
+// system's limit) always counts as changed. Lives on one thread; events are read when asked.
 class TreeChanges : public QObject {
     Q_OBJECT
 public:

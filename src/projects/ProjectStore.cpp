@@ -565,8 +565,34 @@ std::optional<ProjectGroup> ProjectStore::group(const QUuid& id) const
 
 void ProjectStore::writeFolderMetadata(const QUuid& projectId)
 {
-    if (const auto p = project(projectId))
-        FolderMetadataFile::write(*p);
+    const auto p = project(projectId);
+    if (!p)
+        return;
+    // A project whose folder is gone shows as missing already.
+    if (!FolderMetadataFile::write(*p) && QFileInfo(p->path).isDir())
+        reportFolderFileNotSaved(metadataNotSavedText(p->name));
+}
+
+void ProjectStore::reportFolderFileNotSaved(const QString& sentence)
+{
+    Q_EMIT folderFileNotSaved(sentence);
+}
+
+namespace {
+const QString folderFileHint =
+    QString::fromUtf16(u" The disk may be full, or the folder may not let you make changes.");
+}
+
+QString ProjectStore::metadataNotSavedText(const QString& projectName)
+{
+    return QString::fromUtf16(u"VimboKelve couldn’t update “.vimbokelve.json” in “") + projectName
+        + QString::fromUtf16(u"”, so it still holds the project’s details from before.") + folderFileHint;
+}
+
+QString ProjectStore::tossedIdeaNotSavedText(const QString& ideaName)
+{
+    return QString::fromUtf16(u"VimboKelve couldn’t note the tossed idea “") + ideaName
+        + QString::fromUtf16(u"” in your project folder, so the timeline won’t show it.") + folderFileHint;
 }
 
 // ---- Adding folders
@@ -600,7 +626,7 @@ QCoro::Task<Project> ProjectStore::registerFolder(QString folder)
     }
 
     if (const auto stored = project(working.id)) {
-        FolderMetadataFile::write(*stored);
+        writeFolderMetadata(stored->id);
         working = *stored;
     }
     co_return working;

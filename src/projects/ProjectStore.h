@@ -65,7 +65,13 @@ public:
     void toggleGroupExpanded(const QUuid& id);
     std::optional<ProjectGroup> group(const QUuid& id) const;
 
+    // Writes the project's metadata file; when its folder is there but the file could not be written,
+    // `folderFileNotSaved` says so.
     void writeFolderMetadata(const QUuid& projectId);
+    // Tells the person that a file the application keeps in a project folder could not be written.
+    void reportFolderFileNotSaved(const QString& sentence);
+    static QString metadataNotSavedText(const QString& projectName);
+    static QString tossedIdeaNotSavedText(const QString& ideaName);
 
     // The interface asks for the folders and hands them here. Each task stops, with what it has, once the store
     // is gone.
@@ -89,6 +95,8 @@ Q_SIGNALS:
     void loadErrorChanged();
     // A chosen folder was not added; `sentence` says why.
     void folderRefused(const QString& sentence);
+    // A file in a project folder kept its old content because it could not be written; `sentence` says which.
+    void folderFileNotSaved(const QString& sentence);
 
 private:
     int indexOf(const QUuid& id) const;

@@ -128,6 +128,25 @@ QString pullPath(const QString& owner, const QString& repo, int number)
     return repoPath(owner, repo) + QStringLiteral("/pulls/") + QString::number(number);
 }
 
+// Every element of a listing, read page after page until one is not full, up to `pageLimit` pages. `path` ends
+// with "?" or "&". A page that is not an array of objects throws `shapeError`.
+QCoro::Task<QList<QJsonObject>> allPages(QString path, int pageSize, int pageLimit, QString token,
+                                         GitHubError shapeError)
+{
+    QList<QJsonObject> all;
+    for (int page = 1; page <= pageLimit; ++page) {
+        const QByteArray reply
+            = co_await get(path + QStringLiteral("per_page=%1&page=%2").arg(pageSize).arg(page), token);
+        const auto elements = arrayOfObjects(Http::parseJson(reply));
+        if (!elements)
+            throw shapeError;
+        all.append(*elements);
+        if (elements->size() < pageSize)
+            break;
+    }
+    co_return all;
+}
+
 } // namespace
 
 QString repoPath(const QString& owner, const QString& repo)
@@ -316,24 +335,15 @@ QCoro::Task<void> deleteRepository(QString owner, QString repo, QString token)
 QCoro::Task<QList<GitHubCollaborator>> fetchCollaborators(QString owner, QString repo, QString token)
 {
     QList<GitHubCollaborator> list;
-    // Read page after page until one is not full, up to a bound.
-    for (int page = 1; page <= collaboratorPageLimit; ++page) {
-        const QByteArray reply = co_await get(repoPath(owner, repo) + QStringLiteral("/collaborators?per_page=%1&page=%2")
-                                                                          .arg(collaboratorPageSize)
-                                                                          .arg(page),
-                                              token);
-        const auto elements = arrayOfObjects(Http::parseJson(reply));
-        if (!elements)
-            throw GitHubError::invalidResponse();
-        for (const QJsonObject& element : *elements) {
-            const auto login = text(element, "login");
-            if (!login)
-                continue;
-            const QJsonValue admin = element.value(QLatin1String("permissions")).toObject().value(QLatin1String("admin"));
-            list.append({*login, text(element, "avatar_url"), admin.isBool() && admin.toBool()});
-        }
-        if (elements->size() < collaboratorPageSize)
-            break;
+    const QList<QJsonObject> elements = co_await allPages(repoPath(owner, repo) + QStringLiteral("/collaborators?"),
+                                                          collaboratorPageSize, collaboratorPageLimit, token,
+                                                          GitHubError::invalidResponse());
+    for (const QJsonObject& element : elements) {
+        const auto login = text(element, "login");
+        if (!login)
+            continue;
+        const QJsonValue admin = element.value(QLatin1String("permissions")).toObject().value(QLatin1String("admin"));
+        list.append({*login, text(element, "avatar_url"), admin.isBool() && admin.toBool()});
     }
     co_return list;
 }
@@ -362,6 +372,27 @@ QCoro::Task<void> removeCollaborator(QString owner, QString repo, QString userna
 
 // ---- Pull requests
 
+namespace {
+
+// The owner of the head's repository when it is another one than the base's. A head whose repository is gone
+// (a deleted fork) counts as the author's fork.
+std::optional<QString> forkOwner(const QJsonObject& element, const QString& author)
+{
+    const QJsonObject head = element.value(QLatin1String("head")).toObject();
+    const QJsonValue headRepo = head.value(QLatin1String("repo"));
+    if (!head.contains(QLatin1String("repo")))
+        return std::nullopt;
+    if (!headRepo.isObject())
+        return nestedText(head, "user", "login").value_or(author);
+    const auto headName = text(headRepo.toObject(), "full_name");
+    const auto baseName = nestedText(element.value(QLatin1String("base")).toObject(), "repo", "full_name");
+    if (!headName || !baseName || headName->compare(*baseName, Qt::CaseInsensitive) == 0)
+        return std::nullopt;
+    return nestedText(headRepo.toObject(), "owner", "login").value_or(headName->section(u'/', 0, 0));
+}
+
+} // namespace
+
 std::optional<PullRequest> parsePullRequestSummary(const QJsonObject& element)
 {
     const auto number = integer(element, "number");
@@ -384,6 +415,7 @@ std::optional<PullRequest> parsePullRequestSummary(const QJsonObject& element)
     pr.createdAt = dateOrNow(created);
     pr.state = *state;
     pr.htmlURL = text(element, "html_url");
+    pr.forkOwner = forkOwner(element, *login);
     return pr;
 }
 
@@ -405,18 +437,17 @@ PullRequest parsePullRequest(const QByteArray& body)
     pr.createdAt = dateOrNow(text(object, "created_at"));
     pr.state = text(object, "state").value_or(QStringLiteral("open"));
     pr.htmlURL = text(object, "html_url");
+    pr.forkOwner = forkOwner(object, pr.authorLogin);
     return pr;
 }
 
 QCoro::Task<QList<PullRequest>> fetchPullRequests(QString owner, QString repo, QString token)
 {
-    const QByteArray reply = co_await get(
-        repoPath(owner, repo) + QStringLiteral("/pulls?state=open&sort=updated&direction=desc"), std::move(token));
-    const auto elements = arrayOfObjects(Http::parseJson(reply));
-    if (!elements)
-        throw GitHubError::unexpectedResponse();
+    const QList<QJsonObject> elements
+        = co_await allPages(repoPath(owner, repo) + QStringLiteral("/pulls?state=open&sort=updated&direction=desc&"),
+                            100, pullRequestPageLimit, std::move(token), GitHubError::unexpectedResponse());
     QList<PullRequest> list;
-    for (const QJsonObject& element : *elements)
+    for (const QJsonObject& element : elements)
         if (auto pr = parsePullRequestSummary(element))
             list.append(*pr);
     co_return list;
@@ -449,12 +480,11 @@ QCoro::Task<void> closePullRequest(QString owner, QString repo, int number, QStr
 
 QCoro::Task<QList<PRFile>> fetchPullRequestFiles(QString owner, QString repo, int number, QString token)
 {
-    const QByteArray reply = co_await get(pullPath(owner, repo, number) + QStringLiteral("/files"), std::move(token));
-    const auto elements = arrayOfObjects(Http::parseJson(reply));
-    if (!elements)
-        throw GitHubError::unexpectedResponse();
+    const QList<QJsonObject> elements
+        = co_await allPages(pullPath(owner, repo, number) + QStringLiteral("/files?"), 100, pullRequestPageLimit,
+                            std::move(token), GitHubError::unexpectedResponse());
     QList<PRFile> files;
-    for (const QJsonObject& element : *elements) {
+    for (const QJsonObject& element : elements) {
         const auto filename = text(element, "filename");
         const auto status = text(element, "status");
         if (!filename || !status)

@@ -117,7 +117,9 @@ QCoro::Task<void> removeCollaborator(QString owner, QString repo, QString userna
 std::chrono::milliseconds forkSettleDelay();
 void setForkSettleDelay(std::chrono::milliseconds delay);
 
-// Pull requests.
+// Pull requests. The open ones and a pull request's files are read whole, 100 a page (at most
+// `pullRequestPageLimit` pages).
+inline constexpr int pullRequestPageLimit = 30;
 QCoro::Task<QList<PullRequest>> fetchPullRequests(QString owner, QString repo, QString token);
 QCoro::Task<QStringList> fetchBranches(QString owner, QString repo, QString token);
 QCoro::Task<void> mergePullRequest(QString owner, QString repo, int number, QString token);

@@ -20,6 +20,8 @@ struct PullRequest {
     QDateTime createdAt;
     QString state;
     std::optional<QString> htmlURL;
+    // The owner of the repository the work lives in when that is not this one (a fork); nothing otherwise.
+    std::optional<QString> forkOwner;
 
     bool operator==(const PullRequest&) const = default;
 };

@@ -92,6 +92,16 @@ QCoro::Task<void> BitbucketProvider::closePullRequest(int) const { return notSup
 
 RemoteHost::Kind remoteHostKind(const QString& remoteURL) { return RemoteHost::detect(remoteURL); }
 
+QString tokenForRemote(const QString& remoteURL, const AppSettings& settings)
+{
+    switch (remoteHostKind(remoteURL)) {
+    case RemoteHost::Bitbucket: return settings.bitbucketToken();
+    case RemoteHost::GitHub: return settings.githubToken();
+    case RemoteHost::Other: break;
+    }
+    return QString();
+}
+
 std::unique_ptr<PullRequestProviding> makePullRequestProvider(const QString& remoteURL, const AppSettings& settings)
 {
     switch (remoteHostKind(remoteURL)) {

@@ -47,5 +47,9 @@ private:
 // The code host of a remote address: its parsed host compared exactly with the configured web hosts.
 RemoteHost::Kind remoteHostKind(const QString& remoteURL);
 
+// The account token that may go with `remoteURL`: the Bitbucket token for the configured Bitbucket host, the GitHub
+// token for the configured GitHub host, and none for any other host.
+QString tokenForRemote(const QString& remoteURL, const AppSettings& settings);
+
 // The provider for a project's remote address with the account token in the settings now, or nothing.
 std::unique_ptr<PullRequestProviding> makePullRequestProvider(const QString& remoteURL, const AppSettings& settings);

@@ -10,9 +10,11 @@
 #include "platform/UpdateChecker.h"
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
+#include "projects/FolderMetadataFile.h"
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
 #include "support/FakeHttpServer.h"
+#include "support/FullDisk.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 
@@ -256,6 +258,45 @@ private Q_SLOTS:
         }
         QCOMPARE(quit.count(), quits ? 1 : 0);
         QVERIFY(f.shell->mainWindow()->isVisible());
+    }
+
+    // A project file that could not be written is told in one alert on the window; a second failure while it is
+    // open joins it; Return closes it.
+    void unwrittenFolderFilesAreTold()
+    {
+        FullDisk disk;
+        QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+        Fixture f(0, 0);
+        f.shell->showMainWindow();
+        ProjectStore& store = *f.context().projectStore;
+        const Project project = store.addProject(QStringLiteral("Site"), disk.path());
+        MainWindow* window = f.shell->mainWindow();
+        QVERIFY(disk.fill());
+        store.renameProject(project.id, QStringLiteral("Site <b>&"));
+        const QList<Alert*> alerts = window->findChildren<Alert*>(QStringLiteral("folderFileNotice"));
+        QCOMPARE(alerts.size(), 1);
+        Alert* alert = alerts.first();
+        QTRY_VERIFY(alert->isVisible());
+        QCOMPARE(alert->text(), QString::fromUtf16(u"Couldn’t save in your project folder"));
+        const QString metadata = ProjectStore::metadataNotSavedText(QStringLiteral("Site <b>&"));
+        QCOMPARE(alert->informativeText(), metadata);
+        QCOMPARE(alert->buttons().size(), 1);
+        QCOMPARE(alert->buttons().first()->text(), QStringLiteral("OK"));
+
+        // The same failure again adds nothing; another one joins the alert shown.
+        store.renameProject(project.id, QStringLiteral("Site <b>&"));
+        store.reportFolderFileNotSaved(ProjectStore::tossedIdeaNotSavedText(QStringLiteral("Blue")));
+        QCOMPARE(window->findChildren<Alert*>(QStringLiteral("folderFileNotice")).size(), 1);
+        QCOMPARE(alert->informativeText(),
+                 metadata + QStringLiteral("\n\n")
+                     + QString::fromUtf16(u"VimboKelve couldn’t note the tossed idea “Blue” in your project folder, "
+                                          u"so the timeline won’t show it. The disk may be full, or the folder may "
+                                          u"not let you make changes."));
+
+        QPointer<Alert> closing(alert);
+        QTest::keyClick(alert, Qt::Key_Return);
+        QTRY_VERIFY(closing.isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 30000); // nothing left in the folder
     }
 
     // Before the window was ever shown the counts are not consulted: quitting goes on at once.

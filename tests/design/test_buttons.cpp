@@ -17,6 +17,8 @@ namespace {
 bool pointing(QWidget* w) { return w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor; }
 }
 
+Q_DECLARE_METATYPE(NamingStyle)
+
 class ButtonsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -32,6 +34,8 @@ private Q_SLOTS:
     void pressScale();
     void focusRingOnlyFromKeyboard();
     void hoverAnimatesWhenMotionIsOn();
+    void termTextDimsTheGitPart_data();
+    void termTextDimsTheGitPart();
 };
 
 void ButtonsTest::looks_data()
@@ -263,6 +267,31 @@ void ButtonsTest::focusRingOnlyFromKeyboard()
     second->setFocus(Qt::OtherFocusReason);
     QVERIFY(!second->showsFocusRing());
     QCOMPARE(second->grab().toImage(), plain);
+}
+
+// At the middle level the git part of a term is drawn dimmed, as TermText draws it; a plain text afterwards is
+// drawn whole.
+void ButtonsTest::termTextDimsTheGitPart_data()
+{
+    QTest::addColumn<NamingStyle>("style");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("dimmed");
+    QTest::newRow("friendly") << NamingStyle::vimbo << "Kelve it" << "";
+    QTest::newRow("both") << NamingStyle::both << "Kelve it (commit)" << " (commit)";
+    QTest::newRow("git") << NamingStyle::git << "Commit" << "";
+}
+
+void ButtonsTest::termTextDimsTheGitPart()
+{
+    QFETCH(NamingStyle, style);
+    QFETCH(QString, shown);
+    QFETCH(QString, dimmed);
+    StyledButton button(ButtonStyle::primary, QString());
+    button.setTermText(Term::kelveIt, style);
+    QCOMPARE(button.text(), shown);
+    QCOMPARE(button.dimmedText(), dimmed);
+    button.setText(QStringLiteral("Done"));
+    QCOMPARE(button.dimmedText(), QString());
 }
 
 VK_WIDGET_TEST_MAIN(ButtonsTest)

@@ -195,6 +195,44 @@ private Q_SLOTS:
         QVERIFY(g.merges.isEmpty());
     }
 
+
+    // A row that grows moves every row below it: the lines moved as a whole are the lines placed again.
+    void shiftedGeometryIsTheGeometryPlacedAgain_data()
+    {
+        QTest::addColumn<QString>("firstMoved"); // the first row that moves down
+        QTest::addColumn<qreal>("by");
+        QTest::addColumn<bool>("closed");
+        for (bool closed : {true, false}) {
+            const char* end = closed ? "closed" : "more below";
+            for (const char* id : {"m4", "h2", "m3", "d2", "m2", "tossed-idea/red", "m1", "u1"})
+                QTest::addRow("%s moves, %s", id, end) << QString::fromLatin1(id) << qreal(37) << closed;
+            QTest::addRow("only the end moves, %s", end) << QString() << qreal(12) << closed;
+        }
+    }
+
+    void shiftedGeometryIsTheGeometryPlacedAgain()
+    {
+        QFETCH(QString, firstMoved);
+        QFETCH(qreal, by);
+        QFETCH(bool, closed);
+        const QList<LayoutCommit> rows = sampleRows();
+        TreeRowPositions placed = samplePositions();
+        TimelineGraphInput input;
+        input.hasMoreCommits = !closed;
+        input.canvasHeight = 400;
+        if (!closed)
+            placed.remove(projectStartedRowId);
+        const qreal from = firstMoved.isEmpty() ? (closed ? placed.value(projectStartedRowId) : 390) : placed.value(firstMoved);
+        TreeRowPositions moved = placed;
+        for (auto it = moved.begin(); it != moved.end(); ++it)
+            if (*it >= from)
+                *it += by;
+        TimelineGraphInput movedInput = input;
+        movedInput.canvasHeight += by;
+        const TimelineGraphGeometry expected = timelineGraphGeometry(rows, moved, movedInput);
+        QVERIFY(!expected.merges.isEmpty() && !expected.tossedStubs.isEmpty() && !expected.rejoins.isEmpty());
+        QCOMPARE(shiftedGraphGeometry(timelineGraphGeometry(rows, placed, input), from, by), expected);
+    }
     // A delegate paints each row's band on its own; together they must give the whole canvas, pixel for pixel.
     void rowBandsPaintTheWholeGraph_data()
     {

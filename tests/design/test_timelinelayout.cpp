@@ -85,6 +85,50 @@ QStringList rowTexts(const QList<LayoutCommit>& rows)
     return list;
 }
 
+// The rows that differ between two layouts of the same rows, by position.
+QList<qsizetype> differingRows(const QList<LayoutCommit>& before, const QList<LayoutCommit>& after)
+{
+    QList<qsizetype> rows;
+    for (qsizetype r = 0; r < before.size() && r < after.size(); ++r)
+        if (before[r] != after[r])
+            rows.append(r);
+    return rows;
+}
+
+// Lays `commits` out page by page (a first page of every size, then pages of 1, 2 and 5) and checks each step
+// against the whole prefix laid out at once; the rows reported changed must be exactly those that changed.
+// Returns whether a page gave a row above it the line of a merge it had not had.
+bool checkContinued(const Commits& commits, const Branches& branchList, const Tossed& tossedIdeas)
+{
+    bool mergeLineFromBelow = false;
+    for (const qsizetype page : {1, 2, 5}) {
+        for (qsizetype first = 1; first < commits.size(); ++first) {
+            LaneLayout lanes(branchList, tossedIdeas);
+            QList<LayoutCommit> rows = lanes.layOut(commits.mid(0, first));
+            for (qsizetype from = first; from < commits.size(); from += page) {
+                const QList<LayoutCommit> before = rows;
+                const LaneLayout::Appended appended = lanes.append(rows, commits.mid(from, page));
+                const QString where = QStringLiteral("first page %1, pages of %2, from %3").arg(first).arg(page).arg(from);
+                if (rows != computeLayout(commits.mid(0, from + page), branchList, tossedIdeas, {})) {
+                    QTest::qFail(qPrintable(where + QStringLiteral(": not the whole layout")), __FILE__, __LINE__);
+                    return false;
+                }
+                if (appended.firstNew != before.size() || appended.changed != differingRows(before, rows)) {
+                    QTest::qFail(qPrintable(where + QStringLiteral(": changed rows not reported")), __FILE__, __LINE__);
+                    return false;
+                }
+                for (const qsizetype r : appended.changed) {
+                    const auto isMerge = [](const GraphConnection& c) { return c.type == GraphConnectionType::mergeLeft; };
+                    if (std::any_of(rows[r].connections.cbegin(), rows[r].connections.cend(), isMerge)
+                        && std::none_of(before[r].connections.cbegin(), before[r].connections.cend(), isMerge))
+                        mergeLineFromBelow = true;
+                }
+            }
+        }
+    }
+    return mergeLineFromBelow;
+}
+
 } // namespace
 
 class TestTimelineLayout : public QObject {
@@ -248,6 +292,83 @@ private Q_SLOTS:
         const auto rows = computeLayout(commits, branchList, tossedIdeas, collapsedSet);
         QCOMPARE(rowTexts(rows), expected);
         QCOMPARE(computeLayout(commits, branchList, tossedIdeas, collapsedSet), rows);
+    }
+
+    // Every history of the table above, continued page by page.
+    void continuedLayout_data()
+    {
+        histories_data();
+    }
+
+    void continuedLayout()
+    {
+        QFETCH(Commits, commits);
+        QFETCH(Branches, branchList);
+        QFETCH(Tossed, tossedIdeas);
+        checkContinued(commits, branchList, tossedIdeas);
+    }
+
+    // Histories made with git and read as the timeline reads them, continued page by page. Where an idea's
+    // snapshots are older than the merge that keeps it, the page that brings them gives the merge row above its
+    // line from the idea.
+    void continuedLayoutOfRealHistories_data()
+    {
+        QTest::addColumn<Commits>("commits");
+        QTest::addColumn<Branches>("branchList");
+        QTest::addColumn<Tossed>("tossedIdeas");
+        QTest::addColumn<bool>("mergeLineFromBelow");
+        TestEnv::isolateProcess();
+        {
+            GitFixture repo;
+            repo.commitFile(QStringLiteral("index.html"), "1\n", QStringLiteral("First page"));
+            repo.switchToNew(QStringLiteral("idea/new-home-page"));
+            repo.commitEmpty(QStringLiteral("Started exploring: New Home Page"));
+            repo.commitFile(QStringLiteral("index.html"), "2\n", QStringLiteral("Bigger header"));
+            repo.commitFile(QStringLiteral("index.html"), "3\n", QStringLiteral("Hero image"));
+            repo.switchTo(QStringLiteral("main"));
+            for (const char* page : {"about", "contact", "prices"})
+                repo.commitFile(QString::fromLatin1(page) + QStringLiteral(".html"), "x\n",
+                                QStringLiteral("Page ") + QString::fromLatin1(page));
+            repo.merge(QStringLiteral("idea/new-home-page"), QStringLiteral("Keep idea: New Home Page"));
+            repo.git({QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("idea/new-home-page")});
+            repo.commitFile(QStringLiteral("footer.html"), "f\n", QStringLiteral("Footer"));
+            QTest::newRow("idea kept after main moved on")
+                << QCoro::waitFor(GitService::commits(repo.path(), 50))
+                << QCoro::waitFor(GitService::branches(repo.path())) << Tossed{} << true;
+        }
+        {
+            GitFixture repo;
+            repo.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("First page"));
+            const QString fork = repo.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("Menu colours"));
+            repo.switchToNew(QStringLiteral("idea/dark-mode"));
+            repo.commitEmpty(QStringLiteral("Started exploring: Dark Mode"));
+            repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("Darker cards"));
+            repo.switchTo(QStringLiteral("main"));
+            repo.commitFile(QStringLiteral("b.txt"), "x\n", QStringLiteral("Fix login typo"));
+            repo.switchToNew(QStringLiteral("idea/big-type"));
+            repo.commitEmpty(QStringLiteral("Started exploring: Big Type"));
+            repo.switchTo(QStringLiteral("main"));
+            repo.merge(QStringLiteral("idea/big-type"), QStringLiteral("Keep idea: Big Type"));
+            repo.commitFile(QStringLiteral("b.txt"), "y\n", QStringLiteral("Auto-saved before switching"));
+            QTest::newRow("open idea, kept idea, two tossed ideas from one snapshot")
+                << QCoro::waitFor(GitService::commits(repo.path(), 50))
+                << QCoro::waitFor(GitService::branches(repo.path()))
+                << Tossed{tossed("Red", "idea/red", fork), tossed("Blue", "idea/blue", fork)} << false;
+        }
+    }
+
+    void continuedLayoutOfRealHistories()
+    {
+        QFETCH(Commits, commits);
+        QFETCH(Branches, branchList);
+        QFETCH(Tossed, tossedIdeas);
+        QFETCH(bool, mergeLineFromBelow);
+        QVERIFY(commits.size() >= 8);
+        const bool found = checkContinued(commits, branchList, tossedIdeas);
+        if (QTest::currentTestFailed())
+            return;
+        if (mergeLineFromBelow)
+            QVERIFY(found);
     }
 
     void rowsCarryTheirCommitAndBranchNames()

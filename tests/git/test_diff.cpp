@@ -257,6 +257,106 @@ private Q_SLOTS:
         QVERIFY(!text.contains(QStringLiteral("<p>page</p>")));
     }
 
+    // The two diffs and the new files come out as the lines of one text made of them, joined by line feeds
+    // and trimmed: blank edges, a line that starts with blanks and a last line that ends with them.
+    void workingChangesReadLikeOneText()
+    {
+        Repo repo;
+        repo.write(QStringLiteral("a.txt"), "one\ntwo\n");
+        repo.write(QStringLiteral("c.txt"), "c\n");
+        repo.commitAll(QStringLiteral("first"));
+        repo.write(QStringLiteral("a.txt"), "one\n  2\n");
+        repo.write(QStringLiteral("c.txt"), "");
+        repo.write(QStringLiteral("b.txt"), "b\n");
+        repo.git({QStringLiteral("add"), QStringLiteral("b.txt"), QStringLiteral("c.txt")});
+        repo.write(QStringLiteral("n1.txt"), "  new  \n\n");
+        repo.write(QStringLiteral("n2.txt"), "last   ");
+
+        const QString unstaged = repo.git({QStringLiteral("diff")}) + u'\n';
+        const QString staged = repo.git({QStringLiteral("diff"), QStringLiteral("--cached")}) + u'\n';
+        const QString text = unstaged + u'\n' + staged + u'\n'
+            + QStringLiteral("diff --git a/n1.txt b/n1.txt\nnew file\n--- /dev/null\n+++ b/n1.txt\n@@ -0,0 +1,2 @@\n"
+                             "+  new  \n+\n"
+                             "diff --git a/n2.txt b/n2.txt\nnew file\n--- /dev/null\n+++ b/n2.txt\n@@ -0,0 +1,1 @@\n"
+                             "+last   ");
+        QCOMPARE(ReadingTest::await(workingChanges(repo.path())), parseDiff(text));
+
+        // Nothing but one new file.
+        Repo fresh;
+        fresh.write(QStringLiteral("only.txt"), "x\n");
+        QCOMPARE(textsOf(ReadingTest::await(workingChanges(fresh.path()))),
+                 (QStringList{QStringLiteral("diff --git a/only.txt b/only.txt"), QStringLiteral("new file"),
+                              QStringLiteral("--- /dev/null"), QStringLiteral("+++ b/only.txt"),
+                              QStringLiteral("@@ -0,0 +1,1 @@"), QStringLiteral("+x")}));
+    }
+
+    // A new file is read only as far as the diff view shows lines; a binary file from its start alone.
+    void newFilesReadAsFarAsShown_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("expected"); // after the "diff --git" and "new file" lines; "…" for more
+        const QString cut = QString::fromUtf16(u"\\ The rest of this file isn’t shown.");
+        QTest::newRow("short text") << QStringLiteral("printf 'a\\nb\\n' > new.txt")
+                                    << QStringList{QStringLiteral("--- /dev/null"), QStringLiteral("+++ b/new.txt"),
+                                                   QStringLiteral("@@ -0,0 +1,2 @@"), QStringLiteral("+a"),
+                                                   QStringLiteral("+b")};
+        QTest::newRow("more lines than shown")
+            << QStringLiteral("seq 1 20000 > new.txt")
+            << QStringList{QStringLiteral("--- /dev/null"), QStringLiteral("+++ b/new.txt"),
+                           QStringLiteral("@@ -0,0 +1,%1 @@").arg(newFileLineLimit - 5), QStringLiteral("+1"),
+                           QStringLiteral("…"), QStringLiteral("+%1").arg(newFileLineLimit - 5), cut};
+        QTest::newRow("exactly as many lines as shown, then the end")
+            << QStringLiteral("seq 1 %1 > new.txt").arg(newFileLineLimit - 5)
+            << QStringList{QStringLiteral("--- /dev/null"), QStringLiteral("+++ b/new.txt"),
+                           QStringLiteral("@@ -0,0 +1,%1 @@").arg(newFileLineLimit - 5), QStringLiteral("+1"),
+                           QStringLiteral("…"), QStringLiteral("+%1").arg(newFileLineLimit - 5)};
+        // 12 MiB in one line: 8 MiB are read; the last character read is cut in two and left out.
+        QTest::newRow("one endless line")
+            << QStringLiteral("{ printf x; head -c 6291456 /dev/zero | tr '\\0' '\\351' | iconv -f latin1 -t utf-8; } "
+                              "> new.txt")
+            << QStringList{QStringLiteral("--- /dev/null"), QStringLiteral("+++ b/new.txt"),
+                           QStringLiteral("@@ -0,0 +1,1 @@"), QStringLiteral("+x") + QString(4 * 1024 * 1024 - 1, u'\u00e9'),
+                           cut};
+        QTest::newRow("NUL near the start") << QStringLiteral("printf 'text\\0more\\n' > new.bin")
+                                            << QStringList{QStringLiteral("Binary file b/new.bin")};
+        QTest::newRow("huge and empty") << QStringLiteral("truncate -s 1T new.bin")
+                                        << QStringList{QStringLiteral("Binary file b/new.bin")};
+        QTest::newRow("not UTF-8") << QStringLiteral("printf 'caf\\351\\n' > new.txt")
+                                   << QStringList{QStringLiteral("Binary file b/new.txt")};
+        // Beyond the shown lines a new file is not read at all.
+        QTest::newRow("after a long change")
+            << QStringLiteral("seq 1 %1 > tracked.txt && git add tracked.txt && seq 1 3 > z-new.txt").arg(newFileLineLimit)
+            << QStringList();
+    }
+
+    void newFilesReadAsFarAsShown()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, expected);
+        Repo repo;
+        repo.write(QStringLiteral("keep.txt"), "kept\n");
+        repo.commitAll(QStringLiteral("first"));
+        repo.sh(script);
+        const QStringList texts = textsOf(ReadingTest::await(workingChanges(repo.path())));
+        const qsizetype block = std::max(texts.lastIndexOf(QStringLiteral("diff --git a/new.txt b/new.txt")),
+                                         std::max(texts.lastIndexOf(QStringLiteral("diff --git a/new.bin b/new.bin")),
+                                                  texts.lastIndexOf(QStringLiteral("diff --git a/z-new.txt b/z-new.txt"))));
+        QVERIFY(block >= 0);
+        QCOMPARE(texts.value(block + 1), QStringLiteral("new file"));
+        const QStringList shown = texts.mid(block + 2);
+        const qsizetype gap = expected.indexOf(QStringLiteral("…"));
+        if (gap < 0) {
+            QCOMPARE(shown, expected);
+            return;
+        }
+        // Lines in order between the two ends.
+        QCOMPARE(shown.first(gap), expected.first(gap));
+        const qsizetype tail = expected.size() - gap - 1;
+        QCOMPARE(shown.last(tail), expected.last(tail));
+        for (qsizetype i = gap; i < shown.size() - tail; ++i)
+            QCOMPARE(shown[i], QStringLiteral("+%1").arg(i - gap + 2));
+    }
+
     void changeTextLimitsUntrackedFiles()
     {
         Repo repo;

@@ -293,7 +293,9 @@ private Q_SLOTS:
 
         const auto switched = failureOf(GitService::switchBranch("idea/settings", repo.path()));
         QVERIFY(switched);
-        QCOMPARE(switched->errorDescription(), QStringLiteral("Some of your files would be replaced."));
+        QCOMPARE(switched->errorDescription(),
+                 QString::fromUtf16(u"Your files “local.cfg” would be replaced. Move them out of your project folder, "
+                                    u"then try again."));
         QCOMPARE(repo.currentBranch(), QString("main"));
 
         const auto merged = failureOf(GitService::mergeIdea("idea/settings", repo.path()));

@@ -199,6 +199,75 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(watcher.currentStatus().changedFiles.size(), 2, 5000);
     }
 
+    // The poll runs no git while nothing in the work tree or git's folder changed, and still sees each change.
+    void pollSkipsAnUnchangedFolder_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("changedFiles");
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("newest"); // subject of the newest timeline entry
+        QTest::addRow("file deep in the tree") << QStringLiteral("echo edit >> sub/deep/a.txt") << 2 << "main" << "a";
+        QTest::addRow("file removed") << QStringLiteral("rm sub/deep/a.txt") << 2 << "main" << "a";
+        QTest::addRow("mode changed") << QStringLiteral("chmod +x sub/deep/a.txt") << 2 << "main" << "a";
+        QTest::addRow("new folders with a file")
+            << QStringLiteral("mkdir -p new/inner && echo x > new/inner/b.txt") << 2 << "main" << "a";
+        QTest::addRow("staged") << QStringLiteral("git add -A") << 1 << "main" << "a";
+        QTest::addRow("committed outside") << QStringLiteral("git add -A && git commit -qm outside") << 0 << "main"
+                                           << "outside";
+        QTest::addRow("switched outside") << QStringLiteral("git switch -q side") << 1 << "side" << "a";
+        QTest::addRow("local exclude rule") << QStringLiteral("echo top.txt >> .git/info/exclude") << 0 << "main"
+                                            << "a";
+    }
+
+    void pollSkipsAnUnchangedFolder()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, changedFiles);
+        QFETCH(QString, branch);
+        QFETCH(QString, newest);
+        GitFixture repo;
+        repo.sh(QStringLiteral("mkdir -p sub/deep && echo a > sub/deep/a.txt && git add -A && git commit -qm a "
+                               "&& git branch side && echo new > top.txt"));
+        FolderWatcher watcher;
+        watcher.setIntervals(1h, 1h); // passes only when asked
+        watcher.upkeep().setRetryInterval(20ms);
+        startAndSettle(watcher, repo.path());
+
+        // Git processes started during one pass, the index upkeep it asked for included.
+        QTemporaryDir traces;
+        const QString trace = traces.filePath(QStringLiteral("events"));
+        const auto tracedPass = [&] {
+            QFile::remove(trace);
+            qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
+            QCoro::waitFor(watcher.pollStatus());
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(watcher.upkeep().isIdle(), 10000); }();
+            qunsetenv("GIT_TRACE2_EVENT");
+            QFile file(trace);
+            if (!file.open(QIODevice::ReadOnly))
+                return 0;
+            return int(file.readAll().count("\"event\":\"start\""));
+        };
+        // The index the upkeep refreshes is a change of its own: a pass or two, then none.
+        const auto settles = [&] {
+            for (int pass = 0; pass < 4; ++pass) {
+                if (tracedPass() == 0)
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(settles());
+        QCOMPARE(watcher.currentStatus().changedFiles.size(), 1);
+
+        repo.sh(change);
+        QVERIFY(tracedPass() > 0);
+        QCOMPARE(watcher.currentStatus().changedFiles.size(), changedFiles);
+        QCOMPARE(watcher.currentBranch(), branch);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.commitLog().value(0).message, newest, 10000);
+        QVERIFY(settles());
+        QCOMPARE(tracedPass(), 0);
+        QCOMPARE(watcher.currentStatus().changedFiles.size(), changedFiles);
+    }
+
     // Opening a project refreshes a racy index once and writes the commit-graph; while paused for an action
     // neither starts, and when the action ends both catch up. An index lock held by another program is left
     // alone.

@@ -151,6 +151,7 @@ private Q_SLOTS:
         QTest::addRow("staged") << QStringLiteral("git add -A") << QString() << 1;
         QTest::addRow("committed") << QStringLiteral("git add -A && git commit -qm more") << QString() << 0;
         QTest::addRow("branch made") << QStringLiteral("git branch other") << QString() << 1;
+        QTest::addRow("local exclude rule") << QStringLiteral("echo top.txt >> .git/info/exclude") << QString() << 0;
         QTest::addRow("new folders, then a file in them")
             << QStringLiteral("mkdir -p new/inner") << QStringLiteral("echo x > new/inner/b.txt") << 2;
         QTest::addRow("new folders, then a file edited in them")

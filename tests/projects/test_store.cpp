@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QtTest>
 #include <cstdio>
 #include <sys/stat.h>
@@ -112,6 +113,7 @@ private Q_SLOTS:
     void metadataFileMustBeRegular_data();
     void metadataFileMustBeRegular();
     void fullDiskKeepsFolderFiles();
+    void unwrittenMetadataIsTold();
     void persistenceFallsBackToBackup();
     void percentEncodedPathsAreRepaired();
     void displayOrderAndMoving();
@@ -453,6 +455,33 @@ void StoreTest::fullDiskKeepsFolderFiles()
     QCOMPARE(readFile(TossedIdeaStore::filePath(disk.path())), recordBefore);
     QCOMPARE(readFile(disk.filePath(".gitignore")), ignoreBefore);
     QCOMPARE(TossedIdeaStore::load(disk.path()), QList<TossedIdea>{idea});
+}
+
+// A metadata file that could not be written is told, with the project's name as it is; a project whose folder is
+// gone (shown as missing already) is not.
+void StoreTest::unwrittenMetadataIsTold()
+{
+    FullDisk disk;
+    QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+    ProjectStore store;
+    QSignalSpy told(&store, &ProjectStore::folderFileNotSaved);
+    const Project project = store.addProject(QStringLiteral("Site"), disk.path());
+    store.renameProject(project.id, QStringLiteral("Site <a href=x>"));
+    QCOMPARE(told.count(), 0);
+
+    QVERIFY(disk.fill());
+    store.renameProject(project.id, QStringLiteral("Site <b>&"));
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.takeFirst().first().toString(),
+             QString::fromUtf16(u"VimboKelve couldn’t update “.vimbokelve.json” in “Site <b>&”, so it still holds "
+                                u"the project’s details from before. The disk may be full, or the folder may not let "
+                                u"you make changes."));
+    QVERIFY(readFile(disk.filePath(".vimbokelve.json")).contains("Site <a href=x>"));
+
+    const Project gone = store.addProject(QStringLiteral("Gone"), disk.filePath("gone"));
+    store.renameProject(gone.id, QStringLiteral("Still gone"));
+    QCOMPARE(told.count(), 0);
+    waitForBackgroundCommits();
 }
 
 void StoreTest::persistenceFallsBackToBackup()

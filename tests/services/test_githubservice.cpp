@@ -399,7 +399,7 @@ private Q_SLOTS:
     void openPullRequests()
     {
         const QByteArray full = R"({"number":7,"title":"T","body":null,"user":{"login":"u","avatar_url":"https:\/\/a"},"head":{"ref":"idea/x"},"base":{"ref":"main"},"state":"open","created_at":"2024-05-01T10:00:00.250Z","html_url":"https:\/\/h/7"})";
-        m_server.on("GET", "/repos/o/r/pulls?state=open&sort=updated&direction=desc",
+        m_server.on("GET", "/repos/o/r/pulls?state=open&sort=updated&direction=desc&per_page=100&page=1",
                     FakeHttpServer::json(200, "[" + full
                                                   + R"(,{"number":8,"title":"no user","user":null,"head":{"ref":"a"},"base":{"ref":"b"},"state":"open","created_at":"2024-05-01T10:00:00Z"})"
                                                   + R"(,{"number":9,"title":"no head","user":{"login":"u"},"base":{"ref":"b"},"state":"open","created_at":"2024-05-01T10:00:00Z"})"
@@ -424,8 +424,34 @@ private Q_SLOTS:
         QVERIFY(list[1].createdAt >= before);
         QCOMPARE(list[2].createdAt, QDateTime(QDate(2024, 5, 1), QTime(10, 0), Qt::UTC));
 
-        m_server.on("GET", "/repos/o/r/pulls?state=open&sort=updated&direction=desc", FakeHttpServer::json(200, "{}"));
+        m_server.on("GET", "/repos/o/r/pulls?state=open&sort=updated&direction=desc&per_page=100&page=1", FakeHttpServer::json(200, "{}"));
         QCOMPARE(failureKind(runTask(GitHubService::fetchPullRequests("o", "r", token))), Kind::UnexpectedResponse);
+    }
+
+    // Whose repository a pull request's work lives in: none for this one, the head's owner for a fork.
+    void forkOwner_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<std::optional<QString>>("owner");
+        const QByteArray base = R"("base":{"ref":"main","repo":{"full_name":"ann/site"}})";
+        QTest::newRow("same repository") << R"({"ref":"x","repo":{"full_name":"ann/site","owner":{"login":"ann"}}},)" + base
+                                         << std::optional<QString>();
+        QTest::newRow("same, other case") << R"({"ref":"x","repo":{"full_name":"Ann/Site"}},)" + base << std::optional<QString>();
+        QTest::newRow("fork") << R"({"ref":"main","repo":{"full_name":"lee/site","owner":{"login":"lee"}}},)" + base
+                              << std::optional<QString>(QStringLiteral("lee"));
+        QTest::newRow("fork without owner") << R"({"ref":"main","repo":{"full_name":"lee/site"}},)" + base
+                                            << std::optional<QString>(QStringLiteral("lee"));
+        QTest::newRow("deleted fork") << R"({"ref":"main","repo":null,"user":{"login":"lee"}},)" + base
+                                      << std::optional<QString>(QStringLiteral("lee"));
+        QTest::newRow("no repository given") << QByteArray(R"({"ref":"x"},"base":{"ref":"main"})") << std::optional<QString>();
+    }
+    void forkOwner()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(std::optional<QString>, owner);
+        const QByteArray body = R"({"number":7,"title":"T","user":{"login":"kim"},"state":"open","created_at":"2024-05-01T10:00:00Z","head":)" + head + "}";
+        QCOMPARE(GitHubService::parsePullRequest(body).forkOwner, owner);
+        QCOMPARE(GitHubService::parsePullRequestSummary(QJsonDocument::fromJson(body).object())->forkOwner, owner);
     }
 
     void createdPullRequest()
@@ -459,11 +485,11 @@ private Q_SLOTS:
         m_server.on("GET", "/repos/o/r/branches?per_page=100", FakeHttpServer::json(200, R"({"name":"main"})"));
         QCOMPARE(runTask(GitHubService::fetchBranches("o", "r", token)).value.value(), QStringList());
 
-        m_server.on("GET", "/repos/o/r/pulls/42/files",
+        m_server.on("GET", "/repos/o/r/pulls/42/files?per_page=100&page=1",
                     FakeHttpServer::json(200, R"([{"filename":"a.txt","status":"added","additions":3,"deletions":1},{"filename":"b.txt","status":"modified"},{"filename":"c.txt"}])"));
         QCOMPARE(runTask(GitHubService::fetchPullRequestFiles("o", "r", 42, token)).value.value(),
                  (QList<PRFile>{{"a.txt", "added", 3, 1}, {"b.txt", "modified", 0, 0}}));
-        m_server.on("GET", "/repos/o/r/pulls/42/files", FakeHttpServer::json(200, "{}"));
+        m_server.on("GET", "/repos/o/r/pulls/42/files?per_page=100&page=1", FakeHttpServer::json(200, "{}"));
         QCOMPARE(failureKind(runTask(GitHubService::fetchPullRequestFiles("o", "r", 42, token))), Kind::UnexpectedResponse);
     }
 

@@ -61,6 +61,24 @@ private Q_SLOTS:
         QCOMPARE(int(remoteHostKind(address)), kind);
     }
 
+    // A token goes only with an address on its own host.
+    void tokenForRemote_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("token");
+        QTest::newRow("github") << "https://github.com/o/r.git" << "gh";
+        QTest::newRow("bitbucket scp") << "git@bitbucket.org:acme/site.git" << "bb";
+        QTest::newRow("other host") << "https://gitlab.com/o/r" << "";
+        QTest::newRow("github named in a path") << "https://evil.example/github.com/o/r" << "";
+        QTest::newRow("no address") << "" << "";
+    }
+    void tokenForRemote()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, token);
+        QCOMPARE(::tokenForRemote(address, *m_settings), token);
+    }
+
     void factory()
     {
         m_settings->setBitbucketToken(QString());
@@ -158,7 +176,7 @@ private Q_SLOTS:
     {
         m_server.on("POST", "/repos/my%20org/r/pulls", FakeHttpServer::json(201, R"({"number":4,"head":{"ref":"idea/x"}})"));
         m_server.on("GET", "/repos/my%20org/r/branches?per_page=100", FakeHttpServer::json(200, R"([{"name":"main"}])"));
-        m_server.on("GET", "/repos/my%20org/r/pulls?state=open&sort=updated&direction=desc", FakeHttpServer::json(200, "[]"));
+        m_server.on("GET", "/repos/my%20org/r/pulls?state=open&sort=updated&direction=desc&per_page=100&page=1", FakeHttpServer::json(200, "[]"));
         m_server.on("PUT", "/repos/my%20org/r/pulls/4/merge", FakeHttpServer::json(200, "{}"));
         m_server.on("PATCH", "/repos/my%20org/r/pulls/4", FakeHttpServer::json(200, "{}"));
         auto provider = std::make_unique<GitHubProvider>(QStringLiteral("my org"), QStringLiteral("r"), QStringLiteral("gh"));

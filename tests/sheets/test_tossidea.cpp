@@ -7,6 +7,7 @@
 #include "sheets/branches/TossIdeaFlow.h"
 #include "sheets/branches/TossIdeaSheet.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace WorkTest;
@@ -70,7 +71,7 @@ private Q_SLOTS:
             shared.refresh();
         }
 
-        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get())}));
+        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get()), {}}));
         QVERIFY(result.ok());
         shared.settle();
         QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
@@ -136,7 +137,7 @@ private Q_SLOTS:
         const QString head = repo.head();
         Shared shared(repo);
 
-        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get())}));
+        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get()), {}}));
         QVERIFY(result.ok());
         QCOMPARE(result.value->outcome, TossIdea::Outcome::Refused);
         QVERIFY(result.value->errorMessage == TossIdea::notAnIdeaSentence);
@@ -197,7 +198,7 @@ private Q_SLOTS:
         if (fault == QLatin1String("killed after switching"))
             repo.killingHook(QStringLiteral("post-checkout"));
 
-        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get())}));
+        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get()), {}}));
         QVERIFY(result.ok());
         shared.settle();
         QVERIFY(!shared.watcher->isPaused());
@@ -223,6 +224,29 @@ private Q_SLOTS:
             QCOMPARE(repo.read(QStringLiteral("local.cfg")), QByteArray("my own settings\n"));
         if (fault == QLatin1String("merge"))
             QVERIFY(repo.mergeInProgress());
+    }
+
+    // A record that cannot be written (its folder is a file by the time the toss writes it) leaves the toss done
+    // and the file as it was, and the store tells the person.
+    void unwrittenRecordIsTold()
+    {
+        ProjectRepo repo;
+        makeBranch(repo, QStringLiteral("idea/dark-mode"));
+        repo.sh(QStringLiteral("printf '#!/bin/sh\\necho mine > .vimbokelve\\n' > .git/hooks/post-checkout && "
+                               "chmod +x .git/hooks/post-checkout"));
+        Shared shared(repo);
+        ProjectStore store;
+        QSignalSpy told(&store, &ProjectStore::folderFileNotSaved);
+
+        const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get()), QPointer(&store)}));
+        QVERIFY(result.ok());
+        shared.settle();
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
+        QCOMPARE(result.value->outcome, TossIdea::Outcome::Tossed);
+        QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
+        QCOMPARE(repo.read(QStringLiteral(".vimbokelve")), QByteArray("mine\n"));
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.first().first().toString(), ProjectStore::tossedIdeaNotSavedText(QStringLiteral("Dark Mode")));
     }
 
     void unsavedFilesLine_data()

@@ -1,5 +1,7 @@
 #include "support/TestEnv.h"
 
+#include "platform/Endpoints.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -235,6 +237,23 @@ QString caFile()
 QString httpsRepoFolder(const QString& name)
 {
     return require("VK_GIT_SERVER_ROOT") + QLatin1Char('/') + name + QStringLiteral(".git");
+}
+
+QString httpsRepoBranchTip(const QString& name, const QString& branch)
+{
+    const ProcessResult result = runProcess(QStringLiteral("git"),
+                                            {QStringLiteral("-C"), httpsRepoFolder(name), QStringLiteral("rev-parse"),
+                                             QStringLiteral("--verify"), QStringLiteral("--quiet"),
+                                             QStringLiteral("refs/heads/") + branch});
+    return QString::fromUtf8(result.out).trimmed();
+}
+
+void pointCodeHostsAt(const QString& apiBase)
+{
+    Endpoints::set(QStringLiteral("githubWebHost"), hostName(Host::GitHub));
+    Endpoints::set(QStringLiteral("bitbucketWebHost"), hostName(Host::Bitbucket));
+    Endpoints::set(QStringLiteral("githubApiBase"), apiBase);
+    Endpoints::set(QStringLiteral("bitbucketApiBase"), apiBase + QStringLiteral("/2.0"));
 }
 
 QString httpsRepoUrl(const QString& name, Host host)

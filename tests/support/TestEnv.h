@@ -58,6 +58,11 @@ QString caFile();
 QString createHttpsRepo(const QString& name, Host host = Host::GitHub);
 QString httpsRepoUrl(const QString& name, Host host = Host::GitHub);
 QString httpsRepoFolder(const QString& name);  // the bare repository's folder on the server
+// The commit the server's branch `branch` of repository `name` points at; empty when it has no such branch.
+QString httpsRepoBranchTip(const QString& name, const QString& branch);
+// Points the code hosts' web host settings at the two test host names and their interfaces at `apiBase` (GitHub
+// at its root, Bitbucket under "/2.0").
+void pointCodeHostsAt(const QString& apiBase);
 // `-c` options for git that answer the server's login with the test user and token, read from this process's
 // environment by a credential helper: the token stays out of every command line (tests that watch for it leak
 // run at the same time). For fixture set-up: repo.run(TestEnv::gitCredentialArgs() + QStringList{"push", ...}).

@@ -132,3 +132,29 @@ TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, con
     }
     return g;
 }
+
+TimelineGraphGeometry shiftedGraphGeometry(const TimelineGraphGeometry& geometry, qreal from, qreal by)
+{
+    if (by == 0)
+        return geometry;
+    const auto y = [&](qreal v) { return v >= from ? v + by : v; };
+    const auto point = [&](const QPointF& p) { return QPointF(p.x(), y(p.y())); };
+    const auto line = [&](const QLineF& l) { return QLineF(point(l.p1()), point(l.p2())); };
+    const auto lines = [&](QList<QLineF>& list) {
+        for (QLineF& l : list)
+            l = line(l);
+    };
+    const auto elbows = [&](QList<GraphElbow>& list) {
+        for (GraphElbow& e : list)
+            e = {point(e.start), point(e.bendStart), point(e.control), point(e.bendEnd), point(e.end)};
+    };
+    TimelineGraphGeometry g = geometry;
+    if (g.spine)
+        g.spine = line(*g.spine);
+    lines(g.laneLines);
+    elbows(g.branchOffs);
+    elbows(g.rejoins);
+    elbows(g.merges);
+    lines(g.tossedStubs);
+    return g;
+}

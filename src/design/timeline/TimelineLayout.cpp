@@ -24,50 +24,61 @@ QString ideaBranchFor(const QString& ideaName)
     return QStringLiteral("idea/") + ideaName.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
-bool startsAnIdea(const CommitEntry& c)
-{
-    return c.commitType().kind == CommitType::Kind::IdeaStarted;
-}
-
-// The commits by position. Hashes are looked up once: `slot[i]` is the position of the commit that the table
-// gives for commit i's id (the first commit with that id), `firstParent`/`secondParent` the slots of its parents,
-// -1 where the table has no such commit.
+// What the passes read of each commit, by position in the list (newest first). Hashes are looked up once:
+// `slot[i]` is the position of the first commit with commit i's id, `firstParent`/`secondParent` the slots of
+// its parents, -1 while the list has no such commit. Commits appended later can resolve parents left at -1.
 struct Graph {
-    explicit Graph(const QList<CommitEntry>& list)
-        : commits(list)
-        , n(int(list.size()))
-        , slot(n)
-        , firstParent(n, -1)
-        , secondParent(n, -1)
+    void extend(const QList<CommitEntry>& list, qsizetype from)
     {
+        const int before = n;
+        n = before + int(list.size() - from);
         table.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            const CommitEntry*& entry = table[list[i].id];
-            if (!entry)
-                entry = &list[i];
-            slot[i] = int(entry - list.constData());
+        for (qsizetype k = from; k < list.size(); ++k) {
+            const CommitEntry& e = list[k];
+            const int i = before + int(k - from);
+            const auto known = table.constFind(e.id);
+            slot.push_back(known == table.cend() ? i : *known);
+            if (known == table.cend())
+                table.insert(e.id, i);
+            parents.push_back(e.parentHashes);
+            firstParent.push_back(-1);
+            secondParent.push_back(-1);
+            keepMessage.push_back(e.message.startsWith(QLatin1String("Keep idea:")));
+            keepsAnIdea.push_back(parents.back().size() >= 2 && e.message.startsWith(keptPrefix));
+            keptName.append(keepsAnIdea.back() ? e.message.mid(keptPrefix.size()) : QString());
+            startsWithStarted.push_back(e.message.startsWith(startedPrefix));
+            startedName.append(startsWithStarted.back() ? e.message.mid(startedPrefix.size()) : QString());
+            if (!parents.back().isEmpty())
+                unresolved.push_back(i);
         }
-        for (int i = 0; i < n; ++i) {
-            const auto& parents = list[i].parentHashes;
-            if (!parents.isEmpty())
-                firstParent[i] = find(parents[0]);
-            if (parents.size() >= 2)
-                secondParent[i] = find(parents[1]);
+        // Parents that were not in the list before may be now.
+        std::vector<int> still;
+        for (const int i : unresolved) {
+            const auto& p = parents[i];
+            if (firstParent[i] < 0)
+                firstParent[i] = find(p[0]);
+            if (p.size() >= 2 && secondParent[i] < 0)
+                secondParent[i] = find(p[1]);
+            if (firstParent[i] < 0 || (p.size() >= 2 && secondParent[i] < 0))
+                still.push_back(i);
         }
+        unresolved = std::move(still);
     }
 
-    int find(const QString& hash) const
-    {
-        const auto it = table.constFind(hash);
-        return it == table.cend() ? -1 : int(*it - commits.constData());
-    }
+    int find(const QString& hash) const { return table.value(hash, -1); }
 
-    const QList<CommitEntry>& commits;
-    const int n;
-    CommitTable table;
+    int n = 0;
+    QHash<QString, int> table; // id to the first slot with it
     std::vector<int> slot;
+    std::vector<QList<QString>> parents;
     std::vector<int> firstParent;
     std::vector<int> secondParent;
+    std::vector<char> keepMessage; // "Keep idea:", merge or not
+    std::vector<char> keepsAnIdea; // a merge whose message keeps an idea
+    QList<QString> keptName;       // its name
+    std::vector<char> startsWithStarted; // starts an idea
+    QList<QString> startedName;
+    std::vector<int> unresolved;   // commits with a parent not in the list
 };
 
 // Answers "is x on the first-parent chain that starts at `from`?" in constant time: the first-parent links between
@@ -193,14 +204,23 @@ QSet<QString> ancestorHashes(const std::optional<QString>& tip, const CommitTabl
     return result;
 }
 
-QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList<GitService::BranchTip>& branches,
-                                  const QList<TossedIdea>& tossedIdeas, const QSet<QString>& collapsedBranches)
-{
-    if (commits.isEmpty())
-        return {};
-    const Graph g(commits);
-    const int n = g.n;
+namespace {
 
+// Who owns each commit: the idea lanes handed out and, by slot, the branch (a name id) each commit belongs to.
+struct Lanes {
+    Names names;
+    int nextLane = 1;
+    std::vector<int> owner;
+    QHash<QString, int> ownerOutside; // idea tips beyond the listed commits
+    std::vector<QList<GraphConnection>> straight, fork; // the usual connector lists, shared by the rows
+
+    int ownerOfHash(const QString& hash, int slot) const { return slot >= 0 ? owner[slot] : ownerOutside.value(hash, -1); }
+};
+
+Lanes assignLanes(const Graph& g, const QList<GitService::BranchTip>& branches, const QList<TossedIdea>& tossedIdeas)
+{
+    const int n = g.n;
+    Lanes l;
     QList<GitService::BranchTip> ideas;
     std::optional<QString> mainTip;
     for (const auto& b : branches) {
@@ -220,18 +240,17 @@ QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList
             if (c < 0 || inMain[c])
                 continue;
             inMain[c] = 1;
-            const auto& parents = commits[c].parentHashes;
+            const auto& parents = g.parents[c];
             for (qsizetype p = 0; p < parents.size(); ++p)
                 stack.push_back(p == 0 ? g.firstParent[c] : p == 1 ? g.secondParent[c] : g.find(parents[p]));
         }
     }
 
-    Names names;
-    int nextLane = 1;
+    Names& names = l.names;
     auto addLane = [&](int id, const QString& displayName, BranchStatus status) {
-        names.lanes[id] = nextLane;
-        names.infos[id] = BranchInfo{names.names[id], displayName, status, nextLane};
-        ++nextLane;
+        names.lanes[id] = l.nextLane;
+        names.infos[id] = BranchInfo{names.names[id], displayName, status, l.nextLane};
+        ++l.nextLane;
     };
     std::vector<int> ideaIds;
     for (const auto& b : ideas) {
@@ -246,15 +265,14 @@ QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList
 
     // The owner table: the idea branch (by name id) that owns each commit; hashes outside the table (tips beyond
     // the loaded commits) are kept apart.
-    std::vector<int> owner(n, -1);
-    QHash<QString, int> ownerOutside;
-    auto ownerOfHash = [&](const QString& hash, int slot) { return slot >= 0 ? owner[slot] : ownerOutside.value(hash, -1); };
+    std::vector<int>& owner = l.owner;
+    owner.assign(n, -1);
     for (qsizetype b = 0; b < ideas.size(); ++b) {
         const int tip = g.find(ideas[b].tipHash);
         if (tip >= 0)
             owner[tip] = ideaIds[b];
         else
-            ownerOutside.insert(ideas[b].tipHash, ideaIds[b]);
+            l.ownerOutside.insert(ideas[b].tipHash, ideaIds[b]);
     }
 
     std::vector<int> visitedIn(n, -1); // the walk that last visited each slot
@@ -263,12 +281,10 @@ QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList
         const int name = ideaIds[b];
         for (int c = g.find(ideas[b].tipHash); c >= 0 && visitedIn[c] != walk;) {
             visitedIn[c] = walk;
-            const CommitEntry& e = commits[c];
-            if (inMain[c] || e.parentHashes.size() >= 2 || e.message.startsWith(QLatin1String("Keep idea:"))
-                || (owner[c] >= 0 && owner[c] != name))
+            if (inMain[c] || g.parents[c].size() >= 2 || g.keepMessage[c] || (owner[c] >= 0 && owner[c] != name))
                 break;
             owner[c] = name;
-            if (startsAnIdea(e) || e.parentHashes.isEmpty())
+            if (g.startsWithStarted[c] || g.parents[c].isEmpty())
                 break;
             const int parent = g.firstParent[c];
             if (parent < 0 || (owner[parent] >= 0 && owner[parent] != name))
@@ -279,10 +295,9 @@ QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList
 
     std::optional<FirstParentChains> chains;
     for (int i = 0; i < n; ++i) {
-        const CommitEntry& merge = commits[i];
-        if (merge.parentHashes.size() < 2 || !merge.message.startsWith(keptPrefix))
+        if (!g.keepsAnIdea[i])
             continue;
-        const QString keptName = merge.message.mid(keptPrefix.size());
+        const QString& keptName = g.keptName[i];
         const int kept = names.id(ideaBranchFor(keptName));
         if (!names.hasLane(kept))
             addLane(kept, keptName, BranchStatus::kept);
@@ -294,106 +309,232 @@ QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList
             if (chains->contains(mainLine, c) || owner[c] >= 0)
                 break;
             owner[c] = kept;
-            const CommitEntry& e = commits[c];
-            if (e.parentHashes.size() >= 2 || startsAnIdea(e) || e.parentHashes.isEmpty())
+            if (g.parents[c].size() >= 2 || g.startsWithStarted[c] || g.parents[c].isEmpty())
                 break;
             c = g.firstParent[c];
         }
         ++walk;
     }
 
-    for (int i = 0; i < n; ++i) {
-        const CommitEntry& c = commits[i];
-        if (c.message.startsWith(startedPrefix) && owner[g.slot[i]] < 0)
-            owner[g.slot[i]] = names.id(ideaBranchFor(c.message.mid(startedPrefix.size())));
+    for (int i = 0; i < n; ++i)
+        if (g.startsWithStarted[i] && owner[g.slot[i]] < 0)
+            owner[g.slot[i]] = names.id(ideaBranchFor(g.startedName[i]));
+
+    l.straight.resize(l.nextLane);
+    l.fork.resize(l.nextLane);
+    for (int lane = 0; lane < l.nextLane; ++lane) {
+        l.straight[lane] = {{GraphConnectionType::straight, lane, lane}};
+        l.fork[lane] = {{GraphConnectionType::forkRight, 0, lane}, {GraphConnectionType::straight, 0, 0}};
     }
+    return l;
+}
 
-    const qsizetype nameCount = names.names.size();
-    std::vector<char> collapsed(nameCount, 0);
-    for (qsizetype id = 0; id < nameCount; ++id)
-        collapsed[id] = collapsedBranches.contains(names.names[id]);
-    // The usual connector lists, shared by every row that has them.
-    std::vector<QList<GraphConnection>> straight(nextLane), fork(nextLane);
-    for (int lane = 0; lane < nextLane; ++lane) {
-        straight[lane] = {{GraphConnectionType::straight, lane, lane}};
-        fork[lane] = {{GraphConnectionType::forkRight, 0, lane}, {GraphConnectionType::straight, 0, 0}};
+int ownerAt(const Graph& g, const Lanes& l, int i)
+{
+    return l.owner[g.slot[i]];
+}
+
+// The connectors that start at commit i's row.
+QList<GraphConnection> connectionsAt(const Graph& g, const Lanes& l, int i)
+{
+    const int lane = l.names.lane(ownerAt(g, l, i));
+    const bool last = i == g.n - 1;
+    QList<GraphConnection> connections;
+    if (!last) {
+        const int next = l.names.lane(ownerAt(g, l, i + 1));
+        if (lane == next)
+            connections = l.straight[lane];
+        else if (lane > 0 && next == 0)
+            connections = l.fork[lane];
+        else if (lane == 0)
+            connections = l.straight[0];
     }
-
-    auto ownerAt = [&](int i) { return owner[g.slot[i]]; };
-    QList<LayoutCommit> rows;
-    rows.reserve(n + tossedIdeas.size());
-    for (int i = 0; i < n; ++i) {
-        const CommitEntry& c = commits[i];
-        const int branch = ownerAt(i);
-        const int lane = names.lane(branch);
-        const bool last = i == n - 1;
-        QList<GraphConnection> connections;
-        if (!last) {
-            const int next = names.lane(ownerAt(i + 1));
-            if (lane == next)
-                connections = straight[lane];
-            else if (lane > 0 && next == 0)
-                connections = fork[lane];
-            else if (lane == 0)
-                connections = straight[0];
-        }
-        if (c.parentHashes.size() >= 2 && lane == 0) {
-            const int source = ownerOfHash(c.parentHashes[1], g.secondParent[i]);
-            if (names.hasLane(source))
-                connections.append({GraphConnectionType::mergeLeft, names.lane(source), 0});
-        }
-        if (!last && connections.isEmpty())
-            connections = straight[lane];
-
-        if (branch >= 0 && collapsed[branch] && i > 0 && !last && ownerAt(i - 1) == branch && ownerAt(i + 1) == branch)
-            continue;
-
-        LayoutCommit& row = rows.emplace_back();
-        row.id = c.id;
-        row.commit = c;
-        row.lane = lane;
-        row.connections = std::move(connections);
-        if (branch >= 0)
-            row.branchInfo = names.infos[branch];
+    if (g.parents[i].size() >= 2 && lane == 0) {
+        const int source = l.ownerOfHash(g.parents[i][1], g.secondParent[i]);
+        if (l.names.hasLane(source))
+            connections.append({GraphConnectionType::mergeLeft, l.names.lane(source), 0});
     }
+    if (!last && connections.isEmpty())
+        connections = l.straight[lane];
+    return connections;
+}
 
-    // Stub rows: each goes right after the first row (stubs included) whose id is its fork key. The order is kept
-    // as a list of references so that an insertion moves integers, not rows.
-    std::vector<qsizetype> order(rows.size()); // >= 0: a commit row; < 0: stub -1 - k
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        order[i] = i;
+LayoutCommit commitRow(const Graph& g, const Lanes& l, int i, const CommitEntry& c)
+{
+    const int branch = ownerAt(g, l, i);
+    LayoutCommit row;
+    row.id = c.id;
+    row.commit = c;
+    row.lane = l.names.lane(branch);
+    row.connections = connectionsAt(g, l, i);
+    if (branch >= 0)
+        row.branchInfo = l.names.infos[branch];
+    return row;
+}
+
+// The stub row of a tossed idea that has a lane, else nothing.
+std::optional<LayoutCommit> stubRow(const Lanes& l, const TossedIdea& t)
+{
+    const int id = l.names.ids.value(t.branchName, -1);
+    if (!l.names.hasLane(id) || !l.names.infos[id])
+        return std::nullopt;
+    const int lane = l.names.lane(id);
+    LayoutCommit stub;
+    stub.id = QStringLiteral("tossed-") + t.branchName;
+    stub.commit.id = stub.id;
+    stub.commit.fullHash = t.tipHash;
+    stub.commit.message = QStringLiteral("Tossed: ") + t.name;
+    stub.commit.date = t.tossedAt;
+    stub.lane = lane;
+    stub.connections = {{GraphConnectionType::tossedStub, 0, lane}};
+    stub.branchInfo = l.names.infos[id];
+    stub.isTossedStub = true;
+    return stub;
+}
+
+// Puts the stub rows of `tossedIdeas` into `rows` from `from` on: each right after the first row (stubs
+// included) whose id is its fork key. The order is kept as a list of references so that an insertion moves
+// integers, not rows. Returns the ideas whose fork row is not among them.
+QList<qsizetype> insertStubs(QList<LayoutCommit>& rows, qsizetype from, const Lanes& l,
+                             const QList<TossedIdea>& tossedIdeas, const QList<qsizetype>& which)
+{
+    std::vector<qsizetype> order(rows.size() - from); // >= 0: a commit row; < 0: stub -1 - k
+    for (qsizetype i = 0; i < qsizetype(order.size()); ++i)
+        order[i] = from + i;
     QList<LayoutCommit> stubs;
+    QList<qsizetype> unplaced;
     auto idAt = [&](qsizetype ref) -> const QString& { return ref >= 0 ? rows[ref].id : stubs[-1 - ref].id; };
-    for (const TossedIdea& t : tossedIdeas) {
-        const int id = names.ids.value(t.branchName, -1);
-        if (!names.hasLane(id) || !names.infos[id])
+    for (const qsizetype k : which) {
+        const TossedIdea& t = tossedIdeas[k];
+        std::optional<LayoutCommit> stub = stubRow(l, t);
+        if (!stub)
             continue;
         const QString forkKey = t.forkPointHash.left(7);
         auto found = order.begin();
         while (found != order.end() && idAt(*found) != forkKey)
             ++found;
-        if (found == order.end())
+        if (found == order.end()) {
+            unplaced.append(k);
             continue;
-
-        const int lane = names.lane(id);
-        LayoutCommit& stub = stubs.emplace_back();
-        stub.id = QStringLiteral("tossed-") + t.branchName;
-        stub.commit.id = stub.id;
-        stub.commit.fullHash = t.tipHash;
-        stub.commit.message = QStringLiteral("Tossed: ") + t.name;
-        stub.commit.date = t.tossedAt;
-        stub.lane = lane;
-        stub.connections = {{GraphConnectionType::tossedStub, 0, lane}};
-        stub.branchInfo = names.infos[id];
-        stub.isTossedStub = true;
+        }
+        stubs.append(std::move(*stub));
         order.insert(found + 1, -qsizetype(stubs.size()));
     }
     if (stubs.isEmpty())
-        return rows;
-
-    QList<LayoutCommit> result;
-    result.reserve(qsizetype(order.size()));
+        return unplaced;
+    QList<LayoutCommit> tail;
+    tail.reserve(qsizetype(order.size()));
     for (const qsizetype ref : order)
-        result.append(std::move(ref >= 0 ? rows[ref] : stubs[-1 - ref]));
+        tail.append(std::move(ref >= 0 ? rows[ref] : stubs[-1 - ref]));
+    rows.resize(from);
+    rows.append(std::move(tail));
+    return unplaced;
+}
+
+QList<qsizetype> allOf(const QList<TossedIdea>& list)
+{
+    QList<qsizetype> all(list.size());
+    for (qsizetype k = 0; k < list.size(); ++k)
+        all[k] = k;
+    return all;
+}
+
+} // namespace
+
+QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList<GitService::BranchTip>& branches,
+                                  const QList<TossedIdea>& tossedIdeas, const QSet<QString>& collapsedBranches)
+{
+    if (commits.isEmpty())
+        return {};
+    Graph g;
+    g.extend(commits, 0);
+    const Lanes l = assignLanes(g, branches, tossedIdeas);
+    const int n = g.n;
+
+    const qsizetype nameCount = l.names.names.size();
+    std::vector<char> collapsed(nameCount, 0);
+    for (qsizetype id = 0; id < nameCount; ++id)
+        collapsed[id] = collapsedBranches.contains(l.names.names[id]);
+
+    QList<LayoutCommit> rows;
+    rows.reserve(n + tossedIdeas.size());
+    for (int i = 0; i < n; ++i) {
+        const int branch = ownerAt(g, l, i);
+        if (branch >= 0 && collapsed[branch] && i > 0 && i < n - 1 && ownerAt(g, l, i - 1) == branch
+            && ownerAt(g, l, i + 1) == branch)
+            continue;
+        rows.append(commitRow(g, l, i, commits[i]));
+    }
+    insertStubs(rows, 0, l, tossedIdeas, allOf(tossedIdeas));
+    return rows;
+}
+
+struct LaneLayout::State {
+    QList<GitService::BranchTip> branches;
+    QList<TossedIdea> tossedIdeas;
+    Graph graph;
+    std::vector<qsizetype> rowOf; // the row of each commit
+    QList<qsizetype> unplacedStubs; // tossed ideas whose fork row is not listed yet
+};
+
+LaneLayout::LaneLayout(QList<GitService::BranchTip> branches, QList<TossedIdea> tossedIdeas)
+    : d(std::make_unique<State>())
+{
+    d->branches = std::move(branches);
+    d->tossedIdeas = std::move(tossedIdeas);
+}
+
+LaneLayout::~LaneLayout() = default;
+
+int LaneLayout::commitCount() const
+{
+    return d->graph.n;
+}
+
+QList<LayoutCommit> LaneLayout::layOut(const QList<CommitEntry>& commits)
+{
+    d->graph = Graph();
+    d->rowOf.clear();
+    d->unplacedStubs = allOf(d->tossedIdeas);
+    QList<LayoutCommit> rows;
+    append(rows, commits);
+    return rows;
+}
+
+LaneLayout::Appended LaneLayout::append(QList<LayoutCommit>& rows, const QList<CommitEntry>& older)
+{
+    Graph& g = d->graph;
+    const int before = g.n;
+    Appended result;
+    result.firstNew = rows.size();
+    if (older.isEmpty())
+        return result;
+    g.extend(older, 0);
+    const Lanes l = assignLanes(g, d->branches, d->tossedIdeas);
+
+    // A parent listed now can give rows above other lanes or lines (a merge's source, the last row's line
+    // down): every row laid out before is compared with what it would be now.
+    for (int i = 0; i < before; ++i) {
+        LayoutCommit& row = rows[d->rowOf[i]];
+        const int branch = ownerAt(g, l, i);
+        const int lane = l.names.lane(branch);
+        QList<GraphConnection> connections = connectionsAt(g, l, i);
+        const std::optional<BranchInfo>& info = branch >= 0 ? l.names.infos[branch] : std::nullopt;
+        if (row.lane == lane && row.connections == connections && row.branchInfo == info)
+            continue;
+        row.lane = lane;
+        row.connections = std::move(connections);
+        row.branchInfo = info;
+        result.changed.append(d->rowOf[i]);
+    }
+
+    rows.reserve(rows.size() + older.size());
+    for (int i = before; i < g.n; ++i)
+        rows.append(commitRow(g, l, i, older[i - before]));
+    d->unplacedStubs = insertStubs(rows, result.firstNew, l, d->tossedIdeas, d->unplacedStubs);
+    d->rowOf.resize(g.n);
+    for (qsizetype r = result.firstNew, i = before; r < rows.size(); ++r)
+        if (!rows[r].isTossedStub)
+            d->rowOf[i++] = r;
     return result;
 }

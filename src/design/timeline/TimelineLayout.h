@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // The lane layout of the timeline graph: lane 0 is the main line (main, master, Editions and every commit whose
@@ -55,3 +56,31 @@ QSet<QString> ancestorHashes(const std::optional<QString>& tip, const CommitTabl
 // idea lanes folded away. Pure: the same inputs always give the same rows.
 QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList<GitService::BranchTip>& branches,
                                   const QList<TossedIdea>& tossedIdeas, const QSet<QString>& collapsedBranches);
+
+// The same layout (no lane folded away), kept to be continued: a page of older commits appended below gives the
+// rows computeLayout() would give for the whole list, laying out only the new rows. The lanes are handed out
+// again over every listed commit, since a parent listed only now can change rows above it (a merge's line from
+// the idea it keeps, the line down from the last row); such rows take their new values in place.
+class LaneLayout {
+public:
+    LaneLayout(QList<GitService::BranchTip> branches, QList<TossedIdea> tossedIdeas);
+    ~LaneLayout();
+    LaneLayout(const LaneLayout&) = delete;
+    LaneLayout& operator=(const LaneLayout&) = delete;
+
+    // The rows of `commits` (newest first), laid out anew.
+    QList<LayoutCommit> layOut(const QList<CommitEntry>& commits);
+
+    struct Appended {
+        qsizetype firstNew = 0;     // rows from here on are new
+        QList<qsizetype> changed;   // rows before it that took new values, in order
+    };
+    // `older` added below the commits laid out so far; `rows` are the rows given so far, changed in place.
+    Appended append(QList<LayoutCommit>& rows, const QList<CommitEntry>& older);
+
+    int commitCount() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};

@@ -487,7 +487,6 @@ void MenuBarView::updateHeader()
     } else {
         pill->hide();
     }
-    m_spinner->setVisible(m_isNavigating);
 }
 
 void MenuBarView::rebuild()
@@ -527,7 +526,7 @@ void MenuBarView::rebuild()
 void MenuBarView::navigateToProject(const QUuid& id, bool kelve)
 {
     m_isNavigating = true;
-    m_spinner->show();
+    m_spinner->fade(true);
     if (m_actions.showMainWindow)
         m_actions.showMainWindow();
     QVariantMap details{{AppEvents::projectId, QVariant::fromValue(id)}};
@@ -540,7 +539,7 @@ void MenuBarView::navigateToProject(const QUuid& id, bool kelve)
         if (self.isNull())
             return;
         self->m_isNavigating = false;
-        self->m_spinner->hide();
+        self->m_spinner->fade(false);
     });
 }
 

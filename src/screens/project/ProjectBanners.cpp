@@ -12,6 +12,7 @@
 #include "screens/project/NoticeBanners.h"
 #include "screens/project/ProjectView.h"
 #include "screens/project/StatusBanners.h"
+#include "screens/project/SuggestedChangesView.h"
 #include "screens/project/TidyUp.h"
 
 #include <QVBoxLayout>
@@ -61,6 +62,8 @@ ProjectBanners::ProjectBanners(ProjectView& screen, AppContext& context)
     suggestion->setContentsMargins(28, 8, 28, 0);
     m_suggestRow = new SuggestChangeRow(m_suggestArea);
     suggestion->addWidget(m_suggestRow);
+    m_changesList = new SuggestedChangesView(m_suggestArea);
+    suggestion->addWidget(m_changesList);
     m_suggestArea->hide();
 
     QPointer<ProjectView> view(&screen);
@@ -75,6 +78,11 @@ ProjectBanners::ProjectBanners(ProjectView& screen, AppContext& context)
     connect(m_conflict, &StatusBanner::actionClicked, this, present(ProjectSheet::conflict));
     connect(m_backupError, &BackupErrorBannerView::fixClicked, this, present(ProjectSheet::backup));
     connect(m_suggestRow, &SuggestChangeRow::clicked, this, present(ProjectSheet::createSuggestion));
+    connect(m_changesList, &SuggestedChangesView::suggestChangeClicked, this, present(ProjectSheet::createSuggestion));
+    connect(m_changesList, &SuggestedChangesView::changeClicked, this, [view](const PullRequest& change) {
+        if (view)
+            view->presentSuggestedChange(change);
+    });
     connect(m_pausedWork, &StatusBanner::actionClicked, this, [view] {
         if (view)
             view->pickBackUp();
@@ -132,7 +140,7 @@ QStringList ProjectBanners::shownBanners() const
 
 bool ProjectBanners::isSuggestChangeShown() const
 {
-    return !m_suggestArea->isHidden();
+    return !m_suggestArea->isHidden() && !m_suggestRow->isHidden();
 }
 
 void ProjectBanners::refreshChanges()
@@ -175,7 +183,12 @@ void ProjectBanners::refreshSuggestion()
 {
     const bool onSide = m_context.folderWatcher && m_context.folderWatcher->isOnSideBranch();
     // While suggested changes are open their list stands here instead.
-    m_suggestArea->setVisible(m_screen.project().isSynced && m_screen.pullRequests().isEmpty() && onSide);
+    const bool listed = !m_screen.pullRequests().isEmpty();
+    if (m_changesList->pullRequests() != m_screen.pullRequests())
+        m_changesList->setPullRequests(m_screen.pullRequests());
+    m_changesList->setSuggestLinkShown(onSide);
+    m_suggestRow->setVisible(!listed);
+    m_suggestArea->setVisible(listed || (m_screen.project().isSynced && onSide));
 }
 
 Alert* ProjectBanners::askToTidyUp()

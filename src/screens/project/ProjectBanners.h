@@ -12,12 +12,14 @@ class ChangesBannerView;
 class ProjectView;
 class StatusBanner;
 class SuggestChangeRow;
+class SuggestedChangesView;
 class TransitionBox;
 
 // The banners between the project header and the timeline, top to bottom: unsaved changes, the version switch,
 // the git error, the conflict, paused work and the failed share. Each follows the watcher, the store or the
 // settings, comes and goes with the banner transition, and hands its buttons to the screen. Also holds the
-// question before hiding tool-made files and the "Suggest a change to the team" row below the banners.
+// question before hiding tool-made files and, below the banners, the list of open suggested changes or, while
+// there is none, the "Suggest a change to the team" row.
 class ProjectBanners : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +38,7 @@ public:
     StatusBanner* pausedWorkBanner() const { return m_pausedWork; }
     BackupErrorBannerView* backupErrorBanner() const { return m_backupError; }
     SuggestChangeRow* suggestChangeRow() const { return m_suggestRow; }
+    SuggestedChangesView* suggestedChanges() const { return m_changesList; }
 
     // Asks whether to hide the tool-made files among the changed files; the open question, or null.
     Alert* askToTidyUp();
@@ -61,5 +64,6 @@ private:
     BackupErrorBannerView* m_backupError;
     QWidget* m_suggestArea;
     SuggestChangeRow* m_suggestRow;
+    SuggestedChangesView* m_changesList;
     QPointer<Alert> m_tidyAlert;
 };

@@ -11,6 +11,8 @@
 #include "sheets/branches/TryIdeaSheet.h"
 #include "sheets/cloud/BackupSheet.h"
 #include "sheets/cloud/ShareProjectSheet.h"
+#include "sheets/review/SuggestChangeSheet.h"
+#include "sheets/review/SuggestedChangeDetailSheet.h"
 #include "sheets/snapshot/ExplainSheet.h"
 #include "sheets/snapshot/GoBackSheet.h"
 #include "sheets/snapshot/KelveItSheet.h"
@@ -69,6 +71,34 @@ ProjectView::SheetRoutes ProjectView::defaultSheetRoutes()
          [](const SheetRequest& r) -> QDialog* { return new BackupSheet(r.context, r.project, {}, r.parent); }},
         {ProjectSheet::shareProject,
          [](const SheetRequest& r) -> QDialog* { return new ShareProjectSheet(r.context, r.project, r.parent); }},
+        {ProjectSheet::suggestedChange,
+         [](const SheetRequest& r) -> QDialog* {
+             if (!r.pullRequest)
+                 return nullptr;
+             QPointer<ProjectView> view = r.view;
+             const int number = r.pullRequest->number;
+             return new SuggestedChangeDetailSheet(
+                 r.context, r.project, *r.pullRequest,
+                 [view, number] {
+                     if (view)
+                         view->removePullRequest(number);
+                 },
+                 r.parent);
+         }},
+        {ProjectSheet::createSuggestion,
+         [](const SheetRequest& r) -> QDialog* {
+             if (!r.context.folderWatcher)
+                 return nullptr;
+             QPointer<ProjectView> view = r.view;
+             // The project as the store holds it now: it may have been shared since the screen opened.
+             return new SuggestChangeSheet(
+                 r.context, view ? view->project() : r.project, r.context.folderWatcher->currentBranch(),
+                 [view](const PullRequest& created) {
+                     if (view)
+                         view->addPullRequest(created);
+                 },
+                 r.parent);
+         }},
         {ProjectSheet::startEdition,
          [](const SheetRequest& r) -> QDialog* {
              return new StartEditionSheet(r.context, r.project, r.entry, r.parent);

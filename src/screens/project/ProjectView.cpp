@@ -287,7 +287,8 @@ QDialog* ProjectView::presentSheet(const QString& name, const std::optional<Comm
     if (route == m_routes.constEnd())
         return nullptr;
     const SheetRequest request{m_context, m_project, entry,
-                               name == ProjectSheet::kelveIt ? m_kelvePrefill : std::nullopt, this, window()};
+                               name == ProjectSheet::kelveIt ? m_kelvePrefill : std::nullopt, this, window(),
+                               name == ProjectSheet::suggestedChange ? m_presentedChange : std::nullopt};
     QDialog* sheet = (*route)(request);
     if (!sheet)
         return nullptr;
@@ -323,6 +324,21 @@ void ProjectView::addPullRequest(const PullRequest& created)
 {
     m_pullRequests.prepend(created);
     Q_EMIT pullRequestsChanged();
+}
+
+void ProjectView::removePullRequest(int number)
+{
+    const qsizetype removed = m_pullRequests.removeIf([number](const PullRequest& pr) { return pr.number == number; });
+    if (removed > 0)
+        Q_EMIT pullRequestsChanged();
+}
+
+QDialog* ProjectView::presentSuggestedChange(const PullRequest& change)
+{
+    m_presentedChange = change;
+    QDialog* sheet = presentSheet(ProjectSheet::suggestedChange);
+    m_presentedChange.reset();
+    return sheet;
 }
 
 void ProjectView::toggleSearch()

@@ -36,6 +36,7 @@ inline const QString conflict = QStringLiteral("conflict");
 inline const QString shareProject = QStringLiteral("shareProject");
 inline const QString explain = QStringLiteral("explain");
 inline const QString createSuggestion = QStringLiteral("createSuggestion");
+inline const QString suggestedChange = QStringLiteral("suggestedChange");
 }
 
 class ProjectView;
@@ -48,6 +49,7 @@ struct SheetRequest {
     std::optional<QString> prefillMessage; // the kelve-it sheet's first message
     QPointer<ProjectView> view;            // for the sheets that call back (offerEdition, addPullRequest)
     QWidget* parent;                       // the sheet's parent window
+    std::optional<PullRequest> pullRequest = std::nullopt; // for the sheet of one suggested change
 };
 
 // The screen of one open project: the header, the banners, the suggested changes and the timeline, and every
@@ -91,6 +93,10 @@ public:
     const QList<PullRequest>& pullRequests() const { return m_pullRequests; }
     void setPullRequests(const QList<PullRequest>& list);
     void addPullRequest(const PullRequest& created); // heads the list
+    // Takes the suggested change `number` out of the list (it was accepted or declined).
+    void removePullRequest(int number);
+    // Opens the sheet of one suggested change.
+    QDialog* presentSuggestedChange(const PullRequest& change);
     const QList<TossedIdea>& tossedIdeas() const { return m_tossedIdeas; }
     // The record read for showing number `showing`; dropped when the view was hidden or shown again since.
     void setTossedIdeas(QList<TossedIdea> ideas, quint64 showing);
@@ -151,6 +157,7 @@ private:
     std::optional<QString> m_kelvePrefill;
     SheetRoutes m_routes;
     std::optional<CommitEntry> m_startEditionFrom;
+    std::optional<PullRequest> m_presentedChange; // for the next suggested-change sheet built
     QList<PullRequest> m_pullRequests;
     QList<TossedIdea> m_tossedIdeas;
     bool m_appeared = false;

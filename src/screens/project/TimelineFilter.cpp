@@ -109,14 +109,25 @@ QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, const QList<Search
                                CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags,
                                QList<qsizetype>* positions)
 {
+    const QList<qsizetype> kept = matchingEntries(log, searchables, filter, searchText, tags);
+    QList<CommitEntry> entries;
+    entries.reserve(kept.size());
+    for (const qsizetype i : kept)
+        entries.append(log[i]);
     if (positions)
-        positions->clear();
+        *positions = kept;
+    return entries;
+}
+
+QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
+                                 CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags)
+{
     QSet<QString> taggedHashes;
     if (filter == CommitTypeFilter::versions)
         for (const VersionTag& tag : tags)
             taggedHashes.insert(tag.commitHash);
     const TimelineQuery query(searchText);
-    QList<CommitEntry> kept;
+    QList<qsizetype> kept;
     for (qsizetype i = 0; i < log.size(); ++i) {
         const CommitEntry& entry = log[i];
         if (!keptByType(entry, filter, taggedHashes))
@@ -126,9 +137,7 @@ QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, const QList<Search
             if (!query.matches(s.message) && !(s.body && query.matches(*s.body)))
                 continue;
         }
-        kept.append(entry);
-        if (positions)
-            positions->append(i);
+        kept.append(i);
     }
     return kept;
 }

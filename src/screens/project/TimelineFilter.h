@@ -47,6 +47,9 @@ SearchableEntry searchable(const CommitEntry& entry);
 QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
                                CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags,
                                QList<qsizetype>* positions = nullptr);
+// Where the entries filteredLog() keeps stand in `log`.
+QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
+                                 CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags);
 // The same, building the searchable texts itself.
 QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, CommitTypeFilter filter, const QString& searchText,
                                const QList<VersionTag>& tags);

@@ -38,7 +38,7 @@ QString TimelineModel::accessibleText(const TimelineItem& item)
 TimelineModel::TimelineModel(QObject* parent)
     : QAbstractListModel(parent)
 {
-    m_items = buildItems();
+    buildItems(m_items);
 }
 
 int TimelineModel::rowCount(const QModelIndex& parent) const
@@ -79,37 +79,197 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
 void TimelineModel::setInputs(TimelineInputs inputs)
 {
     const bool logChanged = inputs.commitLog != m_inputs.commitLog;
+    const bool lanesChanged = logChanged || inputs.branches != m_inputs.branches
+        || inputs.tossedIdeas != m_inputs.tossedIdeas;
+    if (!lanesChanged && inputs.tags == m_inputs.tags && inputs.currentBranch == m_inputs.currentBranch
+        && inputs.hasMoreCommits == m_inputs.hasMoreCommits && inputs.isSynced == m_inputs.isSynced
+        && QDate::currentDate() == m_labelsMadeOn)
+        return;
     if (inputs.tags != m_inputs.tags)
         forgetHeights(); // rows beyond the filter may have gained or lost their chips
+    if (lanesChanged)
+        m_fullLayoutValid = false;
     const QList<CommitEntry> previous = std::exchange(m_inputs, std::move(inputs)).commitLog;
-    if (logChanged) {
+    if (logChanged || QDate::currentDate() != m_labelsMadeOn) {
         const QList<CommitEntry>& log = m_inputs.commitLog;
-        // Day labels say "Today" and "Yesterday": they are made again once the date has moved on.
-        const QDate today = QDate::currentDate();
         qsizetype kept = 0;
-        if (today != m_labelsMadeOn) {
-            m_texts.clear();
-            m_dayLabelsByDay.clear();
-            m_labelsMadeOn = today;
-        } else {
+        if (QDate::currentDate() == m_labelsMadeOn) {
             // A page added below the loaded rows leaves their texts as they were.
             const qsizetype common = std::min(previous.size(), log.size());
             while (kept < common && sameTexts(previous[kept], log[kept]))
                 ++kept;
         }
-        if (m_texts.size() > 2 * log.size() + 1000)
-            m_texts.clear();
-        m_searchables.resize(std::min(kept, m_searchables.size()));
-        m_dayLabels.resize(m_searchables.size());
-        m_searchables.reserve(log.size());
-        m_dayLabels.reserve(log.size());
-        for (qsizetype i = m_searchables.size(); i < log.size(); ++i) {
-            const EntryTexts& texts = textsOf(log[i]);
-            m_searchables.append(texts.searchable);
-            m_dayLabels.append(texts.dayLabel);
-        }
+        takeTexts(kept);
     }
     rebuild();
+}
+
+void TimelineModel::setLog(const QList<CommitEntry>& log)
+{
+    TimelineInputs inputs = m_inputs;
+    inputs.commitLog = log;
+    setInputs(std::move(inputs));
+}
+
+// The search texts and day labels of the log's entries from `from` on are made (or found) again.
+void TimelineModel::takeTexts(qsizetype from)
+{
+    const QList<CommitEntry>& log = m_inputs.commitLog;
+    // Day labels say "Today" and "Yesterday": they are made again once the date has moved on.
+    const QDate today = QDate::currentDate();
+    if (today != m_labelsMadeOn) {
+        m_texts.clear();
+        m_dayLabelsByDay.clear();
+        m_labelsMadeOn = today;
+        from = 0;
+    }
+    if (m_texts.size() > 2 * log.size() + 1000)
+        m_texts.clear();
+    m_searchables.resize(std::min(from, m_searchables.size()));
+    m_dayLabels.resize(m_searchables.size());
+    m_searchables.reserve(log.size());
+    m_dayLabels.reserve(log.size());
+    for (qsizetype i = m_searchables.size(); i < log.size(); ++i) {
+        const EntryTexts& texts = textsOf(log[i]);
+        m_searchables.append(texts.searchable);
+        m_dayLabels.append(texts.dayLabel);
+    }
+}
+
+void TimelineModel::insertLogEntries(const QList<CommitEntry>& log, int first, int count)
+{
+    const QList<CommitEntry>& known = m_inputs.commitLog;
+    const bool appended = first > 0 && first == known.size() && count > 0 && log.size() == first + count
+        && log[0].id == known[0].id && log[first - 1].id == known[first - 1].id;
+    if (!appended || !appendPage(log, first))
+        setLog(log);
+}
+
+void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, int last)
+{
+    QList<CommitEntry>& known = m_inputs.commitLog;
+    bool countsOnly = first >= 0 && last < log.size() && log.size() == known.size();
+    for (int i = first; countsOnly && i <= last; ++i) {
+        CommitEntry was = known[i];
+        was.filesChanged = log[i].filesChanged;
+        countsOnly = was == log[i];
+    }
+    if (!countsOnly) {
+        setLog(log);
+        return;
+    }
+    QHash<QString, int> counts;
+    for (int i = first; i <= last; ++i)
+        counts.insert(log[i].id, log[i].filesChanged);
+    known = log;
+    // The counts are read for the newest entries: each list is walked from the top until they are all found.
+    const auto update = [&](auto& list, auto&& entryOf) {
+        qsizetype left = counts.size();
+        for (auto& element : list) {
+            if (left == 0)
+                break;
+            CommitEntry* entry = entryOf(element);
+            if (!entry)
+                continue;
+            const auto found = counts.constFind(entry->id);
+            if (found != counts.cend()) {
+                entry->filesChanged = *found;
+                --left;
+            }
+        }
+    };
+    const auto plain = [](CommitEntry& e) { return &e; };
+    const auto ofRow = [](LayoutCommit& r) { return r.isTossedStub ? nullptr : &r.commit; };
+    update(m_filtered, plain);
+    update(m_filteredLayout, ofRow);
+    update(m_fullLayout, ofRow);
+    qsizetype firstChanged = -1;
+    qsizetype lastChanged = -1;
+    qsizetype left = counts.size();
+    for (qsizetype i = 0; i < m_items.size() && left > 0; ++i) {
+        TimelineItem& item = m_items[i];
+        if (item.kind != TimelineItem::Kind::commit || item.row.isTossedStub)
+            continue;
+        const auto found = counts.constFind(item.row.id);
+        if (found == counts.cend())
+            continue;
+        --left;
+        if (item.row.commit.filesChanged == *found)
+            continue;
+        item.row.commit.filesChanged = *found;
+        if (firstChanged < 0)
+            firstChanged = i;
+        lastChanged = i;
+    }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
+}
+
+// The page from entry `first` of `log` on goes below the rows shown: its rows are laid out on from the last ones and
+// added before the closing items. False when the rows must be built again instead.
+bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
+{
+    if (isFiltering() || !m_fullLayoutValid || !m_lanes || QDate::currentDate() != m_labelsMadeOn
+        || m_lanes->commitCount() != first)
+        return false;
+    m_inputs.commitLog = log;
+    takeTexts(first);
+    const QList<CommitEntry> older = m_inputs.commitLog.mid(first);
+    const LaneLayout::Appended appended = m_lanes->append(m_fullLayout, older);
+    const QList<LayoutCommit>& rows = m_fullLayout;
+    m_maxLane = 0;
+    for (const LayoutCommit& row : rows)
+        m_maxLane = std::max(m_maxLane, row.lane);
+
+    // The rows above that took new values; items stand in the order of their rows.
+    if (!appended.changed.isEmpty()) {
+        qsizetype next = appended.changed.size() - 1;
+        qsizetype firstChanged = -1;
+        qsizetype lastChanged = -1;
+        for (qsizetype i = m_items.size() - 1; i >= 0 && next >= 0; --i) {
+            TimelineItem& item = m_items[i];
+            if (item.kind != TimelineItem::Kind::commit || item.index != appended.changed[next])
+                continue;
+            item.row = rows.at(item.index);
+            lastChanged = lastChanged < 0 ? i : lastChanged;
+            firstChanged = i;
+            --next;
+        }
+        if (firstChanged >= 0)
+            Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
+    }
+
+    // The new rows, with their day headers, go before "Load earlier saves", the start card and the padding.
+    qsizetype at = m_items.size();
+    while (at > 0 && m_items[at - 1].kind != TimelineItem::Kind::commit && m_items[at - 1].kind != TimelineItem::Kind::dateHeader)
+        --at;
+    const QString tip = headTip();
+    const QHash<QString, QList<VersionTag>> tags = tagsByCommit();
+    QList<TimelineItem> added;
+    QString previousLabel = m_dayLabels.value(first - 1);
+    qsizetype entry = first;
+    for (qsizetype i = appended.firstNew; i < rows.size(); ++i) {
+        const LayoutCommit& row = rows[i];
+        if (!row.isTossedStub) {
+            const QString label = entry < m_dayLabels.size() && m_inputs.commitLog[entry].id == row.commit.id
+                ? m_dayLabels[entry]
+                : dayLabel(row.commit.date);
+            ++entry;
+            if (label != previousLabel)
+                added.append({TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});
+            previousLabel = label;
+        }
+        added.append(commitItem(row, i, tip, tags));
+        added.last().row = row;
+    }
+    if (!added.isEmpty()) {
+        beginInsertRows({}, int(at), int(at + added.size() - 1));
+        m_items.insert(at, added.size(), TimelineItem{});
+        std::move(added.begin(), added.end(), m_items.begin() + at);
+        endInsertRows();
+    }
+    Q_EMIT rebuilt();
+    return true;
 }
 
 bool TimelineModel::sameTexts(const CommitEntry& a, const CommitEntry& b)
@@ -196,36 +356,84 @@ QString TimelineModel::dayLabel(const QDateTime& date)
     return shortDateLabel(date);
 }
 
+void TimelineModel::ensureFullLayout()
+{
+    if (m_fullLayoutValid)
+        return;
+    m_lanes = std::make_unique<LaneLayout>(m_inputs.branches, m_inputs.tossedIdeas);
+    m_fullLayout = m_lanes->layOut(m_inputs.commitLog);
+    m_fullLayoutValid = true;
+}
+
 void TimelineModel::rebuild()
 {
     const bool filtering = isFiltering();
-    m_filtered = filtering ? ::filteredLog(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags,
-                                           &m_filteredAt)
-                           : QList<CommitEntry>{};
-    m_layout = computeLayout(filtering ? m_filtered : m_inputs.commitLog, m_inputs.branches, m_inputs.tossedIdeas, {});
+    m_filtered.clear();
+    m_filteredLayout.clear();
+    m_filteredAt.clear();
+    if (filtering) {
+        m_filteredAt = matchingEntries(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags);
+        m_filtered.reserve(m_filteredAt.size());
+        for (const qsizetype i : std::as_const(m_filteredAt))
+            m_filtered.append(m_inputs.commitLog[i]);
+        LaneLayout(m_inputs.branches, m_inputs.tossedIdeas).append(m_filteredLayout, m_filtered);
+    } else {
+        ensureFullLayout();
+    }
     m_maxLane = 0;
-    for (const LayoutCommit& row : m_layout)
+    for (const LayoutCommit& row : layout())
         m_maxLane = std::max(m_maxLane, row.lane);
-    apply(buildItems());
+    buildItems(m_plan);
+    apply(m_plan);
+    m_plan.clear();
     Q_EMIT rebuilt();
 }
 
-QList<TimelineItem> TimelineModel::buildItems() const
+QString TimelineModel::headTip() const
 {
-    QList<TimelineItem> items;
-    if (m_inputs.commitLog.isEmpty() || (isFiltering() && m_filtered.isEmpty()))
-        return items; // the list shows a state panel instead
-    const bool filtering = isFiltering();
-    QHash<QString, QList<VersionTag>> tagsByCommit;
-    for (const VersionTag& tag : m_inputs.tags)
-        tagsByCommit[tag.commitHash].append(tag);
-    QString headTip;
     if (!m_inputs.currentBranch.isEmpty())
         for (const GitService::BranchTip& branch : m_inputs.branches)
             if (branch.name == m_inputs.currentBranch)
-                headTip = branch.tipHash;
+                return branch.tipHash;
+    return {};
+}
 
-    items.reserve(m_layout.size() * 5 / 4 + 4);
+QHash<QString, QList<VersionTag>> TimelineModel::tagsByCommit() const
+{
+    QHash<QString, QList<VersionTag>> tags;
+    for (const VersionTag& tag : m_inputs.tags)
+        tags[tag.commitHash].append(tag);
+    return tags;
+}
+
+TimelineItem TimelineModel::commitItem(const LayoutCommit& row, qsizetype index, const QString& headTip,
+                                       const QHash<QString, QList<VersionTag>>& tagsByCommit) const
+{
+    const bool filtering = isFiltering();
+    TimelineItem it;
+    it.kind = TimelineItem::Kind::commit;
+    it.key = row.id;
+    it.index = int(index);
+    // The checked-out snapshot; the newest row while the checked-out branch's tip is not known.
+    it.isLatest = !filtering && !row.isTossedStub
+        && (headTip.isEmpty() ? index == 0 : sameAbbreviation(row.commit.id, headTip));
+    // Undo moves the checked-out branch: only its own tip can be undone.
+    it.offersUndo = !filtering && !m_inputs.isSynced && !row.isTossedStub && sameAbbreviation(row.commit.id, headTip);
+    it.tags = tagsByCommit.value(row.commit.id);
+    return it;
+}
+
+void TimelineModel::buildItems(QList<TimelineItem>& items) const
+{
+    items.clear();
+    if (m_inputs.commitLog.isEmpty() || (isFiltering() && m_filtered.isEmpty()))
+        return; // the list shows a state panel instead
+    const bool filtering = isFiltering();
+    const QHash<QString, QList<VersionTag>> tags = tagsByCommit();
+    const QString tip = headTip();
+    const QList<LayoutCommit>& rows = layout();
+
+    items.reserve(rows.size() * 5 / 4 + 4);
     items.append({TimelineItem::Kind::padding, QStringLiteral("__top__"), {}, {}, false, false, {}, -1});
     // The rows follow the entries they were laid out from (stubs between them): each label is found by walking
     // both in step.
@@ -242,8 +450,8 @@ QList<TimelineItem> TimelineModel::buildItems() const
         return known != m_texts.constEnd() ? known->dayLabel : dayLabel(row.commit.date);
     };
     QString previousLabel;
-    for (qsizetype i = 0; i < m_layout.size(); ++i) {
-        const LayoutCommit& row = m_layout[i];
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const LayoutCommit& row = rows[i];
         // A tossed idea's stub stays in the day of the snapshot it grew from.
         if (!row.isTossedStub || i == 0) {
             const QString label = labelOf(row);
@@ -252,27 +460,16 @@ QList<TimelineItem> TimelineModel::buildItems() const
                     {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});
             previousLabel = label;
         }
-        TimelineItem it; // its row is copied from the layout only where apply() takes it
-        it.kind = TimelineItem::Kind::commit;
-        it.key = row.id;
-        it.index = int(i);
-        // The checked-out snapshot; the newest row while the checked-out branch's tip is not known.
-        it.isLatest = !filtering && !row.isTossedStub
-            && (headTip.isEmpty() ? i == 0 : sameAbbreviation(row.commit.id, headTip));
-        // Undo moves the checked-out branch: only its own tip can be undone.
-        it.offersUndo = !filtering && !m_inputs.isSynced && !row.isTossedStub && sameAbbreviation(row.commit.id, headTip);
-        it.tags = tagsByCommit.value(row.commit.id);
-        items.append(std::move(it));
+        items.append(commitItem(row, i, tip, tags));
     }
     if (m_inputs.hasMoreCommits && !filtering)
         items.append({TimelineItem::Kind::loadMore, QStringLiteral("__more__"), {}, {}, false, false, {}, -1});
     if (!filtering)
         items.append({TimelineItem::Kind::projectStarted, projectStartedRowId, {}, {}, false, false, {}, -1});
     items.append({TimelineItem::Kind::padding, QStringLiteral("__bottom__"), {}, {}, false, false, {}, -1});
-    return items;
 }
 
-void TimelineModel::apply(QList<TimelineItem> items)
+void TimelineModel::apply(QList<TimelineItem>& items)
 {
     const qsizetype oldCount = m_items.size();
     const qsizetype newCount = items.size();
@@ -297,7 +494,7 @@ void TimelineModel::apply(QList<TimelineItem> items)
         for (qsizetype i = prefix; i < prefix + inserted; ++i) {
             m_items[i] = std::move(items[i]);
             if (m_items[i].kind == TimelineItem::Kind::commit)
-                m_items[i].row = m_layout.at(m_items[i].index);
+                m_items[i].row = layout().at(m_items[i].index);
         }
         endInsertRows();
     }
@@ -310,7 +507,7 @@ void TimelineModel::apply(QList<TimelineItem> items)
         TimelineItem& old = m_items[i];
         TimelineItem& now = items[i];
         static const LayoutCommit none;
-        const LayoutCommit& row = now.kind == TimelineItem::Kind::commit ? m_layout.at(now.index) : none;
+        const LayoutCommit& row = now.kind == TimelineItem::Kind::commit ? layout().at(now.index) : none;
         if (old.row != row || old.tags != now.tags || old.isLatest != now.isLatest
             || old.offersUndo != now.offersUndo || old.label != now.label || old.index != now.index) {
             // A row is measured again when what its height follows changed.

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // What the timeline shows, as the folder watcher and the project screen publish it.
@@ -53,6 +54,12 @@ public:
 
     void setInputs(TimelineInputs inputs);
     const TimelineInputs& inputs() const { return m_inputs; }
+    // The log became `log` by `count` entries put in from `first` on: a page appended below lays out and adds
+    // only its own rows (and the rows above whose lines it changes); any other insertion is a new log.
+    void insertLogEntries(const QList<CommitEntry>& log, int first, int count);
+    // Entries `first` to `last` of the log changed to those of `log`: file counts are taken in place; any other
+    // change is a new log.
+    void changeLogEntries(const QList<CommitEntry>& log, int first, int last);
     void setFilter(CommitTypeFilter filter, const QString& searchText);
     CommitTypeFilter filter() const { return m_filter; }
     const QString& searchText() const { return m_searchText; }
@@ -60,7 +67,7 @@ public:
 
     bool isFiltering() const;
     const QList<CommitEntry>& filteredLog() const { return m_filtered; }
-    const QList<LayoutCommit>& layout() const { return m_layout; }
+    const QList<LayoutCommit>& layout() const { return isFiltering() ? m_filteredLayout : m_fullLayout; }
     int maxLane() const { return m_maxLane; }
     // Width of the graph column: 32 with the main lane alone, else the rightmost lane's x plus 16.
     qreal spineWidth() const;
@@ -86,8 +93,19 @@ Q_SIGNALS:
 
 private:
     void rebuild();
-    QList<TimelineItem> buildItems() const;
-    void apply(QList<TimelineItem> items);
+    void takeTexts(qsizetype from);
+    void ensureFullLayout();
+    void setLog(const QList<CommitEntry>& log);
+    // The items for the current rows, into `items` (emptied first; its storage is reused from change to change).
+    void buildItems(QList<TimelineItem>& items) const;
+    // A snapshot's item; its row is copied from the layout only where apply() takes it.
+    TimelineItem commitItem(const LayoutCommit& row, qsizetype index, const QString& headTip,
+                            const QHash<QString, QList<VersionTag>>& tagsByCommit) const;
+    QString headTip() const;
+    QHash<QString, QList<VersionTag>> tagsByCommit() const;
+    // Takes `items` (leaving them moved from): keeps the items both versions share and inserts or removes others.
+    void apply(QList<TimelineItem>& items);
+    bool appendPage(const QList<CommitEntry>& log, qsizetype first);
 
     // What an entry's row shows besides the commit itself, made once per entry.
     struct EntryTexts {
@@ -114,7 +132,14 @@ private:
     QString m_searchText;
     TimelineQuery m_query;
     QList<CommitEntry> m_filtered;
-    QList<LayoutCommit> m_layout;
+    QList<LayoutCommit> m_filteredLayout;
+    // The whole log's rows, kept while the log, branches and tossed ideas stay (a search cleared shows them
+    // again without laying them out), and continued when a page is appended.
+    std::unique_ptr<LaneLayout> m_lanes;
+    QList<LayoutCommit> m_fullLayout;
+    bool m_fullLayoutValid = false;
     int m_maxLane = 0;
     QList<TimelineItem> m_items;
+    // Lists remade on each change keep their storage: a search keystroke then touches no fresh memory.
+    QList<TimelineItem> m_plan;
 };

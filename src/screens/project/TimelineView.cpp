@@ -339,6 +339,13 @@ qreal TimelineDelegate::rowHeight(int row, qreal width) const
     const bool hovered = item.kind == TimelineItem::Kind::commit && item.row.id == m_view->hoveredId();
     if (hovered)
         return std::ceil(itemHeight(item, true, width, model->spineWidth()));
+    return restHeight(row, width);
+}
+
+qreal TimelineDelegate::restHeight(int row, qreal width) const
+{
+    TimelineModel* model = m_view->model();
+    const TimelineItem& item = model->item(row);
     if (const std::optional<qreal> known = model->cachedHeight(row, width))
         return *known;
     const qreal height = std::ceil(itemHeight(item, false, width, model->spineWidth()));
@@ -745,6 +752,93 @@ void TimelineListView::resizeEvent(QResizeEvent* event)
         Q_EMIT widthChanged();
 }
 
+QRect TimelineListView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != model() || !m_timeline->hasRowTops())
+        return {};
+    const qreal top = m_timeline->rowTop(index.row());
+    const qreal bottom = m_timeline->rowTop(index.row() + 1);
+    return QRect(0, qRound(top) - verticalOffset(), viewport()->width(), qRound(bottom) - qRound(top));
+}
+
+QModelIndex TimelineListView::indexAt(const QPoint& point) const
+{
+    if (!m_timeline->hasRowTops() || point.x() < 0 || point.x() >= viewport()->width())
+        return {};
+    const int row = m_timeline->rowAt(point.y() + verticalOffset());
+    return row >= 0 ? model()->index(row, 0, rootIndex()) : QModelIndex();
+}
+
+void TimelineListView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const QRect rect = visualRect(index);
+    if (rect.isEmpty())
+        return;
+    const QRect area = viewport()->rect();
+    if (hint == EnsureVisible && area.contains(rect)) {
+        viewport()->update(rect);
+        return;
+    }
+    const bool above = hint == EnsureVisible && rect.top() < area.top();
+    const bool below = hint == EnsureVisible && rect.bottom() > area.bottom();
+    int value = verticalScrollBar()->value();
+    if (hint == PositionAtTop || above)
+        value += rect.top();
+    else if (hint == PositionAtBottom || below)
+        value += std::min(rect.top(), rect.bottom() - area.height() + 1);
+    else if (hint == PositionAtCenter)
+        value += rect.top() - (area.height() - rect.height()) / 2;
+    verticalScrollBar()->setValue(value);
+}
+
+void TimelineListView::doItemsLayout()
+{
+    // The timeline keeps the row tops; only the scroll range and the row widgets follow.
+    QAbstractItemView::doItemsLayout();
+}
+
+void TimelineListView::updateGeometries()
+{
+    const int height = viewport()->height();
+    const int content = m_timeline->hasRowTops() ? qRound(m_timeline->rowTop(model()->rowCount())) : 0;
+    verticalScrollBar()->setRange(0, std::max(0, content - height));
+    verticalScrollBar()->setPageStep(height);
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+}
+
+void TimelineListView::scrollContentsBy(int dx, int dy)
+{
+    scrollDirtyRegion(dx, dy);
+    viewport()->scroll(dx, dy);
+}
+
+int TimelineListView::verticalOffset() const
+{
+    return verticalScrollBar()->value();
+}
+
+void TimelineListView::paintEvent(QPaintEvent* event)
+{
+    if (!model() || !m_timeline->hasRowTops())
+        return;
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QRect area = event->rect();
+    const int count = model()->rowCount(rootIndex());
+    const int first = m_timeline->rowAt(area.top() + verticalOffset());
+    for (int row = std::max(0, first); first >= 0 && row < count; ++row) {
+        const QModelIndex index = model()->index(row, 0, rootIndex());
+        option.rect = visualRect(index);
+        if (option.rect.top() > area.bottom())
+            break;
+        if (option.rect.isEmpty())
+            continue;
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+}
+
 // ---------------------------------------------------------------- view
 
 TimelineView::TimelineView(AppContext& context, Project project, QWidget* parent)
@@ -831,16 +925,13 @@ TimelineView::TimelineView(AppContext& context, Project project, QWidget* parent
     connect(m_list, &TimelineListView::widthChanged, this, [this] {
         // Heights follow the width: the list's own row rectangles are laid out again with them.
         relayoutRows();
-        m_list->doItemsLayout();
         placeOverlay();
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeOverlay(); });
     if (context.settings)
         connect(context.settings, &AppSettings::namingStyleChanged, this, [this] {
             // Other labels wrap the active row's buttons differently.
-            const int row = hoveredRow();
-            if (row >= 0)
-                remeasureRows({row});
+            measureActiveRow();
             rebuildOverlay();
             m_list->viewport()->update();
         });
@@ -902,9 +993,16 @@ void TimelineView::followWatcher()
         refreshState(false, false);
         return;
     }
-    for (auto signal : {&FolderWatcher::commitLogChanged, &FolderWatcher::tagsChanged,
-                        &FolderWatcher::branchListChanged, &FolderWatcher::currentBranchChanged,
-                        &FolderWatcher::hasMoreCommitsChanged})
+    // The log is followed row by row; the rest is read again on each change.
+    connect(watcher, &FolderWatcher::commitsInserted, this, [this, watcher](int first, int count) {
+        m_model->insertLogEntries(watcher->commitLog(), first, count);
+        refreshState(watcher->isLoading(), watcher->isRefreshing());
+    });
+    connect(watcher, &FolderWatcher::commitsChanged, this, [this, watcher](int first, int last) {
+        m_model->changeLogEntries(watcher->commitLog(), first, last);
+    });
+    for (auto signal : {&FolderWatcher::commitLogReset, &FolderWatcher::tagsChanged, &FolderWatcher::branchListChanged,
+                        &FolderWatcher::currentBranchChanged, &FolderWatcher::hasMoreCommitsChanged})
         connect(watcher, signal, this, &TimelineView::pullInputs);
     for (auto signal : {&FolderWatcher::isLoadingChanged, &FolderWatcher::isRefreshingChanged})
         connect(watcher, signal, this, [this, watcher] { refreshState(watcher->isLoading(), watcher->isRefreshing()); });
@@ -1016,7 +1114,10 @@ void TimelineView::relayoutRows()
     const QList<TimelineItem>& items = m_model->items();
     m_tops.resize(items.size());
     m_tops.reserve(items.size() + 1);
-    m_positions.clear();
+    // Tops are written over the ones before (only rows laid out are read), so the table is not made afresh for
+    // each change; it is emptied once it holds far more rows than are shown.
+    if (m_positions.size() > 2 * m_model->layout().size() + 1000)
+        m_positions.clear();
     m_positions.reserve(m_model->layout().size() + 1);
     qreal y = 0;
     bool closed = false;
@@ -1029,15 +1130,58 @@ void TimelineView::relayoutRows()
             m_positions.insert(projectStartedRowId, y + 8);
             closed = true;
         }
-        y += m_delegate->rowHeight(int(i), width);
+        y += m_delegate->restHeight(int(i), width);
     }
+    if (!closed)
+        m_positions.remove(projectStartedRowId);
     m_tops.append(y);
     TimelineGraphInput input;
     input.hasMoreCommits = m_model->inputs().hasMoreCommits;
     // Without the closing card the spine runs on to the end of the rows.
     input.canvasHeight = closed ? y : y - 20;
-    m_graph = timelineGraphGeometry(m_model->layout(), m_positions, input);
+    m_restGraph = timelineGraphGeometry(m_model->layout(), m_positions, input);
+    m_grownRow = -1;
+    m_growth = 0;
+    measureActiveRow();
+}
+
+void TimelineView::measureActiveRow()
+{
+    if (!hasRowTops()) {
+        relayoutRows();
+        return;
+    }
+    const int row = hoveredRow();
+    const qreal width = m_list->viewport()->width();
+    const qreal growth = row >= 0 ? m_delegate->rowHeight(row, width) - (m_tops[row + 1] - m_tops[row]) : 0;
+    m_grownRow = growth != 0 ? row : -1;
+    m_growth = m_grownRow >= 0 ? growth : 0;
+    // Each row's lines bend within the row, so the lines below the active row move down with it as a whole.
+    m_graph = m_grownRow >= 0 ? shiftedGraphGeometry(m_restGraph, m_tops[m_grownRow + 1], m_growth) : m_restGraph;
+    // The list's own row rectangles follow before anything paints, so no row draws over the next one.
+    m_list->doItemsLayout();
     m_list->viewport()->update();
+}
+
+qreal TimelineView::rowTop(int row) const
+{
+    if (row < 0 || row >= m_tops.size())
+        return 0;
+    return m_tops[row] + (m_grownRow >= 0 && row > m_grownRow ? m_growth : 0);
+}
+
+int TimelineView::rowAt(qreal y) const
+{
+    if (m_tops.size() < 2 || y >= rowTop(int(m_tops.size()) - 1))
+        return -1;
+    if (y < 0)
+        return 0;
+    // Below the grown row the rows stand m_growth lower than at rest.
+    if (m_grownRow >= 0 && y >= rowTop(m_grownRow + 1))
+        y -= m_growth;
+    else if (m_grownRow >= 0 && y >= m_tops[m_grownRow])
+        return m_grownRow;
+    return int(std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, y) - m_tops.cbegin()) - 1;
 }
 
 void TimelineView::pointerMoved(QPoint pos)
@@ -1073,64 +1217,13 @@ void TimelineView::setHoveredRow(int row)
     const QString id = row >= 0 ? m_model->item(row).row.id : QString();
     if (id == m_hoveredId)
         return;
-    const int previous = hoveredRow();
     const QString previousId = m_hoveredId;
     m_hoveredId = id;
     m_hoveredRow = row;
     animateHover(previousId, false);
     animateHover(id, true);
-    QList<int> changed;
-    if (previous >= 0)
-        changed.append(previous);
-    if (row >= 0)
-        changed.append(row);
-    remeasureRows(changed);
+    measureActiveRow();
     rebuildOverlay();
-}
-
-void TimelineView::remeasureRows(QList<int> rows)
-{
-    const QList<TimelineItem>& items = m_model->items();
-    if (m_tops.size() != items.size() + 1) {
-        relayoutRows();
-        return;
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    const qreal width = m_list->viewport()->width();
-    QList<qreal> growth;
-    for (int row : std::as_const(rows))
-        growth.append(m_delegate->rowHeight(row, width) - (m_tops[row + 1] - m_tops[row]));
-    // Only the rows below a changed one move, each by what the changed rows above it grew.
-    qreal shift = 0;
-    qsizetype next = 0;
-    for (qsizetype i = rows.isEmpty() ? m_tops.size() : rows.first() + 1; i < m_tops.size(); ++i) {
-        while (next < rows.size() && rows[next] == i - 1)
-            shift += growth[next++];
-        if (shift == 0)
-            continue;
-        m_tops[i] += shift;
-        if (i == items.size())
-            break;
-        const TimelineItem& item = items[i];
-        if (item.kind == TimelineItem::Kind::commit)
-            m_positions.insert(item.row.id, m_tops[i]);
-        else if (item.kind == TimelineItem::Kind::projectStarted)
-            m_positions.insert(projectStartedRowId, m_tops[i] + 8);
-    }
-    if (shift != 0) {
-        TimelineGraphInput input;
-        input.hasMoreCommits = m_model->inputs().hasMoreCommits;
-        const qreal end = m_tops.last();
-        input.canvasHeight = m_positions.contains(projectStartedRowId) ? end : end - 20;
-        m_graph = timelineGraphGeometry(m_model->layout(), m_positions, input);
-    }
-    for (int row : std::as_const(rows))
-        Q_EMIT m_delegate->sizeHintChanged(m_model->index(row));
-    // The list's own row rectangles follow before anything paints, so no row draws over the next one.
-    if (!rows.isEmpty())
-        m_list->doItemsLayout();
-    m_list->viewport()->update();
 }
 
 qreal TimelineView::hoverProgress(const QString& id, bool dot) const
@@ -1232,15 +1325,15 @@ QModelIndex TimelineView::keyboardTarget(KeyMove move) const
         break;
     case KeyMove::pageUp:
     case KeyMove::pageDown: {
-        if (from < 0 || m_tops.size() != count + 1) {
+        if (from < 0 || !hasRowTops()) {
             target = scan(0, 1);
             break;
         }
         const bool up = move == KeyMove::pageUp;
         const qreal page = m_list->viewport()->height();
-        const qreal y = m_tops[from] + (up ? -page : page);
-        int row = int(std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, y) - m_tops.cbegin()) - 1;
-        row = std::clamp(row, 0, count - 1);
+        const qreal y = rowTop(from) + (up ? -page : page);
+        int row = rowAt(y);
+        row = row < 0 ? count - 1 : std::clamp(row, 0, count - 1);
         target = up ? scan(row, -1) : scan(row, 1);
         if (target < 0)
             target = up ? scan(row, 1) : scan(row, -1);
@@ -1394,7 +1487,7 @@ void TimelineView::placeOverlay()
     const TimelineItem& item = m_model->item(row);
     const qreal width = m_list->viewport()->width();
     const TimelineRowGeometry g = m_delegate->rowGeometry(item, true, width, m_model->spineWidth());
-    const qreal top = m_tops.value(row) - m_list->verticalScrollBar()->value();
+    const qreal top = rowTop(row) - m_list->verticalScrollBar()->value();
     for (qsizetype i = 0; i < m_shownChips && i < g.chips.size(); ++i)
         m_chipButtons[i]->setGeometry(g.chips[i].translated(0, top).toAlignedRect());
     if (!m_overlay->isHidden()) {

@@ -61,6 +61,7 @@ public:
     qreal itemHeight(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const;
     // The height a row of the view's model takes, rounded up; rows at rest are measured once.
     qreal rowHeight(int row, qreal width) const;
+    qreal restHeight(int row, qreal width) const;
     // A button's natural width, measured once per label on a real button.
     qreal buttonWidth(const TimelineRowAction& action) const;
 
@@ -83,11 +84,17 @@ private:
 };
 
 // The list of the timeline: tracks which snapshot row the pointer is over, and moves the current row from
-// snapshot to snapshot with the keyboard (Up, Down, Page Up, Page Down, Home, End).
+// snapshot to snapshot with the keyboard (Up, Down, Page Up, Page Down, Home, End). Its rows stand where the
+// timeline's row tops put them, so a row that grows moves the rows below without laying out the list again.
 class TimelineListView : public QListView {
     Q_OBJECT
 public:
     explicit TimelineListView(TimelineView* timeline, QWidget* parent = nullptr);
+
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void doItemsLayout() override;
 
 Q_SIGNALS:
     void pointerMoved(QPoint viewportPos);
@@ -99,6 +106,13 @@ Q_SIGNALS:
 protected:
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    int horizontalOffset() const override { return 0; }
+    int verticalOffset() const override;
+    void setSelection(const QRect&, QItemSelectionModel::SelectionFlags) override {}
+    QRegion visualRegionForSelection(const QItemSelection&) const override { return {}; }
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -167,10 +181,15 @@ public:
     QList<TimelineRowAction> rowActions(const TimelineItem& item) const;
     std::optional<QString> activeTagPopover() const { return m_activeTag; }
     QWidget* tagPopover() const { return m_popover; }
-    // Row tops in the list's content coordinates, and the graph the rows paint their share of.
+    // The snapshot rows' tops at rest in the list's content coordinates (rows filtered out may keep an old
+    // entry), and the graph the rows paint their share of.
     const TreeRowPositions& positions() const { return m_positions; }
     const TimelineGraphGeometry& graph() const { return m_graph; }
-    qreal rowTop(int row) const { return m_tops.value(row); }
+    // Where a row starts, the active row's growth counted; rowTop(rowCount) is the end of the last row.
+    qreal rowTop(int row) const;
+    // The row at content y, or -1 below the last one.
+    int rowAt(qreal y) const;
+    bool hasRowTops() const { return m_tops.size() == m_model->rowCount() + 1; }
     bool isUndoRunning() const { return m_undoRunning; }
     NamingStyle namingStyle() const;
     QDateTime projectCreatedAt() const { return m_project.createdAt; }
@@ -192,8 +211,8 @@ private:
     void pullInputs();
     void refreshState(bool isLoading, bool isRefreshing);
     void relayoutRows();
-    // Measures `rows` again and moves the rows below them; the graph follows.
-    void remeasureRows(QList<int> rows);
+    // Measures the active row again: the rows below it move by what it grows, the graph with them.
+    void measureActiveRow();
     void pointerMoved(QPoint pos);
     void placeOverlay();
     void rebuildOverlay();
@@ -225,9 +244,12 @@ private:
     TimelineStatePanel* m_state;
     TimelineListView* m_list;
 
-    QList<qreal> m_tops; // one per row, then the end of the last
+    QList<qreal> m_tops; // one per row at rest, then the end of the last
     TreeRowPositions m_positions;
-    TimelineGraphGeometry m_graph;
+    TimelineGraphGeometry m_restGraph; // for the rows at rest
+    TimelineGraphGeometry m_graph;     // with the active row grown
+    int m_grownRow = -1;               // the row taller than at rest, and by how much
+    qreal m_growth = 0;
     QString m_hoveredId;
     mutable int m_hoveredRow = -1; // where m_hoveredId was last found
     struct RowMotion {

@@ -103,7 +103,7 @@ void KeepIdeaSheet::refreshTexts()
 {
     const NamingStyle style = m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
     m_title->setText(text(Term::keepThisIdea, style));
-    m_keep->setText(text(Term::keep, style));
+    m_keep->setTermText(Term::keep, style);
     m_noticeText->setText(workPutAsideNotice(style));
     refreshFromWatcher();
 }

@@ -204,7 +204,7 @@ void MarkVersionSheet::refresh()
     m_errorBlock->setVisible(m_errorMessage.has_value());
     if (!m_isSuccess)
         fitHeight(400);
-    m_offerButton->setText(::text(Term::startEdition, m_context.settings->namingStyle()));
+    m_offerButton->setTermText(Term::startEdition, m_context.settings->namingStyle());
     m_offerButton->updateGeometry();
 }
 

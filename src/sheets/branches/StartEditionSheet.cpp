@@ -140,7 +140,7 @@ void StartEditionSheet::refresh()
     const QString preview = branchPreview();
     m_previewText->setText(preview);
     m_previewBlock->setVisible(!preview.isEmpty());
-    m_create->setText(::text(Term::startEdition, m_context.settings->namingStyle()));
+    m_create->setTermText(Term::startEdition, m_context.settings->namingStyle());
     m_create->updateGeometry();
     m_create->setEnabled(isNameValid() && !m_isLoading);
     m_create->setBusy(m_isLoading);

@@ -126,7 +126,8 @@ QCoro::Task<Result> run(Job job)
 
     result.outcome = Outcome::Tossed;
     record.tossedAt = QDateTime::currentDateTimeUtc();
-    co_await TossedIdeaStore::appendLater(record, job.folder);
+    if (!co_await TossedIdeaStore::appendLater(record, job.folder) && job.store)
+        job.store->reportFolderFileNotSaved(ProjectStore::tossedIdeaNotSavedText(record.name));
     FolderMetadataFile::ensureIgnored(job.folder); // the record's folder stays out of the history
     try {
         co_await GitService::deleteBranch(result.branch, job.folder);

@@ -1,5 +1,6 @@
 #pragma once
 #include "monitoring/FolderWatcher.h"
+#include "projects/ProjectStore.h"
 
 #include <QPointer>
 #include <QString>
@@ -14,6 +15,7 @@ namespace TossIdea {
 struct Job {
     QString folder;
     QPointer<FolderWatcher> watcher;
+    QPointer<ProjectStore> store; // told when the idea's record could not be written
 };
 
 enum class Outcome { Tossed, Failed, Refused };

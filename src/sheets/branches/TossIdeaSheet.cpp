@@ -117,7 +117,7 @@ void TossIdeaSheet::refreshTexts()
 {
     const NamingStyle style = m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
     m_title->setText(text(Term::tossThisIdea, style));
-    m_toss->setText(text(Term::toss, style));
+    m_toss->setTermText(Term::toss, style);
     refreshFromWatcher();
 }
 
@@ -158,7 +158,7 @@ void TossIdeaSheet::tossIdea()
         return;
     setLoading(true);
     setErrorMessage(std::nullopt);
-    tossTask(QPointer(this), {m_project.path, QPointer(m_context.folderWatcher)});
+    tossTask(QPointer(this), {m_project.path, QPointer(m_context.folderWatcher), QPointer(m_context.projectStore)});
 }
 
 QCoro::Task<> TossIdeaSheet::tossTask(QPointer<TossIdeaSheet> sheet, TossIdea::Job job)

@@ -281,7 +281,7 @@ void CloneSheet::refresh()
 {
     const NamingStyle style = namingStyle();
     m_title->setText(text(Term::getACopy, style));
-    m_clone->setText(text(Term::getACopy, style));
+    m_clone->setTermText(Term::getACopy, style);
 
     const QString hint = hostHint();
     m_hintRow->setVisible(!hint.isEmpty());

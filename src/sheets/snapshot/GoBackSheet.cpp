@@ -95,7 +95,7 @@ void GoBackSheet::refreshTexts()
 {
     const NamingStyle style = namingStyle(m_context);
     m_title->setText(text(Term::goBackToThisVersion, style));
-    m_goBack->setText(text(Term::goBackToThis, style));
+    m_goBack->setTermText(Term::goBackToThis, style);
 }
 
 void GoBackSheet::refreshBox()

@@ -1370,7 +1370,7 @@ void KelveItSheet::refresh()
 
     const bool onIdea = watcher && watcher->currentBranch().startsWith(QLatin1String("idea/"));
     m_w->kelveButton->setButtonStyle(onIdea ? ButtonStyle::ideaPrimary : ButtonStyle::primary);
-    m_w->kelveButton->setText(::text(Term::kelveIt, settings->namingStyle()));
+    m_w->kelveButton->setTermText(Term::kelveIt, settings->namingStyle());
     m_w->kelveButton->setSymbol(m_isLoading ? QStringLiteral(" ") : QStringLiteral("checkmark"));
     m_w->kelveButton->setEnabled(!trimmedNote(message()).isEmpty() && !m_isLoading);
     m_w->kelveSpinner->setVisible(m_isLoading);

@@ -13,6 +13,7 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include "design/SheetFrame.h"
 #include <QtTest>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -218,7 +219,12 @@ private Q_SLOTS:
         QTest::mouseClick(view->rows().first(), Qt::LeftButton);
         QCOMPARE(f.calls, (QStringList{"window", "project " + id}));
         QVERIFY(view->isNavigating());
+        auto* spinner = view->findChild<ProgressSpinner*>(QStringLiteral("menuBarSpinner"));
+        QVERIFY(spinner->isVisible() && spinner->isFadingIn());
         QTRY_VERIFY(!view->isNavigating());
+        // It fades out, then goes.
+        QVERIFY(!spinner->isFadingIn());
+        QTRY_VERIFY(!spinner->isVisible());
 
         f.calls.clear();
         QTest::mouseClick(view->rows().first()->kelveButton(), Qt::LeftButton);

@@ -793,7 +793,7 @@ private Q_SLOTS:
         QFETCH(bool, asks);
         FakeHttpServer api;
         Endpoints::set(QStringLiteral("githubApiBase"), api.baseUrl());
-        api.on("GET", "/repos/sam/garden/pulls?state=open&sort=updated&direction=desc",
+        api.on("GET", "/repos/sam/garden/pulls?state=open&sort=updated&direction=desc&per_page=100&page=1",
                FakeHttpServer::json(200, R"([{"number":7,"title":"New menu","user":{"login":"kim"},)"
                                          R"("head":{"ref":"idea/menu"},"base":{"ref":"main"},"state":"open",)"
                                          R"("created_at":"2026-05-01T10:00:00Z"}])"));
@@ -811,7 +811,7 @@ private Q_SLOTS:
             QCOMPARE(api.requests().size(), 1);
             QCOMPARE(api.requests().first().header("Authorization"), QByteArray("Bearer gh-token"));
             // A later failure keeps the list; a created one heads it.
-            api.on("GET", "/repos/sam/garden/pulls?state=open&sort=updated&direction=desc",
+            api.on("GET", "/repos/sam/garden/pulls?state=open&sort=updated&direction=desc&per_page=100&page=1",
                    FakeHttpServer::json(500, "{}"));
             screen.view->hide();
             screen.view->show();

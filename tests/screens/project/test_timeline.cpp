@@ -392,6 +392,67 @@ private Q_SLOTS:
         QVERIFY(screen.view->graph().spine.has_value());
     }
 
+    // Pages and back-filled counts are taken row by row; the rows then are those of the whole log laid out at
+    // once, including the line a page gives a merge row above it (the kept idea's snapshots come with the
+    // second page).
+    void followsTheWatcherRowByRow()
+    {
+        GitFixture repo;
+        repo.sh(at(QStringLiteral("2020-12-01T09:00:00")) + QStringLiteral("git commit -q --allow-empty -m 'First page'"));
+        repo.sh(QStringLiteral("for i in $(seq 1 30); do ") + at(QStringLiteral("2020-12-02T10:00:00"))
+                + QStringLiteral("git commit -q --allow-empty -m \"Old $i\"; done"));
+        repo.switchToNew(QStringLiteral("idea/new-home-page"));
+        repo.sh(at(QStringLiteral("2021-01-02T09:00:00"))
+                + QStringLiteral("git commit -q --allow-empty -m 'Started exploring: New Home Page'"));
+        repo.sh(QStringLiteral("echo 1 > a.txt && git add a.txt && ") + at(QStringLiteral("2021-01-02T10:00:00"))
+                + QStringLiteral("git commit -q -m 'Bigger header'"));
+        repo.switchTo(QStringLiteral("main"));
+        repo.sh(QStringLiteral("for i in $(seq 1 70); do ") + at(QStringLiteral("2021-02-01T10:00:00"))
+                + QStringLiteral("git commit -q --allow-empty -m \"Save $i\"; done"));
+        repo.sh(at(QStringLiteral("2021-03-01T09:00:00"))
+                + QStringLiteral("git merge -q --no-ff -m 'Keep idea: New Home Page' idea/new-home-page"));
+        repo.git({QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("idea/new-home-page")});
+
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, 20000);
+        TimelineModel& model = *screen.view->model();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        const QString mergeId = screen.watcher().commitLog().first().id;
+        QCOMPARE(model.item(model.rowOf(mergeId)).row.connections.size(), 1); // the idea is not loaded yet
+
+        auto* button = screen.view->list()->findChild<QAbstractButton*>(QStringLiteral("loadEarlierSaves"));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 100, 20000);
+        QTest::qWait(0);
+        QVERIFY(screen.watcher().hasMoreCommits());
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(removals.count(), 0);
+
+        TimelineInputs whole;
+        whole.commitLog = screen.watcher().commitLog();
+        whole.tags = screen.watcher().tags();
+        whole.branches = screen.watcher().branchList();
+        whole.currentBranch = screen.watcher().currentBranch();
+        whole.hasMoreCommits = screen.watcher().hasMoreCommits();
+        TimelineModel fresh;
+        fresh.setInputs(whole);
+        QCOMPARE(model.inputs().commitLog, whole.commitLog);
+        QCOMPARE(model.rowCount(), fresh.rowCount());
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const TimelineItem& a = model.item(row);
+            const TimelineItem& b = fresh.item(row);
+            const QByteArray where = QByteArray::number(row);
+            QVERIFY2(a.kind == b.kind && a.key == b.key && a.label == b.label, where);
+            QVERIFY2(a.row == b.row && a.index == b.index, where);
+            QVERIFY2(a.isLatest == b.isLatest && a.offersUndo == b.offersUndo && a.tags == b.tags, where);
+        }
+        QVERIFY(model.item(model.rowOf(mergeId))
+                    .row.connections.contains(GraphConnection{GraphConnectionType::mergeLeft, 1, 0}));
+    }
+
     void dateHeaders()
     {
         GitFixture repo;

@@ -1,0 +1,27 @@
+#include "app/FolderFileNotice.h"
+
+#include "design/Alert.h"
+#include "design/Buttons.h"
+
+namespace FolderFileNotice {
+
+QString messageText()
+{
+    return QString::fromUtf16(u"Couldn’t save in your project folder");
+}
+
+Alert* createAlert(const QString& sentence, QWidget* parent)
+{
+    auto* alert = new Alert(parent);
+    alert->setObjectName(QStringLiteral("folderFileNotice"));
+    alert->setSymbol(QStringLiteral("exclamationmark.triangle.fill"), Palette::warning);
+    alert->setWindowTitle(QStringLiteral("VimboKelve"));
+    alert->setText(messageText());
+    alert->setInformativeText(sentence);
+    StyledButton* ok = alert->addButton(QStringLiteral("OK"), Alert::Role::accept);
+    ok->setObjectName(QStringLiteral("ok"));
+    alert->setDefaultButton(ok);
+    return alert;
+}
+
+} // namespace FolderFileNotice

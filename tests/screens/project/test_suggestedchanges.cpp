@@ -1,0 +1,171 @@
+// The open suggested changes on the project screen, read from the GitHub REST fake: the card and its rows, the
+// "Suggest a change" link, and the sheet a row opens, which takes a declined change off the list.
+#include "support/WidgetTestMain.h"
+#include "ScreenFixture.h"
+
+#include "design/Alert.h"
+#include "design/AvatarView.h"
+#include "design/Buttons.h"
+#include "design/SheetParts.h"
+#include "platform/Endpoints.h"
+#include "projects/AppSettings.h"
+#include "screens/project/ProjectBanners.h"
+#include "screens/project/SuggestedChangesView.h"
+#include "sheets/review/SuggestedChangeDetailSheet.h"
+#include "support/FakeHttpServer.h"
+#include "support/GitFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace {
+
+const QByteArray kList = "/repos/sam/garden/pulls?state=open&sort=updated&direction=desc&per_page=100&page=";
+
+QJsonObject pullRequest(int number, const QString& title)
+{
+    return {{"number", number},
+            {"title", title},
+            {"user", QJsonObject{{"login", "kim"}}},
+            {"head", QJsonObject{{"ref", QStringLiteral("kim/change-%1").arg(number)}}},
+            {"base", QJsonObject{{"ref", "main"}}},
+            {"state", "open"},
+            {"created_at", QDateTime::currentDateTimeUtc().addSecs(-120).toString(Qt::ISODate)}};
+}
+
+FakeHttpServer::Reply page(int from, int count)
+{
+    QJsonArray list;
+    for (int i = 0; i < count; ++i)
+        list.append(pullRequest(from + i, QStringLiteral("Change %1").arg(from + i)));
+    return FakeHttpServer::json(200, QJsonDocument(list).toJson());
+}
+
+SuggestedChangesView* listOf(Screen& screen)
+{
+    return screen.view->findChild<ProjectBanners*>()->suggestedChanges();
+}
+
+} // namespace
+
+class SuggestedChangesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        Endpoints::set(QStringLiteral("githubWebHost"), QStringLiteral("github.com"));
+        Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    }
+
+    void init()
+    {
+        m_api.clearRoutes();
+        m_api.clearRequests();
+    }
+
+    // Every page is read; the card counts them in the host's order, and offers a new one only on a side branch.
+    void listing_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("branch");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("none") << 0 << "idea/menu" << "";
+        QTest::newRow("one") << 1 << "main" << "1 suggested change";
+        QTest::newRow("two pages") << 101 << "idea/menu" << "101 suggested changes";
+    }
+
+    void listing()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, branch);
+        QFETCH(QString, heading);
+        m_api.on("GET", kList + "1", page(1, std::min(count, 100)));
+        m_api.on("GET", kList + "2", page(101, std::max(count - 100, 0)));
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("Start"));
+        if (branch != QLatin1String("main"))
+            repo.switchToNew(branch);
+        Screen screen(repo.path(), true, QStringLiteral("https://github.com/sam/garden.git"));
+        connect(screen);
+        screen.show();
+        QTRY_COMPARE_WITH_TIMEOUT(m_api.requests().size(), count > 99 ? 2 : 1, 10000);
+        QTRY_COMPARE(screen.view->pullRequests().size(), count);
+        SuggestedChangesView* list = listOf(screen);
+        ProjectBanners* banners = screen.view->findChild<ProjectBanners*>();
+        QCOMPARE(list->isVisibleTo(screen.view.get()), count > 0);
+        QCOMPARE(banners->isSuggestChangeShown(), count == 0 && branch != QLatin1String("main"));
+        if (count == 0)
+            return;
+        QCOMPARE(list->findChild<QLabel*>(QStringLiteral("changeCount"))->text(), heading);
+        const QList<SuggestedChangeRow*> rows = list->rows();
+        QCOMPARE(rows.size(), count);
+        QCOMPARE(rows.first()->change().number, 1);
+        QCOMPARE(rows.last()->change().number, count);
+        QCOMPARE(rows.first()->findChild<TokenText*>(QStringLiteral("byline"))->text(), QStringLiteral("from @kim \u00B7 2 min. ago"));
+        QVERIFY(rows.first()->findChild<AvatarView*>()->hasPlaceholderSymbol());
+        QCOMPARE(rows.first()->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(list->isSuggestLinkShown(), branch != QLatin1String("main"));
+    }
+
+    // A row opens the change's sheet; closing it leaves the list, declining takes the change off it.
+    void rowOpensTheChange()
+    {
+        m_api.on("GET", kList + "1", page(7, 1));
+        m_api.on("GET", "/repos/sam/garden/pulls/7/files?per_page=100&page=1", FakeHttpServer::json(200, "[]"));
+        m_api.on("PATCH", "/repos/sam/garden/pulls/7", FakeHttpServer::json(200, "{}"));
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("Start"));
+        repo.switchToNew(QStringLiteral("idea/menu"));
+        Screen screen(repo.path(), true, QStringLiteral("https://github.com/sam/garden.git"));
+        connect(screen);
+        screen.show();
+        QTRY_COMPARE_WITH_TIMEOUT(screen.view->pullRequests().size(), 1, 10000);
+        SuggestedChangeRow* row = listOf(screen)->rows().first();
+
+        for (int round = 0; round < 2; ++round) {
+            QTest::mouseClick(listOf(screen)->rows().first(), Qt::LeftButton);
+            auto* sheet = qobject_cast<SuggestedChangeDetailSheet*>(screen.view->openSheet(ProjectSheet::suggestedChange));
+            QVERIFY(sheet);
+            QCOMPARE(sheet->change().number, 7);
+            QTRY_VERIFY(!sheet->isLoadingFiles()); // read afresh each time
+            QTRY_COMPARE(filesRequests(), round + 1);
+            if (round == 0) {
+                QTest::keyClick(sheet, Qt::Key_Escape);
+                QTRY_VERIFY(!screen.view->openSheet(ProjectSheet::suggestedChange));
+                QCOMPARE(screen.view->pullRequests().size(), 1);
+                QCOMPARE(listOf(screen)->rows().first(), row);
+                continue;
+            }
+            Alert* box = sheet->confirmDecline();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QStringLiteral("Decline"))
+                    b->click();
+        }
+        QTRY_VERIFY(screen.view->pullRequests().isEmpty());
+        QTRY_VERIFY(!screen.view->openSheet(ProjectSheet::suggestedChange));
+        QVERIFY(!listOf(screen)->isVisibleTo(screen.view.get()));
+        QVERIFY(screen.view->findChild<ProjectBanners*>()->isSuggestChangeShown());
+    }
+
+private:
+    static void connect(Screen& screen)
+    {
+        screen.settings()->setGithubToken(QStringLiteral("gh-token"));
+        screen.settings()->setGithubUsername(QStringLiteral("sam"));
+    }
+    int filesRequests() const
+    {
+        int n = 0;
+        for (const auto& request : m_api.requests())
+            n += request.path.contains("/files");
+        return n;
+    }
+
+    FakeHttpServer m_api;
+};
+
+VK_WIDGET_TEST_MAIN(SuggestedChangesTest)
+#include "test_suggestedchanges.moc"
