@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 constexpr int kPadding = 28;
@@ -193,10 +194,11 @@ int TokenText::heightForWidth(int width) const
 
 QSize TokenText::sizeHint() const
 {
-    const QFontMetrics fm(font());
+    // Measured as the lines are laid out (fractional advances), so the text fits the width it asks for.
+    const QFontMetricsF fm(font());
     int width = 0;
     for (const QString& line : m_text.split(u'\n'))
-        width = std::max(width, fm.horizontalAdvance(line));
+        width = std::max(width, int(std::ceil(fm.horizontalAdvance(line))));
     return {width, heightForWidth(std::max(width, 1))};
 }
 

@@ -166,6 +166,14 @@ QCoro::Task<AheadBehind> fetchAheadBehind(QString folder, QString remoteURL, QSt
     co_return parseAheadBehind(counts);
 }
 
+QCoro::Task<bool> remoteIsEmpty(QString folder, QString remoteURL, QString token)
+{
+    const QString address = preparedAddress(remoteURL);
+    const QString refs = co_await runGitAuthenticated({QStringLiteral("ls-remote"), dashes, address}, folder, token,
+                                                      address, 60.0);
+    co_return refs.trimmed().isEmpty();
+}
+
 QCoro::Task<int> remoteAheadCount(QString branch, QString folder, QString remoteURL, QString token)
 {
     if (!isSafeRemoteURL(remoteURL) || branch.isEmpty() || !isValidRefName(branch))

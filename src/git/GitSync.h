@@ -22,6 +22,8 @@ QCoro::Task<void> forcePush(QString folder, QString remoteURL, QString token);
 QCoro::Task<void> clone(QString remoteURL, QString destination, QString token);
 QCoro::Task<void> pull(QString folder, QString remoteURL, QString token);
 QCoro::Task<AheadBehind> fetchAheadBehind(QString folder, QString remoteURL, QString token);
+// Whether the cloud copy holds no reference at all (a repository nothing was ever pushed to).
+QCoro::Task<bool> remoteIsEmpty(QString folder, QString remoteURL, QString token);
 // Never fails: every failure gives 0.
 QCoro::Task<int> remoteAheadCount(QString branch, QString folder, QString remoteURL, QString token);
 QCoro::Task<void> replaceWithRemote(QString folder, QString remoteURL, QString token);

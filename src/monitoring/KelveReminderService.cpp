@@ -173,7 +173,9 @@ void KelveReminderService::notifyBackupSucceeded(const QString& projectName, Bac
     NotificationRequest request;
     request.identifier = QStringLiteral("backup-succeeded-") + projectName + QLatin1Char('-') + timeStamp();
     request.title = QStringLiteral("“") + projectName + QStringLiteral("” backed up to ")
-                    + (host == BackupHost::Bitbucket ? QStringLiteral("Bitbucket") : QStringLiteral("GitHub"))
+                    + (host == BackupHost::Bitbucket ? QStringLiteral("Bitbucket")
+                       : host == BackupHost::Other   ? QStringLiteral("the cloud")
+                                                     : QStringLiteral("GitHub"))
                     + QStringLiteral(" ✓");
     request.defaultSound = false;
     UserNotificationCenter::shared().post(std::move(request));

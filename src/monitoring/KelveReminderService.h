@@ -19,7 +19,7 @@ class KelveReminderService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
 public:
-    enum class BackupHost { GitHub, Bitbucket };
+    enum class BackupHost { GitHub, Bitbucket, Other }; // Other: any host but the two, "the cloud"
 
     explicit KelveReminderService(QObject* parent = nullptr);
     ~KelveReminderService() override;

@@ -4,11 +4,13 @@
 #include "design/SheetParts.h"
 #include "git/GitRecords.h"
 #include "monitoring/FolderWatcher.h"
+#include "monitoring/KelveReminderService.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
+#include "support/TestEnv.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,4 +77,29 @@ inline Project watchedProject(const AppContext& context, const GitFixture& repo)
     context.folderWatcher->startWatching(repo.path());
     [&] { QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->isLoading(), 10000); }();
     return project;
+}
+
+// The summaries of this process's notifications about the project `name`, once every notification posted
+// before has reached the server: they are sent one after another, so a marker posted last is waited for.
+inline QStringList noticesFor(const QString& name)
+{
+    const QString marker = name + QStringLiteral("-marker");
+    KelveReminderService::notifyBackupFailed(marker);
+    const auto about = [](const QJsonObject& n, const QString& text) {
+        return n.value("summary").toString().contains(text) || n.value("body").toString().contains(text);
+    };
+    const bool arrived = QTest::qWaitFor([&] {
+        const QList<QJsonObject> all = TestEnv::notifications();
+        return std::any_of(all.begin(), all.end(), [&](const QJsonObject& n) { return about(n, marker); });
+    }, 10000);
+    if (!arrived)
+        return {QStringLiteral("<the marker never arrived>")};
+    QStringList summaries;
+    for (const QJsonObject& n : TestEnv::notifications()) {
+        if (about(n, marker))
+            break;
+        if (about(n, name))
+            summaries << n.value("summary").toString();
+    }
+    return summaries;
 }

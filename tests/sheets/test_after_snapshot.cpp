@@ -30,31 +30,6 @@ QString serverHead(const QString& name)
         .trimmed();
 }
 
-// The summaries of this process's notifications about the project `name`, once every notification posted
-// before has reached the server: they are sent one after another, so a marker posted last is waited for.
-QStringList noticesFor(const QString& name)
-{
-    const QString marker = name + QStringLiteral("-marker");
-    KelveReminderService::notifyBackupFailed(marker);
-    const auto about = [](const QJsonObject& n, const QString& text) {
-        return n.value("summary").toString().contains(text) || n.value("body").toString().contains(text);
-    };
-    const bool arrived = QTest::qWaitFor([&] {
-        const QList<QJsonObject> all = TestEnv::notifications();
-        return std::any_of(all.begin(), all.end(), [&](const QJsonObject& n) { return about(n, marker); });
-    }, 10000);
-    if (!arrived)
-        return {QStringLiteral("<the marker never arrived>")};
-    QStringList summaries;
-    for (const QJsonObject& n : TestEnv::notifications()) {
-        if (about(n, marker))
-            break;
-        if (about(n, name))
-            summaries << n.value("summary").toString();
-    }
-    return summaries;
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);

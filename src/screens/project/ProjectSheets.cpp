@@ -9,11 +9,12 @@
 #include "sheets/branches/StartEditionSheet.h"
 #include "sheets/branches/TossIdeaSheet.h"
 #include "sheets/branches/TryIdeaSheet.h"
-#include "sheets/review/SuggestedChangeDetailSheet.h"
+#include "sheets/cloud/BackupSheet.h"
 #include "sheets/cloud/RepoDetailsSheet.h"
 #include "sheets/cloud/ShareProjectSheet.h"
-#include "sheets/review/SuggestChangeSheet.h"
 #include "sheets/publish/PublishSheet.h"
+#include "sheets/review/SuggestChangeSheet.h"
+#include "sheets/review/SuggestedChangeDetailSheet.h"
 #include "sheets/snapshot/ExplainSheet.h"
 #include "sheets/snapshot/GoBackSheet.h"
 #include "sheets/snapshot/KelveItSheet.h"
@@ -67,6 +68,10 @@ ProjectView::SheetRoutes ProjectView::defaultSheetRoutes()
                          view->offerEdition(entry);
                  },
                  r.parent);
+         }},
+        {ProjectSheet::backup,
+         [](const SheetRequest& r) -> QDialog* {
+             return new BackupSheet(r.context, r.project, BackupSheet::allSections(), r.parent);
          }},
         {ProjectSheet::shareProject,
          [](const SheetRequest& r) -> QDialog* { return new ShareProjectSheet(r.context, r.project, r.parent); }},

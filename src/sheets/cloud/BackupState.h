@@ -43,6 +43,11 @@ struct BackupState {
     bool showMakePublicConfirm = false;
     bool visibilityLoaded = false;
     bool forcePushRefused = false; // the server turned an overwrite down; the overwrite choice is withdrawn
+    // The name a first share uses instead of the project's own (after the one it had was taken), the free name
+    // offered when it was, and why the description and topics didn't reach the new repository.
+    QString repositoryName;
+    QString suggestedRepositoryName;
+    std::optional<QString> detailsError;
 
     bool operator==(const BackupState&) const = default;
 };

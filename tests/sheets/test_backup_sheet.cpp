@@ -1,0 +1,406 @@
+// The backup sheet as a person uses it: what it shows for unshared, shared and diverged projects, backing up and
+// sharing through it against the HTTPS git server and the GitHub REST fake, closing it while a push runs, and the
+// public-name prompt.
+#include "support/WidgetTestMain.h"
+#include "SheetTestSupport.h"
+#include "design/Buttons.h"
+#include "sheets/cloud/BackupSheet.h"
+#include "support/TestEnv.h"
+
+#include <QLineEdit>
+
+Q_DECLARE_METATYPE(TestEnv::Host)
+
+namespace {
+
+QString webHost(TestEnv::Host host)
+{
+    return TestEnv::hostName(host) + QLatin1Char(':') + QString::number(TestEnv::httpsPort());
+}
+
+// Every card holds a plain label, so that each shows where the sheet puts it.
+BackupSheet::Sections placeholderSections()
+{
+    const auto label = [](const char* text) {
+        return [text](const AppContext&, const Project&, BackupStateModel*, QWidget*) -> QWidget* {
+            return new TokenText(QString::fromLatin1(text), Typography::body, Palette::textPrimary);
+        };
+    };
+    BackupSheet::Sections sections;
+    sections.newerChanges = label("newer");
+    sections.upToDate = label("up to date");
+    sections.diverged = label("diverged");
+    sections.readme = label("readme");
+    sections.details = label("details");
+    sections.bitbucketLink = label("bitbucket");
+    sections.visibility = label("visibility");
+    return sections;
+}
+
+QStringList shownSections(const BackupSheet& sheet)
+{
+    QStringList shown;
+    for (const char* name : {"newerChanges", "upToDate", "diverged", "checking", "readme", "readmeSaved", "details",
+                             "bitbucketLink", "visibility", "progress", "shared", "error"}) {
+        auto* frame = sheet.findChild<QWidget*>(QLatin1String(name) + QStringLiteral("Section"));
+        if (frame && frame->isVisibleTo(&sheet))
+            shown << QLatin1String(name);
+    }
+    return shown;
+}
+
+QString shownText(const QWidget* sheet, const char* name)
+{
+    auto* text = sheet->findChild<TokenText*>(QLatin1String(name));
+    return text && text->isVisibleTo(sheet) ? text->text() : QString();
+}
+
+void push(const GitFixture& repo, const QString& remote)
+{
+    repo.run(TestEnv::gitCredentialArgs() + QStringList{QStringLiteral("push"), remote, QStringLiteral("HEAD:refs/heads/main")});
+}
+
+} // namespace
+
+class BackupSheetTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        Endpoints::set(QStringLiteral("githubWebHost"), webHost(TestEnv::Host::GitHub));
+        Endpoints::set(QStringLiteral("bitbucketWebHost"), webHost(TestEnv::Host::Bitbucket));
+        Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    }
+
+    void init()
+    {
+        m_api.clearRoutes();
+        m_api.clearRequests();
+    }
+
+    // What the sheet shows once its opening checks have ended, by the project's remote and how its history
+    // compares with the cloud copy's (diverged: each side has a snapshot the other lacks).
+    void opening_data()
+    {
+        QTest::addColumn<int>("remote"); // 0 none, 1 GitHub, 2 Bitbucket
+        QTest::addColumn<bool>("synced");
+        QTest::addColumn<bool>("diverged");
+        QTest::addColumn<QStringList>("sections");
+        QTest::addColumn<bool>("uploadEnabled");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("not shared") << 0 << false << false << QStringList{"details", "bitbucketLink"} << true << false;
+        QTest::newRow("github, up to date") << 1 << true << false << QStringList{"visibility"} << true << true;
+        QTest::newRow("github, not synced") << 1 << false << true << QStringList{"visibility"} << true << true;
+        QTest::newRow("github, diverged") << 1 << true << true << QStringList{"newerChanges", "visibility"} << false
+                                             << false;
+        QTest::newRow("bitbucket, diverged") << 2 << true << true << QStringList{"newerChanges"} << false << false;
+    }
+
+    void opening()
+    {
+        QFETCH(int, remote);
+        QFETCH(bool, synced);
+        QFETCH(bool, diverged);
+        QFETCH(QStringList, sections);
+        QFETCH(bool, uploadEnabled);
+        QFETCH(bool, compact);
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        AppObjects objects;
+        connectAccounts(objects);
+        Project project = watchedProject(objects.context(), repo);
+        const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("open"));
+        if (remote) {
+            const TestEnv::Host host = remote == 1 ? TestEnv::Host::GitHub : TestEnv::Host::Bitbucket;
+            project.remoteURL = TestEnv::createHttpsRepo(name, host);
+            project.isSynced = synced;
+            push(repo, *project.remoteURL);
+            if (diverged) {
+                GitFixture other(false);
+                other.cloneFrom(*project.remoteURL);
+                other.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("Second"));
+                push(other, *project.remoteURL);
+                repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("Mine")); // both sides moved on
+            }
+        }
+        m_api.on("GET", "/repos/" + name.toUtf8(), FakeHttpServer::json(200, R"({"private":false})"));
+
+        const qsizetype requestsBefore = TestEnv::authLog(name).size();
+        BackupSheet sheet(objects.context(), project, placeholderSections());
+        sheet.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isCheckingRemote && !sheet.state().isLoadingVisibility, 20000);
+        QCOMPARE(shownSections(sheet), sections);
+        QCOMPARE(sheet.uploadButton()->isEnabled(), uploadEnabled);
+        QCOMPARE(sheet.isCompact(), compact);
+        if (compact)
+            QCOMPARE(sheet.height(), 320);
+        QVERIFY(sheet.height() >= 320 && sheet.height() <= 800);
+        QCOMPARE(sheet.state().remoteBehind, synced && diverged ? 1 : 0);
+        QCOMPARE(sheet.state().isRepoPrivate, remote != 1);
+        if (remote) // only a project marked synced is checked against its cloud copy
+            QCOMPARE(TestEnv::authLog(name).size() > requestsBefore, synced);
+        QCOMPARE(m_api.requests().size(), remote == 1 ? 1 : 0);
+
+        const QString host = remote == 1 ? "GitHub" : remote == 2 ? "Bitbucket" : "the cloud";
+        QCOMPARE(shownText(&sheet, "title"), remote ? QStringLiteral("Share") : QStringLiteral("Set up cloud sharing"));
+        QCOMPARE(shownText(&sheet, "subtitle"),
+                 remote ? "Share your latest changes to " + host + "."
+                        : QStringLiteral("This will create a private GitHub repository and upload your entire project history."));
+        QCOMPARE(sheet.uploadButton()->property("gitTerm").toString(), QStringLiteral("git push"));
+    }
+
+    // A later backup through the sheet: the progress row, then "Shared!" with the address and "Done", which
+    // Return presses.
+    void backUpThroughTheSheet()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        AppObjects objects;
+        connectAccounts(objects);
+        Project project = watchedProject(objects.context(), repo);
+        const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("later"));
+        project.remoteURL = TestEnv::createHttpsRepo(name);
+        project.isSynced = true;
+        m_api.on("GET", "/repos/" + name.toUtf8(), FakeHttpServer::json(200, R"({"private":true})"));
+
+        auto* sheet = new BackupSheet(objects.context(), project, placeholderSections());
+        QPointer<BackupSheet> guard(sheet);
+        sheet->show();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->state().visibilityLoaded, 20000);
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QVERIFY(sheet->state().isBackingUp);
+        QVERIFY(shownSections(*sheet).contains(QStringLiteral("progress")));
+        QVERIFY(!sheet->findChild<StyledButton*>(QStringLiteral("cancelButton"))->isEnabled());
+        QTest::keyClick(sheet, Qt::Key_Escape); // nothing to cancel while the push runs
+        QVERIFY(guard);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->state().isComplete, 30000);
+        QCOMPARE(shownSections(*sheet), QStringList{"shared"});
+        QCOMPARE(shownText(sheet, "sharedAddress"), name);
+        QVERIFY(!sheet->uploadButton()->isVisibleTo(sheet));
+        QVERIFY(!objects.context().folderWatcher->isPaused());
+        QTest::keyClick(sheet, Qt::Key_Return);
+        QTRY_VERIFY(!guard);
+        QVERIFY(objects.context().projectStore->project(project.id)->lastBackedUpAt);
+    }
+
+    // Closing the sheet while the push runs loses nothing: the backup is recorded, its notice posted and the
+    // watcher polls again.
+    void closingWhilePushing()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        AppObjects objects;
+        connectAccounts(objects);
+        objects.context().settings->setNotifyBackupSucceeded(true);
+        Project project = watchedProject(objects.context(), repo);
+        project.name = TestEnv::uniqueName(QStringLiteral("Closed"));
+        const QString name = QStringLiteral("team/") + TestEnv::uniqueName(QStringLiteral("closed"));
+        project.remoteURL = TestEnv::createHttpsRepo(name, TestEnv::Host::Bitbucket);
+        project.isSynced = false;
+
+        auto* sheet = new BackupSheet(objects.context(), project);
+        QPointer<BackupSheet> guard(sheet);
+        sheet->show();
+        sheet->backUp();
+        QVERIFY(sheet->state().isBackingUp);
+        sheet->close();
+        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(objects.context().projectStore->project(project.id)->lastBackedUpAt, 30000);
+        QVERIFY(!objects.context().folderWatcher->isPaused());
+        QCOMPARE(noticesFor(project.name), QStringList{"“" + project.name + "” backed up to Bitbucket ✓"});
+    }
+
+    // A first share whose name is taken by a public repository: the sentence and the offered name, no diverged
+    // card; the offered name then shares, and the sheet shows the new address from the store.
+    void firstShareWithATakenName()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        AppObjects objects;
+        connectAccounts(objects);
+        Project project = watchedProject(objects.context(), repo);
+        project.name = TestEnv::uniqueName(QStringLiteral("Bakery"));
+        const QString slug = Backup::repositoryName(project.name);
+        m_api.on("GET", "/repos/ann/" + slug.toUtf8(), FakeHttpServer::json(200, R"({"private":false})"));
+        m_api.on("GET", "/repos/ann/" + slug.toUtf8() + "-2", FakeHttpServer::json(404, "{}"));
+        const QString remote = TestEnv::createHttpsRepo(QStringLiteral("ann/") + slug + "-2");
+        m_api.on("POST", "/user/repos", FakeHttpServer::json(201, QJsonDocument(QJsonObject{{"clone_url", remote}}).toJson()));
+
+        BackupSheet sheet(objects.context(), project, placeholderSections());
+        sheet.show();
+        QTest::mouseClick(sheet.uploadButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isBackingUp && sheet.state().errorMessage, 30000);
+        QCOMPARE(shownSections(sheet), (QStringList{"details", "bitbucketLink", "error"}));
+        QVERIFY(!sheet.state().isDiverged);
+        auto* offer = sheet.findChild<StyledButton*>(QStringLiteral("suggestedNameButton"));
+        QVERIFY(offer->isVisibleTo(&sheet));
+        QCOMPARE(offer->text(), "Use “" + slug + "-2” instead");
+
+        QTest::mouseClick(offer, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().isComplete, 30000);
+        QCOMPARE(shownSections(sheet), QStringList{"shared"});
+        QCOMPARE(shownText(&sheet, "title"), QStringLiteral("Set up cloud sharing"));
+        QCOMPARE(shownText(&sheet, "sharedAddress"), "ann/" + slug + "-2");
+        QCOMPARE(repo.git({"remote", "get-url", "origin"}).trimmed(), remote);
+    }
+
+    // A generated description that waits is saved through its section before the push, and a failed save
+    // doesn't stop the backup.
+    void pendingDescriptionGoesFirst_data()
+    {
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("saved") << true;
+        QTest::newRow("not saved") << false;
+    }
+
+    void pendingDescriptionGoesFirst()
+    {
+        QFETCH(bool, saves);
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        AppObjects objects;
+        connectAccounts(objects);
+        Project project = watchedProject(objects.context(), repo);
+        const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("readme"));
+        project.remoteURL = TestEnv::createHttpsRepo(name);
+        int calls = 0;
+        QString folder;
+        BackupSheet::Sections sections;
+        sections.saveReadme = [&](const AppContext&, const Project& p, BackupStateModel* model) -> QCoro::Task<bool> {
+            ++calls;
+            folder = p.path;
+            if (saves) {
+                repo.commitFile(QStringLiteral("README.md"), "# Site\n", QStringLiteral("Add project description"));
+                model->update([](BackupState& s) { s.readmeSaved = true; });
+            }
+            co_return saves;
+        };
+        BackupSheet sheet(objects.context(), project, sections);
+        sheet.show();
+        sheet.model()->update([](BackupState& s) { s.readmeGenerated = true; });
+        sheet.backUp();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().isComplete, 30000);
+        QCOMPARE(calls, 1);
+        QCOMPARE(folder, repo.path());
+        const QString pushed = QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"),
+                                                                     {"-C", TestEnv::httpsRepoFolder(name), "log", "-1", "--format=%s", "main"})
+                                                     .out)
+                                   .trimmed();
+        QCOMPARE(pushed, saves ? QStringLiteral("Add project description") : QStringLiteral("First"));
+        const QStringList sectionsAfter = saves ? QStringList{"readmeSaved", "shared"} : QStringList{"shared"};
+        QCOMPARE(shownSections(sheet), sectionsAfter);
+    }
+
+    // A section asks for the connect sheet through the record; connecting closes the backup sheet, closing the
+    // connect sheet only clears the request.
+    void connectSheetOnRequest()
+    {
+        AppObjects objects;
+        connectAccounts(objects);
+        Project project;
+        project.id = QUuid::createUuid();
+        project.name = QStringLiteral("Site");
+        QPointer<QDialog> shown;
+        QUuid askedFor;
+        std::function<void()> onConnected;
+        BackupSheet::Sections sections;
+        sections.connectBitbucket = [&](const AppContext&, const Project& p, std::function<void()> connected,
+                                        QWidget* parent) -> QDialog* {
+            askedFor = p.id;
+            onConnected = std::move(connected);
+            shown = new QDialog(parent);
+            return shown;
+        };
+        auto* sheet = new BackupSheet(objects.context(), project, sections);
+        QPointer<BackupSheet> guard(sheet);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        const auto ask = [&] { sheet->model()->update([](BackupState& s) { s.showConnectBitbucketRepo = true; }); };
+
+        ask();
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(askedFor, project.id);
+        shown->reject();
+        QVERIFY(!sheet->state().showConnectBitbucketRepo);
+        QVERIFY(guard);
+
+        ask();
+        QVERIFY(shown && shown->isVisible());
+        onConnected();
+        QTRY_VERIFY(!guard);
+    }
+
+    // The first backup on this computer asks for the public name; cancelling changes nothing, confirming stores
+    // the trimmed name, sets git's global name and starts the backup without another press.
+    void publicNamePrompt()
+    {
+        TestEnv::runProcess(QStringLiteral("git"), {"config", "--global", "user.name", "Ann Baker"});
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        AppObjects objects;
+        connectAccounts(objects);
+        AppSettings* settings = objects.context().settings;
+        settings->setHasConfirmedSnapshotIdentity(false);
+        Project project = watchedProject(objects.context(), repo);
+        project.remoteURL = TestEnv::createHttpsRepo(QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("named")));
+
+        BackupSheet sheet(objects.context(), project);
+        sheet.show();
+        sheet.backUp();
+        QTRY_VERIFY(sheet.namePrompt());
+        PublicNamePrompt* prompt = sheet.namePrompt();
+        QVERIFY(!sheet.state().isBackingUp);
+        QCOMPARE(prompt->nameField()->text(), QStringLiteral("ann"));
+        QCOMPARE(prompt->nameField()->placeholderText(), QStringLiteral("e.g. @ann"));
+        QVERIFY(prompt->showsCurrentName());
+        QCOMPARE(shownText(prompt, "currentName"), QStringLiteral("Ann Baker"));
+        QVERIFY(!prompt->showsGitHubNameButton());
+        QTest::keyClick(prompt, Qt::Key_Escape);
+        QTRY_VERIFY(!sheet.namePrompt());
+        QVERIFY(!sheet.state().showIdentityPrompt);
+        QVERIFY(!settings->hasConfirmedSnapshotIdentity());
+        QVERIFY(!sheet.state().isBackingUp);
+
+        sheet.backUp();
+        QTRY_VERIFY(sheet.namePrompt());
+        prompt = sheet.namePrompt();
+        prompt->nameField()->clear();
+        QTest::keyClicks(prompt->nameField(), QStringLiteral("   "));
+        QVERIFY(!prompt->continueButton()->isEnabled());
+        QVERIFY(prompt->showsGitHubNameButton());
+        QTest::mouseClick(prompt->gitHubNameButton(), Qt::LeftButton);
+        QCOMPARE(prompt->nameField()->text(), QStringLiteral("ann"));
+        QVERIFY(!prompt->showsGitHubNameButton());
+        prompt->nameField()->clear();
+        QTest::keyClicks(prompt->nameField(), QStringLiteral("  Ann B  "));
+        QVERIFY(prompt->continueButton()->isEnabled());
+        QSignalSpy written(settings, &AppSettings::snapshotNameWriteFinished);
+        QTest::keyClick(prompt, Qt::Key_Return);
+        QCOMPARE(settings->snapshotName(), QStringLiteral("Ann B"));
+        QVERIFY(settings->hasConfirmedSnapshotIdentity());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().isComplete, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), 10000);
+        QCOMPARE(QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"), {"config", "--global", "user.name"}).out).trimmed(),
+                 QStringLiteral("Ann B"));
+    }
+
+private:
+    static void connectAccounts(AppObjects& objects)
+    {
+        AppSettings* settings = objects.context().settings;
+        settings->setGithubToken(TestEnv::gitToken());
+        settings->setGithubUsername(QStringLiteral("ann"));
+        settings->setBitbucketToken(TestEnv::gitToken());
+        settings->setBitbucketWorkspace(QStringLiteral("team"));
+        settings->setHasConfirmedSnapshotIdentity(true);
+        settings->setNamingStyle(NamingStyle::vimbo);
+        settings->setApiKey(QString());
+    }
+
+    FakeHttpServer m_api;
+};
+
+VK_WIDGET_TEST_MAIN(BackupSheetTest)
+#include "test_backup_sheet.moc"
