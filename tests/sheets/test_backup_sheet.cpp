@@ -37,6 +37,15 @@ BackupSheet::Sections placeholderSections()
     return sections;
 }
 
+// Settings as loaded, without an AI key an earlier program may have left in the keyring: the description card
+// shows only where a test asks for it.
+void withoutAIKey(AppObjects& objects)
+{
+    AppSettings* settings = objects.context().settings;
+    QVERIFY(QCoro::waitFor(settings->whenLoaded(std::chrono::seconds(20))));
+    settings->setApiKey(QString());
+}
+
 QStringList shownSections(const BackupSheet& sheet)
 {
     QStringList shown;
@@ -110,6 +119,7 @@ private Q_SLOTS:
         GitFixture repo;
         repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
         AppObjects objects;
+        withoutAIKey(objects);
         connectAccounts(objects);
         Project project = watchedProject(objects.context(), repo);
         const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("open"));
@@ -132,7 +142,7 @@ private Q_SLOTS:
         BackupSheet sheet(objects.context(), project, placeholderSections());
         sheet.show();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isCheckingRemote && !sheet.state().isLoadingVisibility, 20000);
-        QCOMPARE(shownSections(sheet), sections);
+        QCOMPARE(shownSections(sheet).join(u','), sections.join(u','));
         QCOMPARE(sheet.uploadButton()->isEnabled(), uploadEnabled);
         QCOMPARE(sheet.isCompact(), compact);
         if (compact)
@@ -159,6 +169,7 @@ private Q_SLOTS:
         GitFixture repo;
         repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
         AppObjects objects;
+        withoutAIKey(objects);
         connectAccounts(objects);
         Project project = watchedProject(objects.context(), repo);
         const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("later"));
@@ -193,6 +204,7 @@ private Q_SLOTS:
         GitFixture repo;
         repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
         AppObjects objects;
+        withoutAIKey(objects);
         connectAccounts(objects);
         objects.context().settings->setNotifyBackupSucceeded(true);
         Project project = watchedProject(objects.context(), repo);
@@ -220,6 +232,7 @@ private Q_SLOTS:
         GitFixture repo;
         repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
         AppObjects objects;
+        withoutAIKey(objects);
         connectAccounts(objects);
         Project project = watchedProject(objects.context(), repo);
         project.name = TestEnv::uniqueName(QStringLiteral("Bakery"));
@@ -262,6 +275,7 @@ private Q_SLOTS:
         GitFixture repo;
         repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
         AppObjects objects;
+        withoutAIKey(objects);
         connectAccounts(objects);
         Project project = watchedProject(objects.context(), repo);
         const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("readme"));
@@ -299,6 +313,7 @@ private Q_SLOTS:
     void connectSheetOnRequest()
     {
         AppObjects objects;
+        withoutAIKey(objects);
         connectAccounts(objects);
         Project project;
         project.id = QUuid::createUuid();
@@ -340,6 +355,7 @@ private Q_SLOTS:
         GitFixture repo;
         repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
         AppObjects objects;
+        withoutAIKey(objects);
         connectAccounts(objects);
         AppSettings* settings = objects.context().settings;
         settings->setHasConfirmedSnapshotIdentity(false);
