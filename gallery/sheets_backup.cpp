@@ -34,28 +34,6 @@ AppSettings* accountSettings(const GalleryContext& c)
     return settings;
 }
 
-BackupSheet::SectionFactory caption(const QString& text)
-{
-    return [text](const AppContext&, const Project&, BackupStateModel*, QWidget*) -> QWidget* {
-        auto* label = new TokenLabel(text, Palette::textSecondary, Typography::caption);
-        label->setWordWrap(true);
-        return label;
-    };
-}
-
-BackupSheet::Sections captionSections()
-{
-    BackupSheet::Sections sections;
-    sections.newerChanges = caption(QStringLiteral("Newer changes in the cloud (its own section)"));
-    sections.upToDate = caption(QStringLiteral("Up to date (its own section)"));
-    sections.diverged = caption(QStringLiteral("Out of sync: the two choices (its own section)"));
-    sections.readme = caption(QStringLiteral("Project description (its own section)"));
-    sections.details = caption(QStringLiteral("Project details: description and topics (its own section)"));
-    sections.bitbucketLink = caption(QStringLiteral("Connect an existing Bitbucket repo (its own section)"));
-    sections.visibility = caption(QStringLiteral("Who can see this project? (its own section)"));
-    return sections;
-}
-
 // A sheet for "Bakery website" with `remote`, never checked against a server, in the state `change` sets.
 BackupSheet* backupSheet(const GalleryContext& c, std::optional<QString> remote,
                          const std::function<void(BackupState&)>& change = {}, bool inStore = false)
@@ -75,7 +53,7 @@ BackupSheet* backupSheet(const GalleryContext& c, std::optional<QString> remote,
         stored.isSynced = true;
         context.projectStore->setProjects({stored});
     }
-    auto* sheet = new BackupSheet(context, project, captionSections());
+    auto* sheet = new BackupSheet(context, project, BackupSheet::allSections());
     sheet->setWindowFlags(Qt::Widget);
     if (change)
         sheet->model()->update(change);
