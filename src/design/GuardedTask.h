@@ -10,6 +10,17 @@
 #include <type_traits>
 #include <utility>
 
+// The sentence for a failure of `step`, or nothing when it went through: for a flow's step whose failure is told.
+inline QCoro::Task<std::optional<QString>> failureSentence(QCoro::Task<void> step)
+{
+    try {
+        co_await std::move(step);
+    } catch (const std::exception& error) {
+        co_return userFacingMessage(error);
+    }
+    co_return std::nullopt;
+}
+
 // The one way a widget runs a task: `done` gets the task's value, `failed` the sentence for any failure, and
 // neither runs once `owner` is gone. The task itself goes on to its end either way, so work that must finish
 // (a commit, a backup) captures values and long-lived objects, never the widget.

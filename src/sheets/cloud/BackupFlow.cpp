@@ -9,6 +9,7 @@
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "services/GitHubService.h"
+#include "services/PullRequestProviders.h"
 #include "services/UserFacingMessage.h"
 
 #include <QDateTime>
@@ -232,17 +233,7 @@ QString hostWord(const std::optional<QString>& remoteURL)
 
 QString pushCredentials(const std::optional<QString>& remoteURL, const AppSettings& settings)
 {
-    if (!remoteURL)
-        return {};
-    switch (RemoteHost::detect(*remoteURL)) {
-    case RemoteHost::GitHub:
-        return settings.githubToken();
-    case RemoteHost::Bitbucket:
-        return settings.bitbucketToken();
-    case RemoteHost::Other:
-        break;
-    }
-    return {};
+    return remoteURL ? tokenForRemote(*remoteURL, settings) : QString();
 }
 
 Access accessFor(const QString& remoteURL, const AppSettings& settings)

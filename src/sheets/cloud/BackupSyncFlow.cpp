@@ -1,10 +1,12 @@
 #include "sheets/cloud/BackupSyncFlow.h"
 
+#include "design/GuardedTask.h"
 #include "git/GitError.h"
 #include "git/GitRemote.h"
 #include "git/GitSync.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/AppSettings.h"
+#include "services/PullRequestProviders.h"
 #include "services/UserFacingMessage.h"
 
 #include <QDateTime>
@@ -47,31 +49,8 @@ QString tokenFor(const std::optional<QString>& remoteURL, const AppSettings* set
     const std::optional<RemoteAddress> address = RemoteAddress::parse(*remoteURL);
     if (!address || address->form != RemoteAddress::Form::Url || !remoteURL->trimmed().startsWith(QLatin1String("https://")))
         return {};
-    switch (RemoteHost::detect(*remoteURL)) {
-    case RemoteHost::GitHub:
-        return settings->githubToken();
-    case RemoteHost::Bitbucket:
-        return settings->bitbucketToken();
-    case RemoteHost::Other:
-        break;
-    }
-    return {};
+    return tokenForRemote(*remoteURL, *settings);
 }
-
-namespace {
-
-// The sentence of a failed git step, or nothing when it worked.
-QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<void> step)
-{
-    try {
-        co_await std::move(step);
-    } catch (const std::exception& error) {
-        co_return userFacingMessage(error);
-    }
-    co_return std::nullopt;
-}
-
-} // namespace
 
 QCoro::Task<Result> getLatest(Job job)
 {
@@ -81,7 +60,7 @@ QCoro::Task<Result> getLatest(Job job)
     result.ran = true;
     WatcherPause pause(job.watcher);
     co_await pause.begin();
-    const std::optional<QString> sentence = co_await failureOf(GitService::pull(job.folder, *job.remoteURL, job.token));
+    const std::optional<QString> sentence = co_await failureSentence(GitService::pull(job.folder, *job.remoteURL, job.token));
     result.succeeded = !sentence;
     if (sentence && isDivergedSentence(*sentence))
         result.diverged = true;
@@ -99,7 +78,7 @@ QCoro::Task<Result> useMyVersion(Job job)
     WatcherPause pause(job.watcher);
     co_await pause.begin();
     const std::optional<QString> sentence =
-        co_await failureOf(GitService::forcePush(job.folder, *job.remoteURL, job.token));
+        co_await failureSentence(GitService::forcePush(job.folder, *job.remoteURL, job.token));
     if (!sentence) {
         result.succeeded = true;
         result.remoteBehind = 0; // the cloud copy is this copy now
@@ -130,7 +109,7 @@ QCoro::Task<Result> useCloudVersion(Job job)
     WatcherPause pause(job.watcher);
     co_await pause.begin();
     const std::optional<QString> sentence =
-        co_await failureOf(GitService::replaceWithRemote(job.folder, *job.remoteURL, job.token));
+        co_await failureSentence(GitService::replaceWithRemote(job.folder, *job.remoteURL, job.token));
     result.succeeded = !sentence;
     if (sentence)
         result.errorMessage = resetFailurePrefix + *sentence;

@@ -112,14 +112,7 @@ QWidget* fileRow(const PRFile& file)
 // The token a git run against `remoteURL` may carry: only that host's own account's.
 QString gitToken(const std::optional<QString>& remoteURL, const AppSettings* settings)
 {
-    if (!remoteURL || !settings)
-        return {};
-    switch (RemoteHost::detect(*remoteURL)) {
-    case RemoteHost::GitHub: return settings->githubToken();
-    case RemoteHost::Bitbucket: return settings->bitbucketToken();
-    case RemoteHost::Other: break;
-    }
-    return {};
+    return remoteURL && settings ? ::tokenForRemote(*remoteURL, *settings) : QString();
 }
 
 // Files first, then the summary of them; neither failure is fatal to the sheet.

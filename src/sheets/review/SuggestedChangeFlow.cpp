@@ -1,5 +1,6 @@
 #include "sheets/review/SuggestedChangeFlow.h"
 
+#include "design/GuardedTask.h"
 #include "git/GitError.h"
 #include "git/GitGuards.h"
 #include "git/GitIdeas.h"
@@ -143,20 +144,15 @@ QCoro::Task<Result> run(Job job)
     WatcherPause pause(job.watcher);
     co_await pause.begin();
 
-    std::exception_ptr failure;
-    try {
-        co_await job.provider->mergePullRequest(job.change.number);
-        result.merged = true;
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        result.errorMessage = failurePrefix + userFacingMessage(failure);
+    if (const auto sentence = co_await failureSentence(job.provider->mergePullRequest(job.change.number))) {
+        result.errorMessage = failurePrefix + *sentence;
         co_return result;
     }
+    result.merged = true;
     if (job.onMerged)
         job.onMerged();
 
+    std::exception_ptr failure;
     try {
         if (job.change.baseBranch.isEmpty())
             co_await GitService::pull(job.folder, job.remoteURL, job.token);
@@ -186,17 +182,11 @@ const QString hostNotRecognized = failurePrefix + hostNotRecognizedSentence;
 QCoro::Task<Result> run(Job job)
 {
     Result result;
-    std::exception_ptr failure;
-    try {
-        co_await job.provider->closePullRequest(job.number);
-        result.declined = true;
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        result.errorMessage = failurePrefix + userFacingMessage(failure);
+    if (const auto sentence = co_await failureSentence(job.provider->closePullRequest(job.number))) {
+        result.errorMessage = failurePrefix + *sentence;
         co_return result;
     }
+    result.declined = true;
     if (job.onDeclined)
         job.onDeclined();
     co_return result;
