@@ -392,11 +392,19 @@ private Q_SLOTS:
         QVERIFY(screen.view->graph().spine.has_value());
     }
 
-    // Pages and back-filled counts are taken row by row; the rows then are those of the whole log laid out at
-    // once, including the line a page gives a merge row above it (the kept idea's snapshots come with the
-    // second page).
+    // Pages and back-filled counts are taken row by row, with a search in force too (only the page is filtered);
+    // the rows then are those of the whole log laid out at once, including the line a page gives a merge row
+    // above it (the kept idea's snapshots come with the second page).
+    void followsTheWatcherRowByRow_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("every snapshot") << QString();
+        QTest::newRow("searching") << QStringLiteral("home");
+    }
+
     void followsTheWatcherRowByRow()
     {
+        QFETCH(QString, search);
         GitFixture repo;
         repo.sh(at(QStringLiteral("2020-12-01T09:00:00")) + QStringLiteral("git commit -q --allow-empty -m 'First page'"));
         repo.sh(QStringLiteral("for i in $(seq 1 30); do ") + at(QStringLiteral("2020-12-02T10:00:00"))
@@ -405,10 +413,10 @@ private Q_SLOTS:
         repo.sh(at(QStringLiteral("2021-01-02T09:00:00"))
                 + QStringLiteral("git commit -q --allow-empty -m 'Started exploring: New Home Page'"));
         repo.sh(QStringLiteral("echo 1 > a.txt && git add a.txt && ") + at(QStringLiteral("2021-01-02T10:00:00"))
-                + QStringLiteral("git commit -q -m 'Bigger header'"));
+                + QStringLiteral("git commit -q -m 'Bigger home header'"));
         repo.switchTo(QStringLiteral("main"));
-        repo.sh(QStringLiteral("for i in $(seq 1 70); do ") + at(QStringLiteral("2021-02-01T10:00:00"))
-                + QStringLiteral("git commit -q --allow-empty -m \"Save $i\"; done"));
+        repo.sh(QStringLiteral("for i in $(seq 1 70); do m=\"Save $i\"; [ $((i % 10)) = 0 ] && m=\"Home photos $i\"; ")
+                + at(QStringLiteral("2021-02-01T10:00:00")) + QStringLiteral("git commit -q --allow-empty -m \"$m\"; done"));
         repo.sh(at(QStringLiteral("2021-03-01T09:00:00"))
                 + QStringLiteral("git merge -q --no-ff -m 'Keep idea: New Home Page' idea/new-home-page"));
         repo.git({QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("idea/new-home-page")});
@@ -416,20 +424,31 @@ private Q_SLOTS:
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, 20000);
         TimelineModel& model = *screen.view->model();
+        screen.view->setSearchOpen(!search.isEmpty());
+        screen.view->setSearchText(search);
+        const int shownBefore = int(shownMessages(model).size());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
         const QString mergeId = screen.watcher().commitLog().first().id;
         QCOMPARE(model.item(model.rowOf(mergeId)).row.connections.size(), 1); // the idea is not loaded yet
 
-        auto* button = screen.view->list()->findChild<QAbstractButton*>(QStringLiteral("loadEarlierSaves"));
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
+        if (search.isEmpty()) {
+            auto* button = screen.view->list()->findChild<QAbstractButton*>(QStringLiteral("loadEarlierSaves"));
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            QVERIFY(!hasItem(model, TimelineItem::Kind::loadMore));
+            screen.watcher().loadMoreCommits();
+        }
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 100, 20000);
         QTest::qWait(0);
         QVERIFY(screen.watcher().hasMoreCommits());
         QCOMPARE(resets.count(), 0);
         QCOMPARE(removals.count(), 0);
+        QVERIFY(insertions.count() >= 1);
+        QVERIFY(shownMessages(model).size() > shownBefore);
 
         TimelineInputs whole;
         whole.commitLog = screen.watcher().commitLog();
@@ -439,6 +458,7 @@ private Q_SLOTS:
         whole.hasMoreCommits = screen.watcher().hasMoreCommits();
         TimelineModel fresh;
         fresh.setInputs(whole);
+        fresh.setFilter(CommitTypeFilter::all, search);
         QCOMPARE(model.inputs().commitLog, whole.commitLog);
         QCOMPARE(model.rowCount(), fresh.rowCount());
         for (int row = 0; row < model.rowCount(); ++row) {
@@ -884,6 +904,14 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(list->hasFocus());
         QCOMPARE(active(), QStringLiteral("Keep idea: Dark Mode"));
+
+        // A search that replaces most rows, and erasing it, keep the current snapshot current.
+        QSignalSpy resets(screen.view->model(), &QAbstractItemModel::modelReset);
+        for (const QString& search : {QStringLiteral("keep"), QString()}) {
+            screen.view->setSearchText(search);
+            QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("Keep idea: Dark Mode"));
+        }
+        QCOMPARE(resets.size(), 2);
     }
 
     // Rows never overlap: whatever the naming level and width, each row's rectangle holds what it draws, the
