@@ -23,6 +23,14 @@ QByteArray rawDate(const QString& iso, const QDateTime& fallback)
     return QByteArray::number(when.toSecsSinceEpoch()) + ' ' + zone;
 }
 
+// A path in C quotes, so that any file name passes.
+QByteArray quoted(const QString& path)
+{
+    QByteArray bytes = path.toUtf8();
+    bytes.replace('\\', "\\\\").replace('"', "\\\"").replace('\n', "\\n");
+    return '"' + bytes + '"';
+}
+
 void data(QByteArray& out, const QByteArray& bytes)
 {
     out += "data " + QByteArray::number(bytes.size()) + '\n' + bytes + '\n';
@@ -163,7 +171,6 @@ QByteArray GitHistory::stream() const
     for (qsizetype i = 0; i < m_snapshots.size(); ++i) {
         const Snapshot& s = m_snapshots[i];
         const QDateTime fallback = now.addSecs(i + 1 - m_snapshots.size());
-        // The branch refs are set at the end, after every snapshot (a branch may have been deleted meanwhile).
         out += "commit refs/heads/" + s.branch.toUtf8() + "\nmark :" + QByteArray::number(i + 1) + '\n';
         out += "author " + s.author.toUtf8() + ' ' + rawDate(s.authored, fallback) + '\n';
         out += "committer " + tester.toUtf8() + ' ' + rawDate(s.committed, fallback) + '\n';
@@ -176,18 +183,16 @@ QByteArray GitHistory::stream() const
             out += "deleteall\n";
         for (auto it = parentTree.begin(); it != parentTree.end(); ++it)
             if (!s.tree.contains(it.key()))
-                out += "D " + it.key().toUtf8() + '\n';
+                out += "D " + quoted(it.key()) + '\n';
         for (auto it = s.tree.begin(); it != s.tree.end(); ++it) {
             if (parentTree.value(it.key()) == it.value() && parentTree.contains(it.key()))
                 continue;
-            // Quoted with C escapes, so that any file name passes.
-            QByteArray path = it.key().toUtf8();
-            path.replace('\\', "\\\\").replace('"', "\\\"").replace('\n', "\\n");
-            out += "M 100644 inline \"" + path + "\"\n";
+            out += "M 100644 inline " + quoted(it.key()) + '\n';
             data(out, it.value());
         }
         out += '\n';
     }
+    // The branches as they ended: a branch deleted meanwhile goes again.
     QSet<QString> written;
     for (const Snapshot& s : m_snapshots)
         written.insert(s.branch);
