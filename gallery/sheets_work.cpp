@@ -151,17 +151,24 @@ VK_GALLERY_PAGE("sheet-keepidea-failed", [](const GalleryContext& c) -> QWidget*
 });
 
 
-// A project of its own on an idea with one snapshot, whose branch is locked so that removing it fails: a keep
-// or toss of it ends in its partial-success line.
-AppContext lockedIdeaProject(const GalleryContext& c)
+// A project folder of its own, named after `what`, with its first snapshot on main.
+QString newProject(const QString& what)
 {
-    const QString folder = QDir::homePath() + QStringLiteral("/gallery-project-locked-") +
+    const QString folder = QDir::homePath() + QStringLiteral("/gallery-project-") + what + u'-' +
                            QUuid::createUuid().toString(QUuid::WithoutBraces);
     QDir().mkpath(folder);
     git(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
     write(folder + QStringLiteral("/index.html"), "<h1>Home</h1>\n");
     git(folder, {QStringLiteral("add"), QStringLiteral("-A")});
     git(folder, {QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("First version")});
+    return folder;
+}
+
+// A project of its own on an idea with one snapshot, whose branch is locked so that removing it fails: a keep
+// or toss of it ends in its partial-success line.
+AppContext lockedIdeaProject(const GalleryContext& c)
+{
+    const QString folder = newProject(QStringLiteral("locked"));
     git(folder, {QStringLiteral("switch"), QStringLiteral("-qc"), QStringLiteral("idea/new-home-page")});
     write(folder + QStringLiteral("/index.html"), "<h1>A new home</h1>\n");
     git(folder, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("Started exploring: New home page")});
@@ -283,15 +290,10 @@ VK_GALLERY_PAGE("sheet-conflicts-finishing", [](const GalleryContext& c) -> QWid
     sheet->setFinishing(true);
     return embedded(sheet);
 });
+
 // Still reading the list: git waits.
 VK_GALLERY_PAGE("sheet-conflicts-loading", [](const GalleryContext& c) -> QWidget* {
-    const QString folder = QDir::homePath() + QStringLiteral("/gallery-project-reading-") +
-                           QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QDir().mkpath(folder);
-    git(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
-    write(folder + QStringLiteral("/index.html"), "<h1>Home</h1>\n");
-    git(folder, {QStringLiteral("add"), QStringLiteral("-A")});
-    git(folder, {QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("First version")});
+    const QString folder = newProject(QStringLiteral("reading"));
     Gallery::makeWaiting(folder);
     AppContext context;
     context.settings = c.settings;
