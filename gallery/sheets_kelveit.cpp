@@ -7,6 +7,8 @@
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "sheets/snapshot/KelveItCompletion.h"
+#include "sheets/snapshot/KelveItComposer.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "sheets/snapshot/TerminologyGraduationSheet.h"
 
@@ -42,28 +44,45 @@ struct Fixture {
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
     }
-    Fixture()
+    // A first snapshot, then `changes` written over it.
+    explicit Fixture(const QList<std::pair<QString, QByteArray>>& changes)
     {
         git({"init", "-q", "-b", "main"});
         write("index.html", "<h1>Home</h1>\n");
         write("style.css", "body {}\n");
         git({"add", "-A"});
         git({"commit", "-q", "-m", "Start"});
-        write("index.html", "<h1>Home</h1>\n<form>contact</form>\n");
-        write("contact.html", "<form></form>\n");
-        write("about.html", "<p>About</p>\n");
-        write("images/logo.svg", "<svg/>\n");
-        write("notes.md", "todo\n");
-        write("keys/server.pem", "-----BEGIN PRIVATE KEY-----\nabc\n-----END PRIVATE KEY-----\n");
+        for (const auto& [name, bytes] : changes)
+            write(name, bytes);
         watcher.setIntervals(std::chrono::hours(1), std::chrono::hours(1));
         watcher.startWatching(dir.path());
         QCoro::waitFor(watcher.refreshStatus());
     }
 };
 
+const QByteArray privateKey = "-----BEGIN PRIVATE KEY-----\nabc\n-----END PRIVATE KEY-----\n";
+
 Fixture& fixture()
 {
-    static Fixture* f = new Fixture; // kept to the end of the run
+    static Fixture* f = new Fixture({
+        {"index.html", "<h1>Home</h1>\n<form>contact</form>\n"},
+        {"contact.html", "<form></form>\n"},
+        {"about.html", "<p>About</p>\n"},
+        {"images/logo.svg", "<svg/>\n"},
+        {"notes.md", "todo\n"},
+        {"keys/server.pem", privateKey},
+    }); // kept to the end of the run
+    return *f;
+}
+
+// Two files that may hold private keys, one of them deep in folders with a long name.
+Fixture& keysFixture()
+{
+    static Fixture* f = new Fixture({
+        {"index.html", "<h1>Home</h1>\n<p>Payments</p>\n"},
+        {"certificates/production/payments-gateway.internal.example.com.pem", privateKey},
+        {"deploy/server.key", privateKey},
+    });
     return *f;
 }
 
@@ -75,9 +94,8 @@ void waitUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-KelveItSheet* sheet(const GalleryContext& c, std::optional<QString> prefill)
+KelveItSheet* sheet(const GalleryContext& c, std::optional<QString> prefill, Fixture& f = fixture())
 {
-    Fixture& f = fixture();
     AppContext context;
     context.settings = c.settings;
     context.folderWatcher = &f.watcher;
@@ -89,7 +107,7 @@ KelveItSheet* sheet(const GalleryContext& c, std::optional<QString> prefill)
     project.path = f.dir.path();
     auto* s = new KelveItSheet(context, project, std::move(prefill));
     s->show();
-    waitUntil([s] { return s->isOpeningDone(); });
+    waitUntil([s] { return s->composer()->isOpeningDone(); });
     return s;
 }
 
@@ -120,10 +138,10 @@ VK_GALLERY_PAGE("sheet-kelveit-1-first", [](const GalleryContext& c) -> QWidget*
 VK_GALLERY_PAGE("sheet-kelveit-2-hints", [](const GalleryContext& c) -> QWidget* {
     resetSettings(c, 7, true);
     auto* s = sheet(c, QStringLiteral("fix"));
-    s->dismissWarning();
-    s->toggleShowAllFiles();
-    s->skipFile(QStringLiteral("notes.md"));
-    s->leaveOutFlagged(QStringLiteral("keys/server.pem"));
+    s->composer()->dismissWarning();
+    s->composer()->toggleShowAllFiles();
+    s->composer()->skipFile(QStringLiteral("notes.md"));
+    s->composer()->leaveOutFlagged(QStringLiteral("keys/server.pem"));
     return s;
 });
 
@@ -134,8 +152,8 @@ KelveItSheet* kelved(const GalleryContext& c, qint64 total, const QString& note)
     freshChange();
     auto* s = sheet(c, note);
     s->setCountdownTick(std::chrono::hours(1));
-    s->skipFile(QStringLiteral("keys/server.pem"));
-    s->kelve();
+    s->composer()->skipFile(QStringLiteral("keys/server.pem"));
+    s->composer()->kelve();
     waitUntil([s] { return s->isComplete(); });
     return s;
 }
@@ -146,8 +164,8 @@ VK_GALLERY_PAGE("sheet-kelveit-3-done", [](const GalleryContext& c) -> QWidget* 
 
 VK_GALLERY_PAGE("sheet-kelveit-4-edit", [](const GalleryContext& c) -> QWidget* {
     auto* s = kelved(c, 7, QStringLiteral("Reworded the contact page"));
-    s->startEditingMessage();
-    s->setEditedMessage(QStringLiteral("Reworded the contact page and fixed the form labels"));
+    s->completion()->startEditingMessage();
+    s->completion()->setEditedMessage(QStringLiteral("Reworded the contact page and fixed the form labels"));
     return s;
 });
 
@@ -155,6 +173,12 @@ VK_GALLERY_PAGE("sheet-kelveit-4-edit", [](const GalleryContext& c) -> QWidget* 
 VK_GALLERY_PAGE("sheet-kelveit-5-feedback", [](const GalleryContext& c) -> QWidget* {
     c.settings->setHasSeenFeedbackPrompt(false);
     return kelved(c, 3, QStringLiteral("Added the contact form to the home page"));
+});
+
+// The plural warning at every naming level: it grows to its text, and the long path is cut beside "Don’t include".
+VK_GALLERY_PAGE_PER_LEVEL("sheet-kelveit-6-private-keys", [](const GalleryContext& c) -> QWidget* {
+    resetSettings(c, 7, true);
+    return sheet(c, QStringLiteral("Added the payment settings"), keysFixture());
 });
 
 // The first nudge at the friendly level, the second at the others.
