@@ -342,8 +342,7 @@ void KelveItComposer::build()
     auto* fileHeader = new QHBoxLayout;
     m_fileCount = wrapped({}, Typography::captionSemibold, Palette::textSecondary);
     m_fileCount->setObjectName(QStringLiteral("fileCount"));
-    fileHeader->addWidget(m_fileCount);
-    fileHeader->addStretch();
+    fileHeader->addWidget(m_fileCount, 1); // the row's width, so a longer wording stays on one line
     m_showAllButton = new PlainButton({}, Typography::captionSemibold, Palette::accent);
     m_showAllButton->setObjectName(QStringLiteral("showAllFiles"));
     connect(m_showAllButton, &QAbstractButton::clicked, this, &KelveItComposer::toggleShowAllFiles);
