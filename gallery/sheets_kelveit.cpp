@@ -9,6 +9,8 @@
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "sheets/snapshot/KelveItCompletion.h"
+#include "sheets/snapshot/KelveItComposer.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "sheets/snapshot/TerminologyGraduationSheet.h"
 #include "support/FakeHttpServer.h"
@@ -25,8 +27,8 @@
 
 namespace {
 
-// A project folder with a first snapshot and a few changes, one of them a private key (or two), watched; lives for
-// the whole run. A pre-commit hook, when given, runs before each snapshot.
+// A project folder with a first snapshot and a few changes, watched; lives for the whole run. A pre-commit hook,
+// when given, runs before each snapshot.
 struct Fixture {
     QTemporaryDir dir;
     FolderWatcher watcher;
@@ -48,21 +50,16 @@ struct Fixture {
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
     }
-    explicit Fixture(bool twoKeys = false, const QByteArray& preCommitHook = {})
+    // A first snapshot, then `changes` written over it.
+    explicit Fixture(const QList<std::pair<QString, QByteArray>>& changes, const QByteArray& preCommitHook = {})
     {
         git({"init", "-q", "-b", "main"});
         write("index.html", "<h1>Home</h1>\n");
         write("style.css", "body {}\n");
         git({"add", "-A"});
         git({"commit", "-q", "-m", "Start"});
-        write("index.html", "<h1>Home</h1>\n<form>contact</form>\n");
-        write("contact.html", "<form></form>\n");
-        write("about.html", "<p>About</p>\n");
-        write("images/logo.svg", "<svg/>\n");
-        write("notes.md", "todo\n");
-        write("keys/server.pem", "-----BEGIN PRIVATE KEY-----\nabc\n-----END PRIVATE KEY-----\n");
-        if (twoKeys)
-            write("keys/deploy.pem", "-----BEGIN PRIVATE KEY-----\ndef\n-----END PRIVATE KEY-----\n");
+        for (const auto& [name, bytes] : changes)
+            write(name, bytes);
         if (!preCommitHook.isEmpty()) {
             const QString hook = dir.filePath(QStringLiteral(".git/hooks/pre-commit"));
             write(QStringLiteral(".git/hooks/pre-commit"), "#!/bin/sh\n" + preCommitHook);
@@ -72,9 +69,31 @@ struct Fixture {
     }
 };
 
+const QByteArray privateKey = "-----BEGIN PRIVATE KEY-----\nabc\n-----END PRIVATE KEY-----\n";
+
+const QList<std::pair<QString, QByteArray>> siteChanges{
+    {"index.html", "<h1>Home</h1>\n<form>contact</form>\n"},
+    {"contact.html", "<form></form>\n"},
+    {"about.html", "<p>About</p>\n"},
+    {"images/logo.svg", "<svg/>\n"},
+    {"notes.md", "todo\n"},
+    {"keys/server.pem", privateKey},
+};
+
 Fixture& fixture()
 {
-    static Fixture* f = new Fixture; // kept to the end of the run
+    static Fixture* f = new Fixture(siteChanges); // kept to the end of the run
+    return *f;
+}
+
+// Two files that may hold private keys, one of them deep in folders with a long name.
+Fixture& keysFixture()
+{
+    static Fixture* f = new Fixture({
+        {"index.html", "<h1>Home</h1>\n<p>Payments</p>\n"},
+        {"certificates/production/payments-gateway.internal.example.com.pem", privateKey},
+        {"deploy/server.key", privateKey},
+    });
     return *f;
 }
 
@@ -99,7 +118,7 @@ KelveItSheet* sheet(const GalleryContext& c, std::optional<QString> prefill, Fix
     project.path = f.dir.path();
     auto* s = new KelveItSheet(context, project, std::move(prefill));
     s->show();
-    waitUntil([s] { return s->isOpeningDone(); });
+    waitUntil([s] { return s->composer()->isOpeningDone(); });
     return s;
 }
 
@@ -130,10 +149,10 @@ VK_GALLERY_PAGE("sheet-kelveit-1-first", [](const GalleryContext& c) -> QWidget*
 VK_GALLERY_PAGE("sheet-kelveit-2-hints", [](const GalleryContext& c) -> QWidget* {
     resetSettings(c, 7, true);
     auto* s = sheet(c, QStringLiteral("fix"));
-    s->dismissWarning();
-    s->toggleShowAllFiles();
-    s->skipFile(QStringLiteral("notes.md"));
-    s->leaveOutFlagged(QStringLiteral("keys/server.pem"));
+    s->composer()->dismissWarning();
+    s->composer()->toggleShowAllFiles();
+    s->composer()->skipFile(QStringLiteral("notes.md"));
+    s->composer()->leaveOutFlagged(QStringLiteral("keys/server.pem"));
     return s;
 });
 
@@ -144,8 +163,8 @@ KelveItSheet* kelved(const GalleryContext& c, qint64 total, const QString& note)
     freshChange();
     auto* s = sheet(c, note);
     s->setCountdownTick(std::chrono::hours(1));
-    s->skipFile(QStringLiteral("keys/server.pem"));
-    s->kelve();
+    s->composer()->skipFile(QStringLiteral("keys/server.pem"));
+    s->composer()->kelve();
     waitUntil([s] { return s->isComplete(); });
     return s;
 }
@@ -156,8 +175,8 @@ VK_GALLERY_PAGE("sheet-kelveit-3-done", [](const GalleryContext& c) -> QWidget* 
 
 VK_GALLERY_PAGE("sheet-kelveit-4-edit", [](const GalleryContext& c) -> QWidget* {
     auto* s = kelved(c, 7, QStringLiteral("Reworded the contact page"));
-    s->startEditingMessage();
-    s->setEditedMessage(QStringLiteral("Reworded the contact page and fixed the form labels"));
+    s->completion()->startEditingMessage();
+    s->completion()->setEditedMessage(QStringLiteral("Reworded the contact page and fixed the form labels"));
     return s;
 });
 
@@ -167,10 +186,10 @@ VK_GALLERY_PAGE("sheet-kelveit-5-feedback", [](const GalleryContext& c) -> QWidg
     return kelved(c, 3, QStringLiteral("Added the contact form to the home page"));
 });
 
-// Two private keys among the changes: the warning speaks of both.
-VK_GALLERY_PAGE("sheet-kelveit-keys", [](const GalleryContext& c) -> QWidget* {
+// The plural warning at every naming level: it grows to its text, and the long path is cut beside "Don’t include".
+VK_GALLERY_PAGE_PER_LEVEL("sheet-kelveit-6-private-keys", [](const GalleryContext& c) -> QWidget* {
     resetSettings(c, 7, true);
-    return sheet(c, QStringLiteral("Deploy set-up"), *new Fixture(true));
+    return sheet(c, QStringLiteral("Added the payment settings"), keysFixture());
 });
 
 // An AI provider that takes the request and has not answered yet.
@@ -202,8 +221,8 @@ KelveItSheet* describing(const GalleryContext& c, const QString& provider)
     c.settings->setAiProvider(AIProvider::claude);
     c.settings->setApiKey(QStringLiteral("gallery-key"));
     Endpoints::set(QStringLiteral("anthropicApiBase"), provider);
-    auto* s = sheet(c, QString(), *new Fixture);
-    s->generateDescription();
+    auto* s = sheet(c, QString(), *new Fixture(siteChanges));
+    s->composer()->generateDescription();
     return s;
 }
 
@@ -213,26 +232,26 @@ VK_GALLERY_PAGE("sheet-kelveit-ai-progress", [](const GalleryContext& c) -> QWid
 
 VK_GALLERY_PAGE("sheet-kelveit-ai-error", [](const GalleryContext& c) -> QWidget* {
     auto* s = describing(c, refusingProvider());
-    waitUntil([s] { return s->aiError().has_value(); });
+    waitUntil([s] { return s->composer()->aiError().has_value(); });
     return s;
 });
 
 // A snapshot under way (a pre-commit hook keeps it busy for a while), and one the hook refused.
 VK_GALLERY_PAGE("sheet-kelveit-kelving", [](const GalleryContext& c) -> QWidget* {
     resetSettings(c, 7, true);
-    auto* s = sheet(c, QStringLiteral("Added the contact form"), *new Fixture(false, "sleep 8\n"));
-    s->skipFile(QStringLiteral("keys/server.pem"));
-    s->kelve();
+    auto* s = sheet(c, QStringLiteral("Added the contact form"), *new Fixture(siteChanges, "sleep 8\n"));
+    s->composer()->skipFile(QStringLiteral("keys/server.pem"));
+    s->composer()->kelve();
     return s;
 });
 
 VK_GALLERY_PAGE("sheet-kelveit-failed", [](const GalleryContext& c) -> QWidget* {
     resetSettings(c, 7, true);
     auto* s = sheet(c, QStringLiteral("Added the contact form"),
-                    *new Fixture(false, "echo 'index.html: unclosed <form> tag' >&2\nexit 1\n"));
-    s->skipFile(QStringLiteral("keys/server.pem"));
-    s->kelve();
-    waitUntil([s] { return !s->isLoading(); });
+                    *new Fixture(siteChanges, "echo 'index.html: unclosed <form> tag' >&2\nexit 1\n"));
+    s->composer()->skipFile(QStringLiteral("keys/server.pem"));
+    s->composer()->kelve();
+    waitUntil([s] { return !s->composer()->isLoading(); });
     return s;
 });
 

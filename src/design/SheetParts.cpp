@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QtMath>
 #include <utility>
@@ -24,6 +25,29 @@ void TokenLabel::setColor(AdaptiveColor color)
 {
     m_color = color;
     applyColor();
+}
+
+void TokenLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_elideMode = mode;
+    if (mode != Qt::ElideNone) {
+        setWordWrap(false);
+        setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    }
+    update();
+}
+
+void TokenLabel::paintEvent(QPaintEvent* event)
+{
+    if (m_elideMode == Qt::ElideNone) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    const QRect r = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), m_elideMode, r.width());
+    style()->drawItemText(&p, r, QStyle::visualAlignment(layoutDirection(), alignment()), palette(), isEnabled(),
+                          shown, foregroundRole());
 }
 
 void TokenLabel::changeEvent(QEvent* event)

@@ -20,13 +20,17 @@ public:
     TokenLabel(const QString& text, AdaptiveColor color, const FontToken& font, QWidget* parent = nullptr);
     void setColor(AdaptiveColor color);
     AdaptiveColor color() const { return m_color; }
+    // Keeps the text on one line, cut with "…" where it doesn't fit; text() stays whole.
+    void setElideMode(Qt::TextElideMode mode);
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void applyColor();
 
 private:
     AdaptiveColor m_color;
+    Qt::TextElideMode m_elideMode = Qt::ElideNone;
 };
 
 // One line of plain text, cut in the middle when it doesn't fit; the colour token follows the appearance.

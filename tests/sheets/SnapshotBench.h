@@ -6,6 +6,7 @@
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "sheets/snapshot/KelveItComposer.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "SheetTestSupport.h"
 #include "support/GitFixture.h"
@@ -61,8 +62,8 @@ struct SnapshotBench {
         sheets << sheet;
         sheet->setCountdownTick(std::chrono::hours(1));
         sheet->show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isOpeningDone(), 20000); }();
-        sheet->kelve();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), 20000); }();
+        sheet->composer()->kelve();
         [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000); }();
         return sheet;
     }

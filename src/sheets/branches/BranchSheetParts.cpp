@@ -89,53 +89,6 @@ void LineField::applyColors()
     m_edit->setPalette(pal);
 }
 
-// ---- NoteField
-
-NoteField::NoteField(const QString& placeholder, QWidget* parent)
-    : Box(Palette::surface, Palette::border, parent),
-      m_edit(new QPlainTextEdit(this)),
-      m_placeholder(new Label(placeholder, Typography::body, Palette::textTertiary.opacity(0.6), this))
-{
-    setFixedHeight(60);
-    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_placeholder->setWordWrap(true);
-    m_edit->setFrameShape(QFrame::NoFrame);
-    m_edit->setFont(Typography::body.font());
-    m_edit->viewport()->setAutoFillBackground(false);
-    m_edit->setAutoFillBackground(false);
-    m_edit->document()->setDocumentMargin(0);
-    m_edit->setTabChangesFocus(true);
-    m_edit->raise();
-    connect(m_edit, &QPlainTextEdit::textChanged, this,
-            [this] { m_placeholder->setVisible(m_edit->document()->isEmpty()); });
-    applyColors();
-}
-
-bool NoteField::showsPlaceholder() const { return !m_placeholder->isHidden(); }
-
-void NoteField::resizeEvent(QResizeEvent* event)
-{
-    Box::resizeEvent(event);
-    m_edit->setGeometry(rect().adjusted(8, 8, -8, -8));
-    m_placeholder->setGeometry(rect().adjusted(14, 10, -14, -10));
-    m_placeholder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-}
-
-void NoteField::changeEvent(QEvent* event)
-{
-    Box::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
-}
-
-void NoteField::applyColors()
-{
-    QPalette pal = m_edit->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Palette::textPrimary.in(this));
-    m_edit->setPalette(pal);
-}
-
 // ---- ErrorLine
 
 ErrorLine::ErrorLine(int symbolSize, QWidget* parent)

@@ -73,24 +73,6 @@ private:
     QLineEdit* m_edit;
 };
 
-// A multi-line editor 60 points high in a surface box, with its placeholder beneath it while it is empty.
-class NoteField : public Box {
-    Q_OBJECT
-public:
-    NoteField(const QString& placeholder, QWidget* parent = nullptr);
-    QPlainTextEdit* edit() const { return m_edit; }
-    bool showsPlaceholder() const;
-
-protected:
-    void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void applyColors();
-    QPlainTextEdit* m_edit;
-    Label* m_placeholder;
-};
-
 // A symbol and a line of text in the danger colour; hidden while there is no message.
 class ErrorLine : public QWidget {
     Q_OBJECT

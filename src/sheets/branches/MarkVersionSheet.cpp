@@ -101,8 +101,8 @@ QWidget* MarkVersionSheet::buildForm()
     col->addWidget(new Label(QStringLiteral("What\u2019s in this version? (optional)"), Typography::captionSemibold,
                              Palette::textSecondary));
     col->addSpacing(6);
-    m_note = new NoteField(QStringLiteral("e.g. Homepage redesign complete, ready for launch"));
-    m_note->edit()->setObjectName(QStringLiteral("versionNote"));
+    m_note = new NoteField(QStringLiteral("e.g. Homepage redesign complete, ready for launch"), 60, 8);
+    m_note->editor()->setObjectName(QStringLiteral("versionNote"));
     col->addWidget(m_note);
 
     m_errorBlock = errorBlock(&m_error, 12, 0);
@@ -220,7 +220,7 @@ void MarkVersionSheet::markVersion()
     refresh();
     runGuarded(
         this,
-        markTask(m_context.folderWatcher, name, tagMessage(name, m_note->edit()->toPlainText()), m_entry.fullHash,
+        markTask(m_context.folderWatcher, name, tagMessage(name, m_note->text()), m_entry.fullHash,
                  m_project.path),
         [this] {
             m_isLoading = false;
@@ -238,7 +238,7 @@ void MarkVersionSheet::showSuccess()
     m_isSuccess = true;
     refresh();
     m_capsuleText->setText(tagPreview());
-    const QString note = m_note->edit()->toPlainText().trimmed();
+    const QString note = m_note->text().trimmed();
     m_successNote->setText(note);
     m_successNote->setVisible(!note.isEmpty());
     m_offer->setVisible(offersEdition());

@@ -1,6 +1,7 @@
 #pragma once
 #include "design/SheetFrame.h"
 #include "design/AppContext.h"
+#include "design/NoteField.h"
 #include "git/GitRecords.h"
 #include "projects/Project.h"
 #include "sheets/branches/BranchSheetParts.h"
@@ -60,7 +61,7 @@ private:
     QWidget* m_subtitle = nullptr;
     QStackedLayout* m_faces = nullptr;
     BranchSheet::LineField* m_name = nullptr;
-    BranchSheet::NoteField* m_note = nullptr;
+    NoteField* m_note = nullptr;
     QWidget* m_preview = nullptr;
     BranchSheet::Label* m_previewText = nullptr;
     BranchSheet::ChipButton* m_useSuggestion = nullptr;

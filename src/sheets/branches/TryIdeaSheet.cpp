@@ -59,8 +59,8 @@ TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent
     col->addWidget(new Label(QStringLiteral("Why are you exploring this? (optional)"), Typography::captionSemibold,
                              Palette::textSecondary));
     col->addSpacing(6);
-    m_reason = new NoteField(QStringLiteral("e.g. I want to try a hero section with testimonials"));
-    m_reason->edit()->setObjectName(QStringLiteral("ideaReason"));
+    m_reason = new NoteField(QStringLiteral("e.g. I want to try a hero section with testimonials"), 60, 8);
+    m_reason->editor()->setObjectName(QStringLiteral("ideaReason"));
     col->addWidget(m_reason);
     col->addSpacing(12);
 
@@ -135,7 +135,7 @@ void TryIdeaSheet::startExperiment()
     runGuarded(
         this,
         createIdea(m_context.folderWatcher, m_context.projectStore, m_project.id, m_project.path, name,
-                   m_reason->edit()->toPlainText()),
+                   m_reason->text()),
         [this] { accept(); },
         [this](const QString& sentence) {
             m_isLoading = false;

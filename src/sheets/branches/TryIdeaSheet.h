@@ -1,6 +1,7 @@
 #pragma once
 #include "design/SheetFrame.h"
 #include "design/AppContext.h"
+#include "design/NoteField.h"
 #include "projects/Project.h"
 #include "sheets/branches/BranchSheetParts.h"
 
@@ -43,7 +44,7 @@ private:
     AppContext& m_context;
     Project m_project;
     BranchSheet::LineField* m_name;
-    BranchSheet::NoteField* m_reason;
+    NoteField* m_reason;
     QWidget* m_safeSpace;
     QWidget* m_notice;
     BranchSheet::Label* m_noticeTitle;

@@ -2,6 +2,7 @@
 
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "design/NoteField.h"
 #include "design/PlainButton.h"
 #include "design/SheetFrame.h"
 #include "design/TermText.h"
@@ -37,20 +38,11 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     auto* editing = new QVBoxLayout(m_editorState);
     editing->setContentsMargins(0, 0, 0, 0);
     editing->setSpacing(10);
-    auto* editorBox = new TintedBox(Palette::surface, Palette::border, 8);
-    editorBox->setFixedHeight(120);
-    auto* editorLayout = new QVBoxLayout(editorBox);
-    editorLayout->setContentsMargins(8, 8, 8, 8);
-    m_editor = new QPlainTextEdit;
+    auto* editorBox = new NoteField(QString(), 120, 8);
+    editorBox->setTextFont(Typography::codeSmall);
+    m_editor = editorBox->editor();
     m_editor->setObjectName(QStringLiteral("readmeEditor"));
     m_editor->setAccessibleName(QStringLiteral("Project description"));
-    m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setFont(Typography::codeSmall.font());
-    m_editor->setTabChangesFocus(true);
-    m_editor->viewport()->setAutoFillBackground(false);
-    m_editor->setAutoFillBackground(false);
-    m_editor->document()->setDocumentMargin(0);
-    editorLayout->addWidget(m_editor);
     editing->addWidget(editorBox);
     auto* actions = new QHBoxLayout;
     m_regenerate = new PlainButton(QStringLiteral("Re-generate"), Typography::caption, Palette::info);

@@ -2,6 +2,7 @@
 
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "design/NoteField.h"
 #include "design/PlainButton.h"
 #include "git/GitRecords.h"
 #include "projects/AppSettings.h"
@@ -23,7 +24,6 @@ using BranchSheet::BusyButton;
 using BranchSheet::ErrorLine;
 using BranchSheet::Label;
 using BranchSheet::LineField;
-using BranchSheet::NoteField;
 
 namespace {
 
@@ -238,9 +238,8 @@ QWidget* SuggestChangeSheet::buildForm()
 
     // Description
     auto* descriptionSection = section(fieldLabel(QStringLiteral("Description")));
-    auto* descriptionField = new NoteField(QString());
-    descriptionField->setFixedHeight(110);
-    m_descriptionField = descriptionField->edit();
+    auto* descriptionField = new NoteField(QString(), 110, 8);
+    m_descriptionField = descriptionField->editor();
     m_descriptionField->setObjectName(QStringLiteral("descriptionField"));
     m_descriptionField->setAccessibleName(QStringLiteral("Description"));
     m_descriptionField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
