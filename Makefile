@@ -22,7 +22,7 @@ build-release: deps
 	cmake --build build/release -j $(JOBS) --target vimbokelve
 
 build-test: deps
-	cmake -S . -B build/test $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON
+	cmake -S . -B build/test $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DVK_SHARED_LIBS=ON
 	cmake --build build/test -j $(JOBS)
 
 run: build-release
@@ -33,7 +33,7 @@ test: build-test
 
 # make gallery: pictures of every screen, light and dark, into build/gallery/*.png.
 gallery: deps
-	cmake -S . -B build/test $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON
+	cmake -S . -B build/test $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DVK_SHARED_LIBS=ON
 	cmake --build build/test -j $(JOBS) --target vk_gallery
 	bash scripts/run-gallery.sh build/test/gallery/vk_gallery build/gallery
 
