@@ -14,6 +14,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -22,9 +23,15 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
 #include <sys/stat.h>
 
 namespace {
+
+const QString shortNoteWords =
+    QString::fromUtf16(u"A bit short — try describing what you changed so future-you can find it.");
+const QString vagueNoteWords = QStringLiteral(
+    "This might not help you remember what changed later. What specifically did you work on?");
 
 const QByteArray privateKey =
     "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n";
@@ -68,8 +75,8 @@ struct Bench {
             delete sheet.data();
         // The work a snapshot starts in the background ends before its repository goes.
         [] {
-            QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
-            QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, TestSupport::gitWaitMs);
         }();
         QCoro::waitFor(context.folderWatcher->pauseAndWait());
         context.folderWatcher->stopWatching();
@@ -90,7 +97,7 @@ struct Bench {
         QPointer<KelveItSheet> sheet = new KelveItSheet(context, project, std::move(prefill));
         sheets << sheet;
         sheet->show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isOpeningDone(), 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isOpeningDone(), TestSupport::gitWaitMs); }();
         return sheet;
     }
     // A sheet that has made a snapshot of a new file, counting down in steps of `tick`.
@@ -100,7 +107,7 @@ struct Bench {
         QPointer<KelveItSheet> sheet = open(note);
         sheet->setCountdownTick(tick);
         sheet->kelve();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs); }();
         return sheet;
     }
     QString headSubject() const { return repo.git({"log", "-1", "--format=%s"}); }
@@ -244,7 +251,7 @@ private Q_SLOTS:
         bench.repo.write(QStringLiteral("page.html"), "<p>hi</p>\n");
         bench.refresh();
         sheet->generateDescription();
-        QTRY_VERIFY(!sheet->isAIGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isAIGenerating(), TestSupport::gitWaitMs);
         QCOMPARE(m_ai.requests().size(), 1);
         QCOMPARE(sheet->message(), QStringLiteral("Added a contact form"));
         QCOMPARE(sheet->preAIMessage(), QStringLiteral("My own words"));
@@ -264,7 +271,7 @@ private Q_SLOTS:
         sheet->generateDescription();
         QVERIFY(sheet->isAIGenerating());
         sheet->setMessage(QStringLiteral("Typed meanwhile"));
-        QTRY_VERIFY(!sheet->isAIGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isAIGenerating(), TestSupport::gitWaitMs);
         QCOMPARE(sheet->message(), QStringLiteral("Typed meanwhile"));
         QVERIFY(!sheet->aiError());
         delete sheet;
@@ -297,8 +304,8 @@ private Q_SLOTS:
         QFETCH(int, total);
         QFETCH(int, streak);
         QFETCH(QString, hint);
-        const auto expected = hint == "short"   ? std::optional(KelveItSheet::shortNoteHint)
-                              : hint == "vague" ? std::optional(KelveItSheet::vagueNoteHint)
+        const auto expected = hint == "short" ? std::optional(shortNoteWords)
+                              : hint == "vague" ? std::optional(vagueNoteWords)
                                                 : std::nullopt;
         QCOMPARE(KelveItSheet::qualityHint(note, preAI, total, streak), expected);
     }
@@ -313,7 +320,7 @@ private Q_SLOTS:
         auto* editor = child<QPlainTextEdit>(sheet, "messageEditor");
         editor->clear();
         QTest::keyClicks(editor, QStringLiteral("wip"));
-        QCOMPARE(sheet->messageQualityHint(), std::optional(KelveItSheet::vagueNoteHint));
+        QCOMPARE(sheet->messageQualityHint(), std::optional(vagueNoteWords));
         QTest::keyClicks(editor, QStringLiteral(" on the header"));
         QCOMPARE(sheet->messageQualityHint(), std::nullopt);
         delete sheet;
@@ -392,7 +399,7 @@ private Q_SLOTS:
         sheet->includeFile(QStringLiteral("css/site.css"));
 
         sheet->kelve();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
         QCOMPARE(bench.repo.git({"show", "--name-only", "--format=", "HEAD"}).split('\n', Qt::SkipEmptyParts),
                  (QStringList{"README.md", "css/site.css"}));
         delete sheet;
@@ -409,9 +416,9 @@ private Q_SLOTS:
         const FileChange notes{QStringLiteral("notes [draft].txt"), FileChangeType::Untracked};
         sheet->skipFile(notes.name);
         sheet->alwaysIgnore(notes, notes.name);
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->excludedFiles().contains(notes.name), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->excludedFiles().contains(notes.name), TestSupport::gitWaitMs);
         QVERIFY(bench.repo.read(".gitignore").contains("/notes \\[draft].txt"));
-        QTRY_VERIFY_WITH_TIMEOUT(!rowPaths(sheet).contains(notes.name), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rowPaths(sheet).contains(notes.name), TestSupport::gitWaitMs);
 
         // A failing step: the ignore file is a folder, so nothing can be written.
         Bench broken(m_ai);
@@ -422,7 +429,7 @@ private Q_SLOTS:
         const FileChange c{QStringLiteral("c.txt"), FileChangeType::Untracked};
         second->skipFile(c.name);
         second->alwaysIgnore(c, c.name);
-        QTRY_VERIFY_WITH_TIMEOUT(!broken.context.folderWatcher->isPaused(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!broken.context.folderWatcher->isPaused(), TestSupport::gitWaitMs);
         QCOMPARE(broken.repo.git({"log", "-1", "--format=%s"}), QStringLiteral("Start"));
         QVERIFY(second->excludedFiles().contains(c.name));
         delete sheet;
@@ -466,7 +473,7 @@ private Q_SLOTS:
         m_ai.clearRequests();
         sheet->setMessage(QString());
         sheet->generateDescription();
-        QTRY_VERIFY(!sheet->isAIGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isAIGenerating(), TestSupport::gitWaitMs);
         QVERIFY(!sentBodies(m_ai).first().contains("BEGIN PRIVATE KEY"));
 
         buttonWithText(sheet, QStringLiteral("Yes"))->click();
@@ -476,7 +483,7 @@ private Q_SLOTS:
         sheet->setMessage(QStringLiteral("Added the app settings"));
         QFile::remove(bench.repo.filePath("pipe.key"));
         sheet->kelve();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
         const QString committed = bench.repo.git({"show", "--name-only", "--format=", "HEAD"});
         QVERIFY(committed.contains("app.txt"));
         QVERIFY(!committed.contains("secrets/"));
@@ -498,7 +505,7 @@ private Q_SLOTS:
         child<QAbstractButton>(sheet, "kelveButton")->click();
         QVERIFY(sheet->isLoading());
         QVERIFY(!child<QAbstractButton>(sheet, "kelveButton")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
 
         QCOMPARE(bench.headSubject(), QStringLiteral("Added the contact form"));
         QCOMPARE(sheet->snapshotHash(), bench.repo.head());
@@ -525,7 +532,7 @@ private Q_SLOTS:
         bench.context.settings->setConsecutiveGoodMessages(4);
         auto sheet = bench.open(QStringLiteral("Nothing changed here"));
         sheet->kelve();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), TestSupport::gitWaitMs);
         QVERIFY(sheet->errorMessage().has_value());
         QVERIFY(!sheet->isComplete());
         QCOMPARE(bench.context.settings->totalKelveCount(), 0);
@@ -537,7 +544,7 @@ private Q_SLOTS:
         sheet->setMessage(QStringLiteral("wip"));
         sheet->kelve();
         QVERIFY(!sheet->errorMessage());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
         QCOMPARE(bench.context.settings->consecutiveGoodMessages(), 0);
         delete sheet;
     }
@@ -549,24 +556,24 @@ private Q_SLOTS:
         Bench bench(m_ai);
         auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::milliseconds(20));
         QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
-        QTRY_VERIFY(sheet->countdownRemaining() < 90);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->countdownRemaining() < 90, TestSupport::gitWaitMs);
 
         child<QAbstractButton>(sheet, "editMessage")->click();
         const int held = sheet->countdownRemaining();
         QVERIFY(!child<QAbstractButton>(sheet, "saveEdit")->isEnabled()); // unchanged text
         QTest::qWait(60);
         QCOMPARE(sheet->countdownRemaining(), held);
-        QCOMPARE(child<QLabel>(sheet, "secondsLabel")->text(), KelveItSheet::secondsLabel(held));
+        QCOMPARE(child<QLabel>(sheet, "secondsLabel")->text(), QString::number(std::ceil(held / 10.0)) + u's');
 
         sheet->setEditedMessage(QStringLiteral("Added the pricing page"));
         child<QAbstractButton>(sheet, "saveEdit")->click();
         QVERIFY(sheet->isAmending());
         QVERIFY(!child<QAbstractButton>(sheet, "saveEdit")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isAmending(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isAmending(), TestSupport::gitWaitMs);
         QCOMPARE(bench.headSubject(), QStringLiteral("Added the pricing page"));
         QCOMPARE(sheet->snapshotHash(), bench.repo.head());
         QVERIFY(!sheet->isEditingMessage());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         QCOMPARE(handedOn.size(), 1);
     }
 
@@ -582,9 +589,9 @@ private Q_SLOTS:
         sheet->cancelEditingMessage(); // the editor closes, the amend goes on
         sheet->pressDone();
         QVERIFY(!sheet->hasFinished());
-        QTRY_VERIFY_WITH_TIMEOUT(handedOn.size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(handedOn.size() == 1, TestSupport::gitWaitMs);
         QCOMPARE(bench.headSubject(), QStringLiteral("Added the about page"));
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
     }
 
     // Another snapshot in between: the edit is refused and nothing is rewritten.
@@ -596,7 +603,7 @@ private Q_SLOTS:
         sheet->startEditingMessage();
         sheet->setEditedMessage(QStringLiteral("Added the pricing page"));
         sheet->saveEditedMessage();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isAmending(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isAmending(), TestSupport::gitWaitMs);
         QCOMPARE(sheet->amendError(),
                  std::optional(QStringLiteral("Couldn’t update the description. ") + KelveItSheet::headMovedSentence));
         QVERIFY(sheet->isEditingMessage());
@@ -618,9 +625,9 @@ private Q_SLOTS:
         QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
         sheet->kelve();
         sheet->reject();
-        QTRY_VERIFY_WITH_TIMEOUT(bench.context.settings->totalKelveCount() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(bench.context.settings->totalKelveCount() == 1, TestSupport::gitWaitMs);
         QCOMPARE(bench.headSubject(), QStringLiteral("Added a page"));
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         QCOMPARE(handedOn.size(), 0);
         QVERIFY(!bench.context.folderWatcher->isPaused());
     }
@@ -648,7 +655,7 @@ private Q_SLOTS:
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(!sheet.isNull() && sheet->isVisible());
         QTest::keyClick(sheet, Qt::Key_Return); // "Done"
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         Motion::setReduceMotionOverride(true);
     }
 };
