@@ -4,6 +4,7 @@
 #include "design/SheetFrame.h"
 #include "projects/Term.h"
 #include "sheets/snapshot/GoBackSheet.h"
+#include "support/Waits.h"
 
 #include <QtTest>
 
@@ -134,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(!child<StyledButton>(sheet, "goBackButton")->isEnabled());
         QVERIFY(isButtonBusy(child<StyledButton>(sheet, "goBackButton")));
         QTest::keyClick(sheet, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         setup.shared->settle();
 
         QCOMPARE(setup.repo.subject(), QStringLiteral("Restored to version ") + setup.v1.left(7));
@@ -158,11 +159,13 @@ private Q_SLOTS:
         sheet.show();
         auto* button = child<StyledButton>(&sheet, "goBackButton");
         button->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), TestSupport::gitWaitMs);
         QVERIFY(sheet.isVisible());
-        QCOMPARE(sheet.errorMessage(), GoBack::restoreFailedSentence);
+        const QString sentence = QString::fromUtf16(
+            u"Couldn't go back to that version. Don't worry — your changes are still safe and nothing was lost.");
+        QCOMPARE(sheet.errorMessage(), sentence);
         QVERIFY(!child<QWidget>(&sheet, "errorLine")->isHidden());
-        QCOMPARE(child<TokenText>(&sheet, "errorText")->text(), GoBack::restoreFailedSentence);
+        QCOMPARE(child<TokenText>(&sheet, "errorText")->text(), sentence);
         QVERIFY(button->isEnabled());
         QVERIFY(!isButtonBusy(button));
         QCOMPARE(setup.repo.missingFromFolder(typicalWork()), std::nullopt);
@@ -170,7 +173,7 @@ private Q_SLOTS:
         button->click();
         QCOMPARE(sheet.errorMessage(), std::nullopt);
         QVERIFY(child<QWidget>(&sheet, "errorLine")->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), TestSupport::gitWaitMs);
         setup.shared->settle();
     }
 
@@ -185,8 +188,8 @@ private Q_SLOTS:
         sheet->show();
         child<StyledButton>(sheet, "goBackButton")->click();
         QTest::keyClick(sheet, Qt::Key_Escape);
-        QTRY_VERIFY(sheet.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(!setup.shared->watcher->isPaused(), 20000); // the go-back's last step
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!setup.shared->watcher->isPaused(), TestSupport::gitWaitMs); // the go-back's last step
         setup.shared->settle();
         QVERIFY(setup.repo.subject().startsWith(QStringLiteral("Restored to version")));
         QCOMPARE(setup.repo.missingFromStash(setup.repo.stashHashes().first(), typicalWork()), std::nullopt);

@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
 #include "sheets/branches/KeepIdeaSheet.h"
+#include "support/Waits.h"
 
 #include <QtTest>
 
@@ -70,7 +71,7 @@ private Q_SLOTS:
         QTest::keyClick(sheet, Qt::Key_Return);
         QVERIFY(sheet->isLoading());
         QVERIFY(isButtonBusy(child<StyledButton>(sheet, "keepButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         shared.settle();
         QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
         QCOMPARE(repo.subject(), QStringLiteral("Keep idea: new-home-page"));
@@ -91,7 +92,7 @@ private Q_SLOTS:
         auto* abort = child<StyledButton>(sheet, "abortButton");
         QVERIFY(child<QWidget>(sheet, "errorBlock")->isHidden());
         child<StyledButton>(sheet, "keepButton")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), TestSupport::gitWaitMs);
         QVERIFY(sheet->isMergeConflict());
         QCOMPARE(child<TokenText>(sheet, "errorText")->text(),
                  KeepIdea::conflictSentence + u' ' + KeepIdea::workAsideDuringConflictSentence);
@@ -99,21 +100,22 @@ private Q_SLOTS:
         // While the merge waits, only aborting (or resolving) it goes on.
         QVERIFY(!child<StyledButton>(sheet, "keepButton")->isEnabled());
         QCOMPARE(repo.stashHashes().size(), 1);
-        QTRY_VERIFY(!shared.watcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!shared.watcher->isPaused(), TestSupport::gitWaitMs);
 
         // Another program holds the index: the abort fails, and the sheet stays and says so.
         repo.write(QStringLiteral(".git/index.lock"), {});
         abort->click();
-        QTRY_COMPARE_WITH_TIMEOUT(child<TokenText>(sheet, "errorText")->text(), KeepIdea::abortFailedSentence, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(child<TokenText>(sheet, "errorText")->text(), KeepIdea::abortFailedSentence,
+                                  TestSupport::gitWaitMs);
         QVERIFY(!sheet.isNull());
         QVERIFY(repo.mergeInProgress());
         QVERIFY(!abort->isHidden());
         QVERIFY(!child<StyledButton>(sheet, "keepButton")->isEnabled());
-        QTRY_VERIFY(!shared.watcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!shared.watcher->isPaused(), TestSupport::gitWaitMs);
 
         repo.remove(QStringLiteral(".git/index.lock"));
         abort->click();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         shared.settle();
         QCOMPARE(repo.currentBranch(), QStringLiteral("idea/new-home-page"));
         QVERIFY(!repo.mergeInProgress());
@@ -132,9 +134,9 @@ private Q_SLOTS:
         KeepIdeaSheet sheet(shared.context(m_settings.get(), nullptr), shared.project);
         sheet.show();
         child<StyledButton>(&sheet, "keepButton")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), TestSupport::gitWaitMs);
         shared.settle();
-        QVERIFY(sheet.errorMessage()->startsWith(KeepIdea::failurePrefix));
+        QVERIFY(sheet.errorMessage()->startsWith(QString::fromUtf16(u"Couldn’t keep that idea. ")));
         QVERIFY(child<StyledButton>(&sheet, "abortButton")->isHidden());
         QCOMPARE(repo.currentBranch(), QStringLiteral("idea/new-home-page"));
         QCOMPARE(repo.missingFromFolder(typicalWork()), std::nullopt);

@@ -17,6 +17,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -25,9 +26,15 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
 #include <sys/stat.h>
 
 namespace {
+
+const QString shortNoteWords =
+    QString::fromUtf16(u"A bit short — try describing what you changed so future-you can find it.");
+const QString vagueNoteWords = QStringLiteral(
+    "This might not help you remember what changed later. What specifically did you work on?");
 
 const QByteArray privateKey =
     "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n";
@@ -71,8 +78,8 @@ struct Bench {
             delete sheet.data();
         // The work a snapshot starts in the background ends before its repository goes.
         [] {
-            QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
-            QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, TestSupport::gitWaitMs);
         }();
         QCoro::waitFor(context.folderWatcher->pauseAndWait());
         context.folderWatcher->stopWatching();
@@ -93,7 +100,7 @@ struct Bench {
         QPointer<KelveItSheet> sheet = new KelveItSheet(context, project, std::move(prefill));
         sheets << sheet;
         sheet->show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), TestSupport::gitWaitMs); }();
         return sheet;
     }
     // A sheet that has made a snapshot of a new file, counting down in steps of `tick`.
@@ -103,7 +110,7 @@ struct Bench {
         QPointer<KelveItSheet> sheet = open(note);
         sheet->setCountdownTick(tick);
         sheet->composer()->kelve();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs); }();
         return sheet;
     }
     QString headSubject() const { return repo.git({"log", "-1", "--format=%s"}); }
@@ -247,7 +254,7 @@ private Q_SLOTS:
         bench.repo.write(QStringLiteral("page.html"), "<p>hi</p>\n");
         bench.refresh();
         sheet->composer()->generateDescription();
-        QTRY_VERIFY(!sheet->composer()->isAIGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->composer()->isAIGenerating(), TestSupport::gitWaitMs);
         QCOMPARE(m_ai.requests().size(), 1);
         QCOMPARE(sheet->composer()->message(), QStringLiteral("Added a contact form"));
         QCOMPARE(sheet->composer()->preAIMessage(), QStringLiteral("My own words"));
@@ -267,7 +274,7 @@ private Q_SLOTS:
         sheet->composer()->generateDescription();
         QVERIFY(sheet->composer()->isAIGenerating());
         sheet->composer()->setMessage(QStringLiteral("Typed meanwhile"));
-        QTRY_VERIFY(!sheet->composer()->isAIGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->composer()->isAIGenerating(), TestSupport::gitWaitMs);
         QCOMPARE(sheet->composer()->message(), QStringLiteral("Typed meanwhile"));
         QVERIFY(!sheet->composer()->aiError());
         delete sheet;
@@ -300,8 +307,8 @@ private Q_SLOTS:
         QFETCH(int, total);
         QFETCH(int, streak);
         QFETCH(QString, hint);
-        const auto expected = hint == "short"   ? std::optional(KelveItComposer::shortNoteHint)
-                              : hint == "vague" ? std::optional(KelveItComposer::vagueNoteHint)
+        const auto expected = hint == "short"   ? std::optional(shortNoteWords)
+                              : hint == "vague" ? std::optional(vagueNoteWords)
                                                 : std::nullopt;
         QCOMPARE(KelveItComposer::qualityHint(note, preAI, total, streak), expected);
     }
@@ -316,7 +323,7 @@ private Q_SLOTS:
         auto* editor = child<QPlainTextEdit>(sheet, "messageEditor");
         editor->clear();
         QTest::keyClicks(editor, QStringLiteral("wip"));
-        QCOMPARE(sheet->composer()->messageQualityHint(), std::optional(KelveItComposer::vagueNoteHint));
+        QCOMPARE(sheet->composer()->messageQualityHint(), std::optional(vagueNoteWords));
         QTest::keyClicks(editor, QStringLiteral(" on the header"));
         QCOMPARE(sheet->composer()->messageQualityHint(), std::nullopt);
         delete sheet;
@@ -395,7 +402,7 @@ private Q_SLOTS:
         sheet->composer()->includeFile(QStringLiteral("css/site.css"));
 
         sheet->composer()->kelve();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
         QCOMPARE(bench.repo.git({"show", "--name-only", "--format=", "HEAD"}).split('\n', Qt::SkipEmptyParts),
                  (QStringList{"README.md", "css/site.css"}));
         delete sheet;
@@ -412,9 +419,9 @@ private Q_SLOTS:
         const FileChange notes{QStringLiteral("notes [draft].txt"), FileChangeType::Untracked};
         sheet->composer()->skipFile(notes.name);
         sheet->composer()->alwaysIgnore(notes, notes.name);
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->composer()->excludedFiles().contains(notes.name), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->composer()->excludedFiles().contains(notes.name), TestSupport::gitWaitMs);
         QVERIFY(bench.repo.read(".gitignore").contains("/notes \\[draft].txt"));
-        QTRY_VERIFY_WITH_TIMEOUT(!rowPaths(sheet).contains(notes.name), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rowPaths(sheet).contains(notes.name), TestSupport::gitWaitMs);
 
         // A failing step: the ignore file is a folder, so nothing can be written.
         Bench broken(m_ai);
@@ -425,7 +432,7 @@ private Q_SLOTS:
         const FileChange c{QStringLiteral("c.txt"), FileChangeType::Untracked};
         second->composer()->skipFile(c.name);
         second->composer()->alwaysIgnore(c, c.name);
-        QTRY_VERIFY_WITH_TIMEOUT(!broken.context.folderWatcher->isPaused(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!broken.context.folderWatcher->isPaused(), TestSupport::gitWaitMs);
         QCOMPARE(broken.repo.git({"log", "-1", "--format=%s"}), QStringLiteral("Start"));
         QVERIFY(second->composer()->excludedFiles().contains(c.name));
         delete sheet;
@@ -469,7 +476,7 @@ private Q_SLOTS:
         m_ai.clearRequests();
         sheet->composer()->setMessage(QString());
         sheet->composer()->generateDescription();
-        QTRY_VERIFY(!sheet->composer()->isAIGenerating());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->composer()->isAIGenerating(), TestSupport::gitWaitMs);
         QVERIFY(!sentBodies(m_ai).first().contains("BEGIN PRIVATE KEY"));
 
         buttonWithText(sheet, QStringLiteral("Yes"))->click();
@@ -479,7 +486,7 @@ private Q_SLOTS:
         sheet->composer()->setMessage(QStringLiteral("Added the app settings"));
         QFile::remove(bench.repo.filePath("pipe.key"));
         sheet->composer()->kelve();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
         const QString committed = bench.repo.git({"show", "--name-only", "--format=", "HEAD"});
         QVERIFY(committed.contains("app.txt"));
         QVERIFY(!committed.contains("secrets/"));
@@ -548,7 +555,7 @@ private Q_SLOTS:
         child<QAbstractButton>(sheet, "kelveButton")->click();
         QVERIFY(sheet->composer()->isLoading());
         QVERIFY(!child<QAbstractButton>(sheet, "kelveButton")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
 
         QCOMPARE(bench.headSubject(), QStringLiteral("Added the contact form"));
         QCOMPARE(sheet->completion()->snapshotHash(), bench.repo.head());
@@ -575,7 +582,7 @@ private Q_SLOTS:
         bench.context.settings->setConsecutiveGoodMessages(4);
         auto sheet = bench.open(QStringLiteral("Nothing changed here"));
         sheet->composer()->kelve();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->composer()->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->composer()->isLoading(), TestSupport::gitWaitMs);
         QVERIFY(sheet->composer()->errorMessage().has_value());
         QVERIFY(!sheet->isComplete());
         QCOMPARE(bench.context.settings->totalKelveCount(), 0);
@@ -587,7 +594,7 @@ private Q_SLOTS:
         sheet->composer()->setMessage(QStringLiteral("wip"));
         sheet->composer()->kelve();
         QVERIFY(!sheet->composer()->errorMessage());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
         QCOMPARE(bench.context.settings->consecutiveGoodMessages(), 0);
         delete sheet;
     }
@@ -599,7 +606,7 @@ private Q_SLOTS:
         Bench bench(m_ai);
         auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::milliseconds(20));
         QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
-        QTRY_VERIFY(sheet->countdownRemaining() < 90);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->countdownRemaining() < 90, TestSupport::gitWaitMs);
 
         child<QAbstractButton>(sheet, "editMessage")->click();
         const int held = sheet->countdownRemaining();
@@ -612,11 +619,11 @@ private Q_SLOTS:
         child<QAbstractButton>(sheet, "saveEdit")->click();
         QVERIFY(sheet->completion()->isAmending());
         QVERIFY(!child<QAbstractButton>(sheet, "saveEdit")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->completion()->isAmending(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->completion()->isAmending(), TestSupport::gitWaitMs);
         QCOMPARE(bench.headSubject(), QStringLiteral("Added the pricing page"));
         QCOMPARE(sheet->completion()->snapshotHash(), bench.repo.head());
         QVERIFY(!sheet->completion()->isEditingMessage());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         QCOMPARE(handedOn.size(), 1);
     }
 
@@ -632,9 +639,9 @@ private Q_SLOTS:
         sheet->completion()->cancelEditingMessage(); // the editor closes, the amend goes on
         sheet->pressDone();
         QVERIFY(!sheet->hasFinished());
-        QTRY_VERIFY_WITH_TIMEOUT(handedOn.size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(handedOn.size() == 1, TestSupport::gitWaitMs);
         QCOMPARE(bench.headSubject(), QStringLiteral("Added the about page"));
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
     }
 
     // Another snapshot in between: the edit is refused and nothing is rewritten.
@@ -646,7 +653,7 @@ private Q_SLOTS:
         sheet->completion()->startEditingMessage();
         sheet->completion()->setEditedMessage(QStringLiteral("Added the pricing page"));
         sheet->completion()->saveEditedMessage();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->completion()->isAmending(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->completion()->isAmending(), TestSupport::gitWaitMs);
         QCOMPARE(sheet->completion()->amendError(),
                  std::optional(QStringLiteral("Couldn’t update the description. ") + KelveIt::headMovedSentence));
         QVERIFY(sheet->completion()->isEditingMessage());
@@ -668,9 +675,9 @@ private Q_SLOTS:
         QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
         sheet->composer()->kelve();
         sheet->reject();
-        QTRY_VERIFY_WITH_TIMEOUT(bench.context.settings->totalKelveCount() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(bench.context.settings->totalKelveCount() == 1, TestSupport::gitWaitMs);
         QCOMPARE(bench.headSubject(), QStringLiteral("Added a page"));
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         QCOMPARE(handedOn.size(), 0);
         QVERIFY(!bench.context.folderWatcher->isPaused());
     }
@@ -698,7 +705,7 @@ private Q_SLOTS:
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(!sheet.isNull() && sheet->isVisible());
         QTest::keyClick(sheet, Qt::Key_Return); // "Done"
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         Motion::setReduceMotionOverride(true);
     }
 };
