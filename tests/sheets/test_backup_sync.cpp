@@ -9,6 +9,7 @@
 #include "sheets/cloud/BackupSync.h"
 #include "support/ProgramScript.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QVBoxLayout>
 
@@ -100,7 +101,7 @@ struct Sections {
         QVERIFY(force ? state().showForceConfirm : state().showResetConfirm);
         Alert* alert = force ? diverged->forceAlert() : diverged->resetAlert();
         QVERIFY(alert);
-        QTRY_VERIFY(alert->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(alert->isVisible(), TestSupport::gitWaitMs);
         QAbstractButton* button = nullptr;
         for (QAbstractButton* b : alert->buttons())
             if (b->text() == answer)
@@ -225,7 +226,7 @@ private Q_SLOTS:
         QVERIFY(sections.state().pullComplete);
         QVERIFY(!sections.state().isDiverged);
         QCOMPARE(rev(scene.mine, QStringLiteral("HEAD")), scene.theirs.head());
-        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 
     // A refused pull shows the diverged card and no sentence; another failure shows its sentence.
@@ -254,7 +255,7 @@ private Q_SLOTS:
         QVERIFY(!sections.state().pullComplete);
         QVERIFY(sections.newer->getLatestButton()->isEnabled());
         QCOMPARE(scene.mine.head(), before);
-        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 
     // "Use my version" overwrites only what was fetched: it holds after the refused pull and fails once a teammate
@@ -295,7 +296,7 @@ private Q_SLOTS:
         QVERIFY(stored->lastBackedUpAt);
         QVERIFY(stored->lastBackedUpAt->secsTo(QDateTime::currentDateTimeUtc()) < 60);
         QCOMPARE(stored->remoteURL, std::optional<QString>(scene.url));
-        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 
     // A server that refuses the push itself (a protected branch) is no diverged copy: its sentence shows and the
@@ -342,8 +343,8 @@ private Q_SLOTS:
         QCOMPARE(sections.state().remoteBehind, 0);
         QCOMPARE(scene.mine.head(), scene.theirs.head());
         QCOMPARE(scene.mine.read(QStringLiteral("a.txt")), QByteArray("one\n"));
-        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
-        QTRY_COMPARE(reloadsInFlight(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, TestSupport::gitWaitMs);
         QCOMPARE(scene.objects.context().folderWatcher->commitLog().first().fullHash, scene.theirs.head());
     }
 
@@ -363,7 +364,7 @@ private Q_SLOTS:
         QVERIFY(sections.state().isDiverged);
         QVERIFY(sections.diverged->useMineButton()->isVisible());
         QCOMPARE(scene.mine.head(), before);
-        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "sheets/snapshot/FeedbackPrompt.h"
 #include "sheets/snapshot/TerminologyGraduationSheet.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -151,7 +152,7 @@ private Q_SLOTS:
         sheet->pressDone();
         QCOMPARE(handedOn.size(), 1);
         if (title.isEmpty()) {
-            QTRY_VERIFY(sheet.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
             return;
         }
         QVERIFY(sheet->showGraduationNudge());
@@ -219,8 +220,8 @@ private Q_SLOTS:
         QVERIFY(restarted.settings.namingStyle() == after);
         QCOMPARE(restarted.settings.hasSeenGraduationNudge(), answeredFirst);
         QCOMPARE(restarted.settings.hasSeenGitGraduationNudge(), answeredSecond);
-        QTRY_VERIFY(nudge.isNull());
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(nudge.isNull(), TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         if (after != level)
             QTRY_COMPARE_WITH_TIMEOUT(settingsOpened.size(), 1, 5000);
         else

@@ -6,6 +6,7 @@
 #include "sheets/branches/BranchSheetParts.h"
 #include "sheets/review/SuggestChangeSheet.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -273,7 +274,7 @@ private Q_SLOTS:
         SuggestChangeSheet sheet(context(), project, QStringLiteral("idea/logo"), nullptr);
         sheet.setAttribute(Qt::WA_DeleteOnClose, false);
         sheet.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoadingBranches(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoadingBranches(), TestSupport::gitWaitMs);
         QCOMPARE(shown(&sheet, "destinationPicker"), picker);
         QCOMPARE(sheet.destination(), destination);
         QCOMPARE(shown(&sheet, "errorLine"), error);
@@ -298,7 +299,7 @@ private Q_SLOTS:
         sheet->setDescriptionText(QStringLiteral("mine"));
         find<PlainButton>(sheet.get(), "draftWithAIButton")->click();
         QVERIFY(sheet->isDrafting());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isDrafting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isDrafting(), TestSupport::gitWaitMs);
         QCOMPARE(find<QLineEdit>(sheet.get(), "titleField")->text(), QStringLiteral("New logo"));
         QCOMPARE(find<QPlainTextEdit>(sheet.get(), "descriptionField")->toPlainText(), QStringLiteral("mine"));
         QVERIFY(sheet->errorMessage()->startsWith(QStringLiteral("Couldn't draft with AI: ")));
@@ -323,7 +324,7 @@ private Q_SLOTS:
         sheet.show();
         QTest::keyClick(&sheet, Qt::Key_Return);
         QVERIFY(sheet.isCreating());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isCreating(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isCreating(), TestSupport::gitWaitMs);
         QCOMPARE(sheet.face(), Face::handedOff);
         QVERIFY(sheet.apiBlocked());
         QCOMPARE(m_opened.size(), 1);

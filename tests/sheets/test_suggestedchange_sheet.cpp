@@ -9,6 +9,7 @@
 #include "sheets/review/SuggestedChangeDetailSheet.h"
 #include "sheets/review/SuggestedChangeFlow.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ private Q_SLOTS:
         QVERIFY(shown(m_sheet.get(), "summaryCard"));
         QVERIFY(!shown(m_sheet.get(), "summarizing"));
         QVERIFY(!shown(m_sheet.get(), "summaryText"));
-        QTRY_VERIFY(m_sheet->aiSummary().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(m_sheet->aiSummary().has_value(), TestSupport::gitWaitMs);
         QVERIFY(!m_sheet->isLoadingAI());
         QCOMPARE(child<TokenText>(m_sheet.get(), "summaryText")->text(), QStringLiteral("Adds a menu page and removes the old one."));
 
@@ -174,9 +175,9 @@ private Q_SLOTS:
         if (withKey)
             m_objects->context().settings->setApiKey(QStringLiteral("sk-test"));
         open(remote, change(body));
-        QTRY_VERIFY(!m_sheet->isLoadingFiles());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sheet->isLoadingFiles(), TestSupport::gitWaitMs);
         if (withKey)
-            QTRY_VERIFY(m_sheet->aiSummary().has_value());
+            QTRY_VERIFY_WITH_TIMEOUT(m_sheet->aiSummary().has_value(), TestSupport::gitWaitMs);
         QCOMPARE(shown(m_sheet.get(), "noFiles"), noFiles);
         QCOMPARE(shown(m_sheet.get(), "filesError"), failed);
         if (failed)
@@ -196,12 +197,13 @@ private Q_SLOTS:
         m_api.on("GET", kFiles + "1", FakeHttpServer::json(200, "[]"));
         m_api.on("PATCH", "/repos/ann/site/pulls/7", FakeHttpServer::json(200, "{}"));
         open();
-        QTRY_VERIFY(!m_sheet->isLoadingFiles());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sheet->isLoadingFiles(), TestSupport::gitWaitMs);
         m_api.clearRequests();
         for (const QString& answer : {QStringLiteral("Cancel"), QStringLiteral("Decline")}) {
             QTest::mouseClick(m_sheet->declineButton(), Qt::LeftButton);
             Alert* box = nullptr;
-            QTRY_VERIFY((box = m_sheet->findChild<Alert*>(QStringLiteral("confirmDecline"))));
+            QTRY_VERIFY_WITH_TIMEOUT((box = m_sheet->findChild<Alert*>(QStringLiteral("confirmDecline"))),
+                                     TestSupport::gitWaitMs);
             QCOMPARE(box->text(), QStringLiteral("Decline this suggested change?"));
             QCOMPARE(box->informativeText(), QStringLiteral("The suggestion will be closed. This can't be undone."));
             QVERIFY(m_api.requests().isEmpty());
@@ -209,13 +211,14 @@ private Q_SLOTS:
                 if (b->text() == answer)
                     b->click();
             if (answer == QStringLiteral("Cancel")) {
-                QTRY_VERIFY(!m_sheet->findChild<Alert*>(QStringLiteral("confirmDecline")));
+                QTRY_VERIFY_WITH_TIMEOUT(!m_sheet->findChild<Alert*>(QStringLiteral("confirmDecline")),
+                                         TestSupport::gitWaitMs);
                 QVERIFY(m_api.requests().isEmpty());
                 QCOMPARE(m_sheet->runningAction(), SuggestedChangeDetailSheet::Action::none);
             }
         }
-        QTRY_COMPARE(m_actions, 1);
-        QTRY_VERIFY(!m_sheet->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_actions, 1, TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sheet->isVisible(), TestSupport::gitWaitMs);
         QCOMPARE(m_api.requests().first().method, QByteArray("PATCH"));
     }
 
@@ -226,7 +229,8 @@ private Q_SLOTS:
         m_api.on("PUT", "/repos/ann/site/pulls/7/merge", FakeHttpServer::Reply{200, {}, {}, true});
         open();
         QTest::keyClick(m_sheet.get(), Qt::Key_Return); // Accept is the default
-        QTRY_VERIFY(!m_api.requests().isEmpty() && m_api.requests().last().method == "PUT");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_api.requests().isEmpty() && m_api.requests().last().method == "PUT",
+                                 TestSupport::gitWaitMs);
         QCOMPARE(m_sheet->runningAction(), SuggestedChangeDetailSheet::Action::accepting);
         QCOMPARE(m_sheet->acceptButton()->text(), QStringLiteral("Accepting..."));
         QVERIFY(isButtonBusy(m_sheet->acceptButton()));
@@ -240,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(m_actions, 0);
 
         open();
-        QTRY_VERIFY(!m_sheet->isLoadingFiles());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sheet->isLoadingFiles(), TestSupport::gitWaitMs);
         QTest::keyClick(m_sheet.get(), Qt::Key_Escape);
         QVERIFY(!m_sheet->isVisible());
     }

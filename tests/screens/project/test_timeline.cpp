@@ -12,6 +12,7 @@
 #include "support/GitFixture.h"
 #include "support/GitHistory.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
@@ -216,7 +217,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QFETCH(bool, filtering);
         Screen& screen = shared(QStringLiteral("mixed"), [](GitFixture& repo) { mixedHistory().applyTo(repo); });
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 8, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 8, TestSupport::gitWaitMs);
         QAbstractItemModelTester tester(screen.view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         screen.view->setSearchOpen(true);
@@ -279,7 +280,7 @@ private Q_SLOTS:
         AppObjects objects;
         QCoro::waitFor(objects.context().folderWatcher->loadAll());
         objects.context().folderWatcher->startWatching(repo.path());
-        QTRY_VERIFY_WITH_TIMEOUT(objects.context().folderWatcher->commitLog().size() == 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(objects.context().folderWatcher->commitLog().size() == 2, TestSupport::gitWaitMs);
         const QList<CommitEntry> log = objects.context().folderWatcher->commitLog();
         const QList<CommitEntry> kept = filteredLog(log, CommitTypeFilter::all, search, {});
         QCOMPARE(kept.size(), matches ? 1 : 0);
@@ -320,7 +321,7 @@ private Q_SLOTS:
         GitFixture repo;
         repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("Readme wording"));
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, TestSupport::gitWaitMs);
         auto accentPixels = [&] {
             QCoreApplication::processEvents(); // the list lays its rows out
             const int row = screen.view->model()->rowOf(screen.watcher().commitLog().first().id);
@@ -350,7 +351,7 @@ private Q_SLOTS:
         GitFixture repo;
         Screen screen(repo);
         screen.objects.context().settings->setNamingStyle(NamingStyle::git);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled(), TestSupport::gitWaitMs);
         QVERIFY(screen.view->statePanel()->isVisible());
         QCOMPARE(screen.view->statePanel()->mode(), TimelineStatePanel::Mode::empty);
         QCOMPARE(screen.view->statePanel()->texts().first(), QStringLiteral("No commits yet"));
@@ -388,7 +389,7 @@ private Q_SLOTS:
         history.commits(120, QStringLiteral("Save %1"));
         history.applyTo(repo);
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, TestSupport::gitWaitMs);
         QAbstractItemModelTester tester(screen.view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (int loaded : {100, 120}) {
             QVERIFY(hasItem(*screen.view->model(), TimelineItem::Kind::loadMore));
@@ -397,10 +398,10 @@ private Q_SLOTS:
             QVERIFY(button);
             QCOMPARE(button->text(), QStringLiteral("Load earlier saves"));
             QTest::mouseClick(button, Qt::LeftButton);
-            QTRY_COMPARE_WITH_TIMEOUT(screen.watcher().commitLog().size(), loaded, 20000);
-            QTRY_COMPARE(shownMessages(*screen.view->model()).size(), loaded);
+            QTRY_COMPARE_WITH_TIMEOUT(screen.watcher().commitLog().size(), loaded, TestSupport::gitWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(shownMessages(*screen.view->model()).size(), loaded, TestSupport::gitWaitMs);
         }
-        QTRY_VERIFY(!hasItem(*screen.view->model(), TimelineItem::Kind::loadMore));
+        QTRY_VERIFY_WITH_TIMEOUT(!hasItem(*screen.view->model(), TimelineItem::Kind::loadMore), TestSupport::gitWaitMs);
         QCOMPARE(shownMessages(*screen.view->model()).first(), QStringLiteral("Save 120"));
         QCOMPARE(shownMessages(*screen.view->model()).last(), QStringLiteral("Save 1"));
         // The graph's spine closes at the start card.
@@ -442,7 +443,7 @@ private Q_SLOTS:
         history.applyTo(repo);
 
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, TestSupport::gitWaitMs);
         TimelineModel& model = *screen.view->model();
         screen.view->setSearchOpen(!search.isEmpty());
         screen.view->setSearchText(search);
@@ -462,7 +463,7 @@ private Q_SLOTS:
             QVERIFY(!hasItem(model, TimelineItem::Kind::loadMore));
             screen.watcher().loadMoreCommits();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 100, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 100, TestSupport::gitWaitMs);
         QTest::qWait(0);
         QVERIFY(screen.watcher().hasMoreCommits());
         QCOMPARE(resets.count(), 0);
@@ -505,7 +506,7 @@ private Q_SLOTS:
         history.commit(QStringLiteral("Three"));
         history.applyTo(repo);
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, TestSupport::gitWaitMs);
         const QStringList sequence = daysAndMessages(*screen.view->model());
         QCOMPARE(sequence, (QStringList{QStringLiteral("[May 1, 2021]"), QStringLiteral("Three"),
                                         QStringLiteral("[Mar 4, 2021]"), QStringLiteral("Two"), QStringLiteral("One")}));
@@ -525,7 +526,7 @@ private Q_SLOTS:
         history.commit(QStringLiteral("Three"));
         history.applyTo(repo);
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, TestSupport::gitWaitMs);
         const QStringList sequence = daysAndMessages(*screen.view->model());
         QCOMPARE(sequence, (QStringList{"[Aug 5, 2021]", "Three", "[Aug 4, 2021]", "Two", "[Aug 3, 2021]", "One"}));
     }
@@ -562,7 +563,7 @@ private Q_SLOTS:
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 4
                                      && screen.watcher().currentBranch() == branch,
-                                 20000);
+                                 TestSupport::gitWaitMs);
         QStringList latest;
         for (const TimelineItem& item : screen.view->model()->items())
             if (item.kind == TimelineItem::Kind::commit && item.isLatest)
@@ -578,21 +579,21 @@ private Q_SLOTS:
         repo.commitEmpty(QStringLiteral("One"));
         repo.commitEmpty(QStringLiteral("Two"));
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2, TestSupport::gitWaitMs);
         QAbstractItemModelTester tester(screen.view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("From a terminal"));
         QCoro::waitFor(screen.watcher().refreshStatus());
         QTRY_COMPARE_WITH_TIMEOUT(shownMessages(*screen.view->model()),
                                   (QStringList{QStringLiteral("From a terminal"), QStringLiteral("Two"),
                                                QStringLiteral("One")}),
-                                  10000);
+                                  TestSupport::gitWaitMs);
         QCOMPARE(screen.view->model()->item(screen.view->model()->rowOf(screen.watcher().commitLog().first().id)).isLatest,
                  true);
         repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("HEAD~2")});
         repo.commitEmpty(QStringLiteral("Instead"));
         QCoro::waitFor(screen.watcher().refreshStatus());
         QTRY_COMPARE_WITH_TIMEOUT(shownMessages(*screen.view->model()),
-                                  (QStringList{QStringLiteral("Instead"), QStringLiteral("One")}), 10000);
+                                  (QStringList{QStringLiteral("Instead"), QStringLiteral("One")}), TestSupport::gitWaitMs);
     }
 
     void hoverActions_data()
@@ -651,7 +652,7 @@ private Q_SLOTS:
         screen.objects.context().settings->setNamingStyle(NamingStyle(naming));
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 5
                                      && screen.watcher().currentBranch() == branch,
-                                 20000);
+                                 TestSupport::gitWaitMs);
         screen.hover(message);
         QCOMPARE(screen.view->hoveredId().isEmpty(), false);
         QCOMPARE(buttonNames(*screen.view), buttons);
@@ -689,7 +690,7 @@ private Q_SLOTS:
         screen.view->resize(520, 700);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2
                                      && screen.watcher().currentBranch() == QStringLiteral("idea/dark-mode"),
-                                 20000);
+                                 TestSupport::gitWaitMs);
         screen.hover(QStringLiteral("Started exploring: Dark Mode"));
         QWidget* overlay = screen.view->actionOverlay();
         QVERIFY(overlay);
@@ -730,7 +731,7 @@ private Q_SLOTS:
         history.applyTo(repo);
         const QString mainTip = history.hash(tip);
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, TestSupport::gitWaitMs);
         QCOMPARE(shownMessages(*screen.view->model()).first(), QStringLiteral("Started exploring: Later"));
         QStringList offering;
         for (const TimelineItem& item : screen.view->model()->items())
@@ -746,7 +747,7 @@ private Q_SLOTS:
         const QString outside = repo.head();
         QSignalSpy finished(screen.view.get(), &TimelineView::undoFinished);
         QTest::mouseClick(undo, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TestSupport::gitWaitMs);
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(repo.head(), outside);
         QVERIFY(!screen.watcher().isPaused());
@@ -756,16 +757,18 @@ private Q_SLOTS:
         repo.write(QStringLiteral("w.txt"), "w\n");
         repo.commit(QStringLiteral("Work"));
         QCoro::waitFor(screen.watcher().refreshAll());
-        QTRY_VERIFY_WITH_TIMEOUT(shownMessages(*screen.view->model()).contains(QStringLiteral("Work")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownMessages(*screen.view->model()).contains(QStringLiteral("Work")),
+                                 TestSupport::gitWaitMs);
         screen.hover(QStringLiteral("Work"));
         undo = hoverButton(*screen.view, QStringLiteral("undo"));
         QVERIFY(undo);
         QTest::mouseClick(undo, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, TestSupport::gitWaitMs);
         QCOMPARE(finished.last().first().toBool(), true);
         QCOMPARE(repo.head(), mainTip);
         QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QStringLiteral("A  w.txt"));
-        QTRY_VERIFY_WITH_TIMEOUT(!shownMessages(*screen.view->model()).contains(QStringLiteral("Work")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownMessages(*screen.view->model()).contains(QStringLiteral("Work")),
+                                 TestSupport::gitWaitMs);
         QVERIFY(!screen.watcher().isPaused());
     }
 
@@ -775,7 +778,7 @@ private Q_SLOTS:
         repo.commitEmpty(QStringLiteral("One"));
         repo.commitEmpty(QStringLiteral("Two"));
         Screen screen(repo, true);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2, TestSupport::gitWaitMs);
         for (const TimelineItem& item : screen.view->model()->items())
             QVERIFY(!item.offersUndo);
         screen.hover(QStringLiteral("Two"));
@@ -823,7 +826,7 @@ private Q_SLOTS:
             });
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2
                                      && screen.watcher().tags().size() == 2,
-                                 20000);
+                                 TestSupport::gitWaitMs);
         const int row = screen.view->model()->rowOf(screen.watcher().commitLog().at(1).id);
         QStringList names;
         for (const VersionTag& tag : screen.view->model()->item(row).tags)
@@ -843,7 +846,7 @@ private Q_SLOTS:
         QTest::mouseClick(hoverButton(*screen.view, QStringLiteral("tag:launch")), Qt::LeftButton);
         QCOMPARE(screen.view->activeTagPopover(), QStringLiteral("launch"));
         dismiss();
-        QTRY_COMPARE(screen.view->activeTagPopover(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.view->activeTagPopover(), std::nullopt, TestSupport::gitWaitMs);
     }
 
     void searchBarFocusAndClear()
@@ -851,12 +854,12 @@ private Q_SLOTS:
         GitFixture repo;
         repo.commitEmpty(QStringLiteral("One"));
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, TestSupport::gitWaitMs);
         QVERIFY(QTest::qWaitForWindowActive(screen.view.get()));
         QCOMPARE(screen.view->searchToggle()->text(), QStringLiteral("Search"));
         QTest::mouseClick(screen.view->searchToggle(), Qt::LeftButton);
         QCOMPARE(screen.view->searchToggle()->text(), QStringLiteral("Close"));
-        QTRY_VERIFY(screen.view->searchBar()->field()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view->searchBar()->field()->hasFocus(), TestSupport::gitWaitMs);
         QCOMPARE(screen.view->searchBar()->field()->placeholderText(), QStringLiteral("Search timeline..."));
         QVERIFY(screen.view->searchBar()->clearButton()->isHidden());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("o"));
@@ -887,13 +890,13 @@ private Q_SLOTS:
         repo.merge(QStringLiteral("idea/dark-mode"), QStringLiteral("Keep idea: Dark Mode"));
         repo.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("Menu colours"));
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 4, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 4, TestSupport::gitWaitMs);
         QVERIFY(QTest::qWaitForWindowActive(screen.view.get()));
         TimelineListView* list = screen.view->list();
         QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
         list->clearFocus();
         list->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(list->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), TestSupport::gitWaitMs);
         const auto active = [&] {
             const int row = screen.view->hoveredRow();
             return row < 0 ? QString() : screen.view->model()->item(row).row.commit.message;
@@ -984,7 +987,7 @@ private Q_SLOTS:
         screen.view->resize(width, 700);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 9
                                      && screen.watcher().currentBranch() == QStringLiteral("idea/dark-mode"),
-                                 20000);
+                                 TestSupport::gitWaitMs);
         QTest::qWait(0);
         const auto check = [&](const char* when) {
             TimelineListView* list = screen.view->list();
@@ -1028,7 +1031,7 @@ private Q_SLOTS:
         TimelineRefreshBar bar;
         bar.show();
         QVERIFY(bar.isPulsing());
-        QTRY_VERIFY(bar.phase() > 0.05);
+        QTRY_VERIFY_WITH_TIMEOUT(bar.phase() > 0.05, TestSupport::gitWaitMs);
         bar.hide();
         QVERIFY(!bar.isPulsing());
     }
