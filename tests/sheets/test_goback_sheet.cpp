@@ -2,6 +2,7 @@
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "projects/Term.h"
 #include "sheets/snapshot/GoBackSheet.h"
 
@@ -77,10 +78,10 @@ private Q_SLOTS:
         HintState hints;
         GoBackSheet sheet(setup.shared->context(m_settings.get(), &hints), setup.shared->project, setup.entry);
         m_settings->setNamingStyle(level);
-        QCOMPARE(child<TokenText>(&sheet, "title")->text(), title);
+        QCOMPARE(child<TokenLabel>(&sheet, "title")->text(), title);
         QCOMPARE(child<StyledButton>(&sheet, "goBackButton")->text(), button);
-        QCOMPARE(child<TokenText>(&sheet, "boxTitle")->text(), notice);
-        const QString detail = child<TokenText>(&sheet, "boxText")->text();
+        QCOMPARE(child<TokenLabel>(&sheet, "boxTitle")->text(), notice);
+        const QString detail = child<TokenLabel>(&sheet, "boxText")->text();
         QVERIFY(detail.contains(QStringLiteral("put your unsaved work aside")));
         QVERIFY(!detail.contains(QStringLiteral("kelve")));
         QCOMPARE(sheet.size(), QSize(460, 420));
@@ -96,14 +97,14 @@ private Q_SLOTS:
         Setup setup;
         GoBackSheet sheet(setup.shared->context(m_settings.get(), nullptr), setup.shared->project, setup.entry);
         auto* box = child<TintedBox>(&sheet, "reassuranceBox");
-        QCOMPARE(child<TokenText>(&sheet, "boxText")->text(),
+        QCOMPARE(child<TokenLabel>(&sheet, "boxText")->text(),
                  QString::fromUtf16(u"Your timeline is preserved — you can always go forward again."));
-        QVERIFY(child<TokenText>(&sheet, "boxTitle")->isHidden());
+        QVERIFY(child<TokenLabel>(&sheet, "boxTitle")->isHidden());
         QCOMPARE(box->fill(), Palette::successSubtle);
 
         setup.repo.write(QStringLiteral("notes.txt"), "edited\n");
         setup.shared->refresh();
-        QVERIFY(!child<TokenText>(&sheet, "boxTitle")->isHidden());
+        QVERIFY(!child<TokenLabel>(&sheet, "boxTitle")->isHidden());
         QCOMPARE(box->fill(), Palette::infoSubtle);
     }
 
@@ -114,7 +115,7 @@ private Q_SLOTS:
         GoBackSheet sheet(setup.shared->context(m_settings.get(), nullptr), setup.shared->project, setup.entry);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-        const QStringList lines = child<TokenText>(&sheet, "snapshotMessage")->shownLines();
+        const QStringList lines = child<TokenLabel>(&sheet, "snapshotMessage")->shownLines();
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.first().startsWith(u'"'));
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
@@ -162,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(sheet.isVisible());
         QCOMPARE(sheet.errorMessage(), GoBack::restoreFailedSentence);
         QVERIFY(!child<QWidget>(&sheet, "errorLine")->isHidden());
-        QCOMPARE(child<TokenText>(&sheet, "errorText")->text(), GoBack::restoreFailedSentence);
+        QCOMPARE(child<TokenLabel>(&sheet, "errorText")->text(), GoBack::restoreFailedSentence);
         QVERIFY(button->isEnabled());
         QVERIFY(!isButtonBusy(button));
         QCOMPARE(setup.repo.missingFromFolder(typicalWork()), std::nullopt);
