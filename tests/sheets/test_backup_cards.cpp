@@ -95,7 +95,7 @@ private Q_SLOTS:
         BackupReadmeCard card(context(), m_project, &m_model);
         card.show();
         QVERIFY(BackupReadme::shouldOffer(context().settings, m_project, state()));
-        QCOMPARE(child<TokenText>(&card, "readmeSentence")->text(),
+        QCOMPARE(child<TokenLabel>(&card, "readmeSentence")->text(),
                  QString::fromUtf16(u"When people visit your project on GitHub, this is the first thing they’ll see."));
         QTest::mouseClick(child<StyledButton>(&card, "generateButton"), Qt::LeftButton);
         QVERIFY(state().isGeneratingReadme);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         card.generate();
         QTRY_VERIFY_WITH_TIMEOUT(state().readmeError.has_value(), TestSupport::gitWaitMs);
         QVERIFY(!state().readmeGenerated);
-        QCOMPARE(child<SmallErrorLine>(&card, "readmeError")->text(),
+        QCOMPARE(child<ErrorLine>(&card, "readmeError")->text(),
                  QString::fromUtf16(u"Your AI key doesn’t seem to be working. Check it in Settings → AI."));
         QVERIFY(child<PlainButton>(&card, "tryAgainButton")->isVisible());
         QVERIFY(!child<StyledButton>(&card, "generateButton")->isVisible());
@@ -237,7 +237,7 @@ private Q_SLOTS:
         card.suggestTopics();
         QTRY_VERIFY_WITH_TIMEOUT(state().topicsError.has_value(), TestSupport::gitWaitMs);
         QCOMPARE(state().firstBackupTopics, QStringLiteral("web , game, puzzle, web-app"));
-        QVERIFY(child<SmallErrorLine>(&card, "topicsError")->isVisible());
+        QVERIFY(child<ErrorLine>(&card, "topicsError")->isVisible());
 
         context().settings->setApiKey(QString());
         QVERIFY(!child<PlainButton>(&card, "suggestButton")->isVisibleTo(&card));
@@ -251,7 +251,8 @@ private Q_SLOTS:
         m_model.update([](BackupState& s) { s.visibilityLoaded = true; });
         BackupVisibilityCard card(context(), m_project, &m_model);
         card.show();
-        QCOMPARE(child<TokenText>(&card, "visibilitySentence")->text(), QStringLiteral("Only you can see what you share."));
+        QCOMPARE(child<TokenLabel>(&card, "visibilitySentence")->text(),
+                 QStringLiteral("Only you can see what you share."));
 
         // "Only you" while private does nothing.
         QTest::mouseClick(child<VisibilityOption>(&card, "onlyYouOption"), Qt::LeftButton);
@@ -302,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(state().visibilityError.value_or(QString()),
                  QString::fromUtf16(u"VimboKelve doesn’t have permission to do that on GitHub. Check that your token "
                                     u"has the ‘repo’ scope."));
-        QVERIFY(child<SmallErrorLine>(&card, "visibilityError")->isVisible());
+        QVERIFY(child<ErrorLine>(&card, "visibilityError")->isVisible());
         QVERIFY(child<VisibilityOption>(&card, "onlyYouOption")->isChosen());
 
         // An address that names no GitHub repository changes nothing at all.
@@ -318,7 +319,7 @@ private Q_SLOTS:
         m_project.remoteURL.reset();
         BackupBitbucketLink link(context(), m_project, &m_model);
         QSignalSpy requested(&link, &BackupBitbucketLink::connectRequested);
-        QCOMPARE(child<TokenText>(&link, "bitbucketSentence")->text(),
+        QCOMPARE(child<TokenLabel>(&link, "bitbucketSentence")->text(),
                  QString::fromUtf16(u"Already have a repo waiting on Bitbucket? Skip the GitHub setup above and back "
                                     u"“Site” up there instead."));
         QTest::mouseClick(child<StyledButton>(&link, "connectBitbucketButton"), Qt::LeftButton);

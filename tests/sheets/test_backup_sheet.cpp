@@ -4,6 +4,7 @@
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 #include "design/Buttons.h"
+#include "design/SheetParts.h"
 #include "sheets/cloud/BackupSheet.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
@@ -24,7 +25,7 @@ BackupSheet::Sections placeholderSections()
 {
     const auto label = [](const char* text) {
         return [text](const AppContext&, const Project&, BackupStateModel*, QWidget*) -> QWidget* {
-            return new TokenText(QString::fromLatin1(text), Typography::body, Palette::textPrimary);
+            return wrappingText(QString::fromLatin1(text), Palette::textPrimary, Typography::body);
         };
     };
     BackupSheet::Sections sections;
@@ -88,7 +89,7 @@ QStringList shownSections(const BackupSheet& sheet)
 
 QString shownText(const QWidget* sheet, const char* name)
 {
-    auto* text = sheet->findChild<TokenText*>(QLatin1String(name));
+    auto* text = sheet->findChild<TokenLabel*>(QLatin1String(name));
     return text && text->isVisibleTo(sheet) ? text->text() : QString();
 }
 

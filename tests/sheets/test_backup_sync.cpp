@@ -4,6 +4,7 @@
 #include "SheetTestSupport.h"
 #include "design/Alert.h"
 #include "design/Buttons.h"
+#include "design/SheetParts.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/Term.h"
 #include "sheets/cloud/BackupSync.h"
@@ -176,8 +177,8 @@ private Q_SLOTS:
             s.remoteBehind = count;
             s.isDiverged = true;
         });
-        QCOMPARE(sections.newer->findChild<TokenText*>(QStringLiteral("newerChangesTitle"))->text(), title);
-        QCOMPARE(sections.newer->findChild<TokenText*>(QStringLiteral("newerChangesText"))->text(), explanation);
+        QCOMPARE(sections.newer->findChild<TokenLabel*>(QStringLiteral("newerChangesTitle"))->text(), title);
+        QCOMPARE(sections.newer->findChild<TokenLabel*>(QStringLiteral("newerChangesText"))->text(), explanation);
         QCOMPARE(sections.diverged->useCloudButton()->accessibleName(), choice);
 
         QTest::mouseClick(sections.diverged->useMineButton(), Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include "SheetTestSupport.h"
 #include "design/Buttons.h"
 #include "design/FolderPanels.h"
+#include "design/SheetParts.h"
 #include "services/GitHubService.h"
 #include "sheets/cloud/CloneSheet.h"
 #include "support/TestEnv.h"
@@ -37,7 +38,7 @@ QString gitHubHost()
 
 QString shownText(QWidget* sheet, const char* name)
 {
-    auto* text = sheet->findChild<TokenText*>(QLatin1String(name));
+    auto* text = sheet->findChild<TokenLabel*>(QLatin1String(name));
     return text && text->isVisibleTo(sheet) ? text->text() : QString();
 }
 

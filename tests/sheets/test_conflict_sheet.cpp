@@ -2,6 +2,7 @@
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "monitoring/HistoryUpkeep.h"
 #include "sheets/branches/ConflictSheet.h"
 #include "support/Waits.h"
@@ -81,14 +82,14 @@ private Q_SLOTS:
         QPointer sheet = new ConflictSheet(shared.context(m_settings.get(), nullptr), shared.project);
         sheet->show();
         QCOMPARE(sheet->size(), QSize(500, 560));
-        QCOMPARE(child<TokenText>(sheet, "title")->text(), QStringLiteral("Fix a mix-up"));
+        QCOMPARE(child<TokenLabel>(sheet, "title")->text(), QStringLiteral("Fix a mix-up"));
         QVERIFY(sheet->isLoading());
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), TestSupport::gitWaitMs);
         QCOMPARE(sorted(sheet->conflictFiles()), sorted({kNested, kAccented, kDeleted}));
         QVERIFY(child<QWidget>(sheet, "emptyBlock")->isHidden());
         auto* done = child<StyledButton>(sheet, "doneButton");
         QVERIFY(!done->isEnabled());
-        QCOMPARE(child<TokenText>(sheet, "counter")->text(), QStringLiteral("0 of 3 files sorted out"));
+        QCOMPARE(child<TokenLabel>(sheet, "counter")->text(), QStringLiteral("0 of 3 files sorted out"));
 
         const struct {
             QString path;
@@ -106,7 +107,7 @@ private Q_SLOTS:
                                      TestSupport::gitWaitMs);
             ++settled;
             QCOMPARE(repo.read(choice.path), choice.content);
-            QCOMPARE(child<TokenText>(sheet, "counter")->text(),
+            QCOMPARE(child<TokenLabel>(sheet, "counter")->text(),
                      QStringLiteral("%1 of 3 files sorted out").arg(settled));
             QVERIFY(!child<QWidget>(rowFor(sheet, choice.path), "resolvedBadge")->isHidden());
         }

@@ -5,6 +5,7 @@
 #include "design/Alert.h"
 #include "design/Buttons.h"
 #include "design/PlainButton.h"
+#include "design/SheetParts.h"
 #include "git/GitError.h"
 #include "sheets/cloud/ConnectBitbucketRepoSheet.h"
 #include "support/ProgramScript.h"
@@ -29,7 +30,7 @@ QString originOf(const GitFixture& repo)
 
 QString shownText(QWidget* sheet, const char* name)
 {
-    auto* text = sheet->findChild<TokenText*>(QLatin1String(name));
+    auto* text = sheet->findChild<TokenLabel*>(QLatin1String(name));
     return text && text->isVisibleTo(sheet) ? text->text() : QString();
 }
 

@@ -3,6 +3,7 @@
 #include "support/WidgetTestMain.h"
 #include "SnapshotBench.h"
 #include "design/Motion.h"
+#include "design/SheetParts.h"
 #include "projects/AppEvents.h"
 #include "sheets/snapshot/FeedbackPrompt.h"
 #include "sheets/snapshot/TerminologyGraduationSheet.h"
@@ -159,8 +160,8 @@ private Q_SLOTS:
         auto* nudge = sheet->findChild<TerminologyGraduationSheet*>();
         QVERIFY(nudge && nudge->isVisible());
         QCOMPARE(nudge->size(), QSize(380, 420));
-        QCOMPARE(nudge->findChild<TokenText*>(QStringLiteral("title"))->text(), title);
-        QCOMPARE(nudge->findChild<TokenText*>(QStringLiteral("explainer"))->text(),
+        QCOMPARE(nudge->findChild<TokenLabel*>(QStringLiteral("title"))->text(), title);
+        QCOMPARE(nudge->findChild<TokenLabel*>(QStringLiteral("explainer"))->text(),
                  TerminologyGraduationSheet::explainerText(level));
         QCOMPARE(button(nudge, "showMe")->text(), showMe);
         QVERIFY(sheet->isVisible()); // the completion view stays under the nudge

@@ -2,6 +2,7 @@
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "projects/Term.h"
 #include "sheets/snapshot/GoBackSheet.h"
 #include "support/Waits.h"
@@ -78,10 +79,10 @@ private Q_SLOTS:
         HintState hints;
         GoBackSheet sheet(setup.shared->context(m_settings.get(), &hints), setup.shared->project, setup.entry);
         m_settings->setNamingStyle(level);
-        QCOMPARE(child<TokenText>(&sheet, "title")->text(), title);
+        QCOMPARE(child<TokenLabel>(&sheet, "title")->text(), title);
         QCOMPARE(child<StyledButton>(&sheet, "goBackButton")->text(), button);
-        QCOMPARE(child<TokenText>(&sheet, "boxTitle")->text(), notice);
-        const QString detail = child<TokenText>(&sheet, "boxText")->text();
+        QCOMPARE(child<TokenLabel>(&sheet, "boxTitle")->text(), notice);
+        const QString detail = child<TokenLabel>(&sheet, "boxText")->text();
         QVERIFY(detail.contains(QStringLiteral("put your unsaved work aside")));
         QVERIFY(!detail.contains(QStringLiteral("kelve")));
         QCOMPARE(sheet.size(), QSize(460, 420));
@@ -97,14 +98,14 @@ private Q_SLOTS:
         Setup setup;
         GoBackSheet sheet(setup.shared->context(m_settings.get(), nullptr), setup.shared->project, setup.entry);
         auto* box = child<TintedBox>(&sheet, "reassuranceBox");
-        QCOMPARE(child<TokenText>(&sheet, "boxText")->text(),
+        QCOMPARE(child<TokenLabel>(&sheet, "boxText")->text(),
                  QString::fromUtf16(u"Your timeline is preserved — you can always go forward again."));
-        QVERIFY(child<TokenText>(&sheet, "boxTitle")->isHidden());
+        QVERIFY(child<TokenLabel>(&sheet, "boxTitle")->isHidden());
         QCOMPARE(box->fill(), Palette::successSubtle);
 
         setup.repo.write(QStringLiteral("notes.txt"), "edited\n");
         setup.shared->refresh();
-        QVERIFY(!child<TokenText>(&sheet, "boxTitle")->isHidden());
+        QVERIFY(!child<TokenLabel>(&sheet, "boxTitle")->isHidden());
         QCOMPARE(box->fill(), Palette::infoSubtle);
     }
 
@@ -115,7 +116,7 @@ private Q_SLOTS:
         GoBackSheet sheet(setup.shared->context(m_settings.get(), nullptr), setup.shared->project, setup.entry);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-        const QStringList lines = child<TokenText>(&sheet, "snapshotMessage")->shownLines();
+        const QStringList lines = child<TokenLabel>(&sheet, "snapshotMessage")->shownLines();
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.first().startsWith(u'"'));
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
@@ -165,7 +166,7 @@ private Q_SLOTS:
             u"Couldn't go back to that version. Don't worry — your changes are still safe and nothing was lost.");
         QCOMPARE(sheet.errorMessage(), sentence);
         QVERIFY(!child<QWidget>(&sheet, "errorLine")->isHidden());
-        QCOMPARE(child<TokenText>(&sheet, "errorText")->text(), sentence);
+        QCOMPARE(child<TokenLabel>(&sheet, "errorText")->text(), sentence);
         QVERIFY(button->isEnabled());
         QVERIFY(!isButtonBusy(button));
         QCOMPARE(setup.repo.missingFromFolder(typicalWork()), std::nullopt);

@@ -2,6 +2,7 @@
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "sheets/branches/KeepIdeaSheet.h"
 #include "support/Waits.h"
 
@@ -49,7 +50,7 @@ private Q_SLOTS:
         Shared shared(repo);
         KeepIdeaSheet sheet(shared.context(m_settings.get(), nullptr), shared.project);
         QCOMPARE(sheet.size(), QSize(460, 400));
-        QCOMPARE(child<TokenText>(&sheet, "ideaName")->text(), QStringLiteral("New Home Page"));
+        QCOMPARE(child<TokenLabel>(&sheet, "ideaName")->text(), QStringLiteral("New Home Page"));
         QVERIFY(child<QWidget>(&sheet, "unsavedNotice")->isHidden());
         QCOMPARE(child<StyledButton>(&sheet, "keepButton")->property("gitTerm").toString(),
                  QStringLiteral("git checkout main && git merge"));
@@ -94,7 +95,7 @@ private Q_SLOTS:
         child<StyledButton>(sheet, "keepButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), TestSupport::gitWaitMs);
         QVERIFY(sheet->isMergeConflict());
-        QCOMPARE(child<TokenText>(sheet, "errorText")->text(),
+        QCOMPARE(child<TokenLabel>(sheet, "errorText")->text(),
                  KeepIdea::conflictSentence + u' ' + KeepIdea::workAsideDuringConflictSentence);
         QVERIFY(!abort->isHidden());
         // While the merge waits, only aborting (or resolving) it goes on.
@@ -105,7 +106,7 @@ private Q_SLOTS:
         // Another program holds the index: the abort fails, and the sheet stays and says so.
         repo.write(QStringLiteral(".git/index.lock"), {});
         abort->click();
-        QTRY_COMPARE_WITH_TIMEOUT(child<TokenText>(sheet, "errorText")->text(), KeepIdea::abortFailedSentence,
+        QTRY_COMPARE_WITH_TIMEOUT(child<TokenLabel>(sheet, "errorText")->text(), KeepIdea::abortFailedSentence,
                                   TestSupport::gitWaitMs);
         QVERIFY(!sheet.isNull());
         QVERIFY(repo.mergeInProgress());

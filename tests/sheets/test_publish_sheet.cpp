@@ -152,11 +152,11 @@ private Q_SLOTS:
         if (publishedBefore)
             p.lastPublishedAt = QDateTime::currentDateTimeUtc();
         PublishSheet sheet(context(), p);
-        QCOMPARE(child<TokenText>(&sheet, "title")->text(), title);
-        QCOMPARE(child<TokenText>(&sheet, "subtitle")->text(), subtitle);
+        QCOMPARE(child<TokenLabel>(&sheet, "title")->text(), title);
+        QCOMPARE(child<TokenLabel>(&sheet, "subtitle")->text(), subtitle);
         QCOMPARE(child<QWidget>(&sheet, "firstPublishHint")->isVisibleTo(&sheet), !hint.isEmpty());
         if (!hint.isEmpty())
-            QCOMPARE(child<TokenText>(&sheet, "hintText")->text(), hint);
+            QCOMPARE(child<TokenLabel>(&sheet, "hintText")->text(), hint);
         QCOMPARE(child<StyledButton>(&sheet, "publishButton")->text(), level == NamingStyle::git ? "Deploy" : "Publish");
     }
 
@@ -292,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(stored->publishRemotePath, std::optional(server.path));
         QVERIFY(m_settings->hasSeenPublishHint());
         QVERIFY(!child<QWidget>(&sheet, "firstPublishHint")->isVisibleTo(&sheet));
-        QCOMPARE(child<TokenText>(&sheet, "title")->text(), QStringLiteral("Publish your project"));
+        QCOMPARE(child<TokenLabel>(&sheet, "title")->text(), QStringLiteral("Publish your project"));
         QTest::keyClick(&sheet, Qt::Key_Return);
         QVERIFY(!sheet.isVisible());
     }
@@ -309,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(settled(sheet));
         sheet.publish();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.isPublishing(), TestSupport::gitWaitMs);
-        QCOMPARE(child<TokenText>(&sheet, "errorText")->text(),
+        QCOMPARE(child<TokenLabel>(&sheet, "errorText")->text(),
                  QString::fromUtf16(u"Couldn’t read your project files: The folder to publish must be inside the "
                                     u"project folder."));
         QVERIFY(child<QWidget>(&sheet, "errorRow")->isVisibleTo(&sheet));

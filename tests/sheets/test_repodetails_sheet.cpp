@@ -145,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->loadError().value_or(QString()),
                  QString::fromUtf16(u"Couldn’t load the details from GitHub. GitHub is temporarily unavailable. Try "
                                     u"again in a moment."));
-        QVERIFY(sheet->findChild<SmallErrorLine*>("loadError")->isVisible());
+        QVERIFY(sheet->findChild<ErrorLine*>("loadError")->isVisible());
         QVERIFY(!field(sheet.get(), "descriptionField")->isEnabled());
         QVERIFY(!sheet->hasChanges());
         QVERIFY(!button(sheet.get(), "saveButton")->isEnabled());
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QFETCH(QString, remote);
         auto sheet = open(remote.isEmpty() ? std::nullopt : std::optional<QString>(remote));
         QVERIFY(!sheet->loadError());
-        QVERIFY(!sheet->findChild<SmallErrorLine*>("loadError")->isVisible());
+        QVERIFY(!sheet->findChild<ErrorLine*>("loadError")->isVisible());
         QTest::keyClicks(field(sheet.get(), "descriptionField"), "Typed");
         QVERIFY(!button(sheet.get(), "saveButton")->isEnabled());
         QVERIFY(m_api.requests().isEmpty());

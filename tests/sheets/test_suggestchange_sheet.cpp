@@ -3,7 +3,8 @@
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 #include "design/PlainButton.h"
-#include "sheets/branches/BranchSheetParts.h"
+#include "design/Buttons.h"
+#include "design/SheetParts.h"
 #include "sheets/review/SuggestChangeSheet.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
@@ -34,10 +35,7 @@ class TestSuggestChangeSheet : public QObject {
         return widget;
     }
     static bool shown(SuggestChangeSheet* sheet, const char* name) { return find(sheet, name)->isVisibleTo(sheet); }
-    static BranchSheet::BusyButton* createButton(SuggestChangeSheet* sheet)
-    {
-        return find<BranchSheet::BusyButton>(sheet, "createButton");
-    }
+    static StyledButton* createButton(SuggestChangeSheet* sheet) { return find<StyledButton>(sheet, "createButton"); }
 
     // A folder on main with the work "idea/logo" checked out.
     static void makeIdea(GitFixture& repo)
@@ -93,7 +91,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
         QCOMPARE(sheet->size(), QSize(520, 640));
         QCOMPARE(sheet->face(), Face::form);
-        QCOMPARE(find<BranchSheet::Label>(sheet.get(), "sourceBranch")->text(), QStringLiteral("New Home Page"));
+        QCOMPARE(find<TokenLabel>(sheet.get(), "sourceBranch")->text(), QStringLiteral("New Home Page"));
         QVERIFY(shown(sheet.get(), "destinationField"));
         QVERIFY(!shown(sheet.get(), "destinationPicker"));
         QCOMPARE(find<QLineEdit>(sheet.get(), "destinationField")->placeholderText(), QStringLiteral("e.g. dev or main"));
@@ -197,7 +195,7 @@ private Q_SLOTS:
         sheet->setTitleText(QStringLiteral("Logo"));
         sheet->setCreating(true);
         QCOMPARE(createButton(sheet.get())->text(), QString::fromUtf16(u"Sending…"));
-        QVERIFY(createButton(sheet.get())->isBusy());
+        QVERIFY(isButtonBusy(createButton(sheet.get())));
         QVERIFY(!createButton(sheet.get())->isEnabled());
         sheet->show();
         QSignalSpy closed(sheet.get(), &QDialog::finished);

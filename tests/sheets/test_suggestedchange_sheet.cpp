@@ -6,6 +6,7 @@
 #include "design/AvatarView.h"
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "design/SheetParts.h"
 #include "sheets/review/SuggestedChangeDetailSheet.h"
 #include "sheets/review/SuggestedChangeFlow.h"
 #include "support/TestEnv.h"
@@ -102,7 +103,8 @@ private Q_SLOTS:
         QVERIFY(!shown(m_sheet.get(), "summaryText"));
         QTRY_VERIFY_WITH_TIMEOUT(m_sheet->aiSummary().has_value(), TestSupport::gitWaitMs);
         QVERIFY(!m_sheet->isLoadingAI());
-        QCOMPARE(child<TokenText>(m_sheet.get(), "summaryText")->text(), QStringLiteral("Adds a menu page and removes the old one."));
+        QCOMPARE(child<TokenLabel>(m_sheet.get(), "summaryText")->text(),
+                 QStringLiteral("Adds a menu page and removes the old one."));
 
         QCOMPARE(m_sheet->files().size(), 101);
         QCOMPARE(m_api.requests().size(), 2);
@@ -129,15 +131,15 @@ private Q_SLOTS:
         }
         // A long path stays on one line, cut in its middle.
         auto* longName = child<QWidget>(m_sheet.get(), qPrintable(QStringLiteral("file:") + longPath))
-                             ->findChild<TokenText*>(QStringLiteral("filename"));
+                             ->findChild<TokenLabel*>(QStringLiteral("filename"));
         QCOMPARE(longName->shownLines().size(), 1);
         QVERIFY(longName->shownLines().first().startsWith(QStringLiteral("assets/")));
         QVERIFY(longName->shownLines().first().endsWith(QStringLiteral("/end.png")));
 
-        QCOMPARE(child<TokenText>(m_sheet.get(), "changeTitle")->text(), QStringLiteral("New menu page"));
+        QCOMPARE(child<TokenLabel>(m_sheet.get(), "changeTitle")->text(), QStringLiteral("New menu page"));
         QCOMPARE(child<QLabel>(m_sheet.get(), "byline")->text(), QStringLiteral("@kim \u00B7 3 hr. ago"));
         QVERIFY(!shown(m_sheet.get(), "authorPicture")); // no usable address: no picture, no placeholder
-        QCOMPARE(child<TokenText>(m_sheet.get(), "notesText")->text(), QStringLiteral("Please look at the new menu."));
+        QCOMPARE(child<TokenLabel>(m_sheet.get(), "notesText")->text(), QStringLiteral("Please look at the new menu."));
         QVERIFY(!shown(m_sheet.get(), "noFiles"));
     }
 
@@ -181,7 +183,9 @@ private Q_SLOTS:
         QCOMPARE(shown(m_sheet.get(), "noFiles"), noFiles);
         QCOMPARE(shown(m_sheet.get(), "filesError"), failed);
         if (failed)
-            QVERIFY(child<TokenText>(m_sheet.get(), "filesError")->text().startsWith(QString::fromUtf16(u"Couldn’t load the changed files: ")));
+            QVERIFY(child<TokenLabel>(m_sheet.get(), "filesError")
+                        ->text()
+                        .startsWith(QString::fromUtf16(u"Couldn’t load the changed files: ")));
         QCOMPARE(m_api.requests().size(), status == 0 ? 0 : 1);
         QCOMPARE(shown(m_sheet.get(), "summaryCard"), withKey);
         QVERIFY(!shown(m_sheet.get(), "notesCard")); // no body, or one of blanks only

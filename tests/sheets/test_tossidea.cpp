@@ -2,6 +2,7 @@
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "git/GitError.h"
 #include "projects/TossedIdeaStore.h"
 #include "sheets/branches/TossIdeaFlow.h"
@@ -279,8 +280,8 @@ private Q_SLOTS:
         QPointer sheet = new TossIdeaSheet(shared.context(m_settings.get(), nullptr), shared.project);
         sheet->show();
         QCOMPARE(sheet->size(), QSize(460, 400));
-        QCOMPARE(child<TokenText>(sheet, "title")->text(), QStringLiteral("Toss this idea?"));
-        QCOMPARE(child<TokenText>(sheet, "ideaName")->text(), QStringLiteral("Dark Mode"));
+        QCOMPARE(child<TokenLabel>(sheet, "title")->text(), QStringLiteral("Toss this idea?"));
+        QCOMPARE(child<TokenLabel>(sheet, "ideaName")->text(), QStringLiteral("Dark Mode"));
         QVERIFY(child<QWidget>(sheet, "unsavedWarning")->isHidden());
         QCOMPARE(child<StyledButton>(sheet, "tossButton")->property("gitTerm").toString(),
                  QStringLiteral("git checkout main && git branch -D"));
@@ -288,7 +289,7 @@ private Q_SLOTS:
         repo.write(QStringLiteral("notes.txt"), "edited\n");
         shared.refresh();
         QVERIFY(!child<QWidget>(sheet, "unsavedWarning")->isHidden());
-        QCOMPARE(child<TokenText>(sheet, "unsavedCount")->text(), QStringLiteral("You have 1 unsaved file"));
+        QCOMPARE(child<TokenLabel>(sheet, "unsavedCount")->text(), QStringLiteral("You have 1 unsaved file"));
         QCOMPARE(sheet->size(), QSize(460, 500));
 
         QTest::keyClick(sheet, Qt::Key_Return);

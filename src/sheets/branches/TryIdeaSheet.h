@@ -47,10 +47,9 @@ private:
     NoteField* m_reason;
     QWidget* m_safeSpace;
     QWidget* m_notice;
-    BranchSheet::Label* m_noticeTitle;
-    BranchSheet::ErrorLine* m_error;
-    QWidget* m_errorBlock;
-    BranchSheet::BusyButton* m_start;
+    TokenLabel* m_noticeTitle;
+    ErrorLine* m_error;
+    StyledButton* m_start;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
 };

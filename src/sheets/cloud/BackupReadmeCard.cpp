@@ -27,9 +27,9 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     title->setFont(Typography::bodySemibold.font());
     title->setTextColor(Palette::textPrimary);
     column->addLayout(symbolRow(new SymbolView(QStringLiteral("doc.text"), 14, Palette::info), title, 8));
-    auto* sentence = new TokenText(QStringLiteral("When people visit your project on ") + BackupReadme::hostWord(project)
-                                       + QString::fromUtf16(u", this is the first thing they’ll see."),
-                                   Typography::caption, Palette::textTertiary);
+    auto* sentence = wrappingText(QStringLiteral("When people visit your project on ") + BackupReadme::hostWord(project)
+                                      + QString::fromUtf16(u", this is the first thing they’ll see."),
+                                  Palette::textTertiary, Typography::caption);
     sentence->setObjectName(QStringLiteral("readmeSentence"));
     column->addWidget(sentence);
 
@@ -55,7 +55,7 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     m_save->setObjectName(QStringLiteral("saveReadmeButton"));
     actions->addWidget(m_save);
     editing->addLayout(actions);
-    m_editorError = new SmallErrorLine(Typography::caption, 4);
+    m_editorError = new ErrorLine(smallErrorLook(Typography::caption, 4));
     m_editorError->setObjectName(QStringLiteral("readmeEditorError"));
     editing->addWidget(m_editorError);
     column->addWidget(m_editorState);
@@ -66,10 +66,9 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     auto* generating = new QHBoxLayout(m_generatingRow);
     generating->setContentsMargins(0, 4, 0, 4);
     generating->setSpacing(6);
-    generating->addWidget(framedSpinner(8, 14, Palette::info));
-    generating->addWidget(new TokenText(QStringLiteral("Generating project description..."), Typography::caption,
-                                        Palette::info),
-                          1);
+    generating->addWidget(new ProgressSpinner(8, 14, Palette::info));
+    generating->addWidget(
+        wrappingText(QStringLiteral("Generating project description..."), Palette::info, Typography::caption), 1);
     column->addWidget(m_generatingRow);
 
     // Failed before anything was written.
@@ -77,7 +76,7 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     auto* failed = new QHBoxLayout(m_errorRow);
     failed->setContentsMargins(0, 0, 0, 0);
     failed->setSpacing(6);
-    m_error = new SmallErrorLine(Typography::caption, 4);
+    m_error = new ErrorLine(smallErrorLook(Typography::caption, 4));
     m_error->setObjectName(QStringLiteral("readmeError"));
     failed->addWidget(m_error, 1);
     auto* tryAgain = new PlainButton(QStringLiteral("Try again"), Typography::captionSemibold, Palette::info);

@@ -102,6 +102,7 @@ QCoro::Task<QString> describeChanges(QString folder, QSet<QString> withheld, AIP
 TokenLabel* oneLine(const QString& text, const FontToken& font, AdaptiveColor color)
 {
     auto* label = new TokenLabel(text, color, font);
+    label->setMaximumLines(1);
     label->setElideMode(Qt::ElideRight);
     return label;
 }

@@ -10,6 +10,7 @@
 #include "design/GitHints.h"
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "projects/AppSettings.h"
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
@@ -233,9 +234,10 @@ private Q_SLOTS:
         f.settings()->setNamingStyle(NamingStyle::git);
         DashboardView* view = f.show();
         QCOMPARE(OnboardingCard::steps.size(), 5);
-        QCOMPARE(view->onboardingCard()->findChild<TokenText*>(QStringLiteral("onboardingStep2"))->text(),
-                 QStringLiteral("Make changes to your files, then tap “Kelve it” to save a snapshot you can return to any time."));
-        QCOMPARE(view->onboardingCard()->findChild<TokenText*>(QStringLiteral("onboardingIntroduction"))->text(),
+        QCOMPARE(view->onboardingCard()->findChild<TokenLabel*>(QStringLiteral("onboardingStep2"))->text(),
+                 QStringLiteral(
+                     "Make changes to your files, then tap “Kelve it” to save a snapshot you can return to any time."));
+        QCOMPARE(view->onboardingCard()->findChild<TokenLabel*>(QStringLiteral("onboardingIntroduction"))->text(),
                  WelcomeSheet::pages().first().body);
         QTRY_VERIFY_WITH_TIMEOUT(view->welcomeSheet() != nullptr, TestSupport::gitWaitMs);
         view->welcomeSheet()->reject();

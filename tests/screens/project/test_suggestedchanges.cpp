@@ -105,7 +105,8 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), count);
         QCOMPARE(rows.first()->change().number, 1);
         QCOMPARE(rows.last()->change().number, count);
-        QCOMPARE(rows.first()->findChild<TokenText*>(QStringLiteral("byline"))->text(), QStringLiteral("from @kim \u00B7 2 min. ago"));
+        QCOMPARE(rows.first()->findChild<TokenLabel*>(QStringLiteral("byline"))->text(),
+                 QStringLiteral("from @kim \u00B7 2 min. ago"));
         QVERIFY(rows.first()->findChild<AvatarView*>()->hasPlaceholderSymbol());
         QCOMPARE(rows.first()->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(list->isSuggestLinkShown(), branch != QLatin1String("main"));
