@@ -15,6 +15,7 @@
 #include <optional>
 
 class AppSettings;
+class FocusRing;
 class SheetFrame;
 struct CommitEntry;
 class QHBoxLayout;
@@ -133,6 +134,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    FocusRing* m_focusRing;
 };
 
 // A compact chip button: a symbol and a caption in `tint` on a rounded fill, padded 8 by 4 points.
@@ -149,6 +153,7 @@ private:
     QString m_symbol;
     AdaptiveColor m_tint;
     AdaptiveColor m_fill;
+    FocusRing* m_focusRing;
 };
 
 // A row of a symbol and a widget `spacing` apart, vertically centred.
