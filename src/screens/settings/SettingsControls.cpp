@@ -31,6 +31,7 @@ VimboToggle::VimboToggle(bool on, QWidget* parent) : QAbstractButton(parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
+    setAccessibleName(QStringLiteral("Toggle"));
     m_focusRing = new FocusRing(this);
     setAccessibleDescription(on ? QStringLiteral("On") : QStringLiteral("Off"));
     m_knob = new MotionValue(on ? 1 : 0, [this] { update(); }, this);
