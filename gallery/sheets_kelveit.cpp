@@ -1,14 +1,17 @@
-// The kelve-it sheet: composing (first kelve, a private key found), with hints and errors, and after the
-// snapshot (the countdown, editing the description, the feedback card); the naming-level nudge.
+// The kelve-it sheet: composing (first kelve, one private key found or two), with hints and errors, the AI at work
+// and refused, the snapshot under way and refused; after the snapshot (the countdown, editing the description, the
+// feedback card); the naming-level nudge.
 #include "Gallery.h"
 
 #include "design/AppContext.h"
 #include "design/GitHints.h"
 #include "monitoring/FolderWatcher.h"
+#include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "sheets/snapshot/TerminologyGraduationSheet.h"
+#include "support/FakeHttpServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,11 +19,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUuid>
 
 namespace {
 
-// A project folder with a first snapshot and a few changes, watched; lives for the whole run.
+// A project folder with a first snapshot and a few changes, one of them a private key (or two), watched; lives for
+// the whole run. A pre-commit hook, when given, runs before each snapshot.
 struct Fixture {
     QTemporaryDir dir;
     FolderWatcher watcher;
@@ -42,7 +48,7 @@ struct Fixture {
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
     }
-    Fixture()
+    explicit Fixture(bool twoKeys = false, const QByteArray& preCommitHook = {})
     {
         git({"init", "-q", "-b", "main"});
         write("index.html", "<h1>Home</h1>\n");
@@ -55,9 +61,14 @@ struct Fixture {
         write("images/logo.svg", "<svg/>\n");
         write("notes.md", "todo\n");
         write("keys/server.pem", "-----BEGIN PRIVATE KEY-----\nabc\n-----END PRIVATE KEY-----\n");
-        watcher.setIntervals(std::chrono::hours(1), std::chrono::hours(1));
-        watcher.startWatching(dir.path());
-        QCoro::waitFor(watcher.refreshStatus());
+        if (twoKeys)
+            write("keys/deploy.pem", "-----BEGIN PRIVATE KEY-----\ndef\n-----END PRIVATE KEY-----\n");
+        if (!preCommitHook.isEmpty()) {
+            const QString hook = dir.filePath(QStringLiteral(".git/hooks/pre-commit"));
+            write(QStringLiteral(".git/hooks/pre-commit"), "#!/bin/sh\n" + preCommitHook);
+            QFile::setPermissions(hook, QFile::permissions(hook) | QFileDevice::ExeOwner);
+        }
+        Gallery::watch(&watcher, dir.path());
     }
 };
 
@@ -75,9 +86,8 @@ void waitUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-KelveItSheet* sheet(const GalleryContext& c, std::optional<QString> prefill)
+KelveItSheet* sheet(const GalleryContext& c, std::optional<QString> prefill, Fixture& f = fixture())
 {
-    Fixture& f = fixture();
     AppContext context;
     context.settings = c.settings;
     context.folderWatcher = &f.watcher;
@@ -155,6 +165,75 @@ VK_GALLERY_PAGE("sheet-kelveit-4-edit", [](const GalleryContext& c) -> QWidget* 
 VK_GALLERY_PAGE("sheet-kelveit-5-feedback", [](const GalleryContext& c) -> QWidget* {
     c.settings->setHasSeenFeedbackPrompt(false);
     return kelved(c, 3, QStringLiteral("Added the contact form to the home page"));
+});
+
+// Two private keys among the changes: the warning speaks of both.
+VK_GALLERY_PAGE("sheet-kelveit-keys", [](const GalleryContext& c) -> QWidget* {
+    resetSettings(c, 7, true);
+    return sheet(c, QStringLiteral("Deploy set-up"), *new Fixture(true));
+});
+
+// An AI provider that takes the request and has not answered yet.
+QString silentProvider()
+{
+    static auto* server = new QTcpServer(qApp);
+    if (!server->isListening()) {
+        server->listen(QHostAddress::LocalHost);
+        QObject::connect(server, &QTcpServer::newConnection, server, [] {
+            while (QTcpSocket* socket = server->nextPendingConnection())
+                socket->setParent(server); // kept open, never answered
+        });
+    }
+    return QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort());
+}
+
+// An AI provider that turns the key down.
+QString refusingProvider()
+{
+    static auto* server = new FakeHttpServer(qApp);
+    server->on("POST", "/v1/messages",
+               FakeHttpServer::json(401, R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})"));
+    return server->baseUrl();
+}
+
+KelveItSheet* describing(const GalleryContext& c, const QString& provider)
+{
+    resetSettings(c, 7, true);
+    c.settings->setAiProvider(AIProvider::claude);
+    c.settings->setApiKey(QStringLiteral("gallery-key"));
+    Endpoints::set(QStringLiteral("anthropicApiBase"), provider);
+    auto* s = sheet(c, QString(), *new Fixture);
+    s->generateDescription();
+    return s;
+}
+
+VK_GALLERY_PAGE("sheet-kelveit-ai-progress", [](const GalleryContext& c) -> QWidget* {
+    return describing(c, silentProvider());
+});
+
+VK_GALLERY_PAGE("sheet-kelveit-ai-error", [](const GalleryContext& c) -> QWidget* {
+    auto* s = describing(c, refusingProvider());
+    waitUntil([s] { return s->aiError().has_value(); });
+    return s;
+});
+
+// A snapshot under way (a pre-commit hook keeps it busy for a while), and one the hook refused.
+VK_GALLERY_PAGE("sheet-kelveit-kelving", [](const GalleryContext& c) -> QWidget* {
+    resetSettings(c, 7, true);
+    auto* s = sheet(c, QStringLiteral("Added the contact form"), *new Fixture(false, "sleep 8\n"));
+    s->skipFile(QStringLiteral("keys/server.pem"));
+    s->kelve();
+    return s;
+});
+
+VK_GALLERY_PAGE("sheet-kelveit-failed", [](const GalleryContext& c) -> QWidget* {
+    resetSettings(c, 7, true);
+    auto* s = sheet(c, QStringLiteral("Added the contact form"),
+                    *new Fixture(false, "echo 'index.html: unclosed <form> tag' >&2\nexit 1\n"));
+    s->skipFile(QStringLiteral("keys/server.pem"));
+    s->kelve();
+    waitUntil([s] { return !s->isLoading(); });
+    return s;
 });
 
 // The first nudge at the friendly level, the second at the others.
