@@ -1,6 +1,6 @@
 // The timeline's lane layout over long made-up histories (30 ideas: open, collapsed, kept and tossed), the graph
 // lines for a visible window of rows and for every row, and the painting of a window row by row.
-#include "design/timeline/CodeTreeCanvas.h"
+#include "design/timeline/TimelineGraph.h"
 #include "design/timeline/TimelineGeometry.h"
 #include "design/timeline/TimelineLayout.h"
 

@@ -4,7 +4,7 @@
 
 #include "design/Palette.h"
 #include "design/Typography.h"
-#include "design/timeline/CodeTreeCanvas.h"
+#include "design/timeline/TimelineGraph.h"
 #include "design/timeline/TimelineDot.h"
 #include "design/timeline/TimelineLayout.h"
 
@@ -185,45 +185,6 @@ private:
     TimelineGraphGeometry m_geometry;
 };
 
-// The same rows as widgets: the canvas behind, a dot widget over each row.
-class WidgetPanel : public QWidget {
-public:
-    explicit WidgetPanel(const Sample& sample)
-        : m_placed(place(sample))
-    {
-        setFixedSize(320, int(m_placed.height));
-        auto* canvas = new CodeTreeCanvas(this);
-        canvas->setGeometry(rect());
-        canvas->setLayoutCommits(m_placed.rows);
-        canvas->setPositions(m_placed.positions);
-        canvas->setHasMoreCommits(sample.hasMore);
-        for (qsizetype i = 0; i < m_placed.rows.size(); ++i) {
-            const LayoutCommit& row = m_placed.rows[i];
-            auto* dot = new TimelineDot({row.lane, row.commit.commitType().kind, i == 0, row.isTossedStub},
-                                        m_placed.spineWidth, this);
-            dot->setGeometry(0, int(m_placed.positions.value(row.id)), int(m_placed.spineWidth), int(m_placed.heights[i]));
-            dot->setHovering(row.id == sample.hovered);
-        }
-        if (!sample.hasMore)
-            (new ProjectStartedDot(m_placed.spineWidth, this))->setGeometry(0, int(m_placed.closingTop), 40, 40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        for (qsizetype i = 0; i < m_placed.rows.size(); ++i) {
-            const LayoutCommit& row = m_placed.rows[i];
-            p.setOpacity(row.isTossedStub ? 0.5 : 1);
-            paintRowText(p, this, row, m_placed.positions.value(row.id), m_placed.spineWidth + 12,
-                         width() - m_placed.spineWidth - 16);
-        }
-    }
-
-private:
-    Placed m_placed;
-};
-
 QWidget* titled(const QString& title, QWidget* panel)
 {
     auto* box = new QWidget;
@@ -261,7 +222,6 @@ VK_GALLERY_PAGE("design-timeline-graph", [](const GalleryContext&) -> QWidget* {
     const QList<Sample> all = samples();
     for (const Sample& s : all)
         layout->addWidget(titled(s.title, new DelegatePanel(s)));
-    layout->addWidget(titled(all[0].title + QStringLiteral(" (widgets)"), new WidgetPanel(all[0])));
     return page;
 });
 

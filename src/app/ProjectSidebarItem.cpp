@@ -1,6 +1,7 @@
 #include "app/ProjectSidebarItem.h"
 
 #include "app/SidebarItem.h"
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/Typography.h"
@@ -76,7 +77,8 @@ ProjectSidebarItem::ProjectSidebarItem(const Project& project, bool isActive, bo
 {
     setObjectName(QStringLiteral("projectSidebarItem"));
     setText(project.name);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    m_focusRing = new FocusRing(this);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -262,4 +264,5 @@ void ProjectSidebarItem::paintEvent(QPaintEvent*)
         const QRectF cloud(columnLeft + dotSlot + 2 + (cloudSlot - 10) / 2.0, midY - 5, 10, 10);
         Icons::paint(p, cloud, l.cloudSymbol, l.cloudColor.in(this));
     }
+    m_focusRing->paint(p, rect(), 7);
 }

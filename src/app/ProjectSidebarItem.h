@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <functional>
 
+class FocusRing;
 class AppSettings;
 class MenuBarPoller;
 class MotionValue;
@@ -85,4 +86,5 @@ private:
     MotionValue* m_hover;
     MotionValue* m_activeness;
     MotionValue* m_dot;
+    FocusRing* m_focusRing;
 };

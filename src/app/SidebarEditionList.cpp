@@ -1,5 +1,6 @@
 #include "app/SidebarEditionList.h"
 
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/Typography.h"
@@ -33,7 +34,8 @@ EditionRow::EditionRow(const Edition& edition, QWidget* parent) : QAbstractButto
 {
     setObjectName(QStringLiteral("editionRow"));
     setText(shownName(edition));
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    m_focusRing = new FocusRing(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // The pointer shows the hand only over an Edition one can switch to, and is given back on leaving.
     if (!edition.isCurrent)
@@ -88,6 +90,7 @@ void EditionRow::paintEvent(QPaintEvent*)
     p.setPen((current ? Palette::textPrimary : Palette::textTertiary).in(this));
     p.drawText(QRect(left, content.top(), width, content.height()), Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(font).elidedText(text(), Qt::ElideRight, width));
+    m_focusRing->paint(p, rect(), 7);
 }
 
 SidebarEditionList::SidebarEditionList(FolderWatcher* watcher, const QString& folder, bool indented, QWidget* parent)

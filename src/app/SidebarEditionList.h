@@ -9,6 +9,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class FocusRing;
 class FolderWatcher;
 
 // One Edition under the open project's sidebar row: its status symbol and name, tinted while it is the one in the
@@ -32,6 +33,7 @@ protected:
 
 private:
     Edition m_edition;
+    FocusRing* m_focusRing;
 };
 
 // The Editions of the open project under its sidebar row: those in use first, then the archived ones, each group

@@ -1,5 +1,6 @@
 #include "app/SidebarItem.h"
 
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/Typography.h"
@@ -50,7 +51,8 @@ SidebarItem::SidebarItem(const QString& icon, const QString& label, QWidget* par
     : QAbstractButton(parent), m_icon(icon), m_label(label)
 {
     setText(label);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    m_focusRing = new FocusRing(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
     m_hover = new MotionValue(0, [this] { update(); }, this);
@@ -123,4 +125,5 @@ void SidebarItem::paintEvent(QPaintEvent*)
                          content.width() - symbolFrame - spacing, content.height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                QFontMetrics(font).elidedText(m_label, Qt::ElideRight, textRect.width()));
+    m_focusRing->paint(p, rect(), 7);
 }

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 
+class FocusRing;
 class MotionValue;
 
 // A fixed navigation entry of the sidebar: a symbol and a label, highlighted while its destination is shown.
@@ -36,6 +37,7 @@ private:
     bool m_hovering = false;
     MotionValue* m_hover;
     MotionValue* m_activeness;
+    FocusRing* m_focusRing;
 };
 
 // Moves a sidebar entry's hover or highlight value with the hover motion, or at once under reduce motion.

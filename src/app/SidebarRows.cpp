@@ -1,6 +1,7 @@
 #include "app/SidebarRows.h"
 
 #include "app/SidebarItem.h"
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
@@ -118,7 +119,8 @@ GroupHeader::GroupHeader(const ProjectGroup& group, int projectCount, QWidget* p
 {
     setObjectName(QStringLiteral("groupHeader"));
     setText(group.name);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    m_focusRing = new FocusRing(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_turn = new MotionValue(group.isExpanded ? 90 : 0, [this] { update(); }, this);
     m_highlight = new MotionValue(0, [this] { update(); }, this);
@@ -190,4 +192,5 @@ void GroupHeader::paintEvent(QPaintEvent*)
     p.setPen((m_dropTarget ? Palette::info : Palette::textSecondary).in(this));
     p.drawText(QRect(left, content.top(), right - left, content.height()), Qt::AlignVCenter | Qt::AlignLeft,
                QFontMetrics(font).elidedText(m_group.name, Qt::ElideRight, right - left));
+    m_focusRing->paint(p, rect(), 7);
 }

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+class FocusRing;
 class MotionValue;
 class QLineEdit;
 
@@ -63,4 +64,5 @@ private:
     bool m_dropTarget = false;
     MotionValue* m_turn;
     MotionValue* m_highlight;
+    FocusRing* m_focusRing;
 };

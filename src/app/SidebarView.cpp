@@ -175,6 +175,7 @@ QWidget* SidebarView::buildProjectsSection()
 
     m_scroll = new QScrollArea(section);
     m_scroll->setObjectName(QStringLiteral("projectScroll"));
+    m_scroll->setFocusPolicy(Qt::NoFocus); // its rows take the focus
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

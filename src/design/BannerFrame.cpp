@@ -1,5 +1,7 @@
 #include "design/BannerFrame.h"
 
+#include "design/FocusRing.h"
+
 #include "design/Icons.h"
 
 #include <QEvent>
@@ -30,6 +32,7 @@ SymbolButton::SymbolButton(const QString& symbol, int size, AdaptiveColor tint, 
 {
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_focusRing = new FocusRing(this);
 }
 
 QSize SymbolButton::sizeHint() const
@@ -44,6 +47,7 @@ void SymbolButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF area(QPointF(0, 0), QSizeF(m_size, m_size));
     Icons::paint(p, area.translated(QRectF(rect()).center() - area.center()), m_symbol, m_tint.in(this));
+    m_focusRing->paint(p, rect(), 4);
 }
 
 TintedStrip::TintedStrip(AdaptiveColor fill, QWidget* parent) : QWidget(parent), m_fill(fill)

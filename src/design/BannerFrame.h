@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class FocusRing;
 class MotionValue;
 class QVariantAnimation;
 
@@ -45,6 +46,7 @@ private:
     QString m_symbol;
     int m_size;
     AdaptiveColor m_tint;
+    FocusRing* m_focusRing;
 };
 
 // A full-width strip of the project screen, filled edge to edge with one colour.

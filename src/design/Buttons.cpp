@@ -1,5 +1,6 @@
 #include "design/Buttons.h"
 
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
 
@@ -125,6 +126,7 @@ StyledButton::StyledButton(ButtonStyle style, const QString& text, QWidget* pare
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover, false);
+    m_focusRing = new FocusRing(this);
     m_hover = new MotionValue(0, [this] { update(); }, this);
     m_press = new MotionValue(0, [this] { update(); }, this);
     connect(this, &QAbstractButton::pressed, this, &StyledButton::pressChanged);
@@ -227,20 +229,9 @@ void StyledButton::changeEvent(QEvent* event)
     update();
 }
 
-void StyledButton::focusInEvent(QFocusEvent* event)
+bool StyledButton::showsFocusRing() const
 {
-    QAbstractButton::focusInEvent(event);
-    const Qt::FocusReason reason = event->reason();
-    m_keyboardFocus =
-        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
-    update();
-}
-
-void StyledButton::focusOutEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusOutEvent(event);
-    m_keyboardFocus = false;
-    update();
+    return m_focusRing->isShown();
 }
 
 void StyledButton::paintEvent(QPaintEvent*)
@@ -288,11 +279,7 @@ void StyledButton::paintEvent(QPaintEvent*)
         p.setPen(QPen(look.stroke, 1));
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kCorner - 0.5, kCorner - 0.5);
     }
-    if (showsFocusRing()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Palette::focusRing.in(this), 2));
-        p.drawRoundedRect(box.adjusted(1, 1, -1, -1), kCorner - 1, kCorner - 1);
-    }
+    m_focusRing->paint(p, box, kCorner - 1);
 
     const QFontMetrics fm(font());
     const int symbolSize = m_symbol.isEmpty() ? 0 : font().pixelSize();

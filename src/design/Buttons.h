@@ -37,6 +37,8 @@ bool hasDisabledLook(ButtonStyle style);
 
 // A push button painted in one of the seven styles: rounded 8-point corners, hover and press feedback with the
 // motion tokens, the pointing-hand cursor under the pointer. The label is a text, a symbol or both.
+class FocusRing;
+
 class StyledButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -54,7 +56,7 @@ public:
     QString dimmedText() const { return text().endsWith(m_dimmedTail) ? m_dimmedTail : QString(); }
     bool isHovering() const { return m_hovering; }
     // Whether the focus ring shows: the button has focus that came from the keyboard.
-    bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
+    bool showsFocusRing() const;
     // The state the button is drawn in once running animations end.
     ButtonState state() const;
 
@@ -66,8 +68,6 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void changeEvent(QEvent*) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void setHovering(bool hovering);
@@ -77,7 +77,7 @@ private:
     QString m_symbol;
     QString m_dimmedTail;
     bool m_hovering = false;
-    bool m_keyboardFocus = false;
+    FocusRing* m_focusRing;
     MotionValue* m_hover;
     MotionValue* m_press;
     MultiLayerShadowEffect* m_shadow = nullptr;

@@ -10,6 +10,13 @@
 #include <type_traits>
 #include <utility>
 
+// A widget runs asynchronous work one of two ways:
+// - a read it needs (a diff, a count, a check of what was typed): runGuarded below;
+// - work that must finish even when the widget closes (a commit, a keep, a stored setting): a flow,
+//   `Name::run(Job) -> QCoro::Task<Result>`, whose job holds values and QPointers to long-lived objects, never the
+//   widget, and which pauses the watcher with WatcherPause. The widget awaits it in a static coroutine that holds
+//   the widget as a QPointer and applies the result only while it still exists.
+
 // The sentence for a failure of `step`, or nothing when it went through: for a flow's step whose failure is told.
 inline QCoro::Task<std::optional<QString>> failureSentence(QCoro::Task<void> step)
 {
@@ -21,7 +28,7 @@ inline QCoro::Task<std::optional<QString>> failureSentence(QCoro::Task<void> ste
     co_return std::nullopt;
 }
 
-// The one way a widget runs a task: `done` gets the task's value, `failed` the sentence for any failure, and
+// A read a widget needs: `done` gets the task's value, `failed` the sentence for any failure, and
 // neither runs once `owner` is gone. The task itself goes on to its end either way, so work that must finish
 // (a commit, a backup) captures values and long-lived objects, never the widget.
 //

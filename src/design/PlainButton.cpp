@@ -1,8 +1,8 @@
 #include "design/PlainButton.h"
 
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 
 PlainButton::PlainButton(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent)
@@ -12,6 +12,12 @@ PlainButton::PlainButton(const QString& text, FontToken font, AdaptiveColor colo
     setFont(font.font());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
+    m_focusRing = new FocusRing(this);
+}
+
+bool PlainButton::showsFocusRing() const
+{
+    return m_focusRing->isShown();
 }
 
 void PlainButton::setSymbol(const QString& symbol, int size, int spacing, bool trailing)
@@ -42,11 +48,6 @@ void PlainButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (showsFocusRing()) {
-        p.setPen(QPen(Palette::focusRing.in(this), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
-    }
     p.setOpacity(!isEnabled() ? 0.45 : isDown() ? 0.7 : 1);
     const QColor color = m_color.in(this);
     int x = focusPolicy() == Qt::NoFocus ? 1 : 4;
@@ -64,24 +65,5 @@ void PlainButton::paintEvent(QPaintEvent*)
     x += textWidth + m_spacing;
     if (!m_symbol.isEmpty() && m_trailing)
         drawSymbol(x);
-    if (m_keyboardFocus && hasFocus()) {
-        p.setOpacity(1);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Palette::focusRing.in(this), 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-    }
-}
-
-void PlainButton::focusInEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusInEvent(event);
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    update();
-}
-
-void PlainButton::focusOutEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusOutEvent(event);
-    m_keyboardFocus = false;
-    update();
+    m_focusRing->paint(p, rect(), 4);
 }

@@ -6,6 +6,8 @@
 
 // A chrome-less button: an optional symbol and a text in one colour, `spacing` apart, pointing-hand cursor. Takes
 // no focus unless given a focus policy; focus that came from the keyboard shows the focus ring.
+class FocusRing;
+
 class PlainButton : public QAbstractButton {
 public:
     PlainButton(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
@@ -14,14 +16,12 @@ public:
     // Takes keyboard focus (by Tab and click) and shows the focus ring when it came from the keyboard.
     void setTakesFocus(bool takes);
     QString symbol() const { return m_symbol; }
-    bool showsFocusRing() const { return m_keyboardFocus && hasFocus(); }
+    bool showsFocusRing() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     AdaptiveColor m_color;
@@ -29,5 +29,5 @@ private:
     int m_symbolSize = 0;
     int m_spacing = 0;
     bool m_trailing = false;
-    bool m_keyboardFocus = false;
+    FocusRing* m_focusRing;
 };

@@ -12,6 +12,13 @@ QCoro::Task<> WatcherPause::begin()
     co_await m_watcher->pauseAndWait();
 }
 
+QCoro::Task<> WatcherPause::beginOwnSwitch()
+{
+    co_await begin();
+    if (m_watcher)
+        m_watcher->recordOwnBranchSwitch();
+}
+
 void WatcherPause::end()
 {
     if (!std::exchange(m_paused, false) || !m_watcher)

@@ -16,6 +16,8 @@ public:
     ~WatcherPause() { end(); }
 
     QCoro::Task<> begin();
+    // begin(), for work that switches branches and tells the outcome itself: the watcher shows no notice of it.
+    QCoro::Task<> beginOwnSwitch();
     void end();
 
 private:

@@ -1,7 +1,7 @@
 #include "support/WidgetTestMain.h"
 #include "design/ApplicationLook.h"
 #include "design/Motion.h"
-#include "design/timeline/CodeTreeCanvas.h"
+#include "design/timeline/TimelineGraph.h"
 #include "design/timeline/TimelineDot.h"
 #include "design/timeline/TimelineGeometry.h"
 
@@ -294,27 +294,27 @@ private Q_SLOTS:
         QVERIFY(whole.pixelColor(24, 250) != background);  // dash 23-27
     }
 
-    void canvasWidget()
+    void wholeGraph()
     {
-        applyApplicationLook(Look::dark);
-        QWidget host;
-        host.setAutoFillBackground(true);
-        host.resize(120, 300);
-        auto* tree = new CodeTreeCanvas(&host);
-        tree->resize(120, 300);
-        tree->setLayoutCommits({row("m2", 0), row("i1", 1, "idea/a"), row("m1", 0)});
-        tree->setPositions({{"m2", 0}, {"i1", 40}, {"m1", 80}});
-        tree->setHasMoreCommits(true);
-        QVERIFY(tree->testAttribute(Qt::WA_TransparentForMouseEvents));
-        QCOMPARE(tree->geometry().spine, QLineF(16, 16, 16, 300));
+        const QList<LayoutCommit> rows{row("m2", 0), row("i1", 1, "idea/a"), row("m1", 0)};
+        const TreeRowPositions positions{{"m2", 0}, {"i1", 40}, {"m1", 80}};
+        TimelineGraphInput input;
+        input.hasMoreCommits = true;
+        input.canvasHeight = 300;
+        const TimelineGraphGeometry geometry = timelineGraphGeometry(rows, positions, input);
+        QCOMPARE(geometry.spine, QLineF(16, 16, 16, 300));
 
-        const QImage shot = host.grab().toImage();
+        QImage shot(120, 300, QImage::Format_ARGB32_Premultiplied);
+        shot.fill(Palette::background.resolve(Look::dark));
+        {
+            QPainter p(&shot);
+            paintTimelineGraph(p, geometry, Look::dark);
+        }
         QVERIFY(near(shot.pixelColor(15, 290), Palette::border.resolve(Look::dark), 1));
         QVERIFY(near(shot.pixelColor(39, 70), over(Palette::idea, 0.4, Look::dark)));
 
-        tree->resize(120, 200);
-        QCOMPARE(tree->geometry().spine, QLineF(16, 16, 16, 200));
-        applyApplicationLook(Look::light);
+        input.canvasHeight = 200;
+        QCOMPARE(timelineGraphGeometry(rows, positions, input).spine, QLineF(16, 16, 16, 200));
     }
 
     void dotColours_data()
@@ -427,23 +427,6 @@ private Q_SLOTS:
         QVERIFY(near(start.pixelColor(15, 15), Palette::accent.resolve(Look::dark)));
         QVERIFY(near(start.pixelColor(20, 15), Palette::accent.resolve(Look::dark)));
         QVERIFY(near(start.pixelColor(18, 15), Qt::white));
-    }
-
-    void dotWidgetHover()
-    {
-        Motion::setReduceMotionOverride(true);
-        TimelineDot dot({0, Kind::Regular, false, false}, 40);
-        QVERIFY(dot.testAttribute(Qt::WA_TransparentForMouseEvents));
-        dot.setHovering(true);
-        QCOMPARE(dot.hoverProgress(), 1.0);
-        dot.setHovering(false);
-        QCOMPARE(dot.hoverProgress(), 0.0);
-
-        Motion::setReduceMotionOverride(false);
-        dot.setHovering(true);
-        QVERIFY(dot.hoverProgress() < 1.0);
-        QTRY_COMPARE(dot.hoverProgress(), 1.0);
-        Motion::setReduceMotionOverride(std::nullopt);
     }
 };
 

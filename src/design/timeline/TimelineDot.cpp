@@ -1,6 +1,5 @@
 #include "design/timeline/TimelineDot.h"
 
-#include "design/Motion.h"
 #include "design/timeline/TimelineGeometry.h"
 
 #include <QPainter>
@@ -123,55 +122,4 @@ void paintProjectStartedDot(QPainter& painter, Look look, QPointF rowTopLeft)
     painter.drawEllipse(centre, 5, 5);
     fillCircle(painter, centre, 4, accent);
     painter.restore();
-}
-
-TimelineDot::TimelineDot(const TimelineDotSpec& spec, qreal spineWidth, QWidget* parent)
-    : QWidget(parent)
-    , m_spec(spec)
-    , m_spineWidth(spineWidth)
-    , m_hover(new MotionValue(0, [this] { update(); }, this))
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-}
-
-void TimelineDot::setSpec(const TimelineDotSpec& spec)
-{
-    if (spec == m_spec)
-        return;
-    m_spec = spec;
-    update();
-}
-
-void TimelineDot::setHovering(bool hovering)
-{
-    if (hovering == m_hovering)
-        return;
-    m_hovering = hovering;
-    m_hover->animateTo(hovering ? 1 : 0, Motion::screen);
-}
-
-qreal TimelineDot::hoverProgress() const
-{
-    return m_hover->value();
-}
-
-void TimelineDot::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    paintTimelineDot(painter, m_spec, m_hover->value(), lookOf(this), {0, 0});
-}
-
-ProjectStartedDot::ProjectStartedDot(qreal spineWidth, QWidget* parent)
-    : QWidget(parent)
-    , m_spineWidth(spineWidth)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-}
-
-void ProjectStartedDot::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    paintProjectStartedDot(painter, lookOf(this), {0, 0});
 }

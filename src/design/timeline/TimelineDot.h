@@ -3,9 +3,7 @@
 #include "git/GitRecords.h"
 
 #include <QPointF>
-#include <QWidget>
 
-class MotionValue;
 class QPainter;
 
 // The mark of one timeline row: which row it is, not how far a hover has gone.
@@ -39,40 +37,3 @@ TimelineDotShape timelineDotShape(const TimelineDotSpec& spec, qreal hover);
 void paintTimelineDot(QPainter& painter, const TimelineDotSpec& spec, qreal hover, Look look, QPointF rowTopLeft);
 // The accent dot on the spine of the row that closes the timeline.
 void paintProjectStartedDot(QPainter& painter, Look look, QPointF rowTopLeft);
-
-// A row's dot as a widget laid over the row's top-left corner; hover changes animate with Motion::screen (at once
-// under reduce motion). It takes no mouse events: the row owns the hover state.
-class TimelineDot : public QWidget {
-    Q_OBJECT
-public:
-    TimelineDot(const TimelineDotSpec& spec, qreal spineWidth, QWidget* parent = nullptr);
-
-    const TimelineDotSpec& spec() const { return m_spec; }
-    void setSpec(const TimelineDotSpec& spec);
-    bool isHovering() const { return m_hovering; }
-    void setHovering(bool hovering);
-    qreal hoverProgress() const;
-    qreal spineWidth() const { return m_spineWidth; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    TimelineDotSpec m_spec;
-    qreal m_spineWidth;
-    bool m_hovering = false;
-    MotionValue* m_hover;
-};
-
-class ProjectStartedDot : public QWidget {
-    Q_OBJECT
-public:
-    explicit ProjectStartedDot(qreal spineWidth, QWidget* parent = nullptr);
-    qreal spineWidth() const { return m_spineWidth; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    qreal m_spineWidth;
-};

@@ -10,7 +10,7 @@
 #include <optional>
 
 // The lines of the timeline graph in the coordinate space the rows share with the graph: y runs down the row
-// column, x across the graph column. The dots are drawn by the rows (TimelineDot).
+// column, x across the graph column. The dots are drawn by the rows (paintTimelineDot).
 
 // Row id to the y of that row's top edge. The row that closes the timeline reports under `projectStartedRowId`.
 using TreeRowPositions = QHash<QString, qreal>;

@@ -38,16 +38,6 @@ bool isActivationKey(const QKeyEvent* event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
-void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius, const QWidget* widget)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Palette::accent.in(widget), 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
-    painter.restore();
-}
-
 // ---- DashboardCard
 
 DashboardCard::DashboardCard(const QString& iconName, AdaptiveColor iconBgColor, AdaptiveColor iconColor,
@@ -163,8 +153,7 @@ void DashboardCard::paintEvent(QPaintEvent*)
     painter.drawText(QRect(textArea.left(), y, textArea.width(), subtitleMetrics.height()),
                      Qt::AlignHCenter | Qt::AlignTop,
                      subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textArea.width()));
-    if (hasFocus())
-        paintFocusRing(painter, card, 16, this);
+    m_focusRing->paint(painter, card, 16);
 }
 
 // ---- RecentProjectRow
@@ -340,6 +329,5 @@ void RecentProjectRow::paintEvent(QPaintEvent*)
     painter.setPen(Palette::textTertiary.in(this));
     painter.drawText(QRect(textLeft, y, textWidth, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      detailMetrics.elidedText(detailLine(), Qt::ElideRight, textWidth));
-    if (hasFocus())
-        paintFocusRing(painter, row, 12, this);
+    m_focusRing->paint(painter, row, 12);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "design/AppContext.h"
+#include "design/FocusRing.h"
 #include "design/Palette.h"
 #include "design/Shadows.h"
 #include "projects/Project.h"
@@ -49,6 +50,7 @@ private:
     QString m_subtitle;
     bool m_hovering = false;
     MotionValue* m_hover;
+    FocusRing* m_focusRing = new FocusRing(this);
 };
 
 // One project in the dashboard's list: folder tile, name with its group chip, path and last-snapshot line, the
@@ -88,11 +90,10 @@ private:
     Project m_project;
     bool m_hovering = false;
     MotionValue* m_hover;
+    FocusRing* m_focusRing = new FocusRing(this);
     StaggeredEntry* m_entry;
 };
 
-// The focus of a painted control: a 2-point accent ring just inside `rect`.
-void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius, const QWidget* widget);
 // Fills a rounded rectangle.
 void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color);
 // Return or Enter: the keys that press a focused painted control, as Space does.

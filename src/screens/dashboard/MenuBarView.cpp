@@ -1,6 +1,7 @@
 #include "screens/dashboard/MenuBarView.h"
 
 #include "design/Divider.h"
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
@@ -86,12 +87,11 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         fillRounded(painter, rect(), 6, Palette::accentSubtle.in(this));
         Icons::paint(painter, QRectF(6, 6, 12, 12), QStringLiteral("square.and.arrow.down.fill"), Palette::accent.in(this));
-        if (hasFocus()) {
-            painter.setPen(QPen(Palette::focusRing.in(this), 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-        }
+        m_focusRing->paint(painter, rect(), 6);
     }
+
+private:
+    FocusRing* m_focusRing = new FocusRing(this);
 };
 
 } // namespace
@@ -218,8 +218,7 @@ void MenuBarProjectRow::paintEvent(QPaintEvent*)
     painter.setPen((m_changedCount < 1 ? Palette::textTertiary : Palette::warningText).in(this));
     painter.drawText(QRect(left, y, room, statusMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      statusMetrics.elidedText(m_statusText, Qt::ElideRight, room));
-    if (hasFocus())
-        paintFocusRing(painter, row, 8, this);
+    m_focusRing->paint(painter, row, 8);
 }
 
 // ---- MenuBarActionRow
@@ -273,8 +272,7 @@ void MenuBarActionRow::paintEvent(QPaintEvent*)
     painter.setFont(Typography::caption.font());
     painter.setPen(Palette::textSecondary.in(this));
     painter.drawText(QRect(8 + 16 + 8, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    if (hasFocus())
-        paintFocusRing(painter, rect(), 8, this);
+    m_focusRing->paint(painter, rect(), 8);
 }
 
 // ---- MenuBarView

@@ -1,5 +1,6 @@
 #pragma once
 #include "design/AppContext.h"
+#include "design/FocusRing.h"
 #include "projects/Project.h"
 
 #include <QAbstractButton>
@@ -53,6 +54,7 @@ private:
     bool m_isActive;
     QAbstractButton* m_kelve = nullptr;
     MotionValue* m_hover;
+    FocusRing* m_focusRing = new FocusRing(this);
 };
 
 // One of the window's action rows: a symbol and a label.
@@ -72,6 +74,7 @@ protected:
 private:
     QString m_icon;
     MotionValue* m_hover;
+    FocusRing* m_focusRing = new FocusRing(this);
 };
 
 // The window opened from the tray icon: every project with its number of changed files, a search from five

@@ -88,8 +88,7 @@ protected:
         painter.setBrush(Palette::surfaceHover.in(this));
         painter.drawEllipse(rect());
         Icons::paint(painter, QRectF(7, 7, 10, 10), QStringLiteral("xmark"), Palette::textTertiary.in(this));
-        if (hasFocus())
-            paintFocusRing(painter, rect(), 12, this);
+        m_focusRing->paint(painter, rect(), 11);
     }
     void keyPressEvent(QKeyEvent* event) override
     {
@@ -98,6 +97,9 @@ protected:
         else
             QAbstractButton::keyPressEvent(event);
     }
+
+private:
+    FocusRing* m_focusRing = new FocusRing(this);
 };
 
 } // namespace

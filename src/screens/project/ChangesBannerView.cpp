@@ -120,6 +120,7 @@ void ChangesBannerView::refresh()
 {
     const NamingStyle naming = m_settings ? m_settings->namingStyle() : NamingStyle::vimbo;
     m_title->setText(text(Term::youHaveUnsavedChanges, naming));
+    m_whatChanged->setAccessibleName(text(Term::whatChanged, naming));
     m_count->setText(filesChangedText(m_fileCount, naming));
     m_toolMadeText->setText(QString::number(m_ignorableCount)
                             + QStringLiteral(" of these look like files your tools made, not your work."));

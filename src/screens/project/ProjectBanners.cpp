@@ -7,7 +7,6 @@
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/AppSettings.h"
-#include "projects/ProjectStore.h"
 #include "screens/project/ChangesBannerView.h"
 #include "screens/project/NoticeBanners.h"
 #include "screens/project/ProjectView.h"
@@ -26,16 +25,8 @@ TidyUp::Groups currentGroups(const FolderWatcher* watcher)
 
 } // namespace
 
-ProjectBanners* ProjectBanners::attachTo(ProjectView& screen, AppContext& context)
-{
-    auto* banners = new ProjectBanners(screen, context);
-    screen.setBannerArea(banners);
-    screen.setSuggestedChanges(banners->m_suggestArea);
-    return banners;
-}
-
-ProjectBanners::ProjectBanners(ProjectView& screen, AppContext& context)
-    : m_screen(screen), m_context(context)
+ProjectBanners::ProjectBanners(AppContext& context, Project project, QWidget* parent)
+    : QWidget(parent), m_context(context), m_project(std::move(project))
 {
     setObjectName(QStringLiteral("projectBanners"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -66,31 +57,16 @@ ProjectBanners::ProjectBanners(ProjectView& screen, AppContext& context)
     suggestion->addWidget(m_changesList);
     m_suggestArea->hide();
 
-    QPointer<ProjectView> view(&screen);
-    const auto present = [view](const QString& sheet) {
-        return [view, sheet] {
-            if (view)
-                view->presentSheet(sheet);
-        };
-    };
+    const auto present = [this](const QString& sheet) { return [this, sheet] { Q_EMIT sheetRequested(sheet); }; };
     connect(m_changes, &ChangesBannerView::whatChangedClicked, this, present(ProjectSheet::whatChanged));
     connect(m_changes, &ChangesBannerView::tidyUpClicked, this, &ProjectBanners::askToTidyUp);
     connect(m_conflict, &StatusBanner::actionClicked, this, present(ProjectSheet::conflict));
     connect(m_backupError, &BackupErrorBannerView::fixClicked, this, present(ProjectSheet::backup));
     connect(m_suggestRow, &SuggestChangeRow::clicked, this, present(ProjectSheet::createSuggestion));
     connect(m_changesList, &SuggestedChangesView::suggestChangeClicked, this, present(ProjectSheet::createSuggestion));
-    connect(m_changesList, &SuggestedChangesView::changeClicked, this, [view](const PullRequest& change) {
-        if (view)
-            view->presentSuggestedChange(change);
-    });
-    connect(m_pausedWork, &StatusBanner::actionClicked, this, [view] {
-        if (view)
-            view->pickBackUp();
-    });
-    connect(m_backupError, &BackupErrorBannerView::dismissClicked, this, [view] {
-        if (view)
-            view->dismissBackupError();
-    });
+    connect(m_changesList, &SuggestedChangesView::changeClicked, this, &ProjectBanners::suggestedChangeClicked);
+    connect(m_pausedWork, &StatusBanner::actionClicked, this, &ProjectBanners::pickBackUpClicked);
+    connect(m_backupError, &BackupErrorBannerView::dismissClicked, this, &ProjectBanners::dismissBackupErrorClicked);
 
     if (FolderWatcher* watcher = context.folderWatcher) {
         QPointer<FolderWatcher> guard(watcher);
@@ -107,15 +83,23 @@ ProjectBanners::ProjectBanners(ProjectView& screen, AppContext& context)
             connect(watcher, signal, this, &ProjectBanners::refreshWatcherBanners);
         connect(watcher, &FolderWatcher::currentBranchChanged, this, &ProjectBanners::refreshSuggestion);
     }
-    if (context.projectStore) {
-        connect(context.projectStore, &ProjectStore::projectsChanged, this, &ProjectBanners::refreshBackupError);
-        connect(context.projectStore, &ProjectStore::projectsChanged, this, &ProjectBanners::refreshSuggestion);
-    }
-    connect(&screen, &ProjectView::pullRequestsChanged, this, &ProjectBanners::refreshSuggestion);
 
     refreshChanges();
     refreshWatcherBanners();
     refreshBackupError();
+    refreshSuggestion();
+}
+
+void ProjectBanners::setProject(const Project& project)
+{
+    m_project = project;
+    refreshBackupError();
+    refreshSuggestion();
+}
+
+void ProjectBanners::setPullRequests(const QList<PullRequest>& list)
+{
+    m_pullRequests = list;
     refreshSuggestion();
 }
 
@@ -173,7 +157,7 @@ void ProjectBanners::refreshWatcherBanners()
 
 void ProjectBanners::refreshBackupError()
 {
-    const std::optional<QString> error = m_screen.project().lastBackupError;
+    const std::optional<QString> error = m_project.lastBackupError;
     if (error)
         m_backupError->setMessage(*error);
     m_boxes[5].second->setShown(error.has_value());
@@ -183,12 +167,12 @@ void ProjectBanners::refreshSuggestion()
 {
     const bool onSide = m_context.folderWatcher && m_context.folderWatcher->isOnSideBranch();
     // While suggested changes are open their list stands here instead.
-    const bool listed = !m_screen.pullRequests().isEmpty();
-    if (m_changesList->pullRequests() != m_screen.pullRequests())
-        m_changesList->setPullRequests(m_screen.pullRequests());
+    const bool listed = !m_pullRequests.isEmpty();
+    if (m_changesList->pullRequests() != m_pullRequests)
+        m_changesList->setPullRequests(m_pullRequests);
     m_changesList->setSuggestLinkShown(onSide);
     m_suggestRow->setVisible(!listed);
-    m_suggestArea->setVisible(listed || (m_screen.project().isSynced && onSide));
+    m_suggestArea->setVisible(listed || (m_project.isSynced && onSide));
 }
 
 Alert* ProjectBanners::askToTidyUp()
@@ -212,5 +196,5 @@ void ProjectBanners::tidyUp()
     const QStringList patterns = TidyUp::patterns(currentGroups(m_context.folderWatcher));
     if (patterns.isEmpty() || !m_context.folderWatcher)
         return;
-    TidyUp::run(m_context.folderWatcher, patterns, m_screen.project().path);
+    TidyUp::run(m_context.folderWatcher, patterns, m_project.path);
 }

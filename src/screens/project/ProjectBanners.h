@@ -1,5 +1,7 @@
 #pragma once
 #include "design/Alert.h"
+#include "projects/Project.h"
+#include "services/PullRequest.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -9,7 +11,6 @@ struct AppContext;
 class BackupErrorBannerView;
 class BranchSwitchBannerView;
 class ChangesBannerView;
-class ProjectView;
 class StatusBanner;
 class SuggestChangeRow;
 class SuggestedChangesView;
@@ -17,14 +18,19 @@ class TransitionBox;
 
 // The banners between the project header and the timeline, top to bottom: unsaved changes, the version switch,
 // the git error, the conflict, paused work and the failed share. Each follows the watcher, the store or the
-// settings, comes and goes with the banner transition, and hands its buttons to the screen. Also holds the
+// settings, comes and goes with the banner transition, and reports its buttons to the screen. Also holds the
 // question before hiding tool-made files and, below the banners, the list of open suggested changes or, while
 // there is none, the "Suggest a change to the team" row.
 class ProjectBanners : public QWidget {
     Q_OBJECT
 public:
-    // Builds the banners and the suggest-a-change row into `screen`.
-    static ProjectBanners* attachTo(ProjectView& screen, AppContext& context);
+    ProjectBanners(AppContext& context, Project project, QWidget* parent = nullptr);
+
+    // The screen's project as stored now, and its open suggested changes.
+    void setProject(const Project& project);
+    void setPullRequests(const QList<PullRequest>& list);
+    // The suggest-a-change row and the list of suggested changes; the screen places it below the banners.
+    QWidget* suggestionArea() const { return m_suggestArea; }
 
     // The names of the banners in view (or coming into view), top to bottom: "changes", "branchSwitch",
     // "gitError", "conflict", "pausedWork", "backupError".
@@ -44,8 +50,13 @@ public:
     Alert* askToTidyUp();
     Alert* tidyConfirmation() const { return m_tidyAlert; }
 
+Q_SIGNALS:
+    void sheetRequested(const QString& sheet);
+    void suggestedChangeClicked(const PullRequest& change);
+    void pickBackUpClicked();
+    void dismissBackupErrorClicked();
+
 private:
-    ProjectBanners(ProjectView& screen, AppContext& context);
     TransitionBox* addBanner(QWidget* banner, const QString& name);
     void refreshChanges();
     void refreshWatcherBanners();
@@ -53,8 +64,9 @@ private:
     void refreshSuggestion();
     void tidyUp();
 
-    ProjectView& m_screen;
     AppContext& m_context;
+    Project m_project;
+    QList<PullRequest> m_pullRequests;
     QList<std::pair<QString, TransitionBox*>> m_boxes;
     ChangesBannerView* m_changes;
     BranchSwitchBannerView* m_branchSwitch;

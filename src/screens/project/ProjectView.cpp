@@ -19,6 +19,7 @@
 #include "screens/project/TimelineView.h"
 #include "services/PullRequestProviders.h"
 #include "services/UserFacingMessage.h"
+#include "sheets/branches/VersionTagPopover.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -131,18 +132,13 @@ ProjectView::ProjectView(AppContext& context, Project project, QWidget* parent, 
     m_errorRow->hide();
     column->addWidget(m_errorRow);
 
-    m_bannerSlot = new QVBoxLayout;
-    m_suggestionSlot = new QVBoxLayout;
-    m_timelineSlot = new QVBoxLayout;
-    for (QVBoxLayout* slot : {m_bannerSlot, m_suggestionSlot, m_timelineSlot}) {
-        slot->setContentsMargins(0, 0, 0, 0);
-        slot->setSpacing(0);
-    }
-    column->addLayout(m_bannerSlot);
-    column->addLayout(m_suggestionSlot);
-    column->addLayout(m_timelineSlot, 1);
-    ProjectBanners::attachTo(*this, m_context);
-    TimelineView::attachTo(*this, m_context);
+    m_banners = new ProjectBanners(m_context, this->project(), this);
+    column->addWidget(m_banners);
+    column->addWidget(m_banners->suggestionArea());
+    m_timeline = new TimelineView(m_context, this->project(), this);
+    column->addWidget(m_timeline, 1);
+    connectBanners();
+    connectTimeline();
 
     connect(m_header, &ProjectHeaderView::kelveItClicked, this, [this] { presentSheet(ProjectSheet::kelveIt); });
     connect(m_header, &ProjectHeaderView::tryIdeaClicked, this, [this] { presentSheet(ProjectSheet::tryIdea); });
@@ -226,35 +222,38 @@ void ProjectView::refreshHeader()
     m_header->setState(state);
 }
 
-void ProjectView::replaceSlot(QVBoxLayout* slot, QPointer<QWidget>& current, QWidget* replacement, int stretch)
+void ProjectView::connectBanners()
 {
-    if (current == replacement)
-        return;
-    delete current;
-    current = replacement;
-    if (replacement)
-        slot->addWidget(replacement, stretch);
+    connect(m_banners, &ProjectBanners::sheetRequested, this, [this](const QString& sheet) { presentSheet(sheet); });
+    connect(m_banners, &ProjectBanners::suggestedChangeClicked, this, &ProjectView::presentSuggestedChange);
+    connect(m_banners, &ProjectBanners::pickBackUpClicked, this, &ProjectView::pickBackUp);
+    connect(m_banners, &ProjectBanners::dismissBackupErrorClicked, this, &ProjectView::dismissBackupError);
+    connect(this, &ProjectView::pullRequestsChanged, m_banners, [this] { m_banners->setPullRequests(m_pullRequests); });
+    if (m_context.projectStore)
+        connect(m_context.projectStore, &ProjectStore::projectsChanged, m_banners,
+                [this] { m_banners->setProject(project()); });
 }
 
-void ProjectView::setBannerArea(QWidget* banners)
+void ProjectView::connectTimeline()
 {
-    replaceSlot(m_bannerSlot, m_banners, banners, 0);
-}
-
-void ProjectView::setSuggestedChanges(QWidget* area)
-{
-    replaceSlot(m_suggestionSlot, m_suggestions, area, 0);
-}
-
-void ProjectView::setTimelineWidget(QWidget* timeline)
-{
-    replaceSlot(m_timelineSlot, m_timeline, timeline, 1);
-    if (auto* view = qobject_cast<TimelineView*>(timeline)) {
-        connect(view, &TimelineView::undoFinished, this, [this](bool undone) {
-            if (undone)
-                forgetUndoneKelveTime();
-        });
-    }
+    // A tag chip opens the version popover inside the timeline's own popup frame.
+    m_timeline->setTagPopoverFactory([this](const VersionTag& tag, const QString&, std::function<void()> dismiss) {
+        auto* popover = new VersionTagPopover(m_context, project(), tag);
+        popover->setWindowFlags(Qt::Widget);
+        connect(popover, &VersionTagPopover::dismissed, popover, [dismiss] { dismiss(); });
+        return popover;
+    });
+    connect(m_timeline, &TimelineView::searchToggled, this, &ProjectView::searchToggled);
+    connect(m_timeline, &TimelineView::sheetRequested, this,
+            [this](const QString& sheet, const std::optional<CommitEntry>& entry) { presentSheet(sheet, entry); });
+    connect(m_timeline, &TimelineView::undoFinished, this, [this](bool undone) {
+        if (undone)
+            forgetUndoneKelveTime();
+    });
+    connect(this, &ProjectView::tossedIdeasChanged, m_timeline, [this] { m_timeline->setTossedIdeas(m_tossedIdeas); });
+    if (m_context.projectStore)
+        connect(m_context.projectStore, &ProjectStore::projectsChanged, m_timeline,
+                [this] { m_timeline->setProject(project()); });
 }
 
 void ProjectView::forgetUndoneKelveTime()
@@ -341,10 +340,14 @@ QDialog* ProjectView::presentSuggestedChange(const PullRequest& change)
     return sheet;
 }
 
+bool ProjectView::isSearchOpen() const
+{
+    return m_timeline->isSearchOpen();
+}
+
 void ProjectView::toggleSearch()
 {
-    m_searchOpen = !m_searchOpen;
-    Q_EMIT searchToggled(m_searchOpen);
+    m_timeline->toggleSearch();
 }
 
 void ProjectView::handleOpenSheet(const QVariantMap& details)

@@ -14,8 +14,9 @@
 
 class QDialog;
 class QLabel;
-class QVBoxLayout;
+class ProjectBanners;
 class ProjectHeaderView;
+class TimelineView;
 
 // The names of the sheets the project screen presents.
 namespace ProjectSheet {
@@ -74,11 +75,8 @@ public:
     const QUuid& projectId() const { return m_project.id; }
     ProjectHeaderView* header() const { return m_header; }
 
-    // ---- places for the pieces other parts of the screen build
-    void setBannerArea(QWidget* banners);       // below the header
-    void setSuggestedChanges(QWidget* area);    // below the banners
-    void setTimelineWidget(QWidget* timeline);  // fills the rest
-    QWidget* timelineWidget() const { return m_timeline; }
+    ProjectBanners* banners() const { return m_banners; }
+    TimelineView* timeline() const { return m_timeline; }
 
     // ---- sheets
     // Opens the sheet `name` unless it is open already; nothing when it has no route. Returns the sheet shown.
@@ -101,7 +99,8 @@ public:
     // The record read for showing number `showing`; dropped when the view was hidden or shown again since.
     void setTossedIdeas(QList<TossedIdea> ideas, quint64 showing);
     bool hasAppeared() const { return m_appeared; }
-    bool isSearchOpen() const { return m_searchOpen; }
+    // The timeline's search bar.
+    bool isSearchOpen() const;
     void toggleSearch();
 
     // ---- actions of the header and banners
@@ -138,7 +137,8 @@ private:
     void forgetUndoneKelveTime();
     void runVersionAction(VersionAction action, const QString& name);
     void loadSuggestedChanges();
-    void replaceSlot(QVBoxLayout* slot, QPointer<QWidget>& current, QWidget* replacement, int stretch);
+    void connectBanners();
+    void connectTimeline();
     bool hasChanges() const;
 
     AppContext& m_context;
@@ -146,12 +146,8 @@ private:
     ProjectHeaderView* m_header;
     QWidget* m_errorRow;
     QLabel* m_errorText;
-    QVBoxLayout* m_bannerSlot;
-    QVBoxLayout* m_suggestionSlot;
-    QVBoxLayout* m_timelineSlot;
-    QPointer<QWidget> m_banners;
-    QPointer<QWidget> m_suggestions;
-    QPointer<QWidget> m_timeline;
+    ProjectBanners* m_banners;
+    TimelineView* m_timeline;
 
     QHash<QString, QPointer<QDialog>> m_sheets;
     std::optional<QString> m_kelvePrefill;
@@ -161,6 +157,5 @@ private:
     QList<PullRequest> m_pullRequests;
     QList<TossedIdea> m_tossedIdeas;
     bool m_appeared = false;
-    bool m_searchOpen = false;
     quint64 m_showing = 0; // counts showings, so a late appear step of an earlier one does nothing
 };

@@ -1,6 +1,7 @@
 #include "screens/project/StatusBanners.h"
 
 #include "design/Buttons.h"
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
@@ -126,6 +127,7 @@ SuggestChangeRow::SuggestChangeRow(QWidget* parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_focusRing = new FocusRing(this);
 }
 
 QSize SuggestChangeRow::sizeHint() const
@@ -161,4 +163,5 @@ void SuggestChangeRow::paintEvent(QPaintEvent*)
                Qt::AlignVCenter | Qt::AlignLeft, text());
     Icons::paint(p, QRectF(width() - rowPadX - chevronSize, middle - chevronSize / 2.0, chevronSize, chevronSize),
                  QStringLiteral("chevron.right"), Palette::textTertiary.in(this));
+    m_focusRing->paint(p, rect(), 11);
 }

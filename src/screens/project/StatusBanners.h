@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class AppSettings;
+class FocusRing;
 class StyledButton;
 class TokenLabel;
 
@@ -51,4 +52,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    FocusRing* m_focusRing;
 };

@@ -1,6 +1,7 @@
 #include "screens/project/SuggestedChangesView.h"
 
 #include "design/AvatarView.h"
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/PlainButton.h"
@@ -37,6 +38,7 @@ SuggestedChangeRow::SuggestedChangeRow(const PullRequest& change, QWidget* paren
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_focusRing = new FocusRing(this);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 8, 12, 8);
@@ -72,25 +74,7 @@ void SuggestedChangeRow::paintEvent(QPaintEvent*)
     p.fillPath(shape, Palette::background.in(this));
     p.setPen(QPen(Palette::border.in(this), 1));
     p.drawPath(shape);
-    if (m_keyboardFocus && hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Palette::focusRing.in(this), 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
-    }
-}
-
-void SuggestedChangeRow::focusInEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusInEvent(event);
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    update();
-}
-
-void SuggestedChangeRow::focusOutEvent(QFocusEvent* event)
-{
-    QAbstractButton::focusOutEvent(event);
-    m_keyboardFocus = false;
-    update();
+    m_focusRing->paint(p, rect(), 7);
 }
 
 // ---- SuggestedChangesView

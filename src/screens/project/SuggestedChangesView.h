@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class PlainButton;
+class FocusRing;
 class QVBoxLayout;
 class TokenLabel;
 
@@ -20,12 +21,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     PullRequest m_change;
-    bool m_keyboardFocus = false;
+    FocusRing* m_focusRing;
 };
 
 // The card of the project's open suggested changes: their count, the "Suggest a change" link while it is offered,

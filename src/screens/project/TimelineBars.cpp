@@ -1,5 +1,7 @@
 #include "screens/project/TimelineBars.h"
 
+#include "design/BannerFrame.h"
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/Typography.h"
@@ -22,33 +24,6 @@ QPainterPath rounded(const QRectF& rect, qreal radius)
     return path;
 }
 
-// A symbol-only button without chrome (the search field's clear button).
-class SymbolButton : public QAbstractButton {
-public:
-    SymbolButton(const QString& symbol, int size, QWidget* parent)
-        : QAbstractButton(parent)
-        , m_symbol(symbol)
-        , m_size(size)
-    {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        setObjectName(symbol);
-    }
-    QSize sizeHint() const override { return {m_size + 4, m_size + 4}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const QRectF r((width() - m_size) / 2.0, (height() - m_size) / 2.0, m_size, m_size);
-        Icons::paint(p, r, m_symbol, Palette::textTertiary.in(this));
-    }
-
-private:
-    QString m_symbol;
-    int m_size;
-};
-
 } // namespace
 
 FilterChip::FilterChip(CommitTypeFilter filter, QWidget* parent)
@@ -58,7 +33,8 @@ FilterChip::FilterChip(CommitTypeFilter filter, QWidget* parent)
     setText(toString(filter));
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
+    m_focusRing = new FocusRing(this);
 }
 
 QSize FilterChip::sizeHint() const
@@ -75,6 +51,7 @@ void FilterChip::paintEvent(QPaintEvent*)
     p.setFont(Typography::captionSemibold.font());
     p.setPen(isChecked() ? QColor(Qt::white) : Palette::textSecondary.in(this));
     p.drawText(rect(), Qt::AlignCenter, text());
+    m_focusRing->paint(p, rect(), 5);
 }
 
 TimelineSearchBar::TimelineSearchBar(QWidget* parent)
@@ -96,7 +73,12 @@ TimelineSearchBar::TimelineSearchBar(QWidget* parent)
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
     fieldRow->addWidget(m_field, 1);
-    m_clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), 13, this);
+    auto* clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), 13, Palette::textTertiary, this);
+    clear->setObjectName(clear->symbol());
+    clear->setFixedSize(clear->sizeHint() - QSize(2, 2));
+    clear->setCursor(Qt::PointingHandCursor);
+    clear->setAccessibleName(QStringLiteral("Clear search"));
+    m_clear = clear;
     m_clear->setVisible(false);
     fieldRow->addWidget(m_clear);
     column->addLayout(fieldRow);

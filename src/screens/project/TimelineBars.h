@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class AppSettings;
+class FocusRing;
 class QLineEdit;
 class QVariantAnimation;
 
@@ -23,6 +24,7 @@ protected:
 
 private:
     CommitTypeFilter m_filter;
+    FocusRing* m_focusRing;
 };
 
 // The search field and the filter chips above the timeline. The text and the filter belong to the timeline;

@@ -1,23 +1,21 @@
 #include "screens/project/TimelineView.h"
 
 #include "design/Buttons.h"
+#include "design/FocusRing.h"
 #include "design/GitHints.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/Shadows.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
-#include "design/timeline/CodeTreeCanvas.h"
+#include "design/timeline/TimelineGraph.h"
 #include "design/timeline/TimelineDot.h"
 #include "git/GitSnapshot.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/AppSettings.h"
-#include "projects/ProjectStore.h"
 #include "projects/Term.h"
-#include "screens/project/ProjectView.h"
 #include "screens/project/TimelineBars.h"
-#include "sheets/branches/VersionTagPopover.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -109,7 +107,11 @@ protected:
         p.setFont(Typography::captionSemibold.font());
         p.setPen(color);
         p.drawText(QRectF(16 + 12 + 6, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        m_focusRing->paint(p, rect(), 11);
     }
+
+private:
+    FocusRing* m_focusRing = new FocusRing(this);
 };
 
 // The search toggle of the title row: a magnifier and "Search" or "Close".
@@ -121,7 +123,7 @@ public:
         setObjectName(QStringLiteral("timelineSearchToggle"));
         setText(QStringLiteral("Search"));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
     }
     QSize sizeHint() const override
     {
@@ -140,7 +142,11 @@ protected:
         p.setFont(Typography::caption.font());
         p.setPen(color);
         p.drawText(QRectF(15, 0, width() - 15, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        m_focusRing->paint(p, rect(), 4);
     }
+
+private:
+    FocusRing* m_focusRing = new FocusRing(this);
 };
 
 // A clickable area over a painted version-tag chip of the hovered row.
@@ -149,7 +155,14 @@ public:
     using QAbstractButton::QAbstractButton;
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        m_focusRing->paint(p, rect(), 4);
+    }
+
+private:
+    FocusRing* m_focusRing = new FocusRing(this);
 };
 
 // The frameless popover a tag chip opens; tells its owner when it closes.
@@ -482,11 +495,8 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
         p.fillPath(rounded(block, 12), fill->in(w));
     paintTimelineDot(p, {item.row.lane, kind, item.isLatest, false}, dot, look, dotOrigin);
     // The keyboard's row shows where it is.
-    if (hovered && m_view->isKeyboardRow() && m_view->list()->hasFocus()) {
-        p.setPen(QPen(Palette::accent.in(w), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(rounded(block.adjusted(1, 1, -1, -1), 11));
-    }
+    if (hovered && m_view->isKeyboardRow() && m_view->list()->hasFocus())
+        FocusRing::draw(p, block, 11, w);
 
     const bool autoSave = kind == Kind::AutoSave;
     p.setOpacity(autoSave ? 0.6 : 1);
@@ -961,41 +971,6 @@ TimelineView::~TimelineView()
     }
 }
 
-TimelineView* TimelineView::attachTo(ProjectView& screen, AppContext& context)
-{
-    auto* timeline = new TimelineView(context, screen.project());
-    QPointer<ProjectView> view(&screen);
-    // A tag chip opens the version popover inside the timeline's own popup frame.
-    timeline->setTagPopoverFactory([&context, project = screen.project()](const VersionTag& tag, const QString&,
-                                                                          std::function<void()> dismiss) -> QWidget* {
-        auto* popover = new VersionTagPopover(context, project, tag);
-        popover->setWindowFlags(Qt::Widget);
-        QObject::connect(popover, &VersionTagPopover::dismissed, popover, [dismiss] { dismiss(); });
-        return popover;
-    });
-    timeline->setSearchToggle([view] {
-        if (view)
-            view->toggleSearch();
-    });
-    connect(&screen, &ProjectView::searchToggled, timeline, &TimelineView::setSearchOpen);
-    connect(&screen, &ProjectView::tossedIdeasChanged, timeline, [timeline, view] {
-        if (view)
-            timeline->setTossedIdeas(view->tossedIdeas());
-    });
-    if (context.projectStore)
-        connect(context.projectStore, &ProjectStore::projectsChanged, timeline, [timeline, view] {
-            if (view)
-                timeline->setProject(view->project());
-        });
-    connect(timeline, &TimelineView::sheetRequested, &screen,
-            [view](const QString& sheet, const std::optional<CommitEntry>& entry) {
-                if (view)
-                    view->presentSheet(sheet, entry);
-            });
-    screen.setTimelineWidget(timeline);
-    return timeline;
-}
-
 NamingStyle TimelineView::namingStyle() const
 {
     return m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
@@ -1092,6 +1067,7 @@ void TimelineView::setTossedIdeas(QList<TossedIdea> ideas)
 
 void TimelineView::setSearchOpen(bool open)
 {
+    const bool changed = open != m_searchOpen;
     m_searchOpen = open;
     if (!open) {
         m_searchBar->setText(QString());
@@ -1099,14 +1075,13 @@ void TimelineView::setSearchOpen(bool open)
         m_model->setFilter(CommitTypeFilter::all, QString());
     }
     refreshState(m_loading, m_refreshing);
+    if (changed)
+        Q_EMIT searchToggled(open);
 }
 
 void TimelineView::toggleSearch()
 {
-    if (m_toggle)
-        m_toggle();
-    else
-        setSearchOpen(!m_searchOpen);
+    setSearchOpen(!m_searchOpen);
 }
 
 void TimelineView::setSearchText(const QString& text)

@@ -22,7 +22,6 @@ class TimelineRefreshBar;
 class TimelineSearchBar;
 class TimelineStatePanel;
 class TimelineView;
-class ProjectView;
 
 // Where the parts of one row lie, relative to the row's top-left corner (x 0 is the graph column's left edge).
 struct TimelineRowGeometry {
@@ -132,15 +131,9 @@ public:
     TimelineView(AppContext& context, Project project, QWidget* parent = nullptr);
     ~TimelineView() override;
 
-    // Puts a timeline into the project screen's timeline place, bound to the screen's search toggle, tossed
-    // ideas, stored project and sheets.
-    static TimelineView* attachTo(ProjectView& screen, AppContext& context);
-
-    // ---- state the project screen owns with the timeline
+    // ---- the search bar, opened by its toggle or the search shortcut
     bool isSearchOpen() const { return m_searchOpen; }
     void setSearchOpen(bool open); // closing clears the text and resets the filter
-    // What the toggle and the search shortcut do; by default the timeline opens and closes its own bar.
-    void setSearchToggle(std::function<void()> toggle) { m_toggle = std::move(toggle); }
     void toggleSearch();
     QString searchText() const { return m_model->searchText(); }
     void setSearchText(const QString& text);
@@ -205,6 +198,8 @@ Q_SIGNALS:
     // with the row's snapshot.
     void sheetRequested(const QString& sheet, const std::optional<CommitEntry>& entry);
     void undoFinished(bool succeeded);
+    // The search bar opened (true) or closed (false, its text cleared and the filter reset).
+    void searchToggled(bool open);
 
 private:
     void followWatcher();
@@ -231,7 +226,6 @@ private:
     Project m_project;
     QList<TossedIdea> m_tossed;
     bool m_searchOpen = false;
-    std::function<void()> m_toggle;
     TagPopoverFactory m_tagPopoverFactory;
 
     TimelineModel* m_model;

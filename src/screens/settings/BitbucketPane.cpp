@@ -1,6 +1,7 @@
 #include "screens/settings/BitbucketPane.h"
 
 #include "design/Buttons.h"
+#include "design/GuardedTask.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
@@ -217,49 +218,46 @@ bool BitbucketPane::canConnect() const
     return m_token->field()->text().trimmed().size() >= 20 && !m_workspace->field()->text().trimmed().isEmpty();
 }
 
-QCoro::Task<> BitbucketPane::connectWorkspace()
+void BitbucketPane::connectWorkspace()
 {
     if (m_validating || !canConnect())
-        co_return;
+        return;
     const QString token = m_token->field()->text().trimmed();
     const QString workspace = m_workspace->field()->text().trimmed();
     const QString user = m_user->field()->text().trimmed();
     if (!isValidWorkspace(workspace)) {
         m_error->setMessage(QStringLiteral("A workspace name uses only letters, digits, “.”, “_” and “-”."));
-        co_return;
+        return;
     }
     m_error->setMessage(std::nullopt);
-    QPointer<BitbucketPane> self(this);
-    QPointer<AppSettings> settings(m_settings);
     m_validating = true;
     refresh();
-    std::optional<BitbucketWorkspace> found;
-    try {
-        found = co_await BitbucketService::fetchWorkspace(workspace, token);
-    } catch (...) {
-    }
-    if (!self)
-        co_return; // the screen is gone: its form can no longer be confirmed, so nothing is stored
-    m_validating = false;
-    // Details typed while the check ran were not checked: nothing is stored.
-    const bool unchanged = m_token->field()->text().trimmed() == token &&
-                           m_workspace->field()->text().trimmed() == workspace &&
-                           m_user->field()->text().trimmed() == user;
-    if (!unchanged || !settings) {
-        refresh();
-        Q_EMIT checkFinished(false);
-        co_return;
-    }
-    settings->setBitbucketToken(token);
-    settings->setBitbucketWorkspace(found ? found->slug : workspace);
-    settings->setBitbucketDisplayName(found ? found->name : workspace);
-    settings->setBitbucketUsername(user);
-    settings->setBitbucketAccountId(QString());
-    settings->setBitbucketEmail(QString());
-    settings->setBitbucketVerified(found.has_value());
-    settings->saveBitbucket();
-    resetForm();
-    Q_EMIT checkFinished(true);
+    // Once the screen is gone its form can no longer be confirmed, so nothing is stored.
+    const auto finish = [this, token, workspace, user](const std::optional<BitbucketWorkspace>& found) {
+        m_validating = false;
+        // Details typed while the check ran were not checked: nothing is stored.
+        const bool unchanged = m_token->field()->text().trimmed() == token &&
+                               m_workspace->field()->text().trimmed() == workspace &&
+                               m_user->field()->text().trimmed() == user;
+        if (!unchanged || !m_settings) {
+            refresh();
+            Q_EMIT checkFinished(false);
+            return;
+        }
+        m_settings->setBitbucketToken(token);
+        m_settings->setBitbucketWorkspace(found ? found->slug : workspace);
+        m_settings->setBitbucketDisplayName(found ? found->name : workspace);
+        m_settings->setBitbucketUsername(user);
+        m_settings->setBitbucketAccountId(QString());
+        m_settings->setBitbucketEmail(QString());
+        m_settings->setBitbucketVerified(found.has_value());
+        m_settings->saveBitbucket();
+        resetForm();
+        Q_EMIT checkFinished(true);
+    };
+    runGuarded(this, BitbucketService::fetchWorkspace(workspace, token),
+               [finish](const BitbucketWorkspace& found) { finish(found); },
+               [finish](const QString&) { finish(std::nullopt); });
 }
 
 void BitbucketPane::resetForm()

@@ -1,6 +1,5 @@
 #pragma once
 #include <QWidget>
-#include <qcoro/qcorotask.h>
 
 class AppSettings;
 class BoxedField;
@@ -22,7 +21,7 @@ public:
     bool isValidating() const { return m_validating; }
     bool canConnect() const;
 
-    QCoro::Task<> connectWorkspace();
+    void connectWorkspace();
     void resetForm();
     void disconnectAccount();
 

@@ -168,52 +168,80 @@ void GitHubPane::tokenEdited(const QString& text)
     connectGitHub();
 }
 
-QCoro::Task<> GitHubPane::connectGitHub()
+void GitHubPane::connectGitHub()
 {
-    QPointer<GitHubPane> self(this);
-    QPointer<AppSettings> settings(m_settings);
     m_connecting = true;
     m_error->setMessage(std::nullopt);
     refresh();
-    const QString token = m_token->field()->text().trimmed();
-    QString failure;
+    connectTask(QPointer(this), m_settings, m_token->field()->text().trimmed());
+}
+
+namespace {
+
+// Checks a token with GitHub and stores it with the account's login, whether or not the pane is still there.
+namespace ConnectGitHub {
+
+struct Job {
+    QPointer<AppSettings> settings;
+    QString token;
+};
+
+struct Result {
+    bool connected = false;
+    QString failure; // the sentence of a failed check
+};
+
+QCoro::Task<Result> run(Job job)
+{
+    Result result;
     std::optional<GitHubUser> user;
     try {
-        const QByteArray body = co_await GitHubService::get(QStringLiteral("/user"), token);
+        const QByteArray body = co_await GitHubService::get(QStringLiteral("/user"), job.token);
         user = GitHubService::parseUser(body);
     } catch (...) {
-        failure = userFacingMessage(std::current_exception());
+        result.failure = userFacingMessage(std::current_exception());
     }
-    if (user && settings) {
-        // Stored even when the screen has gone meanwhile.
-        settings->setGithubToken(token);
-        settings->setGithubUsername(user->login);
-        settings->saveGitHub();
-        if (settings->snapshotName().isEmpty()) {
-            // A git name the person already has stays; otherwise the login becomes it.
-            std::optional<QString> existing;
-            try {
-                existing = co_await GitService::globalConfigValue(QStringLiteral("user.name"));
-            } catch (const std::exception&) {
-            }
-            if (settings && settings->snapshotName().isEmpty()) {
-                const bool keep = existing && !existing->trimmed().isEmpty();
-                settings->setSnapshotName(keep ? *existing : user->login);
-                settings->saveSnapshotIdentity();
-            }
+    result.connected = user.has_value();
+    QPointer<AppSettings> settings = job.settings;
+    if (!user || !settings)
+        co_return result;
+    settings->setGithubToken(job.token);
+    settings->setGithubUsername(user->login);
+    settings->saveGitHub();
+    if (settings->snapshotName().isEmpty()) {
+        // A git name the person already has stays; otherwise the login becomes it.
+        std::optional<QString> existing;
+        try {
+            existing = co_await GitService::globalConfigValue(QStringLiteral("user.name"));
+        } catch (const std::exception&) {
+        }
+        if (settings && settings->snapshotName().isEmpty()) {
+            const bool keep = existing && !existing->trimmed().isEmpty();
+            settings->setSnapshotName(keep ? *existing : user->login);
+            settings->saveSnapshotIdentity();
         }
     }
+    co_return result;
+}
+
+} // namespace ConnectGitHub
+
+} // namespace
+
+QCoro::Task<> GitHubPane::connectTask(QPointer<GitHubPane> self, QPointer<AppSettings> settings, QString token)
+{
+    const ConnectGitHub::Result result = co_await ConnectGitHub::run({std::move(settings), std::move(token)});
     if (!self)
         co_return;
-    m_connecting = false;
-    if (user) {
-        m_token->field()->clear();
-        m_setupStep = 0;
+    self->m_connecting = false;
+    if (result.connected) {
+        self->m_token->field()->clear();
+        self->m_setupStep = 0;
     } else {
-        m_error->setMessage(failure);
+        self->m_error->setMessage(result.failure);
     }
-    refresh();
-    Q_EMIT checkFinished();
+    self->refresh();
+    Q_EMIT self->checkFinished();
 }
 
 void GitHubPane::disconnectGitHub()

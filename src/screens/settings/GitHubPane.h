@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -23,7 +24,7 @@ public:
     QString error() const;
 
     // Checks the typed token with GitHub and stores it with the account's login when GitHub accepts it.
-    QCoro::Task<> connectGitHub();
+    void connectGitHub();
     void disconnectGitHub();
 
     static constexpr int minimumTokenLength = 20;
@@ -36,6 +37,8 @@ private:
     void refresh();
     void setStep(int step);
     void tokenEdited(const QString& text);
+    // Runs the check (which stores an accepted token even when the pane has gone) and shows its outcome.
+    static QCoro::Task<> connectTask(QPointer<GitHubPane> self, QPointer<AppSettings> settings, QString token);
 
     AppSettings* m_settings;
     int m_setupStep = 0;

@@ -3,6 +3,7 @@
 #include "design/Alert.h"
 
 #include "design/Buttons.h"
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
@@ -56,12 +57,16 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(hasFocus() ? QPen(Palette::accentHover.in(this), 1.5) : Qt::NoPen);
+        p.setPen(Qt::NoPen);
         p.setBrush(isChecked() ? Palette::accent.in(this) : Palette::surface.in(this));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
         p.setPen(isChecked() ? QColor(Qt::white) : Palette::textSecondary.in(this));
         p.drawText(rect(), Qt::AlignCenter, text());
+        m_focusRing->paint(p, rect(), 7);
     }
+
+private:
+    FocusRing* m_focusRing = new FocusRing(this);
 };
 
 // The picker's rounded frame.
@@ -316,47 +321,71 @@ void PublishingPane::showWarning()
     m_warning->open();
 }
 
-QCoro::Task<> PublishingPane::testConnection()
+void PublishingPane::testConnection()
 {
     if (m_testing)
-        co_return;
+        return;
     const FTPConfig config = draft();
     const QString problem = problemWith(config);
     if (!problem.isEmpty()) {
         m_error->setMessage(problem);
-        co_return;
+        return;
     }
-    QPointer<PublishingPane> self(this);
-    QPointer<AppSettings> settings(m_settings);
     m_testing = true;
     m_error->setMessage(std::nullopt);
     refresh();
+    testTask(QPointer(this), m_settings, config);
+}
+
+namespace {
+
+// Tests the server settings and stores the ones that passed, whether or not the pane is still there.
+namespace TestServer {
+
+struct Job {
+    QPointer<AppSettings> settings;
+    FTPConfig config;
+    QString typedHost; // stored as typed
+};
+
+// The failure's sentence; empty when the settings passed.
+QCoro::Task<QString> run(Job job)
+{
     QString failure;
     try {
-        co_await FTPService::testConnection(config);
+        co_await FTPService::testConnection(job.config);
     } catch (...) {
         failure = userFacingMessage(std::current_exception());
     }
-    if (failure.isEmpty() && settings) {
-        // Only settings that passed reach the shared settings and the keyring (the host as typed).
-        const FTPConfig typed{self ? self->m_hostField->field()->text() : config.host, config.port, config.username,
-                              config.password, config.ftpProtocol};
-        settings->setFtpProtocol(typed.ftpProtocol);
-        settings->setFtpHost(typed.host);
-        settings->setFtpPort(typed.port);
-        settings->setFtpUsername(typed.username);
-        settings->setFtpPassword(typed.password);
-        settings->saveFTP();
+    if (failure.isEmpty() && job.settings) {
+        // Only settings that passed reach the shared settings and the keyring.
+        job.settings->setFtpProtocol(job.config.ftpProtocol);
+        job.settings->setFtpHost(job.typedHost);
+        job.settings->setFtpPort(job.config.port);
+        job.settings->setFtpUsername(job.config.username);
+        job.settings->setFtpPassword(job.config.password);
+        job.settings->saveFTP();
     }
+    co_return failure;
+}
+
+} // namespace TestServer
+
+} // namespace
+
+QCoro::Task<> PublishingPane::testTask(QPointer<PublishingPane> self, QPointer<AppSettings> settings, FTPConfig config)
+{
+    const QString typedHost = self->m_hostField->field()->text();
+    const QString failure = co_await TestServer::run({std::move(settings), std::move(config), typedHost});
     if (!self)
         co_return;
-    m_testing = false;
+    self->m_testing = false;
     if (failure.isEmpty())
-        m_testSuccess = true;
+        self->m_testSuccess = true;
     else
-        m_error->setMessage(failure);
-    refresh();
-    Q_EMIT testFinished(failure.isEmpty());
+        self->m_error->setMessage(failure);
+    self->refresh();
+    Q_EMIT self->testFinished(failure.isEmpty());
 }
 
 void PublishingPane::disconnectServer()

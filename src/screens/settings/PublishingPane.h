@@ -38,7 +38,7 @@ public:
 
     void selectProtocol(FTPProtocol protocol);
     void useSftpInstead();
-    QCoro::Task<> testConnection();
+    void testConnection();
     void disconnectServer();
 
     // Why the draft cannot be tested, as one sentence; empty when it can.
@@ -53,6 +53,8 @@ private:
     void refresh();
     void loadDraft();
     void showWarning();
+    // Runs the test (which stores settings that passed even when the pane has gone) and shows its outcome.
+    static QCoro::Task<> testTask(QPointer<PublishingPane> self, QPointer<AppSettings> settings, FTPConfig config);
 
     AppSettings* m_settings;
     FTPProtocol m_protocol = FTPProtocol::ftp;

@@ -1,6 +1,7 @@
 #include "screens/settings/SettingsControls.h"
 
 #include "design/Divider.h"
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/SheetParts.h"
@@ -21,36 +22,6 @@
 
 namespace {
 constexpr MotionToken toggleSpring{MotionToken::Kind::spring, 0.2};
-
-// A link that shows keyboard focus with a line under it.
-class FocusLink : public PlainButton {
-public:
-    FocusLink(const QString& text, FontToken font) : PlainButton(text, font, Palette::accent)
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void focusInEvent(QFocusEvent* event) override
-    {
-        PlainButton::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        PlainButton::focusOutEvent(event);
-        update();
-    }
-    void paintEvent(QPaintEvent* event) override
-    {
-        PlainButton::paintEvent(event);
-        if (!hasFocus())
-            return;
-        QPainter p(this);
-        p.fillRect(QRect(0, height() - 1, width(), 1), Palette::accent.in(this));
-    }
-};
 }
 
 VimboToggle::VimboToggle(bool on, QWidget* parent) : QAbstractButton(parent)
@@ -61,6 +32,7 @@ VimboToggle::VimboToggle(bool on, QWidget* parent) : QAbstractButton(parent)
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
     setAccessibleName(QStringLiteral("Toggle"));
+    m_focusRing = new FocusRing(this);
     setAccessibleDescription(on ? QStringLiteral("On") : QStringLiteral("Off"));
     m_knob = new MotionValue(on ? 1 : 0, [this] { update(); }, this);
     connect(this, &QAbstractButton::toggled, this, &VimboToggle::stateChanged);
@@ -99,12 +71,8 @@ void VimboToggle::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(track);
     p.drawRoundedRect(capsule, 12, 12);
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Palette::accent.opacity(0.5).in(this), 2));
-        p.drawRoundedRect(capsule.adjusted(1, 1, -1, -1), 11, 11);
-        p.setPen(Qt::NoPen);
-    }
+    m_focusRing->paint(p, capsule, 11);
+    p.setPen(Qt::NoPen);
     const QRectF knob(2 + t * 18, 2, 20, 20);
     p.setBrush(QColor(0, 0, 0, int(0.15 * 255)));
     p.drawEllipse(knob.translated(0, 1).adjusted(-0.5, -0.5, 0.5, 0.5));
@@ -133,6 +101,8 @@ SettingsRow::SettingsRow(const QString& label, const QString& description, bool 
     row->addLayout(texts, 1);
     row->addSpacing(12);
     row->addWidget(control, 0, Qt::AlignVCenter);
+    if (control->accessibleName().isEmpty())
+        control->setAccessibleName(label);
     column->addLayout(row);
     m_divider = new Divider;
     m_divider->setVisible(showDivider);
@@ -401,7 +371,9 @@ void openWebPage(const QUrl& page)
 
 PlainButton* accentLink(const QString& text, const FontToken& font)
 {
-    return new FocusLink(text, font);
+    auto* link = new PlainButton(text, font, Palette::accent);
+    link->setTakesFocus(true);
+    return link;
 }
 
 QAbstractButton* webLink(const QString& text, const FontToken& font, int symbolSize, const QUrl& page)

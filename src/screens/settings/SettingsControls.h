@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 
+class FocusRing;
 class MotionValue;
 class QLineEdit;
 class QLayout;
@@ -36,6 +37,7 @@ protected:
 private:
     void stateChanged(bool on);
     MotionValue* m_knob;
+    FocusRing* m_focusRing;
 };
 
 // One labelled setting: the label over its description, the control at the trailing end, and a 1-point line

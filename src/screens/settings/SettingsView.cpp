@@ -45,6 +45,7 @@ SettingsView::SettingsView(const AppContext& context, QWidget* parent) : QWidget
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea();
     m_scroll->setObjectName(QStringLiteral("settingsScroll"));
+    m_scroll->setFocusPolicy(Qt::NoFocus); // its controls take the focus
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

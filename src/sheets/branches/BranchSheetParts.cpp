@@ -1,5 +1,6 @@
 #include "sheets/branches/BranchSheetParts.h"
 
+#include "design/FocusRing.h"
 #include "design/PlainText.h"
 #include "design/SheetFrame.h"
 
@@ -66,6 +67,7 @@ Toggle::Toggle(const QString& caption, QWidget* parent) : QAbstractButton(parent
     setFont(Typography::caption.font());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    m_focusRing = new FocusRing(this);
 }
 
 QSize Toggle::sizeHint() const
@@ -91,6 +93,7 @@ void Toggle::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.drawText(QRectF(kTrackWidth + kToggleGap, 0, width() - kTrackWidth - kToggleGap, height()),
                Qt::AlignVCenter | Qt::AlignLeft, text());
+    m_focusRing->paint(p, rect(), 4);
 }
 
 // ---- ChipButton
@@ -101,6 +104,7 @@ ChipButton::ChipButton(const QString& symbol, AdaptiveColor tint, AdaptiveColor 
     setFont(Typography::caption.font());
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_focusRing = new FocusRing(this);
 }
 
 QSize ChipButton::sizeHint() const
@@ -121,6 +125,7 @@ void ChipButton::paintEvent(QPaintEvent*)
     p.setPen(tint);
     p.setFont(font());
     p.drawText(QRectF(8 + 9 + 4, 0, width() - 21, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    m_focusRing->paint(p, rect(), kCorner - 1);
 }
 
 // ---- layout helpers

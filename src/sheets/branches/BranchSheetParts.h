@@ -15,6 +15,7 @@
 #include <optional>
 
 class AppSettings;
+class FocusRing;
 class SheetFrame;
 struct CommitEntry;
 class QHBoxLayout;
@@ -48,6 +49,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    FocusRing* m_focusRing;
 };
 
 // A compact chip button: a symbol and a caption in `tint` on a rounded fill, padded 8 by 4 points.
@@ -64,6 +68,7 @@ private:
     QString m_symbol;
     AdaptiveColor m_tint;
     AdaptiveColor m_fill;
+    FocusRing* m_focusRing;
 };
 
 // The snapshot a sheet acts on: the symbol (11 points), an optional lead-in, the first line of its message, "·"

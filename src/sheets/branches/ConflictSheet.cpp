@@ -1,6 +1,7 @@
 #include "sheets/branches/ConflictSheet.h"
 
 #include "design/Buttons.h"
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "git/GitIdeas.h"
@@ -40,6 +41,7 @@ public:
         setFocusPolicy(Qt::TabFocus);
         setAccessibleName(label);
         setSelected(false);
+        m_focusRing = new FocusRing(this);
     }
     void setSelected(bool selected)
     {
@@ -73,30 +75,13 @@ protected:
         p.setPen((m_selected ? Palette::onAccent : Palette::textSecondary).in(this));
         p.setFont(font());
         p.drawText(rect().adjusted(10 + 11 + 4, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (m_keyboardFocus && hasFocus()) {
-            p.setOpacity(1);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(Palette::focusRing.in(this), 2));
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
-        }
-    }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QAbstractButton::focusInEvent(event);
-        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QAbstractButton::focusOutEvent(event);
-        m_keyboardFocus = false;
-        update();
+        m_focusRing->paint(p, rect(), 7);
     }
 
 private:
     SymbolView* m_symbol;
     bool m_selected = false;
-    bool m_keyboardFocus = false;
+    FocusRing* m_focusRing;
 };
 
 // A file name on one line, shortened in the middle when it doesn't fit.

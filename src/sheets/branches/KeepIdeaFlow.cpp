@@ -1,7 +1,7 @@
 #include "sheets/branches/KeepIdeaFlow.h"
 
+#include "design/GuardedTask.h"
 #include "git/GitConflicts.h"
-#include "git/GitError.h"
 #include "git/GitGuards.h"
 #include "git/GitIdeas.h"
 #include "git/GitRecords.h"
@@ -10,7 +10,6 @@
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/ProjectStore.h"
-#include "services/UserFacingMessage.h"
 
 #include <QDateTime>
 #include <exception>
@@ -22,8 +21,6 @@ const QString conflictSentence = QString::fromUtf16(
     u"Merge conflict — your experiment has changes that conflict with main. You can abort the merge to go back safely.");
 const QString workAsideDuringConflictSentence =
     QStringLiteral("Your unsaved changes are put aside as paused work in the meantime.");
-const QString workPausedSentence = QString::fromUtf16(
-    u"Your unsaved changes are safe as paused work — choose “Pick back up” to bring them back.");
 const QString failurePrefix = QString::fromUtf16(u"Couldn’t keep that idea. ");
 const QString partialSuccessSentence = QString::fromUtf16(
     u"Your idea was combined successfully! The cleanup didn’t finish, but that’s harmless — you can ignore it.");
@@ -52,23 +49,6 @@ void recordKelve(const Job& job)
         job.store->updateLastKelvedAt(job.projectId, QDateTime::currentDateTimeUtc());
 }
 
-// Switches back to the idea when a keep that ended before its merge left it. With the work aside, whatever a
-// stopped switch left of the other branch goes. True when the idea is checked out.
-QCoro::Task<bool> backOnIdea(QString ideaBranch, bool workAside, QString folder)
-{
-    if (ideaBranch.isEmpty())
-        co_return false;
-    try {
-        if (co_await GitService::currentBranch(folder) != ideaBranch)
-            co_await GitService::switchBranch(ideaBranch, folder);
-        if (workAside)
-            co_await GitService::returnToHead(folder);
-        co_return true;
-    } catch (const std::exception&) {
-        co_return false;
-    }
-}
-
 QCoro::Task<bool> isOn(QString branch, QString folder)
 {
     try {
@@ -84,41 +64,29 @@ QCoro::Task<Result> run(Job job)
 {
     Result result;
     WatcherPause pause(job.watcher);
-    co_await pause.begin();
-    if (job.watcher)
-        job.watcher->recordOwnBranchSwitch(); // the sheet shows the outcome
+    co_await pause.beginOwnSwitch(); // the sheet shows the outcome
 
     // Nothing is touched while a merge waits or while a file git doesn't keep would be replaced.
     QString mainBranch;
-    std::exception_ptr failure;
-    try {
-        GitService::prepareFolder(job.folder);
-        result.conflict.ideaBranch = co_await GitService::currentBranch(job.folder);
-        mainBranch = co_await GitService::mainBranchName(job.folder);
-        co_await GitService::refuseIgnoredInTheWay({mainBranch, result.conflict.ideaBranch}, job.folder);
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        result.errorMessage = failurePrefix + userFacingMessage(failure);
+    if (const auto sentence = co_await failureSentence([&]() -> QCoro::Task<> {
+            GitService::prepareFolder(job.folder);
+            result.conflict.ideaBranch = co_await GitService::currentBranch(job.folder);
+            mainBranch = co_await GitService::mainBranchName(job.folder);
+            co_await GitService::refuseIgnoredInTheWay({mainBranch, result.conflict.ideaBranch}, job.folder);
+        }())) {
+        result.errorMessage = failurePrefix + *sentence;
         co_return result;
     }
     const QString ideaTip = co_await GitService::commitHash(QStringLiteral("HEAD"), job.folder);
     const QString mainTip = co_await GitService::commitHash(mainBranch, job.folder);
 
     bool workAside = false;
-    try {
+    std::exception_ptr failure = (co_await SwitchSteps::checkoutStep([&]() -> QCoro::Task<> {
         result.aside = co_await GitService::putWorkAside(pauseSnapshotMessage, job.folder);
         result.conflict.stash = result.aside.stash;
         workAside = true;
         co_await GitService::keepIdea(result.conflict.ideaBranch, job.folder);
-    } catch (const GitError& error) {
-        failure = std::current_exception();
-        if (error.kind() == GitError::Kind::Killed)
-            GitService::releaseLockOfStoppedGit(job.folder);
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
+    }(), job.folder)).failure;
     // git may have been stopped after it recorded the merge: the repository tells.
     if (failure && co_await isOn(mainBranch, job.folder)
         && co_await GitService::isMergedOnto(mainTip, ideaTip, job.folder)) {
@@ -134,14 +102,11 @@ QCoro::Task<Result> run(Job job)
     } else if (failure) {
         result.outcome = Outcome::Failed;
         // The work comes back on the idea, never on the branch git may have left checked out.
-        const bool onIdea = co_await backOnIdea(result.conflict.ideaBranch, workAside, job.folder);
-        if (result.aside.stash) {
-            const bool back = onIdea && co_await GitService::bringWorkBack(*result.aside.stash, job.folder);
-            result.workPaused = !back;
-        }
-        result.errorMessage = failurePrefix + userFacingMessage(failure);
-        if (result.workPaused)
-            *result.errorMessage += u' ' + workPausedSentence;
+        const bool onIdea = !result.conflict.ideaBranch.isEmpty()
+            && co_await SwitchSteps::backOn(result.conflict.ideaBranch, workAside, job.folder);
+        if (result.aside.stash)
+            result.workPaused = !(onIdea && co_await GitService::bringWorkBack(*result.aside.stash, job.folder));
+        result.errorMessage = SwitchSteps::failureText(failurePrefix, failure, result.workPaused);
     } else {
         result.outcome = Outcome::Kept;
         try {
@@ -158,19 +123,15 @@ QCoro::Task<Result> run(Job job)
 
     if (result.outcome == Outcome::Kept || result.aside.committed)
         recordKelve(job);
-    if (result.aside.stash)
-        co_await updatePausedWork(job.watcher, job.folder);
-    if (result.outcome == Outcome::Kept)
-        startReload(job.watcher);
+    co_await SwitchSteps::showAfterwards(job.watcher, job.folder, result.aside.stash.has_value(),
+                                         result.outcome == Outcome::Kept);
     co_return result;
 }
 
 QCoro::Task<AbortOutcome> abortAndGoBack(Job job, Conflict conflict)
 {
     WatcherPause pause(job.watcher);
-    co_await pause.begin();
-    if (job.watcher)
-        job.watcher->recordOwnBranchSwitch();
+    co_await pause.beginOwnSwitch();
 
     AbortOutcome outcome;
     bool onIdea = false;
@@ -190,9 +151,7 @@ QCoro::Task<AbortOutcome> abortAndGoBack(Job job, Conflict conflict)
     outcome.workBack = !conflict.stash;
     if (conflict.stash && onIdea)
         outcome.workBack = co_await GitService::bringWorkBack(*conflict.stash, job.folder);
-    if (conflict.stash)
-        co_await updatePausedWork(job.watcher, job.folder);
-    startReload(job.watcher);
+    co_await SwitchSteps::showAfterwards(job.watcher, job.folder, conflict.stash.has_value(), true);
     co_return outcome;
 }
 

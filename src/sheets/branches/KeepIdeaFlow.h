@@ -2,6 +2,7 @@
 #include "git/GitWorkAside.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/ProjectStore.h"
+#include "sheets/branches/SwitchSteps.h"
 
 #include <QPointer>
 #include <QString>
@@ -61,7 +62,7 @@ QString ideaName(const QString& branch);
 extern const QString pauseSnapshotMessage;
 extern const QString conflictSentence;
 extern const QString workAsideDuringConflictSentence;
-extern const QString workPausedSentence;
+using SwitchSteps::workPausedSentence;
 extern const QString failurePrefix;
 extern const QString partialSuccessSentence;
 extern const QString keptWorkPausedSentence;

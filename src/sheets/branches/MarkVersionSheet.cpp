@@ -72,6 +72,7 @@ QWidget* MarkVersionSheet::buildForm()
     col->addSpacing(6);
     m_name = new LineField(QStringLiteral("e.g. v1.0, Launch Ready, Before Redesign"));
     m_name->edit()->setObjectName(QStringLiteral("versionName"));
+    m_name->edit()->setAccessibleName(QStringLiteral("Version name"));
     col->addWidget(m_name);
     col->addSpacing(8);
 
@@ -101,6 +102,7 @@ QWidget* MarkVersionSheet::buildForm()
     col->addSpacing(6);
     m_note = new NoteField(QStringLiteral("e.g. Homepage redesign complete, ready for launch"), 60, 8);
     m_note->editor()->setObjectName(QStringLiteral("versionNote"));
+    m_note->editor()->setAccessibleName(QStringLiteral("What\u2019s in this version?"));
     col->addWidget(m_note);
 
     m_error = new ErrorLine;

@@ -52,6 +52,7 @@ QWidget* StartEditionSheet::buildForm()
     col->addSpacing(6);
     m_name = new LineField(QStringLiteral("e.g. v1.0, 2nd Edition, Bitbucket"));
     m_name->edit()->setObjectName(QStringLiteral("editionName"));
+    m_name->edit()->setAccessibleName(QStringLiteral("Edition name"));
     col->addWidget(m_name);
     col->addSpacing(10);
 

@@ -1,7 +1,7 @@
 #include "sheets/branches/TossIdeaFlow.h"
 
+#include "design/GuardedTask.h"
 #include "git/GitCompare.h"
-#include "git/GitError.h"
 #include "git/GitGuards.h"
 #include "git/GitIdeas.h"
 #include "git/GitSafety.h"
@@ -12,8 +12,8 @@
 #include "monitoring/WatcherPause.h"
 #include "projects/FolderMetadataFile.h"
 #include "projects/TossedIdeaStore.h"
-#include "services/UserFacingMessage.h"
 #include "sheets/branches/KeepIdeaFlow.h"
+#include "sheets/branches/SwitchSteps.h"
 
 #include <QDateTime>
 #include <exception>
@@ -42,21 +42,15 @@ QCoro::Task<Result> run(Job job)
 {
     Result result;
     WatcherPause pause(job.watcher);
-    co_await pause.begin();
-    if (job.watcher)
-        job.watcher->recordOwnBranchSwitch(); // the sheet shows the outcome
+    co_await pause.beginOwnSwitch(); // the sheet shows the outcome
 
     QString mainBranch;
-    std::exception_ptr failure;
-    try {
-        GitService::prepareFolder(job.folder);
-        result.branch = co_await GitService::currentBranch(job.folder);
-        mainBranch = co_await GitService::mainBranchName(job.folder);
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        result.errorMessage = failurePrefix + userFacingMessage(failure);
+    if (const auto sentence = co_await failureSentence([&]() -> QCoro::Task<> {
+            GitService::prepareFolder(job.folder);
+            result.branch = co_await GitService::currentBranch(job.folder);
+            mainBranch = co_await GitService::mainBranchName(job.folder);
+        }())) {
+        result.errorMessage = failurePrefix + *sentence;
         co_return result;
     }
     if (!result.branch.startsWith(QLatin1String("idea/")) || result.branch == mainBranch) {
@@ -82,20 +76,14 @@ QCoro::Task<Result> run(Job job)
     }
 
     bool workAside = false;
-    try {
+    std::exception_ptr failure = (co_await SwitchSteps::checkoutStep([&]() -> QCoro::Task<> {
         // A file git doesn't keep is never replaced by main's copy.
         co_await GitService::refuseIgnoredInTheWay({mainBranch}, job.folder);
         // Unsaved work never goes with the idea: it waits as paused work, or the toss doesn't happen.
         result.stash = co_await GitService::stashChanges(stashMessage(result.branch), job.folder);
         workAside = true;
         co_await GitService::switchBranch(mainBranch, job.folder);
-    } catch (const GitError& error) {
-        failure = std::current_exception();
-        if (error.kind() == GitError::Kind::Killed)
-            GitService::releaseLockOfStoppedGit(job.folder);
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
+    }(), job.folder)).failure;
     // git may have been stopped after it switched: the repository tells.
     if (failure && workAside) {
         try {
@@ -105,7 +93,6 @@ QCoro::Task<Result> run(Job job)
         }
     }
     if (failure) {
-        result.errorMessage = failurePrefix + userFacingMessage(failure);
         bool onIdea = false;
         try {
             onIdea = co_await GitService::currentBranch(job.folder) == result.branch;
@@ -115,12 +102,10 @@ QCoro::Task<Result> run(Job job)
         } catch (const std::exception&) {
             onIdea = false;
         }
-        if (result.stash) {
+        if (result.stash)
             result.workPaused = !(onIdea && co_await GitService::bringWorkBack(*result.stash, job.folder));
-            if (result.workPaused)
-                *result.errorMessage += u' ' + KeepIdea::workPausedSentence;
-            co_await updatePausedWork(job.watcher, job.folder);
-        }
+        result.errorMessage = SwitchSteps::failureText(failurePrefix, failure, result.workPaused);
+        co_await SwitchSteps::showAfterwards(job.watcher, job.folder, result.stash.has_value(), false);
         co_return result;
     }
 
@@ -134,11 +119,8 @@ QCoro::Task<Result> run(Job job)
     } catch (const std::exception&) {
         result.partialSuccessMessage = partialSuccessSentence;
     }
-    if (result.stash) {
-        result.workPaused = true;
-        co_await updatePausedWork(job.watcher, job.folder);
-    }
-    startReload(job.watcher);
+    result.workPaused = result.stash.has_value();
+    co_await SwitchSteps::showAfterwards(job.watcher, job.folder, result.workPaused, true);
     co_return result;
 }
 

@@ -43,6 +43,7 @@ TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent
     col->addSpacing(6);
     m_name = new LineField(QStringLiteral("e.g. New homepage layout"));
     m_name->edit()->setObjectName(QStringLiteral("ideaName"));
+    m_name->edit()->setAccessibleName(QStringLiteral("What do you want to try?"));
     col->addWidget(m_name);
     col->addSpacing(8);
 
@@ -61,6 +62,7 @@ TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent
     col->addSpacing(6);
     m_reason = new NoteField(QStringLiteral("e.g. I want to try a hero section with testimonials"), 60, 8);
     m_reason->editor()->setObjectName(QStringLiteral("ideaReason"));
+    m_reason->editor()->setAccessibleName(QStringLiteral("Why are you exploring this?"));
     col->addWidget(m_reason);
     col->addSpacing(12);
 

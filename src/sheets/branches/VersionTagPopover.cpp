@@ -1,6 +1,7 @@
 #include "sheets/branches/VersionTagPopover.h"
 
 #include "design/Divider.h"
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/GuardedTask.h"
 #include "design/TermText.h"
@@ -52,10 +53,15 @@ public:
     QSize sizeHint() const override { return layout()->sizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        m_focusRing->paint(p, rect(), 4);
+    }
 
 private:
     TermText* m_term;
+    FocusRing* m_focusRing = new FocusRing(this);
 };
 
 // Renames through the engine (which never leaves the version unmarked) and reloads once the new mark exists.

@@ -2,6 +2,7 @@
 
 #include "design/Alert.h"
 #include "design/Buttons.h"
+#include "design/FocusRing.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
 #include "design/SheetFrame.h"
@@ -34,6 +35,7 @@ VisibilityOption::VisibilityOption(const QString& symbol, const QString& text, Q
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_focusRing = new FocusRing(this);
 }
 
 void VisibilityOption::setChosen(bool chosen)
@@ -55,20 +57,6 @@ QSize VisibilityOption::minimumSizeHint() const
     return sizeHint();
 }
 
-void VisibilityOption::focusInEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void VisibilityOption::focusOutEvent(QFocusEvent* event)
-{
-    m_keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-    update();
-}
-
 void VisibilityOption::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -84,11 +72,7 @@ void VisibilityOption::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
     }
     p.drawRoundedRect(box, 8, 8);
-    if (m_keyboardFocus && hasFocus()) {
-        p.setPen(QPen(Palette::focusRing.in(this), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
-    }
+    m_focusRing->paint(p, rect(), 7);
     const int textWidth = fontMetrics().horizontalAdvance(text());
     const qreal x = (width() - (kSymbolSize + kGap + textWidth)) / 2.0;
     Icons::paint(p, QRectF(x, (height() - kSymbolSize) / 2.0, kSymbolSize, kSymbolSize), m_symbol, content);

@@ -10,6 +10,7 @@
 
 class Alert;
 class ErrorLine;
+class FocusRing;
 class SymbolView;
 class TokenLabel;
 
@@ -26,13 +27,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QString m_symbol;
     bool m_chosen = false;
-    bool m_keyboardFocus = false;
+    FocusRing* m_focusRing;
 };
 
 // The content of the backup sheet's visibility card: who can see the GitHub repository, and the switch between

@@ -3,6 +3,7 @@
 #include "design/Alert.h"
 #include "design/Buttons.h"
 #include "design/Divider.h"
+#include "design/FocusRing.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
@@ -30,6 +31,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(text.isEmpty() ? symbol : text);
+        m_focusRing = new FocusRing(this);
+        m_focusRing->setShownForCodeFocus(true);
     }
 
     void setColors(AdaptiveColor symbol, AdaptiveColor text)
@@ -96,25 +99,7 @@ protected:
             p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
                        fontMetrics().elidedText(text(), Qt::ElideMiddle, textRect.width()));
         }
-        if (m_keyboardFocus && hasFocus()) {
-            p.setOpacity(1);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(Palette::focusRing.in(this), 2));
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-        }
-    }
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QAbstractButton::focusInEvent(event);
-        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason
-            || event->reason() == Qt::OtherFocusReason;
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override
-    {
-        QAbstractButton::focusOutEvent(event);
-        m_keyboardFocus = false;
-        update();
+        m_focusRing->paint(p, rect(), 4);
     }
 
 private:
@@ -127,7 +112,7 @@ private:
     AdaptiveColor m_textColor = Palette::info;
     std::optional<AdaptiveColor> m_fill;
     qreal m_radius = 0;
-    bool m_keyboardFocus = false;
+    FocusRing* m_focusRing;
 };
 
 namespace {

@@ -1,13 +1,13 @@
 #include "sheets/review/SuggestedChangeFlow.h"
 
 #include "design/GuardedTask.h"
-#include "git/GitError.h"
 #include "git/GitGuards.h"
 #include "git/GitIdeas.h"
 #include "git/GitReview.h"
 #include "git/GitStatus.h"
 #include "git/GitSync.h"
 #include "monitoring/WatcherPause.h"
+#include "sheets/branches/SwitchSteps.h"
 #include "services/UserFacingMessage.h"
 
 #include <exception>
@@ -31,8 +31,6 @@ namespace TryOutChange {
 
 const QString pauseSnapshotMessage = QStringLiteral("Paused your work before trying a suggested change");
 const QString failurePrefix = QString::fromUtf16(u"Couldn’t switch to that version: ");
-const QString workPausedSentence = QString::fromUtf16(
-    u"Your unsaved changes are safe as paused work — choose “Pick back up” to bring them back.");
 
 QString successSentence(const QString& branch)
 {
@@ -44,53 +42,29 @@ QString localBranch(const PullRequest& change)
     return change.forkOwner ? *change.forkOwner + u'/' + change.branchName : change.branchName;
 }
 
-namespace {
-
-// After a switch that failed: back on `branch` with the tracked files as HEAD has them, so the work can come back
-// onto what it was made on. True when that holds.
-QCoro::Task<bool> backOn(QString branch, QString folder)
-{
-    try {
-        if (!branch.isEmpty() && co_await branchNow(folder) != branch)
-            co_await GitService::switchBranch(branch, folder);
-        co_await GitService::returnToHead(folder);
-        co_return true;
-    } catch (const std::exception&) {
-        co_return false;
-    }
-}
-
-} // namespace
-
 QCoro::Task<Result> run(Job job)
 {
     Result result;
     result.branch = localBranch(job.change);
     WatcherPause pause(job.watcher);
-    co_await pause.begin();
-    if (job.watcher)
-        job.watcher->recordOwnBranchSwitch(); // the sheet tells the outcome
+    co_await pause.beginOwnSwitch(); // the sheet tells the outcome
 
     // Nothing in the folder changes before the work is here.
     QString tip;
-    std::exception_ptr failure;
-    try {
-        GitService::prepareFolder(job.folder);
-        if (job.remoteURL && job.change.forkOwner)
-            tip = co_await GitService::fetchPullRequestHead(job.change.number, job.folder, *job.remoteURL, job.token);
-        else if (job.remoteURL)
-            tip = co_await GitService::fetchCloudBranch(job.change.branchName, job.folder, *job.remoteURL, job.token);
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        result.errorMessage = failurePrefix + userFacingMessage(failure);
+    if (const auto sentence = co_await failureSentence([&]() -> QCoro::Task<> {
+            GitService::prepareFolder(job.folder);
+            if (job.remoteURL && job.change.forkOwner)
+                tip = co_await GitService::fetchPullRequestHead(job.change.number, job.folder, *job.remoteURL, job.token);
+            else if (job.remoteURL)
+                tip = co_await GitService::fetchCloudBranch(job.change.branchName, job.folder, *job.remoteURL, job.token);
+        }())) {
+        result.errorMessage = failurePrefix + *sentence;
         co_return result;
     }
 
     const QString before = co_await branchNow(job.folder);
     bool workAside = false;
-    try {
+    const std::exception_ptr failure = (co_await SwitchSteps::checkoutStep([&]() -> QCoro::Task<> {
         result.aside = co_await GitService::putWorkAside(pauseSnapshotMessage, job.folder);
         workAside = true;
         if (!tip.isEmpty()) {
@@ -101,32 +75,18 @@ QCoro::Task<Result> run(Job job)
         }
         co_await GitService::switchBranch(result.branch, job.folder);
         result.switched = true;
-    } catch (const GitError& error) {
-        failure = std::current_exception();
-        if (error.kind() == GitError::Kind::Killed)
-            GitService::releaseLockOfStoppedGit(job.folder);
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
+    }(), job.folder)).failure;
 
     if (result.switched) {
         result.workPaused = result.aside.stash.has_value();
         result.successMessage = successSentence(result.branch);
     } else {
-        if (result.aside.stash) {
-            const bool back = co_await backOn(before, job.folder)
-                && co_await GitService::bringWorkBack(*result.aside.stash, job.folder);
-            result.workPaused = !back;
-        } else if (workAside) {
-            co_await backOn(before, job.folder);
-        }
-        result.errorMessage = failurePrefix + userFacingMessage(failure);
-        if (result.workPaused)
-            *result.errorMessage += u' ' + workPausedSentence;
+        const bool onBefore = workAside && co_await SwitchSteps::backOn(before, true, job.folder);
+        if (result.aside.stash)
+            result.workPaused = !(onBefore && co_await GitService::bringWorkBack(*result.aside.stash, job.folder));
+        result.errorMessage = SwitchSteps::failureText(failurePrefix, failure, result.workPaused);
     }
-    if (result.aside.stash)
-        co_await updatePausedWork(job.watcher, job.folder);
-    startReload(job.watcher);
+    co_await SwitchSteps::showAfterwards(job.watcher, job.folder, result.aside.stash.has_value(), true);
     co_return result;
 }
 
@@ -152,20 +112,13 @@ QCoro::Task<Result> run(Job job)
     if (job.onMerged)
         job.onMerged();
 
-    std::exception_ptr failure;
-    try {
+    const std::exception_ptr failure = (co_await SwitchSteps::checkoutStep([&]() -> QCoro::Task<> {
         if (job.change.baseBranch.isEmpty())
             co_await GitService::pull(job.folder, job.remoteURL, job.token);
         else
             co_await GitService::bringInCloudBranch(job.change.baseBranch, job.folder, job.remoteURL, job.token);
         result.broughtIn = true;
-    } catch (const GitError& error) {
-        failure = std::current_exception();
-        if (error.kind() == GitError::Kind::Killed)
-            GitService::releaseLockOfStoppedGit(job.folder);
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
+    }(), job.folder)).failure;
     if (failure)
         result.errorMessage = notBroughtInPrefix + userFacingMessage(failure);
     startReload(job.watcher);

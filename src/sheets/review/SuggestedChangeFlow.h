@@ -2,6 +2,7 @@
 #include "git/GitWorkAside.h"
 #include "monitoring/FolderWatcher.h"
 #include "services/PullRequest.h"
+#include "sheets/branches/SwitchSteps.h"
 
 #include <QPointer>
 #include <QString>
@@ -42,7 +43,7 @@ QString localBranch(const PullRequest& change);
 
 extern const QString pauseSnapshotMessage;
 extern const QString failurePrefix;
-extern const QString workPausedSentence;
+using SwitchSteps::workPausedSentence;
 QString successSentence(const QString& branch);
 
 } // namespace TryOutChange

@@ -1,6 +1,5 @@
-#include "design/timeline/CodeTreeCanvas.h"
+#include "design/timeline/TimelineGraph.h"
 
-#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -108,62 +107,4 @@ void paintTimelineGraphBand(QPainter& painter, const TimelineGraphGeometry& geom
     // A stroke reaches a little past its line (half its width).
     strokeAll(painter, geometry, look, Band{contentTop - 2, contentTop + target.height() + 2});
     painter.restore();
-}
-
-CodeTreeCanvas::CodeTreeCanvas(QWidget* parent)
-    : QWidget(parent)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void CodeTreeCanvas::setLayoutCommits(QList<LayoutCommit> rows)
-{
-    m_rows = std::move(rows);
-    invalidate();
-}
-
-void CodeTreeCanvas::setPositions(TreeRowPositions positions)
-{
-    m_positions = std::move(positions);
-    invalidate();
-}
-
-void CodeTreeCanvas::setHasMoreCommits(bool hasMore)
-{
-    m_input.hasMoreCommits = hasMore;
-    invalidate();
-}
-
-void CodeTreeCanvas::setOffsets(qreal titleOffset, qreal compactTitleOffset, qreal elbowRadius)
-{
-    m_input.titleOffset = titleOffset;
-    m_input.compactTitleOffset = compactTitleOffset;
-    m_input.elbowRadius = elbowRadius;
-    invalidate();
-}
-
-const TimelineGraphGeometry& CodeTreeCanvas::geometry() const
-{
-    if (!m_geometry || m_geometryHeight != height()) {
-        m_geometryHeight = height();
-        TimelineGraphInput input = m_input;
-        input.canvasHeight = height();
-        m_geometry = timelineGraphGeometry(m_rows, m_positions, input);
-    }
-    return *m_geometry;
-}
-
-void CodeTreeCanvas::invalidate()
-{
-    m_geometry.reset();
-    update();
-}
-
-void CodeTreeCanvas::paintEvent(QPaintEvent* event)
-{
-    QPainter painter(this);
-    painter.setClipRegion(event->region());
-    paintTimelineGraph(painter, geometry(), lookOf(this));
 }
