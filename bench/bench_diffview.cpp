@@ -13,11 +13,13 @@
 #include <QFile>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -72,8 +74,16 @@ void writeLines(const QString& path, const char* word, int count, int width)
     file.write(text);
 }
 
+double cpuMillis(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 struct Times {
-    std::vector<double> git, read, view, freeing;
+    std::vector<double> git, read, view, freeing, gitCpu, ownCpu, childCpu;
     double longestCpu = 0;
     double longestWall = 0;
 };
@@ -83,12 +93,18 @@ void runCase(TimedApplication& app, const char* what, const QString& folder, con
     Times t;
     qsizetype lineCount = 0;
     for (int run = 0; run <= kRepeats; ++run) {
+        double children = cpuMillis(RUSAGE_CHILDREN);
         const double gitMs = Bench::runBare(folder, bare);
+        const double gitCpu = cpuMillis(RUSAGE_CHILDREN) - children;
         app.timing = true;
+        children = cpuMillis(RUSAGE_CHILDREN);
+        const double own = cpuMillis(RUSAGE_SELF);
         QElapsedTimer timer;
         timer.start();
         QList<DiffLine> lines = QCoro::waitFor(GitService::workingChanges(folder));
         const double readMs = timer.nsecsElapsed() / 1e6;
+        const double ownCpu = cpuMillis(RUSAGE_SELF) - own;
+        const double childCpu = cpuMillis(RUSAGE_CHILDREN) - children;
         lineCount = lines.size();
         double viewMs = 0;
         double freeMs = 0;
@@ -116,6 +132,9 @@ void runCase(TimedApplication& app, const char* what, const QString& folder, con
         t.read.push_back(readMs);
         t.view.push_back(viewMs);
         t.freeing.push_back(freeMs);
+        t.gitCpu.push_back(gitCpu);
+        t.ownCpu.push_back(ownCpu);
+        t.childCpu.push_back(childCpu);
     }
     const double gitMs = Bench::median(t.git);
     const double readMs = Bench::median(t.read);
@@ -123,6 +142,8 @@ void runCase(TimedApplication& app, const char* what, const QString& folder, con
                 DiffLineModel::rowCap);
     std::printf("  git %-28s %8.1f ms\n", qPrintable(bare.join(u' ')), gitMs);
     std::printf("  changes read (workingChanges)     %8.1f ms   ratio %5.2f   target: 1.3x\n", readMs, readMs / gitMs);
+    std::printf("  processor time: git alone %.1f ms; reading: its git runs %.1f ms, this process %.1f ms\n",
+                Bench::median(t.gitCpu), Bench::median(t.childCpu), Bench::median(t.ownCpu));
     std::printf("  handed to the view, painted       %8.1f ms\n", Bench::median(t.view));
     std::printf("  view closed, lines let go         %8.1f ms\n", Bench::median(t.freeing));
     std::printf("  longest event on the window's thread: %.1f ms of processor time, %.1f ms wall   target: 50 ms\n",
@@ -158,6 +179,10 @@ int main(int argc, char** argv)
     // A new file of 24 MB, staged.
     writeLines(folder + QStringLiteral("/data.txt"), "row", 400'000, 40);
     Bench::git(folder, {"add", "data.txt"});
+    // As the open project's upkeep leaves the index: refreshed a second later, so that no entry is racily clean and
+    // git's unstaged diff need not read the 24 MB again.
+    QThread::msleep(1100);
+    Bench::git(folder, {"update-index", "-q", "--refresh"});
     runCase(app, "staged change of 24 MB", folder, {QStringLiteral("diff"), QStringLiteral("--cached")});
     return 0;
 }

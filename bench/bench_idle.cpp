@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QMap>
 #include <QTest>
@@ -33,6 +35,14 @@ constexpr int kProjects = 50;
 constexpr int kFilesPerProject = 300;
 constexpr int kWindowSeconds = 60;
 constexpr int kSettleSeconds = 15;
+
+// Runs the event loop for `ms` without waking otherwise (QTest::qWait wakes every few milliseconds).
+void idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 double cpuMillis(int who)
 {
@@ -93,7 +103,7 @@ void idleWindow(const char* what, const QString& trace)
     const QMap<QString, double> threadsBefore = threadMillis();
     QElapsedTimer clock;
     clock.start();
-    QTest::qWait(kWindowSeconds * 1000);
+    idle(kWindowSeconds * 1000);
     const double wall = clock.nsecsElapsed() / 1e6;
     const double self = cpuMillis(RUSAGE_SELF) - selfBefore;
     const double children = cpuMillis(RUSAGE_CHILDREN) - childrenBefore;
@@ -153,19 +163,19 @@ int main(int argc, char** argv)
         qFatal("the window was not shown");
     std::printf("idle in the real window, %d projects of %d files registered\n",
                 kProjects, kFilesPerProject);
-    QTest::qWait(kSettleSeconds * 1000);
+    idle(kSettleSeconds * 1000);
     idleWindow("dashboard, nothing open", trace);
 
     const QUuid large = objects.context().projectStore->addProject(QStringLiteral("History"), clone).id;
-    QTest::qWait(100);
+    idle(100);
     auto* sidebar = shell.mainWindow()->findChild<SidebarView*>();
     if (!sidebar || !sidebar->projectItem(large))
         qFatal("no project in the sidebar");
     QTest::mouseClick(sidebar->projectItem(large), Qt::LeftButton);
     FolderWatcher* watcher = objects.context().folderWatcher;
     Bench::waitFor([&] { return !watcher->commitLog().isEmpty() && !watcher->isLoading() && !watcher->isRefreshing(); },
-                   120000);
-    QTest::qWait(kSettleSeconds * 1000);
+                   120000, 200);
+    idle(kSettleSeconds * 1000);
     idleWindow("the 100,000-commit history open", trace);
     return 0;
 }
