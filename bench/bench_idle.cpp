@@ -4,6 +4,7 @@
 // (counted from git's trace), by command.
 #include "BenchHistory.h"
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "app/AppShell.h"
 #include "app/MainWindow.h"
 #include "app/ProjectSidebarItem.h"
@@ -13,7 +14,6 @@
 #include "platform/UpdateChecker.h"
 #include "projects/ProjectStore.h"
 #include "support/GitFixture.h"
-#include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QDir>
@@ -125,17 +125,10 @@ void idleWindow(const char* what, const QString& trace)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "needs an X display: run bench/window-bench.sh\n");
+    if (!BenchWindow::prepare())
         return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    TestEnv::isolateProcess();
-    Bench::isolateGit(qEnvironmentVariable("HOME"));
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VimboKelve"));
-    QApplication::setOrganizationDomain(QStringLiteral("vimbokelve.org"));
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    BenchWindow::nameApplication();
 
     const QString clone = BenchHistory::sharedClone();
     std::vector<std::unique_ptr<GitFixture>> repos;

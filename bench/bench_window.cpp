@@ -4,6 +4,7 @@
 // application's objects and window afresh, so no cached project is shown.
 #include "BenchHistory.h"
 #include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "app/AppShell.h"
 #include "app/MainWindow.h"
 #include "app/ProjectSidebarItem.h"
@@ -15,7 +16,6 @@
 #include "projects/ProjectStore.h"
 #include "screens/project/TimelineModel.h"
 #include "screens/project/TimelineView.h"
-#include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -143,17 +143,10 @@ void measure(const char* what, const QString& clone, const QUuid& id, bool withG
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "needs an X display: run bench/window-bench.sh\n");
+    if (!BenchWindow::prepare())
         return 2;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    TestEnv::isolateProcess();
-    Bench::isolateGit(qEnvironmentVariable("HOME"));
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("VimboKelve"));
-    QApplication::setOrganizationDomain(QStringLiteral("vimbokelve.org"));
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    BenchWindow::nameApplication();
 
     const QString clone = BenchHistory::sharedClone();
     QUuid id;
