@@ -3,6 +3,7 @@
 #include "monitoring/HistoryUpkeep.h"
 #include "platform/Endpoints.h"
 #include "support/GitFixture.h"
+#include "support/GitHistory.h"
 #include "support/TestEnv.h"
 
 #include <QSignalSpy>
@@ -456,7 +457,9 @@ private Q_SLOTS:
     void paging()
     {
         GitFixture repo;
-        repo.sh(QStringLiteral("for i in $(seq 1 120); do git commit -q --allow-empty -m \"Commit $i\"; done"));
+        GitHistory history;
+        history.commits(120, QStringLiteral("Commit %1"));
+        history.applyTo(repo);
         auto watcher = quietWatcher();
         startAndSettle(*watcher, repo.path());
         QCOMPARE(watcher->commitLog().size(), 50);
@@ -485,8 +488,10 @@ private Q_SLOTS:
     void commitLogRowSignals()
     {
         GitFixture repo;
-        repo.sh(QStringLiteral("for i in $(seq 1 60); do echo $i > f$i.txt; git add f$i.txt; "
-                               "git commit -q -m \"Commit $i\"; done"));
+        GitHistory history;
+        for (int i = 1; i <= 60; ++i)
+            history.commit(QStringLiteral("Commit %1").arg(i), {{QStringLiteral("f%1.txt").arg(i), QByteArray::number(i) + '\n'}});
+        history.applyTo(repo);
         auto watcher = quietWatcher();
         QSignalSpy resets(watcher.get(), &FolderWatcher::commitLogReset);
         QSignalSpy inserted(watcher.get(), &FolderWatcher::commitsInserted);
@@ -532,7 +537,9 @@ private Q_SLOTS:
     void followsHistoryChangedOutside()
     {
         GitFixture repo;
-        repo.sh(QStringLiteral("for i in $(seq 1 60); do git commit -q --allow-empty -m \"Commit $i\"; done"));
+        GitHistory history;
+        history.commits(60, QStringLiteral("Commit %1"));
+        history.applyTo(repo);
         auto watcher = quietWatcher();
         startAndSettle(*watcher, repo.path());
         watcher->loadMoreCommits();

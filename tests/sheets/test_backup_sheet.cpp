@@ -46,6 +46,33 @@ void withoutAIKey(AppObjects& objects)
     settings->setApiKey(QString());
 }
 
+void connectAccounts(AppObjects& objects)
+{
+    AppSettings* settings = objects.context().settings;
+    settings->setGithubToken(TestEnv::gitToken());
+    settings->setGithubUsername(QStringLiteral("ann"));
+    settings->setBitbucketToken(TestEnv::gitToken());
+    settings->setBitbucketWorkspace(QStringLiteral("team"));
+    settings->setHasConfirmedSnapshotIdentity(true);
+    settings->setNamingStyle(NamingStyle::vimbo);
+    settings->setApiKey(QString());
+}
+
+// The watched project "Site" with one snapshot, both code hosts connected and no AI key.
+struct SiteToBackUp {
+    GitFixture repo;
+    AppObjects objects;
+    Project project;
+
+    SiteToBackUp()
+    {
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        withoutAIKey(objects);
+        connectAccounts(objects);
+        project = watchedProject(objects.context(), repo);
+    }
+};
+
 QStringList shownSections(const BackupSheet& sheet)
 {
     QStringList shown;
@@ -116,12 +143,10 @@ private Q_SLOTS:
         QFETCH(QStringList, sections);
         QFETCH(bool, uploadEnabled);
         QFETCH(bool, compact);
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
-        AppObjects objects;
-        withoutAIKey(objects);
-        connectAccounts(objects);
-        Project project = watchedProject(objects.context(), repo);
+        SiteToBackUp site;
+        GitFixture& repo = site.repo;
+        AppObjects& objects = site.objects;
+        Project& project = site.project;
         const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("open"));
         if (remote) {
             const TestEnv::Host host = remote == 1 ? TestEnv::Host::GitHub : TestEnv::Host::Bitbucket;
@@ -166,12 +191,9 @@ private Q_SLOTS:
     // Return presses.
     void backUpThroughTheSheet()
     {
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
-        AppObjects objects;
-        withoutAIKey(objects);
-        connectAccounts(objects);
-        Project project = watchedProject(objects.context(), repo);
+        SiteToBackUp site;
+        AppObjects& objects = site.objects;
+        Project& project = site.project;
         const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("later"));
         project.remoteURL = TestEnv::createHttpsRepo(name);
         project.isSynced = true;
@@ -201,13 +223,10 @@ private Q_SLOTS:
     // watcher polls again.
     void closingWhilePushing()
     {
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
-        AppObjects objects;
-        withoutAIKey(objects);
-        connectAccounts(objects);
+        SiteToBackUp site;
+        AppObjects& objects = site.objects;
+        Project& project = site.project;
         objects.context().settings->setNotifyBackupSucceeded(true);
-        Project project = watchedProject(objects.context(), repo);
         project.name = TestEnv::uniqueName(QStringLiteral("Closed"));
         const QString name = QStringLiteral("team/") + TestEnv::uniqueName(QStringLiteral("closed"));
         project.remoteURL = TestEnv::createHttpsRepo(name, TestEnv::Host::Bitbucket);
@@ -229,12 +248,10 @@ private Q_SLOTS:
     // card; the offered name then shares, and the sheet shows the new address from the store.
     void firstShareWithATakenName()
     {
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
-        AppObjects objects;
-        withoutAIKey(objects);
-        connectAccounts(objects);
-        Project project = watchedProject(objects.context(), repo);
+        SiteToBackUp site;
+        GitFixture& repo = site.repo;
+        AppObjects& objects = site.objects;
+        Project& project = site.project;
         project.name = TestEnv::uniqueName(QStringLiteral("Bakery"));
         const QString slug = Backup::repositoryName(project.name);
         m_api.on("GET", "/repos/ann/" + slug.toUtf8(), FakeHttpServer::json(200, R"({"private":false})"));
@@ -272,12 +289,10 @@ private Q_SLOTS:
     void pendingDescriptionGoesFirst()
     {
         QFETCH(bool, saves);
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
-        AppObjects objects;
-        withoutAIKey(objects);
-        connectAccounts(objects);
-        Project project = watchedProject(objects.context(), repo);
+        SiteToBackUp site;
+        GitFixture& repo = site.repo;
+        AppObjects& objects = site.objects;
+        Project& project = site.project;
         const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("readme"));
         project.remoteURL = TestEnv::createHttpsRepo(name);
         int calls = 0;
@@ -352,14 +367,11 @@ private Q_SLOTS:
     void publicNamePrompt()
     {
         TestEnv::runProcess(QStringLiteral("git"), {"config", "--global", "user.name", "Ann Baker"});
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
-        AppObjects objects;
-        withoutAIKey(objects);
-        connectAccounts(objects);
+        SiteToBackUp site;
+        AppObjects& objects = site.objects;
+        Project& project = site.project;
         AppSettings* settings = objects.context().settings;
         settings->setHasConfirmedSnapshotIdentity(false);
-        Project project = watchedProject(objects.context(), repo);
         project.remoteURL = TestEnv::createHttpsRepo(QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("named")));
 
         BackupSheet sheet(objects.context(), project);
@@ -403,18 +415,6 @@ private Q_SLOTS:
     }
 
 private:
-    static void connectAccounts(AppObjects& objects)
-    {
-        AppSettings* settings = objects.context().settings;
-        settings->setGithubToken(TestEnv::gitToken());
-        settings->setGithubUsername(QStringLiteral("ann"));
-        settings->setBitbucketToken(TestEnv::gitToken());
-        settings->setBitbucketWorkspace(QStringLiteral("team"));
-        settings->setHasConfirmedSnapshotIdentity(true);
-        settings->setNamingStyle(NamingStyle::vimbo);
-        settings->setApiKey(QString());
-    }
-
     FakeHttpServer m_api;
 };
 

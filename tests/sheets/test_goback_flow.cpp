@@ -49,7 +49,12 @@ class TestGoBackFlow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { TestEnv::isolateProcess(); }
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        m_template = std::make_unique<ProjectRepo>();
+        m_history = makeHistory(*m_template);
+    }
 
     // Every path ends with each byte of the unsaved work in the folder, in this run's stash entry or in the
     // pause snapshot, and the folder at the chosen version exactly when the go-back says it went back.
@@ -122,7 +127,8 @@ private Q_SLOTS:
         QFETCH(Where, where);
 
         ProjectRepo repo;
-        const History history = makeHistory(repo);
+        repo.copyFrom(*m_template);
+        const History history = m_history;
         if (olderStash) {
             repo.write(QStringLiteral("notes.txt"), "an older idea\n");
             repo.git({QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-m"), QStringLiteral("mine")});
@@ -270,6 +276,11 @@ private Q_SLOTS:
         QCOMPARE(repo.missingFromStash(*outcome.value->aside.stash, typicalWork()), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
     }
+
+private:
+    // The two versions every row of the table starts from.
+    std::unique_ptr<ProjectRepo> m_template;
+    History m_history;
 };
 
 QTEST_GUILESS_MAIN(TestGoBackFlow)

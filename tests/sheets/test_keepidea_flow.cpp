@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <map>
+
 using namespace WorkTest;
 
 namespace {
@@ -78,6 +80,7 @@ class TestKeepIdeaFlow : public QObject {
 
 private Q_SLOTS:
     void initTestCase() { TestEnv::isolateProcess(); }
+    void cleanupTestCase() { m_templates.clear(); }
 
     void ideaName_data()
     {
@@ -166,7 +169,7 @@ private Q_SLOTS:
         QFETCH(QString, branchAfter);
 
         ProjectRepo repo;
-        makeHistory(repo, fault);
+        repo.copyFrom(historyFor(fault));
         if (olderStash) {
             // An earlier automatic stash the person never picked back up.
             repo.write(QStringLiteral("old.txt"), "an older change\n");
@@ -390,6 +393,29 @@ private Q_SLOTS:
         QCOMPARE(repo.missingFromStash(*keep.result.aside.stash, typicalWork()), std::nullopt);
         QVERIFY(!keep.shared->watcher->isPaused());
     }
+
+private:
+    // The history a fault needs, built for the first row that needs it.
+    const ProjectRepo& historyFor(Fault fault)
+    {
+        switch (fault) {
+        case Fault::Conflict:
+        case Fault::MainMissing:
+        case Fault::WorkCantComeBack:
+        case Fault::IgnoredInTheWay:
+            break;
+        default:
+            fault = Fault::None;
+        }
+        std::unique_ptr<ProjectRepo>& repo = m_templates[fault];
+        if (!repo) {
+            repo = std::make_unique<ProjectRepo>();
+            makeHistory(*repo, fault);
+        }
+        return *repo;
+    }
+
+    std::map<Fault, std::unique_ptr<ProjectRepo>> m_templates;
 };
 
 QTEST_GUILESS_MAIN(TestKeepIdeaFlow)

@@ -39,6 +39,23 @@ GitFixture::GitFixture(bool initialise)
         git({QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
 }
 
+void GitFixture::copyFrom(const GitFixture& other)
+{
+    const QDir folder(m_path);
+    for (const QFileInfo& entry :
+         folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const bool removed =
+            entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively() : QFile::remove(entry.filePath());
+        if (!removed)
+            QTest::qFail(qPrintable(QStringLiteral("cannot empty %1").arg(m_path)), __FILE__, __LINE__);
+    }
+    // cp keeps the modification times, so git's index still matches the files.
+    const TestEnv::ProcessResult result = TestEnv::runProcess(
+        QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral("--"), other.path() + QStringLiteral("/."), m_path});
+    if (!result.ok())
+        fail(QStringLiteral("copying %1").arg(other.path()), result);
+}
+
 QString GitFixture::filePath(const QString& relative) const
 {
     return m_path + QLatin1Char('/') + relative;

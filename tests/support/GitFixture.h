@@ -21,6 +21,10 @@ public:
     GitFixture(const GitFixture&) = delete;
     GitFixture& operator=(const GitFixture&) = delete;
 
+    // Replaces this folder's content with a copy of `other`'s (history, branches, index, files, settings): a
+    // template built once in initTestCase and copied for each data row that changes it.
+    void copyFrom(const GitFixture& other);
+
     const QString& path() const { return m_path; }
     QString filePath(const QString& relative) const;
 

@@ -130,10 +130,7 @@ void isolateProcess()
         qunsetenv(name);
     qputenv("GIT_CONFIG_NOSYSTEM", "1");
 
-    QByteArray config =
-        "[user]\n"
-        "\tname = VimboKelve Tester\n"
-        "\temail = tester@vimbokelve.test\n"
+    QByteArray config = QByteArray("[user]\n\tname = ") + gitUserName + "\n\temail = " + gitUserEmail + "\n"
         "[init]\n"
         "\tdefaultBranch = main\n"
         "[commit]\n"

@@ -27,6 +27,9 @@ bool isRunning();
 // test reaches a real desktop session). Call it in initTestCase; later calls do nothing. The folders are removed
 // when the process exits.
 void isolateProcess();
+// The identity in that git configuration.
+inline constexpr const char* gitUserName = "VimboKelve Tester";
+inline constexpr const char* gitUserEmail = "tester@vimbokelve.test";
 QString homeDir();
 
 struct ProcessResult {

@@ -10,6 +10,7 @@
 #include "screens/project/TimelineView.h"
 #include "support/AsyncOutcome.h"
 #include "support/GitFixture.h"
+#include "support/GitHistory.h"
 #include "support/TestEnv.h"
 
 #include <QAbstractItemModelTester>
@@ -19,14 +20,11 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <map>
+
 using namespace std::chrono_literals;
 
 namespace {
-
-QString at(const QString& stamp)
-{
-    return QStringLiteral("GIT_AUTHOR_DATE='%1' GIT_COMMITTER_DATE='%1' ").arg(stamp);
-}
 
 // The snapshot rows the list shows, by message, top to bottom.
 QStringList shownMessages(const TimelineModel& model)
@@ -127,22 +125,30 @@ struct Screen {
     }
 };
 
-// A history with every kind of entry, one tag and a body that holds the word "fix".
-void buildMixedHistory(GitFixture& repo)
+// A history with every kind of entry, one tag and a body that holds the word "fix"; main is current.
+GitHistory mixedHistory()
 {
-    repo.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("First page"));
-    repo.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("Auto-saved before switching"));
-    repo.commitFile(QStringLiteral("a.txt"), "3\n", QStringLiteral("started exploring: lower case"));
-    repo.git({QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
-              QStringLiteral("Menu colours"), QStringLiteral("-m"), QStringLiteral("A FIX for the dark menu")});
-    repo.tag(QStringLiteral("v1.0"), QStringLiteral("First version"));
-    repo.commitFile(QStringLiteral("b.txt"), "x\n", QStringLiteral("Fix login typo"));
-    repo.commitFile(QStringLiteral("a.txt"), "4\n", QStringLiteral("Paused your work before going back"));
-    repo.switchToNew(QStringLiteral("idea/dark-mode"));
-    repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("Started exploring: Dark Mode"));
-    repo.switchTo(QStringLiteral("main"));
-    repo.merge(QStringLiteral("idea/dark-mode"), QStringLiteral("Keep idea: Dark Mode"));
+    GitHistory history;
+    history.commit(QStringLiteral("First page"), {{QStringLiteral("a.txt"), "1\n"}});
+    history.commit(QStringLiteral("Auto-saved before switching"), {{QStringLiteral("a.txt"), "2\n"}});
+    history.commit(QStringLiteral("started exploring: lower case"), {{QStringLiteral("a.txt"), "3\n"}});
+    history.commit(QStringLiteral("Menu colours\n\nA FIX for the dark menu"));
+    history.tag(QStringLiteral("v1.0"), QStringLiteral("First version"));
+    history.commit(QStringLiteral("Fix login typo"), {{QStringLiteral("b.txt"), "x\n"}});
+    history.commit(QStringLiteral("Paused your work before going back"), {{QStringLiteral("a.txt"), "4\n"}});
+    history.branch(QStringLiteral("idea/dark-mode"));
+    history.commit(QStringLiteral("Started exploring: Dark Mode"), {{QStringLiteral("c.txt"), "c\n"}});
+    history.switchTo(QStringLiteral("main"));
+    history.merge(QStringLiteral("idea/dark-mode"), QStringLiteral("Keep idea: Dark Mode"));
+    return history;
 }
+
+// A repository and its watched timeline, shared by the data rows of one test function that leave them as
+// they found them.
+struct SharedScreen {
+    GitFixture repo;
+    std::unique_ptr<Screen> screen;
+};
 
 } // namespace
 
@@ -155,6 +161,16 @@ private Q_SLOTS:
         TestEnv::isolateProcess();
         Motion::setReduceMotionOverride(true);
     }
+
+    // What the rows of the previous test function shared goes when the next function starts.
+    void init()
+    {
+        if (m_sharedBy != QLatin1String(QTest::currentTestFunction()))
+            m_shared.clear();
+        m_sharedBy = QLatin1String(QTest::currentTestFunction());
+    }
+
+    void cleanupTestCase() { m_shared.clear(); }
 
     void filterNames()
     {
@@ -199,9 +215,7 @@ private Q_SLOTS:
         QFETCH(QString, search);
         QFETCH(QStringList, expected);
         QFETCH(bool, filtering);
-        GitFixture repo;
-        buildMixedHistory(repo);
-        Screen screen(repo);
+        Screen& screen = shared(QStringLiteral("mixed"), [](GitFixture& repo) { mixedHistory().applyTo(repo); });
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 8, 20000);
         QAbstractItemModelTester tester(screen.view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
@@ -370,7 +384,9 @@ private Q_SLOTS:
     void pagingUntilTheEnd()
     {
         GitFixture repo;
-        repo.sh(QStringLiteral("for i in $(seq 1 120); do git commit -q --allow-empty -m \"Save $i\"; done"));
+        GitHistory history;
+        history.commits(120, QStringLiteral("Save %1"));
+        history.applyTo(repo);
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, 20000);
         QAbstractItemModelTester tester(screen.view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -398,20 +414,23 @@ private Q_SLOTS:
     void followsTheWatcherRowByRow()
     {
         GitFixture repo;
-        repo.sh(at(QStringLiteral("2020-12-01T09:00:00")) + QStringLiteral("git commit -q --allow-empty -m 'First page'"));
-        repo.sh(QStringLiteral("for i in $(seq 1 30); do ") + at(QStringLiteral("2020-12-02T10:00:00"))
-                + QStringLiteral("git commit -q --allow-empty -m \"Old $i\"; done"));
-        repo.switchToNew(QStringLiteral("idea/new-home-page"));
-        repo.sh(at(QStringLiteral("2021-01-02T09:00:00"))
-                + QStringLiteral("git commit -q --allow-empty -m 'Started exploring: New Home Page'"));
-        repo.sh(QStringLiteral("echo 1 > a.txt && git add a.txt && ") + at(QStringLiteral("2021-01-02T10:00:00"))
-                + QStringLiteral("git commit -q -m 'Bigger header'"));
-        repo.switchTo(QStringLiteral("main"));
-        repo.sh(QStringLiteral("for i in $(seq 1 70); do ") + at(QStringLiteral("2021-02-01T10:00:00"))
-                + QStringLiteral("git commit -q --allow-empty -m \"Save $i\"; done"));
-        repo.sh(at(QStringLiteral("2021-03-01T09:00:00"))
-                + QStringLiteral("git merge -q --no-ff -m 'Keep idea: New Home Page' idea/new-home-page"));
-        repo.git({QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("idea/new-home-page")});
+        GitHistory history;
+        history.at(QStringLiteral("2020-12-01T09:00:00"));
+        history.commit(QStringLiteral("First page"));
+        history.at(QStringLiteral("2020-12-02T10:00:00"));
+        history.commits(30, QStringLiteral("Old %1"));
+        history.branch(QStringLiteral("idea/new-home-page"));
+        history.at(QStringLiteral("2021-01-02T09:00:00"));
+        history.commit(QStringLiteral("Started exploring: New Home Page"));
+        history.at(QStringLiteral("2021-01-02T10:00:00"));
+        history.commit(QStringLiteral("Bigger header"), {{QStringLiteral("a.txt"), "1\n"}});
+        history.switchTo(QStringLiteral("main"));
+        history.at(QStringLiteral("2021-02-01T10:00:00"));
+        history.commits(70, QStringLiteral("Save %1"));
+        history.at(QStringLiteral("2021-03-01T09:00:00"));
+        history.merge(QStringLiteral("idea/new-home-page"), QStringLiteral("Keep idea: New Home Page"));
+        history.deleteBranch(QStringLiteral("idea/new-home-page"));
+        history.applyTo(repo);
 
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, 20000);
@@ -456,9 +475,14 @@ private Q_SLOTS:
     void dateHeaders()
     {
         GitFixture repo;
-        repo.sh(at(QStringLiteral("2021-03-04T10:00:00")) + QStringLiteral("git commit -q --allow-empty -m One"));
-        repo.sh(at(QStringLiteral("2021-03-04T11:00:00")) + QStringLiteral("git commit -q --allow-empty -m Two"));
-        repo.sh(at(QStringLiteral("2021-05-01T11:00:00")) + QStringLiteral("git commit -q --allow-empty -m Three"));
+        GitHistory history;
+        history.at(QStringLiteral("2021-03-04T10:00:00"));
+        history.commit(QStringLiteral("One"));
+        history.at(QStringLiteral("2021-03-04T11:00:00"));
+        history.commit(QStringLiteral("Two"));
+        history.at(QStringLiteral("2021-05-01T11:00:00"));
+        history.commit(QStringLiteral("Three"));
+        history.applyTo(repo);
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
         const QStringList sequence = daysAndMessages(*screen.view->model());
@@ -471,13 +495,14 @@ private Q_SLOTS:
     void dayHeadersFollowTheCommitDate()
     {
         GitFixture repo;
-        const auto commitAt = [&](const char* authored, const char* committed, const char* message) {
-            repo.sh(QStringLiteral("GIT_AUTHOR_DATE='%1' GIT_COMMITTER_DATE='%2' git commit -q --allow-empty -m %3")
-                        .arg(QLatin1String(authored), QLatin1String(committed), QLatin1String(message)));
-        };
-        commitAt("2021-08-05T10:00:00", "2021-08-03T10:00:00", "One");
-        commitAt("2021-08-03T10:00:00", "2021-08-04T10:00:00", "Two");
-        commitAt("2021-08-05T12:00:00", "2021-08-05T12:00:00", "Three");
+        GitHistory history;
+        history.at(QStringLiteral("2021-08-05T10:00:00"), QStringLiteral("2021-08-03T10:00:00"));
+        history.commit(QStringLiteral("One"));
+        history.at(QStringLiteral("2021-08-03T10:00:00"), QStringLiteral("2021-08-04T10:00:00"));
+        history.commit(QStringLiteral("Two"));
+        history.at(QStringLiteral("2021-08-05T12:00:00"));
+        history.commit(QStringLiteral("Three"));
+        history.applyTo(repo);
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
         const QStringList sequence = daysAndMessages(*screen.view->model());
@@ -499,15 +524,20 @@ private Q_SLOTS:
         QFETCH(QString, branch);
         QFETCH(QString, current);
         GitFixture repo;
-        repo.sh(at(QStringLiteral("2024-01-01T10:00:00")) + QStringLiteral("git commit -q --allow-empty -m Base"));
-        repo.sh(at(QStringLiteral("2024-01-02T10:00:00"))
-                + QStringLiteral("git switch -q -c release/summer-sale && git commit -q --allow-empty -m 'Sale banner'"));
-        repo.sh(at(QStringLiteral("2024-01-03T10:00:00"))
-                + QStringLiteral("git switch -q -c idea/dark-mode main && "
-                                 "git commit -q --allow-empty -m 'Started exploring: Dark Mode'"));
-        repo.sh(at(QStringLiteral("2024-01-04T10:00:00"))
-                + QStringLiteral("git switch -q main && git commit -q --allow-empty -m 'Main newer'"));
-        repo.switchTo(branch);
+        GitHistory history;
+        history.at(QStringLiteral("2024-01-01T10:00:00"));
+        history.commit(QStringLiteral("Base"));
+        history.branch(QStringLiteral("release/summer-sale"));
+        history.at(QStringLiteral("2024-01-02T10:00:00"));
+        history.commit(QStringLiteral("Sale banner"));
+        history.branch(QStringLiteral("idea/dark-mode"), QStringLiteral("main"));
+        history.at(QStringLiteral("2024-01-03T10:00:00"));
+        history.commit(QStringLiteral("Started exploring: Dark Mode"));
+        history.switchTo(QStringLiteral("main"));
+        history.at(QStringLiteral("2024-01-04T10:00:00"));
+        history.commit(QStringLiteral("Main newer"));
+        history.switchTo(branch);
+        history.applyTo(repo);
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 4
                                      && screen.watcher().currentBranch() == branch,
@@ -583,17 +613,20 @@ private Q_SLOTS:
         QFETCH(int, naming);
         QFETCH(QStringList, buttons);
         QFETCH(QStringList, labels);
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("Auto-saved before switching"));
-        repo.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("Menu colours"));
-        repo.commitFile(QStringLiteral("b.txt"), "x\n", QStringLiteral("Fix login typo"));
-        repo.tag(QStringLiteral("v1.0"), QStringLiteral("First version"));
-        repo.switchToNew(QStringLiteral("idea/dark-mode"));
-        repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("Started exploring: Dark Mode"));
-        repo.switchTo(QStringLiteral("main"));
-        repo.merge(QStringLiteral("idea/dark-mode"), QStringLiteral("Keep idea: Dark Mode"));
-        repo.switchTo(branch);
-        Screen screen(repo);
+        // The rows on one branch share a timeline.
+        Screen& screen = shared(branch, [&](GitFixture& repo) {
+            GitHistory history;
+            history.commit(QStringLiteral("Auto-saved before switching"), {{QStringLiteral("a.txt"), "1\n"}});
+            history.commit(QStringLiteral("Menu colours"), {{QStringLiteral("a.txt"), "2\n"}});
+            history.commit(QStringLiteral("Fix login typo"), {{QStringLiteral("b.txt"), "x\n"}});
+            history.tag(QStringLiteral("v1.0"), QStringLiteral("First version"));
+            history.branch(QStringLiteral("idea/dark-mode"));
+            history.commit(QStringLiteral("Started exploring: Dark Mode"), {{QStringLiteral("c.txt"), "c\n"}});
+            history.switchTo(QStringLiteral("main"));
+            history.merge(QStringLiteral("idea/dark-mode"), QStringLiteral("Keep idea: Dark Mode"));
+            history.switchTo(branch);
+            history.applyTo(repo);
+        });
         screen.objects.context().settings->setNamingStyle(NamingStyle(naming));
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 5
                                      && screen.watcher().currentBranch() == branch,
@@ -662,11 +695,19 @@ private Q_SLOTS:
     void undoOnlyOnTheCheckedOutTip()
     {
         GitFixture repo;
-        repo.sh(at(QStringLiteral("2024-01-01T10:00:00")) + QStringLiteral("git commit -q --allow-empty -m Base"));
-        repo.sh(at(QStringLiteral("2024-01-02T10:00:00")) + QStringLiteral("git commit -q --allow-empty -m 'Main tip'"));
-        repo.sh(QStringLiteral("git switch -q -c idea/later HEAD~1 && ") + at(QStringLiteral("2024-01-03T10:00:00"))
-                + QStringLiteral("git commit -q --allow-empty -m 'Started exploring: Later' && git switch -q main"));
-        const QString mainTip = repo.head();
+        GitHistory history;
+        history.at(QStringLiteral("2024-01-01T10:00:00"));
+        history.commit(QStringLiteral("Base"));
+        history.branch(QStringLiteral("idea/later"));
+        history.switchTo(QStringLiteral("main"));
+        history.at(QStringLiteral("2024-01-02T10:00:00"));
+        const int tip = history.commit(QStringLiteral("Main tip"));
+        history.switchTo(QStringLiteral("idea/later"));
+        history.at(QStringLiteral("2024-01-03T10:00:00"));
+        history.commit(QStringLiteral("Started exploring: Later"));
+        history.switchTo(QStringLiteral("main"));
+        history.applyTo(repo);
+        const QString mainTip = history.hash(tip);
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
         QCOMPARE(shownMessages(*screen.view->model()).first(), QStringLiteral("Started exploring: Later"));
@@ -901,13 +942,15 @@ private Q_SLOTS:
     {
         QFETCH(int, naming);
         QFETCH(int, width);
-        GitFixture repo;
-        buildMixedHistory(repo);
-        repo.switchTo(QStringLiteral("idea/dark-mode"));
-        repo.git({QStringLiteral("commit"), QStringLiteral("--allow-empty"), QStringLiteral("-m"),
-                  QStringLiteral("Started exploring: Night Menu"), QStringLiteral("-m"),
-                  QStringLiteral("Darker menus for the evening, with softer borders and a calmer accent colour "
-                                 "so that the shop reads well at night")});
+        // Each row changes its timeline's naming and width: the rows share only the repository.
+        const GitFixture& repo = shared(QStringLiteral("mixed with a long body"), [](GitFixture& repo) {
+            GitHistory history = mixedHistory();
+            history.switchTo(QStringLiteral("idea/dark-mode"));
+            history.commit(QStringLiteral("Started exploring: Night Menu\n\n"
+                                          "Darker menus for the evening, with softer borders and a calmer accent "
+                                          "colour so that the shop reads well at night"));
+            history.applyTo(repo);
+        }, false).repo;
         Screen screen(repo);
         screen.view->resize(width, 700);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 9
@@ -960,6 +1003,28 @@ private Q_SLOTS:
         bar.hide();
         QVERIFY(!bar.isPulsing());
     }
+
+private:
+    // The repository `key` of this test function's rows, built by `build` for the first of them, and with
+    // `watched` its timeline.
+    SharedScreen& shared(const QString& key, const std::function<void(GitFixture&)>& build, bool watched)
+    {
+        std::unique_ptr<SharedScreen>& entry = m_shared[key];
+        if (!entry) {
+            entry = std::make_unique<SharedScreen>();
+            build(entry->repo);
+            if (watched)
+                entry->screen = std::make_unique<Screen>(entry->repo);
+        }
+        return *entry;
+    }
+    Screen& shared(const QString& key, const std::function<void(GitFixture&)>& build)
+    {
+        return *shared(key, build, true).screen;
+    }
+
+    std::map<QString, std::unique_ptr<SharedScreen>> m_shared;
+    QString m_sharedBy;
 };
 
 VK_WIDGET_TEST_MAIN(TimelineTest)
