@@ -9,6 +9,9 @@ export CCACHE_DIR ?= $(HOME)/.cache/vimbokelve-ccache
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
+# The test build keeps line tables only: sanitizer reports still name file and line, and the build is lighter.
+TEST_BUILD_FLAGS := -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only
+
 # make fuzz: build the libFuzzer targets (ASan+UBSan) and run each for FUZZ_SECONDS; not part of make test.
 FUZZ_SECONDS ?= 25
 
@@ -22,7 +25,7 @@ build-release: deps
 	cmake --build build/release -j $(JOBS) --target vimbokelve
 
 build-test: deps
-	cmake -S . -B build/test $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON
+	cmake -S . -B build/test $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DVK_SHARED_LIBS=ON $(TEST_BUILD_FLAGS)
 	cmake --build build/test -j $(JOBS)
 
 run: build-release
@@ -33,7 +36,7 @@ test: build-test
 
 # make gallery: pictures of every screen, light and dark, into build/gallery/*.png.
 gallery: deps
-	cmake -S . -B build/test $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON
+	cmake -S . -B build/test $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DVK_SHARED_LIBS=ON $(TEST_BUILD_FLAGS)
 	cmake --build build/test -j $(JOBS) --target vk_gallery
 	bash scripts/run-gallery.sh build/test/gallery/vk_gallery build/gallery
 

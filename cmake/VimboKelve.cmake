@@ -56,6 +56,18 @@ function(vk_autogen_tracks target)
   endif()
 endfunction()
 
+# The test build links the subsystems as shared libraries: a hundred test programs then link in a second each
+# instead of copying every library into each. The release program keeps static ones.
+if(VK_SHARED_LIBS)
+  set(VK_LIBRARY_TYPE SHARED)
+else()
+  set(VK_LIBRARY_TYPE STATIC)
+endif()
+function(vk_library_defaults target)
+  # No <target>_EXPORTS define: the objects then compile exactly as in a static build (one compiler cache).
+  set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
+endfunction()
+
 # vk_library(NAME [WIDGETS] DEPENDS deps...): one library per subsystem folder, made of every source in it.
 # WIDGETS marks an interface library: it gets Qt Widgets and Svg.
 function(vk_library name)
@@ -76,7 +88,8 @@ function(vk_library name)
     endif()
   endforeach()
   if(has_cpp)
-    add_library(${name} STATIC ${sources})
+    add_library(${name} ${VK_LIBRARY_TYPE} ${sources})
+    vk_library_defaults(${name})
     target_link_libraries(${name} PUBLIC ${common} ${ARG_DEPENDS})
     vk_use_pch(${name} ${pch_kind})
     vk_autogen_tracks(${name} ${sources})

@@ -7,6 +7,8 @@
 #include <functional>
 
 class AppSettings;
+class FolderWatcher;
+class QMenu;
 struct AppContext;
 class QLabel;
 struct FontToken;
@@ -38,9 +40,19 @@ QLabel* label(const QString& text, const AdaptiveColor& color, const FontToken& 
 void git(const QString& folder, const QStringList& args);
 // Writes `text` to the file `name` in `folder`.
 void writeFile(const QString& folder, const QString& name, const QByteArray& text);
+// Starts `watcher` on `folder` and waits for its first page of history and a fresh status.
+void watch(FolderWatcher* watcher, const QString& folder);
+// Waits until `watcher` has read its folder and then reads the status once more.
+void waitFor(FolderWatcher* watcher);
 // A context of its own (kept to the end of the run) with the page's settings, whose folder watcher watches
 // `folder` and has finished its first load.
 AppContext& watching(const GalleryContext& c, const QString& folder);
+// Makes the git repository in `folder` keep every git command that starts in it waiting for about fifteen
+// seconds (its configuration comes through a pipe), so that a sheet reading it shows its loading state.
+void makeWaiting(const QString& folder);
+// Shows `menu` open on `page` below `anchor`, a widget on the page, once the page is shown (a menu is a window of
+// its own otherwise).
+void showMenu(QWidget* page, QMenu* menu, QWidget* anchor);
 }
 
 #define VK_GALLERY_CONCAT2(a, b) a##b

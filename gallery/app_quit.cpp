@@ -15,3 +15,22 @@ VK_GALLERY_PAGE("app-quit-confirmation-three-projects",
 VK_GALLERY_PAGE("app-missing-tray-notice",
                 [](const GalleryContext&) -> QWidget* { return AppShell::createMissingTrayNotice(nullptr); });
 }
+
+// The answers to a check for updates.
+#include "app/UpdatePrompt.h"
+
+namespace {
+Alert* updatePrompt(UpdateCheckResult::Status status)
+{
+    UpdateCheckResult result;
+    result.status = status;
+    result.info = {QStringLiteral("1.4.0"), QUrl(QStringLiteral("https://vimbokelve.example.org/download"))};
+    return UpdatePrompt::show(nullptr, result, QStringLiteral("1.3.2"));
+}
+VK_GALLERY_PAGE("app-update-available",
+                [](const GalleryContext&) -> QWidget* { return updatePrompt(UpdateCheckResult::Status::available); });
+VK_GALLERY_PAGE("app-update-up-to-date",
+                [](const GalleryContext&) -> QWidget* { return updatePrompt(UpdateCheckResult::Status::upToDate); });
+VK_GALLERY_PAGE("app-update-failed",
+                [](const GalleryContext&) -> QWidget* { return updatePrompt(UpdateCheckResult::Status::failed); });
+}

@@ -1,5 +1,5 @@
 // The main window's content and its sidebar: no projects, a flat list of rows in every state, groups, renaming,
-// and the open project's Editions.
+// the open project's Editions, the questions it asks and its context menus.
 #include "Gallery.h"
 
 #include "app/ContentView.h"
@@ -12,7 +12,10 @@
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -183,6 +186,45 @@ VK_GALLERY_PAGE("app-sidebar-dialog-remove-fork", [](const GalleryContext& c) ->
     return SidebarDialogs::removeFork(fork, SidebarDialogs::gitHubRepository(fork), c.naming, nullptr);
 });
 
+VK_GALLERY_PAGE("app-sidebar-dialog-remove", [](const GalleryContext&) -> QWidget* {
+    Project shop;
+    shop.name = QStringLiteral("Bakery Shop");
+    return SidebarDialogs::removeProject(shop, nullptr);
+});
+
+VK_GALLERY_PAGE("app-sidebar-dialog-delete-group", [](const GalleryContext&) -> QWidget* {
+    return SidebarDialogs::deleteGroup({QUuid::createUuid(), QStringLiteral("Clients"), 1, true}, nullptr);
+});
+
+// The sidebar with groups and the context menu of `kind` ("projectRow" or "groupSection") open on its first one.
+QWidget* contextMenuPage(const QString& kind, const QString& menuName)
+{
+    return sidebarPage([kind, menuName](Page& p, SidebarView*& sidebar) {
+        withSamples(p);
+        QList<Project> list = p.context.projectStore->projects();
+        const ProjectGroup clients{QUuid::createUuid(), QStringLiteral("Clients"), 1, true};
+        p.context.projectStore->setGroups({clients});
+        list[4].groupId = clients.id;
+        p.context.projectStore->setProjects(list);
+        sidebar = new SidebarView(p.context, 280, p.root);
+        QWidget* root = p.root;
+        SidebarView* view = sidebar;
+        QTimer::singleShot(0, view, [root, view, kind, menuName] {
+            QWidget* target = view->findChild<QWidget*>(kind);
+            const QPoint at(40, 12);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+            QCoreApplication::sendEvent(target, &event);
+            if (auto* menu = view->findChild<QMenu*>(menuName))
+                Gallery::showMenu(root, menu, target);
+        });
+    });
+}
+
+VK_GALLERY_PAGE("app-sidebar-project-menu",
+                [](const GalleryContext&) { return contextMenuPage(QStringLiteral("projectRow"), QStringLiteral("projectContextMenu")); });
+VK_GALLERY_PAGE("app-sidebar-group-menu",
+                [](const GalleryContext&) { return contextMenuPage(QStringLiteral("groupSection"), QStringLiteral("groupContextMenu")); });
+
 VK_GALLERY_PAGE("app-sidebar-dialog-folder-not-found", [](const GalleryContext&) -> QWidget* {
     Project gone;
     gone.name = QStringLiteral("Old Photos");
@@ -211,7 +253,7 @@ void withEditions(Page& p, bool grouped)
     p.context.projectStore->setProjects(list);
     QCoro::waitFor(p.context.menuBarPoller->poll(list, nullptr, nullptr));
     p.context.navigation->navigate(NavigationDestination::project(list.at(1).id));
-    p.context.folderWatcher->startWatching(list.at(1).path);
+    Gallery::watch(p.context.folderWatcher, list.at(1).path);
     QCoro::waitFor(p.context.folderWatcher->refreshAll());
 }
 
@@ -239,6 +281,9 @@ VK_GALLERY_PAGE("app-main-window-content", [](const GalleryContext&) -> QWidget*
     auto* layout = new QHBoxLayout(p.root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ContentView(p.context, p.root));
+    // The content started watching the open project: its history and status are read before the picture.
+    if (p.context.folderWatcher->isWatching())
+        Gallery::waitFor(p.context.folderWatcher);
     return p.root;
 });
 

@@ -8,11 +8,15 @@
 #include "design/Typography.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
+#include "screens/project/ProjectView.h"
 
 #include <QProcess>
 #include <QFile>
 #include <QFileInfo>
+#include <QAbstractAnimation>
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
 #include <QDir>
 #include <QFontDatabase>
 #include <QLabel>
@@ -20,6 +24,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <qcoro/qcorotask.h>
 
 namespace Gallery {
 QList<GalleryPage>& pages()
@@ -60,16 +68,106 @@ void writeFile(const QString& folder, const QString& name, const QByteArray& tex
         file.write(text);
 }
 
+void waitFor(FolderWatcher* watcher)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while ((watcher->isLoading() || watcher->isRefreshing()) && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoro::waitFor(watcher->refreshStatus());
+}
+
+void watch(FolderWatcher* watcher, const QString& folder)
+{
+    watcher->setIntervals(std::chrono::hours(1), std::chrono::milliseconds(100));
+    watcher->startWatching(folder);
+    waitFor(watcher);
+}
+
 AppContext& watching(const GalleryContext& c, const QString& folder)
 {
     auto* objects = new AppObjects(qApp);
     AppContext& context = objects->context();
     context.settings = c.settings;
-    context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::milliseconds(100));
-    context.folderWatcher->startWatching(folder);
-    while (context.folderWatcher->isLoading() || context.folderWatcher->isRefreshing())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    watch(context.folderWatcher, folder);
     return context;
+}
+
+namespace {
+// A repository whose configuration is a pipe: git waits on it until the content is written.
+struct WaitingRepository {
+    QString config;
+    QByteArray content;
+    bool released = false;
+
+    void release()
+    {
+        if (std::exchange(released, true))
+            return;
+        // A git already waiting gets the configuration through the pipe; later ones read the file again.
+        const int fd = ::open(QFile::encodeName(config).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            qsizetype written = 0;
+            while (written < content.size()) {
+                const auto n = ::write(fd, content.constData() + written, size_t(content.size() - written));
+                if (n <= 0)
+                    break;
+                written += n;
+            }
+            ::close(fd);
+        }
+        QFile::remove(config);
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(content);
+    }
+};
+
+QList<WaitingRepository*>& waitingRepositories()
+{
+    static auto* all = new QList<WaitingRepository*>; // still there when the run ends
+    return *all;
+}
+
+struct ReleaseAtExit {
+    ~ReleaseAtExit()
+    {
+        for (WaitingRepository* repository : waitingRepositories())
+            repository->release();
+    }
+} releaseAtExit;
+}
+
+void makeWaiting(const QString& folder)
+{
+    auto* repository = new WaitingRepository;
+    repository->config = QDir(folder).filePath(QStringLiteral(".git/config"));
+    QFile file(repository->config);
+    if (file.open(QIODevice::ReadOnly))
+        repository->content = file.readAll();
+    file.close();
+    QFile::remove(repository->config);
+    if (::mkfifo(QFile::encodeName(repository->config).constData(), 0600) != 0) {
+        repository->release();
+        return;
+    }
+    waitingRepositories().append(repository);
+    // Long after the picture: the git started for it finishes and leaves nothing running.
+    QTimer::singleShot(15000, qApp, [repository] { repository->release(); });
+}
+
+void showMenu(QWidget* page, QMenu* menu, QWidget* anchor)
+{
+    menu->setParent(page, Qt::Widget);
+    menu->hide();
+    // Placed once the page is shown and laid out.
+    QTimer::singleShot(0, menu, [page, menu, anchor] {
+        Q_EMIT menu->aboutToShow();
+        menu->adjustSize();
+        menu->move(anchor->mapTo(page, QPoint(0, anchor->height() + 4)));
+        menu->show();
+        menu->raise();
+    });
 }
 
 QLabel* label(const QString& text, const AdaptiveColor& color, const FontToken& font)
@@ -103,12 +201,46 @@ protected:
     }
 };
 
-void settle()
+// Something on the page is still on its way: a watcher reading its folder, a screen before it has appeared, an
+// animation with an end (fades, transitions; endless pulses and spinners do not count).
+bool isMoving(const QWidget* page)
+{
+    QList<FolderWatcher*> watchers = page->findChildren<FolderWatcher*>();
+    watchers += qApp->findChildren<FolderWatcher*>();
+    for (const FolderWatcher* watcher : std::as_const(watchers))
+        if (watcher->isWatching() && (watcher->isLoading() || watcher->isRefreshing()))
+            return true;
+    for (const ProjectView* view : page->findChildren<ProjectView*>())
+        if (view->isVisible() && !view->hasAppeared())
+            return true;
+    for (const MotionValue* value : page->findChildren<MotionValue*>())
+        if (value->isAnimating())
+            return true;
+    for (const QAbstractAnimation* animation : page->findChildren<QAbstractAnimation*>())
+        if (animation->loopCount() >= 0 && animation->state() != QAbstractAnimation::Stopped)
+            return true;
+    return false;
+}
+
+void settle(const QWidget* page = nullptr)
 {
     for (int i = 0; i < 5; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    if (!page)
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (isMoving(page) && timer.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    if (isMoving(page))
+        std::fprintf(stderr, "warning: a page was still moving after 30 seconds\n");
+    // What the last change started (a layout, a repaint) is done too.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 QString levelName(NamingStyle style) { return toString(style); }
@@ -149,9 +281,9 @@ int main(int argc, char** argv)
                 QWidget* content = page.build(context);
                 frame->layout()->addWidget(content);
                 frame->show();
-                settle();
+                settle(frame);
                 frame->adjustSize();
-                settle();
+                settle(frame);
                 const QString file = QStringLiteral("%1/%2%3-%4.png")
                                          .arg(outDir, page.name,
                                               page.perNamingLevel ? QStringLiteral("-") + levelName(level) : QString(),

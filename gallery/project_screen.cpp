@@ -3,11 +3,14 @@
 
 #include "design/AppContext.h"
 #include "monitoring/FolderWatcher.h"
+#include "screens/project/ProjectHeaderView.h"
 #include "screens/project/ProjectView.h"
+#include "screens/project/VersionSwitcherPill.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -22,7 +25,7 @@ void commit(const QString& folder, const QString& name, const QByteArray& text, 
     Gallery::git(folder, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message});
 }
 
-enum class State { empty, commits, detached, merge, paused };
+enum class State { empty, commits, detached, merge, paused, idea };
 
 QWidget* projectScreen(const GalleryContext& c, State state)
 {
@@ -45,6 +48,11 @@ QWidget* projectScreen(const GalleryContext& c, State state)
         Gallery::git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
         commit(path, QStringLiteral("index.html"), "<h1>Light Garden</h1>\n", QStringLiteral("Light title"));
         Gallery::git(path, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("idea/dark-mode")});
+    }
+    if (state == State::idea) {
+        Gallery::git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("idea/dark-mode")});
+        commit(path, QStringLiteral("index.html"), "<h1>Dark Garden</h1>\n", QStringLiteral("Started exploring: Dark Mode"));
+        Gallery::writeFile(path, QStringLiteral("style.css"), "body { background: #111; }\n");
     }
     if (state == State::paused) {
         Gallery::writeFile(path, QStringLiteral("index.html"), "<h1>Work in progress</h1>\n");
@@ -82,5 +90,22 @@ VK_GALLERY_PAGE("project-screen-old-version",
                 [](const GalleryContext& c) { return projectScreen(c, State::detached); });
 VK_GALLERY_PAGE("project-screen-merge", [](const GalleryContext& c) { return projectScreen(c, State::merge); });
 VK_GALLERY_PAGE("project-screen-paused-work", [](const GalleryContext& c) { return projectScreen(c, State::paused); });
+// On an idea: Keep and Toss, and Kelve it in the idea's colour.
+VK_GALLERY_PAGE_PER_LEVEL("project-screen-idea", [](const GalleryContext& c) { return projectScreen(c, State::idea); });
+
+VK_GALLERY_PAGE("project-screen-more-menu", [](const GalleryContext& c) -> QWidget* {
+    QWidget* page = projectScreen(c, State::commits);
+    auto* header = page->findChild<ProjectHeaderView*>();
+    Gallery::showMenu(page, header->findChild<QMenu*>(QStringLiteral("moreMenu")),
+                      header->findChild<QWidget*>(QStringLiteral("moreButton")));
+    return page;
+});
+
+VK_GALLERY_PAGE("project-screen-version-menu", [](const GalleryContext& c) -> QWidget* {
+    QWidget* page = projectScreen(c, State::merge);
+    auto* pill = page->findChild<VersionSwitcherPill*>();
+    Gallery::showMenu(page, pill->menu(), pill);
+    return page;
+});
 
 } // namespace

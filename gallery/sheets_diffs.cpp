@@ -10,8 +10,12 @@
 #include "sheets/snapshot/PeekSheet.h"
 #include "sheets/snapshot/WhatChangedSheet.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QListView>
+#include <QScrollBar>
 
 namespace {
 
@@ -133,7 +137,9 @@ VK_GALLERY_PAGE("sheet-peek-cap", [](const GalleryContext& c) -> QWidget* {
     auto* sheet = asPage(new PeekSheet(contextFor(c), sampleEntry(QStringLiteral("Imported the whole recipe archive")), noFolder));
     QList<DiffLine> lines = sampleLines(240);
     sheet->body()->showLines(lines);
-    sheet->body()->diff()->list()->scrollToBottom();
+    // The end of the list, with its note row, once the list knows its height.
+    QScrollBar* bar = sheet->body()->diff()->list()->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int max) { bar->setValue(max); });
     return sheet;
 });
 
@@ -181,6 +187,59 @@ VK_GALLERY_PAGE("sheet-compare-error", [](const GalleryContext& c) -> QWidget* {
     auto* sheet = asPage(new BranchCompareSheet(contextFor(c), sampleEntry(QStringLiteral("Tidied the menu"), {}), noFolder));
     sheet->body()->showError(QStringLiteral("Could not determine the starting point for comparison."));
     return sheet;
+});
+
+// A project whose git keeps the sheet waiting for its changes.
+QString waitingFolder()
+{
+    auto* dir = new QTemporaryDir; // lives for the whole run
+    const QString path = dir->path();
+    Gallery::git(path, {QStringLiteral("init"), QStringLiteral("-q")});
+    Gallery::writeFile(path, QStringLiteral("index.html"), "<h1>Bakery</h1>\n");
+    Gallery::git(path, {QStringLiteral("add"), QStringLiteral("-A")});
+    Gallery::git(path, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Start")});
+    Gallery::writeFile(path, QStringLiteral("index.html"), "<h1>Rosa's Bakery</h1>\n");
+    Gallery::makeWaiting(path);
+    return path;
+}
+
+// A sheet that has read its folder once it is shown (here, off the page), whatever came of it.
+template <typename Sheet>
+Sheet* loaded(Sheet* sheet)
+{
+    sheet->show();
+    QElapsedTimer timer;
+    timer.start();
+    while (sheet->body()->state() == DiffBody::State::loading && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return sheet;
+}
+
+VK_GALLERY_PAGE("sheet-what-changed-loading", [](const GalleryContext& c) -> QWidget* {
+    c.settings->setApiKey(QString());
+    return asPage(new WhatChangedSheet(contextFor(c), waitingFolder()));
+});
+
+VK_GALLERY_PAGE("sheet-peek-loading", [](const GalleryContext& c) -> QWidget* {
+    return asPage(new PeekSheet(contextFor(c), sampleEntry(QStringLiteral("New name and colours for the home page")),
+                                waitingFolder()));
+});
+
+// The folder is gone: git's failure, in the sheet's own words.
+VK_GALLERY_PAGE("sheet-peek-error", [](const GalleryContext& c) -> QWidget* {
+    return loaded(asPage(new PeekSheet(contextFor(c), sampleEntry(QStringLiteral("New name and colours for the home page")),
+                                       noFolder)));
+});
+
+VK_GALLERY_PAGE("sheet-compare-loading", [](const GalleryContext& c) -> QWidget* {
+    return asPage(new BranchCompareSheet(contextFor(c), sampleEntry(QStringLiteral("Started exploring: Dark mode")),
+                                         waitingFolder()));
+});
+
+// Asked while the provider is still writing.
+VK_GALLERY_PAGE("sheet-explain-loading", [](const GalleryContext& c) -> QWidget* {
+    c.settings->setApiKey(QStringLiteral("gallery-key"));
+    return asPage(new ExplainSheet(contextFor(c), sampleEntry(QStringLiteral("New name and colours")), waitingFolder()));
 });
 
 } // namespace

@@ -67,7 +67,7 @@ QWidget* asPage(QDialog* sheet)
     return sheet;
 }
 
-enum class Try { empty, typed, unsaved, failed };
+enum class Try { empty, typed, unsaved, failed, starting };
 
 QWidget* tryIdea(const GalleryContext& c, Try state)
 {
@@ -84,10 +84,14 @@ QWidget* tryIdea(const GalleryContext& c, Try state)
         while (sheet->isLoading())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    if (state == Try::starting) { // git is still at work
+        Gallery::makeWaiting(f.project.path);
+        sheet->startExperiment();
+    }
     return asPage(sheet);
 }
 
-enum class Mark { suggestion, edited, success };
+enum class Mark { suggestion, edited, success, failed, marking };
 
 QWidget* markVersion(const GalleryContext& c, Mark state)
 {
@@ -98,7 +102,13 @@ QWidget* markVersion(const GalleryContext& c, Mark state)
         sheet->findChild<QPlainTextEdit*>(QStringLiteral("versionNote"))
             ->setPlainText(QStringLiteral("Homepage redesign complete, ready for launch"));
     }
-    if (state == Mark::success) {
+    if (state == Mark::failed) // the name of a version that is already there
+        sheet->findChild<QLineEdit*>(QStringLiteral("versionName"))->setText(QStringLiteral("v1-2-0"));
+    if (state == Mark::marking) { // git is still at work
+        Gallery::makeWaiting(f.project.path);
+        sheet->markVersion();
+    }
+    if (state == Mark::success || state == Mark::failed) {
         sheet->markVersion();
         while (sheet->isLoading())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -106,7 +116,7 @@ QWidget* markVersion(const GalleryContext& c, Mark state)
     return asPage(sheet);
 }
 
-enum class EditionState { fromHeader, fromVersion, started, notSwitched };
+enum class EditionState { fromHeader, fromVersion, started, notSwitched, failed, starting };
 
 QWidget* startEdition(const GalleryContext& c, EditionState state)
 {
@@ -119,9 +129,15 @@ QWidget* startEdition(const GalleryContext& c, EditionState state)
         Gallery::writeFile(f.project.path, QStringLiteral("index.html"), "<h1>Garden Planner, unsaved</h1>\n");
         from = f.context->folderWatcher->commitLog().value(1, f.entry);
     }
+    if (state == EditionState::failed) // an Edition of that name is already there
+        Gallery::git(f.project.path, {QStringLiteral("branch"), QStringLiteral("release/2nd-edition")});
     auto* sheet = new StartEditionSheet(*f.context, f.project, from);
     sheet->findChild<QLineEdit*>(QStringLiteral("editionName"))->setText(QStringLiteral("2nd Edition"));
-    if (state == EditionState::started || state == EditionState::notSwitched) {
+    if (state == EditionState::starting) { // git is still at work
+        Gallery::makeWaiting(f.project.path);
+        sheet->createEdition();
+    }
+    if (state == EditionState::started || state == EditionState::notSwitched || state == EditionState::failed) {
         sheet->createEdition();
         while (sheet->isLoading())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -129,7 +145,7 @@ QWidget* startEdition(const GalleryContext& c, EditionState state)
     return asPage(sheet);
 }
 
-enum class Pop { details, rename, confirm };
+enum class Pop { details, rename, confirm, renameFailed, renaming };
 
 QWidget* tagPopover(const GalleryContext& c, Pop state)
 {
@@ -137,9 +153,20 @@ QWidget* tagPopover(const GalleryContext& c, Pop state)
     const VersionTag tag = f.context->folderWatcher->tags().value(0);
     auto* popover = new VersionTagPopover(*f.context, f.project, tag);
     popover->setWindowFlags(Qt::Widget);
-    if (state == Pop::rename) {
+    if (state == Pop::rename || state == Pop::renameFailed || state == Pop::renaming) {
         popover->beginRenaming();
         popover->findChild<QLineEdit*>(QStringLiteral("newName"))->setText(QStringLiteral("Spring Launch"));
+    }
+    if (state == Pop::renameFailed) { // the new name is taken by another version
+        Gallery::git(f.project.path, {QStringLiteral("tag"), QStringLiteral("spring-launch"), QStringLiteral("HEAD")});
+        Gallery::git(f.project.path, {QStringLiteral("tag"), QStringLiteral("Spring-Launch"), QStringLiteral("HEAD")});
+        popover->renameTag();
+        while (popover->isLoading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    if (state == Pop::renaming) { // git is still at work
+        Gallery::makeWaiting(f.project.path);
+        popover->renameTag();
     }
     if (state == Pop::confirm)
         popover->askToRemove();
@@ -161,6 +188,13 @@ VK_GALLERY_PAGE("sheet-start-edition-not-switched",
                 [](const GalleryContext& c) { return startEdition(c, EditionState::notSwitched); });
 VK_GALLERY_PAGE("popover-version-tag", [](const GalleryContext& c) { return tagPopover(c, Pop::details); });
 VK_GALLERY_PAGE_PER_LEVEL("popover-version-tag-rename", [](const GalleryContext& c) { return tagPopover(c, Pop::rename); });
+VK_GALLERY_PAGE("sheet-try-idea-starting", [](const GalleryContext& c) { return tryIdea(c, Try::starting); });
+VK_GALLERY_PAGE("sheet-mark-version-marking", [](const GalleryContext& c) { return markVersion(c, Mark::marking); });
+VK_GALLERY_PAGE("sheet-start-edition-starting", [](const GalleryContext& c) { return startEdition(c, EditionState::starting); });
+VK_GALLERY_PAGE("popover-version-tag-renaming", [](const GalleryContext& c) { return tagPopover(c, Pop::renaming); });
+VK_GALLERY_PAGE("sheet-mark-version-failed", [](const GalleryContext& c) { return markVersion(c, Mark::failed); });
+VK_GALLERY_PAGE("sheet-start-edition-failed", [](const GalleryContext& c) { return startEdition(c, EditionState::failed); });
+VK_GALLERY_PAGE("popover-version-tag-rename-failed", [](const GalleryContext& c) { return tagPopover(c, Pop::renameFailed); });
 VK_GALLERY_PAGE("popover-version-tag-remove", [](const GalleryContext& c) { return tagPopover(c, Pop::confirm); });
 
 } // namespace

@@ -1,14 +1,19 @@
-// The kelve-it sheet: composing (first kelve, a private key found), with hints and errors, and after the
-// snapshot (the countdown, editing the description, the feedback card); the naming-level nudge.
+// The kelve-it sheet: composing (first kelve, one private key found or two), with hints and errors, the AI at work
+// and refused, the snapshot under way and refused; after the snapshot (the countdown, editing the description, the
+// feedback card); the naming-level nudge.
 #include "Gallery.h"
 
 #include "design/AppContext.h"
 #include "design/GitHints.h"
 #include "monitoring/FolderWatcher.h"
+#include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "sheets/snapshot/KelveItCompletion.h"
+#include "sheets/snapshot/KelveItComposer.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "sheets/snapshot/TerminologyGraduationSheet.h"
+#include "support/FakeHttpServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,11 +21,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUuid>
 
 namespace {
 
-// A project folder with a first snapshot and a few changes, watched; lives for the whole run.
+// A project folder with a first snapshot and a few changes, watched; lives for the whole run. A pre-commit hook,
+// when given, runs before each snapshot.
 struct Fixture {
     QTemporaryDir dir;
     FolderWatcher watcher;
@@ -42,28 +50,50 @@ struct Fixture {
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
     }
-    Fixture()
+    // A first snapshot, then `changes` written over it.
+    explicit Fixture(const QList<std::pair<QString, QByteArray>>& changes, const QByteArray& preCommitHook = {})
     {
         git({"init", "-q", "-b", "main"});
         write("index.html", "<h1>Home</h1>\n");
         write("style.css", "body {}\n");
         git({"add", "-A"});
         git({"commit", "-q", "-m", "Start"});
-        write("index.html", "<h1>Home</h1>\n<form>contact</form>\n");
-        write("contact.html", "<form></form>\n");
-        write("about.html", "<p>About</p>\n");
-        write("images/logo.svg", "<svg/>\n");
-        write("notes.md", "todo\n");
-        write("keys/server.pem", "-----BEGIN PRIVATE KEY-----\nabc\n-----END PRIVATE KEY-----\n");
-        watcher.setIntervals(std::chrono::hours(1), std::chrono::hours(1));
-        watcher.startWatching(dir.path());
-        QCoro::waitFor(watcher.refreshStatus());
+        for (const auto& [name, bytes] : changes)
+            write(name, bytes);
+        if (!preCommitHook.isEmpty()) {
+            const QString hook = dir.filePath(QStringLiteral(".git/hooks/pre-commit"));
+            write(QStringLiteral(".git/hooks/pre-commit"), "#!/bin/sh\n" + preCommitHook);
+            QFile::setPermissions(hook, QFile::permissions(hook) | QFileDevice::ExeOwner);
+        }
+        Gallery::watch(&watcher, dir.path());
     }
+};
+
+const QByteArray privateKey = "-----BEGIN PRIVATE KEY-----\nabc\n-----END PRIVATE KEY-----\n";
+
+const QList<std::pair<QString, QByteArray>> siteChanges{
+    {"index.html", "<h1>Home</h1>\n<form>contact</form>\n"},
+    {"contact.html", "<form></form>\n"},
+    {"about.html", "<p>About</p>\n"},
+    {"images/logo.svg", "<svg/>\n"},
+    {"notes.md", "todo\n"},
+    {"keys/server.pem", privateKey},
 };
 
 Fixture& fixture()
 {
-    static Fixture* f = new Fixture; // kept to the end of the run
+    static Fixture* f = new Fixture(siteChanges); // kept to the end of the run
+    return *f;
+}
+
+// Two files that may hold private keys, one of them deep in folders with a long name.
+Fixture& keysFixture()
+{
+    static Fixture* f = new Fixture({
+        {"index.html", "<h1>Home</h1>\n<p>Payments</p>\n"},
+        {"certificates/production/payments-gateway.internal.example.com.pem", privateKey},
+        {"deploy/server.key", privateKey},
+    });
     return *f;
 }
 
@@ -75,9 +105,8 @@ void waitUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-KelveItSheet* sheet(const GalleryContext& c, std::optional<QString> prefill)
+KelveItSheet* sheet(const GalleryContext& c, std::optional<QString> prefill, Fixture& f = fixture())
 {
-    Fixture& f = fixture();
     AppContext context;
     context.settings = c.settings;
     context.folderWatcher = &f.watcher;
@@ -89,7 +118,7 @@ KelveItSheet* sheet(const GalleryContext& c, std::optional<QString> prefill)
     project.path = f.dir.path();
     auto* s = new KelveItSheet(context, project, std::move(prefill));
     s->show();
-    waitUntil([s] { return s->isOpeningDone(); });
+    waitUntil([s] { return s->composer()->isOpeningDone(); });
     return s;
 }
 
@@ -120,10 +149,10 @@ VK_GALLERY_PAGE("sheet-kelveit-1-first", [](const GalleryContext& c) -> QWidget*
 VK_GALLERY_PAGE("sheet-kelveit-2-hints", [](const GalleryContext& c) -> QWidget* {
     resetSettings(c, 7, true);
     auto* s = sheet(c, QStringLiteral("fix"));
-    s->dismissWarning();
-    s->toggleShowAllFiles();
-    s->skipFile(QStringLiteral("notes.md"));
-    s->leaveOutFlagged(QStringLiteral("keys/server.pem"));
+    s->composer()->dismissWarning();
+    s->composer()->toggleShowAllFiles();
+    s->composer()->skipFile(QStringLiteral("notes.md"));
+    s->composer()->leaveOutFlagged(QStringLiteral("keys/server.pem"));
     return s;
 });
 
@@ -134,8 +163,8 @@ KelveItSheet* kelved(const GalleryContext& c, qint64 total, const QString& note)
     freshChange();
     auto* s = sheet(c, note);
     s->setCountdownTick(std::chrono::hours(1));
-    s->skipFile(QStringLiteral("keys/server.pem"));
-    s->kelve();
+    s->composer()->skipFile(QStringLiteral("keys/server.pem"));
+    s->composer()->kelve();
     waitUntil([s] { return s->isComplete(); });
     return s;
 }
@@ -146,8 +175,8 @@ VK_GALLERY_PAGE("sheet-kelveit-3-done", [](const GalleryContext& c) -> QWidget* 
 
 VK_GALLERY_PAGE("sheet-kelveit-4-edit", [](const GalleryContext& c) -> QWidget* {
     auto* s = kelved(c, 7, QStringLiteral("Reworded the contact page"));
-    s->startEditingMessage();
-    s->setEditedMessage(QStringLiteral("Reworded the contact page and fixed the form labels"));
+    s->completion()->startEditingMessage();
+    s->completion()->setEditedMessage(QStringLiteral("Reworded the contact page and fixed the form labels"));
     return s;
 });
 
@@ -155,6 +184,75 @@ VK_GALLERY_PAGE("sheet-kelveit-4-edit", [](const GalleryContext& c) -> QWidget* 
 VK_GALLERY_PAGE("sheet-kelveit-5-feedback", [](const GalleryContext& c) -> QWidget* {
     c.settings->setHasSeenFeedbackPrompt(false);
     return kelved(c, 3, QStringLiteral("Added the contact form to the home page"));
+});
+
+// The plural warning at every naming level: it grows to its text, and the long path is cut beside "Don’t include".
+VK_GALLERY_PAGE_PER_LEVEL("sheet-kelveit-6-private-keys", [](const GalleryContext& c) -> QWidget* {
+    resetSettings(c, 7, true);
+    return sheet(c, QStringLiteral("Added the payment settings"), keysFixture());
+});
+
+// An AI provider that takes the request and has not answered yet.
+QString silentProvider()
+{
+    static auto* server = new QTcpServer(qApp);
+    if (!server->isListening()) {
+        server->listen(QHostAddress::LocalHost);
+        QObject::connect(server, &QTcpServer::newConnection, server, [] {
+            while (QTcpSocket* socket = server->nextPendingConnection())
+                socket->setParent(server); // kept open, never answered
+        });
+    }
+    return QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort());
+}
+
+// An AI provider that turns the key down.
+QString refusingProvider()
+{
+    static auto* server = new FakeHttpServer(qApp);
+    server->on("POST", "/v1/messages",
+               FakeHttpServer::json(401, R"({"type":"error","error":{"type":"authentication_error","message":"invalid x-api-key"}})"));
+    return server->baseUrl();
+}
+
+KelveItSheet* describing(const GalleryContext& c, const QString& provider)
+{
+    resetSettings(c, 7, true);
+    c.settings->setAiProvider(AIProvider::claude);
+    c.settings->setApiKey(QStringLiteral("gallery-key"));
+    Endpoints::set(QStringLiteral("anthropicApiBase"), provider);
+    auto* s = sheet(c, QString(), *new Fixture(siteChanges));
+    s->composer()->generateDescription();
+    return s;
+}
+
+VK_GALLERY_PAGE("sheet-kelveit-ai-progress", [](const GalleryContext& c) -> QWidget* {
+    return describing(c, silentProvider());
+});
+
+VK_GALLERY_PAGE("sheet-kelveit-ai-error", [](const GalleryContext& c) -> QWidget* {
+    auto* s = describing(c, refusingProvider());
+    waitUntil([s] { return s->composer()->aiError().has_value(); });
+    return s;
+});
+
+// A snapshot under way (a pre-commit hook keeps it busy for a while), and one the hook refused.
+VK_GALLERY_PAGE("sheet-kelveit-kelving", [](const GalleryContext& c) -> QWidget* {
+    resetSettings(c, 7, true);
+    auto* s = sheet(c, QStringLiteral("Added the contact form"), *new Fixture(siteChanges, "sleep 8\n"));
+    s->composer()->skipFile(QStringLiteral("keys/server.pem"));
+    s->composer()->kelve();
+    return s;
+});
+
+VK_GALLERY_PAGE("sheet-kelveit-failed", [](const GalleryContext& c) -> QWidget* {
+    resetSettings(c, 7, true);
+    auto* s = sheet(c, QStringLiteral("Added the contact form"),
+                    *new Fixture(siteChanges, "echo 'index.html: unclosed <form> tag' >&2\nexit 1\n"));
+    s->composer()->skipFile(QStringLiteral("keys/server.pem"));
+    s->composer()->kelve();
+    waitUntil([s] { return !s->composer()->isLoading(); });
+    return s;
 });
 
 // The first nudge at the friendly level, the second at the others.

@@ -2,6 +2,7 @@
 // and the conflict sheet over a merge stopped on conflicts.
 #include "Gallery.h"
 
+#include "design/AppContext.h"
 #include "monitoring/FolderWatcher.h"
 #include "sheets/branches/ConflictSheet.h"
 #include "sheets/branches/KeepIdeaSheet.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QUuid>
@@ -50,9 +52,7 @@ FolderWatcher* watchedProject(bool dirty)
     if (dirty)
         write(folder + QStringLiteral("/index.html"), "<h1>A new home</h1>\n");
     auto* watcher = new FolderWatcher(qApp);
-    watcher->setIntervals(std::chrono::hours(1), std::chrono::hours(1));
-    watcher->startWatching(folder);
-    QCoro::waitFor(watcher->refreshStatus());
+    Gallery::watch(watcher, folder);
     watchers.insert(dirty, watcher);
     return watcher;
 }
@@ -151,6 +151,63 @@ VK_GALLERY_PAGE("sheet-keepidea-failed", [](const GalleryContext& c) -> QWidget*
 });
 
 
+// A project folder of its own, named after `what`, with its first snapshot on main.
+QString newProject(const QString& what)
+{
+    const QString folder = QDir::homePath() + QStringLiteral("/gallery-project-") + what + u'-' +
+                           QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir().mkpath(folder);
+    git(folder, {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
+    write(folder + QStringLiteral("/index.html"), "<h1>Home</h1>\n");
+    git(folder, {QStringLiteral("add"), QStringLiteral("-A")});
+    git(folder, {QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("First version")});
+    return folder;
+}
+
+// A project of its own on an idea with one snapshot, whose branch is locked so that removing it fails: a keep
+// or toss of it ends in its partial-success line.
+AppContext lockedIdeaProject(const GalleryContext& c)
+{
+    const QString folder = newProject(QStringLiteral("locked"));
+    git(folder, {QStringLiteral("switch"), QStringLiteral("-qc"), QStringLiteral("idea/new-home-page")});
+    write(folder + QStringLiteral("/index.html"), "<h1>A new home</h1>\n");
+    git(folder, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("Started exploring: New home page")});
+    write(folder + QStringLiteral("/.git/refs/heads/idea/new-home-page.lock"), "");
+    auto* watcher = new FolderWatcher(qApp);
+    Gallery::watch(watcher, folder);
+    AppContext context;
+    context.settings = c.settings;
+    context.folderWatcher = watcher;
+    return context;
+}
+
+// `sheet` once its work has ended in a partial success: the line shows while the sheet goes away.
+template <typename Sheet>
+QWidget* partialSuccess(Sheet* sheet, const std::function<void()>& start)
+{
+    sheet->setAttribute(Qt::WA_DeleteOnClose, false);
+    embedded(sheet);
+    start();
+    QElapsedTimer timer;
+    timer.start();
+    while (!sheet->partialSuccessMessage() && !sheet->errorMessage() && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    sheet->setVisible(true);
+    return sheet;
+}
+
+VK_GALLERY_PAGE("sheet-keepidea-partial-success", [](const GalleryContext& c) -> QWidget* {
+    const AppContext context = lockedIdeaProject(c);
+    auto* sheet = new KeepIdeaSheet(context, galleryProject(context.folderWatcher));
+    return partialSuccess(sheet, [sheet] { sheet->performKeep(); });
+});
+
+VK_GALLERY_PAGE("sheet-tossidea-partial-success", [](const GalleryContext& c) -> QWidget* {
+    const AppContext context = lockedIdeaProject(c);
+    auto* sheet = new TossIdeaSheet(context, galleryProject(context.folderWatcher));
+    return partialSuccess(sheet, [sheet] { sheet->tossIdea(); });
+});
+
 TossIdeaSheet* tossSheet(const GalleryContext& c, bool dirty)
 {
     const AppContext context = contextFor(c, dirty);
@@ -232,6 +289,19 @@ VK_GALLERY_PAGE("sheet-conflicts-finishing", [](const GalleryContext& c) -> QWid
         sheet->recordChoice(path, ConflictStrategy::KeepMine);
     sheet->setFinishing(true);
     return embedded(sheet);
+});
+
+// Still reading the list: git waits.
+VK_GALLERY_PAGE("sheet-conflicts-loading", [](const GalleryContext& c) -> QWidget* {
+    const QString folder = newProject(QStringLiteral("reading"));
+    Gallery::makeWaiting(folder);
+    AppContext context;
+    context.settings = c.settings;
+    Project project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Bakery website");
+    project.path = folder;
+    return embedded(new ConflictSheet(context, project));
 });
 VK_GALLERY_PAGE("sheet-conflicts-empty", [](const GalleryContext& c) -> QWidget* {
     auto* sheet = conflictSheet(c);

@@ -3,9 +3,14 @@
 #include "design/GitHintRow.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
+#include "design/PlainText.h"
+#include "design/TermText.h"
 #include "projects/AppSettings.h"
 
+#include <QAbstractButton>
 #include <QEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 
 namespace {
@@ -58,8 +63,27 @@ void GitTooltip::clear()
     m_hints->setDescription(std::nullopt);
 }
 
+QString GitTooltip::hoverText(const QWidget* control)
+{
+    if (!control->toolTip().isEmpty())
+        return control->toolTip();
+    const auto* mark = control->findChild<GitTooltip*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!mark || !mark->m_settings || mark->m_settings->namingStyle() != NamingStyle::vimbo
+        || !qobject_cast<const QAbstractButton*>(control) || control->findChild<TermText*>())
+        return QString();
+    return mark->m_gitTerm;
+}
+
 bool GitTooltip::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ToolTip && watched->isWidgetType()) {
+        auto* control = static_cast<QWidget*>(watched);
+        const QString text = control->toolTip().isEmpty() ? hoverText(control) : QString();
+        if (!text.isEmpty()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plainToolTip(text), control);
+            return true;
+        }
+    }
     if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) && m_hints && m_settings &&
         m_settings->namingStyle() != NamingStyle::vimbo) {
         if (event->type() == QEvent::Enter) {

@@ -28,8 +28,9 @@ private:
 };
 
 // Marks a control with its git command: at the both and git naming levels, the pointer entering the control
-// writes the command and description into the HintState and leaving clears them; at the friendly level it
-// does nothing. Owned by the control; the command stays readable as the control's "gitTerm" property.
+// writes the command and description into the HintState and leaving clears them. At the friendly level a
+// button without a tooltip of its own shows the command as its tooltip instead. Owned by the control; the
+// command stays readable as the control's "gitTerm" property.
 class GitTooltip : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +40,9 @@ public:
 
     QString gitTerm() const { return m_gitTerm; }
     QString description() const { return m_description; }
+    // The tooltip resting the pointer on `control` shows now: its own, else at the friendly level the git command
+    // of a marked button (unless a term in it reveals the git word itself); empty for none.
+    static QString hoverText(const QWidget* control);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

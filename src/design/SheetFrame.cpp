@@ -3,12 +3,12 @@
 #include "design/Buttons.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/SheetParts.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -36,20 +36,44 @@ SheetFrame::SheetFrame(QSize size, QWidget* parent) : QDialog(parent)
     m_column->setSpacing(0);
 }
 
-TokenText* SheetFrame::addHeader(const QString& symbol, AdaptiveColor tint, const QString& subtitle)
+TokenLabel* SheetFrame::addHeader(const QString& symbol, AdaptiveColor tint, const QString& subtitle)
 {
-    auto* header = new QVBoxLayout;
-    header->setSpacing(6);
-    auto* title = new TokenText(QString(), Typography::title, Palette::textPrimary);
+    auto* title = new TokenLabel(QString(), Palette::textPrimary, Typography::title);
+    return addHeaderWith(symbol, tint, title, wrappingText(subtitle, Palette::textTertiary, Typography::body),
+                         m_column);
+}
+
+TokenLabel* SheetFrame::addHeader(const QString& symbol, AdaptiveColor tint, Term title, AppSettings* settings,
+                                  QWidget* subtitle, QVBoxLayout* column)
+{
+    return addHeaderWith(symbol, tint, new TermLabel(title, settings, Palette::textPrimary, Typography::title),
+                         subtitle, column ? column : m_column);
+}
+
+TokenLabel* SheetFrame::addHeader(const QString& symbol, AdaptiveColor tint, const QString& title, QWidget* subtitle,
+                                  QVBoxLayout* column)
+{
+    return addHeaderWith(symbol, tint, new TokenLabel(title, Palette::textPrimary, Typography::title), subtitle,
+                         column ? column : m_column);
+}
+
+TokenLabel* SheetFrame::addHeaderWith(const QString& symbol, AdaptiveColor tint, TokenLabel* title, QWidget* subtitle,
+                                      QVBoxLayout* column)
+{
     title->setObjectName(QStringLiteral("title"));
-    header->addLayout(symbolRow(new SymbolView(symbol, 16, tint), title));
-    header->addWidget(new TokenText(subtitle, Typography::body, Palette::textTertiary));
-    m_column->addLayout(header);
-    m_column->addSpacing(20);
+    title->setWordWrap(true);
+    title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addLayout(firstLineRow(new SymbolView(symbol, 16, tint), title, 8));
+    if (subtitle) {
+        column->addSpacing(6);
+        column->addWidget(subtitle);
+    }
+    column->addSpacing(20);
     return title;
 }
 
-StyledButton* SheetFrame::addButtonRow(ButtonStyle actionStyle, const QString& actionSymbol)
+StyledButton* SheetFrame::addButtonRow(ButtonStyle actionStyle, const QString& actionSymbol, const QString& actionText,
+                                       QVBoxLayout* column)
 {
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -58,10 +82,10 @@ StyledButton* SheetFrame::addButtonRow(ButtonStyle actionStyle, const QString& a
     cancel->setObjectName(QStringLiteral("cancelButton"));
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
-    auto* action = new StyledButton(actionStyle, QString());
+    auto* action = new StyledButton(actionStyle, actionText);
     action->setSymbol(actionSymbol);
     buttons->addWidget(action);
-    m_column->addLayout(buttons);
+    (column ? column : m_column)->addLayout(buttons);
     setDefaultButton(action);
     return action;
 }
@@ -99,128 +123,6 @@ void SheetFrame::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-// ---- TokenText
-
-TokenText::TokenText(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent)
-    : QWidget(parent), m_text(text), m_color(color)
-{
-    setFont(font.font());
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void TokenText::setText(const QString& text)
-{
-    if (text == m_text)
-        return;
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-void TokenText::setColor(AdaptiveColor color)
-{
-    m_color = color;
-    update();
-}
-
-void TokenText::setMaximumLines(int lines)
-{
-    m_maxLines = lines;
-    updateGeometry();
-    update();
-}
-
-void TokenText::setElideMode(Qt::TextElideMode mode)
-{
-    m_elideMode = mode;
-    update();
-}
-
-void TokenText::setCentred(bool centred)
-{
-    m_centred = centred;
-    update();
-}
-
-void TokenText::setExtraLineSpacing(int points)
-{
-    m_extraLineSpacing = points;
-    updateGeometry();
-    update();
-}
-
-int TokenText::lineStep() const
-{
-    return QFontMetrics(font()).lineSpacing() + m_extraLineSpacing;
-}
-
-QStringList TokenText::linesFor(int width) const
-{
-    QStringList lines;
-    if (m_text.isEmpty() || width <= 0)
-        return lines;
-    const QFontMetrics fm(font());
-    QTextLayout layout(m_text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (m_maxLines > 0 && lines.size() == m_maxLines - 1) {
-            // The last line allowed holds the rest of the text, cut with an ellipsis.
-            const QString rest = m_text.mid(line.textStart()).simplified();
-            lines << fm.elidedText(rest, m_elideMode, width);
-            break;
-        }
-        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
-QStringList TokenText::shownLines() const
-{
-    return linesFor(width());
-}
-
-int TokenText::heightForWidth(int width) const
-{
-    const int lines = int(linesFor(width).size());
-    return lines == 0 ? 0 : lines * lineStep() - m_extraLineSpacing;
-}
-
-QSize TokenText::sizeHint() const
-{
-    // Measured as the lines are laid out (fractional advances), so the text fits the width it asks for.
-    const QFontMetricsF fm(font());
-    int width = 0;
-    for (const QString& line : m_text.split(u'\n'))
-        width = std::max(width, int(std::ceil(fm.horizontalAdvance(line))));
-    return {width, heightForWidth(std::max(width, 1))};
-}
-
-QSize TokenText::minimumSizeHint() const
-{
-    return {0, QFontMetrics(font()).lineSpacing()};
-}
-
-void TokenText::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(m_color.in(this));
-    const QFontMetrics fm(font());
-    int y = fm.ascent();
-    for (const QString& line : linesFor(width())) {
-        const int x = m_centred ? (width() - fm.horizontalAdvance(line)) / 2 : 0;
-        p.drawText(QPoint(x, y), line);
-        y += lineStep();
-    }
-}
-
 // ---- TintedBox
 
 TintedBox::TintedBox(AdaptiveColor fill, std::optional<AdaptiveColor> stroke, qreal radius, QWidget* parent)
@@ -254,9 +156,14 @@ void TintedBox::paintEvent(QPaintEvent*)
 // ---- ProgressSpinner
 
 ProgressSpinner::ProgressSpinner(int size, AdaptiveColor color, QWidget* parent)
-    : QWidget(parent), m_size(size), m_color(color)
+    : ProgressSpinner(size, size, color, parent)
 {
-    setFixedSize(size, size);
+}
+
+ProgressSpinner::ProgressSpinner(int size, int frame, AdaptiveColor color, QWidget* parent)
+    : QWidget(parent), m_size(size), m_frame(std::max(size, frame)), m_color(color)
+{
+    setFixedSize(m_frame, m_frame);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_timer.setInterval(50);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -299,7 +206,8 @@ void ProgressSpinner::paintEvent(QPaintEvent*)
     if (m_opacity != nullptr)
         p.setOpacity(m_opacity->value());
     const qreal pen = std::max(1.5, m_size / 7.0);
-    const QRectF ring = QRectF(rect()).adjusted(pen, pen, -pen, -pen);
+    const qreal inset = (m_frame - m_size) / 2.0 + pen;
+    const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     QColor track = m_color.in(this);
     track.setAlphaF(track.alphaF() * 0.25f);
     p.setPen(QPen(track, pen));
@@ -371,6 +279,12 @@ bool isButtonBusy(const StyledButton* button)
 {
     const auto* spinner = button->property(kBusyProperty).value<ProgressSpinner*>();
     return spinner && !spinner->isHidden();
+}
+
+QHBoxLayout* firstLineRow(SymbolView* symbol, QWidget* text, int spacing)
+{
+    symbol->setFixedHeight(QFontMetrics(text->font()).height());
+    return symbolRow(symbol, text, spacing, Qt::AlignTop);
 }
 
 QHBoxLayout* symbolRow(SymbolView* symbol, QWidget* text, int spacing, Qt::Alignment alignment)

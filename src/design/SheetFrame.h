@@ -2,19 +2,21 @@
 #include "design/Palette.h"
 #include "design/Typography.h"
 #include "projects/SettingsChoices.h"
+#include "projects/Term.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
-class QAbstractButton;
+#include <QAbstractButton>
 class QHBoxLayout;
 class QVBoxLayout;
 class StyledButton;
 class SymbolView;
 class MotionValue;
-class TokenText;
+class TokenLabel;
+class AppSettings;
 enum class ButtonStyle;
 
 // A sheet: a window-modal dialog on the background token, deleted when closed. Of a fixed size, or with a height
@@ -37,63 +39,33 @@ public:
     // Sets the height to `height`, or taller while the content (an error, say) needs more.
     void fitHeight(int height);
 
-    // The header: a symbol 8 points before the title (returned, for its text), the subtitle 6 points below,
-    // then 20 points of space.
-    TokenText* addHeader(const QString& symbol, AdaptiveColor tint, const QString& subtitle);
-    // The bottom row at the trailing edge: "Cancel", which rejects, and the sheet's action button (returned),
-    // which Return clicks.
-    StyledButton* addButtonRow(ButtonStyle actionStyle, const QString& actionSymbol);
+    // The header: the symbol at 16 points 8 points before the title (returned, for its text), which wraps over the
+    // whole width with the symbol on its first line; the subtitle wrapping 6 points below; then 20 points of space.
+    TokenLabel* addHeader(const QString& symbol, AdaptiveColor tint, const QString& subtitle);
+    // The same with a term for the title, at the user's naming level, and any widget (or none) as the subtitle,
+    // in `column` (the sheet's column by default).
+    TokenLabel* addHeader(const QString& symbol, AdaptiveColor tint, Term title, AppSettings* settings,
+                          QWidget* subtitle, QVBoxLayout* column = nullptr);
+    // The same with a fixed title.
+    TokenLabel* addHeader(const QString& symbol, AdaptiveColor tint, const QString& title, QWidget* subtitle,
+                          QVBoxLayout* column = nullptr);
+    // The bottom row at the trailing edge of `column` (the sheet's column by default): "Cancel", which rejects,
+    // and the sheet's action button (returned), which Return clicks.
+    StyledButton* addButtonRow(ButtonStyle actionStyle, const QString& actionSymbol, const QString& actionText = {},
+                               QVBoxLayout* column = nullptr);
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    TokenLabel* addHeaderWith(const QString& symbol, AdaptiveColor tint, TokenLabel* title, QWidget* subtitle,
+                              QVBoxLayout* column);
+
     QVBoxLayout* m_column;
     QPointer<QAbstractButton> m_default;
     QPointer<QAbstractButton> m_escape;
     bool m_escapeCancels = true;
-};
-
-// Text in a font token and a colour token, resolved when drawn; wraps to the width it is given and, with a line
-// limit, ends its last line with "…". Plain text only.
-class TokenText : public QWidget {
-    Q_OBJECT
-public:
-    TokenText(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
-
-    QString text() const { return m_text; }
-    void setText(const QString& text);
-    void setColor(AdaptiveColor color);
-    AdaptiveColor color() const { return m_color; }
-    void setMaximumLines(int lines);
-    // Where the last line allowed is cut: at its end (the default) or, say, in its middle.
-    void setElideMode(Qt::TextElideMode mode);
-    // Lines centred in the width instead of starting at the leading edge, and extra space between lines.
-    void setCentred(bool centred);
-    void setExtraLineSpacing(int points);
-    // The lines drawn at the current width, the last one elided when cut.
-    QStringList shownLines() const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QStringList linesFor(int width) const;
-
-    int lineStep() const;
-
-    QString m_text;
-    AdaptiveColor m_color;
-    int m_maxLines = 0;
-    Qt::TextElideMode m_elideMode = Qt::ElideRight;
-    bool m_centred = false;
-    int m_extraLineSpacing = 0;
 };
 
 // A rounded rectangle filled (and optionally stroked 1 point) with colour tokens, holding its own layout; a radius
@@ -115,12 +87,14 @@ private:
     qreal m_radius;
 };
 
-// A small indeterminate progress indicator: an arc turning in a colour token.
+// The indeterminate progress indicator: an arc turning over a faint ring, in a colour token, `size` points across
+// and centred in a square frame of `frame` points (as large as the indicator by default).
 class ProgressSpinner : public QWidget {
     Q_OBJECT
 public:
     ProgressSpinner(int size, AdaptiveColor color, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {m_size, m_size}; }
+    ProgressSpinner(int size, int frame, AdaptiveColor color, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {m_frame, m_frame}; }
     // Shows or hides the spinner with an opacity transition (at once under reduce motion).
     void fade(bool shown);
     bool isFadingIn() const { return m_fadeShown; }
@@ -132,6 +106,7 @@ protected:
 
 private:
     int m_size;
+    int m_frame;
     AdaptiveColor m_color;
     int m_angle = 0;
     QTimer m_timer;
@@ -146,6 +121,8 @@ bool isButtonBusy(const StyledButton* button);
 
 // A symbol and a text side by side, `spacing` apart, both aligned by `alignment`.
 QHBoxLayout* symbolRow(SymbolView* symbol, QWidget* text, int spacing = 8, Qt::Alignment alignment = Qt::AlignVCenter);
+// A symbol and a text that may wrap, `spacing` apart: the symbol centred on the text's first line.
+QHBoxLayout* firstLineRow(SymbolView* symbol, QWidget* text, int spacing = 8);
 
 // A notice: the symbol and the content 10 points apart, aligned at the top, 14 points inside a rounded
 // rectangle of radius 8 filled with `fill`.

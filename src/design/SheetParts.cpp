@@ -3,12 +3,14 @@
 #include "design/Buttons.h"
 #include "design/DiffContentView.h"
 #include "design/Icons.h"
+#include "projects/AppSettings.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
-#include <QtMath>
+#include <cmath>
 #include <utility>
 
 TokenLabel::TokenLabel(const QString& text, AdaptiveColor color, const FontToken& font, QWidget* parent)
@@ -20,16 +22,46 @@ TokenLabel::TokenLabel(const QString& text, AdaptiveColor color, const FontToken
     applyColor();
 }
 
+TokenLabel* wrappingText(const QString& text, AdaptiveColor color, const FontToken& font, QWidget* parent)
+{
+    auto* label = new TokenLabel(text, color, font, parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
 void TokenLabel::setColor(AdaptiveColor color)
 {
     m_color = color;
     applyColor();
+    update();
+}
+
+void TokenLabel::setMaximumLines(int lines)
+{
+    m_maxLines = lines;
+    updateGeometry();
+    update();
+}
+
+void TokenLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_elideMode = mode;
+    update();
+}
+
+void TokenLabel::setExtraLineSpacing(int points)
+{
+    m_extraLineSpacing = points;
+    updateGeometry();
+    update();
 }
 
 void TokenLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::ParentChange)
         applyColor();
 }
 
@@ -44,46 +76,147 @@ void TokenLabel::applyColor()
     setPalette(own);
 }
 
-namespace {
-constexpr int spokes = 8;
+int TokenLabel::lineStep() const
+{
+    return QFontMetrics(font()).lineSpacing() + m_extraLineSpacing;
 }
 
-Spinner::Spinner(int size, QWidget* parent) : QWidget(parent), m_size(size)
+QStringList TokenLabel::linesFor(int width) const
 {
-    setFixedSize(size, size);
-    m_timer.setInterval(100);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_step = (m_step + 1) % spokes;
-        update();
-    });
-}
-
-void Spinner::showEvent(QShowEvent*)
-{
-    m_timer.start();
-}
-
-void Spinner::hideEvent(QHideEvent*)
-{
-    m_timer.stop();
-}
-
-void Spinner::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(width() / 2.0, height() / 2.0);
-    const qreal radius = m_size / 2.0;
-    const qreal thickness = std::max(1.5, m_size / 9.0);
-    QColor colour = Palette::textSecondary.in(this);
-    for (int i = 0; i < spokes; ++i) {
-        const int age = (m_step - i + spokes) % spokes;
-        colour.setAlphaF(1.0 - 0.8 * age / (spokes - 1));
-        painter.setPen(QPen(colour, thickness, Qt::SolidLine, Qt::RoundCap));
-        const qreal angle = 2 * M_PI * i / spokes;
-        const QPointF direction(qSin(angle), -qCos(angle));
-        painter.drawLine(direction * radius * 0.45, direction * (radius - thickness / 2));
+    QStringList lines;
+    const QString all = text();
+    if (all.isEmpty() || width <= 0)
+        return lines;
+    const QFontMetrics fm(font());
+    if (!wordWrap()) {
+        // Unwrapped: each line of the text as it stands, the last one allowed holding the rest.
+        const QStringList given = all.split(u'\n');
+        for (qsizetype i = 0; i < given.size(); ++i) {
+            if (m_maxLines > 0 && lines.size() == m_maxLines - 1) {
+                lines << fm.elidedText(QStringList(given.mid(i)).join(u' '), m_elideMode, width);
+                break;
+            }
+            lines << given[i];
+        }
+        return lines;
     }
+    QTextLayout layout(all, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (m_maxLines > 0 && lines.size() == m_maxLines - 1) {
+            // The last line allowed holds the rest of the text, cut with an ellipsis.
+            const QString rest = all.mid(line.textStart()).simplified();
+            lines << fm.elidedText(rest, m_elideMode, width);
+            break;
+        }
+        lines << all.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QStringList TokenLabel::shownLines() const
+{
+    if (!laysOutLines())
+        return text().isEmpty() ? QStringList() : text().split(u'\n');
+    return linesFor(contentsRect().width());
+}
+
+int TokenLabel::heightForWidth(int width) const
+{
+    if (!laysOutLines())
+        return QLabel::heightForWidth(width);
+    const QMargins margins = contentsMargins();
+    const int lines = int(linesFor(width - margins.left() - margins.right()).size());
+    return (lines == 0 ? 0 : lines * lineStep() - m_extraLineSpacing) + margins.top() + margins.bottom();
+}
+
+QSize TokenLabel::sizeHint() const
+{
+    if (!laysOutLines())
+        return QLabel::sizeHint();
+    // Measured as the lines are laid out (fractional advances), so the text fits the width it asks for.
+    const QFontMetricsF fm(font());
+    int width = 0;
+    for (const QString& line : text().split(u'\n'))
+        width = std::max(width, int(std::ceil(fm.horizontalAdvance(line))));
+    const QMargins margins = contentsMargins();
+    width += margins.left() + margins.right();
+    return {width, heightForWidth(std::max(width, 1))};
+}
+
+QSize TokenLabel::minimumSizeHint() const
+{
+    if (!laysOutLines())
+        return QLabel::minimumSizeHint();
+    const QMargins margins = contentsMargins();
+    return {margins.left() + margins.right(), QFontMetrics(font()).lineSpacing() + margins.top() + margins.bottom()};
+}
+
+void TokenLabel::paintEvent(QPaintEvent* event)
+{
+    if (!laysOutLines()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(m_color.in(this));
+    const QRect area = contentsRect();
+    const QFontMetrics fm(font());
+    const QStringList lines = linesFor(area.width());
+    const int textHeight = lines.isEmpty() ? 0 : int(lines.size()) * lineStep() - m_extraLineSpacing;
+    int y = area.top() + fm.ascent();
+    if (alignment() & Qt::AlignVCenter)
+        y += std::max(0, (area.height() - textHeight) / 2);
+    else if (alignment() & Qt::AlignBottom)
+        y += std::max(0, area.height() - textHeight);
+    for (const QString& line : lines) {
+        int x = area.left();
+        if (alignment() & Qt::AlignHCenter)
+            x += (area.width() - fm.horizontalAdvance(line)) / 2;
+        else if (alignment() & Qt::AlignRight)
+            x += area.width() - fm.horizontalAdvance(line);
+        p.drawText(QPoint(x, y), line);
+        y += lineStep();
+    }
+}
+
+TermLabel::TermLabel(Term term, AppSettings* settings, AdaptiveColor color, const FontToken& font, QWidget* parent)
+    : TokenLabel(::text(term, settings->namingStyle()), color, font, parent)
+{
+    connect(settings, &AppSettings::namingStyleChanged, this,
+            [this, term, settings] { setText(::text(term, settings->namingStyle())); });
+}
+
+// ---- ErrorLine
+
+ErrorLine::ErrorLine(const Look& look, QWidget* parent)
+    : QWidget(parent), m_text(wrappingText(QString(), look.textColor, look.font))
+{
+    m_text->setObjectName(QStringLiteral("errorText"));
+    auto* row = firstLineRow(new SymbolView(look.symbol, look.symbolSize, Palette::danger), m_text, look.spacing);
+    setLayout(row);
+}
+
+void ErrorLine::setMessage(const std::optional<QString>& message)
+{
+    m_text->setText(message.value_or(QString()));
+    setVisible(message.has_value());
+}
+
+void ErrorLine::setText(const QString& text)
+{
+    m_text->setText(text);
+}
+
+QString ErrorLine::text() const
+{
+    return m_text->text();
 }
 
 StyledButton* doneButton(QDialog* sheet)
@@ -125,7 +258,7 @@ QWidget* loadingChangesState(int spinnerSize)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     column->addStretch();
-    column->addWidget(new Spinner(spinnerSize), 0, Qt::AlignHCenter);
+    column->addWidget(new ProgressSpinner(spinnerSize, Palette::textSecondary), 0, Qt::AlignHCenter);
     column->addWidget(new TokenLabel(QStringLiteral("Loading changes..."), Palette::textTertiary, Typography::caption),
                       0, Qt::AlignHCenter);
     column->addStretch();

@@ -3,30 +3,94 @@
 #include "design/SheetFrame.h"
 #include "design/Typography.h"
 #include "git/GitRecords.h"
+#include "projects/Term.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTimer>
+#include <optional>
 
+class AppSettings;
 class DiffContentView;
 class QVBoxLayout;
 class StyledButton;
 
-// Text in a token font and colour; the colour follows the appearance. Always plain text.
+// Text in a font token and a colour token that follows the appearance (also when moved to another parent).
+// Always plain text, and a QLabel, so accessibility tools read it. One line by default; with word wrap it wraps to
+// the width it is given (at word boundaries, or anywhere in a word longer than the width), and with a line limit
+// its last line holds the rest of the text, cut where the elide mode says. text() is always the whole text.
 class TokenLabel : public QLabel {
     Q_OBJECT
 public:
     TokenLabel(const QString& text, AdaptiveColor color, const FontToken& font, QWidget* parent = nullptr);
     void setColor(AdaptiveColor color);
     AdaptiveColor color() const { return m_color; }
+    void setMaximumLines(int lines);
+    int maximumLines() const { return m_maxLines; }
+    // Where the last line allowed is cut: at its end (the default) or, say, in its middle.
+    void setElideMode(Qt::TextElideMode mode);
+    // Extra space between wrapped lines.
+    void setExtraLineSpacing(int points);
+    // The lines drawn at the current width, the last one elided when cut.
+    QStringList shownLines() const;
+
+    bool hasHeightForWidth() const override { return laysOutLines() || QLabel::hasHeightForWidth(); }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void applyColor();
 
 private:
+    // Wrapped or line-limited text is laid out and drawn here; a plain single line is QLabel's.
+    bool laysOutLines() const { return wordWrap() || m_maxLines > 0; }
+    QStringList linesFor(int width) const;
+    int lineStep() const;
+
     AdaptiveColor m_color;
+    int m_maxLines = 0;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
+    int m_extraLineSpacing = 0;
+};
+
+// A token text that wraps to the width it is given, its lines from the top-left corner.
+TokenLabel* wrappingText(const QString& text, AdaptiveColor color, const FontToken& font, QWidget* parent = nullptr);
+
+// A term's text at the user's naming level, following changes of the level.
+class TermLabel : public TokenLabel {
+    Q_OBJECT
+public:
+    TermLabel(Term term, AppSettings* settings, AdaptiveColor color, const FontToken& font, QWidget* parent = nullptr);
+};
+
+// A failure sentence after a symbol, both in the danger colour. The sentence wraps; the symbol stands on its first
+// line.
+class ErrorLine : public QWidget {
+    Q_OBJECT
+public:
+    struct Look {
+        QString symbol = QStringLiteral("exclamationmark.triangle.fill");
+        int symbolSize = 12;
+        FontToken font = Typography::caption;
+        int spacing = 8;
+        AdaptiveColor textColor = Palette::danger;
+    };
+    explicit ErrorLine(const Look& look, QWidget* parent = nullptr);
+    explicit ErrorLine(QWidget* parent = nullptr) : ErrorLine(Look{}, parent) { }
+
+    // Shows the sentence, or hides the line without one.
+    void setMessage(const std::optional<QString>& message);
+    // Sets the sentence and leaves showing it to the caller.
+    void setText(const QString& text);
+    QString text() const;
+    TokenLabel* label() const { return m_text; }
+
+private:
+    TokenLabel* m_text;
 };
 
 // One line of plain text, cut in the middle when it doesn't fit; the colour token follows the appearance.
@@ -46,24 +110,6 @@ private:
 
     QString m_text;
     AdaptiveColor m_color = Palette::textPrimary;
-};
-
-// An indeterminate progress indicator: a ring of fading spokes that turns.
-class Spinner : public QWidget {
-    Q_OBJECT
-public:
-    explicit Spinner(int size, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
-
-private:
-    int m_size;
-    int m_step = 0;
-    QTimer m_timer;
 };
 
 // The "Done" button of a read-only sheet: secondary style, closes the sheet.

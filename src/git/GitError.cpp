@@ -100,12 +100,18 @@ QString namedFiles(const QString& text)
     return listed.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
-// A sentence of git's own: a capital first, a full stop last.
+// A sentence of git's own: a capital first, a full stop last. A first word that is a name (a file, a path, an
+// option) keeps its letters.
 QString asSentence(QString text)
 {
     while (text.endsWith(u':'))
         text.chop(1);
-    if (!text.isEmpty() && text.front().isLower())
+    qsizetype wordEnd = 0;
+    while (wordEnd < text.size() && text.at(wordEnd).isLetter())
+        ++wordEnd;
+    const bool plainWord = wordEnd == text.size() || text.at(wordEnd).isSpace() || text.at(wordEnd) == u':'
+        || text.at(wordEnd) == u',';
+    if (plainWord && !text.isEmpty() && text.front().isLower())
         text.front() = text.front().toUpper();
     if (!text.isEmpty() && !text.endsWith(u'.') && !text.endsWith(u'!') && !text.endsWith(u'?'))
         text.append(u'.');

@@ -3,12 +3,23 @@
 #include "platform/ChildProcess.h"
 #include "git/GitError.h"
 
+#include <atomic>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace GitService {
 
 namespace {
+
+std::atomic<int> g_runsInFlight{0};
+
+// Counts one run from its start until its caller resumes.
+struct RunInFlight {
+    RunInFlight() { ++g_runsInFlight; }
+    ~RunInFlight() { --g_runsInFlight; }
+    RunInFlight(const RunInFlight&) = delete;
+    RunInFlight& operator=(const RunInFlight&) = delete;
+};
 
 bool isExecutableFile(const char* path)
 {
@@ -27,6 +38,11 @@ QString findGit()
 }
 
 } // namespace
+
+int runsInFlight()
+{
+    return g_runsInFlight;
+}
 
 QString gitExecutablePath()
 {
@@ -104,6 +120,7 @@ QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeou
 QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, double timeoutSeconds,
                                     std::optional<Environment> environment)
 {
+    const RunInFlight counted;
     const ChildProcess::Outcome outcome = co_await ChildProcess::run(
         gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::move(environment)));
     checkOutcome(outcome);
@@ -113,6 +130,7 @@ QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, doubl
 QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, QByteArray input,
                                         QList<int> successStatuses, double timeoutSeconds)
 {
+    const RunInFlight counted;
     ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::nullopt);
     request.standardInputFromNull = false;
     request.standardInput = std::move(input);
@@ -126,6 +144,7 @@ QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, Q
 QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::function<void(QByteArrayView)> consume,
                              double timeoutSeconds)
 {
+    const RunInFlight counted;
     ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::nullopt);
     request.consumeOutput = [consume = std::move(consume)](const char* bytes, qsizetype size) {
         consume(QByteArrayView(bytes, size));

@@ -30,6 +30,9 @@ QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, Q
 QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::function<void(QByteArrayView)> consume,
                              double timeoutSeconds = 30.0);
 
+// Runs of git started and not yet handed back to their callers.
+int runsInFlight();
+
 // The git executable, decided once per process.
 QString gitExecutablePath();
 

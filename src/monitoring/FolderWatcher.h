@@ -100,6 +100,10 @@ public:
 
     // The descriptor of the folder event source, or -1.
     int fileDescriptor() const;
+    // A folder event's status read waits for its delay.
+    bool isRefreshDue() const { return m_debounce.isActive(); }
+    // The poll loop runs (not while paused or stopped).
+    bool isPolling() const { return m_pollTask.has_value(); }
 
     static QString branchSwitchNotice(const QString& from, const QString& to);
 

@@ -67,7 +67,12 @@ QCoro::Task<> HistoryUpkeep::untilIndexFree()
 
 bool HistoryUpkeep::isIdle() const
 {
-    return !m_graphDue && !m_graphRunning && !m_indexDue && !m_retry.isActive() && (!m_indexRun || m_indexRun->done);
+    return !m_graphDue && !m_indexDue && !isRunning();
+}
+
+bool HistoryUpkeep::isRunning() const
+{
+    return m_graphRunning || m_retry.isActive() || (m_indexRun && !m_indexRun->done);
 }
 
 void HistoryUpkeep::startDue()

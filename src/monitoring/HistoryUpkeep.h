@@ -31,6 +31,8 @@ public:
     QCoro::Task<> untilIndexFree();
     // Nothing running, due or waiting to be retried.
     bool isIdle() const;
+    // A refresh or a commit-graph write runs, or a refresh waits to be retried.
+    bool isRunning() const;
 
     // Shorter delays for tests.
     void setRetryInterval(std::chrono::milliseconds interval);

@@ -62,6 +62,15 @@ void KelveReminderService::stop()
 QCoro::Task<> KelveReminderService::loop(QPointer<KelveReminderService> self, QPointer<ProjectStore> store,
                                           QPointer<AppSettings> settings, quint64 generation)
 {
+    struct Counted {
+        QPointer<KelveReminderService> service;
+        explicit Counted(QPointer<KelveReminderService> s) : service(std::move(s)) { ++service->m_loopsRunning; }
+        ~Counted()
+        {
+            if (service)
+                --service->m_loopsRunning;
+        }
+    } counted{self};
     const auto cancelled = [&] { return !self || self->m_generation != generation; };
     while (!cancelled()) {
         co_await sleepPrecisely(self->m_checkInterval);

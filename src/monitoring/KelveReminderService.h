@@ -25,6 +25,8 @@ public:
     ~KelveReminderService() override;
 
     bool isRunning() const { return m_isRunning; }
+    // Check loops not yet ended: a stopped one ends at its next turn.
+    int loopsRunning() const { return m_loopsRunning; }
 
     void start(ProjectStore* projectStore, AppSettings* appSettings);
     void stop();
@@ -57,6 +59,7 @@ private:
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
 
     bool m_isRunning = false;
+    int m_loopsRunning = 0;
     quint64 m_generation = 0; // bumped by stop(): a loop of an older generation ends at its next turn
     QHash<QUuid, QDateTime> m_lastNotified;
     QHash<QUuid, QDateTime> m_lastLargeChangeNotified;

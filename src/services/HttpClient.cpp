@@ -84,6 +84,14 @@ void cancelAll()
             reply->abort();
 }
 
+int requestsInFlight()
+{
+    int running = 0;
+    for (QNetworkReply* reply : manager()->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly))
+        running += reply->isRunning() ? 1 : 0;
+    return running;
+}
+
 QString pathSegment(const QString& text)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(text));

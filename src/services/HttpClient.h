@@ -79,6 +79,8 @@ void setTransferTimeout(std::chrono::milliseconds timeout);
 
 // Aborts every request in flight; each fails with URLError::Cancelled.
 void cancelAll();
+// Requests sent and not yet answered.
+int requestsInFlight();
 
 // Parses a reply body (any JSON value at the top); a body that is not JSON throws JSONError.
 QJsonValue parseJson(const QByteArray& body);

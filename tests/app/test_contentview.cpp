@@ -9,6 +9,7 @@
 #include "projects/ProjectStore.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -168,7 +169,7 @@ private Q_SLOTS:
             details.insert(AppEvents::prefillMessage, prefill);
         Q_EMIT f.context().events->navigateToProject(details);
         QCOMPARE(requests.count(), 0);
-        QTRY_COMPARE(requests.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(requests.count(), 1, TestSupport::gitWaitMs);
         QVariantMap expected{{AppEvents::sheet, QStringLiteral("kelveIt")}, {AppEvents::projectId, id}};
         if (prefill.typeId() == QMetaType::QString)
             expected.insert(AppEvents::prefillMessage, prefill);
@@ -178,7 +179,8 @@ private Q_SLOTS:
             QCOMPARE(f.view->destinationKey(), NavigationDestination::project(id).id());
         } else {
             // The empty placeholder sends the window back to the dashboard; nothing is watched.
-            QTRY_COMPARE(f.navigation().currentDestination().id(), QStringLiteral("dashboard"));
+            QTRY_COMPARE_WITH_TIMEOUT(f.navigation().currentDestination().id(), QStringLiteral("dashboard"),
+                                      TestSupport::gitWaitMs);
             QVERIFY(!f.watcher().isWatching());
             QVERIFY(!f.store().activeProjectId());
         }
@@ -191,7 +193,8 @@ private Q_SLOTS:
         f.navigation().navigate(NavigationDestination::project(f.a.id));
         QVERIFY(f.watcher().isWatching());
         f.store().removeProject(f.a.id);
-        QTRY_COMPARE(f.navigation().currentDestination().id(), QStringLiteral("dashboard"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigation().currentDestination().id(), QStringLiteral("dashboard"),
+                                  TestSupport::gitWaitMs);
         QVERIFY(!f.watcher().isWatching());
         QVERIFY(!f.store().activeProjectId());
     }

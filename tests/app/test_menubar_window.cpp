@@ -12,6 +12,7 @@
 #include "screens/dashboard/MenuBarView.h"
 #include "screens/dashboard/WelcomeSheet.h"
 #include "screens/settings/SettingsView.h"
+#include "sheets/snapshot/KelveItComposer.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
@@ -126,7 +127,7 @@ private Q_SLOTS:
         QTRY_COMPARE(activeWindow().isEmpty(), false);
         KelveItSheet* sheet = nullptr;
         QTRY_VERIFY((sheet = openKelveSheet(s.window())) != nullptr);
-        QTRY_VERIFY(sheet->isOpeningDone());
+        QTRY_VERIFY(sheet->composer()->isOpeningDone());
         QVERIFY(!sheet->isCountdownRunning());
         QCOMPARE(s.repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), head);
     }
@@ -144,8 +145,8 @@ private Q_SLOTS:
                                                       {AppEvents::prefillMessage, message}});
         KelveItSheet* sheet = nullptr;
         QTRY_VERIFY((sheet = openKelveSheet(s.window())) != nullptr);
-        QTRY_VERIFY(sheet->isOpeningDone());
-        QCOMPARE(sheet->message(), (QStringLiteral("Fix[31m menu") + QString(600, QLatin1Char('x'))).left(500));
+        QTRY_VERIFY(sheet->composer()->isOpeningDone());
+        QCOMPARE(sheet->composer()->message(), (QStringLiteral("Fix[31m menu") + QString(600, QLatin1Char('x'))).left(500));
         QCOMPARE(s.repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), head);
     }
 

@@ -17,6 +17,7 @@
 #include "support/FullDisk.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QMenuBar>
 #include "design/Alert.h"
@@ -171,7 +172,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(f.shell->mainWindow()));
         if (onProject) {
             f.context().navigation->navigate(NavigationDestination::project(f.context().projectStore->projects()[0].id));
-            QTRY_VERIFY_WITH_TIMEOUT(!f.context().folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!f.context().folderWatcher->currentStatus().changedFiles.isEmpty(),
+                                     TestSupport::gitWaitMs);
         }
         if (!action.isEmpty())
             QCOMPARE(f.shell->action(action)->isEnabled(), onProject);
@@ -276,7 +278,7 @@ private Q_SLOTS:
         const QList<Alert*> alerts = window->findChildren<Alert*>(QStringLiteral("folderFileNotice"));
         QCOMPARE(alerts.size(), 1);
         Alert* alert = alerts.first();
-        QTRY_VERIFY(alert->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(alert->isVisible(), TestSupport::gitWaitMs);
         QCOMPARE(alert->text(), QString::fromUtf16(u"Couldn’t save in your project folder"));
         const QString metadata = ProjectStore::metadataNotSavedText(QStringLiteral("Site <b>&"));
         QCOMPARE(alert->informativeText(), metadata);
@@ -295,8 +297,9 @@ private Q_SLOTS:
 
         QPointer<Alert> closing(alert);
         QTest::keyClick(alert, Qt::Key_Return);
-        QTRY_VERIFY(closing.isNull());
-        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 30000); // nothing left in the folder
+        QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), TestSupport::gitWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0,
+                                  TestSupport::gitWaitMs); // nothing left in the folder
     }
 
     // Before the window was ever shown the counts are not consulted: quitting goes on at once.
@@ -411,11 +414,14 @@ private Q_SLOTS:
             QCOMPARE(notice != nullptr, firstRun);
             if (!notice)
                 continue;
-            QCOMPARE(notice->text(), AppShell::missingTrayTitle);
-            QCOMPARE(notice->informativeText(), AppShell::missingTrayText);
-            QTRY_VERIFY(notice->isVisible());
+            QCOMPARE(notice->text(), QStringLiteral("Your desktop has no system tray"));
+            QCOMPARE(notice->informativeText(),
+                     QString::fromUtf16(u"VimboKelve usually waits in the system tray and keeps an eye on your projects "
+                                        u"from there. Your desktop doesn’t show one, so this window is the way in. "
+                                        u"Closing it quits VimboKelve."));
+            QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), TestSupport::gitWaitMs);
             QTest::keyClick(notice, Qt::Key_Return);
-            QTRY_VERIFY(notice.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(notice.isNull(), TestSupport::gitWaitMs);
             QCOMPARE(shell.noticeMissingTray(), nullptr);
         }
     }

@@ -17,6 +17,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
@@ -411,7 +412,7 @@ private Q_SLOTS:
         QCOMPARE(s.projectItem(gone.id)->look().statusText, QStringLiteral("Folder not found"));
 
         now = now.addSecs(20);
-        QTRY_COMPARE(s.projectItem(changed.id)->look().dotColor, Palette::danger);
+        QTRY_COMPARE_WITH_TIMEOUT(s.projectItem(changed.id)->look().dotColor, Palette::danger, TestSupport::gitWaitMs);
         // Drawn in red too.
         ProjectSidebarItem* item = s.projectItem(changed.id);
         item->resize(256, item->heightForWidth(256));
@@ -429,7 +430,8 @@ private Q_SLOTS:
         });
         SidebarView& s = f.show();
         QVERIFY(s.projectItem(p.id)->look().statusText.endsWith(QStringLiteral(" sec. ago")));
-        QTRY_COMPARE_WITH_TIMEOUT(s.projectItem(p.id)->look().statusText, QStringLiteral("Kelved 1 min. ago"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.projectItem(p.id)->look().statusText, QStringLiteral("Kelved 1 min. ago"),
+                                  TestSupport::gitWaitMs);
     }
 
     void clickOpensOrReportsMissingFolder()
@@ -471,13 +473,14 @@ private Q_SLOTS:
         SidebarView& s = f.show();
         s.addProject();
         if (cancel) {
-            QTest::qWait(50);
+            QVERIFY(TestSupport::waitUntilGitIsIdle());
             QCOMPARE(f.navigation().currentDestination().id(), QStringLiteral("dashboard"));
             QVERIFY(f.store().projects().isEmpty());
             return;
         }
-        QTRY_COMPARE(f.store().projects().size(), 2);
-        QTRY_VERIFY(f.navigation().currentDestination().kind == NavigationDestination::Kind::project);
+        QTRY_COMPARE_WITH_TIMEOUT(f.store().projects().size(), 2, TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(f.navigation().currentDestination().kind == NavigationDestination::Kind::project,
+                                 TestSupport::gitWaitMs);
         QCOMPARE(f.store().project(f.navigation().currentDestination().projectId)->path, one.path());
     }
 
@@ -740,7 +743,8 @@ private Q_SLOTS:
         QVERIFY(!s.projectToRemove());
         if (forked) {
             QVERIFY(f.store().project(p.id).has_value());
-            QTRY_VERIFY(s.dialog() != nullptr && s.dialog()->text() == QStringLiteral("Also remove from GitHub?"));
+            QTRY_VERIFY_WITH_TIMEOUT(s.dialog() != nullptr && s.dialog()->text() == QStringLiteral("Also remove from GitHub?"),
+                                     TestSupport::gitWaitMs);
             const DialogSeen second = answer(s, secondAnswer);
             QCOMPARE(second.buttons, secondButtons);
             QCOMPARE(second.message, secondMessage);
@@ -875,10 +879,11 @@ private Q_SLOTS:
         QCOMPARE(seen.buttons, sorted({"Find Folder", "Remove from VimboKelve", "Cancel"}));
         QVERIFY(!s.brokenProject());
         if (chosen.startsWith("other")) {
-            QTRY_VERIFY(s.dialog() != nullptr && s.dialog()->text() == QStringLiteral("Use this folder?"));
+            QTRY_VERIFY_WITH_TIMEOUT(s.dialog() != nullptr && s.dialog()->text() == QStringLiteral("Use this folder?"),
+                                     TestSupport::gitWaitMs);
             answer(s, chosen.endsWith("yes") ? QStringLiteral("Use Folder") : QStringLiteral("Cancel"));
         }
-        QTRY_COMPARE(finished.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, TestSupport::gitWaitMs);
         QCOMPARE(finished.at(0).at(0).toBool(), relocated);
         QCOMPARE(f.store().project(p.id)->path, relocated ? moved.path() : moved.path() + "/gone");
         if (chosen == "plain-folder")
@@ -920,7 +925,7 @@ private Q_SLOTS:
         QVERIFY(entry->y() > s.findChild<QScrollArea*>(QStringLiteral("projectScroll"))->y());
         auto* field = entry->findChild<InlineRenameField*>();
         QVERIFY(field->field()->text().isEmpty());
-        QTRY_VERIFY(field->field()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(field->field()->hasFocus(), TestSupport::gitWaitMs);
         QTest::keyClicks(field->field(), typed);
         QCOMPARE(field->commitButton()->isEnabled(), !trimSpacesAndTabs(typed).isEmpty());
         QTest::keyClick(field->field(), escape ? Qt::Key_Escape : Qt::Key_Return);

@@ -10,6 +10,7 @@
 #include "projects/ProjectStore.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include "design/Alert.h"
 #include <QSignalSpy>
@@ -283,7 +284,7 @@ private Q_SLOTS:
         });
         QSignalSpy finished(&s, &SidebarView::editionSwitchFinished);
         // Whether a full reload is under way as the switch ends.
-        QTRY_COMPARE(reloadsInFlight(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, TestSupport::gitWaitMs);
         std::optional<bool> reloading;
         QObject::connect(&s, &SidebarView::editionSwitchFinished, &s, [&] { reloading = reloadsInFlight() > 0; });
         QPointer<EditionRow> row = rowNamed(s, f.shop.id, clicked);
@@ -291,7 +292,7 @@ private Q_SLOTS:
         if (breakage == "delete")
             f.repo.git({QStringLiteral("branch"), QStringLiteral("-D"), row->edition().branchName});
         QTest::mouseClick(row, Qt::LeftButton);
-        QTRY_COMPARE(finished.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, TestSupport::gitWaitMs);
 
         const bool switched = sentence.isEmpty();
         QCOMPARE(finished.at(0).at(0).toBool(), switched);
@@ -301,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(f.repo.currentBranch(), endBranch);
         if (switched) {
             QVERIFY(s.dialog() == nullptr);
-            QTRY_COMPARE(currentRow(s, f.shop.id), clicked);
+            QTRY_COMPARE_WITH_TIMEOUT(currentRow(s, f.shop.id), clicked, TestSupport::gitWaitMs);
         } else {
             QVERIFY(s.dialog() != nullptr);
             QCOMPARE(s.dialog()->text(), QStringLiteral("Couldn’t switch to \"") + clicked + QStringLiteral("\""));
@@ -320,7 +321,7 @@ private Q_SLOTS:
         QSignalSpy paused(&f.watcher(), &FolderWatcher::isPausedChanged);
         QSignalSpy finished(&s, &SidebarView::editionSwitchFinished);
         QTest::mouseClick(rowNamed(s, f.shop.id, QStringLiteral("main")), Qt::LeftButton);
-        QCoreApplication::processEvents();
+        QVERIFY(TestSupport::waitUntilGitIsIdle()); // whatever the click started has come back
         QVERIFY(paused.isEmpty());
         QVERIFY(finished.isEmpty());
         QVERIFY(s.dialog() == nullptr);

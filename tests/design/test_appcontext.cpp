@@ -5,6 +5,7 @@
 #include "projects/AppSettings.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -31,7 +32,7 @@ private Q_SLOTS:
         context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::milliseconds(100));
         context.folderWatcher->startWatching(repo.path());
         QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->isLoading() && !context.folderWatcher->commitLog().isEmpty(),
-                                 10000);
+                                 TestSupport::gitWaitMs);
         context.folderWatcher->stopWatching();
         QVERIFY(context.projectCache->contains(repo.path()));
 
@@ -42,7 +43,7 @@ private Q_SLOTS:
             [&](const QVariantMap& details) { received = details.value(AppEvents::projectId); },
             Qt::QueuedConnection);
         Q_EMIT context.events->navigateToProject({{AppEvents::projectId, id}, {AppEvents::action, "kelveIt"}});
-        QTRY_VERIFY(received.isValid());
+        QTRY_VERIFY_WITH_TIMEOUT(received.isValid(), TestSupport::gitWaitMs);
         QCOMPARE(received.userType(), qMetaTypeId<QUuid>());
         QCOMPARE(received.value<QUuid>(), id);
     }

@@ -4,21 +4,27 @@
 #include "git/GitStatus.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QWidget>
 #include <QtTest>
 #include <qcoro/qcorotimer.h>
 
 namespace {
-QCoro::Task<int> valueAfter(std::chrono::milliseconds delay, int value)
+// Both count their end in `ended` when given.
+QCoro::Task<int> valueAfter(std::chrono::milliseconds delay, int value, int* ended = nullptr)
 {
     co_await QCoro::sleepFor(delay);
+    if (ended)
+        ++*ended;
     co_return value;
 }
 
-QCoro::Task<> failAfter(std::chrono::milliseconds delay)
+QCoro::Task<> failAfter(std::chrono::milliseconds delay, int* ended = nullptr)
 {
     co_await QCoro::sleepFor(delay);
+    if (ended)
+        ++*ended;
     throw GitError::timeout();
 }
 }
@@ -39,13 +45,13 @@ private Q_SLOTS:
         runGuarded(&widget, GitService::status(repo.path()),
                    [&](RepoStatus status) { changed = int(status.changedFiles.size()); },
                    [&](const QString& text) { sentence = text; });
-        QTRY_VERIFY_WITH_TIMEOUT(changed, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(changed, TestSupport::gitWaitMs);
         QCOMPARE(*changed, 1);
 
         bool done = false;
         runGuarded(&widget, failAfter(std::chrono::milliseconds(1)), [&] { done = true; },
                    [&](const QString& text) { sentence = text; });
-        QTRY_VERIFY(!sentence.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!sentence.isEmpty(), TestSupport::gitWaitMs);
         QCOMPARE(sentence, userFacingMessage(std::make_exception_ptr(GitError::timeout())));
         QVERIFY(!done);
     }
@@ -55,12 +61,13 @@ private Q_SLOTS:
     {
         auto* widget = new QWidget;
         bool called = false;
-        runGuarded(widget, valueAfter(std::chrono::milliseconds(50), 7), [&](int) { called = true; },
+        int ended = 0;
+        runGuarded(widget, valueAfter(std::chrono::milliseconds(50), 7, &ended), [&](int) { called = true; },
                    [&](const QString&) { called = true; });
-        runGuarded(widget, failAfter(std::chrono::milliseconds(50)), [&] { called = true; },
+        runGuarded(widget, failAfter(std::chrono::milliseconds(50), &ended), [&] { called = true; },
                    [&](const QString&) { called = true; });
         delete widget;
-        QTest::qWait(200);
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 2, TestSupport::gitWaitMs); // the guards look at the widget as each task ends
         QVERIFY(!called);
     }
 };

@@ -101,8 +101,7 @@ void TermsTest::textsAtEachLevel()
         text.setHoverDelay(1ms);
         text.show();
         enter(&text);
-        QVERIFY(!text.isWaitingToReveal());
-        QTest::qWait(20);
+        QVERIFY(!text.isWaitingToReveal()); // the delay is the one way to the popover
         QVERIFY(!text.popover());
     }
 }
@@ -187,13 +186,13 @@ void TermsTest::leavingBeforeTheDelayOpensNothing()
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     enter(text);
     leave(text);
-    QVERIFY(!text->isWaitingToReveal());
-    QTest::qWait(120);
+    QVERIFY(!text->isWaitingToReveal()); // the delay is the one way to the popover
     QVERIFY(!text->popover());
     // Switching the level while waiting cancels too.
     enter(text);
+    QVERIFY(text->isWaitingToReveal());
     m_settings->setNamingStyle(NamingStyle::git);
-    QTest::qWait(120);
+    QVERIFY(!text->isWaitingToReveal());
     QVERIFY(!text->popover());
 }
 

@@ -32,7 +32,7 @@ LayoutCommit stubRow(const QString& branch, int lane)
     return r;
 }
 
-// Newest first: an idea row above the merge that keeps it, an auto-save, a second idea with one row placed and
+// Newest first: a kept idea with a row above its merge and its newest snapshot below it, an auto-save, a second idea with one row placed and
 // one not, a tossed stub and a lane without branch info below every main row.
 QList<LayoutCommit> sampleRows()
 {
@@ -112,7 +112,7 @@ private Q_SLOTS:
                                                   elbow({40, 176}, {40, 206}, {40, 216}, {30, 216}, {16, 216})}));
         QCOMPARE(g.rejoins, (QList<GraphElbow>{elbow({16, 131}, {30, 131}, {40, 131}, {40, 141}, {40, 176}),
                                                elbow({16, 296}, {90, 296}, {100, 296}, {100, 306}, {100, 336})}));
-        QCOMPARE(g.merges, (QList<GraphElbow>{elbow({80, 16}, {80, 46}, {80, 56}, {70, 56}, {16, 56})}));
+        QCOMPARE(g.merges, (QList<GraphElbow>{elbow({80, 96}, {80, 66}, {80, 56}, {70, 56}, {16, 56})}));
         QCOMPARE(g.tossedStubs, (QList<QLineF>{{16, 251, 60, 251}}));
     }
 
@@ -187,12 +187,33 @@ private Q_SLOTS:
         QCOMPARE(g.rejoins.size(), rejoins);
     }
 
-    void mergeNeedsASourceRowAbove()
+    // The merge row "k" keeps lane 1: its connector comes up from the nearest row of that lane below it.
+    void mergeConnectors_data()
     {
-        QList<LayoutCommit> rows{row("m2", 0, {}, "Keep idea: A"), row("i1", 1, "idea/a"), row("m1", 0)};
-        rows[0].connections = {{GraphConnectionType::mergeLeft, 1, 0}};
-        const auto g = timelineGraphGeometry(rows, {{"m2", 0}, {"i1", 40}, {"m1", 80}}, {});
-        QVERIFY(g.merges.isEmpty());
+        QTest::addColumn<QStringList>("order"); // ids top to bottom, 40 apart; "i" rows are on lane 1
+        QTest::addColumn<QList<GraphElbow>>("merges");
+        QTest::newRow("the idea's snapshots below the main line's")
+            << QStringList{"k", "m2", "i2", "i1", "m1"}
+            << QList<GraphElbow>{elbow({40, 96}, {40, 26}, {40, 16}, {30, 16}, {16, 16})};
+        QTest::newRow("right below the merge") << QStringList{"m3", "k", "i1", "m1"}
+                                               << QList<GraphElbow>{elbow({40, 96}, {40, 66}, {40, 56}, {30, 56}, {16, 56})};
+        QTest::newRow("a row of the lane only above the merge: none") << QStringList{"i1", "k", "m1"} << QList<GraphElbow>{};
+        QTest::newRow("no row of the lane placed: none") << QStringList{"k", "m1"} << QList<GraphElbow>{};
+    }
+
+    void mergeConnectors()
+    {
+        QFETCH(QStringList, order);
+        QFETCH(QList<GraphElbow>, merges);
+        QList<LayoutCommit> rows;
+        TreeRowPositions positions;
+        for (const QString& id : order) {
+            rows.append(id.startsWith(QLatin1Char('i')) ? row(id, 1, "idea/a") : row(id, 0, {}, id == "k" ? "Keep idea: A" : "Work"));
+            if (id == QLatin1String("k"))
+                rows.last().connections = {{GraphConnectionType::straight, 0, 0}, {GraphConnectionType::mergeLeft, 1, 0}};
+            positions.insert(id, 40 * positions.size());
+        }
+        QCOMPARE(timelineGraphGeometry(rows, positions, {}).merges, merges);
     }
 
 
@@ -263,7 +284,7 @@ private Q_SLOTS:
         // The spine in the border colour, an idea lane at 0.4, the merge at 0.5, a dashed stub.
         const QColor spine = whole.pixelColor(15, 100);
         QVERIFY2(near(spine, Palette::border.resolve(look), 1), qPrintable(describe(spine)));
-        const QColor lane = whole.pixelColor(79, 60);
+        const QColor lane = whole.pixelColor(79, 30);
         QVERIFY2(near(lane, over(Palette::idea, 0.4, look)), qPrintable(describe(lane)));
         const QColor merge = whole.pixelColor(40, 55);
         QVERIFY2(near(merge, over(Palette::success, 0.5, look)), qPrintable(describe(merge)));

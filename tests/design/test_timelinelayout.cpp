@@ -1,3 +1,4 @@
+#include "design/timeline/TimelineGeometry.h"
 #include "design/timeline/TimelineLayout.h"
 #include "git/GitIdeas.h"
 #include "git/GitStatus.h"
@@ -5,6 +6,7 @@
 #include "support/GitFixture.h"
 
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -127,6 +129,60 @@ bool checkContinued(const Commits& commits, const Branches& branchList, const To
         }
     }
     return mergeLineFromBelow;
+}
+
+// Lays out the commits that `kept` picks as a part of the whole list's layout, at once and continued with pages
+// of 1 and 2 of the whole (a first page of every size), and checks each step against computeLayout() of those
+// commits alone; the rows reported changed must be exactly those that changed.
+void checkPart(const Commits& commits, const Branches& branchList, const Tossed& tossedIdeas,
+               const std::function<bool(qsizetype)>& kept, const QString& name)
+{
+    QList<qsizetype> positions;
+    for (qsizetype i = 0; i < commits.size(); ++i)
+        if (kept(i))
+            positions.append(i);
+    const auto partOf = [&](qsizetype end) {
+        Commits part;
+        for (const qsizetype p : positions)
+            if (p < end)
+                part.append(commits[p]);
+        return computeLayout(part, branchList, tossedIdeas, {});
+    };
+    const auto below = [&](qsizetype from, qsizetype end) {
+        QList<qsizetype> list;
+        for (const qsizetype p : positions)
+            if (p >= from && p < end)
+                list.append(p);
+        return list;
+    };
+    for (const qsizetype page : {1, 2}) {
+        for (qsizetype first = 1; first <= commits.size(); ++first) {
+            LaneLayout whole(branchList, tossedIdeas);
+            QList<LayoutCommit> wholeRows = whole.layOut(commits.mid(0, first));
+            LaneLayout part(whole, LaneLayout::PartOf{});
+            QList<LayoutCommit> rows{LayoutCommit{}}; // storage left from before
+            part.layOutPart(rows, below(0, first), commits);
+            const QString where = QStringLiteral("%1, first page %2, pages of %3").arg(name).arg(first).arg(page);
+            if (rows != partOf(first)) {
+                QTest::qFail(qPrintable(where + QStringLiteral(": not the part laid out alone")), __FILE__, __LINE__);
+                return;
+            }
+            for (qsizetype from = first; from < commits.size(); from += page) {
+                whole.append(wholeRows, commits.mid(from, page));
+                const QList<LayoutCommit> before = rows;
+                const LaneLayout::Appended appended = part.appendPart(rows, below(from, from + page), commits);
+                const QString step = where + QStringLiteral(", from %1").arg(from);
+                if (rows != partOf(from + page)) {
+                    QTest::qFail(qPrintable(step + QStringLiteral(": not the part laid out alone")), __FILE__, __LINE__);
+                    return;
+                }
+                if (appended.firstNew != before.size() || appended.changed != differingRows(before, rows)) {
+                    QTest::qFail(qPrintable(step + QStringLiteral(": changed rows not reported")), __FILE__, __LINE__);
+                    return;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
@@ -308,6 +364,26 @@ private Q_SLOTS:
         checkContinued(commits, branchList, tossedIdeas);
     }
 
+    // Every part of every history of the table above (a search's matches), laid out from the whole list's layout.
+    void partLayout_data()
+    {
+        histories_data();
+    }
+
+    void partLayout()
+    {
+        QFETCH(Commits, commits);
+        QFETCH(Branches, branchList);
+        QFETCH(Tossed, tossedIdeas);
+        QVERIFY(commits.size() < 16);
+        for (quint32 mask = 0; mask < (1u << commits.size()); ++mask) {
+            checkPart(commits, branchList, tossedIdeas, [mask](qsizetype i) { return mask & (1u << i); },
+                      QStringLiteral("part %1").arg(mask, 0, 2));
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
     // Histories made with git and read as the timeline reads them, continued page by page. Where an idea's
     // snapshots are older than the merge that keeps it, the page that brings them gives the merge row above its
     // line from the idea.
@@ -369,6 +445,11 @@ private Q_SLOTS:
             return;
         if (mergeLineFromBelow)
             QVERIFY(found);
+        // Parts as searches make them: every second snapshot, all but every third, all but the pages.
+        checkPart(commits, branchList, tossedIdeas, [](qsizetype i) { return i % 2 == 0; }, QStringLiteral("even"));
+        checkPart(commits, branchList, tossedIdeas, [](qsizetype i) { return i % 3 != 0; }, QStringLiteral("not third"));
+        checkPart(commits, branchList, tossedIdeas,
+                  [&](qsizetype i) { return !commits[i].message.startsWith(QLatin1String("Page")); }, QStringLiteral("no pages"));
     }
 
     void rowsCarryTheirCommitAndBranchNames()
@@ -461,6 +542,17 @@ private Q_SLOTS:
         QCOMPARE(laneByMessage, expected);
         const auto keep = std::find_if(rows.cbegin(), rows.cend(), [](const LayoutCommit& r) { return r.commit.message.startsWith(QLatin1String("Keep")); });
         QVERIFY(keep->connections.contains(GraphConnection{GraphConnectionType::mergeLeft, 3, 0}));
+
+        // Drawn with every row 40 high, the merge connector runs from the idea's newest snapshot up into the
+        // merge row.
+        TreeRowPositions positions;
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            positions.insert(rows[i].id, 40 * i);
+        const auto header = std::find_if(rows.cbegin(), rows.cend(), [](const LayoutCommit& r) { return r.commit.message == QLatin1String("Bigger header"); });
+        const QList<GraphElbow> merges = timelineGraphGeometry(rows, positions, {}).merges;
+        QCOMPARE(merges.size(), 1);
+        QCOMPARE(merges.first().start, QPointF(TimelineLanes::laneX(3), 40 * (header - rows.cbegin()) + 16));
+        QCOMPARE(merges.first().end, QPointF(TimelineLanes::spineX, 40 * (keep - rows.cbegin()) + 16));
         const auto stub = std::find_if(rows.cbegin(), rows.cend(), [](const LayoutCommit& r) { return r.isTossedStub; });
         QCOMPARE(std::prev(stub)->commit.fullHash, forkPoint);
     }

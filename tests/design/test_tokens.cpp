@@ -328,7 +328,7 @@ void TokensTest::reduceMotionMakesValuesJump()
     // A delayed move replaced before it starts never runs.
     value.animateTo(1, Motion::press, 10);
     value.jumpTo(0.5);
-    QTest::qWait(60);
+    QTRY_VERIFY(value.findChildren<QAbstractAnimation*>().isEmpty()); // gone with its delay
     QCOMPARE(value.value(), 0.5);
 }
 

@@ -262,6 +262,9 @@ private Q_SLOTS:
         QTest::newRow("not trimmed again") << "fatal:  two spaces" << " two spaces." << none;
         QTest::newRow("both prefixes anywhere") << "error: a fatal: b" << "A b." << none;
         QTest::newRow("own full stop kept") << "fatal: it broke!" << "It broke!" << none;
+        QTest::newRow("file name first") << "index.html: unclosed <form> tag"
+                                         << "index.html: unclosed <form> tag." << none;
+        QTest::newRow("path first") << "error: hooks/pre-commit failed" << "hooks/pre-commit failed." << none;
     }
 
     void friendlyMessages()

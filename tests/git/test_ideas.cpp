@@ -4,6 +4,7 @@
 #include "git/GitGuards.h"
 #include "git/GitIdeas.h"
 #include "git/GitSafety.h"
+#include "support/Waits.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -323,7 +324,7 @@ private Q_SLOTS:
         git.setWorkingDirectory(repo.path());
         git.start("git", {"hash-object", "--stdin"});
         QVERIFY(git.waitForStarted());
-        QTRY_VERIFY(GitService::gitRunsIn(repo.path()));
+        QTRY_VERIFY_WITH_TIMEOUT(GitService::gitRunsIn(repo.path()), TestSupport::gitWaitMs);
         QVERIFY(!GitService::gitRunsIn(repo.filePath(".git")));
         GitService::removeStaleIndexLock(repo.path(), QDateTime::currentDateTimeUtc().addSecs(60));
         QVERIFY(repo.exists(".git/index.lock"));

@@ -211,7 +211,12 @@ private Q_SLOTS:
             if (calls++ == 0)
                 first = std::move(outcome);
         });
-        QTest::qWait(400);
+        // The timer thread passes the time limit, then the grace a time-out would wait for after it.
+        auto passed = std::make_shared<std::atomic<bool>>(false);
+        ChildProcess::DelayedWork::schedule(request.timeLimit + ChildProcess::Milliseconds(1), [passed, grace = request.grace] {
+            ChildProcess::DelayedWork::schedule(grace + ChildProcess::Milliseconds(1), [passed] { *passed = true; });
+        });
+        QTRY_VERIFY(passed->load());
         QCOMPARE(calls.load(), 1);
         QCOMPARE(first.kind, ChildProcess::Outcome::Kind::LaunchFailed);
         QVERIFY(!first.launchError.isEmpty());

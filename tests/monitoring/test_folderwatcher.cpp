@@ -2,9 +2,11 @@
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/HistoryUpkeep.h"
 #include "platform/Endpoints.h"
+#include "platform/FolderEvents.h"
 #include "support/GitFixture.h"
 #include "support/GitHistory.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -25,7 +27,7 @@ std::unique_ptr<FolderWatcher> quietWatcher()
 void startAndSettle(FolderWatcher& watcher, const QString& folder)
 {
     watcher.startWatching(folder);
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher.isLoading() && !watcher.isRefreshing(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.isLoading() && !watcher.isRefreshing(), TestSupport::gitWaitMs);
     QCoro::waitFor(watcher.refreshStatus());
 }
 
@@ -87,20 +89,20 @@ private Q_SLOTS:
         QVERIFY(watcher->commitLog().isEmpty());
         QCOMPARE(watcher->currentBranch(), QStringLiteral("main"));
         QVERIFY(watcher->isWatching());
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading(), TestSupport::gitWaitMs);
         QCOMPARE(ids(watcher->commitLog()), QStringList{shortHash(a)});
 
         // Back to a cached project: shown at once while it reloads.
         watcher->startWatching(empty.path());
         QVERIFY(watcher->projectCache().contains(a.path()));
         QVERIFY(watcher->commitLog().isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading(), TestSupport::gitWaitMs);
         watcher->startWatching(a.path());
         QVERIFY(!watcher->projectCache().contains(empty.path())); // an empty timeline is not cached
         QVERIFY(!watcher->isLoading());
         QVERIFY(watcher->isRefreshing());
         QCOMPARE(ids(watcher->commitLog()), QStringList{shortHash(a)});
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isRefreshing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isRefreshing(), TestSupport::gitWaitMs);
 
         watcher->stopWatching();
         QVERIFY(!watcher->isWatching());
@@ -135,8 +137,8 @@ private Q_SLOTS:
         watcher->insertPendingCommit(QStringLiteral("pending in A"));
         watcher->loadMoreCommits();
         watcher->startWatching(b.path()); // everything started for A is still running
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading(), 10000);
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading(), TestSupport::gitWaitMs);
+        QVERIFY(TestSupport::waitUntilGitIsIdle()); // what was started for A has come back
         QCOMPARE(ids(watcher->commitLog()), QStringList{shortHash(b)});
 
         // Destroyed with tasks suspended: none of them may touch it afterwards.
@@ -145,7 +147,7 @@ private Q_SLOTS:
         auto refresh = watcher->refreshAll();
         watcher.reset();
         QCoro::waitFor(refresh);
-        QTest::qWait(300);
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
     }
 
     void burstGivesOneRefresh()
@@ -163,13 +165,15 @@ private Q_SLOTS:
             QTest::qWait(50);
         }
         QTRY_COMPARE_WITH_TIMEOUT(watcher->currentStatus().changedFiles.size(), 5, 5000);
-        QTest::qWait(1200);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isRefreshDue() && GitService::runsInFlight() == 0, TestSupport::gitWaitMs);
         QCOMPARE(statusChanges.count(), 1); // one refresh, after the last event
 
         // Paused: events schedule nothing.
         QCoro::waitFor(watcher->pauseAndWait());
+        QSignalSpy events(watcher->findChild<FolderEvents*>(), &FolderEvents::changed);
         repo.write(QStringLiteral("while-paused.txt"), "x");
-        QTest::qWait(1300);
+        QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty(), TestSupport::gitWaitMs); // the watcher has seen it
+        QVERIFY(!watcher->isRefreshDue() && !watcher->isPolling());
         QCOMPARE(watcher->currentStatus().changedFiles.size(), 5);
         watcher->resume();
     }
@@ -190,7 +194,8 @@ private Q_SLOTS:
         QCoro::waitFor(watcher.pauseAndWait());
         QVERIFY(watcher.isPaused());
         repo.write(QStringLiteral("sub/b.txt"), "changed");
-        QTest::qWait(500);
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
+        QVERIFY(!watcher.isRefreshDue() && !watcher.isPolling()); // nothing left that reads the status
         QCOMPARE(watcher.currentStatus().changedFiles.size(), 1);
 
         // The pause outlives a stop; a new start polls again only once it is cleared.
@@ -241,7 +246,7 @@ private Q_SLOTS:
             QFile::remove(trace);
             qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
             QCoro::waitFor(watcher.pollStatus());
-            [&] { QTRY_VERIFY_WITH_TIMEOUT(watcher.upkeep().isIdle(), 10000); }();
+            [&] { QTRY_VERIFY_WITH_TIMEOUT(watcher.upkeep().isIdle(), TestSupport::gitWaitMs); }();
             qunsetenv("GIT_TRACE2_EVENT");
             QFile file(trace);
             if (!file.open(QIODevice::ReadOnly))
@@ -263,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(tracedPass() > 0);
         QCOMPARE(watcher.currentStatus().changedFiles.size(), changedFiles);
         QCOMPARE(watcher.currentBranch(), branch);
-        QTRY_COMPARE_WITH_TIMEOUT(watcher.commitLog().value(0).message, newest, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.commitLog().value(0).message, newest, TestSupport::gitWaitMs);
         QVERIFY(settles());
         QCOMPARE(tracedPass(), 0);
         QCOMPARE(watcher.currentStatus().changedFiles.size(), changedFiles);
@@ -288,16 +293,16 @@ private Q_SLOTS:
         QSignalSpy refreshed(&upkeep, &HistoryUpkeep::indexRefreshed);
         QSignalSpy graphUpdated(&upkeep, &HistoryUpkeep::commitGraphUpdated);
         startAndSettle(*watcher, repo.path());
-        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 1, TestSupport::gitWaitMs);
         QCOMPARE(racyFiles(repo), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(graphUpdated.count() >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(graphUpdated.count() >= 1, TestSupport::gitWaitMs);
         QVERIFY(GitService::hasCommitGraph(repo.path()));
         const QByteArray chain = commitGraphChain(repo);
         QVERIFY(!chain.isEmpty());
 
         // An unchanged index is not refreshed again.
         QCoro::waitFor(watcher->refreshStatus());
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep.isIdle(), TestSupport::gitWaitMs);
         QCOMPARE(refreshed.count(), 1);
 
         QCoro::waitFor(watcher->pauseAndWait());
@@ -306,26 +311,26 @@ private Q_SLOTS:
         makeRacy(repo, 3);
         const int graphsBefore = int(graphUpdated.count());
         QCoro::waitFor(watcher->refreshStatus());
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(!upkeep.isRunning(), TestSupport::gitWaitMs); // only due, held by the pause
         QCOMPARE(refreshed.count(), 1);
         QCOMPARE(graphUpdated.count(), graphsBefore);
         QCOMPARE(racyFiles(repo), 21);
 
         watcher->resume();
-        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 2, TestSupport::gitWaitMs);
         QCOMPARE(racyFiles(repo), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(commitGraphChain(repo) != chain, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(commitGraphChain(repo) != chain, TestSupport::gitWaitMs);
         QCOMPARE(repo.git({QStringLiteral("commit-graph"), QStringLiteral("verify")}), QString());
 
         repo.write(QStringLiteral(".git/index.lock"), "held");
         makeRacy(repo, 2);
         QCoro::waitFor(watcher->refreshStatus());
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(upkeep.isIdle(), TestSupport::gitWaitMs);
         QCOMPARE(refreshed.count(), 2);
         QCOMPARE(repo.read(QStringLiteral(".git/index.lock")), QByteArray("held"));
         repo.remove(QStringLiteral(".git/index.lock"));
         QCoro::waitFor(watcher->refreshStatus());
-        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 3, TestSupport::gitWaitMs);
         QCOMPARE(racyFiles(repo), 0);
     }
 
@@ -405,16 +410,21 @@ private Q_SLOTS:
         startAndSettle(*watcher, repo.path());
         QVERIFY(!watcher->gitError());
 
+        const QString historyError = QString::fromUtf16(
+            u"Something went wrong with this project’s version history. Try removing and re-adding the project, or "
+            u"contact support if this keeps happening.");
+        const QString readingError =
+            QStringLiteral("VimboKelve is having trouble reading this project. Try closing and reopening it.");
         QVERIFY(QDir(repo.path()).rename(QStringLiteral(".git"), QStringLiteral("git-moved")));
         QCoro::waitFor(watcher->refreshStatus());
-        QCOMPARE(watcher->gitError(), FolderWatcher::historyErrorText());
+        QCOMPARE(watcher->gitError(), historyError);
 
         // A reading error never replaces a text already shown...
         const QString folder = repo.path();
         QVERIFY(QDir(folder).rename(QStringLiteral("git-moved"), QStringLiteral(".git")));
         QVERIFY(QDir().rename(folder, folder + QStringLiteral("-gone")));
         QCoro::waitFor(watcher->refreshStatus());
-        QCOMPARE(watcher->gitError(), FolderWatcher::historyErrorText());
+        QCOMPARE(watcher->gitError(), historyError);
         // ...and the first good refresh clears it.
         QVERIFY(QDir().rename(folder + QStringLiteral("-gone"), folder));
         QCoro::waitFor(watcher->refreshStatus());
@@ -422,7 +432,7 @@ private Q_SLOTS:
         // Alone, it is shown.
         QVERIFY(QDir().rename(folder, folder + QStringLiteral("-gone")));
         QCoro::waitFor(watcher->refreshStatus());
-        QCOMPARE(watcher->gitError(), FolderWatcher::readingErrorText());
+        QCOMPARE(watcher->gitError(), readingError);
         QVERIFY(QDir().rename(folder + QStringLiteral("-gone"), folder));
     }
 
@@ -444,7 +454,7 @@ private Q_SLOTS:
         second.startWatching(repo.path());
         QCOMPARE(ids(second.commitLog()), QStringList{shortHash(repo)}); // shown at once
         QVERIFY(second.isRefreshing());
-        QTRY_VERIFY_WITH_TIMEOUT(!second.isRefreshing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!second.isRefreshing(), TestSupport::gitWaitMs);
     }
 
     void unopenableFolderStillPolls()
@@ -467,14 +477,14 @@ private Q_SLOTS:
 
         watcher->loadMoreCommits();
         watcher->loadMoreCommits(); // ignored while the page loads
-        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().size(), 100, 10000);
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().size(), 100, TestSupport::gitWaitMs);
+        QVERIFY(TestSupport::waitUntilGitIsIdle()); // a second page would have been asked for by now
         QCOMPARE(watcher->commitLog().size(), 100);
         QVERIFY(watcher->hasMoreCommits());
 
         watcher->loadMoreCommits();
-        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().size(), 120, 10000);
-        QTRY_VERIFY(!watcher->hasMoreCommits());
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().size(), 120, TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->hasMoreCommits(), TestSupport::gitWaitMs);
         QCOMPARE(ids(watcher->commitLog()).removeDuplicates(), 0);
         QCOMPARE(watcher->commitLog().last().message, QStringLiteral("Commit 1"));
 
@@ -502,13 +512,13 @@ private Q_SLOTS:
         QCOMPARE(inserted.count(), 0);
 
         // The back-fill of the newest rows: one run, rows 0 to 19, each now with its one file.
-        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, TestSupport::gitWaitMs);
         QCOMPARE(changed.takeFirst(), (QVariantList{0, FolderWatcher::backfillDepth - 1}));
         for (int row = 0; row < FolderWatcher::backfillDepth; ++row)
             QCOMPARE(watcher->commitLog().at(row).filesChanged, 1);
 
         watcher->loadMoreCommits();
-        QTRY_COMPARE_WITH_TIMEOUT(inserted.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(inserted.count(), 1, TestSupport::gitWaitMs);
         QCOMPARE(inserted.takeFirst(), (QVariantList{50, 10}));
         QCOMPARE(watcher->commitLog().size(), 60);
         QCOMPARE(watcher->commitLog().last().message, QStringLiteral("Commit 1"));
@@ -518,7 +528,7 @@ private Q_SLOTS:
         repo.commit(QStringLiteral("New file"));
         watcher->insertPendingCommit(QStringLiteral("New file"));
         QCOMPARE(inserted.takeFirst(), (QVariantList{0, 1}));
-        QTRY_VERIFY_WITH_TIMEOUT(watcher->commitLog().first().id != QStringLiteral("pending"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(watcher->commitLog().first().id != QStringLiteral("pending"), TestSupport::gitWaitMs);
         QCOMPARE(changed.first(), (QVariantList{0, 0}));
         QCOMPARE(resets.count(), 1);
 
@@ -543,7 +553,7 @@ private Q_SLOTS:
         auto watcher = quietWatcher();
         startAndSettle(*watcher, repo.path());
         watcher->loadMoreCommits();
-        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().size(), 60, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().size(), 60, TestSupport::gitWaitMs);
         QSignalSpy resets(watcher.get(), &FolderWatcher::commitLogReset);
         QSignalSpy inserted(watcher.get(), &FolderWatcher::commitsInserted);
 
@@ -556,20 +566,20 @@ private Q_SLOTS:
         repo.commit(QStringLiteral("From a terminal"));
         repo.commitEmpty(QStringLiteral("And another"));
         QCoro::waitFor(watcher->refreshStatus());
-        QTRY_COMPARE_WITH_TIMEOUT(inserted.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(inserted.count(), 1, TestSupport::gitWaitMs);
         QCOMPARE(inserted.takeFirst(), (QVariantList{0, 2}));
         QCOMPARE(resets.count(), 0);
         QCOMPARE(watcher->commitLog().size(), 62); // the loaded pages stay
         QCOMPARE(watcher->commitLog().at(0).message, QStringLiteral("And another"));
         QCOMPARE(watcher->commitLog().at(1).message, QStringLiteral("From a terminal"));
         QCOMPARE(watcher->branchList().value(0).tipHash, shortHash(repo));
-        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().at(1).filesChanged, 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().at(1).filesChanged, 2, TestSupport::gitWaitMs);
 
         // A reset and new commits: the dropped commits leave.
         repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("HEAD~4")});
         repo.commitEmpty(QStringLiteral("Rewritten"));
         QCoro::waitFor(watcher->refreshStatus());
-        QTRY_COMPARE_WITH_TIMEOUT(resets.count(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(resets.count(), 1, TestSupport::gitWaitMs);
         const QStringList messages = [&] {
             QStringList list;
             for (const CommitEntry& entry : watcher->commitLog())
@@ -585,7 +595,8 @@ private Q_SLOTS:
         // A branch moved back without new commits is followed too.
         repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("HEAD~1")});
         QCoro::waitFor(watcher->refreshStatus());
-        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().first().message, QStringLiteral("Commit 58"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().first().message, QStringLiteral("Commit 58"),
+                                  TestSupport::gitWaitMs);
     }
 
     // A snapshot made in the application shows its file count once it replaces the pending entry.
@@ -602,8 +613,8 @@ private Q_SLOTS:
         repo.commit(QStringLiteral("Three files"));
         watcher->insertPendingCommit(QStringLiteral("Three files"));
         watcher->resume();
-        QTRY_VERIFY_WITH_TIMEOUT(watcher->commitLog().first().id == shortHash(repo), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().first().filesChanged, 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(watcher->commitLog().first().id == shortHash(repo), TestSupport::gitWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().first().filesChanged, 3, TestSupport::gitWaitMs);
         QCOMPARE(watcher->commitLog().size(), 2);
     }
 
@@ -615,7 +626,7 @@ private Q_SLOTS:
         repo.commit(QStringLiteral("Two files"));
         auto watcher = quietWatcher();
         watcher->startWatching(repo.path());
-        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().value(0).filesChanged, 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().value(0).filesChanged, 2, TestSupport::gitWaitMs);
     }
 
     void pendingEntryIsReplaced()
@@ -637,11 +648,11 @@ private Q_SLOTS:
         QCOMPARE(pending.parentHashes, QList<QString>{parent});
         QCOMPARE(watcher->branchList().value(0).tipHash, QStringLiteral("pending"));
 
-        QTRY_VERIFY_WITH_TIMEOUT(watcher->commitLog().first().id != QStringLiteral("pending"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(watcher->commitLog().first().id != QStringLiteral("pending"), TestSupport::gitWaitMs);
         QCOMPARE(watcher->commitLog().first().id, shortHash(repo));
         QCOMPARE(watcher->commitLog().size(), 2);
         QCOMPARE(watcher->branchList().value(0).tipHash, shortHash(repo));
-        QTRY_VERIFY(watcher->currentStatus().changedFiles.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(watcher->currentStatus().changedFiles.isEmpty(), TestSupport::gitWaitMs);
     }
 
     void upsertBranch()

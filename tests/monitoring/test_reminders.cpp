@@ -5,6 +5,7 @@
 #include "projects/ProjectStore.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -336,7 +337,7 @@ private Q_SLOTS:
 
         // Stopped: kelving and new changes are not looked at any more.
         repo.commit(QStringLiteral("kelved"));
-        QTest::qWait(700);
+        QTRY_COMPARE_WITH_TIMEOUT(service.loopsRunning(), 0, TestSupport::gitWaitMs); // the stopped loop has ended
         QVERIFY(service.lastNotified().contains(p.id));
         service.start(&store, &settings);
         QTRY_VERIFY_WITH_TIMEOUT(!service.lastNotified().contains(p.id), 5000);

@@ -222,7 +222,8 @@ void TestEnvTest::secretsStayOutOfEnvironments()
         holder.start("/bin/sh", {"-c", "sleep 30; true"});
         QVERIFY(holder.waitForStarted());
         QTRY_VERIFY(!watch.leaks().isEmpty() || allowed);
-        QTest::qWait(200);
+        const int samples = watch.samples(); // the holder ran through the whole of the next one
+        QTRY_VERIFY(watch.samples() > samples);
         holder.kill();
         holder.waitForFinished();
         if (allowed)

@@ -2,6 +2,7 @@
 #include "platform/UserDefaults.h"
 #include "projects/AppSettings.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -494,7 +495,7 @@ void SettingsTest::snapshotIdentity()
     auto settings = loadedSettings();
     settings->setHasConfirmedSnapshotIdentity(true);
     settings->saveSnapshotIdentity(); // empty name: both keys written, git left alone
-    QTest::qWait(200);
+    QVERIFY(TestSupport::waitUntilGitIsIdle());
     QCOMPARE(userName(), before);
     QCOMPARE(UserDefaults::open()->value("vimbokelve.snapshot.identityConfirmed").toString(), QStringLiteral("true"));
     QVERIFY(UserDefaults::open()->contains("vimbokelve.snapshot.name"));

@@ -8,6 +8,7 @@
 #include "support/FullDisk.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,7 +49,7 @@ QByteArray readFile(const QString& path)
 
 void waitForBackgroundCommits()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
 }
 
 QStringList names(const QList<Project>& projects)

@@ -11,6 +11,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,7 +76,7 @@ inline Project watchedProject(const AppContext& context, const GitFixture& repo)
     context.projectStore->setProjects({project});
     context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::hours(1));
     context.folderWatcher->startWatching(repo.path());
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->isLoading(), 10000); }();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->isLoading(), TestSupport::gitWaitMs); }();
     return project;
 }
 

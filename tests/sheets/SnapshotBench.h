@@ -6,9 +6,11 @@
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "sheets/snapshot/KelveItComposer.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "SheetTestSupport.h"
 #include "support/GitFixture.h"
+#include "support/Waits.h"
 
 #include <QPointer>
 #include <QtTest>
@@ -61,9 +63,9 @@ struct SnapshotBench {
         sheets << sheet;
         sheet->setCountdownTick(std::chrono::hours(1));
         sheet->show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isOpeningDone(), 20000); }();
-        sheet->kelve();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), TestSupport::gitWaitMs); }();
+        sheet->composer()->kelve();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs); }();
         return sheet;
     }
     QPointer<KelveItSheet> kelved() { return kelved(project); }

@@ -9,6 +9,7 @@
 #include "projects/ProjectStore.h"
 #include "support/AsyncOutcome.h"
 #include "support/GitFixture.h"
+#include "support/Waits.h"
 
 #include <QFile>
 #include <QMap>
@@ -182,7 +183,7 @@ struct Shared {
         watcher->setIntervals(1h, 1h); // what it shows changes only when a test refreshes it
         project = store->addProject(QStringLiteral("Project"), repo.path());
         watcher->startWatching(repo.path());
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading() && !watcher->isRefreshing(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading() && !watcher->isRefreshing(), TestSupport::gitWaitMs);
         refresh();
     }
     ~Shared()
@@ -209,8 +210,8 @@ struct Shared {
     // Lets the background work the flows start (the reload, the metadata commit) finish.
     void settle() const
     {
-        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, TestSupport::gitWaitMs);
     }
 };
 

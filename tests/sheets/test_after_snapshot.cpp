@@ -7,6 +7,7 @@
 #include "platform/Endpoints.h"
 #include "sheets/snapshot/AfterSnapshot.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -249,8 +250,8 @@ private Q_SLOTS:
         shared.remoteURL = url;
         bench.context.projectStore->setProjects({shared});
         sheet->pressDone();
-        QTRY_VERIFY_WITH_TIMEOUT(bench.stored().lastBackedUpAt.has_value(), 60000);
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(bench.stored().lastBackedUpAt.has_value(), TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
 
         QCOMPARE(serverHead(name), bench.repo.head());
         const Project stored = bench.stored();
@@ -415,8 +416,8 @@ private Q_SLOTS:
 
         auto sheet = bench.kelved();
         sheet->pressDone();
-        QTRY_VERIFY(sheet.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(bench.stored().lastPublishedAt > before, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(bench.stored().lastPublishedAt > before, TestSupport::gitWaitMs);
         if (outputPath.isEmpty()) {
             QCOMPARE(readFile(onDisk + QStringLiteral("/index.html")), QByteArray("<h1>hi</h1>\n"));
             QCOMPARE(readFile(onDisk + QStringLiteral("/public/app.js")), QByteArray("run()\n"));

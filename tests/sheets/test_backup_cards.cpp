@@ -13,6 +13,7 @@
 #include "sheets/cloud/BackupVisibilityCard.h"
 #include "sheets/cloud/CloudFormParts.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -94,12 +95,12 @@ private Q_SLOTS:
         BackupReadmeCard card(context(), m_project, &m_model);
         card.show();
         QVERIFY(BackupReadme::shouldOffer(context().settings, m_project, state()));
-        QCOMPARE(child<TokenText>(&card, "readmeSentence")->text(),
+        QCOMPARE(child<TokenLabel>(&card, "readmeSentence")->text(),
                  QString::fromUtf16(u"When people visit your project on GitHub, this is the first thing they’ll see."));
         QTest::mouseClick(child<StyledButton>(&card, "generateButton"), Qt::LeftButton);
         QVERIFY(state().isGeneratingReadme);
         QVERIFY(child<QWidget>(&card, "generatingRow")->isVisible());
-        QTRY_VERIFY(state().readmeGenerated);
+        QTRY_VERIFY_WITH_TIMEOUT(state().readmeGenerated, TestSupport::gitWaitMs);
         auto* editor = child<QPlainTextEdit>(&card, "readmeEditor");
         QCOMPARE(editor->toPlainText(), QStringLiteral("# Site\n\nA small site."));
         QVERIFY(sentPrompt(m_ai.requests().last()).contains("Start the site"));
@@ -113,7 +114,7 @@ private Q_SLOTS:
         m_repo->git({"add", "draft.txt"});
         const QString before = m_repo->head();
         QTest::mouseClick(child<StyledButton>(&card, "saveReadmeButton"), Qt::LeftButton);
-        QTRY_VERIFY(state().readmeSaved);
+        QTRY_VERIFY_WITH_TIMEOUT(state().readmeSaved, TestSupport::gitWaitMs);
         QCOMPARE(m_repo->read("README.md"), QByteArray("# Site\n\nA small site.\nMade by Ann."));
         QCOMPARE(m_repo->git({"log", "-1", "--format=%s"}), QStringLiteral("Add project description"));
         QCOMPARE(m_repo->git({"rev-parse", "HEAD~1"}), before);
@@ -136,7 +137,7 @@ private Q_SLOTS:
         m_ai.on("POST", "/v1/messages", aiReply("# From the AI"));
         BackupReadmeCard card(context(), m_project, &m_model);
         card.generate();
-        QTRY_VERIFY(state().readmeGenerated);
+        QTRY_VERIFY_WITH_TIMEOUT(state().readmeGenerated, TestSupport::gitWaitMs);
         m_repo->write(name, "my own words");
         const QString head = m_repo->head();
         QVERIFY(!QCoro::waitFor(BackupReadme::save(m_project, &m_model)));
@@ -154,13 +155,13 @@ private Q_SLOTS:
         BackupReadmeCard card(context(), m_project, &m_model);
         card.show();
         card.generate();
-        QTRY_VERIFY(state().readmeGenerated);
+        QTRY_VERIFY_WITH_TIMEOUT(state().readmeGenerated, TestSupport::gitWaitMs);
         m_ai.on("POST", "/v1/messages", aiReply("Second answer"));
         QTest::mouseClick(child<PlainButton>(&card, "regenerateButton"), Qt::LeftButton);
         QVERIFY(!child<PlainButton>(&card, "regenerateButton")->isEnabled());
         QTest::keyClicks(child<QPlainTextEdit>(&card, "readmeEditor"), "!");
         const int sent = int(m_ai.requests().size());
-        QTRY_VERIFY(!state().isGeneratingReadme);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isGeneratingReadme, TestSupport::gitWaitMs);
         QCOMPARE(m_ai.requests().size(), sent + 1);
         QCOMPARE(state().readmeContent, QStringLiteral("!First answer"));
         QVERIFY(child<PlainButton>(&card, "regenerateButton")->isEnabled());
@@ -172,9 +173,9 @@ private Q_SLOTS:
         BackupReadmeCard card(context(), m_project, &m_model);
         card.show();
         card.generate();
-        QTRY_VERIFY(state().readmeError.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(state().readmeError.has_value(), TestSupport::gitWaitMs);
         QVERIFY(!state().readmeGenerated);
-        QCOMPARE(child<SmallErrorLine>(&card, "readmeError")->text(),
+        QCOMPARE(child<ErrorLine>(&card, "readmeError")->text(),
                  QString::fromUtf16(u"Your AI key doesn’t seem to be working. Check it in Settings → AI."));
         QVERIFY(child<PlainButton>(&card, "tryAgainButton")->isVisible());
         QVERIFY(!child<StyledButton>(&card, "generateButton")->isVisible());
@@ -182,7 +183,7 @@ private Q_SLOTS:
         // An empty answer still opens the editor, with nothing to save.
         m_ai.on("POST", "/v1/messages", aiReply("  "));
         QTest::mouseClick(child<PlainButton>(&card, "tryAgainButton"), Qt::LeftButton);
-        QTRY_VERIFY(state().readmeGenerated);
+        QTRY_VERIFY_WITH_TIMEOUT(state().readmeGenerated, TestSupport::gitWaitMs);
         QVERIFY(!state().readmeError);
         QVERIFY(child<QPlainTextEdit>(&card, "readmeEditor")->isVisible());
         QVERIFY(!child<StyledButton>(&card, "saveReadmeButton")->isEnabled());
@@ -227,16 +228,16 @@ private Q_SLOTS:
         QTest::mouseClick(child<PlainButton>(&card, "suggestButton"), Qt::LeftButton);
         QVERIFY(state().isSuggestingTopics);
         QVERIFY(!child<PlainButton>(&card, "suggestButton")->isEnabled());
-        QTRY_VERIFY(!state().isSuggestingTopics);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isSuggestingTopics, TestSupport::gitWaitMs);
         QCOMPARE(state().firstBackupTopics, QStringLiteral("web , game, puzzle, web-app"));
         QCOMPARE(child<DetailField>(&card, "topicsField")->text(), state().firstBackupTopics);
         QCOMPARE(m_ai.requests().last().json().value("max_tokens").toInt(), 128);
 
         m_ai.on("POST", "/v1/messages", FakeHttpServer::json(500, "{}"));
         card.suggestTopics();
-        QTRY_VERIFY(state().topicsError.has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(state().topicsError.has_value(), TestSupport::gitWaitMs);
         QCOMPARE(state().firstBackupTopics, QStringLiteral("web , game, puzzle, web-app"));
-        QVERIFY(child<SmallErrorLine>(&card, "topicsError")->isVisible());
+        QVERIFY(child<ErrorLine>(&card, "topicsError")->isVisible());
 
         context().settings->setApiKey(QString());
         QVERIFY(!child<PlainButton>(&card, "suggestButton")->isVisibleTo(&card));
@@ -250,12 +251,13 @@ private Q_SLOTS:
         m_model.update([](BackupState& s) { s.visibilityLoaded = true; });
         BackupVisibilityCard card(context(), m_project, &m_model);
         card.show();
-        QCOMPARE(child<TokenText>(&card, "visibilitySentence")->text(), QStringLiteral("Only you can see what you share."));
+        QCOMPARE(child<TokenLabel>(&card, "visibilitySentence")->text(),
+                 QStringLiteral("Only you can see what you share."));
 
         // "Only you" while private does nothing.
         QTest::mouseClick(child<VisibilityOption>(&card, "onlyYouOption"), Qt::LeftButton);
         QTest::mouseClick(child<VisibilityOption>(&card, "anyoneOption"), Qt::LeftButton);
-        QTRY_VERIFY(card.findChild<Alert*>("makePublicConfirm"));
+        QTRY_VERIFY_WITH_TIMEOUT(card.findChild<Alert*>("makePublicConfirm"), TestSupport::gitWaitMs);
         auto* alert = card.findChild<Alert*>("makePublicConfirm");
         QVERIFY(state().showMakePublicConfirm);
         QCOMPARE(alert->text(), QStringLiteral("Make your project public?"));
@@ -266,7 +268,7 @@ private Q_SLOTS:
 
         alert->buttons().at(1)->click(); // "Make Public"
         QVERIFY(!state().showMakePublicConfirm);
-        QTRY_VERIFY(!state().isTogglingVisibility);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isTogglingVisibility, TestSupport::gitWaitMs);
         QVERIFY(!state().isRepoPrivate);
         QCOMPARE(m_api.requests().size(), 1);
         QCOMPARE(m_api.requests().last().json(), (QJsonObject{{"private", false}}));
@@ -277,7 +279,7 @@ private Q_SLOTS:
         QTest::mouseClick(child<VisibilityOption>(&card, "onlyYouOption"), Qt::LeftButton);
         QVERIFY(state().isTogglingVisibility);
         QVERIFY(!child<VisibilityOption>(&card, "anyoneOption")->isEnabled());
-        QTRY_VERIFY(!state().isTogglingVisibility);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().isTogglingVisibility, TestSupport::gitWaitMs);
         QVERIFY(state().isRepoPrivate);
         QCOMPARE(m_api.requests().last().json(), (QJsonObject{{"private", true}}));
     }
@@ -288,7 +290,7 @@ private Q_SLOTS:
         BackupVisibilityCard card(context(), m_project, &m_model);
         card.show();
         card.chooseAnyone();
-        QTRY_VERIFY(card.findChild<Alert*>("makePublicConfirm"));
+        QTRY_VERIFY_WITH_TIMEOUT(card.findChild<Alert*>("makePublicConfirm"), TestSupport::gitWaitMs);
         auto* alert = card.findChild<Alert*>("makePublicConfirm");
         QVERIFY(!alert->informativeText().contains(QString::fromUtf16(u"•")));
         alert->buttons().at(0)->click(); // "Cancel"
@@ -301,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(state().visibilityError.value_or(QString()),
                  QString::fromUtf16(u"VimboKelve doesn’t have permission to do that on GitHub. Check that your token "
                                     u"has the ‘repo’ scope."));
-        QVERIFY(child<SmallErrorLine>(&card, "visibilityError")->isVisible());
+        QVERIFY(child<ErrorLine>(&card, "visibilityError")->isVisible());
         QVERIFY(child<VisibilityOption>(&card, "onlyYouOption")->isChosen());
 
         // An address that names no GitHub repository changes nothing at all.
@@ -317,7 +319,7 @@ private Q_SLOTS:
         m_project.remoteURL.reset();
         BackupBitbucketLink link(context(), m_project, &m_model);
         QSignalSpy requested(&link, &BackupBitbucketLink::connectRequested);
-        QCOMPARE(child<TokenText>(&link, "bitbucketSentence")->text(),
+        QCOMPARE(child<TokenLabel>(&link, "bitbucketSentence")->text(),
                  QString::fromUtf16(u"Already have a repo waiting on Bitbucket? Skip the GitHub setup above and back "
                                     u"“Site” up there instead."));
         QTest::mouseClick(child<StyledButton>(&link, "connectBitbucketButton"), Qt::LeftButton);

@@ -4,8 +4,10 @@
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 #include "design/Buttons.h"
+#include "design/SheetParts.h"
 #include "sheets/cloud/BackupSheet.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QLineEdit>
 
@@ -23,7 +25,7 @@ BackupSheet::Sections placeholderSections()
 {
     const auto label = [](const char* text) {
         return [text](const AppContext&, const Project&, BackupStateModel*, QWidget*) -> QWidget* {
-            return new TokenText(QString::fromLatin1(text), Typography::body, Palette::textPrimary);
+            return wrappingText(QString::fromLatin1(text), Palette::textPrimary, Typography::body);
         };
     };
     BackupSheet::Sections sections;
@@ -87,7 +89,7 @@ QStringList shownSections(const BackupSheet& sheet)
 
 QString shownText(const QWidget* sheet, const char* name)
 {
-    auto* text = sheet->findChild<TokenText*>(QLatin1String(name));
+    auto* text = sheet->findChild<TokenLabel*>(QLatin1String(name));
     return text && text->isVisibleTo(sheet) ? text->text() : QString();
 }
 
@@ -166,7 +168,8 @@ private Q_SLOTS:
         const qsizetype requestsBefore = TestEnv::authLog(name).size();
         BackupSheet sheet(objects.context(), project, placeholderSections());
         sheet.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isCheckingRemote && !sheet.state().isLoadingVisibility, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isCheckingRemote && !sheet.state().isLoadingVisibility,
+                                 TestSupport::gitWaitMs);
         QCOMPARE(shownSections(sheet).join(u','), sections.join(u','));
         QCOMPARE(sheet.uploadButton()->isEnabled(), uploadEnabled);
         QCOMPARE(sheet.isCompact(), compact);
@@ -202,20 +205,20 @@ private Q_SLOTS:
         auto* sheet = new BackupSheet(objects.context(), project, placeholderSections());
         QPointer<BackupSheet> guard(sheet);
         sheet->show();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->state().visibilityLoaded, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->state().visibilityLoaded, TestSupport::gitWaitMs);
         QTest::keyClick(sheet, Qt::Key_Return);
         QVERIFY(sheet->state().isBackingUp);
         QVERIFY(shownSections(*sheet).contains(QStringLiteral("progress")));
         QVERIFY(!sheet->findChild<StyledButton*>(QStringLiteral("cancelButton"))->isEnabled());
         QTest::keyClick(sheet, Qt::Key_Escape); // nothing to cancel while the push runs
         QVERIFY(guard);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->state().isComplete, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->state().isComplete, TestSupport::gitWaitMs);
         QCOMPARE(shownSections(*sheet), QStringList{"shared"});
         QCOMPARE(shownText(sheet, "sharedAddress"), name);
         QVERIFY(!sheet->uploadButton()->isVisibleTo(sheet));
         QVERIFY(!objects.context().folderWatcher->isPaused());
         QTest::keyClick(sheet, Qt::Key_Return);
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::gitWaitMs);
         QVERIFY(objects.context().projectStore->project(project.id)->lastBackedUpAt);
     }
 
@@ -238,8 +241,9 @@ private Q_SLOTS:
         sheet->backUp();
         QVERIFY(sheet->state().isBackingUp);
         sheet->close();
-        QTRY_VERIFY(!guard);
-        QTRY_VERIFY_WITH_TIMEOUT(objects.context().projectStore->project(project.id)->lastBackedUpAt, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(objects.context().projectStore->project(project.id)->lastBackedUpAt,
+                                 TestSupport::gitWaitMs);
         QVERIFY(!objects.context().folderWatcher->isPaused());
         QCOMPARE(noticesFor(project.name), QStringList{"“" + project.name + "” backed up to Bitbucket ✓"});
     }
@@ -262,7 +266,7 @@ private Q_SLOTS:
         BackupSheet sheet(objects.context(), project, placeholderSections());
         sheet.show();
         QTest::mouseClick(sheet.uploadButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isBackingUp && sheet.state().errorMessage, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isBackingUp && sheet.state().errorMessage, TestSupport::gitWaitMs);
         QCOMPARE(shownSections(sheet), (QStringList{"details", "bitbucketLink", "error"}));
         QVERIFY(!sheet.state().isDiverged);
         auto* offer = sheet.findChild<StyledButton*>(QStringLiteral("suggestedNameButton"));
@@ -270,7 +274,7 @@ private Q_SLOTS:
         QCOMPARE(offer->text(), "Use “" + slug + "-2” instead");
 
         QTest::mouseClick(offer, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().isComplete, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().isComplete, TestSupport::gitWaitMs);
         QCOMPARE(shownSections(sheet), QStringList{"shared"});
         QCOMPARE(shownText(&sheet, "title"), QStringLiteral("Set up cloud sharing"));
         QCOMPARE(shownText(&sheet, "sharedAddress"), "ann/" + slug + "-2");
@@ -311,7 +315,7 @@ private Q_SLOTS:
         sheet.show();
         sheet.model()->update([](BackupState& s) { s.readmeGenerated = true; });
         sheet.backUp();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().isComplete, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().isComplete, TestSupport::gitWaitMs);
         QCOMPARE(calls, 1);
         QCOMPARE(folder, repo.path());
         const QString pushed = QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"),
@@ -359,7 +363,7 @@ private Q_SLOTS:
         ask();
         QVERIFY(shown && shown->isVisible());
         onConnected();
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::gitWaitMs);
     }
 
     // The first backup on this computer asks for the public name; cancelling changes nothing, confirming stores
@@ -377,7 +381,7 @@ private Q_SLOTS:
         BackupSheet sheet(objects.context(), project);
         sheet.show();
         sheet.backUp();
-        QTRY_VERIFY(sheet.namePrompt());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.namePrompt(), TestSupport::gitWaitMs);
         PublicNamePrompt* prompt = sheet.namePrompt();
         QVERIFY(!sheet.state().isBackingUp);
         QCOMPARE(prompt->nameField()->text(), QStringLiteral("ann"));
@@ -386,13 +390,13 @@ private Q_SLOTS:
         QCOMPARE(shownText(prompt, "currentName"), QStringLiteral("Ann Baker"));
         QVERIFY(!prompt->showsGitHubNameButton());
         QTest::keyClick(prompt, Qt::Key_Escape);
-        QTRY_VERIFY(!sheet.namePrompt());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.namePrompt(), TestSupport::gitWaitMs);
         QVERIFY(!sheet.state().showIdentityPrompt);
         QVERIFY(!settings->hasConfirmedSnapshotIdentity());
         QVERIFY(!sheet.state().isBackingUp);
 
         sheet.backUp();
-        QTRY_VERIFY(sheet.namePrompt());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.namePrompt(), TestSupport::gitWaitMs);
         prompt = sheet.namePrompt();
         prompt->nameField()->clear();
         QTest::keyClicks(prompt->nameField(), QStringLiteral("   "));
@@ -408,8 +412,8 @@ private Q_SLOTS:
         QTest::keyClick(prompt, Qt::Key_Return);
         QCOMPARE(settings->snapshotName(), QStringLiteral("Ann B"));
         QVERIFY(settings->hasConfirmedSnapshotIdentity());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().isComplete, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().isComplete, TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!written.isEmpty(), TestSupport::gitWaitMs);
         QCOMPARE(QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"), {"config", "--global", "user.name"}).out).trimmed(),
                  QStringLiteral("Ann B"));
     }

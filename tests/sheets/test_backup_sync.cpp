@@ -4,11 +4,13 @@
 #include "SheetTestSupport.h"
 #include "design/Alert.h"
 #include "design/Buttons.h"
+#include "design/SheetParts.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/Term.h"
 #include "sheets/cloud/BackupSync.h"
 #include "support/ProgramScript.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QVBoxLayout>
 
@@ -100,7 +102,7 @@ struct Sections {
         QVERIFY(force ? state().showForceConfirm : state().showResetConfirm);
         Alert* alert = force ? diverged->forceAlert() : diverged->resetAlert();
         QVERIFY(alert);
-        QTRY_VERIFY(alert->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(alert->isVisible(), TestSupport::gitWaitMs);
         QAbstractButton* button = nullptr;
         for (QAbstractButton* b : alert->buttons())
             if (b->text() == answer)
@@ -175,8 +177,8 @@ private Q_SLOTS:
             s.remoteBehind = count;
             s.isDiverged = true;
         });
-        QCOMPARE(sections.newer->findChild<TokenText*>(QStringLiteral("newerChangesTitle"))->text(), title);
-        QCOMPARE(sections.newer->findChild<TokenText*>(QStringLiteral("newerChangesText"))->text(), explanation);
+        QCOMPARE(sections.newer->findChild<TokenLabel*>(QStringLiteral("newerChangesTitle"))->text(), title);
+        QCOMPARE(sections.newer->findChild<TokenLabel*>(QStringLiteral("newerChangesText"))->text(), explanation);
         QCOMPARE(sections.diverged->useCloudButton()->accessibleName(), choice);
 
         QTest::mouseClick(sections.diverged->useMineButton(), Qt::LeftButton);
@@ -225,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(sections.state().pullComplete);
         QVERIFY(!sections.state().isDiverged);
         QCOMPARE(rev(scene.mine, QStringLiteral("HEAD")), scene.theirs.head());
-        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 
     // A refused pull shows the diverged card and no sentence; another failure shows its sentence.
@@ -254,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(!sections.state().pullComplete);
         QVERIFY(sections.newer->getLatestButton()->isEnabled());
         QCOMPARE(scene.mine.head(), before);
-        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 
     // "Use my version" overwrites only what was fetched: it holds after the refused pull and fails once a teammate
@@ -295,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(stored->lastBackedUpAt);
         QVERIFY(stored->lastBackedUpAt->secsTo(QDateTime::currentDateTimeUtc()) < 60);
         QCOMPARE(stored->remoteURL, std::optional<QString>(scene.url));
-        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 
     // A server that refuses the push itself (a protected branch) is no diverged copy: its sentence shows and the
@@ -342,8 +344,8 @@ private Q_SLOTS:
         QCOMPARE(sections.state().remoteBehind, 0);
         QCOMPARE(scene.mine.head(), scene.theirs.head());
         QCOMPARE(scene.mine.read(QStringLiteral("a.txt")), QByteArray("one\n"));
-        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
-        QTRY_COMPARE(reloadsInFlight(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, TestSupport::gitWaitMs);
         QCOMPARE(scene.objects.context().folderWatcher->commitLog().first().fullHash, scene.theirs.head());
     }
 
@@ -363,7 +365,7 @@ private Q_SLOTS:
         QVERIFY(sections.state().isDiverged);
         QVERIFY(sections.diverged->useMineButton()->isVisible());
         QCOMPARE(scene.mine.head(), before);
-        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 };
 

@@ -4,9 +4,11 @@
 #include "SheetTestSupport.h"
 #include "design/Buttons.h"
 #include "design/FolderPanels.h"
+#include "design/SheetParts.h"
 #include "services/GitHubService.h"
 #include "sheets/cloud/CloneSheet.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -36,7 +38,7 @@ QString gitHubHost()
 
 QString shownText(QWidget* sheet, const char* name)
 {
-    auto* text = sheet->findChild<TokenText*>(QLatin1String(name));
+    auto* text = sheet->findChild<TokenLabel*>(QLatin1String(name));
     return text && text->isVisibleTo(sheet) ? text->text() : QString();
 }
 
@@ -165,7 +167,7 @@ private Q_SLOTS:
         QTest::keyClicks(address, QStringLiteral("https://") + gitHubHost() + QStringLiteral("/ann/") + name);
         sheet->chooseDestination();
         QTest::keyClick(sheet, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
         QCOMPARE(cloned.size(), 1);
         QCOMPARE(cloned.first().path, m_parent.filePath(name));
         QVERIFY(!sheet->isCloning());
@@ -174,7 +176,7 @@ private Q_SLOTS:
         QVERIFY(!address->isEnabled());
         QVERIFY(guard); // stays open until "Done"
         QTest::keyClick(sheet, Qt::Key_Return);
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::gitWaitMs);
         QCOMPARE(objects.context().projectStore->projects().size(), projectsBefore + 1);
     }
 
@@ -192,7 +194,7 @@ private Q_SLOTS:
         sheet->startClone();
         QVERIFY(sheet->isCloning());
         QCOMPARE(shownText(sheet, "statusMessage"), QStringLiteral("Saving your own copy..."));
-        QTRY_COMPARE(m_api.requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_api.requests().size(), 1, TestSupport::gitWaitMs);
         QVERIFY(!sheet->findChild<StyledButton*>(QStringLiteral("cancelButton"))->isEnabled());
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(guard);
@@ -212,7 +214,7 @@ private Q_SLOTS:
         sheet.chooseDestination();
         const QString destination = sheet.destinationPath();
         sheet.startClone();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isCloning(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isCloning(), TestSupport::gitWaitMs);
         QVERIFY(sheet.errorMessage().has_value());
         QCOMPARE(shownText(&sheet, "errorText"), *sheet.errorMessage());
         QCOMPARE(sheet.repoURL(), typed);

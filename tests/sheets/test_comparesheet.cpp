@@ -2,6 +2,7 @@
 #include "SheetTestSupport.h"
 
 #include "sheets/branches/BranchCompareSheet.h"
+#include "support/Waits.h"
 
 #include <QPointer>
 
@@ -121,7 +122,7 @@ private Q_SLOTS:
         if (!error.isEmpty())
             QCOMPARE(sheet->body()->errorText(), error);
         QTest::keyClick(sheet.data(), Qt::Key_Escape);
-        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet, TestSupport::gitWaitMs);
     }
 };
 

@@ -2,8 +2,10 @@
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "monitoring/HistoryUpkeep.h"
 #include "sheets/branches/ConflictSheet.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>
@@ -80,14 +82,14 @@ private Q_SLOTS:
         QPointer sheet = new ConflictSheet(shared.context(m_settings.get(), nullptr), shared.project);
         sheet->show();
         QCOMPARE(sheet->size(), QSize(500, 560));
-        QCOMPARE(child<TokenText>(sheet, "title")->text(), QStringLiteral("Fix a mix-up"));
+        QCOMPARE(child<TokenLabel>(sheet, "title")->text(), QStringLiteral("Fix a mix-up"));
         QVERIFY(sheet->isLoading());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), TestSupport::gitWaitMs);
         QCOMPARE(sorted(sheet->conflictFiles()), sorted({kNested, kAccented, kDeleted}));
         QVERIFY(child<QWidget>(sheet, "emptyBlock")->isHidden());
         auto* done = child<StyledButton>(sheet, "doneButton");
         QVERIFY(!done->isEnabled());
-        QCOMPARE(child<TokenText>(sheet, "counter")->text(), QStringLiteral("0 of 3 files sorted out"));
+        QCOMPARE(child<TokenLabel>(sheet, "counter")->text(), QStringLiteral("0 of 3 files sorted out"));
 
         const struct {
             QString path;
@@ -102,10 +104,10 @@ private Q_SLOTS:
             choose(sheet, choice.path, choice.strategy);
             QTRY_VERIFY_WITH_TIMEOUT(sheet->strategies().value(choice.path) == choice.strategy &&
                                          sheet->strategies().contains(choice.path),
-                                     20000);
+                                     TestSupport::gitWaitMs);
             ++settled;
             QCOMPARE(repo.read(choice.path), choice.content);
-            QCOMPARE(child<TokenText>(sheet, "counter")->text(),
+            QCOMPARE(child<TokenLabel>(sheet, "counter")->text(),
                      QStringLiteral("%1 of 3 files sorted out").arg(settled));
             QVERIFY(!child<QWidget>(rowFor(sheet, choice.path), "resolvedBadge")->isHidden());
         }
@@ -120,7 +122,7 @@ private Q_SLOTS:
         QVERIFY(!child<StyledButton>(sheet, "neverMindButton")->isEnabled());
         // No choice runs while the merge is being recorded.
         QVERIFY(!child<QAbstractButton>(rowFor(sheet, kNested), "keepTheirs")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         shared.settle();
 
         QVERIFY(!repo.mergeInProgress());
@@ -136,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
         QVERIFY(!shared.watcher->isInConflictState());
         QVERIFY(!shared.watcher->isPaused());
-        QTRY_VERIFY_WITH_TIMEOUT(!graphWritten.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!graphWritten.isEmpty(), TestSupport::gitWaitMs);
     }
 
     // Never mind gives the merge up with every choice made so far.
@@ -148,14 +150,14 @@ private Q_SLOTS:
         Shared shared(repo);
         QPointer sheet = new ConflictSheet(shared.context(m_settings.get(), nullptr), shared.project);
         sheet->show();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), TestSupport::gitWaitMs);
         choose(sheet, kAccented, ConflictStrategy::KeepTheirs);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->strategies().contains(kAccented), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->strategies().contains(kAccented), TestSupport::gitWaitMs);
 
         child<StyledButton>(sheet, "neverMindButton")->click();
         QVERIFY(sheet->isAborting());
         QVERIFY(!child<StyledButton>(sheet, "doneButton")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         shared.settle();
         QVERIFY(!repo.mergeInProgress());
         QCOMPARE(repo.head(), before);
@@ -172,16 +174,16 @@ private Q_SLOTS:
         makeConflictingMerge(repo);
         Shared shared(repo);
         ConflictSheet sheet(shared.context(m_settings.get(), nullptr), shared.project);
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), TestSupport::gitWaitMs);
         // The idea deleted the file: git has no version of theirs to check out.
         choose(&sheet, kDeleted, ConflictStrategy::KeepTheirs);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.errorMessage().has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.errorMessage().has_value(), TestSupport::gitWaitMs);
         QCOMPARE(*sheet.errorMessage(), QString::fromUtf16(u"Couldn’t resolve prices.txt. Try again."));
         QVERIFY(!sheet.strategies().contains(kDeleted));
         QVERIFY(!child<QWidget>(&sheet, "errorRow")->isHidden());
 
         choose(&sheet, kNested, ConflictStrategy::KeepTheirs);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.strategies().contains(kNested), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.strategies().contains(kNested), TestSupport::gitWaitMs);
         QVERIFY(!sheet.errorMessage());
         QCOMPARE(QString::fromUtf16(u"Couldn’t resolve about.html. Try again."),
                  ConflictSheet::resolveFailedSentence(kNested));
@@ -197,14 +199,14 @@ private Q_SLOTS:
         sheet.show();
         sheet.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&sheet));
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), TestSupport::gitWaitMs);
         auto* choice = child<QAbstractButton>(rowFor(&sheet, kNested), qPrintable(toString(ConflictStrategy::KeepTheirs)));
         QCOMPARE(choice->accessibleName(), choice->text());
         for (int presses = 0; presses < 40 && !choice->hasFocus(); ++presses)
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &sheet, Qt::Key_Tab);
         QVERIFY(choice->hasFocus());
         QTest::keyClick(choice, Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.strategies().contains(kNested), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.strategies().contains(kNested), TestSupport::gitWaitMs);
     }
 
     // Files settled outside the sheet leave an empty list: Done still records the unfinished merge, and with no
@@ -227,7 +229,7 @@ private Q_SLOTS:
         Shared shared(repo);
         QPointer sheet = new ConflictSheet(shared.context(m_settings.get(), nullptr), shared.project);
         sheet->show();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), TestSupport::gitWaitMs);
         QVERIFY(sheet->conflictFiles().isEmpty());
         QVERIFY(!child<QWidget>(sheet, "emptyBlock")->isHidden());
         QVERIFY(child<QWidget>(sheet, "counterRow")->isHidden());
@@ -239,12 +241,12 @@ private Q_SLOTS:
         }
         QSignalSpy graphWritten(&shared.watcher->upkeep(), &HistoryUpkeep::commitGraphUpdated);
         child<StyledButton>(sheet, "doneButton")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         shared.settle();
         QVERIFY(!repo.mergeInProgress());
         QCOMPARE(repo.subject(), QStringLiteral("Keep idea: new-home-page"));
         QCOMPARE(repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^1")}), before);
-        QTRY_VERIFY_WITH_TIMEOUT(!graphWritten.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!graphWritten.isEmpty(), TestSupport::gitWaitMs);
     }
 
     // A merge commit git refuses keeps the sheet open with the sentence and the choices; the watcher resumes.
@@ -255,17 +257,17 @@ private Q_SLOTS:
         Shared shared(repo);
         repo.failingHook(QStringLiteral("pre-commit"));
         ConflictSheet sheet(shared.context(m_settings.get(), nullptr), shared.project);
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), TestSupport::gitWaitMs);
         for (const QString& path : sheet.conflictFiles())
             choose(&sheet, path, ConflictStrategy::KeepMine);
-        QTRY_COMPARE_WITH_TIMEOUT(sheet.strategies().size(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet.strategies().size(), 3, TestSupport::gitWaitMs);
         sheet.finishResolving();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isFinishing(), 20000);
-        QVERIFY(sheet.errorMessage() && sheet.errorMessage()->startsWith(ConflictSheet::finishFailedPrefix));
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isFinishing(), TestSupport::gitWaitMs);
+        QVERIFY(sheet.errorMessage() && sheet.errorMessage()->startsWith(QString::fromUtf16(u"Couldn’t finish sorting this out: ")));
         QVERIFY(child<StyledButton>(&sheet, "doneButton")->isEnabled());
         QCOMPARE(sheet.strategies().size(), 3);
         QVERIFY(repo.mergeInProgress());
-        QTRY_VERIFY(!shared.watcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!shared.watcher->isPaused(), TestSupport::gitWaitMs);
     }
 
 private:

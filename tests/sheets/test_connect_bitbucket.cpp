@@ -5,10 +5,12 @@
 #include "design/Alert.h"
 #include "design/Buttons.h"
 #include "design/PlainButton.h"
+#include "design/SheetParts.h"
 #include "git/GitError.h"
 #include "sheets/cloud/ConnectBitbucketRepoSheet.h"
 #include "support/ProgramScript.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QLineEdit>
 #include <QUrlQuery>
@@ -28,7 +30,7 @@ QString originOf(const GitFixture& repo)
 
 QString shownText(QWidget* sheet, const char* name)
 {
-    auto* text = sheet->findChild<TokenText*>(QLatin1String(name));
+    auto* text = sheet->findChild<TokenLabel*>(QLatin1String(name));
     return text && text->isVisibleTo(sheet) ? text->text() : QString();
 }
 
@@ -204,7 +206,7 @@ private Q_SLOTS:
         QVERIFY(sheet->isConnecting());
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(guard); // no way out while it runs
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isConnecting(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isConnecting(), TestSupport::gitWaitMs);
         QVERIFY2(sheet->isComplete(), qPrintable(sheet->errorMessage().value_or(QString())));
         QCOMPARE(connected, 1);
         QCOMPARE(originOf(scene.repo), scene.normalized());
@@ -216,9 +218,9 @@ private Q_SLOTS:
         QCOMPARE(shownText(sheet, "successAddress"), bitbucketHost() + QLatin1Char('/') + scene.serverName);
         QCOMPARE(shownText(sheet, "successText"),
                  QString::fromUtf16(u"From now on, “Share” will push your changes here and “Get latest” will pull down anything teammates push."));
-        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
         QTest::keyClick(sheet, Qt::Key_Return); // Done
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::gitWaitMs);
     }
 
     // A refused push changes nothing: "origin" is back as it was and the sentence says why.
@@ -252,7 +254,7 @@ private Q_SLOTS:
         sheet.setUrlInput(QStringLiteral("https://") + bitbucketHost() + QLatin1Char('/') + scene.serverName);
         sheet.connectRepo();
         QVERIFY(!sheet.replaceAlert());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isConnecting(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isConnecting(), TestSupport::gitWaitMs);
         QVERIFY(!sheet.isComplete());
         QCOMPARE(sheet.divergentRepoDetected(), divergent);
         QCOMPARE(shownText(&sheet, "errorMessage"),
@@ -263,13 +265,13 @@ private Q_SLOTS:
         QCOMPARE(scene.serverRef(QStringLiteral("main")), serverBefore);
         QVERIFY(!scene.objects.context().projectStore->project(scene.project.id)->isSynced);
         QCOMPARE(sheet.statusMessage(), ConnectBitbucket::uploadingStatus);
-        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
 
         // Trying again clears the sentence as it starts.
         sheet.connectRepo();
         QVERIFY(!sheet.errorMessage());
         QVERIFY(!sheet.divergentRepoDetected());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isConnecting(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isConnecting(), TestSupport::gitWaitMs);
     }
 
     // An "origin" that names another repository is replaced only after the question.
@@ -283,22 +285,22 @@ private Q_SLOTS:
         sheet.setUrlInput(QStringLiteral("https://") + bitbucketHost() + QLatin1Char('/') + scene.serverName);
 
         sheet.connectRepo();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.replaceAlert(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.replaceAlert(), TestSupport::gitWaitMs);
         QVERIFY(!sheet.isConnecting());
         QVERIFY(sheet.replaceAlert()->informativeText().contains(elsewhere));
         QTest::keyClick(sheet.replaceAlert(), Qt::Key_Escape);
-        QTRY_VERIFY(!sheet.replaceAlert());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.replaceAlert(), TestSupport::gitWaitMs);
         QCOMPARE(originOf(scene.repo), elsewhere);
         QVERIFY(scene.serverRef(QStringLiteral("main")).isEmpty());
         QVERIFY(!sheet.errorMessage());
-        QTRY_VERIFY(!scene.objects.context().folderWatcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
 
         sheet.connectRepo();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.replaceAlert(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.replaceAlert(), TestSupport::gitWaitMs);
         QAbstractButton* replace = sheet.replaceAlert()->buttons().at(1);
         QCOMPARE(replace->text(), QStringLiteral("Replace Link"));
         QTest::mouseClick(replace, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isComplete(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isComplete(), TestSupport::gitWaitMs);
         QCOMPARE(originOf(scene.repo), scene.normalized());
         QCOMPARE(scene.serverRef(QStringLiteral("main")), scene.repo.head());
     }

@@ -3,10 +3,12 @@
 #include "support/WidgetTestMain.h"
 #include "SnapshotBench.h"
 #include "design/Motion.h"
+#include "design/SheetParts.h"
 #include "projects/AppEvents.h"
 #include "sheets/snapshot/FeedbackPrompt.h"
 #include "sheets/snapshot/TerminologyGraduationSheet.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -151,15 +153,15 @@ private Q_SLOTS:
         sheet->pressDone();
         QCOMPARE(handedOn.size(), 1);
         if (title.isEmpty()) {
-            QTRY_VERIFY(sheet.isNull());
+            QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
             return;
         }
         QVERIFY(sheet->showGraduationNudge());
         auto* nudge = sheet->findChild<TerminologyGraduationSheet*>();
         QVERIFY(nudge && nudge->isVisible());
         QCOMPARE(nudge->size(), QSize(380, 420));
-        QCOMPARE(nudge->findChild<TokenText*>(QStringLiteral("title"))->text(), title);
-        QCOMPARE(nudge->findChild<TokenText*>(QStringLiteral("explainer"))->text(),
+        QCOMPARE(nudge->findChild<TokenLabel*>(QStringLiteral("title"))->text(), title);
+        QCOMPARE(nudge->findChild<TokenLabel*>(QStringLiteral("explainer"))->text(),
                  TerminologyGraduationSheet::explainerText(level));
         QCOMPARE(button(nudge, "showMe")->text(), showMe);
         QVERIFY(sheet->isVisible()); // the completion view stays under the nudge
@@ -219,8 +221,8 @@ private Q_SLOTS:
         QVERIFY(restarted.settings.namingStyle() == after);
         QCOMPARE(restarted.settings.hasSeenGraduationNudge(), answeredFirst);
         QCOMPARE(restarted.settings.hasSeenGitGraduationNudge(), answeredSecond);
-        QTRY_VERIFY(nudge.isNull());
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(nudge.isNull(), TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         if (after != level)
             QTRY_COMPARE_WITH_TIMEOUT(settingsOpened.size(), 1, 5000);
         else

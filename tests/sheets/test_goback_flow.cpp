@@ -1,6 +1,7 @@
 #include "WorkFixture.h"
 #include "git/GitError.h"
 #include "sheets/snapshot/GoBackFlow.h"
+#include "support/Waits.h"
 
 #include <QtTest>
 
@@ -216,7 +217,7 @@ private Q_SLOTS:
             break;
         case Where::PauseSnapshot:
             QVERIFY(result.aside.committed);
-            QCOMPARE(repo.subject(QStringLiteral("HEAD~1")), GoBack::pauseSnapshotMessage);
+            QCOMPARE(repo.subject(QStringLiteral("HEAD~1")), QStringLiteral("Paused your work before going back"));
             QCOMPARE(repo.git({QStringLiteral("show"), QStringLiteral("HEAD~1:notes.txt")}),
                      QStringLiteral("my unsaved notes"));
             QCOMPARE(repo.missingFromStash(QStringLiteral("HEAD~1"), work), std::nullopt);
@@ -274,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(outcome.ok());
         QVERIFY(outcome.value->restored);
         QCOMPARE(repo.missingFromStash(*outcome.value->aside.stash, typicalWork()), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
     }
 
 private:

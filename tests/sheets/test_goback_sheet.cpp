@@ -2,8 +2,10 @@
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "projects/Term.h"
 #include "sheets/snapshot/GoBackSheet.h"
+#include "support/Waits.h"
 
 #include <QtTest>
 
@@ -77,10 +79,10 @@ private Q_SLOTS:
         HintState hints;
         GoBackSheet sheet(setup.shared->context(m_settings.get(), &hints), setup.shared->project, setup.entry);
         m_settings->setNamingStyle(level);
-        QCOMPARE(child<TokenText>(&sheet, "title")->text(), title);
+        QCOMPARE(child<TokenLabel>(&sheet, "title")->text(), title);
         QCOMPARE(child<StyledButton>(&sheet, "goBackButton")->text(), button);
-        QCOMPARE(child<TokenText>(&sheet, "boxTitle")->text(), notice);
-        const QString detail = child<TokenText>(&sheet, "boxText")->text();
+        QCOMPARE(child<TokenLabel>(&sheet, "boxTitle")->text(), notice);
+        const QString detail = child<TokenLabel>(&sheet, "boxText")->text();
         QVERIFY(detail.contains(QStringLiteral("put your unsaved work aside")));
         QVERIFY(!detail.contains(QStringLiteral("kelve")));
         QCOMPARE(sheet.size(), QSize(460, 420));
@@ -96,14 +98,14 @@ private Q_SLOTS:
         Setup setup;
         GoBackSheet sheet(setup.shared->context(m_settings.get(), nullptr), setup.shared->project, setup.entry);
         auto* box = child<TintedBox>(&sheet, "reassuranceBox");
-        QCOMPARE(child<TokenText>(&sheet, "boxText")->text(),
+        QCOMPARE(child<TokenLabel>(&sheet, "boxText")->text(),
                  QString::fromUtf16(u"Your timeline is preserved — you can always go forward again."));
-        QVERIFY(child<TokenText>(&sheet, "boxTitle")->isHidden());
+        QVERIFY(child<TokenLabel>(&sheet, "boxTitle")->isHidden());
         QCOMPARE(box->fill(), Palette::successSubtle);
 
         setup.repo.write(QStringLiteral("notes.txt"), "edited\n");
         setup.shared->refresh();
-        QVERIFY(!child<TokenText>(&sheet, "boxTitle")->isHidden());
+        QVERIFY(!child<TokenLabel>(&sheet, "boxTitle")->isHidden());
         QCOMPARE(box->fill(), Palette::infoSubtle);
     }
 
@@ -114,7 +116,7 @@ private Q_SLOTS:
         GoBackSheet sheet(setup.shared->context(m_settings.get(), nullptr), setup.shared->project, setup.entry);
         sheet.show();
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
-        const QStringList lines = child<TokenText>(&sheet, "snapshotMessage")->shownLines();
+        const QStringList lines = child<TokenLabel>(&sheet, "snapshotMessage")->shownLines();
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.first().startsWith(u'"'));
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
@@ -134,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(!child<StyledButton>(sheet, "goBackButton")->isEnabled());
         QVERIFY(isButtonBusy(child<StyledButton>(sheet, "goBackButton")));
         QTest::keyClick(sheet, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         setup.shared->settle();
 
         QCOMPARE(setup.repo.subject(), QStringLiteral("Restored to version ") + setup.v1.left(7));
@@ -158,11 +160,13 @@ private Q_SLOTS:
         sheet.show();
         auto* button = child<StyledButton>(&sheet, "goBackButton");
         button->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), TestSupport::gitWaitMs);
         QVERIFY(sheet.isVisible());
-        QCOMPARE(sheet.errorMessage(), GoBack::restoreFailedSentence);
+        const QString sentence = QString::fromUtf16(
+            u"Couldn't go back to that version. Don't worry — your changes are still safe and nothing was lost.");
+        QCOMPARE(sheet.errorMessage(), sentence);
         QVERIFY(!child<QWidget>(&sheet, "errorLine")->isHidden());
-        QCOMPARE(child<TokenText>(&sheet, "errorText")->text(), GoBack::restoreFailedSentence);
+        QCOMPARE(child<TokenLabel>(&sheet, "errorText")->text(), sentence);
         QVERIFY(button->isEnabled());
         QVERIFY(!isButtonBusy(button));
         QCOMPARE(setup.repo.missingFromFolder(typicalWork()), std::nullopt);
@@ -170,7 +174,7 @@ private Q_SLOTS:
         button->click();
         QCOMPARE(sheet.errorMessage(), std::nullopt);
         QVERIFY(child<QWidget>(&sheet, "errorLine")->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), TestSupport::gitWaitMs);
         setup.shared->settle();
     }
 
@@ -185,8 +189,8 @@ private Q_SLOTS:
         sheet->show();
         child<StyledButton>(sheet, "goBackButton")->click();
         QTest::keyClick(sheet, Qt::Key_Escape);
-        QTRY_VERIFY(sheet.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(!setup.shared->watcher->isPaused(), 20000); // the go-back's last step
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!setup.shared->watcher->isPaused(), TestSupport::gitWaitMs); // the go-back's last step
         setup.shared->settle();
         QVERIFY(setup.repo.subject().startsWith(QStringLiteral("Restored to version")));
         QCOMPARE(setup.repo.missingFromStash(setup.repo.stashHashes().first(), typicalWork()), std::nullopt);

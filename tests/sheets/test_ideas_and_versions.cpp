@@ -2,6 +2,7 @@
 #include "support/WidgetTestMain.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include "design/AppContext.h"
 #include "design/Buttons.h"
@@ -43,8 +44,8 @@ struct Setup {
     FolderWatcher* watcher() { return objects.context().folderWatcher; }
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isPaused(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isLoading() && !watcher()->isRefreshing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isPaused(), TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isLoading() && !watcher()->isRefreshing(), TestSupport::gitWaitMs);
         QCoro::waitFor(watcher()->refreshAll());
     }
     // Changes the repository while the watcher is paused: a status poll's index refresh holds the index lock and
@@ -88,7 +89,7 @@ QLineEdit* field(QWidget* parent, const char* name) { return child<QLineEdit>(pa
 template <typename Sheet>
 void waitIdle(Sheet* sheet)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), TestSupport::gitWaitMs);
 }
 
 } // namespace
@@ -134,7 +135,7 @@ private Q_SLOTS:
         QVERIFY(child(&sheet, "safeSpace")->isVisible());
         QSignalSpy finished(&sheet, &QDialog::finished);
         QTest::keyClick(&sheet, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, TestSupport::gitWaitMs);
         QCOMPARE(sheet.result(), int(QDialog::Accepted));
         s.settle();
         QCOMPARE(s.repo.currentBranch(), branch);
@@ -181,7 +182,7 @@ private Q_SLOTS:
         field(&sheet, "ideaName")->setText("Big rewrite");
         QSignalSpy finished(&sheet, &QDialog::finished);
         child<StyledButton>(&sheet, "start")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, TestSupport::gitWaitMs);
         QVERIFY(s.watcher()->hasStashedWork());
         s.settle();
         QCOMPARE(s.repo.currentBranch(), QString("idea/big-rewrite"));
@@ -204,11 +205,12 @@ private Q_SLOTS:
         waitIdle(&sheet);
         QVERIFY(sheet.isVisible());
         QVERIFY(sheet.errorMessage());
-        QVERIFY(sheet.errorMessage()->startsWith(TryIdeaSheet::failurePrefix));
-        QVERIFY(sheet.errorMessage()->size() > TryIdeaSheet::failurePrefix.size());
+        const QString prefix = QString::fromUtf16(u"Couldn’t start your experiment. ");
+        QVERIFY(sheet.errorMessage()->startsWith(prefix));
+        QVERIFY(sheet.errorMessage()->size() > prefix.size());
         QVERIFY(child(&sheet, "error")->isVisible());
         QVERIFY(child<StyledButton>(&sheet, "start")->isEnabled());
-        QTRY_VERIFY(!s.watcher()->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.watcher()->isPaused(), TestSupport::gitWaitMs);
         QCOMPARE(s.repo.currentBranch(), QString("main"));
     }
 
@@ -255,7 +257,7 @@ private Q_SLOTS:
         child<QAbstractButton>(sheet.get(), "offerEdition")->click();
         QVERIFY(!sheet->isVisible());
         QVERIFY(offered.isEmpty());
-        QTRY_COMPARE(offered.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(offered.size(), 1, TestSupport::gitWaitMs);
         QCOMPARE(offered.first().fullHash, marked);
     }
 
@@ -291,7 +293,7 @@ private Q_SLOTS:
         if (tag.isEmpty()) {
             QVERIFY(!sheet.isSuccess());
             QVERIFY(sheet.errorMessage());
-            QVERIFY(sheet.errorMessage()->startsWith(MarkVersionSheet::failurePrefix));
+            QVERIFY(sheet.errorMessage()->startsWith(QString::fromUtf16(u"Couldn’t mark that version. ")));
             if (!message.isEmpty())
                 QCOMPARE(*sheet.errorMessage(), message);
             QCOMPARE(sheet.versionName(), name);
@@ -361,15 +363,16 @@ private Q_SLOTS:
         waitIdle(&sheet);
         QVERIFY(sheet.isSuccess());
         QVERIFY(sheet.switchFailure());
-        QVERIFY(sheet.switchFailure()->startsWith(StartEditionSheet::switchFailurePrefix));
-        QVERIFY(sheet.switchFailure()->size() > StartEditionSheet::switchFailurePrefix.size());
+        const QString prefix = QString::fromUtf16(u"Started, but couldn’t switch to it. ");
+        QVERIFY(sheet.switchFailure()->startsWith(prefix));
+        QVERIFY(sheet.switchFailure()->size() > prefix.size());
         QCOMPARE(child<QLabel>(&sheet, "switchFailure")->text(), *sheet.switchFailure());
         QVERIFY(!child(&sheet, "nowWorking")->isVisible());
         QCOMPARE(s.repo.currentBranch(), QString("main"));
         QCOMPARE(s.repo.read("README.md"), QByteArray("unsaved\n"));
         QTRY_VERIFY_WITH_TIMEOUT(std::any_of(s.watcher()->editions().begin(), s.watcher()->editions().end(),
                                              [](const Edition& e) { return e.branchName == "release/old-line"; }),
-                                 10000);
+                                 TestSupport::gitWaitMs);
     }
 
     void editionRefusals()
@@ -392,7 +395,7 @@ private Q_SLOTS:
         sheet.createEdition();
         waitIdle(&sheet);
         QVERIFY(!sheet.isSuccess());
-        QVERIFY(sheet.errorMessage()->startsWith(StartEditionSheet::failurePrefix));
+        QVERIFY(sheet.errorMessage()->startsWith(QString::fromUtf16(u"Couldn’t start that Edition. ")));
         QCOMPARE(s.repo.currentBranch(), QString("main"));
     }
 
@@ -459,7 +462,7 @@ private Q_SLOTS:
         child<QAbstractButton>(popover.get(), "renameAction")->click();
         field(popover.get(), "newName")->setText("Launch Ready");
         child<QAbstractButton>(popover.get(), "rename")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dismissed.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dismissed.count(), 1, TestSupport::gitWaitMs);
         QVERIFY(!s.tagExists("V1.0"));
         QCOMPARE(s.repo.git({"rev-parse", "launch-ready^{commit}"}), marked);
         QCOMPARE(s.repo.git({"for-each-ref", "--format=%(contents)", "refs/tags/launch-ready"}),
@@ -482,7 +485,7 @@ private Q_SLOTS:
         QVERIFY(s.tagExists("launch-ready"));
         child<QAbstractButton>(popover.get(), "removeAction")->click();
         child<QAbstractButton>(popover.get(), "confirmRemove")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(removed.count(), 1, TestSupport::gitWaitMs);
         QVERIFY(!s.tagExists("launch-ready"));
 
         // A mark already removed elsewhere: the sentence, and the popover stays.
@@ -491,7 +494,7 @@ private Q_SLOTS:
         popover->show();
         popover->removeTag();
         waitIdle(popover.get());
-        QVERIFY(popover->errorMessage()->startsWith(VersionTagPopover::removeFailurePrefix));
+        QVERIFY(popover->errorMessage()->startsWith(QString::fromUtf16(u"Couldn’t remove. ")));
         QVERIFY(!popover->errorMessage()->contains("error: "));
         QVERIFY(child(popover.get(), "detailsError")->isVisible());
         QVERIFY(popover->isVisible());

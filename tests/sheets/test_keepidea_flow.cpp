@@ -220,13 +220,15 @@ private Q_SLOTS:
         if (fault == Fault::IgnoredInTheWay) {
             QCOMPARE(repo.read(QStringLiteral("local.cfg")), QByteArray("my own settings\n"));
             QCOMPARE(result.errorMessage,
-                     KeepIdea::failurePrefix
+                     QString::fromUtf16(u"Couldn’t keep that idea. ")
                          + GitError::fileInTheWay(QStringLiteral("local.cfg")).errorDescription());
         }
         if (fault == Fault::SwitchKilled)
-            QCOMPARE(result.errorMessage, KeepIdea::failurePrefix + GitError::killed().errorDescription());
+            QCOMPARE(result.errorMessage, QString::fromUtf16(u"Couldn’t keep that idea. ") + GitError::killed().errorDescription());
         if (fault == Fault::BringBackKilled)
-            QCOMPARE(result.partialSuccessMessage, KeepIdea::keptWorkPausedSentence);
+            QCOMPARE(result.partialSuccessMessage,
+                     QString::fromUtf16(u"Your idea was combined successfully! Your unsaved changes are safe as paused "
+                                        u"work — choose “Pick back up” to bring them back."));
         QVERIFY(!shared.watcher->isPaused());
         // The keep's own switch is told by the sheet, never by the branch-switch notice.
         shared.refresh();
@@ -254,7 +256,7 @@ private Q_SLOTS:
                 QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
             break;
         case Where::PauseSnapshot:
-            QCOMPARE(repo.subject(QStringLiteral("HEAD^2")), KeepIdea::pauseSnapshotMessage);
+            QCOMPARE(repo.subject(QStringLiteral("HEAD^2")), QStringLiteral("Paused your work before combining your idea"));
             QCOMPARE(repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^2^")}), ideaTip);
             QCOMPARE(repo.missingFromStash(QStringLiteral("HEAD^2"), work), std::nullopt);
             QCOMPARE(repo.missingFromFolder(work), std::nullopt); // merged into main with the idea
@@ -278,14 +280,18 @@ private Q_SLOTS:
             QCOMPARE(result.errorMessage, std::nullopt);
             QVERIFY(shared.lastKelvedAt());
             break;
-        case KeepIdea::Outcome::Conflict:
-            QCOMPARE(result.errorMessage, result.workPaused ? KeepIdea::conflictSentence + u' ' +
-                                                                  KeepIdea::workAsideDuringConflictSentence
-                                                            : KeepIdea::conflictSentence);
+        case KeepIdea::Outcome::Conflict: {
+            const QString conflict = QString::fromUtf16(u"Merge conflict — your experiment has changes that conflict "
+                                                        u"with main. You can abort the merge to go back safely.");
+            QCOMPARE(result.errorMessage,
+                     result.workPaused
+                         ? conflict + QStringLiteral(" Your unsaved changes are put aside as paused work in the meantime.")
+                         : conflict);
+        }
             QVERIFY(!shared.lastKelvedAt());
             break;
         case KeepIdea::Outcome::Failed:
-            QVERIFY(result.errorMessage && result.errorMessage->startsWith(KeepIdea::failurePrefix));
+            QVERIFY(result.errorMessage && result.errorMessage->startsWith(QString::fromUtf16(u"Couldn’t keep that idea. ")));
             QCOMPARE(repo.head(), ideaTip);
             QVERIFY(!shared.lastKelvedAt());
             break;
@@ -298,7 +304,8 @@ private Q_SLOTS:
         const auto again = runTask(KeepIdea::run(job));
         QVERIFY(again.ok());
         QCOMPARE(again.value->outcome, KeepIdea::Outcome::Failed);
-        QCOMPARE(again.value->errorMessage, KeepIdea::failurePrefix + GitError::mergeUnfinished().errorDescription());
+        QCOMPARE(again.value->errorMessage,
+                 QString::fromUtf16(u"Couldn’t keep that idea. ") + GitError::mergeUnfinished().errorDescription());
         QCOMPARE(repo.head(), mergeBase);
         QVERIFY(repo.mergeInProgress());
         QCOMPARE(repo.stashHashes(), stashesAfter);

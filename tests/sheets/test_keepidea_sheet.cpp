@@ -2,7 +2,9 @@
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "sheets/branches/KeepIdeaSheet.h"
+#include "support/Waits.h"
 
 #include <QtTest>
 
@@ -48,7 +50,7 @@ private Q_SLOTS:
         Shared shared(repo);
         KeepIdeaSheet sheet(shared.context(m_settings.get(), nullptr), shared.project);
         QCOMPARE(sheet.size(), QSize(460, 400));
-        QCOMPARE(child<TokenText>(&sheet, "ideaName")->text(), QStringLiteral("New Home Page"));
+        QCOMPARE(child<TokenLabel>(&sheet, "ideaName")->text(), QStringLiteral("New Home Page"));
         QVERIFY(child<QWidget>(&sheet, "unsavedNotice")->isHidden());
         QCOMPARE(child<StyledButton>(&sheet, "keepButton")->property("gitTerm").toString(),
                  QStringLiteral("git checkout main && git merge"));
@@ -70,7 +72,7 @@ private Q_SLOTS:
         QTest::keyClick(sheet, Qt::Key_Return);
         QVERIFY(sheet->isLoading());
         QVERIFY(isButtonBusy(child<StyledButton>(sheet, "keepButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         shared.settle();
         QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
         QCOMPARE(repo.subject(), QStringLiteral("Keep idea: new-home-page"));
@@ -91,29 +93,30 @@ private Q_SLOTS:
         auto* abort = child<StyledButton>(sheet, "abortButton");
         QVERIFY(child<QWidget>(sheet, "errorBlock")->isHidden());
         child<StyledButton>(sheet, "keepButton")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), TestSupport::gitWaitMs);
         QVERIFY(sheet->isMergeConflict());
-        QCOMPARE(child<TokenText>(sheet, "errorText")->text(),
+        QCOMPARE(child<TokenLabel>(sheet, "errorText")->text(),
                  KeepIdea::conflictSentence + u' ' + KeepIdea::workAsideDuringConflictSentence);
         QVERIFY(!abort->isHidden());
         // While the merge waits, only aborting (or resolving) it goes on.
         QVERIFY(!child<StyledButton>(sheet, "keepButton")->isEnabled());
         QCOMPARE(repo.stashHashes().size(), 1);
-        QTRY_VERIFY(!shared.watcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!shared.watcher->isPaused(), TestSupport::gitWaitMs);
 
         // Another program holds the index: the abort fails, and the sheet stays and says so.
         repo.write(QStringLiteral(".git/index.lock"), {});
         abort->click();
-        QTRY_COMPARE_WITH_TIMEOUT(child<TokenText>(sheet, "errorText")->text(), KeepIdea::abortFailedSentence, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(child<TokenLabel>(sheet, "errorText")->text(), KeepIdea::abortFailedSentence,
+                                  TestSupport::gitWaitMs);
         QVERIFY(!sheet.isNull());
         QVERIFY(repo.mergeInProgress());
         QVERIFY(!abort->isHidden());
         QVERIFY(!child<StyledButton>(sheet, "keepButton")->isEnabled());
-        QTRY_VERIFY(!shared.watcher->isPaused());
+        QTRY_VERIFY_WITH_TIMEOUT(!shared.watcher->isPaused(), TestSupport::gitWaitMs);
 
         repo.remove(QStringLiteral(".git/index.lock"));
         abort->click();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         shared.settle();
         QCOMPARE(repo.currentBranch(), QStringLiteral("idea/new-home-page"));
         QVERIFY(!repo.mergeInProgress());
@@ -132,9 +135,9 @@ private Q_SLOTS:
         KeepIdeaSheet sheet(shared.context(m_settings.get(), nullptr), shared.project);
         sheet.show();
         child<StyledButton>(&sheet, "keepButton")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), TestSupport::gitWaitMs);
         shared.settle();
-        QVERIFY(sheet.errorMessage()->startsWith(KeepIdea::failurePrefix));
+        QVERIFY(sheet.errorMessage()->startsWith(QString::fromUtf16(u"Couldn’t keep that idea. ")));
         QVERIFY(child<StyledButton>(&sheet, "abortButton")->isHidden());
         QCOMPARE(repo.currentBranch(), QStringLiteral("idea/new-home-page"));
         QCOMPARE(repo.missingFromFolder(typicalWork()), std::nullopt);

@@ -9,11 +9,15 @@
 #include "projects/AppSettings.h"
 #include "projects/FolderMetadataFile.h"
 #include "projects/ProjectStore.h"
+#include "sheets/snapshot/KelveItCompletion.h"
+#include "sheets/snapshot/KelveItComposer.h"
+#include "sheets/snapshot/KelveItFlow.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "SheetTestSupport.h"
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -22,9 +26,15 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QtTest>
+#include <cmath>
 #include <sys/stat.h>
 
 namespace {
+
+const QString shortNoteWords =
+    QString::fromUtf16(u"A bit short — try describing what you changed so future-you can find it.");
+const QString vagueNoteWords = QStringLiteral(
+    "This might not help you remember what changed later. What specifically did you work on?");
 
 const QByteArray privateKey =
     "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----\n";
@@ -68,8 +78,8 @@ struct Bench {
             delete sheet.data();
         // The work a snapshot starts in the background ends before its repository goes.
         [] {
-            QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
-            QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, TestSupport::gitWaitMs);
         }();
         QCoro::waitFor(context.folderWatcher->pauseAndWait());
         context.folderWatcher->stopWatching();
@@ -90,7 +100,7 @@ struct Bench {
         QPointer<KelveItSheet> sheet = new KelveItSheet(context, project, std::move(prefill));
         sheets << sheet;
         sheet->show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isOpeningDone(), 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), TestSupport::gitWaitMs); }();
         return sheet;
     }
     // A sheet that has made a snapshot of a new file, counting down in steps of `tick`.
@@ -99,8 +109,8 @@ struct Bench {
         repo.write(QStringLiteral("a.txt"), "a\n");
         QPointer<KelveItSheet> sheet = open(note);
         sheet->setCountdownTick(tick);
-        sheet->kelve();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000); }();
+        sheet->composer()->kelve();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs); }();
         return sheet;
     }
     QString headSubject() const { return repo.git({"log", "-1", "--format=%s"}); }
@@ -208,7 +218,7 @@ private Q_SLOTS:
 
         const QString suggested =
             GitService::suggestedSnapshotMessage(bench.context.folderWatcher->currentStatus().changedFiles);
-        QCOMPARE(sheet->message(), message == "<suggested>" ? suggested : message);
+        QCOMPARE(sheet->composer()->message(), message == "<suggested>" ? suggested : message);
         QCOMPARE(m_ai.requests().size(), requests);
         if (requests) {
             const auto body = m_ai.requests().first().json();
@@ -216,8 +226,8 @@ private Q_SLOTS:
             QVERIFY(body.value("messages").toArray().first().toObject().value("content").toString().contains(
                 "<form>name</form>"));
         }
-        QCOMPARE(sheet->aiError().value_or(QString()).contains(aiError, Qt::CaseInsensitive), true);
-        QCOMPARE(sheet->aiError().has_value(), !aiError.isEmpty());
+        QCOMPARE(sheet->composer()->aiError().value_or(QString()).contains(aiError, Qt::CaseInsensitive), true);
+        QCOMPARE(sheet->composer()->aiError().has_value(), !aiError.isEmpty());
         QVERIFY(child<QWidget>(sheet, "aiButton")->isVisibleTo(sheet));
         QCOMPARE(child<QAbstractButton>(sheet, "aiButton")->text(), aiButton);
         delete sheet;
@@ -232,22 +242,22 @@ private Q_SLOTS:
         bench.repo.write(QStringLiteral("node_modules/x/index.js"), "x2\n");
         bench.repo.write(QStringLiteral("debug.log"), "log\n");
         auto sheet = bench.open();
-        sheet->setMessage(QString());
-        sheet->generateDescription();
-        QCOMPARE(sheet->message(), KelveItSheet::toolMadeDescription);
-        QVERIFY(!sheet->isAIGenerating());
-        sheet->setMessage(QStringLiteral("My own words"));
-        sheet->generateDescription();
-        QCOMPARE(sheet->message(), QStringLiteral("My own words"));
+        sheet->composer()->setMessage(QString());
+        sheet->composer()->generateDescription();
+        QCOMPARE(sheet->composer()->message(), KelveItComposer::toolMadeDescription);
+        QVERIFY(!sheet->composer()->isAIGenerating());
+        sheet->composer()->setMessage(QStringLiteral("My own words"));
+        sheet->composer()->generateDescription();
+        QCOMPARE(sheet->composer()->message(), QStringLiteral("My own words"));
         QCOMPARE(m_ai.requests().size(), 0);
 
         bench.repo.write(QStringLiteral("page.html"), "<p>hi</p>\n");
         bench.refresh();
-        sheet->generateDescription();
-        QTRY_VERIFY(!sheet->isAIGenerating());
+        sheet->composer()->generateDescription();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->composer()->isAIGenerating(), TestSupport::gitWaitMs);
         QCOMPARE(m_ai.requests().size(), 1);
-        QCOMPARE(sheet->message(), QStringLiteral("Added a contact form"));
-        QCOMPARE(sheet->preAIMessage(), QStringLiteral("My own words"));
+        QCOMPARE(sheet->composer()->message(), QStringLiteral("Added a contact form"));
+        QCOMPARE(sheet->composer()->preAIMessage(), QStringLiteral("My own words"));
         delete sheet;
     }
 
@@ -261,12 +271,12 @@ private Q_SLOTS:
         bench.context.settings->setApiKey(QStringLiteral("sk-test"));
         bench.repo.write(QStringLiteral("a.txt"), "a\n");
         auto sheet = bench.open();
-        sheet->generateDescription();
-        QVERIFY(sheet->isAIGenerating());
-        sheet->setMessage(QStringLiteral("Typed meanwhile"));
-        QTRY_VERIFY(!sheet->isAIGenerating());
-        QCOMPARE(sheet->message(), QStringLiteral("Typed meanwhile"));
-        QVERIFY(!sheet->aiError());
+        sheet->composer()->generateDescription();
+        QVERIFY(sheet->composer()->isAIGenerating());
+        sheet->composer()->setMessage(QStringLiteral("Typed meanwhile"));
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->composer()->isAIGenerating(), TestSupport::gitWaitMs);
+        QCOMPARE(sheet->composer()->message(), QStringLiteral("Typed meanwhile"));
+        QVERIFY(!sheet->composer()->aiError());
         delete sheet;
     }
 
@@ -297,10 +307,10 @@ private Q_SLOTS:
         QFETCH(int, total);
         QFETCH(int, streak);
         QFETCH(QString, hint);
-        const auto expected = hint == "short"   ? std::optional(KelveItSheet::shortNoteHint)
-                              : hint == "vague" ? std::optional(KelveItSheet::vagueNoteHint)
+        const auto expected = hint == "short"   ? std::optional(shortNoteWords)
+                              : hint == "vague" ? std::optional(vagueNoteWords)
                                                 : std::nullopt;
-        QCOMPARE(KelveItSheet::qualityHint(note, preAI, total, streak), expected);
+        QCOMPARE(KelveItComposer::qualityHint(note, preAI, total, streak), expected);
     }
 
     // The hint follows typing in the sheet itself, and the tip shows for one to four kelves.
@@ -313,9 +323,9 @@ private Q_SLOTS:
         auto* editor = child<QPlainTextEdit>(sheet, "messageEditor");
         editor->clear();
         QTest::keyClicks(editor, QStringLiteral("wip"));
-        QCOMPARE(sheet->messageQualityHint(), std::optional(KelveItSheet::vagueNoteHint));
+        QCOMPARE(sheet->composer()->messageQualityHint(), std::optional(vagueNoteWords));
         QTest::keyClicks(editor, QStringLiteral(" on the header"));
-        QCOMPARE(sheet->messageQualityHint(), std::nullopt);
+        QCOMPARE(sheet->composer()->messageQualityHint(), std::nullopt);
         delete sheet;
     }
 
@@ -351,14 +361,14 @@ private Q_SLOTS:
         QCOMPARE(markers.value("old.txt"), QStringLiteral("-"));
         QCOMPARE(markers.value("a.txt"), QStringLiteral("?"));
 
-        auto* menu = sheet->menuForFile({QStringLiteral("a.txt"), FileChangeType::Untracked});
+        auto* menu = sheet->composer()->menuForFile({QStringLiteral("a.txt"), FileChangeType::Untracked});
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Skip this kelve"));
         QCOMPARE(menu->actions().last()->text(), QStringLiteral("Always ignore (a.txt)"));
         menu->actions().first()->trigger();
-        QVERIFY(sheet->excludedFiles().contains("a.txt"));
-        auto* menu2 = sheet->menuForFile({QStringLiteral("node_modules/"), FileChangeType::Untracked});
+        QVERIFY(sheet->composer()->excludedFiles().contains("a.txt"));
+        auto* menu2 = sheet->composer()->menuForFile({QStringLiteral("node_modules/"), FileChangeType::Untracked});
         QCOMPARE(menu2->actions().last()->text(), QStringLiteral("Always ignore (node_modules/)"));
-        auto* menu3 = sheet->menuForFile({QStringLiteral("a.txt"), FileChangeType::Untracked});
+        auto* menu3 = sheet->composer()->menuForFile({QStringLiteral("a.txt"), FileChangeType::Untracked});
         QCOMPARE(menu3->actions().first()->text(), QStringLiteral("Include in this kelve"));
         for (QWidget* row : sheet->findChildren<QWidget*>(QStringLiteral("fileRow"))) {
             auto* path = child<QLabel>(row, "path");
@@ -382,17 +392,17 @@ private Q_SLOTS:
         auto* count = child<QLabel>(sheet, "fileCount");
         QCOMPARE(count->text(), QStringLiteral("4 files will be kelved"));
 
-        sheet->skipFile(QStringLiteral("css/keys/id.pem"));
+        sheet->composer()->skipFile(QStringLiteral("css/keys/id.pem"));
         QCOMPARE(count->text(), QStringLiteral("3 files will be kelved"));
         for (QWidget* row : sheet->findChildren<QWidget*>(QStringLiteral("fileRow")))
             QCOMPARE(child<QLabel>(row, "path")->font().strikeOut(), row->property("path") == "css/keys/id.pem");
-        sheet->skipFile(QStringLiteral("css/print.css"));
-        sheet->skipFile(QStringLiteral("css/site.css"));
+        sheet->composer()->skipFile(QStringLiteral("css/print.css"));
+        sheet->composer()->skipFile(QStringLiteral("css/site.css"));
         QCOMPARE(count->text(), QStringLiteral("1 file will be kelved"));
-        sheet->includeFile(QStringLiteral("css/site.css"));
+        sheet->composer()->includeFile(QStringLiteral("css/site.css"));
 
-        sheet->kelve();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        sheet->composer()->kelve();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
         QCOMPARE(bench.repo.git({"show", "--name-only", "--format=", "HEAD"}).split('\n', Qt::SkipEmptyParts),
                  (QStringList{"README.md", "css/site.css"}));
         delete sheet;
@@ -407,11 +417,11 @@ private Q_SLOTS:
         bench.repo.write(QStringLiteral("b.txt"), "b\n");
         auto sheet = bench.open(QStringLiteral("Note"));
         const FileChange notes{QStringLiteral("notes [draft].txt"), FileChangeType::Untracked};
-        sheet->skipFile(notes.name);
-        sheet->alwaysIgnore(notes, notes.name);
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->excludedFiles().contains(notes.name), 10000);
+        sheet->composer()->skipFile(notes.name);
+        sheet->composer()->alwaysIgnore(notes, notes.name);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->composer()->excludedFiles().contains(notes.name), TestSupport::gitWaitMs);
         QVERIFY(bench.repo.read(".gitignore").contains("/notes \\[draft].txt"));
-        QTRY_VERIFY_WITH_TIMEOUT(!rowPaths(sheet).contains(notes.name), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!rowPaths(sheet).contains(notes.name), TestSupport::gitWaitMs);
 
         // A failing step: the ignore file is a folder, so nothing can be written.
         Bench broken(m_ai);
@@ -420,11 +430,11 @@ private Q_SLOTS:
         broken.repo.write(QStringLiteral("c.txt"), "c\n");
         auto second = broken.open(QStringLiteral("Note"));
         const FileChange c{QStringLiteral("c.txt"), FileChangeType::Untracked};
-        second->skipFile(c.name);
-        second->alwaysIgnore(c, c.name);
-        QTRY_VERIFY_WITH_TIMEOUT(!broken.context.folderWatcher->isPaused(), 10000);
+        second->composer()->skipFile(c.name);
+        second->composer()->alwaysIgnore(c, c.name);
+        QTRY_VERIFY_WITH_TIMEOUT(!broken.context.folderWatcher->isPaused(), TestSupport::gitWaitMs);
         QCOMPARE(broken.repo.git({"log", "-1", "--format=%s"}), QStringLiteral("Start"));
-        QVERIFY(second->excludedFiles().contains(c.name));
+        QVERIFY(second->composer()->excludedFiles().contains(c.name));
         delete sheet;
         delete second;
     }
@@ -444,7 +454,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(outside.filePath("real.pem"), bench.repo.filePath("link.pem")));
         auto sheet = bench.open();
 
-        QCOMPARE(sheet->flaggedFiles(), (QStringList{"secrets/id.pem", "secrets/other.key"}));
+        QCOMPARE(sheet->composer()->flaggedFiles(), (QStringList{"secrets/id.pem", "secrets/other.key"}));
         QCOMPARE(m_ai.requests().size(), 1);
         QVERIFY(!sentBodies(m_ai).first().contains("BEGIN PRIVATE KEY"));
         QVERIFY(sentBodies(m_ai).first().contains("app"));
@@ -452,35 +462,82 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(sheet, "warningTitle")->text(),
                  QStringLiteral("Heads up — some files may contain private keys"));
 
-        sheet->skipFile(QStringLiteral("secrets/other.key"));
+        sheet->composer()->skipFile(QStringLiteral("secrets/other.key"));
         QCOMPARE(child<QLabel>(sheet, "warningTitle")->text(),
                  QStringLiteral("Heads up — a file may contain private keys"));
-        QVERIFY(!sheet->isSafetyOfferShown());
+        QVERIFY(!sheet->composer()->isSafetyOfferShown());
         QVERIFY(buttonWithText(sheet, QStringLiteral("It’s fine, I know what this is")));
 
         buttonWithText(sheet, QStringLiteral("Don’t include"))->click();
         QVERIFY(!child<QWidget>(sheet, "privateFileWarning"));
-        QVERIFY(sheet->isSafetyOfferShown());
-        QCOMPARE(sheet->lastRemovedFile(), std::optional<QString>("secrets/id.pem"));
+        QVERIFY(sheet->composer()->isSafetyOfferShown());
+        QCOMPARE(sheet->composer()->lastRemovedFile(), std::optional<QString>("secrets/id.pem"));
 
         m_ai.clearRequests();
-        sheet->setMessage(QString());
-        sheet->generateDescription();
-        QTRY_VERIFY(!sheet->isAIGenerating());
+        sheet->composer()->setMessage(QString());
+        sheet->composer()->generateDescription();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->composer()->isAIGenerating(), TestSupport::gitWaitMs);
         QVERIFY(!sentBodies(m_ai).first().contains("BEGIN PRIVATE KEY"));
 
         buttonWithText(sheet, QStringLiteral("Yes"))->click();
-        QVERIFY(!sheet->isSafetyOfferShown());
+        QVERIFY(!sheet->composer()->isSafetyOfferShown());
         QVERIFY(bench.repo.read(".gitignore").split('\n').contains("/secrets/id.pem"));
 
-        sheet->setMessage(QStringLiteral("Added the app settings"));
+        sheet->composer()->setMessage(QStringLiteral("Added the app settings"));
         QFile::remove(bench.repo.filePath("pipe.key"));
-        sheet->kelve();
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        sheet->composer()->kelve();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
         const QString committed = bench.repo.git({"show", "--name-only", "--format=", "HEAD"});
         QVERIFY(committed.contains("app.txt"));
         QVERIFY(!committed.contains("secrets/"));
         QVERIFY(QFile::exists(bench.repo.filePath("secrets/id.pem")));
+        delete sheet;
+    }
+
+    // The warning found after the sheet opened grows the sheet to its text at every naming level: no text cut
+    // short, the long path cut beside "Don’t include" and clear of it.
+    void warningGrowsToItsText_data()
+    {
+        QTest::addColumn<int>("level");
+        for (NamingStyle level : allCases<NamingStyle>())
+            QTest::newRow(qPrintable(toString(level))) << int(level);
+    }
+    void warningGrowsToItsText()
+    {
+        QFETCH(int, level);
+        Bench bench(m_ai);
+        bench.context.settings->setNamingStyle(NamingStyle(level));
+        const QString longPath = QStringLiteral("certificates/production/payments-gateway.internal.example.com.pem");
+        bench.repo.write(longPath, privateKey);
+        bench.repo.write(QStringLiteral("deploy/server.key"), privateKey);
+        auto sheet = bench.open(QStringLiteral("Added the payment settings"));
+        auto* warning = child<QWidget>(sheet, "privateFileWarning");
+        QVERIFY(warning);
+        QCOMPARE(child<QLabel>(sheet, "warningTitle")->text(),
+                 QStringLiteral("Heads up — some files may contain private keys"));
+
+        QTRY_VERIFY(sheet->height() >= sheet->layout()->heightForWidth(sheet->width()));
+        for (auto* label : warning->findChildren<QLabel*>()) {
+            if (label->wordWrap())
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+            QVERIFY(warning->rect().contains(QRect(label->mapTo(warning, QPoint()), label->size())));
+        }
+        for (auto* button : warning->findChildren<QAbstractButton*>()) {
+            const QRect inWarning(button->mapTo(warning, QPoint()), button->size());
+            QVERIFY(warning->rect().contains(inWarning));
+            QCOMPARE(button->width(), button->sizeHint().width());
+            if (button->text() != QStringLiteral("Don’t include"))
+                continue;
+            for (auto* label : warning->findChildren<QLabel*>()) {
+                if (label->text() != button->property("path").toString())
+                    continue;
+                QVERIFY(label->mapTo(warning, QPoint(label->width(), 0)).x() <= inWarning.left());
+            }
+        }
+        // The buttons stay below the content, inside the sheet.
+        auto* kelve = child<QWidget>(sheet, "kelveButton");
+        QVERIFY(kelve->mapTo(sheet, QPoint(0, kelve->height())).y() <= sheet->height());
+        QVERIFY(kelve->mapTo(sheet, QPoint()).y() >= warning->mapTo(sheet, QPoint(0, warning->height())).y());
         delete sheet;
     }
 
@@ -493,17 +550,17 @@ private Q_SLOTS:
         bench.repo.write(QStringLiteral("a.txt"), "a\n");
         bench.repo.write(QStringLiteral("skip.txt"), "s\n");
         auto sheet = bench.open(QStringLiteral("  Added the contact form\n"));
-        sheet->skipFile(QStringLiteral("skip.txt"));
+        sheet->composer()->skipFile(QStringLiteral("skip.txt"));
         QSignalSpy inserted(bench.context.folderWatcher, &FolderWatcher::commitsInserted);
         child<QAbstractButton>(sheet, "kelveButton")->click();
-        QVERIFY(sheet->isLoading());
+        QVERIFY(sheet->composer()->isLoading());
         QVERIFY(!child<QAbstractButton>(sheet, "kelveButton")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
 
         QCOMPARE(bench.headSubject(), QStringLiteral("Added the contact form"));
-        QCOMPARE(sheet->snapshotHash(), bench.repo.head());
-        QCOMPARE(sheet->editedMessage(), QStringLiteral("Added the contact form"));
-        QCOMPARE(sheet->message(), QStringLiteral("  Added the contact form\n"));
+        QCOMPARE(sheet->completion()->snapshotHash(), bench.repo.head());
+        QCOMPARE(sheet->completion()->editedMessage(), QStringLiteral("Added the contact form"));
+        QCOMPARE(sheet->composer()->message(), QStringLiteral("  Added the contact form\n"));
         QVERIFY(bench.repo.git({"status", "--porcelain"}).contains("skip.txt"));
         AppSettings* s = bench.context.settings;
         QCOMPARE(s->totalKelveCount(), 4);
@@ -524,9 +581,9 @@ private Q_SLOTS:
         Bench bench(m_ai);
         bench.context.settings->setConsecutiveGoodMessages(4);
         auto sheet = bench.open(QStringLiteral("Nothing changed here"));
-        sheet->kelve();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
-        QVERIFY(sheet->errorMessage().has_value());
+        sheet->composer()->kelve();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->composer()->isLoading(), TestSupport::gitWaitMs);
+        QVERIFY(sheet->composer()->errorMessage().has_value());
         QVERIFY(!sheet->isComplete());
         QCOMPARE(bench.context.settings->totalKelveCount(), 0);
         QCOMPARE(bench.context.settings->consecutiveGoodMessages(), 4);
@@ -534,10 +591,10 @@ private Q_SLOTS:
 
         bench.repo.write(QStringLiteral("a.txt"), "a\n");
         bench.refresh();
-        sheet->setMessage(QStringLiteral("wip"));
-        sheet->kelve();
-        QVERIFY(!sheet->errorMessage());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        sheet->composer()->setMessage(QStringLiteral("wip"));
+        sheet->composer()->kelve();
+        QVERIFY(!sheet->composer()->errorMessage());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
         QCOMPARE(bench.context.settings->consecutiveGoodMessages(), 0);
         delete sheet;
     }
@@ -549,24 +606,24 @@ private Q_SLOTS:
         Bench bench(m_ai);
         auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::milliseconds(20));
         QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
-        QTRY_VERIFY(sheet->countdownRemaining() < 90);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->countdownRemaining() < 90, TestSupport::gitWaitMs);
 
         child<QAbstractButton>(sheet, "editMessage")->click();
         const int held = sheet->countdownRemaining();
         QVERIFY(!child<QAbstractButton>(sheet, "saveEdit")->isEnabled()); // unchanged text
         QTest::qWait(60);
         QCOMPARE(sheet->countdownRemaining(), held);
-        QCOMPARE(child<QLabel>(sheet, "secondsLabel")->text(), KelveItSheet::secondsLabel(held));
+        QCOMPARE(child<QLabel>(sheet, "secondsLabel")->text(), KelveItCompletion::secondsLabel(held));
 
-        sheet->setEditedMessage(QStringLiteral("Added the pricing page"));
+        sheet->completion()->setEditedMessage(QStringLiteral("Added the pricing page"));
         child<QAbstractButton>(sheet, "saveEdit")->click();
-        QVERIFY(sheet->isAmending());
+        QVERIFY(sheet->completion()->isAmending());
         QVERIFY(!child<QAbstractButton>(sheet, "saveEdit")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isAmending(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->completion()->isAmending(), TestSupport::gitWaitMs);
         QCOMPARE(bench.headSubject(), QStringLiteral("Added the pricing page"));
-        QCOMPARE(sheet->snapshotHash(), bench.repo.head());
-        QVERIFY(!sheet->isEditingMessage());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 10000);
+        QCOMPARE(sheet->completion()->snapshotHash(), bench.repo.head());
+        QVERIFY(!sheet->completion()->isEditingMessage());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         QCOMPARE(handedOn.size(), 1);
     }
 
@@ -576,15 +633,15 @@ private Q_SLOTS:
         Bench bench(m_ai);
         auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
         QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
-        sheet->startEditingMessage();
-        sheet->setEditedMessage(QStringLiteral("Added the about page"));
-        sheet->saveEditedMessage();
-        sheet->cancelEditingMessage(); // the editor closes, the amend goes on
+        sheet->completion()->startEditingMessage();
+        sheet->completion()->setEditedMessage(QStringLiteral("Added the about page"));
+        sheet->completion()->saveEditedMessage();
+        sheet->completion()->cancelEditingMessage(); // the editor closes, the amend goes on
         sheet->pressDone();
         QVERIFY(!sheet->hasFinished());
-        QTRY_VERIFY_WITH_TIMEOUT(handedOn.size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(handedOn.size() == 1, TestSupport::gitWaitMs);
         QCOMPARE(bench.headSubject(), QStringLiteral("Added the about page"));
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
     }
 
     // Another snapshot in between: the edit is refused and nothing is rewritten.
@@ -593,19 +650,19 @@ private Q_SLOTS:
         Bench bench(m_ai);
         auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
         const QString other = bench.repo.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("Someone else"));
-        sheet->startEditingMessage();
-        sheet->setEditedMessage(QStringLiteral("Added the pricing page"));
-        sheet->saveEditedMessage();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isAmending(), 20000);
-        QCOMPARE(sheet->amendError(),
-                 std::optional(QStringLiteral("Couldn’t update the description. ") + KelveItSheet::headMovedSentence));
-        QVERIFY(sheet->isEditingMessage());
+        sheet->completion()->startEditingMessage();
+        sheet->completion()->setEditedMessage(QStringLiteral("Added the pricing page"));
+        sheet->completion()->saveEditedMessage();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->completion()->isAmending(), TestSupport::gitWaitMs);
+        QCOMPARE(sheet->completion()->amendError(),
+                 std::optional(QStringLiteral("Couldn’t update the description. ") + KelveIt::headMovedSentence));
+        QVERIFY(sheet->completion()->isEditingMessage());
         QCOMPARE(bench.repo.head(), other);
         QCOMPARE(bench.repo.git({"log", "-1", "--format=%s", "HEAD~1"}), QStringLiteral("Added a page"));
         QVERIFY(!bench.context.folderWatcher->isPaused());
-        sheet->cancelEditingMessage();
-        QVERIFY(!sheet->amendError());
-        QCOMPARE(sheet->editedMessage(), QStringLiteral("Added a page"));
+        sheet->completion()->cancelEditingMessage();
+        QVERIFY(!sheet->completion()->amendError());
+        QCOMPARE(sheet->completion()->editedMessage(), QStringLiteral("Added a page"));
         delete sheet;
     }
 
@@ -616,11 +673,11 @@ private Q_SLOTS:
         bench.repo.write(QStringLiteral("a.txt"), "a\n");
         auto sheet = bench.open(QStringLiteral("Added a page"));
         QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
-        sheet->kelve();
+        sheet->composer()->kelve();
         sheet->reject();
-        QTRY_VERIFY_WITH_TIMEOUT(bench.context.settings->totalKelveCount() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(bench.context.settings->totalKelveCount() == 1, TestSupport::gitWaitMs);
         QCOMPARE(bench.headSubject(), QStringLiteral("Added a page"));
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         QCOMPARE(handedOn.size(), 0);
         QVERIFY(!bench.context.folderWatcher->isPaused());
     }
@@ -644,11 +701,11 @@ private Q_SLOTS:
         Bench bench(m_ai);
         bench.context.settings->setShowKelveCelebration(setting);
         auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
-        QCOMPARE(sheet->isCelebrationVisible(), visible);
+        QCOMPARE(sheet->completion()->isCelebrationVisible(), visible);
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(!sheet.isNull() && sheet->isVisible());
         QTest::keyClick(sheet, Qt::Key_Return); // "Done"
-        QTRY_VERIFY(sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         Motion::setReduceMotionOverride(true);
     }
 };

@@ -10,6 +10,7 @@
 #include "sheets/publish/ServerFolderPicker.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,11 +152,11 @@ private Q_SLOTS:
         if (publishedBefore)
             p.lastPublishedAt = QDateTime::currentDateTimeUtc();
         PublishSheet sheet(context(), p);
-        QCOMPARE(child<TokenText>(&sheet, "title")->text(), title);
-        QCOMPARE(child<TokenText>(&sheet, "subtitle")->text(), subtitle);
+        QCOMPARE(child<TokenLabel>(&sheet, "title")->text(), title);
+        QCOMPARE(child<TokenLabel>(&sheet, "subtitle")->text(), subtitle);
         QCOMPARE(child<QWidget>(&sheet, "firstPublishHint")->isVisibleTo(&sheet), !hint.isEmpty());
         if (!hint.isEmpty())
-            QCOMPARE(child<TokenText>(&sheet, "hintText")->text(), hint);
+            QCOMPARE(child<TokenLabel>(&sheet, "hintText")->text(), hint);
         QCOMPARE(child<StyledButton>(&sheet, "publishButton")->text(), level == NamingStyle::git ? "Deploy" : "Publish");
     }
 
@@ -191,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(field->isVisibleTo(&sheet));
         QTest::keyClicks(field, QStringLiteral("  my site  "));
         QTest::keyClick(field, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!picker->isNewFolderShown() && !picker->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->isNewFolderShown() && !picker->isLoading(), TestSupport::gitWaitMs);
         QVERIFY(QFileInfo(server.onDisk + QStringLiteral("/my site")).isDir());
         QVERIFY(picker->shownFolders().contains(QStringLiteral("my site")));
         QVERIFY(sheet.isVisible()); // Return in the field didn't publish or close anything
@@ -206,20 +207,20 @@ private Q_SLOTS:
                  QString::fromUtf16(u"Are you sure you want to delete “beta”? This will remove the folder and all of its "
                                     u"contents from the server. This cannot be undone."));
         alertButton(alert, QStringLiteral("Cancel"))->click();
-        QTRY_VERIFY(!openAlert(QStringLiteral("deleteFolderAlert")));
+        QTRY_VERIFY_WITH_TIMEOUT(!openAlert(QStringLiteral("deleteFolderAlert")), TestSupport::gitWaitMs);
         QVERIFY(!picker->isDeleting());
         QVERIFY(QFileInfo(server.onDisk + QStringLiteral("/beta")).isDir());
 
         picker->askToDelete(QStringLiteral("beta"));
         alertButton(openAlert(QStringLiteral("deleteFolderAlert")), QStringLiteral("Delete"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!picker->isDeleting() && !picker->isLoading(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->isDeleting() && !picker->isLoading(), TestSupport::gitWaitMs);
         QVERIFY(!picker->error());
         QVERIFY(!QFileInfo::exists(server.onDisk + QStringLiteral("/beta")));
         QCOMPARE(picker->shownFolders(), (QStringList{"Alpha", "gamma", "my site"}));
 
         // The server refuses to remove a folder that isn't empty: the sentence shows in place of the rows.
         picker->deleteFolder(QStringLiteral("gamma"));
-        QTRY_VERIFY_WITH_TIMEOUT(!picker->isDeleting(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->isDeleting(), TestSupport::gitWaitMs);
         QVERIFY(picker->error());
         QVERIFY(picker->shownFolders().isEmpty());
         QVERIFY(QFileInfo(server.onDisk + QStringLiteral("/gamma/inner")).isDir());
@@ -271,13 +272,13 @@ private Q_SLOTS:
         child<StyledButton>(&sheet, "publishButton")->click();
         QVERIFY(sheet.isPublishing());
         QVERIFY(!child<StyledButton>(&sheet, "cancelButton")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(openAlert(QStringLiteral("heldBackAlert")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(openAlert(QStringLiteral("heldBackAlert")), TestSupport::gitWaitMs);
         Alert* alert = openAlert(QStringLiteral("heldBackAlert"));
         QVERIFY(alert->informativeText().startsWith(QString::fromUtf16(u"“deploy.pem” may hold a private key")));
         QTest::keyClick(&sheet, Qt::Key_Escape); // the sheet stays while a run is under way
         QVERIFY(sheet.isVisible());
         QTest::keyClick(alert, Qt::Key_Escape); // leaves the file out
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isComplete(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isComplete(), TestSupport::gitWaitMs);
 
         QVERIFY(child<StyledButton>(&sheet, "doneButton")->isVisibleTo(&sheet));
         QVERIFY(child<QWidget>(&sheet, "successRow")->isVisibleTo(&sheet));
@@ -291,7 +292,7 @@ private Q_SLOTS:
         QCOMPARE(stored->publishRemotePath, std::optional(server.path));
         QVERIFY(m_settings->hasSeenPublishHint());
         QVERIFY(!child<QWidget>(&sheet, "firstPublishHint")->isVisibleTo(&sheet));
-        QCOMPARE(child<TokenText>(&sheet, "title")->text(), QStringLiteral("Publish your project"));
+        QCOMPARE(child<TokenLabel>(&sheet, "title")->text(), QStringLiteral("Publish your project"));
         QTest::keyClick(&sheet, Qt::Key_Return);
         QVERIFY(!sheet.isVisible());
     }
@@ -307,8 +308,8 @@ private Q_SLOTS:
         sheet.show();
         QVERIFY(settled(sheet));
         sheet.publish();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isPublishing(), 20000);
-        QCOMPARE(child<TokenText>(&sheet, "errorText")->text(),
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isPublishing(), TestSupport::gitWaitMs);
+        QCOMPARE(child<TokenLabel>(&sheet, "errorText")->text(),
                  QString::fromUtf16(u"Couldn’t read your project files: The folder to publish must be inside the "
                                     u"project folder."));
         QVERIFY(child<QWidget>(&sheet, "errorRow")->isVisibleTo(&sheet));

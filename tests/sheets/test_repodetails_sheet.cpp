@@ -8,6 +8,7 @@
 #include "sheets/cloud/CloudFormParts.h"
 #include "sheets/cloud/RepoDetailsSheet.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QLineEdit>
 
@@ -61,7 +62,7 @@ class RepoDetailsSheetTest : public QObject {
         auto sheet = std::make_unique<RepoDetailsSheet>(context(), project);
         sheet->setAttribute(Qt::WA_DeleteOnClose, false);
         sheet->show();
-        [&] { QTRY_VERIFY(!sheet->isLoading()); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), TestSupport::gitWaitMs); }();
         return sheet;
     }
 
@@ -123,7 +124,7 @@ private Q_SLOTS:
         field(sheet.get(), "topicsField")->setText(topics);
         QVERIFY(sheet->hasChanges());
         QTest::mouseClick(button(sheet.get(), "saveButton"), Qt::LeftButton);
-        QTRY_VERIFY(sheet->isSaved());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isSaved(), TestSupport::gitWaitMs);
         QCOMPARE(sentLines(m_api), sent);
         // Only "Done" shows; the fields keep what was typed.
         QVERIFY(button(sheet.get(), "doneButton")->isVisible());
@@ -144,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->loadError().value_or(QString()),
                  QString::fromUtf16(u"Couldn’t load the details from GitHub. GitHub is temporarily unavailable. Try "
                                     u"again in a moment."));
-        QVERIFY(sheet->findChild<SmallErrorLine*>("loadError")->isVisible());
+        QVERIFY(sheet->findChild<ErrorLine*>("loadError")->isVisible());
         QVERIFY(!field(sheet.get(), "descriptionField")->isEnabled());
         QVERIFY(!sheet->hasChanges());
         QVERIFY(!button(sheet.get(), "saveButton")->isEnabled());
@@ -152,13 +153,13 @@ private Q_SLOTS:
         QVERIFY(sentLines(m_api).isEmpty());
 
         QTest::mouseClick(sheet->findChild<PlainButton*>("retryLoadButton"), Qt::LeftButton);
-        QTRY_VERIFY(!sheet->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), TestSupport::gitWaitMs);
         QVERIFY(!sheet->loadError());
         QCOMPARE(sheet->editedDescription(), QStringLiteral("D"));
         QVERIFY(field(sheet.get(), "descriptionField")->isEnabled());
         QTest::keyClicks(field(sheet.get(), "homepageField"), "https://site.example");
         QTest::mouseClick(button(sheet.get(), "saveButton"), Qt::LeftButton);
-        QTRY_VERIFY(sheet->isSaved());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isSaved(), TestSupport::gitWaitMs);
         const QByteArrayList sent{"PATCH /repos/ann/site {\"homepage\":\"https://site.example\"}"};
         QCOMPARE(sentLines(m_api), sent);
     }
@@ -170,7 +171,7 @@ private Q_SLOTS:
         auto sheet = open();
         QTest::keyClicks(field(sheet.get(), "descriptionField"), "!");
         QTest::mouseClick(button(sheet.get(), "saveButton"), Qt::LeftButton);
-        QTRY_VERIFY(!sheet->isSaving());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isSaving(), TestSupport::gitWaitMs);
         QCOMPARE(sheet->errorMessage().value_or(QString()),
                  QString::fromUtf16(u"Couldn’t save your changes. VimboKelve doesn’t have permission to do that on "
                                     u"GitHub. Check that your token has the ‘repo’ scope."));
@@ -191,7 +192,7 @@ private Q_SLOTS:
         QFETCH(QString, remote);
         auto sheet = open(remote.isEmpty() ? std::nullopt : std::optional<QString>(remote));
         QVERIFY(!sheet->loadError());
-        QVERIFY(!sheet->findChild<SmallErrorLine*>("loadError")->isVisible());
+        QVERIFY(!sheet->findChild<ErrorLine*>("loadError")->isVisible());
         QTest::keyClicks(field(sheet.get(), "descriptionField"), "Typed");
         QVERIFY(!button(sheet.get(), "saveButton")->isEnabled());
         QVERIFY(m_api.requests().isEmpty());
@@ -213,7 +214,7 @@ private Q_SLOTS:
         RepoDetailsSheet sheet(context(), copy);
         sheet.setAttribute(Qt::WA_DeleteOnClose, false);
         sheet.show();
-        QTRY_VERIFY(!sheet.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading(), TestSupport::gitWaitMs);
         QCOMPARE(sheet.editedDescription(), QStringLiteral("From GitHub"));
     }
 
@@ -225,7 +226,7 @@ private Q_SLOTS:
         auto* suggest = sheet->findChild<PlainButton*>("suggestButton");
         QTest::mouseClick(suggest, Qt::LeftButton);
         QVERIFY(!suggest->isEnabled());
-        QTRY_VERIFY(!sheet->isSuggestingTopics());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isSuggestingTopics(), TestSupport::gitWaitMs);
         QCOMPARE(sheet->editedTopics(), QStringLiteral("web, web, photos"));
         QVERIFY(sentPrompt(m_ai.requests().last()).contains("app.py"));
 

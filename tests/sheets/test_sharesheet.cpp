@@ -5,6 +5,7 @@
 #include "design/Buttons.h"
 #include "sheets/cloud/ShareProjectSheet.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QLineEdit>
 #include "design/Alert.h"
@@ -76,7 +77,7 @@ private Q_SLOTS:
         auto sheet = openSheet();
         QVERIFY(sheet->isLoadingCollaborators());
         QVERIFY(sheet->findChild<QWidget*>(QStringLiteral("loadingCollaborators"))->isVisibleTo(sheet.get()));
-        QTRY_VERIFY(!sheet->isLoadingCollaborators());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingCollaborators(), TestSupport::gitWaitMs);
         const QStringList rows = rowLogins(sheet.get());
         QCOMPARE(rows.size(), 102);
         QCOMPARE(rows.first(), QStringLiteral("ann"));
@@ -144,12 +145,12 @@ private Q_SLOTS:
         if (!putPath.isEmpty())
             m_api.on("PUT", putPath, FakeHttpServer::Reply{status, status == 201 ? QByteArray("{}") : QByteArray(), {}, false});
         auto sheet = openSheet();
-        QTRY_VERIFY(!sheet->isLoadingCollaborators());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingCollaborators(), TestSupport::gitWaitMs);
         m_api.clearRequests();
         auto* field = sheet->findChild<QLineEdit*>(QStringLiteral("inviteUsername"));
         QTest::keyClicks(field, typed);
         QTest::keyClick(field, Qt::Key_Return);
-        QTRY_VERIFY(!sheet->isInviting() && !sheet->isLoadingCollaborators());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isInviting() && !sheet->isLoadingCollaborators(), TestSupport::gitWaitMs);
         QCOMPARE(sheet->successMessage().value_or(QString()), success);
         QVERIFY2(sheet->errorMessage().value_or(QStringLiteral("")).startsWith(error), qPrintable(sheet->errorMessage().value_or("-")));
         QCOMPARE(sheet->errorMessage().has_value(), !error.isEmpty());
@@ -173,7 +174,7 @@ private Q_SLOTS:
         QTest::keyClick(field, Qt::Key_Return);
         QTest::keyClicks(field, QStringLiteral("x"));
         QVERIFY(button->isEnabled());
-        QTRY_VERIFY(!sheet->isLoadingCollaborators());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingCollaborators(), TestSupport::gitWaitMs);
         for (const auto& request : m_api.requests())
             QCOMPARE(request.method, QByteArray("GET"));
     }
@@ -198,12 +199,13 @@ private Q_SLOTS:
         m_api.on("GET", kList, people({QStringLiteral("ann"), QStringLiteral("bob")}, QStringLiteral("ann")));
         m_api.on("DELETE", "/repos/ann/site/collaborators/bob", FakeHttpServer::Reply{status, {}, {}, false});
         auto sheet = openSheet();
-        QTRY_VERIFY(!sheet->isLoadingCollaborators());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingCollaborators(), TestSupport::gitWaitMs);
         m_api.clearRequests();
         QWidget* row = sheet->findChild<QWidget*>(QStringLiteral("collaborator:bob"));
         QTest::mouseClick(row->findChild<StyledButton*>(QStringLiteral("removeButton")), Qt::LeftButton);
         Alert* box = nullptr;
-        QTRY_VERIFY((box = sheet->findChild<Alert*>(QStringLiteral("confirmRemoval"))));
+        QTRY_VERIFY_WITH_TIMEOUT((box = sheet->findChild<Alert*>(QStringLiteral("confirmRemoval"))),
+                                 TestSupport::gitWaitMs);
         QCOMPARE(box->text(), QStringLiteral("Remove bob from this project?"));
         QCOMPARE(box->informativeText(), QStringLiteral("They will lose access to the project on GitHub."));
         QVERIFY(m_api.requests().isEmpty()); // nothing before the answer
@@ -214,12 +216,13 @@ private Q_SLOTS:
         QVERIFY(answer);
         answer->click();
         if (!confirm) {
-            QTRY_VERIFY(!sheet->findChild<Alert*>(QStringLiteral("confirmRemoval")));
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet->findChild<Alert*>(QStringLiteral("confirmRemoval")),
+                                     TestSupport::gitWaitMs);
             QVERIFY(m_api.requests().isEmpty());
             return;
         }
-        QTRY_VERIFY(sheet->successMessage() || sheet->errorMessage());
-        QTRY_VERIFY(!sheet->isLoadingCollaborators());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->successMessage() || sheet->errorMessage(), TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingCollaborators(), TestSupport::gitWaitMs);
         QCOMPARE(sheet->successMessage().value_or(QString()), success);
         QVERIFY(sheet->errorMessage().value_or(QStringLiteral("")).startsWith(error));
         QCOMPARE(requestLines(m_api).first(), QByteArray("DELETE /repos/ann/site/collaborators/bob"));

@@ -4,9 +4,11 @@
 #include "design/Buttons.h"
 #include "design/TermText.h"
 #include "git/GitDiff.h"
+#include "services/HttpClient.h"
 #include "sheets/snapshot/ExplainSheet.h"
 #include "sheets/snapshot/PeekSheet.h"
 #include "sheets/snapshot/WhatChangedSheet.h"
+#include "support/Waits.h"
 
 #include <QPointer>
 
@@ -79,7 +81,8 @@ private Q_SLOTS:
             QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
                 return label->isVisible() && label->text() == QStringLiteral("Everything matches your last kelve.");
             }));
-            QTest::qWait(50);
+            QCOMPARE(sheet->summaryState(), WhatChangedSheet::SummaryState::nothing); // no summary asked for
+            QCOMPARE(Http::requestsInFlight(), 0);
             QVERIFY(m_ai.requests().isEmpty());
         } else {
             QCOMPARE(sheet->body()->state(), DiffBody::State::changes);
@@ -126,16 +129,16 @@ private Q_SLOTS:
         QCOMPARE(sheet->body()->state(), DiffBody::State::changes);
         const bool asksByItself = before == WhatChangedSheet::SummaryState::shown || status != 200;
         if (asksByItself && !key.trimmed().isEmpty())
-            QTRY_VERIFY(sheet->summaryState() != WhatChangedSheet::SummaryState::working
-                        && !m_ai.requests().isEmpty());
-        QTRY_COMPARE(sheet->summaryState(), before);
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->summaryState() != WhatChangedSheet::SummaryState::working
+                        && !m_ai.requests().isEmpty(), TestSupport::gitWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->summaryState(), before, TestSupport::gitWaitMs);
         if (before == WhatChangedSheet::SummaryState::offered) {
             QVERIFY(m_ai.requests().isEmpty());
             auto* summarize = sheet->findChild<QAbstractButton*>("summarize");
             QVERIFY(summarize && summarize->isVisible());
             summarize->click();
         }
-        QTRY_COMPARE(sheet->summaryState(), after);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->summaryState(), after, TestSupport::gitWaitMs);
         QCOMPARE(sheet->findChild<QWidget*>("summaryArea")->isVisible(),
                  after != WhatChangedSheet::SummaryState::nothing);
         if (after == WhatChangedSheet::SummaryState::shown)
@@ -153,7 +156,7 @@ private Q_SLOTS:
         // The list never goes away because of the summary.
         QCOMPARE(sheet->body()->state(), DiffBody::State::changes);
         QTest::keyClick(sheet.data(), Qt::Key_Escape);
-        QTRY_VERIFY(!sheet);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet, TestSupport::gitWaitMs);
     }
 
     void whatChangedFailure()
@@ -278,7 +281,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->titleText(),
                  author.isEmpty() ? QStringLiteral("What someone changed") : "What " + author + " changed");
         sheet->show();
-        QTRY_VERIFY(sheet->state() != ExplainSheet::State::loading);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->state() != ExplainSheet::State::loading, TestSupport::gitWaitMs);
         QCOMPARE(sheet->shownText(), shown);
         if (key.trimmed().isEmpty()) {
             QVERIFY(m_ai.requests().isEmpty());

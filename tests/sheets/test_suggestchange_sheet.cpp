@@ -3,9 +3,11 @@
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 #include "design/PlainButton.h"
-#include "sheets/branches/BranchSheetParts.h"
+#include "design/Buttons.h"
+#include "design/SheetParts.h"
 #include "sheets/review/SuggestChangeSheet.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -33,10 +35,7 @@ class TestSuggestChangeSheet : public QObject {
         return widget;
     }
     static bool shown(SuggestChangeSheet* sheet, const char* name) { return find(sheet, name)->isVisibleTo(sheet); }
-    static BranchSheet::BusyButton* createButton(SuggestChangeSheet* sheet)
-    {
-        return find<BranchSheet::BusyButton>(sheet, "createButton");
-    }
+    static StyledButton* createButton(SuggestChangeSheet* sheet) { return find<StyledButton>(sheet, "createButton"); }
 
     // A folder on main with the work "idea/logo" checked out.
     static void makeIdea(GitFixture& repo)
@@ -92,7 +91,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
         QCOMPARE(sheet->size(), QSize(520, 640));
         QCOMPARE(sheet->face(), Face::form);
-        QCOMPARE(find<BranchSheet::Label>(sheet.get(), "sourceBranch")->text(), QStringLiteral("New Home Page"));
+        QCOMPARE(find<TokenLabel>(sheet.get(), "sourceBranch")->text(), QStringLiteral("New Home Page"));
         QVERIFY(shown(sheet.get(), "destinationField"));
         QVERIFY(!shown(sheet.get(), "destinationPicker"));
         QCOMPARE(find<QLineEdit>(sheet.get(), "destinationField")->placeholderText(), QStringLiteral("e.g. dev or main"));
@@ -196,7 +195,7 @@ private Q_SLOTS:
         sheet->setTitleText(QStringLiteral("Logo"));
         sheet->setCreating(true);
         QCOMPARE(createButton(sheet.get())->text(), QString::fromUtf16(u"Sending…"));
-        QVERIFY(createButton(sheet.get())->isBusy());
+        QVERIFY(isButtonBusy(createButton(sheet.get())));
         QVERIFY(!createButton(sheet.get())->isEnabled());
         sheet->show();
         QSignalSpy closed(sheet.get(), &QDialog::finished);
@@ -273,7 +272,7 @@ private Q_SLOTS:
         SuggestChangeSheet sheet(context(), project, QStringLiteral("idea/logo"), nullptr);
         sheet.setAttribute(Qt::WA_DeleteOnClose, false);
         sheet.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoadingBranches(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoadingBranches(), TestSupport::gitWaitMs);
         QCOMPARE(shown(&sheet, "destinationPicker"), picker);
         QCOMPARE(sheet.destination(), destination);
         QCOMPARE(shown(&sheet, "errorLine"), error);
@@ -298,7 +297,7 @@ private Q_SLOTS:
         sheet->setDescriptionText(QStringLiteral("mine"));
         find<PlainButton>(sheet.get(), "draftWithAIButton")->click();
         QVERIFY(sheet->isDrafting());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isDrafting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isDrafting(), TestSupport::gitWaitMs);
         QCOMPARE(find<QLineEdit>(sheet.get(), "titleField")->text(), QStringLiteral("New logo"));
         QCOMPARE(find<QPlainTextEdit>(sheet.get(), "descriptionField")->toPlainText(), QStringLiteral("mine"));
         QVERIFY(sheet->errorMessage()->startsWith(QStringLiteral("Couldn't draft with AI: ")));
@@ -323,7 +322,7 @@ private Q_SLOTS:
         sheet.show();
         QTest::keyClick(&sheet, Qt::Key_Return);
         QVERIFY(sheet.isCreating());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isCreating(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isCreating(), TestSupport::gitWaitMs);
         QCOMPARE(sheet.face(), Face::handedOff);
         QVERIFY(sheet.apiBlocked());
         QCOMPARE(m_opened.size(), 1);

@@ -190,7 +190,8 @@ private Q_SLOTS:
         QVERIFY(!shared.watcher->isPaused());
         QVERIFY(!project.repo.indexLocked());
         if (switched) {
-            QCOMPARE(result.successMessage, TryOutChange::successSentence(branchAfter));
+            QCOMPARE(result.successMessage,
+                     QString::fromUtf16(u"Switched to “") + branchAfter + QString::fromUtf16(u"”. Your current work is safely stored."));
             QCOMPARE(result.errorMessage, std::nullopt);
             QCOMPARE(project.repo.head(), tip);
             if (pr.forkOwner) // a fork's branch has no counterpart in the cloud copy to follow
@@ -199,9 +200,11 @@ private Q_SLOTS:
                 QCOMPARE(project.repo.git({QStringLiteral("rev-parse"), QStringLiteral("--abbrev-ref"), QStringLiteral("@{upstream}")}),
                          QStringLiteral("origin/kim/menu"));
         } else {
-            QVERIFY(result.errorMessage && result.errorMessage->startsWith(TryOutChange::failurePrefix));
+            QVERIFY(result.errorMessage && result.errorMessage->startsWith(QString::fromUtf16(u"Couldn’t switch to that version: ")));
             QCOMPARE(project.repo.head(), headBefore);
-            QCOMPARE(result.errorMessage->endsWith(TryOutChange::workPausedSentence), where == Where::Stash);
+            QCOMPARE(result.errorMessage->endsWith(QString::fromUtf16(
+                         u"Your unsaved changes are safe as paused work — choose “Pick back up” to bring them back.")),
+                     where == Where::Stash);
         }
         if (setup == Setup::IgnoredInTheWay || setup == Setup::BringBackKilled)
             QCOMPARE(project.repo.read(QStringLiteral("local.cfg")), QByteArray("my own settings\n"));
@@ -292,10 +295,10 @@ private Q_SLOTS:
             QCOMPARE(project.localTip(QStringLiteral("main")), tip);
             QCOMPARE(project.repo.head(), situation == "on main" ? tip : headBefore);
         } else if (merged) {
-            QVERIFY(result.errorMessage && result.errorMessage->startsWith(AcceptChange::notBroughtInPrefix));
+            QVERIFY(result.errorMessage && result.errorMessage->startsWith(QString::fromUtf16(u"Accepted, but couldn’t bring it in here: ")));
             QCOMPARE(project.localTip(QStringLiteral("main")), ownSnapshot);
         } else {
-            QVERIFY(result.errorMessage && result.errorMessage->startsWith(AcceptChange::failurePrefix));
+            QVERIFY(result.errorMessage && result.errorMessage->startsWith(QString::fromUtf16(u"Couldn’t accept the change: ")));
             QCOMPARE(project.localTip(QStringLiteral("main")), project.mainTip);
             QCOMPARE(project.serverTip(QStringLiteral("main")), project.mainTip);
         }
@@ -326,7 +329,7 @@ private Q_SLOTS:
         QCOMPARE(m_api.requests().size(), 1);
         QCOMPARE(m_api.requests().first().json().value("state").toString(), QStringLiteral("closed"));
         if (!declined)
-            QVERIFY(run.value->errorMessage->startsWith(DeclineChange::failurePrefix));
+            QVERIFY(run.value->errorMessage->startsWith(QString::fromUtf16(u"Couldn’t decline the change: ")));
     }
 
 private:

@@ -6,9 +6,11 @@
 #include "design/AvatarView.h"
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "design/SheetParts.h"
 #include "sheets/review/SuggestedChangeDetailSheet.h"
 #include "sheets/review/SuggestedChangeFlow.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 namespace {
 
@@ -99,9 +101,10 @@ private Q_SLOTS:
         QVERIFY(shown(m_sheet.get(), "summaryCard"));
         QVERIFY(!shown(m_sheet.get(), "summarizing"));
         QVERIFY(!shown(m_sheet.get(), "summaryText"));
-        QTRY_VERIFY(m_sheet->aiSummary().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(m_sheet->aiSummary().has_value(), TestSupport::gitWaitMs);
         QVERIFY(!m_sheet->isLoadingAI());
-        QCOMPARE(child<TokenText>(m_sheet.get(), "summaryText")->text(), QStringLiteral("Adds a menu page and removes the old one."));
+        QCOMPARE(child<TokenLabel>(m_sheet.get(), "summaryText")->text(),
+                 QStringLiteral("Adds a menu page and removes the old one."));
 
         QCOMPARE(m_sheet->files().size(), 101);
         QCOMPARE(m_api.requests().size(), 2);
@@ -128,15 +131,15 @@ private Q_SLOTS:
         }
         // A long path stays on one line, cut in its middle.
         auto* longName = child<QWidget>(m_sheet.get(), qPrintable(QStringLiteral("file:") + longPath))
-                             ->findChild<TokenText*>(QStringLiteral("filename"));
+                             ->findChild<TokenLabel*>(QStringLiteral("filename"));
         QCOMPARE(longName->shownLines().size(), 1);
         QVERIFY(longName->shownLines().first().startsWith(QStringLiteral("assets/")));
         QVERIFY(longName->shownLines().first().endsWith(QStringLiteral("/end.png")));
 
-        QCOMPARE(child<TokenText>(m_sheet.get(), "changeTitle")->text(), QStringLiteral("New menu page"));
+        QCOMPARE(child<TokenLabel>(m_sheet.get(), "changeTitle")->text(), QStringLiteral("New menu page"));
         QCOMPARE(child<QLabel>(m_sheet.get(), "byline")->text(), QStringLiteral("@kim \u00B7 3 hr. ago"));
         QVERIFY(!shown(m_sheet.get(), "authorPicture")); // no usable address: no picture, no placeholder
-        QCOMPARE(child<TokenText>(m_sheet.get(), "notesText")->text(), QStringLiteral("Please look at the new menu."));
+        QCOMPARE(child<TokenLabel>(m_sheet.get(), "notesText")->text(), QStringLiteral("Please look at the new menu."));
         QVERIFY(!shown(m_sheet.get(), "noFiles"));
     }
 
@@ -174,13 +177,15 @@ private Q_SLOTS:
         if (withKey)
             m_objects->context().settings->setApiKey(QStringLiteral("sk-test"));
         open(remote, change(body));
-        QTRY_VERIFY(!m_sheet->isLoadingFiles());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sheet->isLoadingFiles(), TestSupport::gitWaitMs);
         if (withKey)
-            QTRY_VERIFY(m_sheet->aiSummary().has_value());
+            QTRY_VERIFY_WITH_TIMEOUT(m_sheet->aiSummary().has_value(), TestSupport::gitWaitMs);
         QCOMPARE(shown(m_sheet.get(), "noFiles"), noFiles);
         QCOMPARE(shown(m_sheet.get(), "filesError"), failed);
         if (failed)
-            QVERIFY(child<TokenText>(m_sheet.get(), "filesError")->text().startsWith(QString::fromUtf16(u"Couldn’t load the changed files: ")));
+            QVERIFY(child<TokenLabel>(m_sheet.get(), "filesError")
+                        ->text()
+                        .startsWith(QString::fromUtf16(u"Couldn’t load the changed files: ")));
         QCOMPARE(m_api.requests().size(), status == 0 ? 0 : 1);
         QCOMPARE(shown(m_sheet.get(), "summaryCard"), withKey);
         QVERIFY(!shown(m_sheet.get(), "notesCard")); // no body, or one of blanks only
@@ -196,12 +201,13 @@ private Q_SLOTS:
         m_api.on("GET", kFiles + "1", FakeHttpServer::json(200, "[]"));
         m_api.on("PATCH", "/repos/ann/site/pulls/7", FakeHttpServer::json(200, "{}"));
         open();
-        QTRY_VERIFY(!m_sheet->isLoadingFiles());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sheet->isLoadingFiles(), TestSupport::gitWaitMs);
         m_api.clearRequests();
         for (const QString& answer : {QStringLiteral("Cancel"), QStringLiteral("Decline")}) {
             QTest::mouseClick(m_sheet->declineButton(), Qt::LeftButton);
             Alert* box = nullptr;
-            QTRY_VERIFY((box = m_sheet->findChild<Alert*>(QStringLiteral("confirmDecline"))));
+            QTRY_VERIFY_WITH_TIMEOUT((box = m_sheet->findChild<Alert*>(QStringLiteral("confirmDecline"))),
+                                     TestSupport::gitWaitMs);
             QCOMPARE(box->text(), QStringLiteral("Decline this suggested change?"));
             QCOMPARE(box->informativeText(), QStringLiteral("The suggestion will be closed. This can't be undone."));
             QVERIFY(m_api.requests().isEmpty());
@@ -209,13 +215,14 @@ private Q_SLOTS:
                 if (b->text() == answer)
                     b->click();
             if (answer == QStringLiteral("Cancel")) {
-                QTRY_VERIFY(!m_sheet->findChild<Alert*>(QStringLiteral("confirmDecline")));
+                QTRY_VERIFY_WITH_TIMEOUT(!m_sheet->findChild<Alert*>(QStringLiteral("confirmDecline")),
+                                         TestSupport::gitWaitMs);
                 QVERIFY(m_api.requests().isEmpty());
                 QCOMPARE(m_sheet->runningAction(), SuggestedChangeDetailSheet::Action::none);
             }
         }
-        QTRY_COMPARE(m_actions, 1);
-        QTRY_VERIFY(!m_sheet->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_actions, 1, TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sheet->isVisible(), TestSupport::gitWaitMs);
         QCOMPARE(m_api.requests().first().method, QByteArray("PATCH"));
     }
 
@@ -226,7 +233,8 @@ private Q_SLOTS:
         m_api.on("PUT", "/repos/ann/site/pulls/7/merge", FakeHttpServer::Reply{200, {}, {}, true});
         open();
         QTest::keyClick(m_sheet.get(), Qt::Key_Return); // Accept is the default
-        QTRY_VERIFY(!m_api.requests().isEmpty() && m_api.requests().last().method == "PUT");
+        QTRY_VERIFY_WITH_TIMEOUT(!m_api.requests().isEmpty() && m_api.requests().last().method == "PUT",
+                                 TestSupport::gitWaitMs);
         QCOMPARE(m_sheet->runningAction(), SuggestedChangeDetailSheet::Action::accepting);
         QCOMPARE(m_sheet->acceptButton()->text(), QStringLiteral("Accepting..."));
         QVERIFY(isButtonBusy(m_sheet->acceptButton()));
@@ -240,7 +248,7 @@ private Q_SLOTS:
         QCOMPARE(m_actions, 0);
 
         open();
-        QTRY_VERIFY(!m_sheet->isLoadingFiles());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sheet->isLoadingFiles(), TestSupport::gitWaitMs);
         QTest::keyClick(m_sheet.get(), Qt::Key_Escape);
         QVERIFY(!m_sheet->isVisible());
     }

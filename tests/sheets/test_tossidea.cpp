@@ -2,10 +2,12 @@
 #include "WorkFixture.h"
 #include "design/Buttons.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "git/GitError.h"
 #include "projects/TossedIdeaStore.h"
 #include "sheets/branches/TossIdeaFlow.h"
 #include "sheets/branches/TossIdeaSheet.h"
+#include "support/Waits.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -74,7 +76,7 @@ private Q_SLOTS:
         const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get()), {}}));
         QVERIFY(result.ok());
         shared.settle();
-        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
         QCOMPARE(result.value->outcome, TossIdea::Outcome::Tossed);
         QVERIFY(!result.value->errorMessage);
         QVERIFY(!result.value->partialSuccessMessage);
@@ -85,7 +87,7 @@ private Q_SLOTS:
                           QStringLiteral(".vimbokelve/tossed-ideas.json")})
                     .ok());
         if (olderIgnoreFile) {
-            QCOMPARE(repo.subject(), FolderMetadataFile::commitMessage);
+            QCOMPARE(repo.subject(), QStringLiteral("Updated project settings"));
             QCOMPARE(repo.git({QStringLiteral("show"), QStringLiteral("--name-only"), QStringLiteral("--format=")}),
                      QStringLiteral(".gitignore"));
             QCOMPARE(repo.tree(QStringLiteral("HEAD~1")), mainTree);
@@ -111,7 +113,8 @@ private Q_SLOTS:
         QCOMPARE(result.value->workPaused, dirty);
         if (dirty) {
             QCOMPARE(*result.value->stash, stashes[0]);
-            QVERIFY(repo.stashSubject(stashes[0]).endsWith(TossIdea::stashMessage(QStringLiteral("idea/dark-mode"))));
+            QVERIFY(repo.stashSubject(stashes[0])
+                        .endsWith(QStringLiteral("VimboKelve auto-stash: unsaved work from the tossed idea idea/dark-mode")));
             QCOMPARE(repo.missingFromStash(stashes[0], typicalWork()), std::nullopt);
             QVERIFY(shared.watcher->hasStashedWork());
         }
@@ -140,7 +143,8 @@ private Q_SLOTS:
         const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get()), {}}));
         QVERIFY(result.ok());
         QCOMPARE(result.value->outcome, TossIdea::Outcome::Refused);
-        QVERIFY(result.value->errorMessage == TossIdea::notAnIdeaSentence);
+        QVERIFY(result.value->errorMessage
+                == QString::fromUtf16(u"You’re not trying out an idea right now, so there’s nothing to toss."));
         QCOMPARE(repo.currentBranch(), branch);
         QCOMPARE(repo.head(), head);
         QCOMPARE(repo.missingFromFolder(typicalWork()), std::nullopt);
@@ -211,9 +215,10 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(result.value->outcome, TossIdea::Outcome::Failed);
-        QVERIFY(result.value->errorMessage->startsWith(TossIdea::failurePrefix));
+        const QString prefix = QString::fromUtf16(u"Couldn’t toss that idea. ");
+        QVERIFY(result.value->errorMessage->startsWith(prefix));
         if (!sentence.isEmpty())
-            QCOMPARE(*result.value->errorMessage, TossIdea::failurePrefix + sentence);
+            QCOMPARE(*result.value->errorMessage, prefix + sentence);
         QVERIFY(!result.value->workPaused);
         QCOMPARE(repo.currentBranch(), QStringLiteral("idea/dark-mode"));
         QCOMPARE(repo.head(), head);
@@ -241,12 +246,15 @@ private Q_SLOTS:
         const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get()), QPointer(&store)}));
         QVERIFY(result.ok());
         shared.settle();
-        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
         QCOMPARE(result.value->outcome, TossIdea::Outcome::Tossed);
         QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
         QCOMPARE(repo.read(QStringLiteral(".vimbokelve")), QByteArray("mine\n"));
         QCOMPARE(told.count(), 1);
-        QCOMPARE(told.first().first().toString(), ProjectStore::tossedIdeaNotSavedText(QStringLiteral("Dark Mode")));
+        QCOMPARE(told.first().first().toString(),
+                 QString::fromUtf16(u"VimboKelve couldn’t note the tossed idea “Dark Mode” in your project folder, so the "
+                                    u"timeline won’t show it. The disk may be full, or the folder may not let you make "
+                                    u"changes."));
     }
 
     void unsavedFilesLine_data()
@@ -272,8 +280,8 @@ private Q_SLOTS:
         QPointer sheet = new TossIdeaSheet(shared.context(m_settings.get(), nullptr), shared.project);
         sheet->show();
         QCOMPARE(sheet->size(), QSize(460, 400));
-        QCOMPARE(child<TokenText>(sheet, "title")->text(), QStringLiteral("Toss this idea?"));
-        QCOMPARE(child<TokenText>(sheet, "ideaName")->text(), QStringLiteral("Dark Mode"));
+        QCOMPARE(child<TokenLabel>(sheet, "title")->text(), QStringLiteral("Toss this idea?"));
+        QCOMPARE(child<TokenLabel>(sheet, "ideaName")->text(), QStringLiteral("Dark Mode"));
         QVERIFY(child<QWidget>(sheet, "unsavedWarning")->isHidden());
         QCOMPARE(child<StyledButton>(sheet, "tossButton")->property("gitTerm").toString(),
                  QStringLiteral("git checkout main && git branch -D"));
@@ -281,14 +289,14 @@ private Q_SLOTS:
         repo.write(QStringLiteral("notes.txt"), "edited\n");
         shared.refresh();
         QVERIFY(!child<QWidget>(sheet, "unsavedWarning")->isHidden());
-        QCOMPARE(child<TokenText>(sheet, "unsavedCount")->text(), QStringLiteral("You have 1 unsaved file"));
+        QCOMPARE(child<TokenLabel>(sheet, "unsavedCount")->text(), QStringLiteral("You have 1 unsaved file"));
         QCOMPARE(sheet->size(), QSize(460, 500));
 
         QTest::keyClick(sheet, Qt::Key_Return);
         QVERIFY(sheet->isLoading());
         QVERIFY(isButtonBusy(child<StyledButton>(sheet, "tossButton")));
         QVERIFY(child<StyledButton>(sheet, "cancelButton")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         shared.settle();
         QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
         QCOMPARE(repo.read(QStringLiteral("notes.txt")), QByteArray("first notes\n"));

@@ -70,4 +70,5 @@ void SecretWatch::sample()
         if (readProcFile(pid, "environ").contains(m_secret) && holderKind(pid) == Holder::Leak)
             m_leaks << QStringLiteral("environment of %1 (%2)").arg(pid, commandName(pid));
     }
+    ++m_samples;
 }

@@ -18,6 +18,8 @@ public:
     QStringList leaks() const { return m_leaks; }
     // How many times a matching file was read.
     int filesSeen() const { return m_filesSeen; }
+    // How many times everything was looked at.
+    int samples() const { return m_samples; }
 
 private:
     void sample();
@@ -29,4 +31,5 @@ private:
     QTimer m_timer;
     QStringList m_leaks;
     int m_filesSeen = 0;
+    int m_samples = 0;
 };

@@ -37,10 +37,11 @@ struct Placed {
     qreal anchor; // y of the dot centre
 };
 
-// Down the lane at x from `from`, bending at y into the spine.
+// Along the lane at x from `from` (above or below y), bending at y into the spine.
 GraphElbow elbowIntoSpine(qreal x, qreal from, qreal y, qreal r)
 {
-    return {{x, from}, {x, y - r}, {x, y}, {x - r, y}, {spineX, y}};
+    const qreal bend = from > y ? y + r : y - r;
+    return {{x, from}, {x, bend}, {x, y}, {x - r, y}, {spineX, y}};
 }
 
 } // namespace
@@ -110,15 +111,16 @@ TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, con
         }
     }
 
-    for (const Placed& merge : placed) {
-        for (const GraphConnection& c : merge.row->connections) {
+    // A merge keeps snapshots older than itself: its connector comes up from the newest row of that lane below.
+    for (auto merge = placed.cbegin(); merge != placed.cend(); ++merge) {
+        for (const GraphConnection& c : merge->row->connections) {
             if (c.type != GraphConnectionType::mergeLeft)
                 continue;
-            const qreal y = merge.anchor;
-            const auto source = std::find_if(std::make_reverse_iterator(placed.end()), placed.rend(), [&](const Placed& p) {
-                return p.row->lane == c.fromLane && p.anchor < y;
+            const qreal y = merge->anchor;
+            const auto source = std::find_if(merge + 1, placed.cend(), [&](const Placed& p) {
+                return p.row->lane == c.fromLane && p.anchor > y;
             });
-            if (source != placed.rend())
+            if (source != placed.cend())
                 g.merges.append(elbowIntoSpine(laneX(c.fromLane), source->anchor, y, r));
         }
     }

@@ -47,7 +47,7 @@ struct TimelineGraphGeometry {
     QList<QLineF> laneLines;        // one per idea lane with two or more placed rows
     QList<GraphElbow> branchOffs;   // from an idea's oldest row down to the main row below it
     QList<GraphElbow> rejoins;      // from the main row above an idea to its newest row
-    QList<GraphElbow> merges;       // from an idea's row into the merge row that keeps it
+    QList<GraphElbow> merges;       // from an idea's newest row below up into the merge row that keeps it
     QList<QLineF> tossedStubs;      // dashed, from the spine to a tossed idea's lane
     bool isEmpty() const;
     bool operator==(const TimelineGraphGeometry&) const = default;

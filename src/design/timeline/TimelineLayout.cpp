@@ -27,7 +27,22 @@ QString ideaBranchFor(const QString& ideaName)
 // What the passes read of each commit, by position in the list (newest first). Hashes are looked up once:
 // `slot[i]` is the position of the first commit with commit i's id, `firstParent`/`secondParent` the slots of
 // its parents, -1 while the list has no such commit. Commits appended later can resolve parents left at -1.
+// A graph of a part of another graph's commits (`whole`) takes what it reads from that one and looks no hash up.
 struct Graph {
+    // Empties the graph, keeping its storage.
+    void clear()
+    {
+        n = 0;
+        table.clear();
+        for (auto* v : {&slot, &firstParent, &secondParent, &unresolved, &wholeAt, &keptOfSlot})
+            v->clear();
+        for (auto* v : {&keepMessage, &keepsAnIdea, &startsWithStarted})
+            v->clear();
+        parents.clear();
+        keptName.clear();
+        startedName.clear();
+    }
+
     void extend(const QList<CommitEntry>& list, qsizetype from)
     {
         const int before = n;
@@ -65,7 +80,36 @@ struct Graph {
         unresolved = std::move(still);
     }
 
-    int find(const QString& hash) const { return table.value(hash, -1); }
+    // The commits at `positions` (ascending, after those already taken) of `whole`, which has been extended to
+    // hold them; parents that were outside the part before may be in it now.
+    void extendPart(const Graph& wholeGraph, const QList<qsizetype>& positions)
+    {
+        whole = &wholeGraph;
+        keptOfSlot.resize(whole->n, -1);
+        for (const qsizetype p : positions) {
+            const int i = n++;
+            wholeAt.push_back(int(p));
+            int& first = keptOfSlot[whole->slot[p]];
+            if (first < 0)
+                first = i;
+            slot.push_back(first);
+            parents.push_back(whole->parents[p]);
+            keepMessage.push_back(whole->keepMessage[p]);
+            keepsAnIdea.push_back(whole->keepsAnIdea[p]);
+            keptName.append(whole->keptName[p]);
+            startsWithStarted.push_back(whole->startsWithStarted[p]);
+            startedName.append(whole->startedName[p]);
+        }
+        firstParent.resize(n);
+        secondParent.resize(n);
+        for (int i = 0; i < n; ++i) {
+            firstParent[i] = inPart(whole->firstParent[wholeAt[i]]);
+            secondParent[i] = inPart(whole->secondParent[wholeAt[i]]);
+        }
+    }
+
+    int find(const QString& hash) const { return whole ? inPart(whole->find(hash)) : table.value(hash, -1); }
+    int inPart(int wholeSlot) const { return wholeSlot < 0 ? -1 : keptOfSlot[wholeSlot]; }
 
     int n = 0;
     QHash<QString, int> table; // id to the first slot with it
@@ -79,6 +123,10 @@ struct Graph {
     std::vector<char> startsWithStarted; // starts an idea
     QList<QString> startedName;
     std::vector<int> unresolved;   // commits with a parent not in the list
+    // A part: where each commit stands in the whole graph, and each whole slot's first commit in the part.
+    const Graph* whole = nullptr;
+    std::vector<int> wholeAt;
+    std::vector<int> keptOfSlot;
 };
 
 // Answers "is x on the first-parent chain that starts at `from`?" in constant time: the first-parent links between
@@ -475,6 +523,12 @@ struct LaneLayout::State {
     Graph graph;
     std::vector<qsizetype> rowOf; // the row of each commit
     QList<qsizetype> unplacedStubs; // tossed ideas whose fork row is not listed yet
+    const State* whole = nullptr; // for a layout of a part of another one's commits
+
+    // The rows of the commits the graph took from `before` on (the entry of commit i is `entry(i)`), and the
+    // rows before them compared with what they are now.
+    template <typename EntryAt>
+    Appended continueRows(QList<LayoutCommit>& rows, int before, EntryAt entry);
 };
 
 LaneLayout::LaneLayout(QList<GitService::BranchTip> branches, QList<TossedIdea> tossedIdeas)
@@ -482,6 +536,12 @@ LaneLayout::LaneLayout(QList<GitService::BranchTip> branches, QList<TossedIdea> 
 {
     d->branches = std::move(branches);
     d->tossedIdeas = std::move(tossedIdeas);
+}
+
+LaneLayout::LaneLayout(const LaneLayout& whole, PartOf)
+    : LaneLayout(whole.d->branches, whole.d->tossedIdeas)
+{
+    d->whole = whole.d.get();
 }
 
 LaneLayout::~LaneLayout() = default;
@@ -493,7 +553,7 @@ int LaneLayout::commitCount() const
 
 QList<LayoutCommit> LaneLayout::layOut(const QList<CommitEntry>& commits)
 {
-    d->graph = Graph();
+    d->graph.clear();
     d->rowOf.clear();
     d->unplacedStubs = allOf(d->tossedIdeas);
     QList<LayoutCommit> rows;
@@ -505,17 +565,46 @@ LaneLayout::Appended LaneLayout::append(QList<LayoutCommit>& rows, const QList<C
 {
     Graph& g = d->graph;
     const int before = g.n;
+    if (older.isEmpty())
+        return {rows.size(), {}};
+    g.extend(older, 0);
+    return d->continueRows(rows, before, [&](int i) -> const CommitEntry& { return older[i - before]; });
+}
+
+void LaneLayout::layOutPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
+                            const QList<CommitEntry>& commits)
+{
+    d->graph.clear();
+    d->rowOf.clear();
+    d->unplacedStubs = allOf(d->tossedIdeas);
+    rows.clear();
+    appendPart(rows, positions, commits);
+}
+
+LaneLayout::Appended LaneLayout::appendPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
+                                            const QList<CommitEntry>& commits)
+{
+    // Without new commits the part, and so its rows, stay as they are.
+    if (positions.isEmpty())
+        return {rows.size(), {}};
+    Graph& g = d->graph;
+    const int before = g.n;
+    g.extendPart(d->whole->graph, positions);
+    return d->continueRows(rows, before, [&](int i) -> const CommitEntry& { return commits[g.wholeAt[i]]; });
+}
+
+template <typename EntryAt>
+LaneLayout::Appended LaneLayout::State::continueRows(QList<LayoutCommit>& rows, int before, EntryAt entry)
+{
+    Graph& g = graph;
     Appended result;
     result.firstNew = rows.size();
-    if (older.isEmpty())
-        return result;
-    g.extend(older, 0);
-    const Lanes l = assignLanes(g, d->branches, d->tossedIdeas);
+    const Lanes l = assignLanes(g, branches, tossedIdeas);
 
     // A parent listed now can give rows above other lanes or lines (a merge's source, the last row's line
     // down): every row laid out before is compared with what it would be now.
     for (int i = 0; i < before; ++i) {
-        LayoutCommit& row = rows[d->rowOf[i]];
+        LayoutCommit& row = rows[rowOf[i]];
         const int branch = ownerAt(g, l, i);
         const int lane = l.names.lane(branch);
         QList<GraphConnection> connections = connectionsAt(g, l, i);
@@ -525,16 +614,16 @@ LaneLayout::Appended LaneLayout::append(QList<LayoutCommit>& rows, const QList<C
         row.lane = lane;
         row.connections = std::move(connections);
         row.branchInfo = info;
-        result.changed.append(d->rowOf[i]);
+        result.changed.append(rowOf[i]);
     }
 
-    rows.reserve(rows.size() + older.size());
+    rows.reserve(rows.size() + (g.n - before));
     for (int i = before; i < g.n; ++i)
-        rows.append(commitRow(g, l, i, older[i - before]));
-    d->unplacedStubs = insertStubs(rows, result.firstNew, l, d->tossedIdeas, d->unplacedStubs);
-    d->rowOf.resize(g.n);
+        rows.append(commitRow(g, l, i, entry(i)));
+    unplacedStubs = insertStubs(rows, result.firstNew, l, tossedIdeas, unplacedStubs);
+    rowOf.resize(g.n);
     for (qsizetype r = result.firstNew, i = before; r < rows.size(); ++r)
         if (!rows[r].isTossedStub)
-            d->rowOf[i++] = r;
+            rowOf[i++] = r;
     return result;
 }

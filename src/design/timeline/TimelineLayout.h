@@ -64,6 +64,11 @@ QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList
 class LaneLayout {
 public:
     LaneLayout(QList<GitService::BranchTip> branches, QList<TossedIdea> tossedIdeas);
+    // A layout of a part of `whole`'s commits (a search's matches) with its branches and tossed ideas: it reads
+    // what `whole` knows of each commit instead of indexing them again. `whole` outlives it and is extended
+    // before the part is.
+    struct PartOf {};
+    LaneLayout(const LaneLayout& whole, PartOf);
     ~LaneLayout();
     LaneLayout(const LaneLayout&) = delete;
     LaneLayout& operator=(const LaneLayout&) = delete;
@@ -77,6 +82,12 @@ public:
     };
     // `older` added below the commits laid out so far; `rows` are the rows given so far, changed in place.
     Appended append(QList<LayoutCommit>& rows, const QList<CommitEntry>& older);
+
+    // For a part: the rows computeLayout() gives for the commits at `positions` (ascending) of the whole's
+    // list `commits`, into `rows` (emptied first, its storage kept), and their continuation with the positions
+    // of a page the whole has been extended with.
+    void layOutPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions, const QList<CommitEntry>& commits);
+    Appended appendPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions, const QList<CommitEntry>& commits);
 
     int commitCount() const;
 

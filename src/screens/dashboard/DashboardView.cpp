@@ -116,7 +116,7 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent) : QWidg
     m_problemHolder = new QWidget(content);
     auto* problemLayout = new QVBoxLayout(m_problemHolder);
     problemLayout->setContentsMargins(0, 12, 0, 0);
-    m_problem = new TokenText(QString(), Typography::caption, Palette::danger, m_problemHolder);
+    m_problem = wrappingText(QString(), Palette::danger, Typography::caption, m_problemHolder);
     m_problem->setObjectName(QStringLiteral("dashboardProblem"));
     problemLayout->addWidget(m_problem);
     m_problemHolder->hide();
@@ -139,9 +139,9 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent) : QWidg
     emptySymbol->setOpacity(0.3);
     auto* emptyTitle = new TokenLabel(QStringLiteral("No projects yet"), Palette::textTertiary, Typography::headline, content);
     emptyTitle->setAlignment(Qt::AlignHCenter);
-    auto* emptyLine = new TokenText(QStringLiteral("Start something new or open an existing folder to get going."),
-                                    Typography::caption, Palette::textTertiary.opacity(0.7), content);
-    emptyLine->setCentred(true);
+    auto* emptyLine = wrappingText(QStringLiteral("Start something new or open an existing folder to get going."),
+                                   Palette::textTertiary.opacity(0.7), Typography::caption, content);
+    emptyLine->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_emptyState = new QWidget(content);
     m_emptyState->setObjectName(QStringLiteral("dashboardEmptyState"));
     auto* empty = new QVBoxLayout(m_emptyState);

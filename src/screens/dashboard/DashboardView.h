@@ -18,7 +18,7 @@ class QScrollArea;
 class QVBoxLayout;
 class RecentProjectRow;
 class TokenLabel;
-class TokenText;
+class TokenLabel;
 
 // The home screen of the main window: a greeting, the getting-started card and the welcome tour on first run,
 // the cards to create, open or download a project, and every project for one-click opening.
@@ -81,7 +81,7 @@ private:
     DashboardCard* m_openCard;
     DashboardCard* m_cloneCard;
     QWidget* m_problemHolder;
-    TokenText* m_problem;
+    TokenLabel* m_problem;
     QWidget* m_recentLabel;
     QWidget* m_rowsHolder;
     QVBoxLayout* m_rowsLayout;

@@ -136,7 +136,7 @@ OnboardingCard::OnboardingCard(std::function<void()> onDismiss, QWidget* parent)
     column->addLayout(header);
     column->addSpacing(12);
 
-    auto* intro = new TokenText(introduction, Typography::caption, Palette::textSecondary, this);
+    auto* intro = wrappingText(introduction, Palette::textSecondary, Typography::caption, this);
     intro->setObjectName(QStringLiteral("onboardingIntroduction"));
     column->addWidget(intro);
     column->addSpacing(10);
@@ -147,7 +147,7 @@ OnboardingCard::OnboardingCard(std::function<void()> onDismiss, QWidget* parent)
         auto* step = new QHBoxLayout();
         step->setSpacing(10);
         step->addWidget(new StepNumber(QString::number(i + 1), this), 0, Qt::AlignTop);
-        auto* text = new TokenText(steps[i], Typography::caption, Palette::textSecondary, this);
+        auto* text = wrappingText(steps[i], Palette::textSecondary, Typography::caption, this);
         text->setObjectName(QStringLiteral("onboardingStep%1").arg(i + 1));
         step->addWidget(text, 1, Qt::AlignTop);
         list->addLayout(step);

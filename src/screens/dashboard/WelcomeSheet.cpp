@@ -142,7 +142,7 @@ QWidget* buildPage(const WelcomeSheet::Page& page, QWidget* parent)
     column->addLayout(header);
     column->addSpacing(24);
 
-    auto* body = new TokenText(page.body, Typography::bodyLarge, Palette::textSecondary, view);
+    auto* body = wrappingText(page.body, Palette::textSecondary, Typography::bodyLarge, view);
     body->setObjectName(QStringLiteral("welcomeBody"));
     body->setExtraLineSpacing(4);
     column->addWidget(body);
@@ -156,7 +156,7 @@ QWidget* buildPage(const WelcomeSheet::Page& page, QWidget* parent)
         row->addWidget(new TipIcon(tip.icon, view), 0, Qt::AlignTop);
         auto* textColumn = new QVBoxLayout();
         textColumn->setContentsMargins(0, 4, 0, 0);
-        auto* text = new TokenText(tip.text, Typography::body, Palette::textSecondary, view);
+        auto* text = wrappingText(tip.text, Palette::textSecondary, Typography::body, view);
         text->setObjectName(QStringLiteral("welcomeTip"));
         text->setExtraLineSpacing(3);
         textColumn->addWidget(text);

@@ -46,14 +46,15 @@ SuggestedChangeRow::SuggestedChangeRow(const PullRequest& change, QWidget* paren
     layout->addWidget(avatar);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new TokenText(change.title, Typography::label, Palette::textPrimary);
+    auto* title = wrappingText(change.title, Palette::textPrimary, Typography::label);
     title->setObjectName(QStringLiteral("changeTitle"));
     title->setMaximumLines(1);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title);
-    auto* byline = new TokenText(QStringLiteral("from @") + change.authorLogin + QStringLiteral(" \u00B7 ")
-                                     + ProjectDates::relativeShortText(change.createdAt, QDateTime::currentDateTimeUtc()),
-                                 Typography::smallMedium, Palette::textTertiary);
+    auto* byline = wrappingText(
+        QStringLiteral("from @") + change.authorLogin + QStringLiteral(" \u00B7 ")
+            + ProjectDates::relativeShortText(change.createdAt, QDateTime::currentDateTimeUtc()),
+        Palette::textTertiary, Typography::smallMedium);
     byline->setObjectName(QStringLiteral("byline"));
     byline->setMaximumLines(1);
     byline->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

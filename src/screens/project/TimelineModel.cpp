@@ -209,17 +209,41 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
 // added before the closing items. False when the rows must be built again instead.
 bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
 {
-    if (isFiltering() || !m_fullLayoutValid || !m_lanes || QDate::currentDate() != m_labelsMadeOn
-        || m_lanes->commitCount() != first)
+    if (!m_fullLayoutValid || !m_lanes || QDate::currentDate() != m_labelsMadeOn || m_lanes->commitCount() != first)
         return false;
     m_inputs.commitLog = log;
     takeTexts(first);
-    const QList<CommitEntry> older = m_inputs.commitLog.mid(first);
-    const LaneLayout::Appended appended = m_lanes->append(m_fullLayout, older);
-    const QList<LayoutCommit>& rows = m_fullLayout;
+    LaneLayout::Appended appended = m_lanes->append(m_fullLayout, m_inputs.commitLog.mid(first));
+    // Where the entries of the new rows stand in the log: while a search or filter is in force, the page's
+    // matches, whose rows continue the filtered ones.
+    QList<qsizetype> added;
+    const qsizetype shownBefore = m_filteredAt.size();
+    if (isFiltering()) {
+        added = matchingEntries(m_inputs.commitLog.mid(first), m_searchables.mid(first), m_filter, m_searchText,
+                                m_inputs.tags);
+        for (qsizetype& at : added) {
+            at += first;
+            m_filtered.append(m_inputs.commitLog[at]);
+        }
+        m_filteredAt.append(added);
+        appended = m_filteredLanes->appendPart(m_filteredLayout, added, m_inputs.commitLog);
+    } else {
+        added.reserve(log.size() - first);
+        for (qsizetype at = first; at < log.size(); ++at)
+            added.append(at);
+    }
+    const QList<LayoutCommit>& rows = layout();
     m_maxLane = 0;
     for (const LayoutCommit& row : rows)
         m_maxLane = std::max(m_maxLane, row.lane);
+    if (m_items.isEmpty()) {
+        // Nothing matched before: the list is made from the start.
+        buildItems(m_plan);
+        apply(m_plan);
+        m_plan.clear();
+        Q_EMIT rebuilt();
+        return true;
+    }
 
     // The rows above that took new values; items stand in the order of their rows.
     if (!appended.changed.isEmpty()) {
@@ -245,27 +269,25 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         --at;
     const QString tip = headTip();
     const QHash<QString, QList<VersionTag>> tags = tagsByCommit();
-    QList<TimelineItem> added;
-    QString previousLabel = m_dayLabels.value(first - 1);
-    qsizetype entry = first;
+    QList<TimelineItem> items;
+    // The day of the last row shown before (the new rows are laid out in their entries' order, stubs between).
+    QString previousLabel = m_dayLabels.value(isFiltering() ? m_filteredAt.value(shownBefore - 1, -1) : first - 1);
+    qsizetype next = 0;
     for (qsizetype i = appended.firstNew; i < rows.size(); ++i) {
         const LayoutCommit& row = rows[i];
         if (!row.isTossedStub) {
-            const QString label = entry < m_dayLabels.size() && m_inputs.commitLog[entry].id == row.commit.id
-                ? m_dayLabels[entry]
-                : dayLabel(row.commit.date);
-            ++entry;
+            const QString& label = m_dayLabels[added[next++]];
             if (label != previousLabel)
-                added.append({TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});
+                items.append({TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});
             previousLabel = label;
         }
-        added.append(commitItem(row, i, tip, tags));
-        added.last().row = row;
+        items.append(commitItem(row, i, tip, tags));
+        items.last().row = row;
     }
-    if (!added.isEmpty()) {
-        beginInsertRows({}, int(at), int(at + added.size() - 1));
-        m_items.insert(at, added.size(), TimelineItem{});
-        std::move(added.begin(), added.end(), m_items.begin() + at);
+    if (!items.isEmpty()) {
+        beginInsertRows({}, int(at), int(at + items.size() - 1));
+        m_items.insert(at, items.size(), TimelineItem{});
+        std::move(items.begin(), items.end(), m_items.begin() + at);
         endInsertRows();
     }
     Q_EMIT rebuilt();
@@ -335,10 +357,21 @@ std::optional<qreal> TimelineModel::cachedHeight(int row, qreal width) const
 
 void TimelineModel::cacheHeight(int row, qreal width, qreal height)
 {
-    if (width != m_heightsWidth || spineWidth() != m_heightsSpine) {
+    const qreal spine = spineWidth();
+    if (width != m_heightsWidth) {
         forgetHeights();
         m_heightsWidth = width;
-        m_heightsSpine = spineWidth();
+        m_heightsSpine = spine;
+    } else if (spine != m_heightsSpine) {
+        // A search narrows the graph column and erasing it widens it again: the heights of both are kept.
+        std::swap(m_heights, m_otherHeights);
+        std::swap(m_heightsSpine, m_otherSpine);
+        if (spine != m_heightsSpine) {
+            m_heights.clear();
+            m_heightsSpine = spine;
+        }
+        for (TimelineItem& item : m_items)
+            item.height = -1;
     }
     m_items[row].height = height;
     m_heights.insert(m_items.at(row).key, height);
@@ -347,6 +380,8 @@ void TimelineModel::cacheHeight(int row, qreal width, qreal height)
 void TimelineModel::forgetHeights()
 {
     m_heights.clear();
+    m_otherHeights.clear();
+    m_otherSpine = -1;
     for (TimelineItem& item : m_items)
         item.height = -1;
 }
@@ -360,25 +395,28 @@ void TimelineModel::ensureFullLayout()
 {
     if (m_fullLayoutValid)
         return;
+    m_filteredLanes.reset();
     m_lanes = std::make_unique<LaneLayout>(m_inputs.branches, m_inputs.tossedIdeas);
     m_fullLayout = m_lanes->layOut(m_inputs.commitLog);
+    m_filteredLanes = std::make_unique<LaneLayout>(*m_lanes, LaneLayout::PartOf{});
     m_fullLayoutValid = true;
 }
 
 void TimelineModel::rebuild()
 {
     const bool filtering = isFiltering();
+    ensureFullLayout();
     m_filtered.clear();
-    m_filteredLayout.clear();
     m_filteredAt.clear();
     if (filtering) {
         m_filteredAt = matchingEntries(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags);
         m_filtered.reserve(m_filteredAt.size());
         for (const qsizetype i : std::as_const(m_filteredAt))
             m_filtered.append(m_inputs.commitLog[i]);
-        LaneLayout(m_inputs.branches, m_inputs.tossedIdeas).append(m_filteredLayout, m_filtered);
+        // The matches are laid out from what the whole log's layout knows of them.
+        m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_inputs.commitLog);
     } else {
-        ensureFullLayout();
+        m_filteredLayout.clear();
     }
     m_maxLane = 0;
     for (const LayoutCommit& row : layout())
@@ -482,12 +520,23 @@ void TimelineModel::apply(QList<TimelineItem>& items)
         ++suffix;
 
     const qsizetype removed = oldCount - prefix - suffix;
+    const qsizetype inserted = newCount - prefix - suffix;
+    // When most rows come and go (a search's first letter, or its last one erased) one reset costs the view
+    // less than following the removal and the insertion row by row.
+    if (removed + inserted >= newCount && removed > 0 && inserted > 0) {
+        beginResetModel();
+        std::swap(m_items, items); // the old items' storage is kept for the next change
+        for (TimelineItem& item : m_items)
+            if (item.kind == TimelineItem::Kind::commit)
+                item.row = layout().at(item.index);
+        endResetModel();
+        return;
+    }
     if (removed > 0) {
         beginRemoveRows({}, int(prefix), int(prefix + removed - 1));
         m_items.remove(prefix, removed);
         endRemoveRows();
     }
-    const qsizetype inserted = newCount - prefix - suffix;
     if (inserted > 0) {
         beginInsertRows({}, int(prefix), int(prefix + inserted - 1));
         m_items.insert(prefix, inserted, TimelineItem{});
@@ -514,8 +563,10 @@ void TimelineModel::apply(QList<TimelineItem>& items)
             const bool remeasure = old.row.commit.message != row.commit.message || old.tags != now.tags
                 || old.row.isTossedStub != row.isTossedStub;
             const qreal height = old.height;
-            if (remeasure)
+            if (remeasure) {
                 m_heights.remove(old.key);
+                m_otherHeights.remove(old.key);
+            }
             old = std::move(now);
             old.row = row;
             old.height = remeasure ? -1 : height;

@@ -55,7 +55,8 @@ public:
     void setInputs(TimelineInputs inputs);
     const TimelineInputs& inputs() const { return m_inputs; }
     // The log became `log` by `count` entries put in from `first` on: a page appended below lays out and adds
-    // only its own rows (and the rows above whose lines it changes); any other insertion is a new log.
+    // only its own rows, filtered while a search or filter is in force (and the rows above whose lines it
+    // changes); any other insertion is a new log.
     void insertLogEntries(const QList<CommitEntry>& log, int first, int count);
     // Entries `first` to `last` of the log changed to those of `log`: file counts are taken in place; any other
     // change is a new log.
@@ -128,6 +129,8 @@ private:
     QHash<QString, qreal> m_heights; // by item key
     qreal m_heightsWidth = -1;
     qreal m_heightsSpine = -1;
+    QHash<QString, qreal> m_otherHeights; // for the graph width before, at the same list width
+    qreal m_otherSpine = -1;
     CommitTypeFilter m_filter = CommitTypeFilter::all;
     QString m_searchText;
     TimelineQuery m_query;
@@ -136,6 +139,7 @@ private:
     // The whole log's rows, kept while the log, branches and tossed ideas stay (a search cleared shows them
     // again without laying them out), and continued when a page is appended.
     std::unique_ptr<LaneLayout> m_lanes;
+    std::unique_ptr<LaneLayout> m_filteredLanes; // the matches, laid out as a part of m_lanes
     QList<LayoutCommit> m_fullLayout;
     bool m_fullLayoutValid = false;
     int m_maxLane = 0;

@@ -900,6 +900,21 @@ TimelineView::TimelineView(AppContext& context, Project project, QWidget* parent
         m_delegate->setButtonHeights(idea.sizeHint().height(), action.sizeHint().height());
     }
 
+    // A reset of the rows keeps the keyboard's current snapshot current.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        const QModelIndex current = m_list->currentIndex();
+        m_currentBeforeReset = current.isValid() ? m_model->item(current.row()).row.id : QString();
+    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        const int row = m_currentBeforeReset.isEmpty() ? -1 : m_model->rowOf(m_currentBeforeReset);
+        if (row < 0)
+            return;
+        // Where it stands, without scrolling to it.
+        const bool autoScroll = m_list->hasAutoScroll();
+        m_list->setAutoScroll(false);
+        m_list->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
+        m_list->setAutoScroll(autoScroll);
+    });
     connect(m_model, &TimelineModel::rebuilt, this, [this] {
         relayoutRows();
         ensureLoadMoreButton();

@@ -263,6 +263,7 @@ private:
     QList<QAbstractButton*> m_chipButtons;         // the first ones stand over the active row's chips
     int m_shownChips = 0;
     bool m_keyboardRow = false; // the active row was chosen with the keyboard
+    QString m_currentBeforeReset; // the list's current snapshot while the rows are reset
     std::optional<QString> m_activeTag;
     QPointer<QWidget> m_popover;
     bool m_undoRunning = false;

@@ -177,7 +177,7 @@ BitbucketPane::BitbucketPane(AppSettings* settings, QWidget* parent) : QWidget(p
     m_token->field()->setObjectName(QStringLiteral("bitbucketTokenField"));
     m_token->field()->setAccessibleName(QStringLiteral("Bitbucket access key"));
     tokenRow->addWidget(m_token);
-    m_spinner = new Spinner(14);
+    m_spinner = new ProgressSpinner(14, Palette::textSecondary);
     m_spinner->setObjectName(QStringLiteral("bitbucketSpinner"));
     tokenRow->addWidget(m_spinner);
     m_connect = new StyledButton(ButtonStyle::smallSecondary, QStringLiteral("Connect"));
@@ -186,7 +186,8 @@ BitbucketPane::BitbucketPane(AppSettings* settings, QWidget* parent) : QWidget(p
     tokenRow->addWidget(m_connect);
     tokenRow->addStretch();
     tokenBlock->addLayout(tokenRow);
-    m_error = new ErrorLine();
+    m_error = new ErrorLine(settingsErrorLook);
+    m_error->hide();
     m_error->setObjectName(QStringLiteral("bitbucketError"));
     tokenBlock->addWidget(m_error);
 
@@ -224,10 +225,10 @@ QCoro::Task<> BitbucketPane::connectWorkspace()
     const QString workspace = m_workspace->field()->text().trimmed();
     const QString user = m_user->field()->text().trimmed();
     if (!isValidWorkspace(workspace)) {
-        m_error->setText(QStringLiteral("A workspace name uses only letters, digits, “.”, “_” and “-”."));
+        m_error->setMessage(QStringLiteral("A workspace name uses only letters, digits, “.”, “_” and “-”."));
         co_return;
     }
-    m_error->setText(QString());
+    m_error->setMessage(std::nullopt);
     QPointer<BitbucketPane> self(this);
     QPointer<AppSettings> settings(m_settings);
     m_validating = true;
@@ -266,7 +267,7 @@ void BitbucketPane::resetForm()
     m_step = 0;
     for (BoxedField* field : {m_user, m_workspace, m_token})
         field->field()->clear();
-    m_error->setText(QString());
+    m_error->setMessage(std::nullopt);
     refresh();
 }
 

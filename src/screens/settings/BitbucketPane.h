@@ -6,7 +6,7 @@ class AppSettings;
 class BoxedField;
 class ErrorLine;
 class QLineEdit;
-class Spinner;
+class ProgressSpinner;
 class StyledButton;
 class SymbolView;
 class TokenLabel;
@@ -52,6 +52,6 @@ private:
     BoxedField* m_workspace;
     BoxedField* m_token;
     StyledButton* m_connect;
-    Spinner* m_spinner;
+    ProgressSpinner* m_spinner;
     ErrorLine* m_error;
 };

@@ -45,12 +45,14 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
     connected->addWidget(new SettingsRow(QStringLiteral("Snapshot name"),
                                          QStringLiteral("This name appears publicly on what you share"), true,
                                          m_snapshotName));
-    m_nameError = new ErrorLine();
+    m_nameError = new ErrorLine(settingsErrorLook);
+    m_nameError->hide();
     m_nameError->setObjectName(QStringLiteral("snapshotNameError"));
     connected->addWidget(m_nameError);
     connect(settings, &AppSettings::snapshotNameWriteFinished, this, [this](bool ok) {
-        m_nameError->setText(ok ? QString()
-                                : QStringLiteral("Your snapshot name couldn’t be written to git’s settings."));
+        m_nameError->setMessage(
+            ok ? std::nullopt
+               : std::optional(QStringLiteral("Your snapshot name couldn’t be written to git’s settings.")));
     });
     m_autoShare = new VimboToggle(settings->autoBackupEnabled());
     m_autoShare->setObjectName(QStringLiteral("autoShareToggle"));
@@ -111,7 +113,7 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
     connect(back, &QAbstractButton::clicked, this, [this] {
         setStep(0);
         m_token->field()->clear();
-        m_error->setText(QString());
+        m_error->setMessage(std::nullopt);
     });
     creatorButtons->addWidget(back);
     creatorButtons->addStretch();
@@ -128,14 +130,15 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
     m_token->field()->setAccessibleName(QStringLiteral("GitHub access key"));
     connect(m_token->field(), &QLineEdit::textChanged, this, &GitHubPane::tokenEdited);
     fieldRow->addWidget(m_token);
-    m_spinner = new Spinner(14);
+    m_spinner = new ProgressSpinner(14, Palette::textSecondary);
     m_spinner->setObjectName(QStringLiteral("githubSpinner"));
     m_spinner->hide();
     fieldRow->addWidget(m_spinner);
     fieldRow->addStretch();
     paste->addLayout(fieldRow);
     creator->addLayout(paste);
-    m_error = new ErrorLine();
+    m_error = new ErrorLine(settingsErrorLook);
+    m_error->hide();
     m_error->setObjectName(QStringLiteral("githubError"));
     creator->addWidget(m_error);
     column->addWidget(m_keyCreator);
@@ -170,7 +173,7 @@ QCoro::Task<> GitHubPane::connectGitHub()
     QPointer<GitHubPane> self(this);
     QPointer<AppSettings> settings(m_settings);
     m_connecting = true;
-    m_error->setText(QString());
+    m_error->setMessage(std::nullopt);
     refresh();
     const QString token = m_token->field()->text().trimmed();
     QString failure;
@@ -207,7 +210,7 @@ QCoro::Task<> GitHubPane::connectGitHub()
         m_token->field()->clear();
         m_setupStep = 0;
     } else {
-        m_error->setText(failure);
+        m_error->setMessage(failure);
     }
     refresh();
     Q_EMIT checkFinished();

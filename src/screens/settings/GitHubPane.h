@@ -7,7 +7,7 @@ class ErrorLine;
 class QLineEdit;
 class BoxedField;
 class SettingsRow;
-class Spinner;
+class ProgressSpinner;
 class TokenLabel;
 class VimboToggle;
 
@@ -49,6 +49,6 @@ private:
     SettingsRow* m_autoRow;
     VimboToggle* m_autoShare;
     BoxedField* m_token;
-    Spinner* m_spinner;
+    ProgressSpinner* m_spinner;
     ErrorLine* m_error;
 };

@@ -203,7 +203,8 @@ PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget
     hint->addWidget(hintText);
     form->addWidget(instructionBox(hint, 0.6));
     form->addSpacing(8);
-    m_error = new ErrorLine();
+    m_error = new ErrorLine(settingsErrorLook);
+    m_error->hide();
     m_error->setObjectName(QStringLiteral("ftpError"));
     form->addWidget(m_error);
     column->addWidget(m_form);
@@ -322,13 +323,13 @@ QCoro::Task<> PublishingPane::testConnection()
     const FTPConfig config = draft();
     const QString problem = problemWith(config);
     if (!problem.isEmpty()) {
-        m_error->setText(problem);
+        m_error->setMessage(problem);
         co_return;
     }
     QPointer<PublishingPane> self(this);
     QPointer<AppSettings> settings(m_settings);
     m_testing = true;
-    m_error->setText(QString());
+    m_error->setMessage(std::nullopt);
     refresh();
     QString failure;
     try {
@@ -353,7 +354,7 @@ QCoro::Task<> PublishingPane::testConnection()
     if (failure.isEmpty())
         m_testSuccess = true;
     else
-        m_error->setText(failure);
+        m_error->setMessage(failure);
     refresh();
     Q_EMIT testFinished(failure.isEmpty());
 }

@@ -339,30 +339,6 @@ void BoxedField::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
-ErrorLine::ErrorLine(QWidget* parent) : QWidget(parent)
-{
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 11, Palette::danger), 0,
-                   Qt::AlignVCenter);
-    m_text = new TokenLabel(QString(), Palette::danger, Typography::small);
-    m_text->setWordWrap(true);
-    row->addWidget(m_text, 1);
-    hide();
-}
-
-void ErrorLine::setText(const QString& text)
-{
-    m_text->setText(text);
-    setVisible(!text.isEmpty());
-}
-
-QString ErrorLine::text() const
-{
-    return m_text->text();
-}
-
 void TintedPanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -1,5 +1,6 @@
 #pragma once
 #include "design/Palette.h"
+#include "design/SheetParts.h"
 #include "design/Typography.h"
 
 #include <QAbstractButton>
@@ -131,18 +132,8 @@ private:
     TokenLabel* m_placeholder;
 };
 
-// The red line under a form: a warning symbol and the sentence.
-class ErrorLine : public QWidget {
-    Q_OBJECT
-public:
-    explicit ErrorLine(QWidget* parent = nullptr);
-    // Shows `text`; an empty text hides the line.
-    void setText(const QString& text);
-    QString text() const;
-
-private:
-    TokenLabel* m_text;
-};
+// The red line under a form: the kit's error line with an 11-point symbol and the sentence in the small font.
+inline const ErrorLine::Look settingsErrorLook{.symbolSize = 11, .font = Typography::small, .spacing = 6};
 
 // A rounded panel tinted with the accent, for instructions and hints.
 class TintedPanel : public QWidget {

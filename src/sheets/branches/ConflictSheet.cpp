@@ -2,6 +2,7 @@
 
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "design/SheetParts.h"
 #include "git/GitIdeas.h"
 #include "git/GitSafety.h"
 #include "git/GitWorkAside.h"
@@ -146,7 +147,7 @@ public:
         m_badge->setObjectName(QStringLiteral("resolvedBadge"));
         auto* badgeLayout = new QHBoxLayout(m_badge);
         badgeLayout->setContentsMargins(8, 3, 8, 3);
-        auto* badgeText = new TokenText(QStringLiteral("Resolved"), Typography::caption, Palette::success);
+        auto* badgeText = wrappingText(QStringLiteral("Resolved"), Palette::success, Typography::caption);
         badgeText->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         badgeLayout->addWidget(badgeText);
         m_badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -236,9 +237,9 @@ ConflictSheet::ConflictSheet(const AppContext& context, const Project& project, 
 
     auto* note = noticeBox(
         Palette::infoSubtle, new SymbolView(QStringLiteral("info.circle.fill"), 14, Palette::info),
-        new TokenText(QString::fromUtf16(u"\"Keep both\" leaves both versions in the file with markers so you can "
-                                         u"edit it yourself later. Use it when you’re not sure which version to keep."),
-                      Typography::caption, Palette::textTertiary));
+        wrappingText(QString::fromUtf16(u"\"Keep both\" leaves both versions in the file with markers so you can "
+                                        u"edit it yourself later. Use it when you’re not sure which version to keep."),
+                     Palette::textTertiary, Typography::caption));
     note->layout()->setContentsMargins(12, 12, 12, 12);
     column->addWidget(note);
     column->addSpacing(16);
@@ -250,7 +251,7 @@ ConflictSheet::ConflictSheet(const AppContext& context, const Project& project, 
     loading->setContentsMargins(0, 32, 0, 32);
     loading->setSpacing(10);
     loading->addWidget(new ProgressSpinner(16, Palette::textTertiary), 0, Qt::AlignHCenter);
-    loading->addWidget(new TokenText(QStringLiteral("Loading files..."), Typography::caption, Palette::textTertiary), 0,
+    loading->addWidget(wrappingText(QStringLiteral("Loading files..."), Palette::textTertiary, Typography::caption), 0,
                        Qt::AlignHCenter);
     column->addWidget(m_loadingBlock);
 
@@ -278,19 +279,17 @@ ConflictSheet::ConflictSheet(const AppContext& context, const Project& project, 
     empty->setContentsMargins(0, 32, 0, 32);
     empty->setSpacing(8);
     empty->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), 28, Palette::success), 0, Qt::AlignHCenter);
-    empty->addWidget(new TokenText(QStringLiteral("No conflicting files found."), Typography::body, Palette::textTertiary),
-                     0, Qt::AlignHCenter);
+    empty->addWidget(
+        wrappingText(QStringLiteral("No conflicting files found."), Palette::textTertiary, Typography::body), 0,
+        Qt::AlignHCenter);
     column->addWidget(m_emptyBlock);
 
     // The failure
-    m_errorRow = new QWidget;
-    m_errorRow->setObjectName(QStringLiteral("errorRow"));
-    m_errorText = new TokenText(QString(), Typography::caption, Palette::danger);
-    m_errorText->setObjectName(QStringLiteral("errorText"));
-    auto* errorLayout =
-        symbolRow(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger), m_errorText);
-    errorLayout->setContentsMargins(0, 12, 0, 0);
-    m_errorRow->setLayout(errorLayout);
+    auto* errorLine = new ErrorLine;
+    errorLine->setObjectName(QStringLiteral("errorRow"));
+    errorLine->setContentsMargins(0, 12, 0, 0);
+    m_errorRow = errorLine;
+    m_errorText = errorLine->label();
     column->addWidget(m_errorRow);
 
     column->addSpacing(16);
@@ -301,7 +300,7 @@ ConflictSheet::ConflictSheet(const AppContext& context, const Project& project, 
     m_counterRow->setObjectName(QStringLiteral("counterRow"));
     auto* counterLayout = new QHBoxLayout(m_counterRow);
     counterLayout->setContentsMargins(0, 0, 0, 12);
-    m_counter = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_counter = wrappingText(QString(), Palette::textTertiary, Typography::caption);
     m_counter->setObjectName(QStringLiteral("counter"));
     counterLayout->addWidget(m_counter, 1);
     column->addWidget(m_counterRow);

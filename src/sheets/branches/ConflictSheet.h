@@ -73,16 +73,16 @@ private:
     bool m_mergeUnfinished = false;
     std::optional<QString> m_errorMessage;
 
-    TokenText* m_title;
+    TokenLabel* m_title;
     QWidget* m_loadingBlock;
     QScrollArea* m_list;
     QWidget* m_rowsHost;
     QList<ConflictFileRow*> m_rows;
     QWidget* m_emptyBlock;
     QWidget* m_errorRow;
-    TokenText* m_errorText;
+    TokenLabel* m_errorText;
     QWidget* m_counterRow;
-    TokenText* m_counter;
+    TokenLabel* m_counter;
     StyledButton* m_neverMind;
     StyledButton* m_done;
 };

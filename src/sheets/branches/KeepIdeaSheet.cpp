@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/GitHints.h"
 #include "design/Icons.h"
+#include "design/SheetParts.h"
 #include "git/GitWorkAside.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
@@ -30,12 +31,12 @@ KeepIdeaSheet::KeepIdeaSheet(const AppContext& context, const Project& project, 
     auto* ideaColumn = new QVBoxLayout(ideaBox);
     ideaColumn->setContentsMargins(16, 16, 16, 16);
     ideaColumn->setSpacing(8);
-    m_ideaName = new TokenText(QString(), Typography::bodySemibold, Palette::textPrimary);
+    m_ideaName = wrappingText(QString(), Palette::textPrimary, Typography::bodySemibold);
     m_ideaName->setObjectName(QStringLiteral("ideaName"));
     ideaColumn->addLayout(symbolRow(new SymbolView(QStringLiteral("lightbulb.fill"), 14, Palette::idea), m_ideaName));
     ideaColumn->addWidget(
-        new TokenText(QStringLiteral("Your main project will include all the changes you made during this experiment."),
-                      Typography::caption, Palette::textTertiary));
+        wrappingText(QStringLiteral("Your main project will include all the changes you made during this experiment."),
+                     Palette::textTertiary, Typography::caption));
     column->addWidget(ideaBox);
     column->addSpacing(16);
 
@@ -44,7 +45,7 @@ KeepIdeaSheet::KeepIdeaSheet(const AppContext& context, const Project& project, 
     m_notice->setObjectName(QStringLiteral("unsavedNotice"));
     auto* noticeColumn = new QVBoxLayout(m_notice);
     noticeColumn->setContentsMargins(0, 0, 0, 16);
-    m_noticeText = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_noticeText = wrappingText(QString(), Palette::textTertiary, Typography::caption);
     noticeColumn->addWidget(noticeBox(Palette::infoSubtle,
                                       new SymbolView(QStringLiteral("info.circle.fill"), 14, Palette::info), m_noticeText));
     column->addWidget(m_notice);
@@ -52,7 +53,7 @@ KeepIdeaSheet::KeepIdeaSheet(const AppContext& context, const Project& project, 
     // The idea was kept, its branch not removed
     m_partialRow = new QWidget;
     m_partialRow->setObjectName(QStringLiteral("partialSuccess"));
-    m_partialText = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_partialText = wrappingText(QString(), Palette::textTertiary, Typography::caption);
     auto* partialLayout = symbolRow(new SymbolView(QStringLiteral("checkmark.circle.fill"), 12, Palette::success),
                                     m_partialText);
     partialLayout->setContentsMargins(0, 0, 0, 12);
@@ -66,10 +67,10 @@ KeepIdeaSheet::KeepIdeaSheet(const AppContext& context, const Project& project, 
     auto* errorColumn = new QVBoxLayout(m_errorBlock);
     errorColumn->setContentsMargins(0, 0, 0, 12);
     errorColumn->setSpacing(8);
-    m_errorText = new TokenText(QString(), Typography::caption, Palette::danger);
+    auto* errorLine = new ErrorLine;
+    m_errorText = errorLine->label();
     m_errorText->setObjectName(QStringLiteral("errorText"));
-    errorColumn->addLayout(
-        symbolRow(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger), m_errorText));
+    errorColumn->addWidget(errorLine);
     m_abort = new StyledButton(ButtonStyle::dangerOutline, QStringLiteral("Abort merge and go back"));
     m_abort->setObjectName(QStringLiteral("abortButton"));
     connect(m_abort, &QAbstractButton::clicked, this, &KeepIdeaSheet::abortMergeAndGoBack);

@@ -7,7 +7,7 @@
 #include <optional>
 
 class StyledButton;
-class TokenText;
+class TokenLabel;
 
 // Folds the checked-out idea into the main branch. Unsaved work is put aside and brought back; a merge that
 // stops on a conflict can be abandoned, which returns to the idea with its work. The work runs to its end when
@@ -45,14 +45,14 @@ private:
     std::optional<KeepIdea::Conflict> m_conflict;
     std::optional<QString> m_partialSuccessMessage;
 
-    TokenText* m_title;
-    TokenText* m_ideaName;
+    TokenLabel* m_title;
+    TokenLabel* m_ideaName;
     QWidget* m_notice;
-    TokenText* m_noticeText;
+    TokenLabel* m_noticeText;
     QWidget* m_partialRow;
-    TokenText* m_partialText;
+    TokenLabel* m_partialText;
     QWidget* m_errorBlock;
-    TokenText* m_errorText;
+    TokenLabel* m_errorText;
     StyledButton* m_abort;
     StyledButton* m_keep;
 };

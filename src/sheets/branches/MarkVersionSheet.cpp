@@ -43,11 +43,10 @@ MarkVersionSheet::MarkVersionSheet(AppContext& context, Project project, CommitE
     // The opener decides whether the sheet is deleted when it closes.
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("markVersionSheet"));
-    auto* subtitle = new Label(QStringLiteral("Give this snapshot a name so you can find it easily later."),
-                               Typography::body, Palette::textTertiary);
+    auto* subtitle = new TokenLabel(QStringLiteral("Give this snapshot a name so you can find it easily later."),
+                                    Palette::textTertiary, Typography::body);
     m_subtitle = subtitle;
-    BranchSheet::addHeader(column(), QStringLiteral("flag.fill"), Palette::version, Term::markVersion, context.settings,
-                           subtitle);
+    addHeader(QStringLiteral("flag.fill"), Palette::version, Term::markVersion, context.settings, subtitle);
     m_faces = new QStackedLayout;
     m_faces->addWidget(buildForm());
     m_faces->addWidget(buildSuccess());
@@ -69,7 +68,7 @@ QWidget* MarkVersionSheet::buildForm()
     col->addWidget(snapshotRow(QStringLiteral("clock"), QString(), m_entry));
     col->addSpacing(16);
 
-    col->addWidget(new Label(QStringLiteral("Version name"), Typography::captionSemibold, Palette::textSecondary));
+    col->addWidget(new TokenLabel(QStringLiteral("Version name"), Palette::textSecondary, Typography::captionSemibold));
     col->addSpacing(6);
     m_name = new LineField(QStringLiteral("e.g. v1.0, Launch Ready, Before Redesign"));
     m_name->edit()->setObjectName(QStringLiteral("versionName"));
@@ -80,10 +79,9 @@ QWidget* MarkVersionSheet::buildForm()
     suggestionRow->setSpacing(8);
     m_preview = new QWidget;
     m_preview->setObjectName(QStringLiteral("tagPreview"));
-    m_previewText = new Label(QString(), Typography::codeSmall, Palette::version);
+    m_previewText = new TokenLabel(QString(), Palette::version, Typography::codeSmall);
     m_previewText->setObjectName(QStringLiteral("tagPreviewText"));
-    m_preview->setLayout(
-        BranchSheet::symbolRow(new SymbolView(QStringLiteral("tag"), 11, Palette::textTertiary), m_previewText, 6));
+    m_preview->setLayout(symbolRow(new SymbolView(QStringLiteral("tag"), 11, Palette::textTertiary), m_previewText, 6));
     suggestionRow->addWidget(m_preview);
     suggestionRow->addStretch(1);
     m_useSuggestion = new ChipButton(QStringLiteral("arrow.counterclockwise"), Palette::version, Palette::versionSubtle);
@@ -98,18 +96,21 @@ QWidget* MarkVersionSheet::buildForm()
     col->addWidget(suggestionBox);
     col->addSpacing(12);
 
-    col->addWidget(new Label(QStringLiteral("What\u2019s in this version? (optional)"), Typography::captionSemibold,
-                             Palette::textSecondary));
+    col->addWidget(new TokenLabel(QStringLiteral("What\u2019s in this version? (optional)"), Palette::textSecondary,
+                                  Typography::captionSemibold));
     col->addSpacing(6);
-    m_note = new NoteField(QStringLiteral("e.g. Homepage redesign complete, ready for launch"));
-    m_note->edit()->setObjectName(QStringLiteral("versionNote"));
+    m_note = new NoteField(QStringLiteral("e.g. Homepage redesign complete, ready for launch"), 60, 8);
+    m_note->editor()->setObjectName(QStringLiteral("versionNote"));
     col->addWidget(m_note);
 
-    m_errorBlock = errorBlock(&m_error, 12, 0);
-    col->addWidget(m_errorBlock);
+    m_error = new ErrorLine;
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setContentsMargins(0, 12, 0, 0);
+    m_error->hide();
+    col->addWidget(m_error);
     col->addStretch(1);
 
-    m_mark = BranchSheet::addButtonRow(col, this, QStringLiteral("Mark version"), QStringLiteral("flag.fill"));
+    m_mark = addButtonRow(ButtonStyle::primary, QStringLiteral("flag.fill"), QStringLiteral("Mark version"), col);
     m_mark->setObjectName(QStringLiteral("mark"));
     GitTooltip::attach(m_mark, QStringLiteral("git tag -a <name>"),
                        QStringLiteral("Create an annotated tag on this commit"), m_context.hints, m_context.settings);
@@ -127,13 +128,13 @@ QWidget* MarkVersionSheet::buildSuccess()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);
     BranchSheet::addSuccessTop(col, QStringLiteral("flag.fill"), Palette::version, QStringLiteral("Version marked!"));
-    m_capsuleText = new Label(QString(), Typography::codeSmall, Palette::version);
+    m_capsuleText = new TokenLabel(QString(), Palette::version, Typography::codeSmall);
     m_capsuleText->setObjectName(QStringLiteral("capsule"));
     auto* capsule = pill(Palette::versionSubtle, new SymbolView(QStringLiteral("tag"), 12, Palette::version),
                          {m_capsuleText});
     col->addWidget(capsule, 0, Qt::AlignHCenter);
 
-    m_successNote = new Label(QString(), Typography::caption, Palette::textTertiary);
+    m_successNote = new TokenLabel(QString(), Palette::textTertiary, Typography::caption);
     m_successNote->setObjectName(QStringLiteral("successNote"));
     m_successNote->setAlignment(Qt::AlignHCenter);
     m_successNote->setWordWrap(true);
@@ -146,13 +147,13 @@ QWidget* MarkVersionSheet::buildSuccess()
     offer->setContentsMargins(0, 12, 0, 0);
     offer->setSpacing(10);
     offer->addWidget(new Divider(Palette::border, 20));
-    auto* question = new Label(QStringLiteral("Want to start a new Edition from here?"), Typography::captionSemibold,
-                               Palette::textPrimary);
+    auto* question = new TokenLabel(QStringLiteral("Want to start a new Edition from here?"), Palette::textPrimary,
+                                    Typography::captionSemibold);
     question->setAlignment(Qt::AlignHCenter);
-    auto* explain = new Label(
+    auto* explain = new TokenLabel(
         QStringLiteral("An Edition is a parallel version of your project \u2014 like the 1st and 2nd Edition of a "
                        "book. You can keep this one stable and patch bugs here while you build the next."),
-        Typography::caption, Palette::textTertiary);
+        Palette::textTertiary, Typography::caption);
     explain->setAlignment(Qt::AlignHCenter);
     explain->setWordWrap(true);
     explain->setContentsMargins(8, 0, 8, 0);
@@ -199,9 +200,8 @@ void MarkVersionSheet::refresh()
     m_useSuggestion->setVisible(showsSuggestion());
     m_useSuggestion->updateGeometry();
     m_mark->setEnabled(!versionName().trimmed().isEmpty() && !m_isLoading);
-    m_mark->setBusy(m_isLoading);
+    setButtonBusy(m_mark, m_isLoading, QStringLiteral("flag.fill"));
     m_error->setMessage(m_errorMessage);
-    m_errorBlock->setVisible(m_errorMessage.has_value());
     if (!m_isSuccess)
         fitHeight(400);
     m_offerButton->setTermText(Term::startEdition, m_context.settings->namingStyle());
@@ -220,7 +220,7 @@ void MarkVersionSheet::markVersion()
     refresh();
     runGuarded(
         this,
-        markTask(m_context.folderWatcher, name, tagMessage(name, m_note->edit()->toPlainText()), m_entry.fullHash,
+        markTask(m_context.folderWatcher, name, tagMessage(name, m_note->text()), m_entry.fullHash,
                  m_project.path),
         [this] {
             m_isLoading = false;
@@ -238,7 +238,7 @@ void MarkVersionSheet::showSuccess()
     m_isSuccess = true;
     refresh();
     m_capsuleText->setText(tagPreview());
-    const QString note = m_note->edit()->toPlainText().trimmed();
+    const QString note = m_note->text().trimmed();
     m_successNote->setText(note);
     m_successNote->setVisible(!note.isEmpty());
     m_offer->setVisible(offersEdition());

@@ -1,6 +1,7 @@
 #pragma once
 #include "design/SheetFrame.h"
 #include "design/AppContext.h"
+#include "design/NoteField.h"
 #include "git/GitRecords.h"
 #include "projects/Project.h"
 #include "sheets/branches/BranchSheetParts.h"
@@ -60,16 +61,15 @@ private:
     QWidget* m_subtitle = nullptr;
     QStackedLayout* m_faces = nullptr;
     BranchSheet::LineField* m_name = nullptr;
-    BranchSheet::NoteField* m_note = nullptr;
+    NoteField* m_note = nullptr;
     QWidget* m_preview = nullptr;
-    BranchSheet::Label* m_previewText = nullptr;
+    TokenLabel* m_previewText = nullptr;
     BranchSheet::ChipButton* m_useSuggestion = nullptr;
-    QWidget* m_errorBlock = nullptr;
-    BranchSheet::ErrorLine* m_error = nullptr;
-    BranchSheet::BusyButton* m_mark = nullptr;
+    ErrorLine* m_error = nullptr;
+    StyledButton* m_mark = nullptr;
     StyledButton* m_done = nullptr;
-    BranchSheet::Label* m_capsuleText = nullptr;
-    BranchSheet::Label* m_successNote = nullptr;
+    TokenLabel* m_capsuleText = nullptr;
+    TokenLabel* m_successNote = nullptr;
     QWidget* m_offer = nullptr;
     StyledButton* m_offerButton = nullptr;
 };

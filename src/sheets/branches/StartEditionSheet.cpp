@@ -26,11 +26,10 @@ StartEditionSheet::StartEditionSheet(AppContext& context, Project project, std::
     // The opener decides whether the sheet is deleted when it closes.
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("startEditionSheet"));
-    auto* explainer = new TermLabel(Term::startEditionDescription, context.settings, Typography::caption,
-                                    Palette::textTertiary);
+    auto* explainer = new TermLabel(Term::startEditionDescription, context.settings, Palette::textTertiary,
+                                    Typography::caption);
     explainer->setWordWrap(true);
-    BranchSheet::addHeader(column(), QStringLiteral("book.closed.fill"), Palette::edition, Term::startEdition,
-                           context.settings, explainer);
+    addHeader(QStringLiteral("book.closed.fill"), Palette::edition, Term::startEdition, context.settings, explainer);
     m_faces = new QStackedLayout;
     m_faces->addWidget(buildForm());
     m_faces->addWidget(buildSuccess());
@@ -49,7 +48,7 @@ QWidget* StartEditionSheet::buildForm()
         col->addWidget(snapshotRow(QStringLiteral("arrow.triangle.branch"), QStringLiteral("Starting from:"), *m_from));
         col->addSpacing(16);
     }
-    col->addWidget(new Label(QStringLiteral("Edition name"), Typography::captionSemibold, Palette::textSecondary));
+    col->addWidget(new TokenLabel(QStringLiteral("Edition name"), Palette::textSecondary, Typography::captionSemibold));
     col->addSpacing(6);
     m_name = new LineField(QStringLiteral("e.g. v1.0, 2nd Edition, Bitbucket"));
     m_name->edit()->setObjectName(QStringLiteral("editionName"));
@@ -60,11 +59,10 @@ QWidget* StartEditionSheet::buildForm()
     m_previewBlock->setObjectName(QStringLiteral("branchPreview"));
     auto* previewOuter = new QVBoxLayout(m_previewBlock);
     previewOuter->setContentsMargins(0, 0, 0, 12);
-    m_previewText = new Label(QString(), Typography::codeSmall, Palette::edition);
+    m_previewText = new TokenLabel(QString(), Palette::edition, Typography::codeSmall);
     m_previewText->setObjectName(QStringLiteral("branchPreviewText"));
-    previewOuter->addLayout(
-        BranchSheet::symbolRow(new SymbolView(QStringLiteral("arrow.triangle.branch"), 10, Palette::textTertiary),
-                               m_previewText, 6));
+    previewOuter->addLayout(symbolRow(
+        new SymbolView(QStringLiteral("arrow.triangle.branch"), 10, Palette::textTertiary), m_previewText, 6));
     col->addWidget(m_previewBlock);
 
     m_switch = new Toggle(QStringLiteral("Switch to this Edition after creating"));
@@ -73,11 +71,14 @@ QWidget* StartEditionSheet::buildForm()
     col->addWidget(m_switch, 0, Qt::AlignLeft);
     col->addSpacing(12);
 
-    m_errorBlock = errorBlock(&m_error, 0, 12);
-    col->addWidget(m_errorBlock);
+    m_error = new ErrorLine;
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setContentsMargins(0, 0, 0, 12);
+    m_error->hide();
+    col->addWidget(m_error);
     col->addStretch(1);
 
-    m_create = BranchSheet::addButtonRow(col, this, QString(), QStringLiteral("book.closed.fill"));
+    m_create = addButtonRow(ButtonStyle::primary, QStringLiteral("book.closed.fill"), QString(), col);
     m_create->setObjectName(QStringLiteral("create"));
     GitTooltip::attach(m_create, QStringLiteral("git branch release/<slug>"),
                        QStringLiteral("Create a long-lived release branch"), m_context.hints, m_context.settings);
@@ -96,15 +97,16 @@ QWidget* StartEditionSheet::buildSuccess()
     col->setSpacing(16);
     BranchSheet::addSuccessTop(col, QStringLiteral("book.closed.fill"), Palette::edition,
                                QStringLiteral("Edition started!"));
-    m_pillName = new Label(QString(), Typography::body, Palette::edition);
+    m_pillName = new TokenLabel(QString(), Palette::edition, Typography::body);
     m_pillName->setObjectName(QStringLiteral("pillName"));
-    col->addWidget(pill(Palette::editionSubtle, new SymbolView(QStringLiteral("hammer.fill"), 11, Palette::edition),
-                        {m_pillName, new Label(QStringLiteral("\u00b7 In Progress"), Typography::caption,
-                                               Palette::textTertiary)}),
-                   0, Qt::AlignHCenter);
+    col->addWidget(
+        pill(Palette::editionSubtle, new SymbolView(QStringLiteral("hammer.fill"), 11, Palette::edition),
+             {m_pillName,
+              new TokenLabel(QStringLiteral("\u00b7 In Progress"), Palette::textTertiary, Typography::caption)}),
+        0, Qt::AlignHCenter);
 
-    m_nowWorking = new Label(QStringLiteral("You\u2019re now working on this Edition."), Typography::caption,
-                             Palette::textTertiary);
+    m_nowWorking = new TokenLabel(QStringLiteral("You\u2019re now working on this Edition."), Palette::textTertiary,
+                                  Typography::caption);
     m_nowWorking->setObjectName(QStringLiteral("nowWorking"));
     col->addWidget(m_nowWorking, 0, Qt::AlignHCenter);
 
@@ -114,7 +116,7 @@ QWidget* StartEditionSheet::buildSuccess()
     partial->setSpacing(8);
     partial->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::warning), 0,
                        Qt::AlignTop);
-    m_partial = new Label(QString(), Typography::caption, Palette::warningText);
+    m_partial = new TokenLabel(QString(), Palette::warningText, Typography::caption);
     m_partial->setObjectName(QStringLiteral("switchFailure"));
     m_partial->setWordWrap(true);
     partial->addWidget(m_partial, 1);
@@ -143,9 +145,8 @@ void StartEditionSheet::refresh()
     m_create->setTermText(Term::startEdition, m_context.settings->namingStyle());
     m_create->updateGeometry();
     m_create->setEnabled(isNameValid() && !m_isLoading);
-    m_create->setBusy(m_isLoading);
+    setButtonBusy(m_create, m_isLoading, QStringLiteral("book.closed.fill"));
     m_error->setMessage(m_errorMessage);
-    m_errorBlock->setVisible(m_errorMessage.has_value());
     if (!m_isSuccess)
         fitHeight(420);
 }

@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/GitHints.h"
 #include "design/Icons.h"
+#include "design/SheetParts.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
@@ -18,7 +19,7 @@ constexpr int kHeight = 400;
 constexpr int kHeightWithWarning = 500;
 
 // A line of a symbol and a caption, hidden until it has something to say.
-QWidget* sentenceRow(const char* name, const QString& symbol, AdaptiveColor tint, TokenText* text)
+QWidget* sentenceRow(const char* name, const QString& symbol, AdaptiveColor tint, TokenLabel* text)
 {
     auto* row = new QWidget;
     row->setObjectName(QString::fromLatin1(name));
@@ -30,7 +31,7 @@ QWidget* sentenceRow(const char* name, const QString& symbol, AdaptiveColor tint
 }
 
 // Two lines: a semibold caption over a muted one, 2 points apart.
-QWidget* twoLines(TokenText* first, TokenText* second)
+QWidget* twoLines(TokenLabel* first, TokenLabel* second)
 {
     auto* lines = new QWidget;
     auto* layout = new QVBoxLayout(lines);
@@ -56,7 +57,7 @@ TossIdeaSheet::TossIdeaSheet(const AppContext& context, const Project& project, 
     ideaBox->setObjectName(QStringLiteral("ideaBox"));
     auto* ideaLayout = new QVBoxLayout(ideaBox);
     ideaLayout->setContentsMargins(16, 16, 16, 16);
-    m_ideaName = new TokenText(QString(), Typography::bodySemibold, Palette::textPrimary);
+    m_ideaName = wrappingText(QString(), Palette::textPrimary, Typography::bodySemibold);
     m_ideaName->setObjectName(QStringLiteral("ideaName"));
     ideaLayout->addLayout(symbolRow(new SymbolView(QStringLiteral("lightbulb.fill"), 14, Palette::idea), m_ideaName));
     column->addWidget(ideaBox);
@@ -67,13 +68,13 @@ TossIdeaSheet::TossIdeaSheet(const AppContext& context, const Project& project, 
     m_warning->setObjectName(QStringLiteral("unsavedWarning"));
     auto* warningLayout = new QVBoxLayout(m_warning);
     warningLayout->setContentsMargins(0, 0, 0, 12);
-    m_warningLine = new TokenText(QString(), Typography::captionSemibold, Palette::textPrimary);
+    m_warningLine = wrappingText(QString(), Palette::textPrimary, Typography::captionSemibold);
     m_warningLine->setObjectName(QStringLiteral("unsavedCount"));
     auto* warningBox = new TintedBox(Palette::warningSubtle, Palette::warningBorder, 8);
-    auto* warningRow = symbolRow(new SymbolView(QStringLiteral("exclamationmark.circle.fill"), 14, Palette::warning),
-                                 twoLines(m_warningLine, new TokenText(TossIdea::unsavedWorkNote, Typography::caption,
-                                                                       Palette::textTertiary)),
-                                 10, Qt::AlignTop);
+    auto* warningRow = symbolRow(
+        new SymbolView(QStringLiteral("exclamationmark.circle.fill"), 14, Palette::warning),
+        twoLines(m_warningLine, wrappingText(TossIdea::unsavedWorkNote, Palette::textTertiary, Typography::caption)),
+        10, Qt::AlignTop);
     warningRow->setContentsMargins(14, 14, 14, 14);
     warningBox->setLayout(warningRow);
     warningLayout->addWidget(warningBox);
@@ -82,18 +83,22 @@ TossIdeaSheet::TossIdeaSheet(const AppContext& context, const Project& project, 
     // What goes
     column->addWidget(noticeBox(
         Palette::dangerSubtle, new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 14, Palette::danger),
-        twoLines(new TokenText(QStringLiteral("Changes will be lost"), Typography::captionSemibold, Palette::textPrimary),
-                 new TokenText(QStringLiteral("Any work you did during this experiment will be permanently discarded. "
-                                              "Your main project will be unchanged."),
-                               Typography::caption, Palette::textTertiary))));
+        twoLines(
+            wrappingText(QStringLiteral("Changes will be lost"), Palette::textPrimary, Typography::captionSemibold),
+            wrappingText(QStringLiteral("Any work you did during this experiment will be permanently discarded. "
+                                        "Your main project will be unchanged."),
+                         Palette::textTertiary, Typography::caption))));
     column->addSpacing(16);
 
-    m_partialText = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_partialText = wrappingText(QString(), Palette::textTertiary, Typography::caption);
     m_partialRow = sentenceRow("partialSuccess", QStringLiteral("checkmark.circle.fill"), Palette::success, m_partialText);
     column->addWidget(m_partialRow);
-    m_errorText = new TokenText(QString(), Typography::caption, Palette::danger);
-    m_errorText->setObjectName(QStringLiteral("errorText"));
-    m_errorRow = sentenceRow("errorRow", QStringLiteral("exclamationmark.triangle.fill"), Palette::danger, m_errorText);
+    auto* errorLine = new ErrorLine;
+    errorLine->setObjectName(QStringLiteral("errorRow"));
+    errorLine->setContentsMargins(0, 0, 0, 12);
+    errorLine->hide();
+    m_errorRow = errorLine;
+    m_errorText = errorLine->label();
     column->addWidget(m_errorRow);
 
     column->addStretch(1);

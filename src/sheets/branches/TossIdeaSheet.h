@@ -7,7 +7,7 @@
 #include <optional>
 
 class StyledButton;
-class TokenText;
+class TokenLabel;
 
 // Throws away the checked-out idea and goes back to the main branch. Unsaved work is put aside as paused work
 // first. The work runs to its end when the sheet is closed meanwhile.
@@ -38,13 +38,13 @@ private:
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_partialSuccessMessage;
 
-    TokenText* m_title;
-    TokenText* m_ideaName;
+    TokenLabel* m_title;
+    TokenLabel* m_ideaName;
     QWidget* m_warning;
-    TokenText* m_warningLine;
+    TokenLabel* m_warningLine;
     QWidget* m_partialRow;
-    TokenText* m_partialText;
+    TokenLabel* m_partialText;
     QWidget* m_errorRow;
-    TokenText* m_errorText;
+    TokenLabel* m_errorText;
     StyledButton* m_toss;
 };

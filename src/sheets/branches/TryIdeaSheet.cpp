@@ -34,12 +34,12 @@ TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("tryIdeaSheet"));
     QVBoxLayout* col = column();
-    BranchSheet::addHeader(col, QStringLiteral("lightbulb"), Palette::idea, Term::tryAnIdea, context.settings,
-                           new Label(QStringLiteral("Name your experiment so you can find it later."),
-                                     Typography::body, Palette::textTertiary));
+    addHeader(QStringLiteral("lightbulb"), Palette::idea, Term::tryAnIdea, context.settings,
+              new TokenLabel(QStringLiteral("Name your experiment so you can find it later."), Palette::textTertiary,
+                             Typography::body));
 
-    col->addWidget(new Label(QStringLiteral("What do you want to try?"), Typography::captionSemibold,
-                             Palette::textSecondary));
+    col->addWidget(new TokenLabel(QStringLiteral("What do you want to try?"), Palette::textSecondary,
+                                  Typography::captionSemibold));
     col->addSpacing(6);
     m_name = new LineField(QStringLiteral("e.g. New homepage layout"));
     m_name->edit()->setObjectName(QStringLiteral("ideaName"));
@@ -48,19 +48,19 @@ TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent
 
     m_safeSpace = new QWidget;
     m_safeSpace->setObjectName(QStringLiteral("safeSpace"));
-    auto* safeRow = BranchSheet::symbolRow(new SymbolView(QStringLiteral("checkmark.circle"), 11, Palette::success),
-                              new Label(QStringLiteral("VimboKelve will create a safe space for this experiment."),
-                                        Typography::caption, Palette::textTertiary),
+    auto* safeRow = symbolRow(new SymbolView(QStringLiteral("checkmark.circle"), 11, Palette::success),
+                              new TokenLabel(QStringLiteral("VimboKelve will create a safe space for this experiment."),
+                                             Palette::textTertiary, Typography::caption),
                               6);
     m_safeSpace->setLayout(safeRow);
     col->addWidget(m_safeSpace);
     col->addSpacing(12);
 
-    col->addWidget(new Label(QStringLiteral("Why are you exploring this? (optional)"), Typography::captionSemibold,
-                             Palette::textSecondary));
+    col->addWidget(new TokenLabel(QStringLiteral("Why are you exploring this? (optional)"), Palette::textSecondary,
+                                  Typography::captionSemibold));
     col->addSpacing(6);
-    m_reason = new NoteField(QStringLiteral("e.g. I want to try a hero section with testimonials"));
-    m_reason->edit()->setObjectName(QStringLiteral("ideaReason"));
+    m_reason = new NoteField(QStringLiteral("e.g. I want to try a hero section with testimonials"), 60, 8);
+    m_reason->editor()->setObjectName(QStringLiteral("ideaReason"));
     col->addWidget(m_reason);
     col->addSpacing(12);
 
@@ -69,16 +69,16 @@ TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent
     m_notice->setObjectName(QStringLiteral("unsavedNotice"));
     auto* noticeOuter = new QVBoxLayout(m_notice);
     noticeOuter->setContentsMargins(0, 0, 0, 16);
-    auto* box = new Box(Palette::infoSubtle, std::nullopt);
+    auto* box = new TintedBox(Palette::infoSubtle, std::nullopt, 8);
     auto* boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(14, 14, 14, 14);
     boxRow->setSpacing(10);
     boxRow->addWidget(new SymbolView(QStringLiteral("info.circle.fill"), 14, Palette::info), 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    m_noticeTitle = new Label(QString(), Typography::captionSemibold, Palette::textPrimary);
+    m_noticeTitle = new TokenLabel(QString(), Palette::textPrimary, Typography::captionSemibold);
     m_noticeTitle->setObjectName(QStringLiteral("noticeTitle"));
-    auto* detail = new Label(noticeDetail, Typography::caption, Palette::textTertiary);
+    auto* detail = new TokenLabel(noticeDetail, Palette::textTertiary, Typography::caption);
     detail->setObjectName(QStringLiteral("noticeDetail"));
     detail->setWordWrap(true);
     lines->addWidget(m_noticeTitle);
@@ -87,12 +87,15 @@ TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent
     noticeOuter->addWidget(box);
     col->addWidget(m_notice);
 
-    m_errorBlock = errorBlock(&m_error, 0, 12);
-    col->addWidget(m_errorBlock);
+    m_error = new ErrorLine;
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setContentsMargins(0, 0, 0, 12);
+    m_error->hide();
+    col->addWidget(m_error);
 
     col->addStretch(1);
 
-    m_start = BranchSheet::addButtonRow(col, this, QStringLiteral("Start experimenting"), QStringLiteral("lightbulb"));
+    m_start = addButtonRow(ButtonStyle::primary, QStringLiteral("lightbulb"), QStringLiteral("Start experimenting"));
     m_start->setObjectName(QStringLiteral("start"));
     GitTooltip::attach(m_start, QStringLiteral("git checkout -b idea/<name>"),
                        QStringLiteral("Create a new branch for your experiment"), context.hints, context.settings);
@@ -110,7 +113,7 @@ void TryIdeaSheet::refresh()
     const bool named = !m_name->edit()->text().trimmed().isEmpty();
     m_safeSpace->setVisible(named);
     m_start->setEnabled(named && !m_isLoading);
-    m_start->setBusy(m_isLoading);
+    setButtonBusy(m_start, m_isLoading, QStringLiteral("lightbulb"));
     const bool unsaved = m_context.folderWatcher && !m_context.folderWatcher->currentStatus().changedFiles.isEmpty();
     m_notice->setVisible(unsaved);
     m_noticeTitle->setText(noticeTitle(m_context.settings->namingStyle()));
@@ -120,7 +123,6 @@ void TryIdeaSheet::setError(std::optional<QString> message)
 {
     m_errorMessage = std::move(message);
     m_error->setMessage(m_errorMessage);
-    m_errorBlock->setVisible(m_errorMessage.has_value());
     fitHeight(480);
 }
 
@@ -135,7 +137,7 @@ void TryIdeaSheet::startExperiment()
     runGuarded(
         this,
         createIdea(m_context.folderWatcher, m_context.projectStore, m_project.id, m_project.path, name,
-                   m_reason->edit()->toPlainText()),
+                   m_reason->text()),
         [this] { accept(); },
         [this](const QString& sentence) {
             m_isLoading = false;

@@ -1,6 +1,7 @@
 #pragma once
 #include "design/SheetFrame.h"
 #include "design/AppContext.h"
+#include "design/NoteField.h"
 #include "projects/Project.h"
 #include "sheets/branches/BranchSheetParts.h"
 
@@ -43,13 +44,12 @@ private:
     AppContext& m_context;
     Project m_project;
     BranchSheet::LineField* m_name;
-    BranchSheet::NoteField* m_reason;
+    NoteField* m_reason;
     QWidget* m_safeSpace;
     QWidget* m_notice;
-    BranchSheet::Label* m_noticeTitle;
-    BranchSheet::ErrorLine* m_error;
-    QWidget* m_errorBlock;
-    BranchSheet::BusyButton* m_start;
+    TokenLabel* m_noticeTitle;
+    ErrorLine* m_error;
+    StyledButton* m_start;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
 };

@@ -110,21 +110,22 @@ QWidget* VersionTagPopover::buildDetails()
     face->setObjectName(QStringLiteral("details"));
     face->setFixedWidth(kWidth - 2 * kMargin);
     auto* col = faceColumn(face);
-    auto* name = new Label(m_tag.name, Typography::title, Palette::textPrimary);
+    auto* name = new TokenLabel(m_tag.name, Palette::textPrimary, Typography::title);
     name->setObjectName(QStringLiteral("tagName"));
-    col->addLayout(BranchSheet::titleRow(new SymbolView(QStringLiteral("flag.fill"), 14, Palette::version), name, 8));
+    name->setWordWrap(true);
+    col->addLayout(firstLineRow(new SymbolView(QStringLiteral("flag.fill"), 14, Palette::version), name, 8));
     if (m_tag.date) {
-        auto* date = new Label(dateLabel(*m_tag.date), Typography::caption, Palette::textTertiary);
+        auto* date = new TokenLabel(dateLabel(*m_tag.date), Palette::textTertiary, Typography::caption);
         date->setObjectName(QStringLiteral("tagDate"));
         col->addWidget(date);
     }
     if (showsMessage(m_tag.message)) {
-        auto* message = new Label(*m_tag.message, Typography::body, Palette::textSecondary);
+        auto* message = new TokenLabel(*m_tag.message, Palette::textSecondary, Typography::body);
         message->setObjectName(QStringLiteral("tagMessage"));
         message->setWordWrap(true);
         col->addWidget(message);
     }
-    m_detailsError = new ErrorLine(11);
+    m_detailsError = new ErrorLine(ErrorLine::Look{.symbolSize = 11});
     m_detailsError->setObjectName(QStringLiteral("detailsError"));
     col->addWidget(m_detailsError);
     col->addWidget(new Divider);
@@ -149,27 +150,29 @@ QWidget* VersionTagPopover::buildRename()
     face->setObjectName(QStringLiteral("rename"));
     face->setFixedWidth(kWidth - 2 * kMargin);
     auto* col = faceColumn(face);
-    auto* title = new TermLabel(Term::renameVersion, m_context.settings, Typography::title, Palette::textPrimary);
-    col->addLayout(BranchSheet::titleRow(new SymbolView(QStringLiteral("pencil"), 14, Palette::version), title, 8));
-    auto* renaming = new Label(QStringLiteral("Renaming \"%1\"").arg(m_tag.name), Typography::caption,
-                               Palette::textTertiary);
+    auto* title = new TermLabel(Term::renameVersion, m_context.settings, Palette::textPrimary, Typography::title);
+    title->setWordWrap(true);
+    col->addLayout(firstLineRow(new SymbolView(QStringLiteral("pencil"), 14, Palette::version), title, 8));
+    auto* renaming = new TokenLabel(QStringLiteral("Renaming \"%1\"").arg(m_tag.name), Palette::textTertiary,
+                                    Typography::caption);
     renaming->setWordWrap(true);
     col->addWidget(renaming);
     col->addSpacing(4);
     auto* fieldBlock = new QVBoxLayout;
     fieldBlock->setSpacing(6);
-    fieldBlock->addWidget(new Label(QStringLiteral("New name"), Typography::captionSemibold, Palette::textSecondary));
+    fieldBlock->addWidget(
+        new TokenLabel(QStringLiteral("New name"), Palette::textSecondary, Typography::captionSemibold));
     m_newName = new LineField(QStringLiteral("e.g. v1.0, Launch Ready"));
     m_newName->edit()->setObjectName(QStringLiteral("newName"));
     fieldBlock->addWidget(m_newName);
     col->addLayout(fieldBlock);
     m_preview = new QWidget;
     m_preview->setObjectName(QStringLiteral("renamePreview"));
-    m_previewText = new Label(QString(), Typography::codeSmall, Palette::version);
+    m_previewText = new TokenLabel(QString(), Palette::version, Typography::codeSmall);
     m_previewText->setObjectName(QStringLiteral("renamePreviewText"));
-    m_preview->setLayout(BranchSheet::symbolRow(new SymbolView(QStringLiteral("tag"), 11, Palette::textTertiary), m_previewText, 6));
+    m_preview->setLayout(symbolRow(new SymbolView(QStringLiteral("tag"), 11, Palette::textTertiary), m_previewText, 6));
     col->addWidget(m_preview);
-    m_renameError = new ErrorLine(11);
+    m_renameError = new ErrorLine(ErrorLine::Look{.symbolSize = 11});
     m_renameError->setObjectName(QStringLiteral("renameError"));
     col->addWidget(m_renameError);
     col->addSpacing(4);
@@ -178,7 +181,7 @@ QWidget* VersionTagPopover::buildRename()
     auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelRename"));
     connect(cancel, &QAbstractButton::clicked, this, &VersionTagPopover::cancelRenaming);
-    m_rename = new BusyButton(ButtonStyle::primary, QStringLiteral("Rename"), QString());
+    m_rename = new StyledButton(ButtonStyle::primary, QStringLiteral("Rename"));
     m_rename->setObjectName(QStringLiteral("rename"));
     connect(m_rename, &QAbstractButton::clicked, this, &VersionTagPopover::renameTag);
     buttons->addWidget(cancel);
@@ -194,14 +197,16 @@ QWidget* VersionTagPopover::buildConfirm()
     face->setObjectName(QStringLiteral("confirmRemoval"));
     face->setFixedWidth(kWidth - 2 * kMargin);
     auto* col = faceColumn(face);
-    col->addLayout(BranchSheet::symbolRow(new SymbolView(QStringLiteral("trash"), 14, Palette::danger),
-                             new Label(QStringLiteral("Remove this version?"), Typography::headline,
-                                       Palette::textPrimary),
-                             8));
-    auto* message = new Label(QStringLiteral("This removes the \"%1\" label. Your timeline and files won\u2019t be "
-                                             "affected.")
-                                  .arg(m_tag.name),
-                              Typography::body, Palette::textSecondary);
+    auto* question = new TokenLabel(QStringLiteral("Remove this version?"), Palette::textPrimary, Typography::headline);
+    auto* questionRow = symbolRow(new SymbolView(QStringLiteral("trash"), 14, Palette::danger), question, 8);
+    questionRow->setStretchFactor(question, 0);
+    questionRow->addStretch();
+    col->addLayout(questionRow);
+    auto* message = new TokenLabel(
+        QStringLiteral("This removes the \"%1\" label. Your timeline and files won\u2019t be "
+                       "affected.")
+            .arg(m_tag.name),
+        Palette::textSecondary, Typography::body);
     message->setObjectName(QStringLiteral("confirmMessage"));
     message->setWordWrap(true);
     col->addWidget(message);
@@ -253,7 +258,7 @@ void VersionTagPopover::refresh()
     m_previewText->setText(cleaned);
     m_preview->setVisible(!cleaned.isEmpty() && cleaned != m_tag.name);
     m_rename->setEnabled(canRename());
-    m_rename->setBusy(m_isLoading);
+    setButtonBusy(m_rename, m_isLoading, QString());
     m_detailsError->setMessage(m_errorMessage);
     m_renameError->setMessage(m_errorMessage);
     if (isVisible())

@@ -64,12 +64,12 @@ private:
     std::optional<QString> m_errorMessage;
 
     QList<QWidget*> m_faces;
-    BranchSheet::ErrorLine* m_detailsError = nullptr;
-    BranchSheet::ErrorLine* m_renameError = nullptr;
+    ErrorLine* m_detailsError = nullptr;
+    ErrorLine* m_renameError = nullptr;
     BranchSheet::LineField* m_newName = nullptr;
     QWidget* m_preview = nullptr;
-    BranchSheet::Label* m_previewText = nullptr;
-    BranchSheet::BusyButton* m_rename = nullptr;
-    BranchSheet::Label* m_renameAction = nullptr;
-    BranchSheet::Label* m_removeAction = nullptr;
+    TokenLabel* m_previewText = nullptr;
+    StyledButton* m_rename = nullptr;
+    TokenLabel* m_renameAction = nullptr;
+    TokenLabel* m_removeAction = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/Icons.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -16,13 +17,13 @@ BackupBitbucketLink::BackupBitbucketLink(const AppContext&, const Project& proje
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addLayout(symbolRow(new SymbolView(QStringLiteral("link.badge.plus"), 14, Palette::accent),
-                                new TokenText(QStringLiteral("Or connect to an existing Bitbucket repo"),
-                                              Typography::bodySemibold, Palette::textPrimary),
+                                wrappingText(QStringLiteral("Or connect to an existing Bitbucket repo"),
+                                             Palette::textPrimary, Typography::bodySemibold),
                                 8));
-    auto* sentence = new TokenText(QString::fromUtf16(u"Already have a repo waiting on Bitbucket? Skip the GitHub setup "
-                                                      u"above and back “")
-                                       + project.name + QString::fromUtf16(u"” up there instead."),
-                                   Typography::caption, Palette::textTertiary);
+    auto* sentence = wrappingText(QString::fromUtf16(u"Already have a repo waiting on Bitbucket? Skip the GitHub setup "
+                                                     u"above and back “")
+                                      + project.name + QString::fromUtf16(u"” up there instead."),
+                                  Palette::textTertiary, Typography::caption);
     sentence->setObjectName(QStringLiteral("bitbucketSentence"));
     column->addWidget(sentence);
     auto* button = new StyledButton(ButtonStyle::smallSecondary, QStringLiteral("Connect a Bitbucket repo"));

@@ -32,28 +32,29 @@ BackupDetailsCard::BackupDetailsCard(const AppContext& context, const Project& p
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    column->addLayout(symbolRow(new SymbolView(QStringLiteral("text.page"), 14, Palette::info),
-                                new TokenText(QStringLiteral("Project details"), Typography::bodySemibold,
-                                              Palette::textPrimary),
-                                8));
-    column->addWidget(new TokenText(QStringLiteral("These appear on your GitHub page. You can always change them later."),
-                                    Typography::caption, Palette::textTertiary));
+    column->addLayout(
+        symbolRow(new SymbolView(QStringLiteral("text.page"), 14, Palette::info),
+                  wrappingText(QStringLiteral("Project details"), Palette::textPrimary, Typography::bodySemibold), 8));
+    column->addWidget(
+        wrappingText(QStringLiteral("These appear on your GitHub page. You can always change them later."),
+                     Palette::textTertiary, Typography::caption));
 
     auto* description = fieldGroup();
-    description->addWidget(new TokenText(QStringLiteral("Description"), Typography::captionSemibold, Palette::textSecondary));
+    description->addWidget(
+        wrappingText(QStringLiteral("Description"), Palette::textSecondary, Typography::captionSemibold));
     m_description = new DetailField(QStringLiteral("Describe your project in a sentence"), Palette::background);
     m_description->setObjectName(QStringLiteral("descriptionField"));
     description->addWidget(m_description);
-    description->addWidget(new TokenText(QStringLiteral("Appears below your project name on GitHub."),
-                                         Typography::smallMedium, Palette::textTertiary));
+    description->addWidget(wrappingText(QStringLiteral("Appears below your project name on GitHub."),
+                                        Palette::textTertiary, Typography::smallMedium));
     column->addLayout(description);
 
     auto* topics = fieldGroup();
     auto* labelRow = new QHBoxLayout;
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(0);
-    labelRow->addWidget(new TokenText(QStringLiteral("Topics"), Typography::captionSemibold, Palette::textSecondary), 1);
-    m_suggestSpinner = framedSpinner(7, 10, Palette::info);
+    labelRow->addWidget(wrappingText(QStringLiteral("Topics"), Palette::textSecondary, Typography::captionSemibold), 1);
+    m_suggestSpinner = new ProgressSpinner(7, 10, Palette::info);
     m_suggestSpinner->setObjectName(QStringLiteral("suggestSpinner"));
     labelRow->addWidget(m_suggestSpinner);
     m_suggest = new PlainButton(QStringLiteral("Suggest"), Typography::caption, Palette::info);
@@ -65,9 +66,9 @@ BackupDetailsCard::BackupDetailsCard(const AppContext& context, const Project& p
     m_topics = new DetailField(QStringLiteral("swift, linux, developer-tools"), Palette::background);
     m_topics->setObjectName(QStringLiteral("topicsField"));
     topics->addWidget(m_topics);
-    topics->addWidget(new TokenText(QStringLiteral("Keywords that help people discover your project on GitHub."),
-                                    Typography::smallMedium, Palette::textTertiary));
-    m_topicsError = new SmallErrorLine(Typography::smallMedium, 4);
+    topics->addWidget(wrappingText(QStringLiteral("Keywords that help people discover your project on GitHub."),
+                                   Palette::textTertiary, Typography::smallMedium));
+    m_topicsError = new ErrorLine(smallErrorLook(Typography::smallMedium, 4));
     m_topicsError->setObjectName(QStringLiteral("topicsError"));
     topics->addWidget(m_topicsError);
     column->addLayout(topics);

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 class DetailField;
-class SmallErrorLine;
+class ErrorLine;
 class PlainButton;
 class SymbolView;
 
@@ -37,5 +37,5 @@ private:
     DetailField* m_topics;
     PlainButton* m_suggest;
     QWidget* m_suggestSpinner;
-    SmallErrorLine* m_topicsError;
+    ErrorLine* m_topicsError;
 };

@@ -2,6 +2,7 @@
 
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "design/NoteField.h"
 #include "design/PlainButton.h"
 #include "design/SheetFrame.h"
 #include "design/TermText.h"
@@ -26,9 +27,9 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     title->setFont(Typography::bodySemibold.font());
     title->setTextColor(Palette::textPrimary);
     column->addLayout(symbolRow(new SymbolView(QStringLiteral("doc.text"), 14, Palette::info), title, 8));
-    auto* sentence = new TokenText(QStringLiteral("When people visit your project on ") + BackupReadme::hostWord(project)
-                                       + QString::fromUtf16(u", this is the first thing they’ll see."),
-                                   Typography::caption, Palette::textTertiary);
+    auto* sentence = wrappingText(QStringLiteral("When people visit your project on ") + BackupReadme::hostWord(project)
+                                      + QString::fromUtf16(u", this is the first thing they’ll see."),
+                                  Palette::textTertiary, Typography::caption);
     sentence->setObjectName(QStringLiteral("readmeSentence"));
     column->addWidget(sentence);
 
@@ -37,20 +38,11 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     auto* editing = new QVBoxLayout(m_editorState);
     editing->setContentsMargins(0, 0, 0, 0);
     editing->setSpacing(10);
-    auto* editorBox = new TintedBox(Palette::surface, Palette::border, 8);
-    editorBox->setFixedHeight(120);
-    auto* editorLayout = new QVBoxLayout(editorBox);
-    editorLayout->setContentsMargins(8, 8, 8, 8);
-    m_editor = new QPlainTextEdit;
+    auto* editorBox = new NoteField(QString(), 120, 8);
+    editorBox->setTextFont(Typography::codeSmall);
+    m_editor = editorBox->editor();
     m_editor->setObjectName(QStringLiteral("readmeEditor"));
     m_editor->setAccessibleName(QStringLiteral("Project description"));
-    m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setFont(Typography::codeSmall.font());
-    m_editor->setTabChangesFocus(true);
-    m_editor->viewport()->setAutoFillBackground(false);
-    m_editor->setAutoFillBackground(false);
-    m_editor->document()->setDocumentMargin(0);
-    editorLayout->addWidget(m_editor);
     editing->addWidget(editorBox);
     auto* actions = new QHBoxLayout;
     m_regenerate = new PlainButton(QStringLiteral("Re-generate"), Typography::caption, Palette::info);
@@ -63,7 +55,7 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     m_save->setObjectName(QStringLiteral("saveReadmeButton"));
     actions->addWidget(m_save);
     editing->addLayout(actions);
-    m_editorError = new SmallErrorLine(Typography::caption, 4);
+    m_editorError = new ErrorLine(smallErrorLook(Typography::caption, 4));
     m_editorError->setObjectName(QStringLiteral("readmeEditorError"));
     editing->addWidget(m_editorError);
     column->addWidget(m_editorState);
@@ -74,10 +66,9 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     auto* generating = new QHBoxLayout(m_generatingRow);
     generating->setContentsMargins(0, 4, 0, 4);
     generating->setSpacing(6);
-    generating->addWidget(framedSpinner(8, 14, Palette::info));
-    generating->addWidget(new TokenText(QStringLiteral("Generating project description..."), Typography::caption,
-                                        Palette::info),
-                          1);
+    generating->addWidget(new ProgressSpinner(8, 14, Palette::info));
+    generating->addWidget(
+        wrappingText(QStringLiteral("Generating project description..."), Palette::info, Typography::caption), 1);
     column->addWidget(m_generatingRow);
 
     // Failed before anything was written.
@@ -85,7 +76,7 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     auto* failed = new QHBoxLayout(m_errorRow);
     failed->setContentsMargins(0, 0, 0, 0);
     failed->setSpacing(6);
-    m_error = new SmallErrorLine(Typography::caption, 4);
+    m_error = new ErrorLine(smallErrorLook(Typography::caption, 4));
     m_error->setObjectName(QStringLiteral("readmeError"));
     failed->addWidget(m_error, 1);
     auto* tryAgain = new PlainButton(QStringLiteral("Try again"), Typography::captionSemibold, Palette::info);

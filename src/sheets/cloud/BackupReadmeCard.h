@@ -6,11 +6,11 @@
 #include <QPointer>
 #include <QWidget>
 
-class SmallErrorLine;
+class ErrorLine;
 class PlainButton;
 class QPlainTextEdit;
 class StyledButton;
-class TokenText;
+class TokenLabel;
 
 // The content of the backup sheet's project-description card: the offer to have the AI write a README, the
 // progress while it writes, the editor with "Re-generate" and "Save", and the failures. The sheet draws the
@@ -38,9 +38,9 @@ private:
     QPlainTextEdit* m_editor;
     PlainButton* m_regenerate;
     StyledButton* m_save;
-    SmallErrorLine* m_editorError;
+    ErrorLine* m_editorError;
     QWidget* m_generatingRow;
     QWidget* m_errorRow;
-    SmallErrorLine* m_error;
+    ErrorLine* m_error;
     QWidget* m_offerRow;
 };

@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/GitHints.h"
 #include "design/Icons.h"
+#include "design/SheetParts.h"
 #include "git/GitRemote.h"
 #include "git/GitSuggestions.h"
 #include "git/GitSync.h"
@@ -39,21 +40,10 @@ QWidget* centredRow(const QList<QWidget*>& widgets, int spacing)
     return row;
 }
 
-// A small indeterminate indicator of `size` points, centred in a `frame`-point square.
-QWidget* spinnerIn(int size, int frame, AdaptiveColor color)
-{
-    auto* box = new QWidget;
-    box->setFixedSize(frame, frame);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ProgressSpinner(size, color), 0, Qt::AlignCenter);
-    return box;
-}
-
 // Text that may wrap in a centred row: as wide as its longest line, at most the row's width.
-TokenText* centredText(const QString& text, FontToken font, AdaptiveColor color)
+TokenLabel* centredText(const QString& text, FontToken font, AdaptiveColor color)
 {
-    auto* label = new TokenText(text, font, color);
+    auto* label = wrappingText(text, color, font);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return label;
 }
@@ -75,14 +65,14 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
     auto* header = new QVBoxLayout(m_header);
     header->setContentsMargins(0, 0, 0, 24);
     header->setSpacing(6);
-    m_title = new TokenText(QString(), Typography::title, Palette::textPrimary);
+    m_title = wrappingText(QString(), Palette::textPrimary, Typography::title);
     m_title->setObjectName(QStringLiteral("title"));
     header->addWidget(m_title);
-    m_subtitle = new TokenText(QString(), Typography::body, Palette::textTertiary);
+    m_subtitle = wrappingText(QString(), Palette::textTertiary, Typography::body);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     header->addWidget(m_subtitle);
     m_noteSymbol = new SymbolView(QStringLiteral("info.circle"), 11, Palette::textTertiary);
-    m_noteText = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_noteText = wrappingText(QString(), Palette::textTertiary, Typography::caption);
     m_noteText->setObjectName(QStringLiteral("credentialNote"));
     m_noteRow = new QWidget;
     auto* noteLayout = symbolRow(m_noteSymbol, m_noteText, 6, Qt::AlignTop);
@@ -116,7 +106,8 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
 
     m_checkingText = centredText(QString(), Typography::caption, Palette::textTertiary);
     m_checkingText->setObjectName(QStringLiteral("checkingText"));
-    addSection(QStringLiteral("checking"), centredRow({spinnerIn(6, 12, Palette::textTertiary), m_checkingText}, 6));
+    addSection(QStringLiteral("checking"),
+               centredRow({new ProgressSpinner(6, 12, Palette::textTertiary), m_checkingText}, 6));
 
     addCard(m_sections.readme, QStringLiteral("readme"), 10, infoFill, infoStroke);
 
@@ -132,19 +123,19 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
 
     m_statusText = centredText(QString(), Typography::caption, Palette::info);
     m_statusText->setObjectName(QStringLiteral("statusMessage"));
-    addSection(QStringLiteral("progress"), centredRow({spinnerIn(11, 16, Palette::info), m_statusText}, 10));
+    addSection(QStringLiteral("progress"), centredRow({new ProgressSpinner(11, 16, Palette::info), m_statusText}, 10));
 
     auto* sharedTexts = new QWidget;
     auto* sharedColumn = new QVBoxLayout(sharedTexts);
     sharedColumn->setContentsMargins(0, 0, 0, 0);
     sharedColumn->setSpacing(2);
-    auto* sharedTitle = new TokenText(QStringLiteral("Shared!"), Typography::bodySemibold, Palette::success);
+    auto* sharedTitle = wrappingText(QStringLiteral("Shared!"), Palette::success, Typography::bodySemibold);
     sharedTitle->setObjectName(QStringLiteral("sharedTitle"));
     sharedColumn->addWidget(sharedTitle);
-    m_addressText = new TokenText(QString(), Typography::smallMedium, Palette::textTertiary);
+    m_addressText = wrappingText(QString(), Palette::textTertiary, Typography::smallMedium);
     m_addressText->setObjectName(QStringLiteral("sharedAddress"));
     sharedColumn->addWidget(m_addressText);
-    m_detailsErrorText = new TokenText(QString(), Typography::caption, Palette::danger);
+    m_detailsErrorText = wrappingText(QString(), Palette::danger, Typography::caption);
     m_detailsErrorText->setObjectName(QStringLiteral("detailsError"));
     sharedColumn->addSpacing(2);
     sharedColumn->addWidget(m_detailsErrorText);
@@ -627,12 +618,12 @@ PublicNamePrompt::PublicNamePrompt(const AppContext& context, BackupStateModel* 
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(6);
-    auto* title = new TokenText(QStringLiteral("Choose your public name"), Typography::title, Palette::textPrimary);
+    auto* title = wrappingText(QStringLiteral("Choose your public name"), Palette::textPrimary, Typography::title);
     title->setObjectName(QStringLiteral("title"));
     heading->addWidget(title);
-    heading->addWidget(new TokenText(QStringLiteral("Your snapshots will show this name publicly on GitHub. You can "
-                                                    "change it later in Settings."),
-                                     Typography::body, Palette::textTertiary));
+    heading->addWidget(wrappingText(QStringLiteral("Your snapshots will show this name publicly on GitHub. You can "
+                                                   "change it later in Settings."),
+                                    Palette::textTertiary, Typography::body));
     column->addLayout(heading);
 
     auto* current = new TintedBox(Palette::surface, std::nullopt, 8);
@@ -640,8 +631,9 @@ PublicNamePrompt::PublicNamePrompt(const AppContext& context, BackupStateModel* 
     auto* currentColumn = new QVBoxLayout(current);
     currentColumn->setContentsMargins(12, 12, 12, 12);
     currentColumn->setSpacing(4);
-    currentColumn->addWidget(new TokenText(QStringLiteral("Your current name:"), Typography::caption, Palette::textTertiary));
-    m_currentName = new TokenText(QString(), Typography::bodySemibold, Palette::textPrimary);
+    currentColumn->addWidget(
+        wrappingText(QStringLiteral("Your current name:"), Palette::textTertiary, Typography::caption));
+    m_currentName = wrappingText(QString(), Palette::textPrimary, Typography::bodySemibold);
     m_currentName->setObjectName(QStringLiteral("currentName"));
     currentColumn->addWidget(m_currentName);
     m_currentBox = current;
@@ -649,8 +641,8 @@ PublicNamePrompt::PublicNamePrompt(const AppContext& context, BackupStateModel* 
 
     auto* field = new QVBoxLayout;
     field->setSpacing(4);
-    field->addWidget(new TokenText(QStringLiteral("Name to show when you share:"), Typography::caption,
-                                   Palette::textTertiary));
+    field->addWidget(
+        wrappingText(QStringLiteral("Name to show when you share:"), Palette::textTertiary, Typography::caption));
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("publicName"));
     m_field->setAccessibleName(QStringLiteral("Name to show when you share"));

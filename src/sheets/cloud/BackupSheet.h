@@ -100,19 +100,19 @@ private:
     QPointer<QDialog> m_connectSheet;
 
     QWidget* m_header;
-    TokenText* m_title;
-    TokenText* m_subtitle;
+    TokenLabel* m_title;
+    TokenLabel* m_subtitle;
     QWidget* m_noteRow;
     SymbolView* m_noteSymbol;
-    TokenText* m_noteText;
+    TokenLabel* m_noteText;
     QScrollArea* m_scroll;
     QWidget* m_sectionColumn;
     QHash<QString, QWidget*> m_sectionFrames;
-    TokenText* m_checkingText;
-    TokenText* m_statusText;
-    TokenText* m_addressText;
-    TokenText* m_detailsErrorText;
-    TokenText* m_errorText;
+    TokenLabel* m_checkingText;
+    TokenLabel* m_statusText;
+    TokenLabel* m_addressText;
+    TokenLabel* m_detailsErrorText;
+    TokenLabel* m_errorText;
     StyledButton* m_suggestion;
     QWidget* m_footer;
     StyledButton* m_cancel;
@@ -144,7 +144,7 @@ private:
     QPointer<BackupStateModel> m_model;
     std::function<void()> m_onConfirmed;
     QWidget* m_currentBox;
-    TokenText* m_currentName;
+    TokenLabel* m_currentName;
     QLineEdit* m_field;
     StyledButton* m_useGitHubName;
     StyledButton* m_continue;

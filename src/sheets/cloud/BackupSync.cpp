@@ -5,6 +5,7 @@
 #include "design/GitHints.h"
 #include "design/Icons.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "git/GitRemote.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
@@ -62,19 +63,8 @@ NamingStyle styleOf(const AppContext& context)
     return context.settings ? context.settings->namingStyle() : NamingStyle::vimbo;
 }
 
-// A small spinner centred in a `frame` × `frame` square.
-QWidget* spinnerIn(int frame, int size, AdaptiveColor color)
-{
-    auto* box = new QWidget;
-    box->setFixedSize(frame, frame);
-    auto* layout = new QHBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ProgressSpinner(size, color), 0, Qt::AlignCenter);
-    return box;
-}
-
 // A button of the danger outline style whose label is a main line over a second line, centred in the width.
-StyledButton* twoLineButton(const QString& main, const QString& second, TokenText** mainText)
+StyledButton* twoLineButton(const QString& main, const QString& second, TokenLabel** mainText)
 {
     auto* button = new StyledButton(ButtonStyle::dangerOutline, QString());
     button->setAccessibleName(main);
@@ -82,10 +72,10 @@ StyledButton* twoLineButton(const QString& main, const QString& second, TokenTex
     auto* column = new QVBoxLayout(button);
     column->setContentsMargins(16, 8 + 6, 16, 8 + 6);
     column->setSpacing(4);
-    auto* top = new TokenText(main, Typography::captionSemibold, Palette::danger);
-    auto* bottom = new TokenText(second, Typography::smallMedium, Palette::danger);
-    for (TokenText* line : {top, bottom}) {
-        line->setCentred(true);
+    auto* top = wrappingText(main, Palette::danger, Typography::captionSemibold);
+    auto* bottom = wrappingText(second, Palette::danger, Typography::smallMedium);
+    for (TokenLabel* line : {top, bottom}) {
+        line->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(line);
     }
@@ -120,11 +110,11 @@ BackupNewerChanges::BackupNewerChanges(const AppContext& context, const Project&
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    m_title = new TokenText(QString(), Typography::bodySemibold, Palette::textPrimary);
+    m_title = wrappingText(QString(), Palette::textPrimary, Typography::bodySemibold);
     m_title->setObjectName(QStringLiteral("newerChangesTitle"));
     column->addLayout(symbolRow(new SymbolView(QStringLiteral("icloud.and.arrow.down"), 14, Palette::info), m_title, 8));
 
-    m_explanation = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_explanation = wrappingText(QString(), Palette::textTertiary, Typography::caption);
     m_explanation->setObjectName(QStringLiteral("newerChangesText"));
     column->addWidget(m_explanation);
 
@@ -195,8 +185,7 @@ BackupUpToDate::BackupUpToDate(const AppContext&, const Project&, BackupStateMod
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("upToDate"));
-    auto* text = new TokenText(QString::fromUtf16(u"You’re up to date!"), Typography::captionSemibold,
-                               Palette::success);
+    auto* text = wrappingText(QString::fromUtf16(u"You’re up to date!"), Palette::success, Typography::captionSemibold);
     text->setObjectName(QStringLiteral("upToDateText"));
     auto* row = symbolRow(new SymbolView(QStringLiteral("checkmark.circle.fill"), 12, Palette::success), text, 6);
     row->addStretch(1);
@@ -217,13 +206,13 @@ BackupDiverged::BackupDiverged(const AppContext& context, const Project& project
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    auto* title = new TokenText(QStringLiteral("Your project and the shared cloud are out of sync"),
-                                Typography::bodySemibold, Palette::textPrimary);
+    auto* title = wrappingText(QStringLiteral("Your project and the shared cloud are out of sync"),
+                               Palette::textPrimary, Typography::bodySemibold);
     column->addLayout(symbolRow(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 14, Palette::warning),
                                 title, 8));
-    column->addWidget(new TokenText(QString::fromUtf16(u"Your local changes and the cloud copy’s changes have gone in "
-                                                       u"different directions. Pick which version to keep:"),
-                                    Typography::caption, Palette::textTertiary));
+    column->addWidget(wrappingText(QString::fromUtf16(u"Your local changes and the cloud copy’s changes have gone in "
+                                                      u"different directions. Pick which version to keep:"),
+                                   Palette::textTertiary, Typography::caption));
 
     // While a choice runs
     m_resolving = new QWidget;
@@ -231,8 +220,8 @@ BackupDiverged::BackupDiverged(const AppContext& context, const Project& project
     auto* resolvingLayout = new QHBoxLayout(m_resolving);
     resolvingLayout->setContentsMargins(0, 4, 0, 0);
     resolvingLayout->setSpacing(6);
-    resolvingLayout->addWidget(spinnerIn(12, 10, Palette::info));
-    resolvingLayout->addWidget(new TokenText(QStringLiteral("Resolving..."), Typography::caption, Palette::info), 1);
+    resolvingLayout->addWidget(new ProgressSpinner(10, 12, Palette::info));
+    resolvingLayout->addWidget(wrappingText(QStringLiteral("Resolving..."), Palette::info, Typography::caption), 1);
     column->addWidget(m_resolving);
 
     // The two choices
@@ -240,9 +229,9 @@ BackupDiverged::BackupDiverged(const AppContext& context, const Project& project
     auto* choices = new QVBoxLayout(m_choices);
     choices->setContentsMargins(0, 0, 0, 0);
     choices->setSpacing(10);
-    auto* warning = new TokenText(QString::fromUtf16(u"Last resort — each choice permanently throws away one side’s "
-                                                     u"work and can’t be undone."),
-                                  Typography::smallMedium, Palette::textTertiary);
+    auto* warning = wrappingText(QString::fromUtf16(u"Last resort — each choice permanently throws away one side’s "
+                                                    u"work and can’t be undone."),
+                                 Palette::textTertiary, Typography::smallMedium);
     auto* warningRow = new QWidget;
     auto* warningLayout = new QVBoxLayout(warningRow);
     warningLayout->setContentsMargins(0, 2, 0, 2);

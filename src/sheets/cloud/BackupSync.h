@@ -11,7 +11,7 @@
 class ProgressSpinner;
 class StyledButton;
 class SymbolView;
-class TokenText;
+class TokenLabel;
 
 // The words that name a project's cloud copy, from the host of its address.
 namespace BackupWords {
@@ -41,8 +41,8 @@ private:
     AppContext m_context;
     Project m_project;
     QPointer<BackupStateModel> m_model;
-    TokenText* m_title;
-    TokenText* m_explanation;
+    TokenLabel* m_title;
+    TokenLabel* m_explanation;
     StyledButton* m_button;
 };
 
@@ -87,7 +87,7 @@ private:
     QWidget* m_choices;
     StyledButton* m_useMine;
     StyledButton* m_useCloud;
-    TokenText* m_useCloudTitle;
+    TokenLabel* m_useCloudTitle;
     QPointer<Alert> m_forceAlert;
     QPointer<Alert> m_resetAlert;
 };

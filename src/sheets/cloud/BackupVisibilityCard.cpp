@@ -112,18 +112,17 @@ BackupVisibilityCard::BackupVisibilityCard(const AppContext& context, const Proj
     m_symbol = new SymbolView(QStringLiteral("lock.fill"), 14, Palette::textSecondary);
     m_symbol->setObjectName(QStringLiteral("visibilitySymbol"));
     header->addWidget(m_symbol);
-    header->addWidget(new TokenText(QStringLiteral("Who can see this project?"), Typography::bodySemibold,
-                                    Palette::textPrimary),
-                      1);
-    m_spinner = framedSpinner(8, 14, Palette::textTertiary);
+    header->addWidget(
+        wrappingText(QStringLiteral("Who can see this project?"), Palette::textPrimary, Typography::bodySemibold), 1);
+    m_spinner = new ProgressSpinner(8, 14, Palette::textTertiary);
     m_spinner->setObjectName(QStringLiteral("visibilitySpinner"));
     header->addWidget(m_spinner);
     column->addLayout(header);
 
-    m_sentence = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_sentence = wrappingText(QString(), Palette::textTertiary, Typography::caption);
     m_sentence->setObjectName(QStringLiteral("visibilitySentence"));
     column->addWidget(m_sentence);
-    m_error = new SmallErrorLine(Typography::smallMedium, 4);
+    m_error = new ErrorLine(smallErrorLook(Typography::smallMedium, 4));
     m_error->setObjectName(QStringLiteral("visibilityError"));
     column->addWidget(m_error);
 

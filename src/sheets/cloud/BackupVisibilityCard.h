@@ -9,9 +9,9 @@
 #include <QWidget>
 
 class Alert;
-class SmallErrorLine;
+class ErrorLine;
 class SymbolView;
-class TokenText;
+class TokenLabel;
 
 // One of the two choices of who can see the repository: a symbol and a text centred on a rounded rectangle,
 // filled with the accent while chosen, outlined otherwise.
@@ -68,8 +68,8 @@ private:
 
     SymbolView* m_symbol;
     QWidget* m_spinner;
-    TokenText* m_sentence;
-    SmallErrorLine* m_error;
+    TokenLabel* m_sentence;
+    ErrorLine* m_error;
     VisibilityOption* m_onlyYou;
     VisibilityOption* m_anyone;
 };

@@ -52,16 +52,17 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
     auto* column = this->column();
 
     // Header
-    m_title = new TokenText(QString(), Typography::title, Palette::textPrimary);
+    m_title = wrappingText(QString(), Palette::textPrimary, Typography::title);
     m_title->setObjectName(QStringLiteral("title"));
     column->addWidget(m_title);
     column->addSpacing(6);
-    column->addWidget(new TokenText(QStringLiteral("Paste a GitHub or Bitbucket link to download a copy to your computer."),
-                                    Typography::body, Palette::textTertiary));
+    column->addWidget(
+        wrappingText(QStringLiteral("Paste a GitHub or Bitbucket link to download a copy to your computer."),
+                     Palette::textTertiary, Typography::body));
     column->addSpacing(24);
 
     // Address
-    column->addWidget(new TokenText(QStringLiteral("Project URL"), Typography::captionSemibold, Palette::textSecondary));
+    column->addWidget(wrappingText(QStringLiteral("Project URL"), Palette::textSecondary, Typography::captionSemibold));
     column->addSpacing(6);
     m_address = new QLineEdit;
     m_address->setObjectName(QStringLiteral("repoURL"));
@@ -72,7 +73,7 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
                                   + RemoteHost::configuredHost(Endpoints::bitbucketWebHost()) + QStringLiteral("/..."));
     column->addWidget(m_address);
     m_hintSymbol = new SymbolView(QString(), 11, Palette::textTertiary);
-    m_hintText = new TokenText(QString(), Typography::smallMedium, Palette::textTertiary);
+    m_hintText = wrappingText(QString(), Palette::textTertiary, Typography::smallMedium);
     m_hintText->setObjectName(QStringLiteral("hostHint"));
     auto* hintLayout = new QVBoxLayout;
     hintLayout->setContentsMargins(0, 6, 0, 0);
@@ -83,7 +84,7 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
     column->addSpacing(16);
 
     // Destination
-    column->addWidget(new TokenText(QStringLiteral("Save to"), Typography::captionSemibold, Palette::textSecondary));
+    column->addWidget(wrappingText(QStringLiteral("Save to"), Palette::textSecondary, Typography::captionSemibold));
     column->addSpacing(6);
     auto* destination = new QHBoxLayout;
     destination->setSpacing(8);
@@ -98,7 +99,7 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
     column->addSpacing(16);
 
     // Fork notice
-    m_forkText = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_forkText = wrappingText(QString(), Palette::textTertiary, Typography::caption);
     m_forkText->setObjectName(QStringLiteral("forkNotice"));
     auto* forkBox = new TintedBox(Palette::surface, std::nullopt, 8);
     auto* forkLayout = new QHBoxLayout(forkBox);
@@ -111,14 +112,15 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
     column->addWidget(m_forkNotice);
 
     // History hint
-    auto* historyText = new TokenText(QStringLiteral("This downloads the full project history so you can see the whole timeline."),
-                                      Typography::caption, Palette::textTertiary);
+    auto* historyText = wrappingText(
+        QStringLiteral("This downloads the full project history so you can see the whole timeline."),
+        Palette::textTertiary, Typography::caption);
     m_historyHint = rowWithGap(symbolRow(new SymbolView(QStringLiteral("lightbulb"), 10, Palette::info), historyText, 6), 16);
     m_historyHint->setObjectName(QStringLiteral("historyHint"));
     column->addWidget(m_historyHint);
 
     // Progress
-    m_progressText = new TokenText(QString(), Typography::caption, Palette::info);
+    m_progressText = wrappingText(QString(), Palette::info, Typography::caption);
     m_progressText->setObjectName(QStringLiteral("statusMessage"));
     auto* spinner = new ProgressSpinner(11, Palette::info);
     auto* spinnerFrame = new QWidget;
@@ -134,7 +136,7 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
     column->addWidget(m_progressRow);
 
     // Success
-    auto* successText = new TokenText(QStringLiteral("Project downloaded!"), Typography::bodySemibold, Palette::success);
+    auto* successText = wrappingText(QStringLiteral("Project downloaded!"), Palette::success, Typography::bodySemibold);
     successText->setObjectName(QStringLiteral("successText"));
     m_successRow = rowWithGap(symbolRow(new SymbolView(QStringLiteral("checkmark.circle.fill"), 16, Palette::success),
                                         successText, 8),
@@ -142,15 +144,14 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
     column->addWidget(m_successRow);
 
     // Failure
-    m_errorText = new TokenText(QString(), Typography::caption, Palette::danger);
+    auto* errorLine = new ErrorLine;
+    m_errorText = errorLine->label();
     m_errorText->setObjectName(QStringLiteral("errorText"));
-    m_suggestionText = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_suggestionText = wrappingText(QString(), Palette::textTertiary, Typography::caption);
     m_suggestionText->setObjectName(QStringLiteral("errorSuggestion"));
     auto* errorLayout = new QVBoxLayout;
     errorLayout->setSpacing(4);
-    errorLayout->addLayout(
-        symbolRow(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger), m_errorText, 8,
-                  Qt::AlignTop));
+    errorLayout->addWidget(errorLine);
     auto* suggestion = new QHBoxLayout;
     suggestion->setContentsMargins(20, 0, 0, 0);
     suggestion->addWidget(m_suggestionText);

@@ -63,22 +63,22 @@ private:
     QString m_statusMessage;
     Clone::Ownership m_ownership;
 
-    TokenText* m_title;
+    TokenLabel* m_title;
     QLineEdit* m_address;
     QWidget* m_hintRow;
     SymbolView* m_hintSymbol;
-    TokenText* m_hintText;
+    TokenLabel* m_hintText;
     QLabel* m_path;
     StyledButton* m_choose;
     QWidget* m_forkNotice;
-    TokenText* m_forkText;
+    TokenLabel* m_forkText;
     QWidget* m_historyHint;
     QWidget* m_progressRow;
-    TokenText* m_progressText;
+    TokenLabel* m_progressText;
     QWidget* m_successRow;
     QWidget* m_errorBlock;
-    TokenText* m_errorText;
-    TokenText* m_suggestionText;
+    TokenLabel* m_errorText;
+    TokenLabel* m_suggestionText;
     StyledButton* m_cancel;
     StyledButton* m_clone;
     StyledButton* m_done;

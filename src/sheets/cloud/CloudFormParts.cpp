@@ -11,23 +11,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 
-SmallErrorLine::SmallErrorLine(FontToken font, int spacing, QWidget* parent)
-    : QWidget(parent), m_text(new TokenText(QString(), font, Palette::danger))
+ErrorLine::Look smallErrorLook(FontToken font, int spacing)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(symbolRow(new SymbolView(QStringLiteral("exclamationmark.circle"), 10, Palette::danger), m_text,
-                                spacing));
-}
-
-void SmallErrorLine::setText(const QString& text)
-{
-    m_text->setText(text);
-}
-
-QString SmallErrorLine::text() const
-{
-    return m_text->text();
+    return {.symbol = QStringLiteral("exclamationmark.circle"), .symbolSize = 10, .font = font, .spacing = spacing};
 }
 
 DetailField::DetailField(const QString& placeholder, AdaptiveColor fill, QWidget* parent)
@@ -77,16 +63,6 @@ void DetailField::applyColors()
     pal.setColor(QPalette::Text, Palette::textPrimary.in(this));
     pal.setColor(QPalette::PlaceholderText, Palette::textTertiary.in(this));
     m_edit->setPalette(pal);
-}
-
-QWidget* framedSpinner(int size, int frame, AdaptiveColor color)
-{
-    auto* holder = new QWidget;
-    holder->setFixedSize(frame, frame);
-    auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ProgressSpinner(size, color), 0, Qt::AlignCenter);
-    return holder;
 }
 
 ProjectSummary::Source aiSummarySource(const AppContext& context, const Project& project)

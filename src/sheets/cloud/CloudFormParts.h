@@ -1,6 +1,7 @@
 #pragma once
 #include "design/Palette.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "services/ProjectSummary.h"
 
@@ -13,18 +14,9 @@ struct Project;
 class QLineEdit;
 class SymbolView;
 
-// The small failure notice of the cloud sections: "exclamationmark.circle" at 10 points and the sentence, both
-// in the danger colour, `spacing` apart, the sentence in `font`.
-class SmallErrorLine : public QWidget {
-    Q_OBJECT
-public:
-    SmallErrorLine(FontToken font, int spacing, QWidget* parent = nullptr);
-    void setText(const QString& text);
-    QString text() const;
-
-private:
-    TokenText* m_text;
-};
+// The small failure notice of the cloud sections: "exclamationmark.circle" at 10 points and the sentence in
+// `font`, `spacing` apart.
+ErrorLine::Look smallErrorLook(FontToken font, int spacing);
 
 // A one-line text field without the platform's frame, its text and placeholder in the body font, 10 points
 // inside left and right and 6 above and below, on a rounded rectangle of radius 8 filled with `fill` and
@@ -46,9 +38,6 @@ private:
     void applyColors();
     QLineEdit* m_edit;
 };
-
-// A small indeterminate indicator of `size` centred in a square frame of `frame` points.
-QWidget* framedSpinner(int size, int frame, AdaptiveColor color);
 
 // What the AI is told about the project: its folder and name, the newest snapshot descriptions of the open
 // timeline, and the chosen provider and key.

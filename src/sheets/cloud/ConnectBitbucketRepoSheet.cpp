@@ -43,14 +43,14 @@ ConnectBitbucketRepoSheet::ConnectBitbucketRepoSheet(const AppContext& context, 
     column->setSpacing(0);
 
     // Header
-    auto* title = new TokenText(QStringLiteral("Connect to a Bitbucket repo"), Typography::title, Palette::textPrimary);
+    auto* title = wrappingText(QStringLiteral("Connect to a Bitbucket repo"), Palette::textPrimary, Typography::title);
     title->setObjectName(QStringLiteral("title"));
     column->addLayout(symbolRow(new SymbolView(QStringLiteral("link.badge.plus"), 18, Palette::accent), title, 8));
     column->addSpacing(6);
-    column->addWidget(new TokenText(
+    column->addWidget(wrappingText(
         QString::fromUtf16(u"Already have an empty repo waiting on Bitbucket? Paste its URL and VimboKelve will hook “")
             + project.name + QString::fromUtf16(u"” up to it and share everything you have so far."),
-        Typography::body, Palette::textTertiary));
+        Palette::textTertiary, Typography::body));
     column->addSpacing(18);
 
     // Form
@@ -61,8 +61,8 @@ ConnectBitbucketRepoSheet::ConnectBitbucketRepoSheet(const AppContext& context, 
 
     auto* address = new QVBoxLayout;
     address->setSpacing(6);
-    address->addWidget(new TokenText(QStringLiteral("Bitbucket repo URL"), Typography::captionSemibold,
-                                     Palette::textSecondary));
+    address->addWidget(
+        wrappingText(QStringLiteral("Bitbucket repo URL"), Palette::textSecondary, Typography::captionSemibold));
     auto* field = new TintedBox(Palette::surface, Palette::border, 8);
     auto* fieldLayout = new QHBoxLayout(field);
     fieldLayout->setContentsMargins(12, 8, 12, 8);
@@ -96,8 +96,8 @@ ConnectBitbucketRepoSheet::ConnectBitbucketRepoSheet(const AppContext& context, 
     helpRow->addWidget(shifted(info, 1), 0, Qt::AlignTop);
     auto* helpColumn = new QVBoxLayout;
     helpColumn->setSpacing(2);
-    helpColumn->addWidget(new TokenText(QString::fromUtf16(u"Don’t have a repo yet?"), Typography::captionSemibold,
-                                        Palette::textSecondary));
+    helpColumn->addWidget(wrappingText(QString::fromUtf16(u"Don’t have a repo yet?"), Palette::textSecondary,
+                                       Typography::captionSemibold));
     m_createLink = new PlainButton(QStringLiteral("Create one on ") + host, Typography::caption, Palette::accent);
     m_createLink->setObjectName(QStringLiteral("createRepoLink"));
     m_createLink->setSymbol(QStringLiteral("arrow.up.right"), 9, 4, true);
@@ -110,16 +110,16 @@ ConnectBitbucketRepoSheet::ConnectBitbucketRepoSheet(const AppContext& context, 
                 [page = *createPage] { QDesktopServices::openUrl(page); });
     }
     helpColumn->addWidget(m_createLink, 0, Qt::AlignLeft);
-    helpColumn->addWidget(shifted(new TokenText(QString::fromUtf16(u"Make it empty (no README, no .gitignore) — "
-                                                                   u"VimboKelve will fill it with everything "
-                                                                   u"you’ve got locally."),
-                                                Typography::smallMedium, Palette::textTertiary),
+    helpColumn->addWidget(shifted(wrappingText(QString::fromUtf16(u"Make it empty (no README, no .gitignore) — "
+                                                                  u"VimboKelve will fill it with everything "
+                                                                  u"you’ve got locally."),
+                                               Palette::textTertiary, Typography::smallMedium),
                                   2));
     helpRow->addLayout(helpColumn, 1);
     form->addWidget(help);
 
     // Status
-    m_statusText = new TokenText(QString(), Typography::caption, Palette::info);
+    m_statusText = wrappingText(QString(), Palette::info, Typography::caption);
     m_statusText->setObjectName(QStringLiteral("statusMessage"));
     auto* spinnerFrame = new QWidget;
     spinnerFrame->setFixedSize(14, 14);
@@ -135,25 +135,25 @@ ConnectBitbucketRepoSheet::ConnectBitbucketRepoSheet(const AppContext& context, 
     form->addWidget(m_statusLine);
 
     // Error
-    m_errorText = new TokenText(QString(), Typography::caption, Palette::danger);
+    auto* errorLine = new ErrorLine(ErrorLine::Look{.spacing = 6});
+    m_errorText = errorLine->label();
     m_errorText->setObjectName(QStringLiteral("errorMessage"));
-    m_divergentHint = new TokenText(
+    m_divergentHint = wrappingText(
         QString::fromUtf16(u"If the Bitbucket repo already has work in it, the safer move is to use “Get a copy” from "
                            u"the Dashboard with that URL — that way you start from their version instead of "
                            u"overwriting it."),
-        Typography::smallMedium, Palette::textTertiary);
+        Palette::textTertiary, Typography::smallMedium);
     m_divergentHint->setObjectName(QStringLiteral("divergentHint"));
     m_errorBlock = new QWidget;
-    auto* errorRow = new QHBoxLayout(m_errorBlock);
-    errorRow->setContentsMargins(0, 0, 0, 0);
-    errorRow->setSpacing(6);
-    errorRow->addWidget(shifted(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger), 2),
-                        0, Qt::AlignTop);
-    auto* errorColumn = new QVBoxLayout;
+    auto* errorColumn = new QVBoxLayout(m_errorBlock);
+    errorColumn->setContentsMargins(0, 0, 0, 0);
     errorColumn->setSpacing(4);
-    errorColumn->addWidget(m_errorText);
-    errorColumn->addWidget(m_divergentHint);
-    errorRow->addLayout(errorColumn, 1);
+    errorColumn->addWidget(errorLine);
+    // The hint lines up with the sentence, past the symbol.
+    auto* hintRow = new QHBoxLayout;
+    hintRow->setContentsMargins(12 + 6, 0, 0, 0);
+    hintRow->addWidget(m_divergentHint);
+    errorColumn->addLayout(hintRow);
     form->addWidget(m_errorBlock);
     column->addWidget(m_form);
 
@@ -168,13 +168,13 @@ ConnectBitbucketRepoSheet::ConnectBitbucketRepoSheet(const AppContext& context, 
     top->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), 22, Palette::success), 0, Qt::AlignVCenter);
     auto* topText = new QVBoxLayout;
     topText->setSpacing(2);
-    topText->addWidget(new TokenText(QStringLiteral("Connected & shared!"), Typography::bodySemibold, Palette::success));
-    m_successAddress = new TokenText(QString(), Typography::smallMedium, Palette::textTertiary);
+    topText->addWidget(wrappingText(QStringLiteral("Connected & shared!"), Palette::success, Typography::bodySemibold));
+    m_successAddress = wrappingText(QString(), Palette::textTertiary, Typography::smallMedium);
     m_successAddress->setObjectName(QStringLiteral("successAddress"));
     topText->addWidget(m_successAddress);
     top->addLayout(topText, 1);
     card->addLayout(top);
-    m_successText = new TokenText(QString(), Typography::body, Palette::textSecondary);
+    m_successText = wrappingText(QString(), Palette::textSecondary, Typography::body);
     m_successText->setObjectName(QStringLiteral("successText"));
     card->addWidget(m_successText);
     column->addWidget(m_successCard);

@@ -66,13 +66,13 @@ private:
     MiddleElidedText* m_checkText;
     PlainButton* m_createLink;
     QWidget* m_statusLine;
-    TokenText* m_statusText;
+    TokenLabel* m_statusText;
     QWidget* m_errorBlock;
-    TokenText* m_errorText;
-    TokenText* m_divergentHint;
+    TokenLabel* m_errorText;
+    TokenLabel* m_divergentHint;
     QWidget* m_successCard;
-    TokenText* m_successAddress;
-    TokenText* m_successText;
+    TokenLabel* m_successAddress;
+    TokenLabel* m_successText;
     StyledButton* m_cancel;
     StyledButton* m_connect;
     StyledButton* m_done;

@@ -48,17 +48,17 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
     setMaximumSize(480, 520);
     auto* column = this->column();
 
-    auto* title = new TokenText(QStringLiteral("GitHub Details"), Typography::title, Palette::textPrimary);
+    auto* title = wrappingText(QStringLiteral("GitHub Details"), Palette::textPrimary, Typography::title);
     title->setObjectName(QStringLiteral("title"));
     column->addWidget(title);
     column->addSpacing(6);
-    column->addWidget(new TokenText(QStringLiteral("Customize how your project appears on GitHub."), Typography::body,
-                                    Palette::textTertiary));
+    column->addWidget(wrappingText(QStringLiteral("Customize how your project appears on GitHub."),
+                                   Palette::textTertiary, Typography::body));
     column->addSpacing(24);
 
     // Loading
     auto* loading = centred(6);
-    loading->addWidget(framedSpinner(8, 12, Palette::textTertiary));
+    loading->addWidget(new ProgressSpinner(8, 12, Palette::textTertiary));
     loading->addWidget(new TokenLabel(QStringLiteral("Loading from GitHub..."), Palette::textTertiary, Typography::caption));
     loading->addStretch(1);
     m_loadingRow = spacedRow(loading, 16);
@@ -68,7 +68,7 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
     // A failed read: nothing can be saved until it is read again.
     auto* loadFailed = new QHBoxLayout;
     loadFailed->setSpacing(8);
-    m_loadFailedText = new SmallErrorLine(Typography::caption, 6);
+    m_loadFailedText = new ErrorLine(smallErrorLook(Typography::caption, 6));
     m_loadFailedText->setObjectName(QStringLiteral("loadError"));
     loadFailed->addWidget(m_loadFailedText, 1);
     auto* retry = new PlainButton(QStringLiteral("Try again"), Typography::captionSemibold, Palette::info);
@@ -89,13 +89,13 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
         layout->setSpacing(4);
         layout->addWidget(label);
         layout->addWidget(field);
-        layout->addWidget(new TokenText(note, Typography::smallMedium, Palette::textTertiary));
+        layout->addWidget(wrappingText(note, Palette::textTertiary, Typography::smallMedium));
         form->addLayout(layout);
         form->addSpacing(below);
         return layout;
     };
     auto label = [](const QString& text) {
-        return new TokenText(text, Typography::captionSemibold, Palette::textSecondary);
+        return wrappingText(text, Palette::textSecondary, Typography::captionSemibold);
     };
     m_description = new DetailField(QStringLiteral("Describe your project in a sentence"), Palette::surface);
     m_description->setObjectName(QStringLiteral("descriptionField"));
@@ -112,7 +112,7 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
     labelRow->setContentsMargins(0, 0, 0, 0);
     labelRow->setSpacing(0);
     labelRow->addWidget(label(QStringLiteral("Topics")), 1);
-    m_suggestSpinner = framedSpinner(7, 10, Palette::info);
+    m_suggestSpinner = new ProgressSpinner(7, 10, Palette::info);
     labelRow->addWidget(m_suggestSpinner);
     m_suggest = new PlainButton(QStringLiteral("Suggest"), Typography::caption, Palette::info);
     m_suggest->setObjectName(QStringLiteral("suggestButton"));
@@ -123,7 +123,7 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
     m_topics->edit()->setAccessibleName(QStringLiteral("Topics"));
     QVBoxLayout* topics = group(topicsLabel, m_topics,
                                 QStringLiteral("Keywords that help people discover your project on GitHub."), 16);
-    m_topicsErrorLine = new SmallErrorLine(Typography::smallMedium, 4);
+    m_topicsErrorLine = new ErrorLine(smallErrorLook(Typography::smallMedium, 4));
     m_topicsErrorLine->setObjectName(QStringLiteral("topicsError"));
     topics->addWidget(m_topicsErrorLine);
     column->addWidget(m_form);
@@ -139,10 +139,10 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
     column->addWidget(m_savedRow);
     auto* failed = new QHBoxLayout;
     failed->setSpacing(6);
-    m_errorText = new TokenText(QString(), Typography::caption, Palette::danger);
+    auto* errorLine = new ErrorLine(ErrorLine::Look{.spacing = 6});
+    m_errorText = errorLine->label();
     m_errorText->setObjectName(QStringLiteral("errorMessage"));
-    failed->addLayout(symbolRow(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger),
-                                m_errorText, 6, Qt::AlignTop));
+    failed->addWidget(errorLine);
     m_errorRow = spacedRow(failed, 12);
     column->addWidget(m_errorRow);
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 class DetailField;
-class SmallErrorLine;
+class ErrorLine;
 class PlainButton;
 class StyledButton;
 
@@ -74,17 +74,17 @@ private:
 
     QWidget* m_loadingRow;
     QWidget* m_loadFailedRow;
-    SmallErrorLine* m_loadFailedText;
+    ErrorLine* m_loadFailedText;
     QWidget* m_form;
     DetailField* m_description;
     DetailField* m_homepage;
     DetailField* m_topics;
     PlainButton* m_suggest;
     QWidget* m_suggestSpinner;
-    SmallErrorLine* m_topicsErrorLine;
+    ErrorLine* m_topicsErrorLine;
     QWidget* m_savedRow;
     QWidget* m_errorRow;
-    TokenText* m_errorText;
+    TokenLabel* m_errorText;
     StyledButton* m_cancel;
     StyledButton* m_save;
     StyledButton* m_done;

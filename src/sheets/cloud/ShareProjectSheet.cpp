@@ -17,14 +17,7 @@
 
 namespace {
 
-TokenLabel* wrappingLabel(const QString& text, AdaptiveColor color, const FontToken& font)
-{
-    auto* label = new TokenLabel(text, color, font);
-    label->setWordWrap(true);
-    return label;
-}
-
-// A symbol and a message in one colour family: the success and error lines.
+// A symbol and a message in one colour family: the success line.
 QWidget* messageLine(const QString& symbol, AdaptiveColor symbolColor, TokenLabel* text)
 {
     auto* line = new QWidget;
@@ -44,8 +37,8 @@ ShareProjectSheet::ShareProjectSheet(const AppContext& context, const Project& p
         m_repository = GitHubService::ownerAndRepo(*project.remoteURL);
     auto* column = this->column();
 
-    TokenText* title = addHeader(QStringLiteral("person.2.fill"), Palette::accent,
-                                 QStringLiteral("Invite people to collaborate. They'll need a GitHub account."));
+    TokenLabel* title = addHeader(QStringLiteral("person.2.fill"), Palette::accent,
+                                  QStringLiteral("Invite people to collaborate. They'll need a GitHub account."));
     title->setText(QStringLiteral("Invite people"));
 
     if (m_repository) {
@@ -71,20 +64,22 @@ ShareProjectSheet::ShareProjectSheet(const AppContext& context, const Project& p
         connect(m_name, &QLineEdit::returnPressed, this, &ShareProjectSheet::invite);
         connect(m_invite, &QAbstractButton::clicked, this, &ShareProjectSheet::invite);
     } else {
-        auto* note = wrappingLabel(QStringLiteral("Inviting people works for projects backed up to GitHub."),
-                                   Palette::textSecondary, Typography::caption);
+        auto* note = wrappingText(QStringLiteral("Inviting people works for projects backed up to GitHub."),
+                                  Palette::textSecondary, Typography::caption);
         note->setObjectName(QStringLiteral("githubOnlyNote"));
         column->addWidget(noticeBox(Palette::infoSubtle, new SymbolView(QStringLiteral("info.circle.fill"), 14, Palette::info), note));
     }
     column->addSpacing(8);
 
-    m_successText = wrappingLabel(QString(), Palette::successText, Typography::caption);
+    m_successText = wrappingText(QString(), Palette::successText, Typography::caption);
     m_successText->setObjectName(QStringLiteral("successMessage"));
     m_successLine = messageLine(QStringLiteral("checkmark.circle.fill"), Palette::success, m_successText);
     column->addWidget(m_successLine);
-    m_errorText = wrappingLabel(QString(), Palette::danger, Typography::caption);
+    auto* errorLine = new ErrorLine;
+    errorLine->setContentsMargins(0, 0, 0, 6);
+    m_errorText = errorLine->label();
     m_errorText->setObjectName(QStringLiteral("errorMessage"));
-    m_errorLine = messageLine(QStringLiteral("exclamationmark.triangle.fill"), Palette::danger, m_errorText);
+    m_errorLine = errorLine;
     column->addWidget(m_errorLine);
 
     // Who has access: a divider, the section label and the list area (loading, empty, or the rows).

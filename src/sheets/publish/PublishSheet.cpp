@@ -62,11 +62,11 @@ PublishSheet::PublishSheet(const AppContext& context, const Project& project, QW
     m_headerColumn = headerColumn;
     headerColumn->setContentsMargins(0, 0, 0, 16);
     headerColumn->setSpacing(6);
-    m_title = new TokenText(QString(), Typography::title, Palette::textPrimary);
+    m_title = wrappingText(QString(), Palette::textPrimary, Typography::title);
     m_title->setObjectName(QStringLiteral("title"));
-    m_subtitle = new TokenText(isFirstPublish() ? QStringLiteral("Upload your files to your web server.")
-                                                : QStringLiteral("Re-upload your latest changes."),
-                               Typography::body, Palette::textTertiary);
+    m_subtitle = wrappingText(isFirstPublish() ? QStringLiteral("Upload your files to your web server.")
+                                               : QStringLiteral("Re-upload your latest changes."),
+                              Palette::textTertiary, Typography::body);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     headerColumn->addWidget(m_title);
     headerColumn->addWidget(m_subtitle);
@@ -84,9 +84,9 @@ PublishSheet::PublishSheet(const AppContext& context, const Project& project, QW
     hintRow->addLayout(sparkles);
     auto* hintTexts = new QVBoxLayout;
     hintTexts->setSpacing(4);
-    hintTexts->addWidget(new TokenText(QStringLiteral("Your first publish!"), Typography::captionSemibold,
-                                       Palette::textPrimary));
-    m_hintText = new TokenText(QString(), Typography::caption, Palette::textSecondary);
+    hintTexts->addWidget(
+        wrappingText(QStringLiteral("Your first publish!"), Palette::textPrimary, Typography::captionSemibold));
+    m_hintText = wrappingText(QString(), Palette::textSecondary, Typography::caption);
     m_hintText->setObjectName(QStringLiteral("hintText"));
     hintTexts->addWidget(m_hintText);
     hintRow->addLayout(hintTexts, 1);
@@ -114,7 +114,7 @@ PublishSheet::PublishSheet(const AppContext& context, const Project& project, QW
     m_statusLabel->setObjectName(QStringLiteral("statusMessage"));
     statusRow->addWidget(m_statusLabel, 1);
     progressColumn->addLayout(statusRow);
-    m_fileLabel = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_fileLabel = wrappingText(QString(), Palette::textTertiary, Typography::caption);
     m_fileLabel->setObjectName(QStringLiteral("currentFile"));
     m_fileLabel->setMaximumLines(1);
     // Under the status text, past the spinner.
@@ -143,11 +143,10 @@ PublishSheet::PublishSheet(const AppContext& context, const Project& project, QW
     auto* failure = new QWidget;
     auto* failureRow = new QHBoxLayout(failure);
     failureRow->setContentsMargins(0, 0, 0, 0);
-    m_errorText = new TokenText(QString(), Typography::caption, Palette::danger);
+    auto* errorLine = new ErrorLine;
+    m_errorText = errorLine->label();
     m_errorText->setObjectName(QStringLiteral("errorText"));
-    failureRow->addLayout(
-        symbolRow(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger), m_errorText, 8,
-                  Qt::AlignTop));
+    failureRow->addWidget(errorLine);
     m_errorRow = spaced(failure, 16);
     m_errorRow->setObjectName(QStringLiteral("errorRow"));
     column->addWidget(m_errorRow);

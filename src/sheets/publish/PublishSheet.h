@@ -71,18 +71,18 @@ private:
     bool m_started = false;
 
     QVBoxLayout* m_headerColumn;
-    TokenText* m_title;
-    TokenText* m_subtitle;
+    TokenLabel* m_title;
+    TokenLabel* m_subtitle;
     QWidget* m_hint;
-    TokenText* m_hintText;
+    TokenLabel* m_hintText;
     QWidget* m_pickerSection;
     ServerFolderPicker* m_picker;
     QWidget* m_progressRow;
     TokenLabel* m_statusLabel;
-    TokenText* m_fileLabel;
+    TokenLabel* m_fileLabel;
     QWidget* m_successRow;
     QWidget* m_errorRow;
-    TokenText* m_errorText;
+    TokenLabel* m_errorText;
     StyledButton* m_cancel;
     StyledButton* m_publish;
     StyledButton* m_done;

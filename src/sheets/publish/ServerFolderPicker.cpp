@@ -596,14 +596,16 @@ void ServerFolderPicker::rebuildList()
         m_list->addWidget(up);
     }
     if (m_error) {
-        auto* line = new QWidget;
+        auto* line = new ErrorLine(ErrorLine::Look{.symbol = QStringLiteral("exclamationmark.circle"),
+                                                   .symbolSize = 10,
+                                                   .font = Typography::small,
+                                                   .spacing = 6,
+                                                   .textColor = Palette::danger.opacity(0.8)});
         line->setObjectName(QStringLiteral("listError"));
-        auto* row = new QHBoxLayout(line);
-        row->setContentsMargins(8, 8, 8, 8);
-        auto* text = new TokenText(*m_error, Typography::small, Palette::danger.opacity(0.8));
-        text->setObjectName(QStringLiteral("listErrorText"));
-        text->setMaximumLines(2);
-        row->addLayout(symbolRow(new SymbolView(QStringLiteral("exclamationmark.circle"), 10, Palette::danger), text, 6));
+        line->setContentsMargins(8, 8, 8, 8);
+        line->setText(*m_error);
+        line->label()->setObjectName(QStringLiteral("listErrorText"));
+        line->label()->setMaximumLines(2);
         m_list->addWidget(line);
     } else if (!m_entries.isEmpty() || m_loading) {
         for (const RemoteEntry& entry : m_entries) {

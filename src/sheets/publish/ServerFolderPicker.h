@@ -11,7 +11,7 @@ class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 class TokenLabel;
-class TokenText;
+class TokenLabel;
 class ProgressSpinner;
 class PickerButton;
 

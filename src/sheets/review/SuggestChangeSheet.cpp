@@ -2,6 +2,7 @@
 
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "design/NoteField.h"
 #include "design/PlainButton.h"
 #include "git/GitRecords.h"
 #include "projects/AppSettings.h"
@@ -19,25 +20,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-using BranchSheet::BusyButton;
-using BranchSheet::ErrorLine;
-using BranchSheet::Label;
 using BranchSheet::LineField;
-using BranchSheet::NoteField;
 
 namespace {
 
 const QString kSendSymbol = QStringLiteral("paperplane.fill");
 const QString kOpenSymbol = QStringLiteral("arrow.up.right");
 
-Label* fieldLabel(const QString& text)
+TokenLabel* fieldLabel(const QString& text)
 {
-    return new Label(text, Typography::captionSemibold, Palette::textSecondary);
-}
-
-TokenText* wrapping(const QString& text, FontToken font, AdaptiveColor color)
-{
-    return new TokenText(text, font, color);
+    return new TokenLabel(text, Palette::textSecondary, Typography::captionSemibold);
 }
 
 // A label over its control, 6 points apart.
@@ -58,7 +50,7 @@ QWidget* note(const QString& symbol, const QString& text, Qt::Alignment alignmen
     row->setObjectName(QString::fromLatin1(name));
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* caption = wrapping(text, Typography::caption, Palette::textTertiary);
+    auto* caption = wrappingText(text, Palette::textTertiary, Typography::caption);
     caption->setObjectName(QString::fromLatin1(name) + QStringLiteral("Text"));
     layout->addLayout(symbolRow(new SymbolView(symbol, 11, Palette::textTertiary), caption, 8, alignment));
     row->hide();
@@ -76,9 +68,9 @@ QWidget* confirmation(const QString& title, const QList<QWidget*>& below, Styled
     layout->addStretch(1);
     layout->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), 44, Palette::success), 0,
                       Qt::AlignHCenter);
-    auto* heading = wrapping(title, Typography::title, Palette::textPrimary);
+    auto* heading = wrappingText(title, Palette::textPrimary, Typography::title);
     heading->setObjectName(QString::fromLatin1(name) + QStringLiteral("Title"));
-    heading->setCentred(true);
+    heading->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(heading);
     for (QWidget* widget : below)
         layout->addWidget(widget, 0, qobject_cast<StyledButton*>(widget) ? Qt::AlignHCenter : Qt::Alignment());
@@ -149,15 +141,10 @@ QWidget* SuggestChangeSheet::buildForm()
     form->setSpacing(0);
 
     // Header
-    auto* header = new QVBoxLayout;
-    header->setSpacing(6);
-    auto* title = wrapping(QStringLiteral("Suggest a change to the team"), Typography::title, Palette::textPrimary);
-    title->setObjectName(QStringLiteral("title"));
-    header->addLayout(symbolRow(new SymbolView(kSendSymbol, 16, Palette::accent), title, 8));
-    header->addWidget(wrapping(QStringLiteral("Nothing changes for the team until they review it."),
-                               Typography::caption, Palette::textTertiary));
-    form->addLayout(header);
-    form->addSpacing(20);
+    addHeader(kSendSymbol, Palette::accent, QStringLiteral("Suggest a change to the team"),
+              wrappingText(QStringLiteral("Nothing changes for the team until they review it."), Palette::textTertiary,
+                           Typography::caption),
+              form);
 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
@@ -173,7 +160,7 @@ QWidget* SuggestChangeSheet::buildForm()
     sourceRow->setContentsMargins(14, 10, 14, 10);
     sourceRow->setSpacing(8);
     sourceRow->addWidget(new SymbolView(QStringLiteral("arrow.triangle.branch"), 11, Palette::textTertiary));
-    auto* sourceName = new Label(branchDisplayName(m_currentBranch), Typography::body, Palette::textPrimary);
+    auto* sourceName = new TokenLabel(branchDisplayName(m_currentBranch), Palette::textPrimary, Typography::body);
     sourceName->setObjectName(QStringLiteral("sourceBranch"));
     sourceRow->addWidget(sourceName, 1);
     source->addWidget(sourceBox);
@@ -189,8 +176,8 @@ QWidget* SuggestChangeSheet::buildForm()
     m_picker->setAccessibleName(QStringLiteral("Propose into"));
     m_picker->setFont(Typography::body.font());
     pickerColumn->addWidget(m_picker);
-    pickerColumn->addWidget(wrapping(QStringLiteral("This is your team's shared copy."), Typography::caption,
-                                     Palette::textTertiary));
+    pickerColumn->addWidget(
+        wrappingText(QStringLiteral("This is your team's shared copy."), Palette::textTertiary, Typography::caption));
     destination->addWidget(m_pickerBlock);
     m_destinationBlock = new QWidget;
     auto* fieldColumn = section(nullptr);
@@ -200,8 +187,8 @@ QWidget* SuggestChangeSheet::buildForm()
     m_destinationField->setObjectName(QStringLiteral("destinationField"));
     m_destinationField->setAccessibleName(QStringLiteral("Propose into"));
     fieldColumn->addWidget(destinationField);
-    auto* fieldHint = wrapping(QStringLiteral("Type the team branch to propose into (e.g. dev or main)."),
-                               Typography::caption, Palette::textTertiary);
+    auto* fieldHint = wrappingText(QStringLiteral("Type the team branch to propose into (e.g. dev or main)."),
+                                   Palette::textTertiary, Typography::caption);
     fieldHint->setObjectName(QStringLiteral("destinationHint"));
     fieldColumn->addWidget(fieldHint);
     destination->addWidget(m_destinationBlock);
@@ -238,9 +225,8 @@ QWidget* SuggestChangeSheet::buildForm()
 
     // Description
     auto* descriptionSection = section(fieldLabel(QStringLiteral("Description")));
-    auto* descriptionField = new NoteField(QString());
-    descriptionField->setFixedHeight(110);
-    m_descriptionField = descriptionField->edit();
+    auto* descriptionField = new NoteField(QString(), 110, 8);
+    m_descriptionField = descriptionField->editor();
     m_descriptionField->setObjectName(QStringLiteral("descriptionField"));
     m_descriptionField->setAccessibleName(QStringLiteral("Description"));
     m_descriptionField->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -257,9 +243,9 @@ QWidget* SuggestChangeSheet::buildForm()
     m_uploadNote = note(QStringLiteral("icloud.and.arrow.up"), QStringLiteral("We'll back this up first."),
                         Qt::AlignVCenter, "uploadNote");
     sections->addWidget(m_uploadNote);
-    m_errorLine = new ErrorLine(12);
+    m_errorLine = new ErrorLine;
     m_errorLine->setObjectName(QStringLiteral("errorLine"));
-    m_errorLine->label()->setObjectName(QStringLiteral("errorText"));
+    m_errorLine->hide();
     sections->addWidget(m_errorLine);
     sections->addStretch(1);
 
@@ -280,7 +266,8 @@ QWidget* SuggestChangeSheet::buildForm()
     m_cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     buttons->addWidget(m_cancel);
-    m_create = new BusyButton(ButtonStyle::primary, QStringLiteral("Suggest change"), kSendSymbol);
+    m_create = new StyledButton(ButtonStyle::primary, QStringLiteral("Suggest change"));
+    m_create->setSymbol(kSendSymbol);
     m_create->setObjectName(QStringLiteral("createButton"));
     buttons->addWidget(m_create);
     form->addLayout(buttons);
@@ -298,10 +285,11 @@ QWidget* SuggestChangeSheet::buildSent()
 
 QWidget* SuggestChangeSheet::buildHandedOff()
 {
-    auto* detail = wrapping(QStringLiteral("Your work is backed up, and we copied your title & description to paste in."),
-                            Typography::caption, Palette::textTertiary);
+    auto* detail = wrappingText(
+        QStringLiteral("Your work is backed up, and we copied your title & description to paste in."),
+        Palette::textTertiary, Typography::caption);
     detail->setObjectName(QStringLiteral("handedOffDetail"));
-    detail->setCentred(true);
+    detail->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     return confirmation(QStringLiteral("Opened Bitbucket in your browser to finish your suggestion."), {detail},
                         &m_handedOffDone, "handedOffFace");
 }
@@ -378,9 +366,7 @@ void SuggestChangeSheet::refresh()
     m_create->setText(m_isCreating ? QString::fromUtf16(u"Sending…")
                       : m_apiBlocked ? QStringLiteral("Open Bitbucket to finish")
                                      : QStringLiteral("Suggest change"));
-    m_create->setBusy(m_isCreating);
-    if (!m_isCreating)
-        m_create->setSymbol(m_apiBlocked ? kOpenSymbol : kSendSymbol);
+    setButtonBusy(m_create, m_isCreating, m_apiBlocked ? kOpenSymbol : kSendSymbol);
 
     m_openOnWeb->setVisible(m_createdPR && m_createdPR->htmlURL
                             && QUrl(*m_createdPR->htmlURL, QUrl::StrictMode).isValid()

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class ErrorLine;
 class PlainButton;
 class ProgressSpinner;
 class QComboBox;
@@ -17,11 +18,7 @@ class QPlainTextEdit;
 class QScrollArea;
 class QStackedWidget;
 class StyledButton;
-class TokenText;
-namespace BranchSheet {
-class BusyButton;
-class ErrorLine;
-}
+class TokenLabel;
 
 // Proposes the work of the branch that was open when the sheet opened as a suggested change into a branch of
 // the project's cloud copy: the form, then "Sent!" or, when Bitbucket refuses the application, the hand-off to
@@ -116,9 +113,9 @@ private:
     ProgressSpinner* m_aiSpinner;
     QWidget* m_webNote;
     QWidget* m_uploadNote;
-    BranchSheet::ErrorLine* m_errorLine;
+    ErrorLine* m_errorLine;
     StyledButton* m_cancel;
-    BranchSheet::BusyButton* m_create;
+    StyledButton* m_create;
     StyledButton* m_openOnWeb;
     StyledButton* m_sentDone;
     StyledButton* m_handedOffDone;

@@ -26,8 +26,8 @@ const QString acceptText = QStringLiteral("Accept");
 const QString declineText = QStringLiteral("Decline");
 const QString filesFailedPrefix = QString::fromUtf16(u"Couldn’t load the changed files: ");
 
-// A symbol at 12 points beside a caption in one colour family: the result lines.
-QWidget* messageLine(const QString& symbol, AdaptiveColor symbolColor, TokenText* text)
+// A symbol at 12 points beside a caption in one colour family: the success line.
+QWidget* messageLine(const QString& symbol, AdaptiveColor symbolColor, TokenLabel* text)
 {
     auto* line = new QWidget;
     auto* layout = new QVBoxLayout(line);
@@ -90,7 +90,7 @@ QWidget* fileRow(const PRFile& file)
     slotLayout->setContentsMargins(0, 0, 0, 0);
     slotLayout->addWidget(symbol, 0, Qt::AlignCenter);
     layout->addWidget(slot);
-    auto* name = new TokenText(file.filename, Typography::label, Palette::textPrimary);
+    auto* name = wrappingText(file.filename, Palette::textPrimary, Typography::label);
     name->setObjectName(QStringLiteral("filename"));
     name->setMaximumLines(1);
     name->setElideMode(Qt::ElideMiddle);
@@ -165,9 +165,9 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
     // Header: the kind of sheet, the change's title, who proposed it and when.
     auto* header = new QVBoxLayout;
     header->setSpacing(6);
-    auto* heading = new TokenText(QStringLiteral("Suggested Change"), Typography::title, Palette::textPrimary);
+    auto* heading = wrappingText(QStringLiteral("Suggested Change"), Palette::textPrimary, Typography::title);
     header->addLayout(symbolRow(new SymbolView(QStringLiteral("envelope.badge"), 16, Palette::accent), heading, 8));
-    auto* title = new TokenText(change.title, Typography::headline, Palette::textPrimary);
+    auto* title = wrappingText(change.title, Palette::textPrimary, Typography::headline);
     title->setObjectName(QStringLiteral("changeTitle"));
     header->addWidget(title);
     auto* byline = new QHBoxLayout;
@@ -177,9 +177,10 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
     if (avatar->hasPlaceholderSymbol())
         avatar->hide(); // no usable address: no picture at all
     byline->addWidget(avatar);
-    auto* author = new TokenLabel(u'@' + change.authorLogin + QStringLiteral(" \u00B7 ")
-                                      + ProjectDates::relativeShortText(change.createdAt, QDateTime::currentDateTimeUtc()),
-                                  Palette::textTertiary, Typography::smallMedium);
+    auto* author = new TokenLabel(
+        u'@' + change.authorLogin + QStringLiteral(" \u00B7 ")
+            + ProjectDates::relativeShortText(change.createdAt, QDateTime::currentDateTimeUtc()),
+        Palette::textTertiary, Typography::smallMedium);
     author->setObjectName(QStringLiteral("byline"));
     byline->addWidget(author);
     byline->addStretch(1);
@@ -214,7 +215,7 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
     m_summaryLoading = loadingRow(QStringLiteral("Summarizing..."));
     m_summaryLoading->setObjectName(QStringLiteral("summarizing"));
     summary->addWidget(m_summaryLoading);
-    m_summaryText = new TokenText(QString(), Typography::body, Palette::textPrimary);
+    m_summaryText = wrappingText(QString(), Palette::textPrimary, Typography::body);
     m_summaryText->setObjectName(QStringLiteral("summaryText"));
     summary->addWidget(m_summaryText);
     sections->addWidget(m_summaryCard);
@@ -234,13 +235,13 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
     m_noFiles = new TokenLabel(QStringLiteral("No files listed."), Palette::textTertiary, Typography::caption);
     m_noFiles->setObjectName(QStringLiteral("noFiles"));
     filesSection->addWidget(m_noFiles);
-    m_filesErrorText = new TokenText(QString(), Typography::caption, Palette::danger);
+    auto* filesErrorLine = new ErrorLine;
+    m_filesErrorText = filesErrorLine->label();
     m_filesErrorText->setObjectName(QStringLiteral("filesError"));
     m_filesErrorLine = new QWidget;
     auto* filesError = new QVBoxLayout(m_filesErrorLine);
     filesError->setContentsMargins(0, 0, 0, 0);
-    filesError->addLayout(symbolRow(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger),
-                                    m_filesErrorText, 8));
+    filesError->addWidget(filesErrorLine);
     filesSection->addWidget(m_filesErrorLine);
     sections->addLayout(filesSection);
 
@@ -252,7 +253,7 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
         notesLayout->setContentsMargins(12, 12, 12, 12);
         notesLayout->setSpacing(8);
         notesLayout->addWidget(sectionLabel(QStringLiteral("THEIR NOTES")));
-        auto* body = new TokenText(*change.body, Typography::body, Palette::textPrimary);
+        auto* body = wrappingText(*change.body, Palette::textPrimary, Typography::body);
         body->setObjectName(QStringLiteral("notesText"));
         notesLayout->addWidget(body);
         sections->addWidget(notes);
@@ -261,13 +262,15 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
 
-    m_successText = new TokenText(QString(), Typography::caption, Palette::successText);
+    m_successText = wrappingText(QString(), Palette::successText, Typography::caption);
     m_successText->setObjectName(QStringLiteral("successMessage"));
     m_successLine = messageLine(QStringLiteral("checkmark.circle.fill"), Palette::success, m_successText);
     column->addWidget(m_successLine);
-    m_errorText = new TokenText(QString(), Typography::caption, Palette::danger);
+    auto* errorLine = new ErrorLine;
+    errorLine->setContentsMargins(0, 8, 0, 0);
+    m_errorText = errorLine->label();
     m_errorText->setObjectName(QStringLiteral("errorMessage"));
-    m_errorLine = messageLine(QStringLiteral("exclamationmark.triangle.fill"), Palette::danger, m_errorText);
+    m_errorLine = errorLine;
     column->addWidget(m_errorLine);
     column->addSpacing(16);
 

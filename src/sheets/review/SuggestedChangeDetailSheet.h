@@ -85,17 +85,17 @@ private:
 
     TintedBox* m_summaryCard = nullptr;
     QWidget* m_summaryLoading = nullptr;
-    TokenText* m_summaryText = nullptr;
+    TokenLabel* m_summaryText = nullptr;
     QWidget* m_filesLoading = nullptr;
     QWidget* m_fileRows = nullptr;
     QVBoxLayout* m_fileRowsLayout = nullptr;
     TokenLabel* m_noFiles = nullptr;
     QWidget* m_filesErrorLine = nullptr;
-    TokenText* m_filesErrorText = nullptr;
+    TokenLabel* m_filesErrorText = nullptr;
     QWidget* m_successLine = nullptr;
-    TokenText* m_successText = nullptr;
+    TokenLabel* m_successText = nullptr;
     QWidget* m_errorLine = nullptr;
-    TokenText* m_errorText = nullptr;
+    TokenLabel* m_errorText = nullptr;
     StyledButton* m_tryOut = nullptr;
     StyledButton* m_decline = nullptr;
     StyledButton* m_accept = nullptr;

@@ -71,7 +71,7 @@ ExplainSheet::ExplainSheet(const AppContext& context, CommitEntry commit, QStrin
     auto* loadingRow = new QHBoxLayout(m_loading);
     loadingRow->setContentsMargins(0, 0, 0, 0);
     loadingRow->setSpacing(8);
-    loadingRow->addWidget(new Spinner(14));
+    loadingRow->addWidget(new ProgressSpinner(14, Palette::textSecondary));
     loadingRow->addWidget(new TokenLabel(QStringLiteral("Reading the changes..."), Palette::textSecondary,
                                          Typography::body));
     loadingRow->addStretch();

@@ -4,6 +4,7 @@
 #include "design/Icons.h"
 #include "design/PlainButton.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "projects/AppSettings.h"
 #include "services/FeedbackMail.h"
 
@@ -27,13 +28,13 @@ FeedbackPrompt::FeedbackPrompt(AppSettings* settings, QWidget* parent) : QWidget
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
     title->addWidget(new SymbolView(QStringLiteral("bubble.left.fill"), 14, Palette::info), 0, Qt::AlignVCenter);
-    title->addWidget(new TokenText(QStringLiteral("How's VimboKelve working for you?"), Typography::bodySemibold,
-                                   Palette::textPrimary),
+    title->addWidget(wrappingText(QStringLiteral("How's VimboKelve working for you?"), Palette::textPrimary,
+                                  Typography::bodySemibold),
                      1, Qt::AlignVCenter);
     column->addLayout(title);
-    column->addWidget(new TokenText(
+    column->addWidget(wrappingText(
         QStringLiteral("We'd love to hear your thoughts — what's working, what's confusing, what's missing."),
-        Typography::caption, Palette::textTertiary));
+        Palette::textTertiary, Typography::caption));
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);

@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/GitHints.h"
 #include "design/Icons.h"
+#include "design/SheetParts.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
@@ -34,11 +35,11 @@ GoBackSheet::GoBackSheet(const AppContext& context, const Project& project, cons
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(16, 16, 16, 16);
     cardColumn->setSpacing(8);
-    auto* message = new TokenText(u'"' + entry.message + u'"', Typography::bodySemibold, Palette::textPrimary);
+    auto* message = wrappingText(u'"' + entry.message + u'"', Palette::textPrimary, Typography::bodySemibold);
     message->setObjectName(QStringLiteral("snapshotMessage"));
     message->setMaximumLines(2);
     cardColumn->addWidget(message);
-    auto* date = new TokenText(dateLabel(entry.date), Typography::caption, Palette::textTertiary);
+    auto* date = wrappingText(dateLabel(entry.date), Palette::textTertiary, Typography::caption);
     date->setObjectName(QStringLiteral("snapshotDate"));
     cardColumn->addWidget(date);
     column->addWidget(card);
@@ -50,9 +51,9 @@ GoBackSheet::GoBackSheet(const AppContext& context, const Project& project, cons
     auto* boxColumn = new QVBoxLayout(boxTexts);
     boxColumn->setContentsMargins(0, 0, 0, 0);
     boxColumn->setSpacing(2);
-    m_boxTitle = new TokenText(QString(), Typography::captionSemibold, Palette::textPrimary);
+    m_boxTitle = wrappingText(QString(), Palette::textPrimary, Typography::captionSemibold);
     m_boxTitle->setObjectName(QStringLiteral("boxTitle"));
-    m_boxText = new TokenText(QString(), Typography::caption, Palette::textTertiary);
+    m_boxText = wrappingText(QString(), Palette::textTertiary, Typography::caption);
     m_boxText->setObjectName(QStringLiteral("boxText"));
     boxColumn->addWidget(m_boxTitle);
     boxColumn->addWidget(m_boxText);
@@ -65,10 +66,10 @@ GoBackSheet::GoBackSheet(const AppContext& context, const Project& project, cons
     m_errorLine->setObjectName(QStringLiteral("errorLine"));
     auto* errorColumn = new QVBoxLayout(m_errorLine);
     errorColumn->setContentsMargins(0, 12, 0, 0);
-    m_errorText = new TokenText(QString(), Typography::caption, Palette::danger);
+    auto* errorLine = new ErrorLine;
+    m_errorText = errorLine->label();
     m_errorText->setObjectName(QStringLiteral("errorText"));
-    errorColumn->addLayout(
-        symbolRow(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger), m_errorText));
+    errorColumn->addWidget(errorLine);
     m_errorLine->hide();
     column->addWidget(m_errorLine);
 

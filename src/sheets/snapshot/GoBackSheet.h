@@ -10,7 +10,7 @@
 class StyledButton;
 class SymbolView;
 class TintedBox;
-class TokenText;
+class TokenLabel;
 
 // Returns every file of the project to one snapshot of the timeline. The unsaved work is put aside first and
 // waits as paused work; a failed attempt brings it back and says so. The work runs to its end when the sheet
@@ -40,12 +40,12 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
 
-    TokenText* m_title;
+    TokenLabel* m_title;
     TintedBox* m_box;
     SymbolView* m_boxSymbol;
-    TokenText* m_boxTitle;
-    TokenText* m_boxText;
+    TokenLabel* m_boxTitle;
+    TokenLabel* m_boxText;
     QWidget* m_errorLine;
-    TokenText* m_errorText;
+    TokenLabel* m_errorText;
     StyledButton* m_goBack;
 };

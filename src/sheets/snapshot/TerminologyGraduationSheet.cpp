@@ -2,6 +2,7 @@
 
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "design/SheetParts.h"
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
 
@@ -60,18 +61,18 @@ TerminologyGraduationSheet::TerminologyGraduationSheet(AppSettings* settings, Ap
     stack->addWidget(badge, 0, Qt::AlignHCenter);
     stack->addSpacing(20);
 
-    m_title = new TokenText(QString(), Typography::title, Palette::textPrimary);
+    m_title = wrappingText(QString(), Palette::textPrimary, Typography::title);
     m_title->setObjectName(QStringLiteral("title"));
-    m_title->setCentred(true);
+    m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     stack->addWidget(m_title);
     stack->addSpacing(6);
-    auto* sub = new TokenText(subtitle, Typography::body, Palette::textSecondary);
-    sub->setCentred(true);
+    auto* sub = wrappingText(subtitle, Palette::textSecondary, Typography::body);
+    sub->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     stack->addWidget(sub);
     stack->addSpacing(20);
-    m_explainer = new TokenText(QString(), Typography::label, Palette::textSecondary);
+    m_explainer = wrappingText(QString(), Palette::textSecondary, Typography::label);
     m_explainer->setObjectName(QStringLiteral("explainer"));
-    m_explainer->setCentred(true);
+    m_explainer->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_explainer->setExtraLineSpacing(3);
     stack->addWidget(m_explainer);
     stack->addStretch(1);

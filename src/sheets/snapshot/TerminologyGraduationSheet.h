@@ -44,7 +44,7 @@ private:
 
     QPointer<AppSettings> m_settings;
     QPointer<AppEvents> m_events;
-    TokenText* m_title;
-    TokenText* m_explainer;
+    TokenLabel* m_title;
+    TokenLabel* m_explainer;
     StyledButton* m_showMe;
 };

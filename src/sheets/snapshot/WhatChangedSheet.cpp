@@ -107,7 +107,7 @@ WhatChangedSheet::WhatChangedSheet(const AppContext& context, QString folder, QW
     auto* workingRow = new QHBoxLayout(working);
     workingRow->setContentsMargins(0, 0, 0, 0);
     workingRow->setSpacing(8);
-    workingRow->addWidget(new Spinner(10));
+    workingRow->addWidget(new ProgressSpinner(10, Palette::textSecondary));
     workingRow->addWidget(new TokenLabel(QStringLiteral("Summarizing changes..."), Palette::info, Typography::small));
     workingRow->addStretch();
 

@@ -2,6 +2,7 @@
 #include "support/GitFixture.h"
 #include "ScreenTesting.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include "design/AppContext.h"
 #include "design/Buttons.h"
@@ -9,6 +10,7 @@
 #include "design/GitHints.h"
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "projects/AppSettings.h"
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
@@ -121,7 +123,8 @@ private Q_SLOTS:
         QCOMPARE(view->openCard()->subtitle(), QStringLiteral("Pick an existing folder"));
         QVERIFY(!view->isRecentLabelShown());
         QVERIFY(!view->isEmptyStateShown());
-        QTRY_VERIFY(view->welcomeSheet() != nullptr && view->welcomeSheet()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view->welcomeSheet() != nullptr && view->welcomeSheet()->isVisible(),
+                                 TestSupport::gitWaitMs);
         QCOMPARE(view->welcomeSheet()->currentPage(), 0);
 
         // A project added during the first run lists below the cards while the card stays.
@@ -172,7 +175,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<CloneSheet*>(view->cloneSheet()) != nullptr);
         QVERIFY(view->cloneSheet()->isVisible());
         view->cloneSheet()->reject();
-        QTRY_VERIFY(view->cloneSheet() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->cloneSheet() == nullptr, TestSupport::gitWaitMs);
         QCOMPARE(f.navigation()->currentDestination(), NavigationDestination::dashboard());
 
         const DashboardView::CloneSheetFactory original = DashboardView::cloneSheetFactory();
@@ -205,9 +208,9 @@ private Q_SLOTS:
         QFETCH(bool, gotIt);
         Fixture f(true);
         DashboardView* view = f.show();
-        QTRY_VERIFY(view->welcomeSheet() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->welcomeSheet() != nullptr, TestSupport::gitWaitMs);
         view->welcomeSheet()->reject();
-        QTRY_VERIFY(view->welcomeSheet() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->welcomeSheet() == nullptr, TestSupport::gitWaitMs);
         OnboardingCard* card = view->onboardingCard();
         QTest::mouseClick(gotIt ? static_cast<QAbstractButton*>(card->gotItButton()) : card->closeButton(), Qt::LeftButton);
         QVERIFY(!view->isOnboardingShown());
@@ -220,7 +223,7 @@ private Q_SLOTS:
         f.view.reset();
         view = f.show();
         QVERIFY(!view->isOnboardingShown());
-        QTest::qWait(20);
+        QTRY_VERIFY_WITH_TIMEOUT(view->appeared(), TestSupport::gitWaitMs); // the entry that shows the card is over
         QVERIFY(view->welcomeSheet() == nullptr);
     }
 
@@ -231,11 +234,12 @@ private Q_SLOTS:
         f.settings()->setNamingStyle(NamingStyle::git);
         DashboardView* view = f.show();
         QCOMPARE(OnboardingCard::steps.size(), 5);
-        QCOMPARE(view->onboardingCard()->findChild<TokenText*>(QStringLiteral("onboardingStep2"))->text(),
-                 QStringLiteral("Make changes to your files, then tap “Kelve it” to save a snapshot you can return to any time."));
-        QCOMPARE(view->onboardingCard()->findChild<TokenText*>(QStringLiteral("onboardingIntroduction"))->text(),
+        QCOMPARE(view->onboardingCard()->findChild<TokenLabel*>(QStringLiteral("onboardingStep2"))->text(),
+                 QStringLiteral(
+                     "Make changes to your files, then tap “Kelve it” to save a snapshot you can return to any time."));
+        QCOMPARE(view->onboardingCard()->findChild<TokenLabel*>(QStringLiteral("onboardingIntroduction"))->text(),
                  WelcomeSheet::pages().first().body);
-        QTRY_VERIFY(view->welcomeSheet() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->welcomeSheet() != nullptr, TestSupport::gitWaitMs);
         view->welcomeSheet()->reject();
     }
 
@@ -244,20 +248,20 @@ private Q_SLOTS:
     {
         Fixture f(true);
         DashboardView* view = f.show();
-        QTRY_VERIFY(view->welcomeSheet() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->welcomeSheet() != nullptr, TestSupport::gitWaitMs);
         QTest::keyClick(view->welcomeSheet(), Qt::Key_Escape);
-        QTRY_VERIFY(view->welcomeSheet() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->welcomeSheet() == nullptr, TestSupport::gitWaitMs);
         QVERIFY(!f.settings()->hasSeenOnboarding());
         QVERIFY(view->isOnboardingShown());
         view->hide();
         view->show();
-        QTRY_VERIFY(view->welcomeSheet() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->welcomeSheet() != nullptr, TestSupport::gitWaitMs);
         // Finishing it from the last page removes the card.
         WelcomeSheet* tour = view->welcomeSheet();
         for (int i = 0; i < 3; ++i)
             tour->next();
         QTest::mouseClick(tour->forwardButton(), Qt::LeftButton);
-        QTRY_VERIFY(view->welcomeSheet() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->welcomeSheet() == nullptr, TestSupport::gitWaitMs);
         QVERIFY(f.settings()->hasSeenOnboarding());
         QVERIFY(!view->isOnboardingShown());
         QVERIFY(view->isEmptyStateShown());
@@ -322,7 +326,8 @@ private Q_SLOTS:
         QCOMPARE(f.navigation()->currentDestination(), NavigationDestination::project(a.id));
         view->rows()[0]->setFocus();
         QTest::keyClick(view->rows()[0], Qt::Key_Return);
-        QTRY_COMPARE(f.navigation()->currentDestination(), NavigationDestination::project(b.id));
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigation()->currentDestination(), NavigationDestination::project(b.id),
+                                  TestSupport::gitWaitMs);
     }
 
     // The rows and the card enter after the screen shows and enter again on the next visit.
@@ -333,16 +338,16 @@ private Q_SLOTS:
         DashboardView* view = f.show();
         QVERIFY(!view->appeared());
         QVERIFY(!view->rows().first()->entry()->isReleased());
-        QTRY_VERIFY(view->appeared());
+        QTRY_VERIFY_WITH_TIMEOUT(view->appeared(), TestSupport::gitWaitMs);
         QVERIFY(view->rows().first()->entry()->isSettled());
-        QTRY_VERIFY(view->welcomeSheet() != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(view->welcomeSheet() != nullptr, TestSupport::gitWaitMs);
         view->welcomeSheet()->reject();
         view->hide();
         QVERIFY(!view->appeared());
         QVERIFY(!view->rows().first()->entry()->isReleased());
         f.settings()->setHasSeenOnboarding(true);
         view->show();
-        QTRY_VERIFY(view->rows().first()->entry()->isSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(view->rows().first()->entry()->isSettled(), TestSupport::gitWaitMs);
     }
 
     // Creating and opening: the panels' answers go to the store; cancelling and refused folders change nothing.
@@ -365,19 +370,20 @@ private Q_SLOTS:
         // A new project opens at once.
         f.panels->folder = fresh;
         QTest::mouseClick(view->createCard(), Qt::LeftButton);
-        QTRY_COMPARE(f.store()->projects().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f.store()->projects().size(), 1, TestSupport::gitWaitMs);
         const Project created = f.store()->projects().first();
         QCOMPARE(created.path, fresh);
         QVERIFY(QFileInfo(fresh + QStringLiteral("/.git")).isDir());
-        QTRY_COMPARE(f.navigation()->currentDestination(), NavigationDestination::project(created.id));
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigation()->currentDestination(), NavigationDestination::project(created.id),
+                                  TestSupport::gitWaitMs);
 
         // Three folders: three projects, the first one opened.
         GitFixture one, two, three;
         f.panels->folders = QStringList{two.path(), one.path(), three.path()};
         QTest::mouseClick(view->openCard(), Qt::LeftButton);
-        QTRY_COMPARE(f.store()->projects().size(), 4);
-        QTRY_COMPARE(f.navigation()->currentDestination().id(),
-                     NavigationDestination::project(f.store()->projects()[1].id).id());
+        QTRY_COMPARE_WITH_TIMEOUT(f.store()->projects().size(), 4, TestSupport::gitWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(f.navigation()->currentDestination().id(),
+                     NavigationDestination::project(f.store()->projects()[1].id).id(), TestSupport::gitWaitMs);
         QCOMPARE(f.store()->projects()[1].path, two.path());
         QCOMPARE(view->rows().size(), 4);
     }
@@ -422,7 +428,7 @@ private Q_SLOTS:
         else
             f.panels->folders = QStringList{folder};
         QTest::mouseClick(create ? view->createCard() : view->openCard(), Qt::LeftButton);
-        QTRY_COMPARE(refused.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 1, TestSupport::gitWaitMs);
         QCOMPARE(view->problemText(), sentence);
         QCOMPARE(f.store()->projects(), before);
         QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("gone"))));

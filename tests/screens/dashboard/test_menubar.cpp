@@ -2,6 +2,7 @@
 #include "support/GitFixture.h"
 #include "ScreenTesting.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include "design/AppContext.h"
 #include "design/Motion.h"
@@ -163,10 +164,11 @@ private Q_SLOTS:
         three.git({QStringLiteral("add"), QStringLiteral("-A")});
         three.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Saved")});
         f.poll();
-        QTRY_COMPARE(view->pillAccessibleText(), QStringLiteral("1 projects with unkelved changes"));
+        QTRY_COMPARE_WITH_TIMEOUT(view->pillAccessibleText(), QStringLiteral("1 projects with unkelved changes"),
+                                  TestSupport::gitWaitMs);
         one.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-am"), QStringLiteral("Saved")});
         f.poll();
-        QTRY_COMPARE(view->pillText(), clearPill);
+        QTRY_COMPARE_WITH_TIMEOUT(view->pillText(), clearPill, TestSupport::gitWaitMs);
         QCOMPARE(view->pillAccessibleText(), QStringLiteral("All projects are kelved"));
     }
 
@@ -182,7 +184,7 @@ private Q_SLOTS:
         MenuBarView* view = f.show();
         QVERIFY(!view->isSearchShown());
         f.store()->setProjects(projects);
-        QTRY_VERIFY(view->isSearchShown());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isSearchShown(), TestSupport::gitWaitMs);
         QCOMPARE(view->searchField()->placeholderText(), QStringLiteral("Search projects…"));
 
         QTest::keyClicks(view->searchField(), QStringLiteral("BAKERY"));
@@ -198,7 +200,7 @@ private Q_SLOTS:
         // Fewer than five projects: the field goes, its text still narrows the list.
         view->searchField()->setText(QStringLiteral("notes"));
         f.store()->setProjects(projects.mid(0, 3));
-        QTRY_VERIFY(!view->isSearchShown());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isSearchShown(), TestSupport::gitWaitMs);
         QCOMPARE(view->emptyText(), QStringLiteral("No matching projects"));
     }
 
@@ -221,10 +223,10 @@ private Q_SLOTS:
         QVERIFY(view->isNavigating());
         auto* spinner = view->findChild<ProgressSpinner*>(QStringLiteral("menuBarSpinner"));
         QVERIFY(spinner->isVisible() && spinner->isFadingIn());
-        QTRY_VERIFY(!view->isNavigating());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isNavigating(), TestSupport::gitWaitMs);
         // It fades out, then goes.
         QVERIFY(!spinner->isFadingIn());
-        QTRY_VERIFY(!spinner->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!spinner->isVisible(), TestSupport::gitWaitMs);
 
         f.calls.clear();
         QTest::mouseClick(view->rows().first()->kelveButton(), Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "design/Buttons.h"
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "projects/AppSettings.h"
 #include "projects/NavigationState.h"
 #include "screens/dashboard/GlossaryView.h"
@@ -64,7 +65,7 @@ private Q_SLOTS:
         QCOMPARE(sheet->counterText(), QStringLiteral("4 of 4"));
         QCOMPARE(sheet->forwardButton()->text(), QStringLiteral("Get started"));
         QCOMPARE(shownTitle(*sheet), QStringLiteral("You will grow with it"));
-        const QList<TokenText*> tips = sheet->pageView()->findChildren<TokenText*>(QStringLiteral("welcomeTip"));
+        const QList<TokenLabel*> tips = sheet->pageView()->findChildren<TokenLabel*>(QStringLiteral("welcomeTip"));
         QCOMPARE(tips.size(), 2);
         QCOMPARE(tips.first()->text(), QStringLiteral("\"Kelve it\" gradually becomes \"Commit\" as you build confidence."));
         QVERIFY(!settings.hasSeenOnboarding());

@@ -2,6 +2,7 @@
 #include "support/WidgetTestMain.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 #include "ScreenFixture.h"
 
 #include "design/Buttons.h"
@@ -193,7 +194,8 @@ private Q_SLOTS:
         screen.watcher()->resume();
         QCoro::waitFor(screen.watcher()->refreshStatus());
         QCOMPARE(banners->shownBanners(), QStringList{});
-        QTRY_VERIFY(banners->findChild<QWidget*>(QStringLiteral("changesBox"))->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(banners->findChild<QWidget*>(QStringLiteral("changesBox"))->isHidden(),
+                                 TestSupport::gitWaitMs);
     }
 
     void nudgeStaysDismissed()
@@ -267,7 +269,7 @@ private Q_SLOTS:
         screen.settings()->setNamingStyle(naming);
         screen.show();
         if (paused)
-            QTRY_VERIFY(screen.watcher()->hasStashedWork());
+            QTRY_VERIFY_WITH_TIMEOUT(screen.watcher()->hasStashedWork(), TestSupport::gitWaitMs);
         if (gitError)
             screen.watcher()->showGitError(QString());
         ProjectBanners* banners = bannersOf(screen);
@@ -330,7 +332,7 @@ private Q_SLOTS:
                   QString::fromUtf16(GitService::kAutoStashMarker)});
         Screen screen(repo.path());
         screen.show();
-        QTRY_VERIFY(screen.watcher()->hasStashedWork());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.watcher()->hasStashedWork(), TestSupport::gitWaitMs);
         ProjectBanners* banners = bannersOf(screen);
         QCOMPARE(banners->shownBanners(), QStringList{"pausedWork"});
 
@@ -444,11 +446,11 @@ private Q_SLOTS:
             return box->height() == banner->height() && banner->height() == banner->heightForWidth(banner->width());
         };
         store->setLastBackupError(screen.project.id, QStringLiteral("Failed."));
-        QTRY_VERIFY(laidOut());
+        QTRY_VERIFY_WITH_TIMEOUT(laidOut(), TestSupport::gitWaitMs);
         const int shortHeight = banner->height();
         const int fixTop = banner->fixButton()->y();
         store->setLastBackupError(screen.project.id, reason);
-        QTRY_VERIFY(laidOut() && banner->height() > shortHeight);
+        QTRY_VERIFY_WITH_TIMEOUT(laidOut() && banner->height() > shortHeight, TestSupport::gitWaitMs);
         QCOMPARE(banner->fixButton()->y(), fixTop);
 
         QTest::mouseClick(banner->fixButton(), Qt::LeftButton);
@@ -497,7 +499,7 @@ private Q_SLOTS:
         QCOMPARE(hide->text(), QStringLiteral("Hide 3 files"));
 
         QTest::mouseClick(confirm ? hide : alert->findChild<StyledButton*>(QStringLiteral("cancel")), Qt::LeftButton);
-        QTRY_VERIFY(!banners->tidyConfirmation());
+        QTRY_VERIFY_WITH_TIMEOUT(!banners->tidyConfirmation(), TestSupport::gitWaitMs);
         screen.settle();
         if (!confirm) {
             QCOMPARE(repo.head(), before);
@@ -536,7 +538,7 @@ private Q_SLOTS:
         QCoro::waitFor(screen.watcher()->refreshStatus());
         const QString before = repo.head();
         QTest::mouseClick(alert->findChild<StyledButton*>(QStringLiteral("hideFiles")), Qt::LeftButton);
-        QTRY_VERIFY(!banners->tidyConfirmation());
+        QTRY_VERIFY_WITH_TIMEOUT(!banners->tidyConfirmation(), TestSupport::gitWaitMs);
         QVERIFY(!screen.watcher()->isPaused());
         QCOMPARE(repo.head(), before);
         QVERIFY(!QFile::exists(repo.filePath(QStringLiteral(".gitignore"))));

@@ -2,7 +2,9 @@
 #include "support/AsyncOutcome.h"
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
+#include "services/HttpClient.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 #include "ScreenFixture.h"
 
 #include "design/AppContext.h"
@@ -211,7 +213,7 @@ private Q_SLOTS:
         Screen screen(repo.path());
         screen.show();
         if (pausedWork)
-            QTRY_VERIFY(screen.watcher()->hasStashedWork());
+            QTRY_VERIFY_WITH_TIMEOUT(screen.watcher()->hasStashedWork(), TestSupport::gitWaitMs);
         QCOMPARE(screen.watcher()->hasStashedWork(), pausedWork);
         QCOMPARE(screen.watcher()->isInConflictState(), inMerge);
 
@@ -502,7 +504,7 @@ private Q_SLOTS:
         repo.write(QStringLiteral("notes.txt"), "in the way\n");
         Screen screen(repo.path());
         screen.show();
-        QTRY_VERIFY(screen.watcher()->hasStashedWork());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.watcher()->hasStashedWork(), TestSupport::gitWaitMs);
 
         screen.view->pickBackUp();
         screen.settle();
@@ -577,7 +579,7 @@ private Q_SLOTS:
         if (opens == QLatin1String("kelveIt")) {
             QPointer<QDialog> sheet = screen.view->openSheet(ProjectSheet::kelveIt);
             sheet->reject();
-            QTRY_VERIFY(!sheet);
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet, TestSupport::gitWaitMs);
             QVERIFY(!screen.view->kelvePrefillMessage());
         }
     }
@@ -614,7 +616,7 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QCOMPARE(sheet->objectName(), QStringLiteral("shareProjectSheet"));
         sheet->reject();
-        QTRY_VERIFY(!screen.view->openSheet(ProjectSheet::shareProject));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.view->openSheet(ProjectSheet::shareProject), TestSupport::gitWaitMs);
     }
 
     void shortcuts()
@@ -762,8 +764,8 @@ private Q_SLOTS:
         screen.settings()->setBitbucketToken(host == 1 ? token : other);
         const auto before = TestEnv::authLog(name).size();
         screen.show(); // the screen checks when it is shown
-        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::authLog(name).size() > before, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen.watcher()->isCheckingTeammates(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::authLog(name).size() > before, TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.watcher()->isCheckingTeammates(), TestSupport::gitWaitMs);
 
         bool tokenSent = false;
         for (const auto& request : TestEnv::authLog(name).mid(before)) {
@@ -812,7 +814,7 @@ private Q_SLOTS:
         }
         screen.show();
         if (asks) {
-            QTRY_COMPARE_WITH_TIMEOUT(screen.view->pullRequests().size(), 1, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(screen.view->pullRequests().size(), 1, TestSupport::gitWaitMs);
             QCOMPARE(screen.view->pullRequests().first().number, 7);
             QCOMPARE(api.requests().size(), 1);
             QCOMPARE(api.requests().first().header("Authorization"), QByteArray("Bearer gh-token"));
@@ -821,15 +823,15 @@ private Q_SLOTS:
                    FakeHttpServer::json(500, "{}"));
             screen.view->hide();
             screen.view->show();
-            QTRY_COMPARE_WITH_TIMEOUT(api.requests().size(), 2, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(api.requests().size(), 2, TestSupport::gitWaitMs);
             PullRequest created;
             created.number = 8;
             screen.view->addPullRequest(created);
             QCOMPARE(screen.view->pullRequests().size(), 2);
             QCOMPARE(screen.view->pullRequests().first().number, 8);
         } else {
-            QTest::qWait(0);
-            QCoreApplication::processEvents();
+            QVERIFY(TestSupport::waitUntilGitIsIdle()); // the screen has read what it shows
+            QCOMPARE(Http::requestsInFlight(), 0);
             QVERIFY(api.requests().isEmpty());
             QVERIFY(screen.view->pullRequests().isEmpty());
         }
@@ -844,7 +846,7 @@ private Q_SLOTS:
         Screen screen(repo.path());
         screen.show();
         QVERIFY(screen.view->tossedIdeas().isEmpty());
-        QTRY_VERIFY(screen.view->hasAppeared());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view->hasAppeared(), TestSupport::gitWaitMs);
         screen.view->hide();
         QVERIFY(!screen.view->hasAppeared());
     }
@@ -869,7 +871,8 @@ private Q_SLOTS:
         screen.show();
         applyApplicationLook(to);
         // The widgets hear of the new palette once the event loop runs.
-        QTRY_COMPARE(screen.view->palette().color(QPalette::Window), Palette::background.resolve(to));
+        QTRY_COMPARE_WITH_TIMEOUT(screen.view->palette().color(QPalette::Window), Palette::background.resolve(to),
+                                  TestSupport::gitWaitMs);
         const auto ink = [&](const char* name) { return screen.find<QWidget>(name)->palette().color(QPalette::WindowText); };
         QCOMPARE(ink("projectName"), Palette::textPrimary.resolve(to));
         QCOMPARE(ink("projectPath"), Palette::textTertiary.resolve(to));

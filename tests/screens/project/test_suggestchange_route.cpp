@@ -7,6 +7,7 @@
 #include "sheets/review/SuggestChangeSheet.h"
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
+#include "support/Waits.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -48,7 +49,7 @@ private Q_SLOTS:
         auto* sheet = qobject_cast<SuggestChangeSheet*>(view->presentSheet(ProjectSheet::createSuggestion));
         QVERIFY(sheet);
         QPointer<SuggestChangeSheet> guard(sheet);
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingBranches(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingBranches(), TestSupport::gitWaitMs);
         QCOMPARE(sheet->destination(), QStringLiteral("main"));
         QVERIFY(sheet->needsBackup());
 
@@ -62,14 +63,14 @@ private Q_SLOTS:
 
         QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("titleField")), QStringLiteral("Logo"));
         QTest::keyClick(sheet, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->face() == SuggestChangeSheet::Face::sent, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->face() == SuggestChangeSheet::Face::sent, TestSupport::gitWaitMs);
         QCOMPARE(view->pullRequests().value(0).number, 12);
         QCOMPARE(TestEnv::httpsRepoBranchTip(QStringLiteral("team/") + name, QStringLiteral("idea/logo")), work);
         QCOMPARE(TestEnv::httpsRepoBranchTip(QStringLiteral("team/") + name, QStringLiteral("idea/other")), QString());
         QCOMPARE(m_api.requests().last().json().value("head").toString(), QStringLiteral("idea/logo"));
         screen.settle();
         QTest::keyClick(sheet, Qt::Key_Return);
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::gitWaitMs);
 
         // Leaving the ideas closes an open sheet.
         sheet = qobject_cast<SuggestChangeSheet*>(view->presentSheet(ProjectSheet::createSuggestion));
@@ -77,7 +78,7 @@ private Q_SLOTS:
         guard = sheet;
         repo.switchTo(QStringLiteral("main"));
         QCoro::waitFor(screen.watcher()->refreshStatus());
-        QTRY_VERIFY(!guard);
+        QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::gitWaitMs);
         QVERIFY(!view->presentSheet(ProjectSheet::createSuggestion));
     }
 };

@@ -14,6 +14,7 @@
 #include "sheets/review/SuggestedChangeDetailSheet.h"
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
+#include "support/Waits.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -91,8 +92,8 @@ private Q_SLOTS:
         Screen screen(repo.path(), true, QStringLiteral("https://github.com/sam/garden.git"));
         connect(screen);
         screen.show();
-        QTRY_COMPARE_WITH_TIMEOUT(m_api.requests().size(), count > 99 ? 2 : 1, 10000);
-        QTRY_COMPARE(screen.view->pullRequests().size(), count);
+        QTRY_COMPARE_WITH_TIMEOUT(m_api.requests().size(), count > 99 ? 2 : 1, TestSupport::gitWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.view->pullRequests().size(), count, TestSupport::gitWaitMs);
         SuggestedChangesView* list = listOf(screen);
         ProjectBanners* banners = screen.view->findChild<ProjectBanners*>();
         QCOMPARE(list->isVisibleTo(screen.view.get()), count > 0);
@@ -104,7 +105,8 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), count);
         QCOMPARE(rows.first()->change().number, 1);
         QCOMPARE(rows.last()->change().number, count);
-        QCOMPARE(rows.first()->findChild<TokenText*>(QStringLiteral("byline"))->text(), QStringLiteral("from @kim \u00B7 2 min. ago"));
+        QCOMPARE(rows.first()->findChild<TokenLabel*>(QStringLiteral("byline"))->text(),
+                 QStringLiteral("from @kim \u00B7 2 min. ago"));
         QVERIFY(rows.first()->findChild<AvatarView*>()->hasPlaceholderSymbol());
         QCOMPARE(rows.first()->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(list->isSuggestLinkShown(), branch != QLatin1String("main"));
@@ -122,7 +124,7 @@ private Q_SLOTS:
         Screen screen(repo.path(), true, QStringLiteral("https://github.com/sam/garden.git"));
         connect(screen);
         screen.show();
-        QTRY_COMPARE_WITH_TIMEOUT(screen.view->pullRequests().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.view->pullRequests().size(), 1, TestSupport::gitWaitMs);
         SuggestedChangeRow* row = listOf(screen)->rows().first();
 
         for (int round = 0; round < 2; ++round) {
@@ -130,11 +132,12 @@ private Q_SLOTS:
             auto* sheet = qobject_cast<SuggestedChangeDetailSheet*>(screen.view->openSheet(ProjectSheet::suggestedChange));
             QVERIFY(sheet);
             QCOMPARE(sheet->change().number, 7);
-            QTRY_VERIFY(!sheet->isLoadingFiles()); // read afresh each time
-            QTRY_COMPARE(filesRequests(), round + 1);
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingFiles(), TestSupport::gitWaitMs); // read afresh each time
+            QTRY_COMPARE_WITH_TIMEOUT(filesRequests(), round + 1, TestSupport::gitWaitMs);
             if (round == 0) {
                 QTest::keyClick(sheet, Qt::Key_Escape);
-                QTRY_VERIFY(!screen.view->openSheet(ProjectSheet::suggestedChange));
+                QTRY_VERIFY_WITH_TIMEOUT(!screen.view->openSheet(ProjectSheet::suggestedChange),
+                                         TestSupport::gitWaitMs);
                 QCOMPARE(screen.view->pullRequests().size(), 1);
                 QCOMPARE(listOf(screen)->rows().first(), row);
                 continue;
@@ -144,8 +147,8 @@ private Q_SLOTS:
                 if (b->text() == QStringLiteral("Decline"))
                     b->click();
         }
-        QTRY_VERIFY(screen.view->pullRequests().isEmpty());
-        QTRY_VERIFY(!screen.view->openSheet(ProjectSheet::suggestedChange));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view->pullRequests().isEmpty(), TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.view->openSheet(ProjectSheet::suggestedChange), TestSupport::gitWaitMs);
         QVERIFY(!listOf(screen)->isVisibleTo(screen.view.get()));
         QVERIFY(screen.view->findChild<ProjectBanners*>()->isSuggestChangeShown());
     }

@@ -12,6 +12,7 @@
 #include "support/GitFixture.h"
 #include "support/GitHistory.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
@@ -216,7 +217,7 @@ private Q_SLOTS:
         QFETCH(QStringList, expected);
         QFETCH(bool, filtering);
         Screen& screen = shared(QStringLiteral("mixed"), [](GitFixture& repo) { mixedHistory().applyTo(repo); });
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 8, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 8, TestSupport::gitWaitMs);
         QAbstractItemModelTester tester(screen.view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
         screen.view->setSearchOpen(true);
@@ -279,7 +280,7 @@ private Q_SLOTS:
         AppObjects objects;
         QCoro::waitFor(objects.context().folderWatcher->loadAll());
         objects.context().folderWatcher->startWatching(repo.path());
-        QTRY_VERIFY_WITH_TIMEOUT(objects.context().folderWatcher->commitLog().size() == 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(objects.context().folderWatcher->commitLog().size() == 2, TestSupport::gitWaitMs);
         const QList<CommitEntry> log = objects.context().folderWatcher->commitLog();
         const QList<CommitEntry> kept = filteredLog(log, CommitTypeFilter::all, search, {});
         QCOMPARE(kept.size(), matches ? 1 : 0);
@@ -320,7 +321,7 @@ private Q_SLOTS:
         GitFixture repo;
         repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("Readme wording"));
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, TestSupport::gitWaitMs);
         auto accentPixels = [&] {
             QCoreApplication::processEvents(); // the list lays its rows out
             const int row = screen.view->model()->rowOf(screen.watcher().commitLog().first().id);
@@ -350,7 +351,7 @@ private Q_SLOTS:
         GitFixture repo;
         Screen screen(repo);
         screen.objects.context().settings->setNamingStyle(NamingStyle::git);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled(), TestSupport::gitWaitMs);
         QVERIFY(screen.view->statePanel()->isVisible());
         QCOMPARE(screen.view->statePanel()->mode(), TimelineStatePanel::Mode::empty);
         QCOMPARE(screen.view->statePanel()->texts().first(), QStringLiteral("No commits yet"));
@@ -388,7 +389,7 @@ private Q_SLOTS:
         history.commits(120, QStringLiteral("Save %1"));
         history.applyTo(repo);
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, TestSupport::gitWaitMs);
         QAbstractItemModelTester tester(screen.view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (int loaded : {100, 120}) {
             QVERIFY(hasItem(*screen.view->model(), TimelineItem::Kind::loadMore));
@@ -397,10 +398,10 @@ private Q_SLOTS:
             QVERIFY(button);
             QCOMPARE(button->text(), QStringLiteral("Load earlier saves"));
             QTest::mouseClick(button, Qt::LeftButton);
-            QTRY_COMPARE_WITH_TIMEOUT(screen.watcher().commitLog().size(), loaded, 20000);
-            QTRY_COMPARE(shownMessages(*screen.view->model()).size(), loaded);
+            QTRY_COMPARE_WITH_TIMEOUT(screen.watcher().commitLog().size(), loaded, TestSupport::gitWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(shownMessages(*screen.view->model()).size(), loaded, TestSupport::gitWaitMs);
         }
-        QTRY_VERIFY(!hasItem(*screen.view->model(), TimelineItem::Kind::loadMore));
+        QTRY_VERIFY_WITH_TIMEOUT(!hasItem(*screen.view->model(), TimelineItem::Kind::loadMore), TestSupport::gitWaitMs);
         QCOMPARE(shownMessages(*screen.view->model()).first(), QStringLiteral("Save 120"));
         QCOMPARE(shownMessages(*screen.view->model()).last(), QStringLiteral("Save 1"));
         // The graph's spine closes at the start card.
@@ -408,11 +409,19 @@ private Q_SLOTS:
         QVERIFY(screen.view->graph().spine.has_value());
     }
 
-    // Pages and back-filled counts are taken row by row; the rows then are those of the whole log laid out at
-    // once, including the line a page gives a merge row above it (the kept idea's snapshots come with the
-    // second page).
+    // Pages and back-filled counts are taken row by row, with a search in force too (only the page is filtered);
+    // the rows then are those of the whole log laid out at once, including the line a page gives a merge row
+    // above it (the kept idea's snapshots come with the second page).
+    void followsTheWatcherRowByRow_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("every snapshot") << QString();
+        QTest::newRow("searching") << QStringLiteral("home");
+    }
+
     void followsTheWatcherRowByRow()
     {
+        QFETCH(QString, search);
         GitFixture repo;
         GitHistory history;
         history.at(QStringLiteral("2020-12-01T09:00:00"));
@@ -423,32 +432,44 @@ private Q_SLOTS:
         history.at(QStringLiteral("2021-01-02T09:00:00"));
         history.commit(QStringLiteral("Started exploring: New Home Page"));
         history.at(QStringLiteral("2021-01-02T10:00:00"));
-        history.commit(QStringLiteral("Bigger header"), {{QStringLiteral("a.txt"), "1\n"}});
+        history.commit(QStringLiteral("Bigger home header"), {{QStringLiteral("a.txt"), "1\n"}});
         history.switchTo(QStringLiteral("main"));
         history.at(QStringLiteral("2021-02-01T10:00:00"));
-        history.commits(70, QStringLiteral("Save %1"));
+        for (int i = 1; i <= 70; ++i)
+            history.commit(i % 10 == 0 ? QStringLiteral("Home photos %1").arg(i) : QStringLiteral("Save %1").arg(i));
         history.at(QStringLiteral("2021-03-01T09:00:00"));
         history.merge(QStringLiteral("idea/new-home-page"), QStringLiteral("Keep idea: New Home Page"));
         history.deleteBranch(QStringLiteral("idea/new-home-page"));
         history.applyTo(repo);
 
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, TestSupport::gitWaitMs);
         TimelineModel& model = *screen.view->model();
+        screen.view->setSearchOpen(!search.isEmpty());
+        screen.view->setSearchText(search);
+        const int shownBefore = int(shownMessages(model).size());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
         const QString mergeId = screen.watcher().commitLog().first().id;
         QCOMPARE(model.item(model.rowOf(mergeId)).row.connections.size(), 1); // the idea is not loaded yet
 
-        auto* button = screen.view->list()->findChild<QAbstractButton*>(QStringLiteral("loadEarlierSaves"));
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 100, 20000);
+        if (search.isEmpty()) {
+            auto* button = screen.view->list()->findChild<QAbstractButton*>(QStringLiteral("loadEarlierSaves"));
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            QVERIFY(!hasItem(model, TimelineItem::Kind::loadMore));
+            screen.watcher().loadMoreCommits();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 100, TestSupport::gitWaitMs);
         QTest::qWait(0);
         QVERIFY(screen.watcher().hasMoreCommits());
         QCOMPARE(resets.count(), 0);
         QCOMPARE(removals.count(), 0);
+        QVERIFY(insertions.count() >= 1);
+        QVERIFY(shownMessages(model).size() > shownBefore);
 
         TimelineInputs whole;
         whole.commitLog = screen.watcher().commitLog();
@@ -458,6 +479,7 @@ private Q_SLOTS:
         whole.hasMoreCommits = screen.watcher().hasMoreCommits();
         TimelineModel fresh;
         fresh.setInputs(whole);
+        fresh.setFilter(CommitTypeFilter::all, search);
         QCOMPARE(model.inputs().commitLog, whole.commitLog);
         QCOMPARE(model.rowCount(), fresh.rowCount());
         for (int row = 0; row < model.rowCount(); ++row) {
@@ -484,7 +506,7 @@ private Q_SLOTS:
         history.commit(QStringLiteral("Three"));
         history.applyTo(repo);
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, TestSupport::gitWaitMs);
         const QStringList sequence = daysAndMessages(*screen.view->model());
         QCOMPARE(sequence, (QStringList{QStringLiteral("[May 1, 2021]"), QStringLiteral("Three"),
                                         QStringLiteral("[Mar 4, 2021]"), QStringLiteral("Two"), QStringLiteral("One")}));
@@ -504,7 +526,7 @@ private Q_SLOTS:
         history.commit(QStringLiteral("Three"));
         history.applyTo(repo);
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, TestSupport::gitWaitMs);
         const QStringList sequence = daysAndMessages(*screen.view->model());
         QCOMPARE(sequence, (QStringList{"[Aug 5, 2021]", "Three", "[Aug 4, 2021]", "Two", "[Aug 3, 2021]", "One"}));
     }
@@ -541,7 +563,7 @@ private Q_SLOTS:
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 4
                                      && screen.watcher().currentBranch() == branch,
-                                 20000);
+                                 TestSupport::gitWaitMs);
         QStringList latest;
         for (const TimelineItem& item : screen.view->model()->items())
             if (item.kind == TimelineItem::Kind::commit && item.isLatest)
@@ -557,21 +579,21 @@ private Q_SLOTS:
         repo.commitEmpty(QStringLiteral("One"));
         repo.commitEmpty(QStringLiteral("Two"));
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2, TestSupport::gitWaitMs);
         QAbstractItemModelTester tester(screen.view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("From a terminal"));
         QCoro::waitFor(screen.watcher().refreshStatus());
         QTRY_COMPARE_WITH_TIMEOUT(shownMessages(*screen.view->model()),
                                   (QStringList{QStringLiteral("From a terminal"), QStringLiteral("Two"),
                                                QStringLiteral("One")}),
-                                  10000);
+                                  TestSupport::gitWaitMs);
         QCOMPARE(screen.view->model()->item(screen.view->model()->rowOf(screen.watcher().commitLog().first().id)).isLatest,
                  true);
         repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("HEAD~2")});
         repo.commitEmpty(QStringLiteral("Instead"));
         QCoro::waitFor(screen.watcher().refreshStatus());
         QTRY_COMPARE_WITH_TIMEOUT(shownMessages(*screen.view->model()),
-                                  (QStringList{QStringLiteral("Instead"), QStringLiteral("One")}), 10000);
+                                  (QStringList{QStringLiteral("Instead"), QStringLiteral("One")}), TestSupport::gitWaitMs);
     }
 
     void hoverActions_data()
@@ -630,7 +652,7 @@ private Q_SLOTS:
         screen.objects.context().settings->setNamingStyle(NamingStyle(naming));
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 5
                                      && screen.watcher().currentBranch() == branch,
-                                 20000);
+                                 TestSupport::gitWaitMs);
         screen.hover(message);
         QCOMPARE(screen.view->hoveredId().isEmpty(), false);
         QCOMPARE(buttonNames(*screen.view), buttons);
@@ -668,7 +690,7 @@ private Q_SLOTS:
         screen.view->resize(520, 700);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2
                                      && screen.watcher().currentBranch() == QStringLiteral("idea/dark-mode"),
-                                 20000);
+                                 TestSupport::gitWaitMs);
         screen.hover(QStringLiteral("Started exploring: Dark Mode"));
         QWidget* overlay = screen.view->actionOverlay();
         QVERIFY(overlay);
@@ -709,7 +731,7 @@ private Q_SLOTS:
         history.applyTo(repo);
         const QString mainTip = history.hash(tip);
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 3, TestSupport::gitWaitMs);
         QCOMPARE(shownMessages(*screen.view->model()).first(), QStringLiteral("Started exploring: Later"));
         QStringList offering;
         for (const TimelineItem& item : screen.view->model()->items())
@@ -725,7 +747,7 @@ private Q_SLOTS:
         const QString outside = repo.head();
         QSignalSpy finished(screen.view.get(), &TimelineView::undoFinished);
         QTest::mouseClick(undo, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, TestSupport::gitWaitMs);
         QCOMPARE(finished.first().first().toBool(), false);
         QCOMPARE(repo.head(), outside);
         QVERIFY(!screen.watcher().isPaused());
@@ -735,16 +757,18 @@ private Q_SLOTS:
         repo.write(QStringLiteral("w.txt"), "w\n");
         repo.commit(QStringLiteral("Work"));
         QCoro::waitFor(screen.watcher().refreshAll());
-        QTRY_VERIFY_WITH_TIMEOUT(shownMessages(*screen.view->model()).contains(QStringLiteral("Work")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(shownMessages(*screen.view->model()).contains(QStringLiteral("Work")),
+                                 TestSupport::gitWaitMs);
         screen.hover(QStringLiteral("Work"));
         undo = hoverButton(*screen.view, QStringLiteral("undo"));
         QVERIFY(undo);
         QTest::mouseClick(undo, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, TestSupport::gitWaitMs);
         QCOMPARE(finished.last().first().toBool(), true);
         QCOMPARE(repo.head(), mainTip);
         QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QStringLiteral("A  w.txt"));
-        QTRY_VERIFY_WITH_TIMEOUT(!shownMessages(*screen.view->model()).contains(QStringLiteral("Work")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shownMessages(*screen.view->model()).contains(QStringLiteral("Work")),
+                                 TestSupport::gitWaitMs);
         QVERIFY(!screen.watcher().isPaused());
     }
 
@@ -754,7 +778,7 @@ private Q_SLOTS:
         repo.commitEmpty(QStringLiteral("One"));
         repo.commitEmpty(QStringLiteral("Two"));
         Screen screen(repo, true);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2, TestSupport::gitWaitMs);
         for (const TimelineItem& item : screen.view->model()->items())
             QVERIFY(!item.offersUndo);
         screen.hover(QStringLiteral("Two"));
@@ -802,7 +826,7 @@ private Q_SLOTS:
             });
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2
                                      && screen.watcher().tags().size() == 2,
-                                 20000);
+                                 TestSupport::gitWaitMs);
         const int row = screen.view->model()->rowOf(screen.watcher().commitLog().at(1).id);
         QStringList names;
         for (const VersionTag& tag : screen.view->model()->item(row).tags)
@@ -822,7 +846,7 @@ private Q_SLOTS:
         QTest::mouseClick(hoverButton(*screen.view, QStringLiteral("tag:launch")), Qt::LeftButton);
         QCOMPARE(screen.view->activeTagPopover(), QStringLiteral("launch"));
         dismiss();
-        QTRY_COMPARE(screen.view->activeTagPopover(), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(screen.view->activeTagPopover(), std::nullopt, TestSupport::gitWaitMs);
     }
 
     void searchBarFocusAndClear()
@@ -830,12 +854,12 @@ private Q_SLOTS:
         GitFixture repo;
         repo.commitEmpty(QStringLiteral("One"));
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, TestSupport::gitWaitMs);
         QVERIFY(QTest::qWaitForWindowActive(screen.view.get()));
         QCOMPARE(screen.view->searchToggle()->text(), QStringLiteral("Search"));
         QTest::mouseClick(screen.view->searchToggle(), Qt::LeftButton);
         QCOMPARE(screen.view->searchToggle()->text(), QStringLiteral("Close"));
-        QTRY_VERIFY(screen.view->searchBar()->field()->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view->searchBar()->field()->hasFocus(), TestSupport::gitWaitMs);
         QCOMPARE(screen.view->searchBar()->field()->placeholderText(), QStringLiteral("Search timeline..."));
         QVERIFY(screen.view->searchBar()->clearButton()->isHidden());
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("o"));
@@ -866,13 +890,13 @@ private Q_SLOTS:
         repo.merge(QStringLiteral("idea/dark-mode"), QStringLiteral("Keep idea: Dark Mode"));
         repo.commitFile(QStringLiteral("a.txt"), "2\n", QStringLiteral("Menu colours"));
         Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 4, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 4, TestSupport::gitWaitMs);
         QVERIFY(QTest::qWaitForWindowActive(screen.view.get()));
         TimelineListView* list = screen.view->list();
         QCOMPARE(list->focusPolicy(), Qt::StrongFocus);
         list->clearFocus();
         list->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(list->hasFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), TestSupport::gitWaitMs);
         const auto active = [&] {
             const int row = screen.view->hoveredRow();
             return row < 0 ? QString() : screen.view->model()->item(row).row.commit.message;
@@ -925,6 +949,14 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(list->hasFocus());
         QCOMPARE(active(), QStringLiteral("Keep idea: Dark Mode"));
+
+        // A search that replaces most rows, and erasing it, keep the current snapshot current.
+        QSignalSpy resets(screen.view->model(), &QAbstractItemModel::modelReset);
+        for (const QString& search : {QStringLiteral("keep"), QString()}) {
+            screen.view->setSearchText(search);
+            QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("Keep idea: Dark Mode"));
+        }
+        QCOMPARE(resets.size(), 2);
     }
 
     // Rows never overlap: whatever the naming level and width, each row's rectangle holds what it draws, the
@@ -955,7 +987,7 @@ private Q_SLOTS:
         screen.view->resize(width, 700);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 9
                                      && screen.watcher().currentBranch() == QStringLiteral("idea/dark-mode"),
-                                 20000);
+                                 TestSupport::gitWaitMs);
         QTest::qWait(0);
         const auto check = [&](const char* when) {
             TimelineListView* list = screen.view->list();
@@ -999,7 +1031,7 @@ private Q_SLOTS:
         TimelineRefreshBar bar;
         bar.show();
         QVERIFY(bar.isPulsing());
-        QTRY_VERIFY(bar.phase() > 0.05);
+        QTRY_VERIFY_WITH_TIMEOUT(bar.phase() > 0.05, TestSupport::gitWaitMs);
         bar.hide();
         QVERIFY(!bar.isPulsing());
     }

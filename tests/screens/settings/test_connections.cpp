@@ -14,6 +14,7 @@
 #include "services/FTPSettings.h"
 #include "PaneHost.h"
 #include "support/FakeHttpServer.h"
+#include "services/HttpClient.h"
 #include "support/TestEnv.h"
 
 #include <QAbstractButton>
@@ -210,7 +211,7 @@ private Q_SLOTS:
         type("bitbucketTokenField", kBitbucketToken);
         QTest::mouseClick(find<QAbstractButton>("bitbucketConnectButton"), Qt::LeftButton);
         QVERIFY(shown("bitbucketError"));
-        QTest::qWait(0);
+        QCOMPARE(Http::requestsInFlight(), 0); // the check ended without asking
         QCOMPARE(m_server.requests().size(), 0);
         QVERIFY(!settings()->isBitbucketConnected());
     }
