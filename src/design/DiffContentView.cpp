@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -66,13 +67,28 @@ protected:
     }
 };
 
+// Freeing hundreds of thousands of lines takes the window's thread tens of milliseconds; a long list goes to a
+// worker thread instead.
+void letGo(QList<DiffLine>&& lines)
+{
+    if (lines.size() < 20'000)
+        return;
+    QThreadPool::globalInstance()->start([doomed = std::move(lines)] {});
+}
+
 } // namespace
+
+DiffLineModel::~DiffLineModel()
+{
+    letGo(std::move(m_lines));
+}
 
 void DiffLineModel::setLines(QList<DiffLine> lines)
 {
     beginResetModel();
-    m_lines = std::move(lines);
+    std::swap(m_lines, lines);
     endResetModel();
+    letGo(std::move(lines));
 }
 
 QString DiffLineModel::noteText(qsizetype total)

@@ -16,8 +16,9 @@ public:
     enum Role { TypeRole = Qt::UserRole + 1, IsNoteRole };
 
     using QAbstractListModel::QAbstractListModel;
+    ~DiffLineModel() override;
 
-    // Shares the caller's list; nothing is copied.
+    // Shares the caller's list; nothing is copied. A long list let go is freed on a worker thread.
     void setLines(QList<DiffLine> lines);
     const QList<DiffLine>& lines() const { return m_lines; }
     bool hasNote() const { return m_lines.size() > rowCap; }

@@ -222,18 +222,34 @@ TimelineStatePanel::TimelineStatePanel(AppSettings* settings, QWidget* parent)
     connect(m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
     if (settings)
         connect(settings, &AppSettings::namingStyleChanged, this, qOverload<>(&QWidget::update));
-    m_spin->start();
 }
 
 void TimelineStatePanel::setMode(Mode mode)
 {
     m_mode = mode;
-    if (mode == Mode::loading)
-        m_spin->start();
-    else
-        m_spin->stop();
+    updateSpin();
     updateGeometry();
     update();
+}
+
+void TimelineStatePanel::updateSpin()
+{
+    if (m_mode == Mode::loading && isVisible()) {
+        if (m_spin->state() != QAbstractAnimation::Running)
+            m_spin->start();
+    } else {
+        m_spin->stop();
+    }
+}
+
+void TimelineStatePanel::showEvent(QShowEvent*)
+{
+    updateSpin();
+}
+
+void TimelineStatePanel::hideEvent(QHideEvent*)
+{
+    updateSpin();
 }
 
 QStringList TimelineStatePanel::texts() const

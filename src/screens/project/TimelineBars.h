@@ -94,8 +94,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void hideEvent(QHideEvent*) override;
 
 private:
+    // The spinner turns only while it can be seen: a hidden panel would otherwise wake the window 60 times a second.
+    void updateSpin();
+
     AppSettings* m_settings;
     Mode m_mode = Mode::loading;
     QVariantAnimation* m_spin;
