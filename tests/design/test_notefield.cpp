@@ -84,6 +84,7 @@ private Q_SLOTS:
         auto* layout = new QHBoxLayout(&row);
         const QString path = QStringLiteral("certificates/production/payments-gateway.internal.example.com.pem");
         auto* label = new TokenLabel(path, Palette::textSecondary, Typography::codeSmall);
+        label->setMaximumLines(1);
         label->setElideMode(Qt::ElideRight);
         auto* button = new PlainButton(QStringLiteral("Don’t include"), Typography::captionSemibold, Palette::danger);
         layout->addWidget(label, 1);

@@ -1347,10 +1347,10 @@ QList<TimelineRowAction> TimelineView::rowActions(const TimelineItem& item) cons
     if (kind == Kind::IdeaStarted && onIdeaBranch) {
         actions.append({QStringLiteral("keep"), ButtonStyle::ideaKeep, QStringLiteral("checkmark"),
                         text(Term::keep, style), QStringLiteral("git checkout main && git merge"),
-                        QStringLiteral("Merge experiment into your project"), true});
+                        QStringLiteral("Merge experiment into your project"), true, Term::keep});
         actions.append({QStringLiteral("toss"), ButtonStyle::ideaToss, QStringLiteral("trash"), text(Term::toss, style),
                         QStringLiteral("git checkout main && git branch -D"),
-                        QStringLiteral("Discard experiment and return to main"), true});
+                        QStringLiteral("Discard experiment and return to main"), true, Term::toss});
     }
     if (kind == Kind::IdeaStarted || kind == Kind::IdeaKept)
         actions.append({QStringLiteral("compare"), ButtonStyle::smallSecondary, QStringLiteral("arrow.left.arrow.right"),
@@ -1358,18 +1358,19 @@ QList<TimelineRowAction> TimelineView::rowActions(const TimelineItem& item) cons
                         QStringLiteral("See everything that changed during this experiment")});
     actions.append({QStringLiteral("peek"), ButtonStyle::smallSecondary, QStringLiteral("eye"), text(Term::peek, style),
                     QStringLiteral("git diff ") + commit.id + QStringLiteral("~1 ") + commit.id,
-                    QStringLiteral("See what changed in this snapshot")});
+                    QStringLiteral("See what changed in this snapshot"), false, Term::peek});
     actions.append({QStringLiteral("goBack"), ButtonStyle::smallSecondary, QStringLiteral("arrow.counterclockwise"),
                     text(Term::goBackToThis, style), QStringLiteral("git checkout ") + commit.id + QStringLiteral(" -- ."),
-                    QStringLiteral("Restore files to this version")});
+                    QStringLiteral("Restore files to this version"), false, Term::goBackToThis});
     if (item.offersUndo)
         actions.append({QStringLiteral("undo"), ButtonStyle::smallSecondary, QStringLiteral("arrow.uturn.backward"),
                         text(Term::undoKelve, style), QStringLiteral("git reset --soft HEAD~1"),
-                        QStringLiteral("Undo this save and put files back as unsaved changes")});
+                        QStringLiteral("Undo this save and put files back as unsaved changes"), false,
+                        Term::undoKelve});
     if (item.tags.isEmpty())
         actions.append({QStringLiteral("markVersion"), ButtonStyle::smallSecondary, QStringLiteral("flag"),
                         text(Term::markVersion, style), QStringLiteral("git tag -a <name>"),
-                        QStringLiteral("Mark this snapshot as a named version")});
+                        QStringLiteral("Mark this snapshot as a named version"), false, Term::markVersion});
     return actions;
 }
 
@@ -1435,7 +1436,10 @@ void TimelineView::rebuildOverlay()
             button->installEventFilter(this);
             connect(button, &QAbstractButton::clicked, this, [this, name = action.name] { triggerAction(name); });
         }
-        button->setText(action.label);
+        if (action.term)
+            button->setTermText(*action.term, namingStyle());
+        else
+            button->setText(action.label);
         button->setSymbol(action.symbol);
         button->setAccessibleName(action.label);
         if (button->property("gitTerm").toString() != action.git) {

@@ -45,6 +45,7 @@ struct TimelineRowAction {
     QString git;
     QString description;
     bool ideaRow = false; // Keep and Toss, on their own line above the others
+    std::optional<Term> term = std::nullopt; // the label's term, whose git part is dimmed at the middle level
 };
 
 // Paints the rows of the timeline: each with its share of the lane graph, its dot, its content block, and the

@@ -96,6 +96,9 @@ private Q_SLOTS:
         QTRY_VERIFY(found->isVisible());
         const QString expected = shown.contains(QLatin1String("%1")) ? shown.arg(newest.left(7)) : shown;
         QCOMPARE(GitTooltip::hoverText(found), expected);
+        // At the middle level a row button dims its git part, as the other buttons do.
+        if (place == QLatin1String("timeline"))
+            QCOMPARE(!found->dimmedText().isEmpty(), level == NamingStyle::both);
 
         // Resting the pointer shows exactly that text.
         QToolTip::hideText();

@@ -175,6 +175,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pausedWork");
         QTest::addColumn<bool>("inMerge");
         QTest::newRow("no commits") << "empty" << "All kelved" << false << "" << false << false;
+        QTest::newRow("no commits, a new file") << "new file" << "" << true << "" << false << false;
         QTest::newRow("commits, clean") << "commits" << "All kelved" << false << "" << false << false;
         QTest::newRow("commits, changed") << "changed" << "" << true << "" << false << false;
         QTest::newRow("old version") << "detached" << "Viewing an old version" << true << "Old version" << false
@@ -193,7 +194,9 @@ private Q_SLOTS:
         QFETCH(bool, inMerge);
 
         GitFixture repo;
-        if (state != QLatin1String("empty")) {
+        if (state == QLatin1String("new file")) {
+            repo.write(QStringLiteral("notes.txt"), "one\n");
+        } else if (state != QLatin1String("empty")) {
             const QString first = repo.commitFile(QStringLiteral("notes.txt"), "one\n", QStringLiteral("First"));
             repo.commitFile(QStringLiteral("notes.txt"), "two\n", QStringLiteral("Second"));
             if (state == QLatin1String("changed"))
