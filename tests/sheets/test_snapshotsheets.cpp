@@ -37,6 +37,9 @@ private Q_SLOTS:
         m_settings = std::make_unique<AppSettings>();
         m_context.settings = m_settings.get();
     }
+    // A closed sheet's summary request may still be on its way: it ends before the next case counts requests.
+    void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(Http::requestsInFlight(), 0, TestSupport::gitWaitMs); }
+
     void init()
     {
         m_ai.clearRoutes();

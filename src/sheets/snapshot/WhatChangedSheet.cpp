@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 // The rounded info-tinted box around the summary; outlined only when the summary shows.
@@ -45,11 +46,13 @@ private:
 
 namespace {
 
-// The summary wanted for the change text, or nothing when there is no change text.
-QCoro::Task<std::optional<QString>> summarize(QString folder, AIProvider provider, QString apiKey)
+// The summary wanted for the change text, or nothing when there is no change text. Nothing is sent once the
+// sheet that asked is gone.
+QCoro::Task<std::optional<QString>> summarize(QPointer<QObject> asker, QString folder, AIProvider provider,
+                                              QString apiKey)
 {
     const QString changes = co_await GitService::changesForDescription(std::move(folder));
-    if (changes.isEmpty())
+    if (changes.isEmpty() || !asker)
         co_return std::nullopt;
     co_return co_await AIService::explainChanges(changes, provider, std::move(apiKey));
 }
@@ -189,7 +192,7 @@ void WhatChangedSheet::generateSummary()
         return;
     setSummaryState(SummaryState::working);
     runGuarded(
-        this, summarize(m_folder, m_context.settings->aiProvider(), m_context.settings->apiKey()),
+        this, summarize(this, m_folder, m_context.settings->aiProvider(), m_context.settings->apiKey()),
         [this](std::optional<QString> summary) {
             if (summary)
                 showSummary(*summary);

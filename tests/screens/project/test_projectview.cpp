@@ -105,6 +105,9 @@ private Q_SLOTS:
                              ProjectSheet::whatChanged};
     }
 
+    // A request a case started ends before the next case looks for requests in flight.
+    void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(Http::requestsInFlight(), 0, TestSupport::gitWaitMs); }
+
     void cloudLink_data()
     {
         QTest::addColumn<QString>("remote");

@@ -16,6 +16,7 @@
 #include "support/FakeHttpServer.h"
 #include "services/HttpClient.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -90,6 +91,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        // A request a case started ends before the next case looks for requests in flight.
+        QTRY_COMPARE_WITH_TIMEOUT(Http::requestsInFlight(), 0, TestSupport::gitWaitMs);
         m_host.reset();
         m_objects.reset();
     }
