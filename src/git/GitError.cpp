@@ -15,9 +15,9 @@ struct Rule {
 };
 
 // Tried in order; the first rule that matches the trimmed, lower-cased text wins.
-const std::array<Rule, 15>& rules()
+const std::array<Rule, 17>& rules()
 {
-    static const std::array<Rule, 15> table{{
+    static const std::array<Rule, 17> table{{
         // A lock that couldn't be made for want of rights or space is no sign of another operation.
         {{"index.lock", "another git process"}, {}, "Your project is busy right now.",
          "Another operation is still running. Wait a moment and try again.",
@@ -30,7 +30,11 @@ const std::array<Rule, 15>& rules()
          "Your unsaved changes to %1 would be replaced. Kelve them or put them aside first, then try again."},
         {{"invalid reference"}, {}, "That isn\u2019t in your project any more.",
          "It may have been deleted meanwhile. Choose another, then try again."},
+        {{}, {"tag '", "not found"}, "That isn\u2019t in your project any more.",
+         "It may have been deleted meanwhile. Choose another, then try again."},
         {{}, {"a branch named", "already exists"}, "That name is already taken.",
+         "Choose a different name, then try again."},
+        {{}, {"tag '", "already exists"}, "A version with that name already exists.",
          "Choose a different name, then try again."},
         {{"unable to write new index file", "no space left on device"}, {}, "Your disk might be full.",
          "Free up some storage space and try again."},

@@ -249,6 +249,12 @@ private Q_SLOTS:
             << none;
         QTest::newRow("name taken") << "fatal: a branch named 'idea/x' already exists"
                                     << "That name is already taken." << "Choose a different name, then try again.";
+        QTest::newRow("version name taken") << "fatal: tag 'v1-2-0' already exists"
+                                            << "A version with that name already exists."
+                                            << "Choose a different name, then try again.";
+        QTest::newRow("version gone meanwhile") << "error: tag 'v1-2-0' not found."
+                                                << QStringLiteral("That isn’t in your project any more.")
+                                                << "It may have been deleted meanwhile. Choose another, then try again.";
         QTest::newRow("gone meanwhile") << "fatal: invalid reference: release/next"
                                         << QStringLiteral("That isn’t in your project any more.")
                                         << "It may have been deleted meanwhile. Choose another, then try again.";
