@@ -1,6 +1,6 @@
 // The kelve-it sheet: composing (first kelve, one private key found or two), with hints and errors, the AI at work
-// and refused, the snapshot under way and refused, a cloud copy with newer work; after the snapshot (the countdown, editing the description, the
-// feedback card); the naming-level nudge.
+// and refused, the snapshot under way (also on an idea) and refused, a cloud copy with newer work; after the
+// snapshot (the countdown, editing the description, the feedback card); the naming-level nudge.
 #include "Gallery.h"
 
 #include "design/AppContext.h"

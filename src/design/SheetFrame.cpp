@@ -225,8 +225,9 @@ namespace {
 QColor over(const QColor& top, const QColor& below)
 {
     const qreal a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + below.redF() * (1 - a)), float(top.greenF() * a + below.greenF() * (1 - a)),
-                            float(top.blueF() * a + below.blueF() * (1 - a)));
+    auto mix = [a](qreal t, qreal b) { return float(t * a + b * (1 - a)); };
+    return QColor::fromRgbF(mix(top.redF(), below.redF()), mix(top.greenF(), below.greenF()),
+                            mix(top.blueF(), below.blueF()));
 }
 
 qreal luminance(const QColor& c)

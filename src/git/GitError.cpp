@@ -36,7 +36,7 @@ const std::array<Rule, 21>& rules()
          "Choose a different name, then try again."},
         {{}, {"tag '", "already exists"}, "A version with that name already exists.",
          "Choose a different name, then try again."},
-        // "refs/heads/idea" exists; cannot create "refs/heads/idea/x"" (a name used as a folder, or the other way).
+        // "'refs/heads/idea' exists; cannot create 'refs/heads/idea/x'": a name used as a folder, or the other way.
         {{"exists; cannot create"}, {}, "That name clashes with one already in your project.",
          "Choose a different name, then try again."},
         {{"resolve your current index first", "unmerged files", "you have not concluded your merge"}, {},
