@@ -3,6 +3,8 @@
 #include "design/Palette.h"
 
 #include <QFocusEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPainter>
 #include <QWidget>
 
@@ -43,4 +45,72 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
         m_widget->update();
     }
     return false;
+}
+
+namespace {
+
+// Decides whether its scroll area takes Tab, and draws the area's focus ring over the content.
+class ScrollStop : public QWidget {
+public:
+    ScrollStop(QAbstractScrollArea* area, qreal radius)
+        : QWidget(area), m_area(area), m_ring(new FocusRing(area)), m_radius(radius)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        area->setFocusPolicy(Qt::NoFocus);
+        area->installEventFilter(this);
+        for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+            connect(bar, &QScrollBar::rangeChanged, this, &ScrollStop::refresh);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_area) {
+            switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Resize:
+                setGeometry(m_area->rect());
+                raise();
+                refresh();
+                break;
+            case QEvent::FocusIn:
+            case QEvent::FocusOut: update(); break;
+            default: break;
+            }
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        m_ring->paint(painter, rect(), m_radius);
+    }
+
+private:
+    void refresh()
+    {
+        const bool scrolls =
+            m_area->verticalScrollBar()->maximum() > 0 || m_area->horizontalScrollBar()->maximum() > 0;
+        bool holdsControls = false;
+        if (auto* scroll = qobject_cast<QScrollArea*>(m_area); scroll && scroll->widget()) {
+            for (QWidget* child : scroll->widget()->findChildren<QWidget*>()) {
+                if ((child->focusPolicy() & Qt::TabFocus) && child->isVisibleTo(scroll->widget()))
+                    holdsControls = true;
+            }
+        }
+        m_area->setFocusPolicy(scrolls && !holdsControls ? Qt::StrongFocus : Qt::NoFocus);
+    }
+
+    QAbstractScrollArea* m_area;
+    FocusRing* m_ring;
+    qreal m_radius;
+};
+
+} // namespace
+
+void scrollStop(QAbstractScrollArea* area, const QString& name, qreal radius)
+{
+    area->setAccessibleName(name);
+    new ScrollStop(area, radius);
 }

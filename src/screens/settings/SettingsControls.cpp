@@ -103,6 +103,8 @@ SettingsRow::SettingsRow(const QString& label, const QString& description, bool 
     row->addWidget(control, 0, Qt::AlignVCenter);
     if (control->accessibleName().isEmpty())
         control->setAccessibleName(label);
+    // Screen readers tell the controls apart by the label of their row (every switch is named "Toggle").
+    m_label->setBuddy(control);
     column->addLayout(row);
     m_divider = new Divider;
     m_divider->setVisible(showDivider);

@@ -248,6 +248,7 @@ ConflictSheet::ConflictSheet(const AppContext& context, const Project& project, 
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->viewport()->setAutoFillBackground(false);
+    scrollStop(m_list, QStringLiteral("Conflicted files"));
     m_rowsHost = new QWidget;
     m_rowsHost->setAutoFillBackground(false);
     auto* rows = new QVBoxLayout(m_rowsHost);

@@ -1,6 +1,7 @@
 #include "sheets/snapshot/KelveItComposer.h"
 
 #include "design/Buttons.h"
+#include "design/FocusRing.h"
 #include "design/GitHints.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
@@ -358,6 +359,7 @@ void KelveItComposer::build()
     m_fileScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_fileScroll->viewport()->setAutoFillBackground(false);
     m_fileScroll->setAutoFillBackground(false);
+    scrollStop(m_fileScroll, QStringLiteral("Changed files"));
     listLayout->addWidget(m_fileScroll);
     files->addWidget(listBox);
     column->addWidget(m_fileList);
