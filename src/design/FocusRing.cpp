@@ -39,9 +39,12 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_widget && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        m_keyboard = event->type() == QEvent::FocusIn
-            && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason
-                || (m_codeFocus && reason == Qt::OtherFocusReason));
+        // Focus that leaves for another window or a popup and comes back keeps the look it had.
+        const bool windowSwitch = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+        if (!windowSwitch)
+            m_keyboard = event->type() == QEvent::FocusIn
+                && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                    || reason == Qt::ShortcutFocusReason || (m_codeFocus && reason == Qt::OtherFocusReason));
         m_widget->update();
     }
     return false;

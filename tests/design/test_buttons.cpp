@@ -259,6 +259,14 @@ void ButtonsTest::focusRingOnlyFromKeyboard()
     };
     const int x = ringed.width() / 2;
     QVERIFY(distance(ringed.pixelColor(x, 1)) < distance(plain.pixelColor(x, 1)));
+    // Another window (a sheet, a menu) takes the focus away and gives it back: the ring returns with it.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(!second->showsFocusRing());
+    QApplication::setActiveWindow(&window);
+    QVERIFY(second->hasFocus());
+    QVERIFY(second->showsFocusRing());
 
     QTest::mouseClick(first, Qt::LeftButton);
     first->setFocus(Qt::MouseFocusReason);
