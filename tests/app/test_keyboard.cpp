@@ -17,10 +17,13 @@
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "screens/dashboard/DashboardView.h"
+#include "screens/dashboard/GlossaryView.h"
 #include "screens/dashboard/WelcomeSheet.h"
 #include "screens/settings/SettingsView.h"
+#include "sheets/cloud/BackupSheet.h"
 #include "sheets/cloud/CloneSheet.h"
 #include "sheets/cloud/ConnectBitbucketRepoSheet.h"
+#include "sheets/snapshot/TerminologyGraduationSheet.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -187,7 +190,7 @@ private Q_SLOTS:
     void screens_data()
     {
         QTest::addColumn<QString>("screen");
-        for (const char* name : {"sidebar", "settings", "dashboard", "project"})
+        for (const char* name : {"sidebar", "settings", "dashboard", "project", "project after a failure"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -210,6 +213,8 @@ private Q_SLOTS:
             shown = std::make_unique<DashboardView>(project.context());
         } else {
             project.show();
+            if (screen.endsWith(QLatin1String("failure")))
+                project.view->showActionError(QStringLiteral("Couldn’t switch to that version."));
             shown.reset(project.view.release());
         }
         shown->resize(1000, 700);
@@ -234,6 +239,7 @@ private Q_SLOTS:
         QTest::newRow("share") << ProjectSheet::shareProject << false << QString();
         QTest::newRow("go back") << ProjectSheet::goBack << true << QString();
         QTest::newRow("peek") << ProjectSheet::peek << true << QString();
+        QTest::newRow("explain") << ProjectSheet::explain << true << QString();
         QTest::newRow("mark a version") << ProjectSheet::markVersion << true << QString();
         QTest::newRow("kelve it") << ProjectSheet::kelveIt << false << QString();
         QTest::newRow("keep idea") << ProjectSheet::keepIdea << false << QStringLiteral("idea");
@@ -287,6 +293,16 @@ private Q_SLOTS:
         });
         QTest::newRow("welcome") << Build([](AppContext& context) { return new WelcomeSheet(context.settings); });
         QTest::newRow("clone") << Build([](AppContext& context) { return new CloneSheet(context); });
+        QTest::newRow("glossary") << Build([](AppContext&) { return new GlossaryView; });
+        QTest::newRow("naming level") << Build([](AppContext& context) {
+            return new TerminologyGraduationSheet(context.settings, context.events);
+        });
+        QTest::newRow("public name") << Build([](AppContext& context) {
+            auto* model = new BackupStateModel;
+            auto* prompt = new PublicNamePrompt(context, model, {});
+            model->setParent(prompt);
+            return prompt;
+        });
         QTest::newRow("connect Bitbucket") << Build([project](AppContext& context) {
             return new ConnectBitbucketRepoSheet(context, project, {});
         });
