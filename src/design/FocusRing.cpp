@@ -3,6 +3,7 @@
 #include "design/Palette.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QPainter>
@@ -37,6 +38,15 @@ void FocusRing::draw(QPainter& painter, const QRectF& rect, qreal radius, const 
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event)
 {
+    // Tab on the only control of a window leaves the focus where it is: the ring shows all the same.
+    if (watched == m_widget && event->type() == QEvent::KeyPress && m_widget->hasFocus()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !m_keyboard) {
+            m_keyboard = true;
+            m_widget->update();
+        }
+    }
     if (watched == m_widget && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         // Focus that leaves for another window or a popup and comes back keeps the look it had.

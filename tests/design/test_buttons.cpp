@@ -268,6 +268,18 @@ void ButtonsTest::focusRingOnlyFromKeyboard()
     QVERIFY(second->hasFocus());
     QVERIFY(second->showsFocusRing());
 
+    // The only control of a window keeps the focus on Tab, and shows the ring then.
+    QWidget lone;
+    auto* only = new StyledButton(ButtonStyle::primary, QStringLiteral("Next"), &lone);
+    lone.show();
+    QApplication::setActiveWindow(&lone);
+    only->setFocus(Qt::ActiveWindowFocusReason);
+    QVERIFY(!only->showsFocusRing());
+    QTest::keyClick(only, Qt::Key_Tab);
+    QVERIFY(only->hasFocus());
+    QVERIFY(only->showsFocusRing());
+    QApplication::setActiveWindow(&window);
+
     QTest::mouseClick(first, Qt::LeftButton);
     first->setFocus(Qt::MouseFocusReason);
     QVERIFY(!second->showsFocusRing());
