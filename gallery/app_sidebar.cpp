@@ -281,9 +281,11 @@ VK_GALLERY_PAGE("app-main-window-content", [](const GalleryContext&) -> QWidget*
     auto* layout = new QHBoxLayout(p.root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ContentView(p.context, p.root));
-    // The content started watching the open project: its history and status are read before the picture.
-    if (p.context.folderWatcher->isWatching())
-        Gallery::waitFor(p.context.folderWatcher);
+    // The content shows its first destination without watching it (the app opens on the dashboard): the page
+    // watches the open project as a click on its row would, and reads its history and status before the picture.
+    const NavigationDestination open = p.context.navigation->currentDestination();
+    if (const auto project = p.context.projectStore->project(open.projectId))
+        Gallery::watch(p.context.folderWatcher, project->path);
     return p.root;
 });
 
