@@ -27,26 +27,28 @@ QWidget* withFocus(const GalleryContext& c, const QString& pageName, const QStri
     return nullptr;
 }
 
-} // namespace
+// Each picture: its name, the page it shows, the control holding the focus.
+const bool registered = [] {
+    const struct {
+        const char* name;
+        const char* page;
+        const char* control;
+    } pictures[] = {
+        {"focus-dashboard-onboarding-close", "dashboard-first-run", "onboardingClose"},
+        {"focus-project-header-folder", "project-screen-changes", "showInFileManager"},
+        {"focus-sidebar-add", "app-sidebar-projects", "addMenuButton"},
+        {"focus-kelveit-file-row", "sheet-kelveit-1-first", "fileRow"},
+        {"focus-settings-toggle", "settings-reminders-on", "remindersToggle"},
+        {"focus-conflict-choice", "sheet-conflicts", "keepTheirs"},
+        {"focus-quit-alert", "app-quit-confirmation-one-project", "cancel"},
+    };
+    for (const auto& picture : pictures) {
+        const QString page = QString::fromLatin1(picture.page);
+        const QString control = QString::fromLatin1(picture.control);
+        Gallery::add({QString::fromLatin1(picture.name), false,
+                      [page, control](const GalleryContext& c) { return withFocus(c, page, control); }});
+    }
+    return true;
+}();
 
-VK_GALLERY_PAGE("focus-dashboard-onboarding-close", [](const GalleryContext& c) {
-    return withFocus(c, QStringLiteral("dashboard-first-run"), QStringLiteral("onboardingClose"));
-});
-VK_GALLERY_PAGE("focus-project-header-folder", [](const GalleryContext& c) {
-    return withFocus(c, QStringLiteral("project-screen-changes"), QStringLiteral("showInFileManager"));
-});
-VK_GALLERY_PAGE("focus-sidebar-add", [](const GalleryContext& c) {
-    return withFocus(c, QStringLiteral("app-sidebar-projects"), QStringLiteral("addMenuButton"));
-});
-VK_GALLERY_PAGE("focus-kelveit-file-row", [](const GalleryContext& c) {
-    return withFocus(c, QStringLiteral("sheet-kelveit-1-first"), QStringLiteral("fileRow"));
-});
-VK_GALLERY_PAGE("focus-settings-toggle", [](const GalleryContext& c) {
-    return withFocus(c, QStringLiteral("settings-reminders-on"), QStringLiteral("remindersToggle"));
-});
-VK_GALLERY_PAGE("focus-conflict-choice", [](const GalleryContext& c) {
-    return withFocus(c, QStringLiteral("sheet-conflicts"), QStringLiteral("keepTheirs"));
-});
-VK_GALLERY_PAGE("focus-quit-alert", [](const GalleryContext& c) {
-    return withFocus(c, QStringLiteral("app-quit-confirmation-one-project"), QStringLiteral("cancel"));
-});
+} // namespace
