@@ -4,6 +4,7 @@
 #include "app/SidebarEditionList.h"
 #include "app/SidebarItem.h"
 #include "app/SidebarRows.h"
+#include "design/FocusRing.h"
 #include "design/Divider.h"
 #include "design/Alert.h"
 #include "design/FolderPanels.h"
@@ -67,7 +68,8 @@ public:
         setObjectName(QStringLiteral("addMenuButton"));
         setFixedSize(20, 20);
         setPopupMode(QToolButton::InstantPopup);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(QStringLiteral("Add"));
         setAutoRaise(true);
     }
 
@@ -85,7 +87,11 @@ protected:
         const QPointF c = QRectF(rect()).center();
         p.drawLine(QPointF(c.x() - 4, c.y()), QPointF(c.x() + 4, c.y()));
         p.drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 4));
+        m_focusRing->paint(p, rect(), 5);
     }
+
+private:
+    FocusRing* m_focusRing = new FocusRing(this);
 };
 
 QLabel* textLabel(const QString& text, const FontToken& font, const AdaptiveColor& colour, QWidget* parent)

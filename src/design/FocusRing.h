@@ -27,3 +27,11 @@ private:
     bool m_keyboard = false;
     bool m_codeFocus = false;
 };
+
+class QAbstractScrollArea;
+
+// Makes `area` a Tab stop only while Tab has no other way to scroll it: its content can scroll and holds no
+// control that takes Tab (focus moving through the controls scrolls the area to them). While it is a stop the
+// arrow and page keys scroll it, it is named `name` and it shows the focus ring round its edge (corners of
+// `radius`).
+void scrollStop(QAbstractScrollArea* area, const QString& name, qreal radius = 8);

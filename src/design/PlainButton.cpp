@@ -11,7 +11,7 @@ PlainButton::PlainButton(const QString& text, FontToken font, AdaptiveColor colo
     setText(text);
     setFont(font.font());
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     m_focusRing = new FocusRing(this);
 }
 
@@ -32,7 +32,7 @@ void PlainButton::setSymbol(const QString& symbol, int size, int spacing, bool t
 
 void PlainButton::setTakesFocus(bool takes)
 {
-    setFocusPolicy(takes ? Qt::StrongFocus : Qt::NoFocus);
+    setFocusPolicy(takes ? Qt::TabFocus : Qt::NoFocus);
     update();
 }
 

@@ -4,8 +4,8 @@
 
 #include <QAbstractButton>
 
-// A chrome-less button: an optional symbol and a text in one colour, `spacing` apart, pointing-hand cursor. Takes
-// no focus unless given a focus policy; focus that came from the keyboard shows the focus ring.
+// A chrome-less button: an optional symbol and a text in one colour, `spacing` apart, pointing-hand cursor. Tab
+// reaches it (a click leaves the focus where it is); focus that came from the keyboard shows the focus ring.
 class FocusRing;
 
 class PlainButton : public QAbstractButton {
@@ -13,7 +13,7 @@ public:
     PlainButton(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
 
     void setSymbol(const QString& symbol, int size, int spacing, bool trailing = false);
-    // Takes keyboard focus (by Tab and click) and shows the focus ring when it came from the keyboard.
+    // Whether it takes keyboard focus (the default).
     void setTakesFocus(bool takes);
     QString symbol() const { return m_symbol; }
     bool showsFocusRing() const;

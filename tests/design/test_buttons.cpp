@@ -262,6 +262,26 @@ void ButtonsTest::focusRingOnlyFromKeyboard()
     };
     const int x = ringed.width() / 2;
     QVERIFY(distance(ringed.pixelColor(x, 1)) < distance(plain.pixelColor(x, 1)));
+    // Another window (a sheet, a menu) takes the focus away and gives it back: the ring returns with it.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QVERIFY(!second->showsFocusRing());
+    QApplication::setActiveWindow(&window);
+    QVERIFY(second->hasFocus());
+    QVERIFY(second->showsFocusRing());
+
+    // The only control of a window keeps the focus on Tab, and shows the ring then.
+    QWidget lone;
+    auto* only = new StyledButton(ButtonStyle::primary, QStringLiteral("Next"), &lone);
+    lone.show();
+    QApplication::setActiveWindow(&lone);
+    only->setFocus(Qt::ActiveWindowFocusReason);
+    QVERIFY(!only->showsFocusRing());
+    QTest::keyClick(only, Qt::Key_Tab);
+    QVERIFY(only->hasFocus());
+    QVERIFY(only->showsFocusRing());
+    QApplication::setActiveWindow(&window);
 
     QTest::mouseClick(first, Qt::LeftButton);
     first->setFocus(Qt::MouseFocusReason);

@@ -361,6 +361,14 @@ private Q_SLOTS:
         QCOMPARE(markers.value("old.txt"), QStringLiteral("-"));
         QCOMPARE(markers.value("a.txt"), QStringLiteral("?"));
 
+        // A row takes Tab and opens its menu from the keyboard.
+        QWidget* firstRow = sheet->findChild<QWidget*>(QStringLiteral("fileRow"));
+        QVERIFY(firstRow->focusPolicy() & Qt::TabFocus);
+        QTest::keyClick(firstRow, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        QCOMPARE(QApplication::activePopupWidget()->actions().first()->text(), QStringLiteral("Skip this kelve"));
+        QApplication::activePopupWidget()->close();
+
         auto* menu = sheet->composer()->menuForFile({QStringLiteral("a.txt"), FileChangeType::Untracked});
         QCOMPARE(menu->actions().first()->text(), QStringLiteral("Skip this kelve"));
         QCOMPARE(menu->actions().last()->text(), QStringLiteral("Always ignore (a.txt)"));

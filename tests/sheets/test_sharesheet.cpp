@@ -142,7 +142,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingCollaborators(), TestSupport::gitWaitMs);
         m_api.clearRequests();
         auto* field = sheet->findChild<QLineEdit*>(QStringLiteral("inviteUsername"));
-        QTest::keyClicks(field, typed);
+        field->insert(typed); // pasted: Tab keys would move the focus on
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->isInviting() && !sheet->isLoadingCollaborators(), TestSupport::gitWaitMs);
         QCOMPARE(sheet->successMessage().value_or(QString()), success);

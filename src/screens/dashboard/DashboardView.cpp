@@ -1,5 +1,6 @@
 #include "screens/dashboard/DashboardView.h"
 
+#include "design/FocusRing.h"
 #include "design/FolderPanels.h"
 #include "design/GitHints.h"
 #include "design/Icons.h"
@@ -55,6 +56,7 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent) : QWidg
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    scrollStop(m_scroll, QStringLiteral("Home"));
     outer->addWidget(m_scroll);
 
     auto* content = new ShadowCanvas();

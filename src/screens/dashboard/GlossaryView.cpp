@@ -1,5 +1,6 @@
 #include "screens/dashboard/GlossaryView.h"
 
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/Shadows.h"
@@ -169,6 +170,7 @@ GlossaryView::GlossaryView(QWidget* parent) : QWidget(parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
+    scrollStop(scroll, QStringLiteral("Glossary"));
     outer->addWidget(scroll);
 
     auto* content = new ShadowCanvas();

@@ -79,6 +79,7 @@ ChangesBannerView::ChangesBannerView(AppSettings* settings, HintState* hints, QW
     nudgeRow->addWidget(nudgeText);
     auto* dismiss = new SymbolButton(QStringLiteral("xmark"), 8, Palette::warningTextSecondary.opacity(0.6), nudge);
     dismiss->setObjectName(QStringLiteral("dismissNudge"));
+    dismiss->setAccessibleName(QStringLiteral("Dismiss"));
     connect(dismiss, &SymbolButton::clicked, this, &ChangesBannerView::dismissNudge);
     nudgeRow->addWidget(dismiss);
     nudgeRow->addStretch(1);

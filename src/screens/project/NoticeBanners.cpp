@@ -34,6 +34,7 @@ BranchSwitchBannerView::BranchSwitchBannerView(const QString& message, QWidget* 
     row->addWidget(m_message, 1, Qt::AlignTop);
     m_dismiss = new SymbolButton(QStringLiteral("xmark"), 9, Palette::textTertiary, this);
     m_dismiss->setObjectName(QStringLiteral("dismissBranchSwitch"));
+    m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
     m_dismiss->setToolTip(QStringLiteral("Dismiss"));
     connect(m_dismiss, &SymbolButton::clicked, this, &BranchSwitchBannerView::dismissClicked);
     row->addWidget(m_dismiss, 0, Qt::AlignTop);
@@ -82,6 +83,7 @@ BackupErrorBannerView::BackupErrorBannerView(const QString& message, QWidget* pa
     buttons->addWidget(m_fix);
     m_dismiss = new SymbolButton(QStringLiteral("xmark"), 10, Palette::warningTextSecondary.opacity(0.7), this);
     m_dismiss->setObjectName(QStringLiteral("dismissBackupError"));
+    m_dismiss->setAccessibleName(QStringLiteral("Dismiss"));
     m_dismiss->setCursor(Qt::PointingHandCursor);
     connect(m_dismiss, &SymbolButton::clicked, this, &BackupErrorBannerView::dismissClicked);
     buttons->addWidget(m_dismiss);

@@ -1,5 +1,6 @@
 #include "screens/project/ProjectHeaderView.h"
 
+#include "design/FocusRing.h"
 #include "design/PlainText.h"
 #include "design/Buttons.h"
 #include "design/GitHints.h"
@@ -39,13 +40,32 @@ void setInk(QWidget* widget, const AdaptiveColor& color, const QWidget* referenc
     widget->setPalette(palette);
 }
 
+// A chrome-less tool button that Tab reaches, with the focus ring round it.
+class LinkButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        QPainter painter(this);
+        m_focusRing->paint(painter, rect(), 4);
+    }
+
+private:
+    FocusRing* m_focusRing = new FocusRing(this);
+};
+
 QToolButton* plainButton(QWidget* parent, const char* name)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new LinkButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; background: transparent; }"));
+    button->setFocusPolicy(Qt::TabFocus);
+    // Room for the focus ring round the symbol and text.
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px; background: transparent; }"));
     return button;
 }
 } // namespace
@@ -115,6 +135,7 @@ ProjectHeaderView::ProjectHeaderView(AppSettings* settings, HintState* hints, QW
     place->addWidget(m_path);
     m_showFolder = plainButton(this, "showInFileManager");
     m_showFolder->setToolTip(QStringLiteral("Show in File Manager"));
+    m_showFolder->setAccessibleName(QStringLiteral("Show in File Manager"));
     m_showFolder->setIconSize(QSize(10, 10));
     connect(m_showFolder, &QToolButton::clicked, this,
             [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.project.path)); });

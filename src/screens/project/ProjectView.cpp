@@ -27,7 +27,6 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -120,14 +119,12 @@ ProjectView::ProjectView(AppContext& context, Project project, QWidget* parent, 
     m_errorText->setWordWrap(true);
     m_errorText->setFont(Typography::caption.font());
     errorLine->addWidget(m_errorText, 1);
-    auto* dismiss = new QToolButton(m_errorRow);
+    auto* dismiss = new SymbolButton(QStringLiteral("xmark"), 10, Palette::textPrimary, m_errorRow);
     dismiss->setObjectName(QStringLiteral("dismissActionError"));
-    dismiss->setAutoRaise(true);
     dismiss->setCursor(Qt::PointingHandCursor);
     dismiss->setToolTip(QStringLiteral("Dismiss"));
-    dismiss->setIconSize(QSize(10, 10));
-    dismiss->setIcon(Icons::icon(QStringLiteral("xmark")));
-    connect(dismiss, &QToolButton::clicked, this, [this] { showActionError({}); });
+    dismiss->setAccessibleName(QStringLiteral("Dismiss"));
+    connect(dismiss, &QAbstractButton::clicked, this, [this] { showActionError({}); });
     errorLine->addWidget(dismiss);
     m_errorRow->hide();
     column->addWidget(m_errorRow);

@@ -67,13 +67,13 @@ void VimboToggle::paintEvent(QPaintEvent*)
     QColor track;
     track.setRgbF(off.redF() + (on.redF() - off.redF()) * t, off.greenF() + (on.greenF() - off.greenF()) * t,
                   off.blueF() + (on.blueF() - off.blueF()) * t);
-    const QRectF capsule(0, 0, 42, 24);
+    const QRectF capsule(3, 3, 42, 24);
     p.setPen(Qt::NoPen);
     p.setBrush(track);
     p.drawRoundedRect(capsule, 12, 12);
-    m_focusRing->paint(p, capsule, 11);
+    m_focusRing->paint(p, rect(), 15);
     p.setPen(Qt::NoPen);
-    const QRectF knob(2 + t * 18, 2, 20, 20);
+    const QRectF knob(capsule.x() + 2 + t * 18, capsule.y() + 2, 20, 20);
     p.setBrush(QColor(0, 0, 0, int(0.15 * 255)));
     p.drawEllipse(knob.translated(0, 1).adjusted(-0.5, -0.5, 0.5, 0.5));
     p.setBrush(Qt::white);
@@ -103,6 +103,8 @@ SettingsRow::SettingsRow(const QString& label, const QString& description, bool 
     row->addWidget(control, 0, Qt::AlignVCenter);
     if (control->accessibleName().isEmpty())
         control->setAccessibleName(label);
+    // Screen readers tell the controls apart by the label of their row (every switch is named "Toggle").
+    m_label->setBuddy(control);
     column->addLayout(row);
     m_divider = new Divider;
     m_divider->setVisible(showDivider);

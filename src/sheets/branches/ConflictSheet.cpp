@@ -76,6 +76,12 @@ protected:
         p.setFont(font());
         p.drawText(rect().adjusted(10 + 11 + 4, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
         m_focusRing->paint(p, rect(), 7);
+        if (m_selected && m_focusRing->isShown()) {
+            // The ring matches the chosen fill: a line inside it sets it apart.
+            p.setPen(QPen(Palette::onAccent.in(this), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), 5, 5);
+        }
     }
 
 private:
@@ -248,6 +254,7 @@ ConflictSheet::ConflictSheet(const AppContext& context, const Project& project, 
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->viewport()->setAutoFillBackground(false);
+    scrollStop(m_list, QStringLiteral("Conflicted files"));
     m_rowsHost = new QWidget;
     m_rowsHost->setAutoFillBackground(false);
     auto* rows = new QVBoxLayout(m_rowsHost);

@@ -1,6 +1,7 @@
 #include "sheets/cloud/BackupSheet.h"
 
 #include "design/Buttons.h"
+#include "design/FocusRing.h"
 #include "design/GitHints.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
@@ -95,6 +96,7 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(m_sectionColumn);
     m_scroll->viewport()->setAutoFillBackground(false);
+    scrollStop(m_scroll, QStringLiteral("Backup"));
     column->addWidget(m_scroll, 1);
 
     const AdaptiveColor infoFill = Palette::infoSubtle.opacity(0.5);

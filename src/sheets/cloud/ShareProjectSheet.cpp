@@ -1,9 +1,10 @@
 #include "sheets/cloud/ShareProjectSheet.h"
 
-#include "design/Divider.h"
 #include "design/Alert.h"
 #include "design/AvatarView.h"
 #include "design/Buttons.h"
+#include "design/Divider.h"
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "git/GitText.h"
@@ -121,6 +122,7 @@ ShareProjectSheet::ShareProjectSheet(const AppContext& context, const Project& p
     auto* rowsHolder = new QWidget;
     rowsHolder->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
+    scrollStop(m_scroll, QStringLiteral("Collaborators"));
     m_rows = new QVBoxLayout(rowsHolder);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(6);

@@ -279,6 +279,7 @@ ServerFolderPicker::ServerFolderPicker(std::function<FTPConfig()> config, const 
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFixedHeight(150);
     m_scroll->viewport()->setAutoFillBackground(false);
+    scrollStop(m_scroll, QStringLiteral("Server folders"));
     auto* listHolder = new QWidget;
     m_list = new QVBoxLayout(listHolder);
     m_list->setContentsMargins(4, 4, 4, 4);

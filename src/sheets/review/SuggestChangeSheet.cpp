@@ -1,6 +1,7 @@
 #include "sheets/review/SuggestChangeSheet.h"
 
 #include "design/Buttons.h"
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/NoteField.h"
 #include "design/PlainButton.h"
@@ -255,6 +256,7 @@ QWidget* SuggestChangeSheet::buildForm()
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    scrollStop(m_scroll, QStringLiteral("Suggestion"));
     m_scroll->setWidget(content);
     form->addWidget(m_scroll, 1);
     form->addSpacing(16);

@@ -3,6 +3,7 @@
 #include "design/Alert.h"
 #include "design/AvatarView.h"
 #include "design/Buttons.h"
+#include "design/FocusRing.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
@@ -195,6 +196,7 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    scrollStop(scroll, QStringLiteral("Suggested change"));
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* sections = new QVBoxLayout(content);

@@ -1,5 +1,6 @@
 #include "sheets/snapshot/ExplainSheet.h"
 
+#include "design/BannerFrame.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
 #include "git/GitDiff.h"
@@ -7,7 +8,6 @@
 #include "services/AIService.h"
 
 #include <QHBoxLayout>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,14 +55,10 @@ ExplainSheet::ExplainSheet(const AppContext& context, CommitEntry commit, QStrin
                              Typography::headline);
     m_title->setObjectName(QStringLiteral("title"));
     header->addWidget(m_title, 1);
-    auto* close = new QToolButton;
+    auto* close = new SymbolButton(QStringLiteral("xmark.circle.fill"), 16, Palette::textSecondary);
     close->setObjectName(QStringLiteral("close"));
-    close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
-    close->setIcon(QIcon(Icons::pixmap(QStringLiteral("xmark.circle.fill"), 16, Palette::textSecondary.in(this),
-                                       devicePixelRatioF())));
-    close->setIconSize({16, 16});
-    close->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    close->setAccessibleName(QStringLiteral("Close"));
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
     header->addWidget(close);
     column->addLayout(header);

@@ -1,6 +1,7 @@
 #include "sheets/snapshot/KelveItComposer.h"
 
 #include "design/Buttons.h"
+#include "design/FocusRing.h"
 #include "design/GitHints.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
@@ -23,8 +24,11 @@
 #include "sheets/snapshot/KelveItParts.h"
 
 #include <QAbstractButton>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTextBoundaryFinder>
@@ -34,6 +38,45 @@ using KelveItParts::bare;
 using KelveItParts::wrapped;
 
 namespace {
+
+// A changed file's row: Tab reaches it, named by its path, and the menu key or Shift+F10 opens its menu.
+class FileRow : public TintedBox {
+public:
+    FileRow(AdaptiveColor tint, const QString& path) : TintedBox(tint, std::nullopt, 4), m_focusRing(new FocusRing(this))
+    {
+        setFocusPolicy(Qt::TabFocus);
+        setAccessibleName(path);
+        setContextMenuPolicy(Qt::CustomContextMenu);
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // The keyboard's menu request is answered in keyPressEvent, below the row.
+        if (event->type() == QEvent::ContextMenu
+            && static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+            event->accept();
+            return true;
+        }
+        return TintedBox::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier))
+            Q_EMIT customContextMenuRequested(QPoint(8, height()));
+        else
+            TintedBox::keyPressEvent(event);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        TintedBox::paintEvent(event);
+        QPainter painter(this);
+        m_focusRing->paint(painter, rect(), 4);
+    }
+
+private:
+    FocusRing* m_focusRing;
+};
 
 const QStringList aiProgressCaptions{
     QStringLiteral("Reading your changes…"),    QStringLiteral("Figuring out what’s different…"),
@@ -358,6 +401,7 @@ void KelveItComposer::build()
     m_fileScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_fileScroll->viewport()->setAutoFillBackground(false);
     m_fileScroll->setAutoFillBackground(false);
+    scrollStop(m_fileScroll, QStringLiteral("Changed files"));
     listLayout->addWidget(m_fileScroll);
     files->addWidget(listBox);
     column->addWidget(m_fileList);
@@ -664,10 +708,9 @@ void KelveItComposer::rebuildFileRows()
     const qsizetype shown = m_showAllFiles ? files.size() : std::min<qsizetype>(files.size(), previewFileCount);
     for (qsizetype i = 0; i < shown; ++i) {
         const FileChange file = files[i];
-        auto* row = new TintedBox(rowTint(file.changeType), std::nullopt, 4);
+        auto* row = new FileRow(rowTint(file.changeType), file.name);
         row->setObjectName(QStringLiteral("fileRow"));
         row->setProperty("path", file.name);
-        row->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(row, &QWidget::customContextMenuRequested, this,
                 [this, row, file](const QPoint& at) { menuForFile(file)->popup(row->mapToGlobal(at)); });
         auto* line = new QHBoxLayout(row);

@@ -14,6 +14,7 @@
 #include "support/TestEnv.h"
 #include "support/UrlCatcher.h"
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QMenu>
@@ -169,6 +170,11 @@ private Q_SLOTS:
         QVERIFY(UserDefaults::open()->allKeys().isEmpty());
         QCOMPARE(page.find<VimboToggle>("remindersToggle")->accessibleName(), QStringLiteral("Toggle"));
         QCOMPARE(page.find<VimboToggle>("remindersToggle")->accessibleDescription(), QStringLiteral("Off"));
+        // Each switch is labelled by its row, so a screen reader tells them apart.
+        QAccessibleInterface* toggle = QAccessible::queryAccessibleInterface(page.find<VimboToggle>("remindersToggle"));
+        const auto labels = toggle->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Enable reminders"));
     }
 
     // What is typed in the key field is stored trimmed; blanks remove the item; the mode row follows.
