@@ -21,10 +21,11 @@ QWidget* glossary(const AppContext&)
 QWidget* settings(const AppContext& context)
 {
     // "Take a tour" replays the welcome tour.
-    SettingsView::welcomeTourFactory() = [](const AppContext& shared, QWidget* parent) -> QDialog* {
-        return new WelcomeSheet(shared.settings, parent);
+    AppContext withTour = context;
+    withTour.makeWelcomeTour = [settings = context.settings](QWidget* parent) -> QDialog* {
+        return new WelcomeSheet(settings, parent);
     };
-    return new SettingsView(context);
+    return new SettingsView(withTour);
 }
 
 QWidget* project(AppContext& context, const Project& project)

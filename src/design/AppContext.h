@@ -5,6 +5,8 @@
 #include <functional>
 
 class AppEvents;
+class QDialog;
+class QWidget;
 class AppSettings;
 class FolderWatcher;
 class HintState;
@@ -27,6 +29,7 @@ struct AppContext {
     HintState* hints = nullptr;
     ProjectCache* projectCache = nullptr; // the watcher's snapshots of recently left projects
     std::function<void()> checkForUpdates; // asks the software updater to check now; empty without one
+    std::function<QDialog*(QWidget* parent)> makeWelcomeTour; // the welcome tour over `parent`; empty without one
 };
 
 // Owns one of each shared object (all but the hint state, which the interface adds) and the context that

@@ -23,7 +23,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <qcoro/qcorotask.h>
 
 namespace {
@@ -37,13 +39,11 @@ void openProject(const QPointer<NavigationState>& navigation, const QUuid& id)
 
 } // namespace
 
-DashboardView::CloneSheetFactory& DashboardView::cloneSheetFactory()
+DashboardView::CloneSheetFactory DashboardView::defaultCloneSheetFactory()
 {
-    static CloneSheetFactory factory = [](const AppContext& context, QWidget* parent,
-                                          std::function<void(const Project&)> onCloned) -> QDialog* {
+    return [](const AppContext& context, QWidget* parent, std::function<void(const Project&)> onCloned) -> QDialog* {
         return new CloneSheet(context, std::move(onCloned), parent);
     };
-    return factory;
 }
 
 DashboardView::DashboardView(const AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
@@ -323,6 +323,19 @@ void DashboardView::presentWelcome()
 {
     if (!m_welcome.isNull())
         return;
+    // Opened while the window is still being put on screen, the tour would end up behind it: it waits until the
+    // window is active.
+    QWindow* host = window()->windowHandle();
+    if (host && !host->isActive()) {
+        if (!m_welcomeWaits)
+            m_welcomeWaits = connect(host, &QWindow::activeChanged, this, [this, host] {
+                if (!host->isActive())
+                    return;
+                disconnect(m_welcomeWaits);
+                QTimer::singleShot(0, this, &DashboardView::presentWelcome);
+            });
+        return;
+    }
     m_welcome = new WelcomeSheet(m_context.settings, window());
     m_welcome->open();
 }
@@ -373,11 +386,11 @@ void DashboardView::openProjects()
 
 void DashboardView::showCloneSheet()
 {
-    if (!m_clone.isNull() || !cloneSheetFactory())
+    if (!m_clone.isNull() || !m_cloneFactory)
         return;
     QPointer<NavigationState> navigation = m_context.navigation;
-    m_clone = cloneSheetFactory()(m_context, window(),
-                                  [navigation](const Project& project) { openProject(navigation, project.id); });
+    m_clone = m_cloneFactory(m_context, window(),
+                             [navigation](const Project& project) { openProject(navigation, project.id); });
     if (!m_clone.isNull())
         m_clone->open();
 }

@@ -25,10 +25,11 @@ class TokenLabel;
 class DashboardView : public QWidget {
     Q_OBJECT
 public:
-    // Builds the download sheet (the clone sheet unless replaced); `onCloned` opens the project the sheet added.
+    // Builds the download sheet; `onCloned` opens the project the sheet added.
     using CloneSheetFactory =
         std::function<QDialog*(const AppContext& context, QWidget* parent, std::function<void(const Project&)> onCloned)>;
-    static CloneSheetFactory& cloneSheetFactory();
+    // The clone sheet.
+    static CloneSheetFactory defaultCloneSheetFactory();
 
     explicit DashboardView(const AppContext& context, QWidget* parent = nullptr);
 
@@ -49,6 +50,7 @@ public:
     // The tour or the download sheet while open.
     WelcomeSheet* welcomeSheet() const { return m_welcome; }
     QDialog* cloneSheet() const { return m_clone; }
+    void setCloneSheetFactory(CloneSheetFactory factory) { m_cloneFactory = std::move(factory); }
     // The sentence of the last folder the store refused; empty when none.
     QString problemText() const;
 
@@ -88,7 +90,9 @@ private:
     QWidget* m_emptyState;
     QList<QPointer<RecentProjectRow>> m_rows;
     QPointer<WelcomeSheet> m_welcome;
+    QMetaObject::Connection m_welcomeWaits; // to the window's activation while the tour waits for it
     QPointer<QDialog> m_clone;
+    CloneSheetFactory m_cloneFactory = defaultCloneSheetFactory();
     bool m_appeared = false;
     bool m_onboardingLeaving = false;
     MotionValue* m_cardFade = nullptr;

@@ -20,12 +20,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-std::function<QDialog*(const AppContext&, QWidget*)>& SettingsView::welcomeTourFactory()
-{
-    static std::function<QDialog*(const AppContext&, QWidget*)> factory;
-    return factory;
-}
-
 QString SettingsView::versionText()
 {
     const QString version = QCoreApplication::applicationVersion();
@@ -133,9 +127,9 @@ void SettingsView::saveOn(const QList<void (AppSettings::*)()>& signals)
 
 void SettingsView::showWelcomeTour()
 {
-    if (m_tour || !welcomeTourFactory())
+    if (m_tour || !m_context.makeWelcomeTour)
         return;
-    m_tour = welcomeTourFactory()(m_context, window());
+    m_tour = m_context.makeWelcomeTour(window());
     if (!m_tour)
         return;
     m_tour->setAttribute(Qt::WA_DeleteOnClose);

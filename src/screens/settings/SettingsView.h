@@ -22,10 +22,9 @@ public:
     QList<SettingsGroup*> groups() const { return m_groups; }
     QScrollArea* scrollArea() const { return m_scroll; }
 
-    // Builds the welcome tour sheet for the "Start tour" button; none: the button does nothing.
-    static std::function<QDialog*(const AppContext&, QWidget* parent)>& welcomeTourFactory();
     // The tour while it is shown.
     QDialog* welcomeTour() const { return m_tour; }
+    // Replays the welcome tour through the context's `makeWelcomeTour`; without one it does nothing.
     void showWelcomeTour();
 
     // "1.0" and "1" when the application names none.

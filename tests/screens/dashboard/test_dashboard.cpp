@@ -178,22 +178,20 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(view->cloneSheet() == nullptr, TestSupport::gitWaitMs);
         QCOMPARE(f.navigation()->currentDestination(), NavigationDestination::dashboard());
 
-        const DashboardView::CloneSheetFactory original = DashboardView::cloneSheetFactory();
         std::function<void(const Project&)> cloned;
-        DashboardView::cloneSheetFactory() = [&cloned](const AppContext&, QWidget* parent,
+        view->setCloneSheetFactory([&cloned](const AppContext&, QWidget* parent,
                                                        std::function<void(const Project&)> onCloned) -> QDialog* {
             cloned = std::move(onCloned);
             auto* sheet = new QDialog(parent);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             return sheet;
-        };
+        });
         QTest::mouseClick(view->cloneCard(), Qt::LeftButton);
         QVERIFY(view->cloneSheet() != nullptr && view->cloneSheet()->isVisible());
         const Project added = f.store()->addProject(QStringLiteral("Shop"), QStringLiteral("/tmp/shop"));
         cloned(added);
         QCOMPARE(f.navigation()->currentDestination(), NavigationDestination::project(added.id));
         view->cloneSheet()->reject();
-        DashboardView::cloneSheetFactory() = original;
     }
 
     // Both of the card's controls dismiss it for good; with no projects the empty state takes its place.

@@ -428,7 +428,7 @@ private Q_SLOTS:
         int checks = 0;
         page.objects.context().checkForUpdates = [&checks] { ++checks; };
         int tours = 0;
-        SettingsView::welcomeTourFactory() = [&tours](const AppContext&, QWidget* parent) {
+        page.objects.context().makeWelcomeTour = [&tours](QWidget* parent) {
             ++tours;
             auto* tour = new QDialog(parent);
             tour->setObjectName(QStringLiteral("welcomeTour"));
@@ -464,7 +464,6 @@ private Q_SLOTS:
 
         QTest::mouseClick(page.find<QAbstractButton>("checkUpdatesButton"), Qt::LeftButton);
         QCOMPARE(checks, 1);
-        SettingsView::welcomeTourFactory() = nullptr;
 
         // Without an updater or a tour the buttons do nothing.
         Page bare;
