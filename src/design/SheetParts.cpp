@@ -116,7 +116,11 @@ QStringList TokenLabel::linesFor(int width) const
             lines << fm.elidedText(rest, m_elideMode, width);
             break;
         }
-        lines << laidOut.mid(line.textStart(), line.textLength()).trimmed();
+        // Leading spaces are the text's own (an indent); a soft break leaves its space at the line's end.
+        QString shown = laidOut.mid(line.textStart(), line.textLength());
+        while (!shown.isEmpty() && shown.back().isSpace())
+            shown.chop(1);
+        lines << shown;
     }
     layout.endLayout();
     return lines;

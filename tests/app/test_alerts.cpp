@@ -148,13 +148,13 @@ private Q_SLOTS:
         }
     }
 
-    // A body of paragraphs and a list keeps its line breaks when it wraps.
+    // A body of paragraphs and an indented list keeps its line breaks and indent when it wraps.
     void bodyKeepsItsLineBreaks()
     {
         std::unique_ptr<Alert> alert(new Alert);
         alert->setText(QStringLiteral("Hide files?"));
         const QString body = QStringLiteral("These look like files your tools made automatically, not your work:\n\n"
-                                            "\u2022 Build files (6)\n\u2022 System files (1)\n\nHide all 7?");
+                                            "  \u2022 Build files (6)\n  \u2022 System files (1)\n\nHide all 7?");
         alert->setInformativeText(body);
         alert->addButton(QStringLiteral("Cancel"), Alert::Role::reject);
         alert->show();
@@ -165,8 +165,8 @@ private Q_SLOTS:
         QVERIFY(label);
         const QStringList lines = label->shownLines();
         QVERIFY2(lines.size() >= 6, qPrintable(lines.join(u'|')));
-        QCOMPARE(lines.mid(lines.size() - 5), QStringList({QString(), QStringLiteral("\u2022 Build files (6)"),
-                                            QStringLiteral("\u2022 System files (1)"), QString(),
+        QCOMPARE(lines.mid(lines.size() - 5), QStringList({QString(), QStringLiteral("  \u2022 Build files (6)"),
+                                            QStringLiteral("  \u2022 System files (1)"), QString(),
                                             QStringLiteral("Hide all 7?")}));
     }
 
