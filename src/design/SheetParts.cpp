@@ -100,7 +100,10 @@ QStringList TokenLabel::linesFor(int width) const
         }
         return lines;
     }
-    QTextLayout layout(all, font());
+    // A newline in the text starts a new line (QTextLayout breaks only at a line separator).
+    QString laidOut = all;
+    laidOut.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(laidOut, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -109,11 +112,15 @@ QStringList TokenLabel::linesFor(int width) const
         line.setLineWidth(width);
         if (m_maxLines > 0 && lines.size() == m_maxLines - 1) {
             // The last line allowed holds the rest of the text, cut with an ellipsis.
-            const QString rest = all.mid(line.textStart()).simplified();
+            const QString rest = laidOut.mid(line.textStart()).simplified();
             lines << fm.elidedText(rest, m_elideMode, width);
             break;
         }
-        lines << all.mid(line.textStart(), line.textLength()).trimmed();
+        // Leading spaces are the text's own (an indent); a soft break leaves its space at the line's end.
+        QString shown = laidOut.mid(line.textStart(), line.textLength());
+        while (!shown.isEmpty() && shown.back().isSpace())
+            shown.chop(1);
+        lines << shown;
     }
     layout.endLayout();
     return lines;

@@ -2,6 +2,7 @@
 #include "app/SidebarDialogs.h"
 #include "design/Alert.h"
 #include "design/Buttons.h"
+#include "design/SheetParts.h"
 #include "screens/project/TidyUp.h"
 
 #include <QLabel>
@@ -145,6 +146,28 @@ private Q_SLOTS:
             QCOMPARE(alert->clickedButton()->text(), key == Qt::Key_Return ? onReturn : onEscape);
             delete alert;
         }
+    }
+
+    // A body of paragraphs and an indented list keeps its line breaks and indent when it wraps.
+    void bodyKeepsItsLineBreaks()
+    {
+        std::unique_ptr<Alert> alert(new Alert);
+        alert->setText(QStringLiteral("Hide files?"));
+        const QString body = QStringLiteral("These look like files your tools made automatically, not your work:\n\n"
+                                            "  \u2022 Build files (6)\n  \u2022 System files (1)\n\nHide all 7?");
+        alert->setInformativeText(body);
+        alert->addButton(QStringLiteral("Cancel"), Alert::Role::reject);
+        alert->show();
+        TokenLabel* label = nullptr;
+        for (TokenLabel* each : alert->findChildren<TokenLabel*>())
+            if (each->text() == body)
+                label = each;
+        QVERIFY(label);
+        const QStringList lines = label->shownLines();
+        QVERIFY2(lines.size() >= 6, qPrintable(lines.join(u'|')));
+        QCOMPARE(lines.mid(lines.size() - 5), QStringList({QString(), QStringLiteral("  \u2022 Build files (6)"),
+                                            QStringLiteral("  \u2022 System files (1)"), QString(),
+                                            QStringLiteral("Hide all 7?")}));
     }
 
     // The destructive action is marked; the default one is drawn as the primary action.
