@@ -1,18 +1,23 @@
 #pragma once
-// What the benchmarks share: git run to build histories, the same command run bare, and waiting on the event
-// loop.
+// What the benchmarks share: git run to build histories, the same command run bare, made-up timeline entries and
+// waiting on the event loop.
+#include "git/GitRecords.h"
+
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -81,6 +86,14 @@ inline double runBare(const QString& folder, const QStringList& arguments)
     return clock.nsecsElapsed() / 1e6;
 }
 
+// Runs the event loop for `ms` without waking otherwise (QTest::qWait wakes every few milliseconds).
+inline void idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // Runs the event loop until `done` (checked every `checkMs`) or `ms` have passed, without spinning.
 template <typename Done>
 void waitFor(Done done, int ms, int checkMs = 20)
@@ -118,6 +131,15 @@ inline double millisWithStall(const std::function<void()>& work, double& longest
     return ms;
 }
 
+// Processor time of this process (RUSAGE_SELF) or of its ended children (RUSAGE_CHILDREN), in milliseconds.
+inline double cpuMillis(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 // git and this process with `home` as their own home and configuration, no system configuration, and the locale
 // the runner gives git.
 inline void isolateGit(const QString& home)
@@ -127,6 +149,31 @@ inline void isolateGit(const QString& home)
     qputenv("GIT_CONFIG_NOSYSTEM", "1");
     qputenv("LC_ALL", "C.UTF-8");
 }
+
+// The made-up timeline entry number `n` (oldest first): a 7-digit id, a full hash made from it, and a date
+// `spacing` seconds after the one before.
+inline QString madeUpHash(int n)
+{
+    return QString::number(0x1000000 + n, 16).right(7);
+}
+inline CommitEntry madeUpEntry(int n, const QString& message, QList<QString> parents, const QDateTime& start,
+                               int spacing)
+{
+    CommitEntry e;
+    e.id = madeUpHash(n);
+    e.fullHash = e.id + QStringLiteral("0123456789abcdef0123456789abcdef0");
+    e.message = message;
+    e.date = start.addSecs(qint64(n) * spacing);
+    e.parentHashes = std::move(parents);
+    return e;
+}
+
+// A temporary home that git and this process use (as isolateGit sets it up) until it goes.
+struct TemporaryHome {
+    QTemporaryDir dir;
+    TemporaryHome() { isolateGit(dir.path()); }
+    QString path() const { return dir.path(); }
+};
 
 inline double median(std::vector<double> times)
 {

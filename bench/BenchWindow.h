@@ -1,32 +1,74 @@
 #pragma once
-// What the benchmarks of the real window share: the X display, an isolated home, the application's names.
+// What the benchmarks of the real window share: the X display, an isolated home, the application's names, and the
+// main window with its objects.
 #include "BenchSupport.h"
+#include "app/AppShell.h"
+#include "app/MainWindow.h"
+#include "app/ProjectSidebarItem.h"
+#include "app/SidebarView.h"
+#include "design/AppContext.h"
+#include "monitoring/FolderWatcher.h"
+#include "platform/UpdateChecker.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QTest>
 #include <cstdio>
 
 namespace BenchWindow {
 
-// False (and says why) without an X display; else the process uses it and a home of its own.
-inline bool prepare()
+// Runs `body(app)` in an application on the X display, with a home of its own and the names the program gives
+// itself (so its settings are where it keeps them); without a display says why and returns 2.
+template <typename Body>
+int run(int argc, char** argv, Body body)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "needs an X display: run bench/window-bench.sh\n");
-        return false;
+        return 2;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     TestEnv::isolateProcess();
     Bench::isolateGit(qEnvironmentVariable("HOME"));
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    return true;
-}
-
-// The names the program gives itself, so that its settings are where it keeps them.
-inline void nameApplication()
-{
+    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VimboKelve"));
     QApplication::setOrganizationDomain(QStringLiteral("vimbokelve.org"));
+    return body(app);
 }
+
+// The application's objects and its main window, shown on the screen. The update check is not configured, so it
+// never asks the network.
+struct Window {
+    AppObjects objects;
+    UpdateChecker updates{QUrl(), QStringLiteral("0")};
+    AppShell shell{objects.context(), &updates};
+
+    Window()
+    {
+        shell.showMainWindow();
+        if (!QTest::qWaitForWindowExposed(shell.mainWindow()))
+            qFatal("the window was not shown");
+    }
+
+    FolderWatcher* watcher() { return objects.context().folderWatcher; }
+
+    // The sidebar's item of the project `id`.
+    ProjectSidebarItem* projectItem(const QUuid& id)
+    {
+        auto* sidebar = shell.mainWindow()->findChild<SidebarView*>();
+        ProjectSidebarItem* item = sidebar ? sidebar->projectItem(id) : nullptr;
+        if (!item)
+            qFatal("no project in the sidebar");
+        return item;
+    }
+
+    // Waits (two minutes at most) until the open project's history is read and the watcher has nothing running.
+    void waitForWatcher(int checkMs = 20)
+    {
+        FolderWatcher* w = watcher();
+        Bench::waitFor([&] { return !w->commitLog().isEmpty() && !w->isLoading() && !w->isRefreshing(); }, 120000,
+                       checkMs);
+    }
+};
 
 } // namespace BenchWindow

@@ -160,8 +160,7 @@ int main(int argc, char** argv)
     TimedApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     applyApplicationLook(Look::light);
-    QTemporaryDir home;
-    Bench::isolateGit(home.path());
+    Bench::TemporaryHome home;
     QTemporaryDir dir;
     const QString folder = dir.path();
     Bench::git(folder, {"init", "-q", "-b", "main"});

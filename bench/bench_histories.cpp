@@ -287,8 +287,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QTemporaryDir home;
-    Bench::isolateGit(home.path());
+    Bench::TemporaryHome home;
 
     const QString clone = BenchHistory::sharedClone();
     // Sections named on the command line (timeline, status, diff, working, counts), else all.

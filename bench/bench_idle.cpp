@@ -3,29 +3,17 @@
 // history added and open. Prints where the time went: per thread of this process, and the git processes started
 // (counted from git's trace), by command.
 #include "BenchHistory.h"
+#include "BenchProjects.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
-#include "app/AppShell.h"
-#include "app/MainWindow.h"
-#include "app/ProjectSidebarItem.h"
-#include "app/SidebarView.h"
-#include "design/AppContext.h"
-#include "monitoring/FolderWatcher.h"
-#include "platform/UpdateChecker.h"
 #include "projects/ProjectStore.h"
-#include "support/GitFixture.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QMap>
-#include <QTest>
 #include <cstdio>
 #include <memory>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,22 +23,6 @@ constexpr int kProjects = 50;
 constexpr int kFilesPerProject = 300;
 constexpr int kWindowSeconds = 60;
 constexpr int kSettleSeconds = 15;
-
-// Runs the event loop for `ms` without waking otherwise (QTest::qWait wakes every few milliseconds).
-void idle(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-double cpuMillis(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
 
 // Processor time of each thread of this process by its name, in milliseconds.
 QMap<QString, double> threadMillis()
@@ -98,15 +70,15 @@ QMap<QString, int> gitRuns(const QString& trace, qint64 offset)
 void idleWindow(const char* what, const QString& trace)
 {
     const qint64 offset = QFileInfo(trace).size();
-    const double selfBefore = cpuMillis(RUSAGE_SELF);
-    const double childrenBefore = cpuMillis(RUSAGE_CHILDREN);
+    const double selfBefore = Bench::cpuMillis(RUSAGE_SELF);
+    const double childrenBefore = Bench::cpuMillis(RUSAGE_CHILDREN);
     const QMap<QString, double> threadsBefore = threadMillis();
     QElapsedTimer clock;
     clock.start();
-    idle(kWindowSeconds * 1000);
+    Bench::idle(kWindowSeconds * 1000);
     const double wall = clock.nsecsElapsed() / 1e6;
-    const double self = cpuMillis(RUSAGE_SELF) - selfBefore;
-    const double children = cpuMillis(RUSAGE_CHILDREN) - childrenBefore;
+    const double self = Bench::cpuMillis(RUSAGE_SELF) - selfBefore;
+    const double children = Bench::cpuMillis(RUSAGE_CHILDREN) - childrenBefore;
     std::printf("  %-40s %.1f s: %.0f ms of processor time, %.2f %% of one core (this process %.0f ms, git %.0f ms)"
                 "   target: under 2 %%\n",
                 what, wall / 1e3, self + children, 100.0 * (self + children) / wall, self, children);
@@ -125,50 +97,32 @@ void idleWindow(const char* what, const QString& trace)
 
 int main(int argc, char** argv)
 {
-    if (!BenchWindow::prepare())
-        return 2;
-    QApplication app(argc, argv);
-    BenchWindow::nameApplication();
-
-    const QString clone = BenchHistory::sharedClone();
-    std::vector<std::unique_ptr<GitFixture>> repos;
-    {
-        ProjectStore store;
-        for (int r = 0; r < kProjects; ++r) {
-            auto repo = std::make_unique<GitFixture>();
-            repo->sh(QStringLiteral("for i in $(seq 1 %1); do echo $i > f$i.txt; done; git add -A; "
-                                    "git commit -qm first; for i in $(seq 1 %2); do echo x >> f$i.txt; done")
-                         .arg(kFilesPerProject)
-                         .arg(r % 7));
-            store.addProject(QStringLiteral("Project %1").arg(r), repo->path());
-            repos.push_back(std::move(repo));
+    return BenchWindow::run(argc, argv, [](QApplication&) {
+        const QString clone = BenchHistory::sharedClone();
+        std::vector<std::unique_ptr<GitFixture>> repos;
+        {
+            ProjectStore store;
+            for (int r = 0; r < kProjects; ++r) {
+                auto repo = Bench::editedProject(kFilesPerProject, r % 7);
+                store.addProject(QStringLiteral("Project %1").arg(r), repo->path());
+                repos.push_back(std::move(repo));
+            }
         }
-    }
-    // Every git the program starts from here on writes a line to the trace.
-    const QString trace = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("git-trace.log"));
-    qputenv("GIT_TRACE", QFile::encodeName(trace));
+        // Every git the program starts from here on writes a line to the trace.
+        const QString trace = QDir(qEnvironmentVariable("HOME")).filePath(QStringLiteral("git-trace.log"));
+        qputenv("GIT_TRACE", QFile::encodeName(trace));
 
-    AppObjects objects;
-    UpdateChecker updates(QUrl(), QStringLiteral("0"));
-    AppShell shell(objects.context(), &updates);
-    shell.showMainWindow();
-    if (!QTest::qWaitForWindowExposed(shell.mainWindow()))
-        qFatal("the window was not shown");
-    std::printf("idle in the real window, %d projects of %d files registered\n",
-                kProjects, kFilesPerProject);
-    idle(kSettleSeconds * 1000);
-    idleWindow("dashboard, nothing open", trace);
+        BenchWindow::Window window;
+        std::printf("idle in the real window, %d projects of %d files registered\n", kProjects, kFilesPerProject);
+        Bench::idle(kSettleSeconds * 1000);
+        idleWindow("dashboard, nothing open", trace);
 
-    const QUuid large = objects.context().projectStore->addProject(QStringLiteral("History"), clone).id;
-    idle(100);
-    auto* sidebar = shell.mainWindow()->findChild<SidebarView*>();
-    if (!sidebar || !sidebar->projectItem(large))
-        qFatal("no project in the sidebar");
-    QTest::mouseClick(sidebar->projectItem(large), Qt::LeftButton);
-    FolderWatcher* watcher = objects.context().folderWatcher;
-    Bench::waitFor([&] { return !watcher->commitLog().isEmpty() && !watcher->isLoading() && !watcher->isRefreshing(); },
-                   120000, 200);
-    idle(kSettleSeconds * 1000);
-    idleWindow("the 100,000-commit history open", trace);
-    return 0;
+        const QUuid large = window.objects.context().projectStore->addProject(QStringLiteral("History"), clone).id;
+        Bench::idle(100);
+        QTest::mouseClick(window.projectItem(large), Qt::LeftButton);
+        window.waitForWatcher(200);
+        Bench::idle(kSettleSeconds * 1000);
+        idleWindow("the 100,000-commit history open", trace);
+        return 0;
+    });
 }

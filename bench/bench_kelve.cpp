@@ -31,8 +31,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QTemporaryDir home;
-    Bench::isolateGit(home.path());
+    Bench::TemporaryHome home;
     Bench::git(home.path(), {QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("user.name"),
                              QStringLiteral("Bench")});
     Bench::git(home.path(), {QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("user.email"),

@@ -1,9 +1,10 @@
 // One counting pass of the menu-bar poller over 50 real repositories, against the sum of their bare
 // `git status` times and against a strictly sequential pass; then a pass with nothing changed and the processor
 // time of idling with them all unchanged, a pass every 5 seconds.
+#include "BenchProjects.h"
+#include "BenchSupport.h"
 #include "monitoring/MenuBarPoller.h"
 #include "platform/Sleep.h"
-#include "support/GitFixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,14 +20,7 @@ namespace {
 // Processor time of this process and of its ended children, in milliseconds.
 double cpuMillis()
 {
-    double total = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
-        getrusage(who, &usage);
-        total += double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-    }
-    return total;
+    return Bench::cpuMillis(RUSAGE_SELF) + Bench::cpuMillis(RUSAGE_CHILDREN);
 }
 
 } // namespace
@@ -41,11 +35,7 @@ int main(int argc, char* argv[])
     std::vector<std::unique_ptr<GitFixture>> repos;
     QList<Project> projects;
     for (int r = 0; r < repoCount; ++r) {
-        auto repo = std::make_unique<GitFixture>();
-        repo->sh(QStringLiteral("for i in $(seq 1 %1); do echo $i > f$i.txt; done; git add -A; "
-                                "git commit -qm first; for i in $(seq 1 %2); do echo x >> f$i.txt; done")
-                     .arg(filesPerRepo)
-                     .arg(r % 7));
+        auto repo = Bench::editedProject(filesPerRepo, r % 7);
         Project p;
         p.id = QUuid::createUuid();
         p.name = QStringLiteral("bench %1").arg(r);

@@ -1,15 +1,14 @@
 // The timeline's lane layout over long made-up histories (30 ideas: open, collapsed, kept and tossed), the graph
 // lines for a visible window of rows and for every row, and the painting of a window row by row.
+#include "BenchSupport.h"
 #include "design/timeline/TimelineGraph.h"
 #include "design/timeline/TimelineGeometry.h"
 #include "design/timeline/TimelineLayout.h"
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -20,11 +19,6 @@ struct History {
     QList<TossedIdea> tossed;
     QSet<QString> collapsed;
 };
-
-QString hashOf(int n)
-{
-    return QString::number(0x1000000 + n, 16).right(7);
-}
 
 // `total` commits; 30 ideas of 20 commits each start at even intervals. Ideas 0-9 stay open, 10-14 are open and
 // collapsed, 15-24 are kept (merged and deleted), 25-29 are tossed (deleted, with a toss record).
@@ -37,14 +31,8 @@ History makeHistory(int total)
     oldestFirst.reserve(total);
     const QDateTime start(QDate(2020, 1, 1), QTime(9, 0), Qt::UTC);
     auto add = [&](const QString& message, QList<QString> parents) {
-        CommitEntry e;
-        e.id = hashOf(int(oldestFirst.size()));
-        e.fullHash = e.id + QStringLiteral("0123456789abcdef0123456789abcdef0");
-        e.message = message;
-        e.date = start.addSecs(oldestFirst.size() * 60);
-        e.parentHashes = std::move(parents);
-        e.authorName = QStringLiteral("Sam");
-        oldestFirst.append(e);
+        oldestFirst.append(Bench::madeUpEntry(int(oldestFirst.size()), message, std::move(parents), start, 60));
+        oldestFirst.back().authorName = QStringLiteral("Sam");
         return oldestFirst.back().id;
     };
 
@@ -91,19 +79,6 @@ History makeHistory(int total)
     return h;
 }
 
-// The best of `runs` timings, in milliseconds.
-double bestOf(int runs, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e6);
-    }
-    return best;
-}
-
 } // namespace
 
 int main()
@@ -112,7 +87,7 @@ int main()
     for (const int total : {25'000, 50'000, 100'000}) {
         const History h = makeHistory(total);
         QList<LayoutCommit> rows;
-        const double layoutMs = bestOf(5, [&] { rows = computeLayout(h.commits, h.branches, h.tossed, h.collapsed); });
+        const double layoutMs = Bench::bestOf(5, [&] { rows = computeLayout(h.commits, h.branches, h.tossed, h.collapsed); });
         int ideaRows = 0;
         int stubs = 0;
         int lanes = 0;
@@ -133,7 +108,7 @@ int main()
         for (qsizetype i = first; i < first + 30; ++i)
             window.insert(rows[i].id, i * rowHeight);
         TimelineGraphGeometry windowGeometry;
-        const double windowMs = bestOf(5, [&] {
+        const double windowMs = Bench::bestOf(5, [&] {
             windowGeometry = timelineGraphGeometry(rows, window, {true, rows.size() * rowHeight});
         });
         std::printf("graph geometry, 30-row window of %lld rows: %.2f ms\n", qlonglong(rows.size()), windowMs);
@@ -144,7 +119,7 @@ int main()
         for (qsizetype i = 0; i < rows.size(); ++i)
             all.insert(rows[i].id, i * rowHeight);
         TimelineGraphGeometry fullGeometry;
-        const double fullMs = bestOf(5, [&] {
+        const double fullMs = Bench::bestOf(5, [&] {
             fullGeometry = timelineGraphGeometry(rows, all, {true, rows.size() * rowHeight});
         });
         std::printf("graph geometry, all %lld rows placed: %.1f ms (%lld lane lines, %lld curves, %lld merges)\n",
@@ -154,7 +129,7 @@ int main()
 
         // A delegate painting the 30 rows of the window, each its own band of the full graph.
         QImage image(300, int(30 * rowHeight), QImage::Format_ARGB32_Premultiplied);
-        const double paintMs = bestOf(5, [&] {
+        const double paintMs = Bench::bestOf(5, [&] {
             QPainter p(&image);
             for (qsizetype i = 0; i < 30; ++i)
                 paintTimelineGraphBand(p, fullGeometry, Look::light, QRectF(0, i * rowHeight, 300, rowHeight),

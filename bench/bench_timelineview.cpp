@@ -19,11 +19,6 @@
 
 namespace {
 
-QString hashOf(int n)
-{
-    return QString::number(0x1000000 + n, 16).right(7);
-}
-
 // `total` entries newest first: ideas of 12 snapshots every 200, some kept, auto-saves, bodies, and a tag every 500.
 TimelineInputs makeInputs(int total)
 {
@@ -35,15 +30,10 @@ TimelineInputs makeInputs(int total)
     int ideaLeft = 0;
     int idea = 0;
     auto add = [&](const QString& message, QList<QString> parents) {
-        CommitEntry e;
-        e.id = hashOf(int(oldest.size()));
-        e.fullHash = e.id + QStringLiteral("0123456789abcdef0123456789abcdef0");
-        e.message = message;
-        e.date = start.addSecs(oldest.size() * 3600);
+        CommitEntry e = Bench::madeUpEntry(int(oldest.size()), message, std::move(parents), start, 3600);
         e.filesChanged = int(oldest.size() % 7);
         if (oldest.size() % 5 == 0)
             e.body = QStringLiteral("Reworded the prices and fixed the footer on the contact page");
-        e.parentHashes = std::move(parents);
         oldest.append(e);
         return e.id;
     };
@@ -65,7 +55,7 @@ TimelineInputs makeInputs(int total)
             continue;
         }
         if (n % 500 == 0)
-            in.tags.append({QStringLiteral("v%1").arg(n), QStringLiteral("v%1").arg(n), hashOf(n), {}, {}});
+            in.tags.append({QStringLiteral("v%1").arg(n), QStringLiteral("v%1").arg(n), Bench::madeUpHash(n), {}, {}});
         mainTip = add(n % 9 == 0 ? QStringLiteral("Auto-saved before switching") : QStringLiteral("Snapshot %1 of the shop").arg(n),
                       {mainTip});
     }

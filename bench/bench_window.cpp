@@ -5,19 +5,11 @@
 #include "BenchHistory.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
-#include "app/AppShell.h"
-#include "app/MainWindow.h"
-#include "app/ProjectSidebarItem.h"
-#include "app/SidebarView.h"
-#include "design/AppContext.h"
-#include "platform/UpdateChecker.h"
 #include "git/GitTimeline.h"
-#include "monitoring/FolderWatcher.h"
 #include "projects/ProjectStore.h"
 #include "screens/project/TimelineModel.h"
 #include "screens/project/TimelineView.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <cstdio>
@@ -72,20 +64,11 @@ private:
 
 Moments clickOnce(const QUuid& id, PaintWatch& watch)
 {
-    AppObjects objects;
-    UpdateChecker updates(QUrl(), QStringLiteral("0")); // not configured: never asks the network
-    AppShell shell(objects.context(), &updates);
-    shell.showMainWindow();
-    MainWindow* window = shell.mainWindow();
-    if (!QTest::qWaitForWindowExposed(window))
-        qFatal("the window was not shown");
+    BenchWindow::Window window;
     // The window settles: the dashboard drawn, the menu-bar poller's first pass over.
     QTest::qWait(1500);
-    auto* sidebar = window->findChild<SidebarView*>();
-    ProjectSidebarItem* item = sidebar ? sidebar->projectItem(id) : nullptr;
-    if (!item)
-        qFatal("no project in the sidebar");
-    FolderWatcher* watcher = objects.context().folderWatcher;
+    ProjectSidebarItem* item = window.projectItem(id);
+    FolderWatcher* watcher = window.watcher();
     QMetaObject::Connection read = QObject::connect(watcher, &FolderWatcher::commitLogReset, [&] {
         if (watch.moments.pageRead < 0 && !watcher->commitLog().isEmpty())
             watch.moments.pageRead = watch.clock.nsecsElapsed() / 1e6;
@@ -98,7 +81,7 @@ Moments clickOnce(const QUuid& id, PaintWatch& watch)
     watch.armed = false;
     QObject::disconnect(read);
     // Everything the opening started ends before the objects go.
-    Bench::waitFor([&] { return !watcher->isLoading() && !watcher->isRefreshing(); }, 120000);
+    window.waitForWatcher();
     QTest::qWait(500);
     return watch.moments;
 }
@@ -143,21 +126,19 @@ void measure(const char* what, const QString& clone, const QUuid& id, bool withG
 
 int main(int argc, char** argv)
 {
-    if (!BenchWindow::prepare())
-        return 2;
-    QApplication app(argc, argv);
-    BenchWindow::nameApplication();
-
-    const QString clone = BenchHistory::sharedClone();
-    QUuid id;
-    {
-        ProjectStore store;
-        id = store.addProject(QStringLiteral("History"), clone).id;
-    }
-    PaintWatch watch;
-    app.installEventFilter(&watch);
-    std::printf("click on a project of %d commits in the real window, median of %d\n", BenchHistory::kCommits, kRuns);
-    measure("with a commit-graph", clone, id, true, watch);
-    measure("without a commit-graph", clone, id, false, watch);
-    return 0;
+    return BenchWindow::run(argc, argv, [](QApplication& app) {
+        const QString clone = BenchHistory::sharedClone();
+        QUuid id;
+        {
+            ProjectStore store;
+            id = store.addProject(QStringLiteral("History"), clone).id;
+        }
+        PaintWatch watch;
+        app.installEventFilter(&watch);
+        std::printf("click on a project of %d commits in the real window, median of %d\n", BenchHistory::kCommits,
+                    kRuns);
+        measure("with a commit-graph", clone, id, true, watch);
+        measure("without a commit-graph", clone, id, false, watch);
+        return 0;
+    });
 }

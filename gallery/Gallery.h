@@ -5,11 +5,13 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class AppSettings;
 class FolderWatcher;
 class QMenu;
 struct AppContext;
+struct Project;
 class QLabel;
 struct FontToken;
 class QWidget;
@@ -47,6 +49,10 @@ void waitFor(FolderWatcher* watcher);
 // A context of its own (kept to the end of the run) with the page's settings, whose folder watcher watches
 // `folder` and has finished its first load.
 AppContext& watching(const GalleryContext& c, const QString& folder);
+// A context holding only the page's settings.
+AppContext settingsContext(const GalleryContext& c);
+// The project "Bakery website" (a new id) in `folder`; with `remote`, backed up there and in step with it.
+Project bakeryWebsite(const QString& folder, const std::optional<QString>& remote = std::nullopt);
 // Makes the git repository in `folder` keep every git command that starts in it waiting for about fifteen
 // seconds (its configuration comes through a pipe), so that a sheet reading it shows its loading state.
 void makeWaiting(const QString& folder);

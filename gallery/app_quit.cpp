@@ -1,10 +1,14 @@
 // The question before quitting with unsaved files, for one project and for several; the notice on a desktop
-// without a tray.
+// without a tray; the tray icon's menu.
 #include "Gallery.h"
 
 #include "app/AppShell.h"
 #include "app/QuitConfirmation.h"
+#include "app/TrayMenu.h"
 #include "design/Alert.h"
+
+#include <QLabel>
+#include <QMenu>
 
 
 namespace {
@@ -14,6 +18,21 @@ VK_GALLERY_PAGE("app-quit-confirmation-three-projects",
                 [](const GalleryContext&) -> QWidget* { return QuitConfirmation::createAlert(3); });
 VK_GALLERY_PAGE("app-missing-tray-notice",
                 [](const GalleryContext&) -> QWidget* { return AppShell::createMissingTrayNotice(nullptr); });
+
+// The tray icon as the tray shows it (filled while a project has unsaved files) with its menu open below it.
+QWidget* trayMenuPage(bool unsavedFiles)
+{
+    auto* page = new QWidget;
+    page->setFixedSize(224, 112);
+    auto* icon = new QLabel(page);
+    icon->setObjectName(QStringLiteral("trayIcon"));
+    icon->setPixmap(AppShell::icon(AppShell::trayIconName(unsavedFiles)).pixmap(22, 22));
+    icon->setGeometry(4, 0, 22, 22);
+    Gallery::showMenu(page, TrayMenu::create({}, page), icon);
+    return page;
+}
+VK_GALLERY_PAGE("app-tray-menu", [](const GalleryContext&) { return trayMenuPage(false); });
+VK_GALLERY_PAGE("app-tray-menu-unsaved-files", [](const GalleryContext&) { return trayMenuPage(true); });
 }
 
 // The answers to a check for updates.

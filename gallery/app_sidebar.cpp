@@ -6,11 +6,13 @@
 #include "app/SidebarDialogs.h"
 #include "app/SidebarView.h"
 #include "design/AppContext.h"
+#include "git/GitError.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/MenuBarPoller.h"
 #include "projects/AppSettings.h"
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
+#include "services/UserFacingMessage.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -268,11 +270,11 @@ VK_GALLERY_PAGE("app-sidebar-editions-grouped", [](const GalleryContext&) -> QWi
 VK_GALLERY_PAGE("app-sidebar-dialog-edition-switch-failed", [](const GalleryContext&) -> QWidget* {
     Edition spring;
     spring.displayName = QStringLiteral("Spring Sale");
-    return SidebarDialogs::editionSwitchFailed(
-        spring,
-        QStringLiteral("Your local changes to the following files would be overwritten by checkout:\n\tindex.html\n"
-                       "Please commit your changes or stash them before you switch branches.\nAborting"),
-        nullptr);
+    // The sentence the switch reports for git's refusal.
+    const GitError refusal = GitError::commandFailed(
+        QStringLiteral("error: Your local changes to the following files would be overwritten by checkout:\n"
+                       "\tindex.html\nPlease commit your changes or stash them before you switch branches.\nAborting"));
+    return SidebarDialogs::editionSwitchFailed(spring, userFacingMessage(refusal), nullptr);
 });
 
 VK_GALLERY_PAGE("app-main-window-content", [](const GalleryContext&) -> QWidget* {
@@ -281,9 +283,11 @@ VK_GALLERY_PAGE("app-main-window-content", [](const GalleryContext&) -> QWidget*
     auto* layout = new QHBoxLayout(p.root);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new ContentView(p.context, p.root));
-    // The content started watching the open project: its history and status are read before the picture.
-    if (p.context.folderWatcher->isWatching())
-        Gallery::waitFor(p.context.folderWatcher);
+    // The content shows its first destination without watching it (the app opens on the dashboard): the page
+    // watches the open project as a click on its row would, and reads its history and status before the picture.
+    const NavigationDestination open = p.context.navigation->currentDestination();
+    if (const auto project = p.context.projectStore->project(open.projectId))
+        Gallery::watch(p.context.folderWatcher, project->path);
     return p.root;
 });
 

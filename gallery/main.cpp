@@ -8,6 +8,7 @@
 #include "design/Typography.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
+#include "projects/Project.h"
 #include "screens/project/ProjectView.h"
 
 #include <QProcess>
@@ -91,6 +92,24 @@ AppContext& watching(const GalleryContext& c, const QString& folder)
     context.settings = c.settings;
     watch(context.folderWatcher, folder);
     return context;
+}
+
+AppContext settingsContext(const GalleryContext& c)
+{
+    AppContext context;
+    context.settings = c.settings;
+    return context;
+}
+
+Project bakeryWebsite(const QString& folder, const std::optional<QString>& remote)
+{
+    Project project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Bakery website");
+    project.path = folder;
+    project.remoteURL = remote;
+    project.isSynced = remote.has_value();
+    return project;
 }
 
 namespace {

@@ -40,14 +40,9 @@ QList<PRFile> menuFiles()
 SuggestedChangeDetailSheet* detailSheet(const GalleryContext& c, bool withKey, const PullRequest& change = menuChange())
 {
     c.settings->setApiKey(withKey ? QStringLiteral("sk-gallery") : QString());
-    AppContext context;
-    context.settings = c.settings;
-    Project project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Bakery website");
-    project.remoteURL = QStringLiteral("https://github.com/ann-baker/bakery-website.git");
-    project.isSynced = true;
-    auto* sheet = new SuggestedChangeDetailSheet(context, project, change, {});
+    const Project project =
+        Gallery::bakeryWebsite({}, QStringLiteral("https://github.com/ann-baker/bakery-website.git"));
+    auto* sheet = new SuggestedChangeDetailSheet(Gallery::settingsContext(c), project, change, {});
     sheet->setWindowFlags(Qt::Widget);
     return sheet;
 }

@@ -20,13 +20,7 @@ namespace {
 
 Project galleryProject(std::optional<QString> remote = QStringLiteral("https://github.com/ann-baker/bakery-website.git"))
 {
-    Project project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Bakery website");
-    project.path = QStringLiteral("/nonexistent/bakery-website");
-    project.remoteURL = remote;
-    project.isSynced = remote.has_value();
-    return project;
+    return Gallery::bakeryWebsite(QStringLiteral("/nonexistent/bakery-website"), remote);
 }
 
 AppContext cardContext(const GalleryContext& c, bool withKey)

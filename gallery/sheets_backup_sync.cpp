@@ -20,20 +20,7 @@ constexpr int kCardWidth = 444; // the backup sheet's 500 points less its paddin
 
 Project sharedProject(const QString& remote = QStringLiteral("https://github.com/ann-baker/bakery-website.git"))
 {
-    Project project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Bakery website");
-    project.path = QStringLiteral("/home/ann/Projects/bakery-website");
-    project.remoteURL = remote;
-    project.isSynced = true;
-    return project;
-}
-
-AppContext contextOf(const GalleryContext& c)
-{
-    AppContext context;
-    context.settings = c.settings;
-    return context;
+    return Gallery::bakeryWebsite(QStringLiteral("/home/ann/Projects/bakery-website"), remote);
 }
 
 // The state record the section is drawn from; lives to the end of the run.
@@ -61,7 +48,7 @@ QWidget* newerChanges(const GalleryContext& c, int count, bool pulling, const QS
         s.remoteBehind = count;
         s.isPulling = pulling;
     });
-    return card(new BackupNewerChanges(contextOf(c), sharedProject(remote), model), Palette::infoSubtle.opacity(0.5),
+    return card(new BackupNewerChanges(Gallery::settingsContext(c), sharedProject(remote), model), Palette::infoSubtle.opacity(0.5),
                 Palette::info.opacity(0.2));
 }
 
@@ -72,7 +59,7 @@ QWidget* diverged(const GalleryContext& c, const std::function<void(BackupState&
         s.isDiverged = true;
         change(s);
     });
-    return card(new BackupDiverged(contextOf(c), sharedProject(remote), model), Palette::warningSubtle,
+    return card(new BackupDiverged(Gallery::settingsContext(c), sharedProject(remote), model), Palette::warningSubtle,
                 Palette::warningBorder);
 }
 
@@ -81,7 +68,7 @@ ConnectBitbucketRepoSheet* connectSheet(const GalleryContext& c, const QString& 
 {
     Endpoints::set(QStringLiteral("bitbucketWebHost"), QString());
     c.settings->setBitbucketWorkspace(workspace);
-    auto* sheet = new ConnectBitbucketRepoSheet(contextOf(c), sharedProject(QString()), {});
+    auto* sheet = new ConnectBitbucketRepoSheet(Gallery::settingsContext(c), sharedProject(QString()), {});
     c.settings->setBitbucketWorkspace(QString());
     sheet->setWindowFlags(Qt::Widget);
     sheet->setUrlInput(typed);
@@ -102,7 +89,7 @@ VK_GALLERY_PAGE("card-backup-newer-changes-pulling", [](const GalleryContext& c)
     return newerChanges(c, 2, true, QStringLiteral("https://bitbucket.org/corner-bakery/bakery-website.git"));
 });
 VK_GALLERY_PAGE("row-backup-up-to-date", [](const GalleryContext& c) -> QWidget* {
-    auto* row = new BackupUpToDate(contextOf(c), sharedProject(), modelWith([](BackupState& s) { s.pullComplete = true; }));
+    auto* row = new BackupUpToDate(Gallery::settingsContext(c), sharedProject(), modelWith([](BackupState& s) { s.pullComplete = true; }));
     row->setFixedWidth(kCardWidth);
     return row;
 });

@@ -71,14 +71,7 @@ namespace {
 ShareProjectSheet* shareSheet(const GalleryContext& c, std::optional<QString> remote = QStringLiteral("https://github.com/ann-baker/bakery-website.git"))
 {
     Endpoints::set(QStringLiteral("githubApiBase"), QStringLiteral("http://127.0.0.1:1"));
-    AppContext context;
-    context.settings = c.settings;
-    Project project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Bakery website");
-    project.remoteURL = remote;
-    project.isSynced = remote.has_value();
-    auto* sheet = new ShareProjectSheet(context, project);
+    auto* sheet = new ShareProjectSheet(Gallery::settingsContext(c), Gallery::bakeryWebsite({}, remote));
     sheet->setWindowFlags(Qt::Widget);
     QElapsedTimer waited;
     waited.start();

@@ -1,6 +1,6 @@
 // The kelve-it sheet: composing (first kelve, one private key found or two), with hints and errors, the AI at work
-// and refused, the snapshot under way and refused; after the snapshot (the countdown, editing the description, the
-// feedback card); the naming-level nudge.
+// and refused, the snapshot under way (also on an idea) and refused, a cloud copy with newer work; after the
+// snapshot (the countdown, editing the description, the feedback card); the naming-level nudge.
 #include "Gallery.h"
 
 #include "design/AppContext.h"
@@ -14,6 +14,7 @@
 #include "sheets/snapshot/KelveItSheet.h"
 #include "sheets/snapshot/TerminologyGraduationSheet.h"
 #include "support/FakeHttpServer.h"
+#include "support/TestEnv.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -105,7 +106,8 @@ void waitUntil(const std::function<bool()>& done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-KelveItSheet* sheet(const GalleryContext& c, std::optional<QString> prefill, Fixture& f = fixture())
+KelveItSheet* sheet(const GalleryContext& c, std::optional<QString> prefill, Fixture& f = fixture(),
+                    const std::optional<QString>& remoteURL = std::nullopt)
 {
     AppContext context;
     context.settings = c.settings;
@@ -116,6 +118,8 @@ KelveItSheet* sheet(const GalleryContext& c, std::optional<QString> prefill, Fix
     project.id = QUuid::createUuid();
     project.name = QStringLiteral("Site");
     project.path = f.dir.path();
+    project.remoteURL = remoteURL;
+    project.isSynced = remoteURL.has_value();
     auto* s = new KelveItSheet(context, project, std::move(prefill));
     s->show();
     waitUntil([s] { return s->composer()->isOpeningDone(); });
@@ -245,6 +249,18 @@ VK_GALLERY_PAGE("sheet-kelveit-kelving", [](const GalleryContext& c) -> QWidget*
     return s;
 });
 
+// The same on an idea: the spinner on the idea-coloured button.
+VK_GALLERY_PAGE("sheet-kelveit-kelving-idea", [](const GalleryContext& c) -> QWidget* {
+    resetSettings(c, 7, true);
+    auto* f = new Fixture(siteChanges, "sleep 8\n");
+    f->git({"switch", "-q", "-c", "idea/contact-form"});
+    Gallery::waitFor(&f->watcher);
+    auto* s = sheet(c, QStringLiteral("Added the contact form"), *f);
+    s->composer()->skipFile(QStringLiteral("keys/server.pem"));
+    s->composer()->kelve();
+    return s;
+});
+
 VK_GALLERY_PAGE("sheet-kelveit-failed", [](const GalleryContext& c) -> QWidget* {
     resetSettings(c, 7, true);
     auto* s = sheet(c, QStringLiteral("Added the contact form"),
@@ -252,6 +268,50 @@ VK_GALLERY_PAGE("sheet-kelveit-failed", [](const GalleryContext& c) -> QWidget* 
     s->composer()->skipFile(QStringLiteral("keys/server.pem"));
     s->composer()->kelve();
     waitUntil([s] { return !s->composer()->isLoading(); });
+    return s;
+});
+
+// A synced project whose cloud copy on the test environment's HTTPS git server has a snapshot this copy lacks.
+// Without the server (scripts/run-gallery.sh starts it) the page shows the sheet without the banner.
+struct CloudCopy {
+    QString url;
+    Fixture* project = nullptr;
+};
+
+const CloudCopy& cloudCopy()
+{
+    static const CloudCopy copy = [] {
+        const QString name = TestEnv::uniqueName(QStringLiteral("gallery/site"));
+        const QString server = TestEnv::httpsRepoFolder(name);
+        Gallery::git(QDir::tempPath(), {"init", "-q", "--bare", "-b", "main", "--", server});
+        auto* project = new Fixture(siteChanges); // kept to the end of the run
+        project->git({"push", "-q", "--", server, "main"});
+        // One more snapshot, made elsewhere.
+        QTemporaryDir elsewhere;
+        Gallery::git(elsewhere.path(), {"clone", "-q", "--", server, "."});
+        Gallery::writeFile(elsewhere.path(), "hours.html", "<p>Open daily</p>\n");
+        Gallery::git(elsewhere.path(), {"add", "-A"});
+        Gallery::git(elsewhere.path(), {"commit", "-q", "-m", "Added the opening hours"});
+        Gallery::git(elsewhere.path(), {"push", "-q", "origin", "main"});
+        return CloudCopy{TestEnv::httpsRepoUrl(name), project};
+    }();
+    return copy;
+}
+
+VK_GALLERY_PAGE("sheet-kelveit-remote-behind", [](const GalleryContext& c) -> QWidget* {
+    resetSettings(c, 7, true);
+    if (qEnvironmentVariableIsEmpty("VK_GIT_HTTPS_PORT")) {
+        std::fprintf(stderr, "warning: no HTTPS git server: sheet-kelveit-remote-behind shows no banner\n");
+        return sheet(c, QStringLiteral("Added the contact form"));
+    }
+    const CloudCopy& copy = cloudCopy();
+    c.settings->setGithubToken(TestEnv::gitToken());
+    Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::hostName(TestEnv::Host::GitHub));
+    auto* s = sheet(c, QStringLiteral("Added the contact form"), *copy.project, copy.url);
+    auto* banner = s->findChild<QWidget*>(QStringLiteral("remoteBehindBanner"));
+    waitUntil([banner] { return banner->isVisibleTo(banner->window()); });
+    c.settings->setGithubToken(QString());
+    Endpoints::set(QStringLiteral("githubWebHost"), QString());
     return s;
 });
 

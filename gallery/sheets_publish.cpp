@@ -20,15 +20,10 @@ PublishSheet* publishSheet(const GalleryContext& c, bool publishedBefore, FTPPro
 {
     c.settings->setHasSeenPublishHint(false);
     c.settings->setFtpProtocol(protocol);
-    AppContext context;
-    context.settings = c.settings;
-    Project project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Bakery website");
-    project.path = QStringLiteral("/home/ann/Projects/bakery-website");
+    Project project = Gallery::bakeryWebsite(QStringLiteral("/home/ann/Projects/bakery-website"));
     if (publishedBefore)
         project.lastPublishedAt = QDateTime::currentDateTimeUtc();
-    auto* sheet = new PublishSheet(context, project);
+    auto* sheet = new PublishSheet(Gallery::settingsContext(c), project);
     sheet->setWindowFlags(Qt::Widget);
     sheet->picker()->showState(QStringLiteral("/home/ann/public_html"), kFolders, std::nullopt, false);
     return sheet;

@@ -27,10 +27,7 @@ SuggestChangeSheet* suggestSheet(const GalleryContext& c, bool aiKey = false)
 {
     AppContext context;
     context.settings = aiKey ? settingsWithAIKey() : c.settings;
-    Project project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Bakery website");
-    project.path = QStringLiteral("/home/ann/Projects/bakery-website");
+    const Project project = Gallery::bakeryWebsite(QStringLiteral("/home/ann/Projects/bakery-website"));
     auto* sheet = new SuggestChangeSheet(context, project, QStringLiteral("idea/new-menu-page"), nullptr);
     sheet->setWindowFlags(Qt::Widget);
     return sheet;

@@ -59,11 +59,7 @@ FolderWatcher* watchedProject(bool dirty)
 
 Project galleryProject(const FolderWatcher* watcher)
 {
-    Project project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Bakery website");
-    project.path = watcher->watchedURL().value_or(QString());
-    return project;
+    return Gallery::bakeryWebsite(watcher->watchedURL().value_or(QString()));
 }
 
 AppContext contextFor(const GalleryContext& c, bool dirty)
@@ -261,13 +257,7 @@ QString conflictedProject()
 // The conflict sheet once it has read the list.
 ConflictSheet* conflictSheet(const GalleryContext& c)
 {
-    AppContext context;
-    context.settings = c.settings;
-    Project project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Bakery website");
-    project.path = conflictedProject();
-    auto* sheet = new ConflictSheet(context, project);
+    auto* sheet = new ConflictSheet(Gallery::settingsContext(c), Gallery::bakeryWebsite(conflictedProject()));
     while (sheet->isLoading())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return sheet;
@@ -295,13 +285,7 @@ VK_GALLERY_PAGE("sheet-conflicts-finishing", [](const GalleryContext& c) -> QWid
 VK_GALLERY_PAGE("sheet-conflicts-loading", [](const GalleryContext& c) -> QWidget* {
     const QString folder = newProject(QStringLiteral("reading"));
     Gallery::makeWaiting(folder);
-    AppContext context;
-    context.settings = c.settings;
-    Project project;
-    project.id = QUuid::createUuid();
-    project.name = QStringLiteral("Bakery website");
-    project.path = folder;
-    return embedded(new ConflictSheet(context, project));
+    return embedded(new ConflictSheet(Gallery::settingsContext(c), Gallery::bakeryWebsite(folder)));
 });
 VK_GALLERY_PAGE("sheet-conflicts-empty", [](const GalleryContext& c) -> QWidget* {
     auto* sheet = conflictSheet(c);

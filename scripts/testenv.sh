@@ -3,7 +3,8 @@
 #   a private D-Bus session bus with an unlocked gnome-keyring and a recording notification server,
 #   an HTTPS git server (git-http-backend behind lighttpd, Basic auth, a CA made per run),
 #   sshd with a password-login test user, an FTP server, and an X display (Xvfb with openbox) with a tray on the bus.
-# `start STATE_DIR` checks each component and writes STATE_DIR/env.sh for the tests;
+# `start STATE_DIR [COMPONENT…]` checks each component and writes STATE_DIR/env.sh for the tests; given components
+# (session: bus, keyring, notifications and display; git; ssh; ftp) only those start;
 # `stop STATE_DIR` ends everything that start began, also after a partial start.
 # Several environments may run at once: every port is chosen free at start.
 set -euo pipefail
@@ -20,16 +21,29 @@ GIT_USER=vk-tester
 GITHUB_HOST=github.vk.test
 BITBUCKET_HOST=bitbucket.vk.test
 
-usage() { echo "usage: testenv.sh start|stop STATE_DIR" >&2; exit 2; }
+usage() { echo "usage: testenv.sh start STATE_DIR [session|git|ssh|ftp…] | stop STATE_DIR" >&2; exit 2; }
 
 # The token and the passwords are kept in files of SECRETS (one per variable name), never in the environment
 # of the tests or of the servers: leak checks then see a secret wherever a process environment holds it.
 write_secret() {
   (umask 077; mkdir -p "$SECRETS"; printf '%s' "$2" > "$SECRETS/$1")
 }
-[ $# -eq 2 ] || usage
+[ $# -ge 2 ] || usage
 cmd="$1"
 state="$2"
+shift 2
+components=("$@")
+for component in "${components[@]}"; do
+  case "$component" in session|git|ssh|ftp) ;; *) usage ;; esac
+done
+
+# Whether start brings up COMPONENT: all of them when none were named.
+wanted() {
+  local component
+  [ ${#components[@]} -eq 0 ] && return 0
+  for component in "${components[@]}"; do [ "$component" = "$1" ] && return 0; done
+  return 1
+}
 
 log() { echo "testenv: $*" >&2; }
 
@@ -418,10 +432,12 @@ write_env() {
   {
     echo "# Written by scripts/testenv.sh start; source it before running the tests."
     emit VK_TESTENV_STATE "$state"
-    emit DBUS_SESSION_BUS_ADDRESS "$BUS"
-    emit VK_DBUS_ADDRESS "$BUS"
+    if [ -n "${BUS:-}" ]; then
+      emit DBUS_SESSION_BUS_ADDRESS "$BUS"
+      emit VK_DBUS_ADDRESS "$BUS"
+      emit VK_NOTIFY_LOG "$NOTIFY_LOG"
+    fi
     emit XDG_RUNTIME_DIR "$RUNTIME"
-    emit VK_NOTIFY_LOG "$NOTIFY_LOG"
     emit VK_SECRETS_DIR "$SECRETS"
     [ -z "${X_DISPLAY:-}" ] || emit VK_X_DISPLAY "$X_DISPLAY"
     # git must trust the test CA through its config alone.
@@ -475,15 +491,19 @@ start_env() {
   mkdir -p "$RUNTIME"
   chmod 700 "$RUNTIME"
 
-  start_dbus
-  start_keyring
-  start_notifications
-  start_display
-  start_git_https
-  start_sshd
-  start_ftp
+  local running=""
+  if wanted session; then
+    start_dbus
+    start_keyring
+    start_notifications
+    start_display
+    running+=", bus, keyring, notifications, display"
+  fi
+  if wanted git; then start_git_https; running+=", git https :$GIT_PORT"; fi
+  if wanted ssh; then start_sshd; running+=", sshd :$SSH_PORT"; fi
+  if wanted ftp; then start_ftp; running+=", ftp :$FTP_PORT"; fi
   write_env
-  log "running in $state (bus, keyring, notifications, git https :$GIT_PORT, sshd :$SSH_PORT, ftp :$FTP_PORT)"
+  log "running in $state (${running#, })"
 }
 
 case "$cmd" in

@@ -5,6 +5,7 @@
 #include "app/LinkRouter.h"
 #include "app/MainWindow.h"
 #include "app/QuitConfirmation.h"
+#include "app/TrayMenu.h"
 #include "app/UpdatePrompt.h"
 #include "design/Alert.h"
 #include "design/Buttons.h"
@@ -219,14 +220,8 @@ void AppShell::buildTray()
     m_tray = new QSystemTrayIcon();
     m_tray->setObjectName(QStringLiteral("trayIcon"));
     m_tray->setToolTip(QStringLiteral("VimboKelve"));
-    m_trayMenu = new QMenu();
-    m_trayMenu->setObjectName(QStringLiteral("trayMenu"));
-    addAction(m_trayMenu, QStringLiteral("trayOpen"), QStringLiteral("Open VimboKelve"), {},
-              [this] { showMainWindow(); });
-    addAction(m_trayMenu, QStringLiteral("trayCheckForUpdates"), QStringLiteral("Check for Updates…"), {},
-              [this] { checkForUpdates(); });
-    m_trayMenu->addSeparator();
-    addAction(m_trayMenu, QStringLiteral("trayQuit"), QStringLiteral("Quit"), {}, [this] { requestQuit(); });
+    m_trayMenu = TrayMenu::create({[this] { showMainWindow(); }, [this] { checkForUpdates(); },
+                                   [this] { requestQuit(); }});
     m_tray->setContextMenu(m_trayMenu);
     updateTrayIcon();
 

@@ -247,11 +247,12 @@ void ProgressSpinner::paintEvent(QPaintEvent*)
     const qreal pen = std::max(1.5, m_size / 7.0);
     const qreal inset = (m_frame - m_size) / 2.0 + pen;
     const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    QColor track = m_color.in(this);
+    const QColor arc = arcColor();
+    QColor track = arc;
     track.setAlphaF(track.alphaF() * 0.25f);
     p.setPen(QPen(track, pen));
     p.drawEllipse(ring);
-    p.setPen(QPen(m_color.in(this), pen, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(arc, pen, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(ring, -m_angle * 16, 100 * 16);
 }
 
@@ -259,11 +260,33 @@ void ProgressSpinner::paintEvent(QPaintEvent*)
 
 namespace {
 
+// `top` laid over `below` (opaque).
+QColor over(const QColor& top, const QColor& below)
+{
+    const qreal a = top.alphaF();
+    auto mix = [a](qreal t, qreal b) { return float(t * a + b * (1 - a)); };
+    return QColor::fromRgbF(mix(top.redF(), below.redF()), mix(top.greenF(), below.greenF()),
+                            mix(top.blueF(), below.blueF()));
+}
+
+qreal luminance(const QColor& c)
+{
+    auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+qreal contrast(const QColor& a, const QColor& b)
+{
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // A spinner that keeps itself where its button draws the symbol: symbol and text centred together.
 class ButtonSpinner : public ProgressSpinner {
 public:
-    ButtonSpinner(StyledButton* button, AdaptiveColor color)
-        : ProgressSpinner(kSpinnerFrame * 6 / 10 + 2, color, button), m_button(button)
+    explicit ButtonSpinner(StyledButton* button)
+        : ProgressSpinner(kSpinnerFrame * 6 / 10 + 2, Palette::onAccent, button), m_button(button)
     {
         button->installEventFilter(this);
     }
@@ -289,6 +312,19 @@ protected:
         return false;
     }
 
+    // The label's colour, opaque, or the button's own tint where the label is faint on the fill (a disabled
+    // button's faded fill): whichever stands out more from the fill as drawn.
+    QColor arcColor() const override
+    {
+        const ButtonLook look = buttonLook(m_button->buttonStyle(), m_button->state());
+        const QColor fill = over(look.fill.in(m_button), Palette::background.in(m_button));
+        QColor label = look.label.in(m_button);
+        label.setAlphaF(1);
+        QColor tint = look.fill.in(m_button);
+        tint.setAlphaF(1);
+        return contrast(label, fill) >= contrast(tint, fill) ? label : tint;
+    }
+
 private:
     StyledButton* m_button;
 };
@@ -306,8 +342,8 @@ void setButtonBusy(StyledButton* button, bool busy, const QString& idleSymbol)
     }
     button->setSymbol(kNoSymbol);
     if (!spinner) {
-        // Drawn at 0.6 of a regular indicator, inside a 14-point frame, in the label's colour.
-        spinner = new ButtonSpinner(button, buttonLook(button->buttonStyle(), {}).label);
+        // Drawn at 0.6 of a regular indicator, inside a 14-point frame.
+        spinner = new ButtonSpinner(button);
         button->setProperty(kBusyProperty, QVariant::fromValue<ProgressSpinner*>(spinner));
     }
     spinner->place();

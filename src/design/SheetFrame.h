@@ -125,6 +125,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     void hideEvent(QHideEvent*) override;
+    // The arc's colour now (the ring is drawn in it, faint).
+    virtual QColor arcColor() const { return m_color.in(this); }
 
 private:
     int m_size;

@@ -15,9 +15,9 @@ struct Rule {
 };
 
 // Tried in order; the first rule that matches the trimmed, lower-cased text wins.
-const std::array<Rule, 15>& rules()
+const std::array<Rule, 21>& rules()
 {
-    static const std::array<Rule, 15> table{{
+    static const std::array<Rule, 21> table{{
         // A lock that couldn't be made for want of rights or space is no sign of another operation.
         {{"index.lock", "another git process"}, {}, "Your project is busy right now.",
          "Another operation is still running. Wait a moment and try again.",
@@ -30,8 +30,22 @@ const std::array<Rule, 15>& rules()
          "Your unsaved changes to %1 would be replaced. Kelve them or put them aside first, then try again."},
         {{"invalid reference"}, {}, "That isn\u2019t in your project any more.",
          "It may have been deleted meanwhile. Choose another, then try again."},
+        {{}, {"tag '", "not found"}, "That isn\u2019t in your project any more.",
+         "It may have been deleted meanwhile. Choose another, then try again."},
         {{}, {"a branch named", "already exists"}, "That name is already taken.",
          "Choose a different name, then try again."},
+        {{}, {"tag '", "already exists"}, "A version with that name already exists.",
+         "Choose a different name, then try again."},
+        // "'refs/heads/idea' exists; cannot create 'refs/heads/idea/x'": a name used as a folder, or the other way.
+        {{"exists; cannot create"}, {}, "That name clashes with one already in your project.",
+         "Choose a different name, then try again."},
+        {{"resolve your current index first", "unmerged files", "you have not concluded your merge"}, {},
+         "Your project is still in the middle of combining changes.",
+         "Finish or undo that first, then try again."},
+        {{"not currently on a branch"}, {}, "You\u2019re looking at an older version right now.",
+         "Go back to your latest work first, then try again."},
+        {{}, {"repository '", "not found"}, "The cloud copy couldn\u2019t be found.",
+         "It may have been deleted or renamed. Check your cloud account, then try again."},
         {{"unable to write new index file", "no space left on device"}, {}, "Your disk might be full.",
          "Free up some storage space and try again."},
         {{"modified content in submodules", "untracked content in submodules"}, {"submodule", "changes not staged"},
@@ -39,10 +53,12 @@ const std::array<Rule, 15>& rules()
          "Try closing and re-opening this project, then kelve again. If this keeps happening, restart VimboKelve."},
         {{"nothing to commit", "nothing added to commit"}, {}, "No changes to save.",
          "Make some changes to your files first, then try again."},
-        {{"authentication", "403", "401", "could not read username"}, {},
+        {{"authentication", "403", "401", "could not read username", "permission denied (publickey"}, {},
          "Couldn\u2019t verify your identity with your cloud account.",
          "Check your access key in Settings and try again."},
-        {{"could not resolve host", "unable to access", "network is unreachable"}, {},
+        {{"could not resolve host", "unable to access", "network is unreachable", "could not read from remote repository",
+          "the remote end hung up"},
+         {},
          "Can\u2019t reach the cloud right now.", "Check your internet connection and try again."},
         // The server turned the push down itself (a protected branch, a hook): no newer changes to get first.
         {{"[remote rejected]"}, {}, "The cloud copy refused these changes.",

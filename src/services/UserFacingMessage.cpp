@@ -96,8 +96,13 @@ QString networkMessage(const URLError& error)
 
 QString userFacingMessage(const std::exception& error)
 {
-    if (const auto* git = dynamic_cast<const GitError*>(&error))
-        return git->errorDescription();
+    if (const auto* git = dynamic_cast<const GitError*>(&error)) {
+        // The engine's own refusals ("Version name cannot be empty") read as sentences on screen.
+        QString sentence = git->errorDescription();
+        if (!sentence.isEmpty() && !sentence.endsWith(u'.') && !sentence.endsWith(u'!') && !sentence.endsWith(u'?'))
+            sentence.append(u'.');
+        return sentence;
+    }
     if (const auto* github = dynamic_cast<const GitHubError*>(&error))
         return gitHubMessage(*github);
     if (const auto* ftp = dynamic_cast<const FTPError*>(&error))

@@ -179,13 +179,8 @@ private Q_SLOTS:
 
 int main(int argc, char* argv[])
 {
-    const QByteArray display = qgetenv("VK_X_DISPLAY");
-    if (display.isEmpty()) {
-        std::fprintf(stderr, "VK_X_DISPLAY is not set: the test environment's X display is not running\n");
+    if (!TestEnv::useXDisplay())
         return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DISPLAY", display);
     QApplication app(argc, argv);
     MenuBarWindowTest test;
     return QTest::qExec(&test, argc, argv);

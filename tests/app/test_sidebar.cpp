@@ -17,11 +17,11 @@
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/UrlCatcher.h"
 #include "support/Waits.h"
 
 #include <QClipboard>
 #include <QDBusConnection>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,15 +44,6 @@ public:
     QList<QStringList> shown;
 public Q_SLOTS:
     Q_SCRIPTABLE void ShowItems(const QStringList& uris, const QString&) { shown.append(uris); }
-};
-
-// Records the folders opened through the desktop instead.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened.append(url); }
 };
 
 class ScriptedPanels : public FolderPanels {
@@ -635,10 +626,10 @@ private Q_SLOTS:
             return std::optional<bool>(done.at(0).at(0).toBool());
         };
 
-        OpenedUrls opened;
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+        // The folders opened through the desktop instead.
+        UrlCatcher opened({QStringLiteral("file")});
         QCOMPARE(show(), std::optional<bool>(false));
-        QCOMPARE(opened.opened, QList<QUrl>{QUrl::fromLocalFile(p.path)});
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(p.path)});
 
         QDBusConnection fake = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-fm"));
         QVERIFY2(fake.isConnected(), "the test environment's session bus is needed");
@@ -648,10 +639,9 @@ private Q_SLOTS:
         QVERIFY(fake.registerService(QString::fromLatin1(FileManager::service)));
         QCOMPARE(show(), std::optional<bool>(true));
         QCOMPARE(manager.shown, QList<QStringList>{{QUrl::fromLocalFile(p.path).toString()}});
-        QCOMPARE(opened.opened.size(), 1);
+        QCOMPARE(opened.urls.size(), 1);
         fake.unregisterService(QString::fromLatin1(FileManager::service));
         QDBusConnection::disconnectFromBus(QStringLiteral("fake-fm"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 
     void groupRenameAndFolding()

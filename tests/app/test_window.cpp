@@ -205,13 +205,8 @@ private Q_SLOTS:
 // from the program's own files, as an installation puts them.
 int main(int argc, char* argv[])
 {
-    const QByteArray display = qgetenv("VK_X_DISPLAY");
-    if (display.isEmpty()) {
-        std::fprintf(stderr, "VK_X_DISPLAY is not set: the test environment's X display is not running\n");
+    if (!TestEnv::useXDisplay())
         return 1;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DISPLAY", display);
     QTemporaryDir data;
     const QString source = qEnvironmentVariable("VK_SOURCE_DIR");
     const QString theme = data.path() + QStringLiteral("/icons/hicolor");

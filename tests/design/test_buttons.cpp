@@ -3,6 +3,7 @@
 
 #include "design/Buttons.h"
 #include "design/Motion.h"
+#include "design/SheetFrame.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -36,6 +37,8 @@ private Q_SLOTS:
     void hoverAnimatesWhenMotionIsOn();
     void termTextDimsTheGitPart_data();
     void termTextDimsTheGitPart();
+    void busyArcStandsOut_data();
+    void busyArcStandsOut();
 };
 
 void ButtonsTest::looks_data()
@@ -292,6 +295,64 @@ void ButtonsTest::termTextDimsTheGitPart()
     QCOMPARE(button.dimmedText(), dimmed);
     button.setText(QStringLiteral("Done"));
     QCOMPARE(button.dimmedText(), QString());
+}
+
+namespace {
+qreal luminance(const QColor& c)
+{
+    auto channel = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+qreal contrast(const QColor& a, const QColor& b)
+{
+    const qreal la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}
+
+void ButtonsTest::busyArcStandsOut_data()
+{
+    QTest::addColumn<ButtonStyle>("style");
+    QTest::addColumn<Look>("look");
+    QTest::addColumn<bool>("enabled");
+    const QList<std::pair<const char*, ButtonStyle>> styles{
+        {"primary", ButtonStyle::primary},         {"idea primary", ButtonStyle::ideaPrimary},
+        {"secondary", ButtonStyle::secondary},     {"danger outline", ButtonStyle::dangerOutline},
+        {"keep", ButtonStyle::ideaKeep},           {"toss", ButtonStyle::ideaToss}};
+    for (Look look : {Look::light, Look::dark}) {
+        for (const auto& [name, style] : styles) {
+            for (bool enabled : {true, false})
+                QTest::addRow("%s %s %s", name, enabled ? "enabled" : "disabled", look == Look::dark ? "dark" : "light")
+                    << style << look << enabled;
+        }
+    }
+}
+
+// The spinner of a busy button is seen on the button's fill as drawn, disabled (faded) or not.
+void ButtonsTest::busyArcStandsOut()
+{
+    QFETCH(ButtonStyle, style);
+    QFETCH(Look, look);
+    QFETCH(bool, enabled);
+    applyApplicationLook(look);
+    Host host;
+    auto* button = new StyledButton(style, QStringLiteral("Kelving"), &host);
+    button->move(40, 40);
+    setButtonBusy(button, true, QStringLiteral("checkmark"));
+    button->setEnabled(enabled);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QVERIFY(isButtonBusy(button));
+    auto* spinner = button->findChild<ProgressSpinner*>();
+    QVERIFY(spinner);
+    const QImage image = host.grab().toImage();
+    const QColor fill = image.pixelColor(button->mapTo(&host, QPoint(8, button->height() / 2)));
+    qreal best = 0;
+    const QRect area(spinner->mapTo(&host, QPoint(0, 0)), spinner->size());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, contrast(image.pixelColor(x, y), fill));
+    QVERIFY2(best >= 2.2, qPrintable(QStringLiteral("the arc's contrast is %1").arg(best)));
 }
 
 VK_WIDGET_TEST_MAIN(ButtonsTest)

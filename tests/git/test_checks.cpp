@@ -249,6 +249,40 @@ private Q_SLOTS:
             << none;
         QTest::newRow("name taken") << "fatal: a branch named 'idea/x' already exists"
                                     << "That name is already taken." << "Choose a different name, then try again.";
+        QTest::newRow("version name taken") << "fatal: tag 'v1-2-0' already exists"
+                                            << "A version with that name already exists."
+                                            << "Choose a different name, then try again.";
+        QTest::newRow("version gone meanwhile") << "error: tag 'v1-2-0' not found."
+                                                << QStringLiteral("That isn’t in your project any more.")
+                                                << "It may have been deleted meanwhile. Choose another, then try again.";
+        QTest::newRow("name used as a folder")
+            << "error: cannot lock ref 'refs/heads/idea/x': 'refs/heads/idea' exists; cannot create 'refs/heads/idea/x'"
+            << "That name clashes with one already in your project." << "Choose a different name, then try again.";
+        const QString unfinished = QStringLiteral("Your project is still in the middle of combining changes.");
+        const QString unfinishedHint = QStringLiteral("Finish or undo that first, then try again.");
+        QTest::newRow("switch during a merge") << "error: you need to resolve your current index first\nindex.html: needs merge"
+                                               << unfinished << unfinishedHint;
+        QTest::newRow("merge during a merge") << "error: Merging is not possible because you have unmerged files.\n"
+                                                 "hint: Fix them up in the work tree, and then use 'git add/rm <file>'"
+                                              << unfinished << unfinishedHint;
+        QTest::newRow("merge not concluded") << "fatal: You have not concluded your merge (MERGE_HEAD exists)."
+                                             << unfinished << unfinishedHint;
+        QTest::newRow("detached")
+            << "fatal: You are not currently on a branch.\nTo push the history leading to the current (detached HEAD)\n"
+               "state now, use\n\n    git push origin HEAD:<name-of-remote-branch>\n"
+            << QStringLiteral("You’re looking at an older version right now.")
+            << "Go back to your latest work first, then try again.";
+        QTest::newRow("cloud copy gone") << "remote: Repository not found.\nfatal: repository 'https://h/a/b.git/' not found"
+                                         << QStringLiteral("The cloud copy couldn’t be found.")
+                                         << "It may have been deleted or renamed. Check your cloud account, then try again.";
+        QTest::newRow("ssh key refused") << "git@h: Permission denied (publickey).\nfatal: Could not read from remote "
+                                            "repository.\n\nPlease make sure you have the correct access rights"
+                                         << QStringLiteral("Couldn’t verify your identity with your cloud account.")
+                                         << "Check your access key in Settings and try again.";
+        QTest::newRow("ssh host down") << "ssh: connect to host h port 22: Connection refused\nfatal: Could not read from "
+                                          "remote repository."
+                                       << QStringLiteral("Can’t reach the cloud right now.")
+                                       << "Check your internet connection and try again.";
         QTest::newRow("gone meanwhile") << "fatal: invalid reference: release/next"
                                         << QStringLiteral("That isn’t in your project any more.")
                                         << "It may have been deleted meanwhile. Choose another, then try again.";

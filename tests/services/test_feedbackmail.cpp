@@ -1,25 +1,19 @@
 #include "services/FeedbackMail.h"
+#include "support/UrlCatcher.h"
 
-#include <QDesktopServices>
 #include <QtTest>
 
 class FeedbackMailTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    QList<QUrl> m_opened;
-
-public Q_SLOTS:
-    void capture(const QUrl& url) { m_opened.append(url); }
+    UrlCatcher m_opened{{QStringLiteral("mailto")}};
 
 private Q_SLOTS:
-    void initTestCase() { QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "capture"); }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
-
     void opensTheEncodedLink()
     {
         FeedbackMail::open(QStringLiteral("VimboKelve Bug Report"));
-        QCOMPARE(m_opened.size(), 1);
-        const QByteArray link = m_opened.first().toEncoded();
+        QCOMPARE(m_opened.urls.size(), 1);
+        const QByteArray link = m_opened.urls.first().toEncoded();
         const QByteArray start = QByteArray("mailto:") + FeedbackMail::supportAddress + "?subject=VimboKelve%20Bug%20Report&body=";
         QVERIFY2(link.startsWith(start), link.constData());
         const QByteArray body = link.mid(start.size());
@@ -28,7 +22,7 @@ private Q_SLOTS:
         QVERIFY(body.contains("%0AOS:%20"));
         QVERIFY(body.contains("%0AMachine:%20"));
         QVERIFY(!body.endsWith("%0A"));
-        QCOMPARE(QUrlQuery(m_opened.first()).queryItemValue("body", QUrl::FullyDecoded),
+        QCOMPARE(QUrlQuery(m_opened.urls.first()).queryItemValue("body", QUrl::FullyDecoded),
                  QStringLiteral("\n\n--- System Info (helps us fix bugs faster) ---\n") + FeedbackMail::systemInfo());
     }
 

@@ -57,7 +57,7 @@ private Q_SLOTS:
         // Git
         row("git command failed: title only", ptr(GitError::commandFailed("fatal: something odd")),
             GitError::friendlyMessage("fatal: something odd").title);
-        row("git invalid input", ptr(GitError::invalidInput("Invalid tag name")), "Invalid tag name");
+        row("git invalid input", ptr(GitError::invalidInput("Invalid tag name")), "Invalid tag name.");
 
         // Publishing
         row("ftp connection", ptr(FTPError::connectionFailed("")),

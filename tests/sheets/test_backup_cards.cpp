@@ -3,6 +3,7 @@
 // alone), topic suggestions, and switching who can see the repository.
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
+#include "support/GitHubFake.h"
 #include "design/Alert.h"
 #include "design/Buttons.h"
 #include "design/PlainButton.h"
@@ -42,7 +43,7 @@ T* child(QWidget* parent, const char* name)
 class BackupCardsTest : public QObject {
     Q_OBJECT
     FakeHttpServer m_ai;
-    FakeHttpServer m_api;
+    GitHubFake m_api;
     std::unique_ptr<GitFixture> m_repo;
     std::unique_ptr<AppObjects> m_objects;
     Project m_project;
@@ -52,20 +53,12 @@ class BackupCardsTest : public QObject {
     const BackupState& state() const { return m_model.state(); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestEnv::isolateProcess();
-        Endpoints::set(QStringLiteral("githubWebHost"), QStringLiteral("github.com"));
-        Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
-        Endpoints::set(QStringLiteral("anthropicApiBase"), m_ai.baseUrl());
-    }
+    void initTestCase() { m_api.setUp(&m_ai); }
 
     void init()
     {
-        m_ai.clearRoutes();
-        m_ai.clearRequests();
-        m_api.clearRoutes();
-        m_api.clearRequests();
+        m_ai.reset();
+        m_api.reset();
         m_model.update([](BackupState& s) { s = BackupState(); });
         m_objects = std::make_unique<AppObjects>();
         QVERIFY(QCoro::waitFor(context().settings->whenLoaded(std::chrono::seconds(20))));

@@ -13,11 +13,6 @@ Q_DECLARE_METATYPE(Backup::Access::Kind)
 
 namespace {
 
-QString webHost(TestEnv::Host host)
-{
-    return TestEnv::hostName(host) + QLatin1Char(':') + QString::number(TestEnv::httpsPort());
-}
-
 QString serverRefs(const QString& name)
 {
     return QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"), {QStringLiteral("-C"), TestEnv::httpsRepoFolder(name),
@@ -50,8 +45,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         TestEnv::isolateProcess();
-        Endpoints::set(QStringLiteral("githubWebHost"), webHost(TestEnv::Host::GitHub));
-        Endpoints::set(QStringLiteral("bitbucketWebHost"), webHost(TestEnv::Host::Bitbucket));
+        Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::httpsHost(TestEnv::Host::GitHub));
+        Endpoints::set(QStringLiteral("bitbucketWebHost"), TestEnv::httpsHost(TestEnv::Host::Bitbucket));
         Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
     }
 
@@ -92,8 +87,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("connected");
         QTest::addColumn<Backup::Access::Kind>("kind");
         QTest::addColumn<QString>("note");
-        const QString gh = webHost(TestEnv::Host::GitHub);
-        const QString bb = webHost(TestEnv::Host::Bitbucket);
+        const QString gh = TestEnv::httpsHost(TestEnv::Host::GitHub);
+        const QString bb = TestEnv::httpsHost(TestEnv::Host::Bitbucket);
         const QString without = QStringLiteral(" goes without one.");
         using K = Backup::Access::Kind;
         QTest::newRow("github") << "https://" + gh + "/ann/site.git" << true << K::account << "";
@@ -131,7 +126,7 @@ private Q_SLOTS:
         QCOMPARE(access.kind, kind);
         QCOMPARE(access.note.value_or(QString()), note);
         QCOMPARE(access.token, kind == Backup::Access::Kind::account
-                                   ? (remote.contains(webHost(TestEnv::Host::Bitbucket)) ? QStringLiteral("bb") : QStringLiteral("gh"))
+                                   ? (remote.contains(TestEnv::httpsHost(TestEnv::Host::Bitbucket)) ? QStringLiteral("bb") : QStringLiteral("gh"))
                                    : QString());
     }
 
@@ -174,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(stored->remoteURL.value_or(QString()), remote);
         bool tokenUsed = false;
         for (const TestEnv::AuthRecord& record : TestEnv::authLog(name)) {
-            QCOMPARE(record.host, webHost(host));
+            QCOMPARE(record.host, TestEnv::httpsHost(host));
             if (record.hasAuth)
                 tokenUsed = record.user == user && record.accepted;
         }

@@ -15,11 +15,6 @@ Q_DECLARE_METATYPE(TestEnv::Host)
 
 namespace {
 
-QString webHost(TestEnv::Host host)
-{
-    return TestEnv::hostName(host) + QLatin1Char(':') + QString::number(TestEnv::httpsPort());
-}
-
 // Every card holds a plain label, so that each shows where the sheet puts it.
 BackupSheet::Sections placeholderSections()
 {
@@ -107,8 +102,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         TestEnv::isolateProcess();
-        Endpoints::set(QStringLiteral("githubWebHost"), webHost(TestEnv::Host::GitHub));
-        Endpoints::set(QStringLiteral("bitbucketWebHost"), webHost(TestEnv::Host::Bitbucket));
+        Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::httpsHost(TestEnv::Host::GitHub));
+        Endpoints::set(QStringLiteral("bitbucketWebHost"), TestEnv::httpsHost(TestEnv::Host::Bitbucket));
         Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
     }

@@ -18,16 +18,6 @@ T await(QCoro::Task<T> task)
     return QCoro::waitFor(std::move(task));
 }
 
-QString gitHubHost()
-{
-    return TestEnv::hostName(TestEnv::Host::GitHub) + QLatin1Char(':') + QString::number(TestEnv::httpsPort());
-}
-
-QString bitbucketHost()
-{
-    return TestEnv::hostName(TestEnv::Host::Bitbucket) + QLatin1Char(':') + QString::number(TestEnv::httpsPort());
-}
-
 // A repository `owner/name` on the server holding one snapshot with "readme.txt".
 void seedRepository(const QString& ownerAndName, TestEnv::Host host = TestEnv::Host::GitHub)
 {
@@ -59,8 +49,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         TestEnv::isolateProcess();
-        Endpoints::set(QStringLiteral("githubWebHost"), gitHubHost());
-        Endpoints::set(QStringLiteral("bitbucketWebHost"), bitbucketHost());
+        Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::httpsHost(TestEnv::Host::GitHub));
+        Endpoints::set(QStringLiteral("bitbucketWebHost"), TestEnv::httpsHost(TestEnv::Host::Bitbucket));
         Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
         GitHubService::setForkSettleDelay(std::chrono::milliseconds(0));
     }
@@ -99,14 +89,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("username");
         QTest::addColumn<QString>("owner"); // empty: not someone else's
-        const QString gh = gitHubHost();
+        const QString gh = TestEnv::httpsHost(TestEnv::Host::GitHub);
         QTest::newRow("https stranger") << "https://" + gh + "/Bob/site" << "ann" << "Bob";
         QTest::newRow("http stranger") << "http://" + gh + "/bob/site.git" << "ann" << "bob";
         QTest::newRow("ssh stranger") << "ssh://git@" + gh + "/bob/site.git" << "ann" << "bob";
         QTest::newRow("upper-case host") << "https://" + gh.toUpper() + "/bob/site" << "ann" << "bob";
         QTest::newRow("own, other case") << "https://" + gh + "/ANN/site" << "ann" << "";
         QTest::newRow("no user name") << "https://" + gh + "/bob/site" << "" << "";
-        QTest::newRow("bitbucket") << "https://" + bitbucketHost() + "/bob/site" << "ann" << "";
+        QTest::newRow("bitbucket") << "https://" + TestEnv::httpsHost(TestEnv::Host::Bitbucket) + "/bob/site" << "ann" << "";
         QTest::newRow("another host") << "https://example.com/bob/site" << "ann" << "";
         QTest::newRow("host in the path") << "https://example.com/" + gh + "/bob/site" << "ann" << "";
     }
@@ -129,13 +119,13 @@ private Q_SLOTS:
         const qsizetype projectsBefore = objects.context().projectStore->projects().size();
         const QString destination = m_parent.filePath(name);
         QStringList statuses;
-        Clone::Job job = jobFor(QStringLiteral("  https://") + gitHubHost() + QStringLiteral("/ann/") + name + QStringLiteral("/tree/main \n"),
+        Clone::Job job = jobFor(QStringLiteral("  https://") + TestEnv::httpsHost(TestEnv::Host::GitHub) + QStringLiteral("/ann/") + name + QStringLiteral("/tree/main \n"),
                                 destination, objects);
         job.onStatus = [&](const QString& status) { statuses << status; };
         const Clone::Result result = await(Clone::run(job));
 
         QVERIFY2(result.project, qPrintable(result.errorMessage.value_or(QString())));
-        const QString expected = QStringLiteral("https://") + gitHubHost() + QStringLiteral("/ann/") + name + QStringLiteral(".git");
+        const QString expected = QStringLiteral("https://") + TestEnv::httpsHost(TestEnv::Host::GitHub) + QStringLiteral("/ann/") + name + QStringLiteral(".git");
         QCOMPARE(result.project->name, name);
         QCOMPARE(result.project->path, destination);
         QCOMPARE(result.project->remoteURL.value_or(QString()), expected);
@@ -152,12 +142,12 @@ private Q_SLOTS:
     {
         const QString name = TestEnv::uniqueName(QStringLiteral("theirs"));
         seedRepository(QStringLiteral("ann/") + name); // where the fork lands
-        const QString forkUrl = QStringLiteral("https://") + gitHubHost() + QStringLiteral("/ann/") + name + QStringLiteral(".git");
+        const QString forkUrl = QStringLiteral("https://") + TestEnv::httpsHost(TestEnv::Host::GitHub) + QStringLiteral("/ann/") + name + QStringLiteral(".git");
         m_api.on("POST", "/repos/bob/" + name.toUtf8() + "/forks",
                  FakeHttpServer::json(202, QJsonDocument(QJsonObject{{"clone_url", forkUrl}}).toJson()));
         AppObjects objects;
         QStringList statuses;
-        Clone::Job job = jobFor(QStringLiteral("http://") + gitHubHost() + QStringLiteral("/bob/") + name,
+        Clone::Job job = jobFor(QStringLiteral("http://") + TestEnv::httpsHost(TestEnv::Host::GitHub) + QStringLiteral("/bob/") + name,
                                 m_parent.filePath(name), objects);
         job.style = NamingStyle::git;
         job.onStatus = [&](const QString& status) { statuses << status; };
@@ -180,7 +170,7 @@ private Q_SLOTS:
         const QString name = TestEnv::uniqueName(QStringLiteral("nouser"));
         seedRepository(QStringLiteral("bob/") + name);
         AppObjects objects;
-        Clone::Job job = jobFor(QStringLiteral("https://") + gitHubHost() + QStringLiteral("/bob/") + name,
+        Clone::Job job = jobFor(QStringLiteral("https://") + TestEnv::httpsHost(TestEnv::Host::GitHub) + QStringLiteral("/bob/") + name,
                                 m_parent.filePath(name), objects);
         job.githubUsername.clear();
         const Clone::Result result = await(Clone::run(job));
@@ -202,7 +192,7 @@ private Q_SLOTS:
         mine.write("keep\n");
         mine.close();
         QStringList statuses;
-        Clone::Job job = jobFor(QStringLiteral("https://") + gitHubHost() + QStringLiteral("/bob/x"), destination, objects);
+        Clone::Job job = jobFor(QStringLiteral("https://") + TestEnv::httpsHost(TestEnv::Host::GitHub) + QStringLiteral("/bob/x"), destination, objects);
         job.onStatus = [&](const QString& status) { statuses << status; };
         const Clone::Result result = await(Clone::run(job));
         QCOMPARE(result.errorMessage.value_or(QString()), QStringLiteral("That folder already exists."));
@@ -217,7 +207,7 @@ private Q_SLOTS:
     void failedCloneLeavesNothing_data()
     {
         QTest::addColumn<QString>("typed");
-        const QString gh = gitHubHost();
+        const QString gh = TestEnv::httpsHost(TestEnv::Host::GitHub);
         QTest::newRow("no such repository") << "https://" + gh + "/ann/" + TestEnv::uniqueName(QStringLiteral("none"));
         QTest::newRow("option as address") << "-oProxyCommand=touch /tmp/vk-pwned";
         QTest::newRow("ext transport") << "ext::sh -c touch% /tmp/vk-pwned";

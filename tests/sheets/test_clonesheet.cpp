@@ -31,11 +31,6 @@ private:
     QString m_folder;
 };
 
-QString gitHubHost()
-{
-    return TestEnv::hostName(TestEnv::Host::GitHub) + QLatin1Char(':') + QString::number(TestEnv::httpsPort());
-}
-
 QString shownText(QWidget* sheet, const char* name)
 {
     auto* text = sheet->findChild<TokenLabel*>(QLatin1String(name));
@@ -51,7 +46,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         TestEnv::isolateProcess();
-        Endpoints::set(QStringLiteral("githubWebHost"), gitHubHost());
+        Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::httpsHost(TestEnv::Host::GitHub));
         Endpoints::set(QStringLiteral("bitbucketWebHost"), TestEnv::hostName(TestEnv::Host::Bitbucket));
         Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
         GitHubService::setForkSettleDelay(std::chrono::milliseconds(0));
@@ -74,7 +69,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("githubConnected");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<bool>("clonable"); // with a destination chosen
-        const QString gh = gitHubHost();
+        const QString gh = TestEnv::httpsHost(TestEnv::Host::GitHub);
         const QString works = "VimboKelve works with " + TestEnv::hostName(TestEnv::Host::GitHub) + " and "
             + TestEnv::hostName(TestEnv::Host::Bitbucket) + " URLs";
         QTest::newRow("empty") << "" << true << "" << false;
@@ -116,7 +111,7 @@ private Q_SLOTS:
                                                 QStringLiteral("The project will be downloaded into a new folder here.")}));
         QCOMPARE(sheet.destinationPath(), m_parent.filePath(QStringLiteral("project")));
         // The name is taken when the folder is chosen; a later address doesn't change it.
-        sheet.setRepoURL(QStringLiteral("https://") + gitHubHost() + QStringLiteral("/ann/site.git"));
+        sheet.setRepoURL(QStringLiteral("https://") + TestEnv::httpsHost(TestEnv::Host::GitHub) + QStringLiteral("/ann/site.git"));
         QCOMPARE(sheet.destinationPath(), m_parent.filePath(QStringLiteral("project")));
         sheet.chooseDestination();
         QCOMPARE(sheet.destinationPath(), m_parent.filePath(QStringLiteral("site")));
@@ -139,11 +134,11 @@ private Q_SLOTS:
         connectGitHub(objects, true);
         objects.context().settings->setNamingStyle(style);
         CloneSheet sheet(objects.context());
-        sheet.setRepoURL(QStringLiteral("https://") + gitHubHost() + QStringLiteral("/Bob/site"));
+        sheet.setRepoURL(QStringLiteral("https://") + TestEnv::httpsHost(TestEnv::Host::GitHub) + QStringLiteral("/Bob/site"));
         QVERIFY(sheet.isSomeoneElsesRepo());
         QCOMPARE(shownText(&sheet, "forkNotice"), notice);
         QVERIFY(!sheet.findChild<QWidget*>(QStringLiteral("historyHint"))->isVisibleTo(&sheet));
-        sheet.setRepoURL(QStringLiteral("https://") + gitHubHost() + QStringLiteral("/ann/site"));
+        sheet.setRepoURL(QStringLiteral("https://") + TestEnv::httpsHost(TestEnv::Host::GitHub) + QStringLiteral("/ann/site"));
         QCOMPARE(shownText(&sheet, "forkNotice"), QString());
         QVERIFY(sheet.findChild<QWidget*>(QStringLiteral("historyHint"))->isVisibleTo(&sheet));
     }
@@ -164,7 +159,7 @@ private Q_SLOTS:
         QPointer<CloneSheet> guard(sheet);
         sheet->show();
         auto* address = sheet->findChild<QLineEdit*>(QStringLiteral("repoURL"));
-        QTest::keyClicks(address, QStringLiteral("https://") + gitHubHost() + QStringLiteral("/ann/") + name);
+        QTest::keyClicks(address, QStringLiteral("https://") + TestEnv::httpsHost(TestEnv::Host::GitHub) + QStringLiteral("/ann/") + name);
         sheet->chooseDestination();
         QTest::keyClick(sheet, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
@@ -189,7 +184,7 @@ private Q_SLOTS:
         auto* sheet = new CloneSheet(objects.context());
         QPointer<CloneSheet> guard(sheet);
         sheet->show();
-        sheet->setRepoURL(QStringLiteral("https://") + gitHubHost() + QStringLiteral("/bob/slow"));
+        sheet->setRepoURL(QStringLiteral("https://") + TestEnv::httpsHost(TestEnv::Host::GitHub) + QStringLiteral("/bob/slow"));
         sheet->chooseDestination();
         sheet->startClone();
         QVERIFY(sheet->isCloning());
@@ -208,7 +203,7 @@ private Q_SLOTS:
         const qsizetype projectsBefore = objects.context().projectStore->projects().size();
         connectGitHub(objects, true);
         CloneSheet sheet(objects.context());
-        const QString typed = QStringLiteral("https://") + gitHubHost() + QStringLiteral("/ann/")
+        const QString typed = QStringLiteral("https://") + TestEnv::httpsHost(TestEnv::Host::GitHub) + QStringLiteral("/ann/")
             + TestEnv::uniqueName(QStringLiteral("missing"));
         sheet.setRepoURL(typed);
         sheet.chooseDestination();

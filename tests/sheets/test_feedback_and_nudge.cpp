@@ -8,10 +8,10 @@
 #include "sheets/snapshot/FeedbackPrompt.h"
 #include "sheets/snapshot/TerminologyGraduationSheet.h"
 #include "support/TestEnv.h"
+#include "support/UrlCatcher.h"
 #include "support/Waits.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QUrlQuery>
 
@@ -34,20 +34,15 @@ struct Restarted {
 
 class FeedbackAndNudgeTest : public QObject {
     Q_OBJECT
-    QList<QUrl> m_mails;
-
-public Q_SLOTS:
-    void captureMail(const QUrl& url) { m_mails << url; }
+    UrlCatcher m_mails{{QStringLiteral("mailto")}};
 
 private Q_SLOTS:
     void initTestCase()
     {
         TestEnv::isolateProcess();
         Motion::setReduceMotionOverride(true);
-        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "captureMail");
     }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
-    void init() { m_mails.clear(); }
+    void init() { m_mails.urls.clear(); }
 
     // The card shows in the completion view after the fourth snapshot only, and not once it has been answered.
     void feedbackCard_data()
@@ -103,10 +98,10 @@ private Q_SLOTS:
         QCOMPARE(sheet->countdownRemaining(), remaining);
         QVERIFY(!sheet->hasFinished());
 
-        QCOMPARE(m_mails.size(), mail ? 1 : 0);
+        QCOMPARE(m_mails.urls.size(), mail ? 1 : 0);
         if (!mail)
             return;
-        const QUrl link = m_mails.first();
+        const QUrl link = m_mails.urls.first();
         QCOMPARE(link.scheme(), QStringLiteral("mailto"));
         const QUrlQuery query(link);
         QCOMPARE(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),

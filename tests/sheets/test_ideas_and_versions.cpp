@@ -205,9 +205,7 @@ private Q_SLOTS:
         waitIdle(&sheet);
         QVERIFY(sheet.isVisible());
         QVERIFY(sheet.errorMessage());
-        const QString prefix = QString::fromUtf16(u"Couldn’t start your experiment. ");
-        QVERIFY(sheet.errorMessage()->startsWith(prefix));
-        QVERIFY(sheet.errorMessage()->size() > prefix.size());
+        QCOMPARE(*sheet.errorMessage(), QString::fromUtf16(u"Couldn’t start your experiment. That name is already taken."));
         QVERIFY(child(&sheet, "error")->isVisible());
         QVERIFY(child<StyledButton>(&sheet, "start")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!s.watcher()->isPaused(), TestSupport::gitWaitMs);
@@ -270,8 +268,9 @@ private Q_SLOTS:
         QTest::newRow("note") << "Launch Ready" << "  Homepage done\n" << "launch-ready" << "Homepage done";
         QTest::newRow("blank note") << "Launch Ready" << "   " << "launch-ready" << "Version: Launch Ready";
         QTest::newRow("no letters") << "!!!" << "" << ""
-                                    << "Couldn\u2019t mark that version. Version name cannot be empty";
-        QTest::newRow("exists") << "v1.0" << "" << "" << "";
+                                    << "Couldn\u2019t mark that version. Version name cannot be empty.";
+        QTest::newRow("exists") << "v1.0" << "" << ""
+                                << "Couldn\u2019t mark that version. A version with that name already exists.";
     }
 
     void markVersionNoteFailureAndOffer()
@@ -390,12 +389,12 @@ private Q_SLOTS:
         QVERIFY(!child(&sheet, "branchPreview")->isVisible());
         sheet.createEdition();
         waitIdle(&sheet);
-        QCOMPARE(*sheet.errorMessage(), QString("Couldn\u2019t start that Edition. Edition name cannot be empty"));
+        QCOMPARE(*sheet.errorMessage(), QString("Couldn\u2019t start that Edition. Edition name cannot be empty."));
         field(&sheet, "editionName")->setText("Launch");
         sheet.createEdition();
         waitIdle(&sheet);
         QVERIFY(!sheet.isSuccess());
-        QVERIFY(sheet.errorMessage()->startsWith(QString::fromUtf16(u"Couldn’t start that Edition. ")));
+        QCOMPARE(*sheet.errorMessage(), QString::fromUtf16(u"Couldn’t start that Edition. That name is already taken."));
         QCOMPARE(s.repo.currentBranch(), QString("main"));
     }
 

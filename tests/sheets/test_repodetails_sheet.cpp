@@ -3,6 +3,7 @@
 // topic suggestions.
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
+#include "support/GitHubFake.h"
 #include "design/Buttons.h"
 #include "design/PlainButton.h"
 #include "sheets/cloud/CloudFormParts.h"
@@ -44,7 +45,7 @@ StyledButton* button(QWidget* sheet, const char* name)
 
 class RepoDetailsSheetTest : public QObject {
     Q_OBJECT
-    FakeHttpServer m_api;
+    GitHubFake m_api;
     FakeHttpServer m_ai;
     std::unique_ptr<AppObjects> m_objects;
     std::unique_ptr<GitFixture> m_repo;
@@ -69,19 +70,15 @@ class RepoDetailsSheetTest : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        TestEnv::isolateProcess();
-        Endpoints::set(QStringLiteral("githubWebHost"), QStringLiteral("github.com"));
-        Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
-        Endpoints::set(QStringLiteral("anthropicApiBase"), m_ai.baseUrl());
+        m_api.setUp(&m_ai);
         m_repo = std::make_unique<GitFixture>();
         m_repo->commitFile("app.py", "print(1)", "Start");
     }
 
     void init()
     {
-        m_api.clearRoutes();
-        m_api.clearRequests();
-        m_ai.clearRoutes();
+        m_api.reset();
+        m_ai.reset();
         m_objects = std::make_unique<AppObjects>();
         QVERIFY(QCoro::waitFor(context().settings->whenLoaded(std::chrono::seconds(20))));
         context().settings->setGithubToken(QStringLiteral("tok-1"));

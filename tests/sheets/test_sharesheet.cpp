@@ -2,6 +2,7 @@
 // refused, names that must never be sent), removing after the confirmation, and projects not on GitHub.
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
+#include "support/GitHubFake.h"
 #include "design/Buttons.h"
 #include "sheets/cloud/ShareProjectSheet.h"
 #include "support/TestEnv.h"
@@ -51,18 +52,11 @@ class ShareSheetTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestEnv::isolateProcess();
-        Endpoints::set(QStringLiteral("githubWebHost"), QStringLiteral("github.com"));
-        Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    }
+    void initTestCase() { m_api.setUp(); }
 
     void init()
     {
-        m_api.clearRoutes();
-        m_api.clearRequests();
+        m_api.reset();
         m_objects = std::make_unique<AppObjects>();
         m_objects->context().settings->setGithubToken(QStringLiteral("tok-1"));
     }
@@ -244,7 +238,7 @@ private:
         return sheet;
     }
 
-    FakeHttpServer m_api;
+    GitHubFake m_api;
     std::unique_ptr<AppObjects> m_objects;
 };
 

@@ -2,6 +2,7 @@
 // and the AI fake.
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
+#include "SuggestChangeFixture.h"
 #include "design/AppContext.h"
 #include "git/GitRemote.h"
 #include "services/PullRequestProviders.h"
@@ -10,7 +11,6 @@
 #include "support/TestEnv.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QUrlQuery>
 
@@ -38,40 +38,19 @@ QByteArray pullRequestReply(int number)
 
 } // namespace
 
-class TestSuggestChangeFlow : public QObject {
+class TestSuggestChangeFlow : public QObject, private SuggestChangeFixture {
     Q_OBJECT
-    FakeHttpServer m_api;
-    FakeHttpServer m_ai;
-    std::unique_ptr<AppObjects> m_objects;
-    QList<QUrl> m_opened;
 
-    AppSettings& settings() { return *m_objects->context().settings; }
-
-    // A project folder whose cloud copy (`repoName` on `host`) holds main; the work "idea/logo" adds a logo, and
-    // the folder has since moved on to another idea.
-    struct Project {
-        GitFixture repo;
-        QString repoName;
-        QString remoteURL;
-        QString workTip;
-        QString serverName() const { return QStringLiteral("team/") + repoName; }
-    };
-    std::unique_ptr<Project> project(Host host)
+    // The suggestion's project, whose folder has since moved on to another idea.
+    std::unique_ptr<SuggestProject> project(Host host)
     {
-        auto p = std::make_unique<Project>();
-        p->repoName = TestEnv::uniqueName(QStringLiteral("suggest"));
-        p->remoteURL = TestEnv::createHttpsRepo(QStringLiteral("team/") + p->repoName, host);
-        p->repo.commitFile(QStringLiteral("index.html"), "<h1>Hi</h1>\n", QStringLiteral("First"));
-        p->repo.addRemote(QStringLiteral("origin"), p->remoteURL);
-        p->repo.run(TestEnv::gitCredentialArgs() + QStringList{"push", "-q", "origin", "main"});
-        p->repo.switchToNew(QStringLiteral("idea/logo"));
-        p->workTip = p->repo.commitFile(QStringLiteral("logo.svg"), "<svg/>\n", QStringLiteral("Add logo"));
+        auto p = std::make_unique<SuggestProject>(host);
         p->repo.switchToNew(QStringLiteral("idea/other"));
         p->repo.commitFile(QStringLiteral("other.txt"), "other\n", QStringLiteral("Other"));
         return p;
     }
 
-    SuggestChange::Job job(const Project& p)
+    SuggestChange::Job job(const SuggestProject& p)
     {
         SuggestChange::Job job;
         job.folder = p.repo.path();
@@ -82,36 +61,16 @@ class TestSuggestChangeFlow : public QObject {
         job.description = QStringLiteral("A new logo.\nSecond line.");
         job.token = tokenForRemote(p.remoteURL, settings());
         job.provider = makePullRequestProvider(p.remoteURL, settings());
-        job.watcher = m_objects->context().folderWatcher;
+        job.watcher = context().folderWatcher;
         return job;
     }
 
-public Q_SLOTS:
-    void captureUrl(const QUrl& url) { m_opened << url; }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestEnv::isolateProcess();
-        TestEnv::require("VK_DBUS_ADDRESS");
-        TestEnv::pointCodeHostsAt(m_api.baseUrl());
-        Endpoints::set(QStringLiteral("anthropicApiBase"), m_ai.baseUrl());
-        m_objects = std::make_unique<AppObjects>();
-        QVERIFY(QCoro::waitFor(settings().whenLoaded(std::chrono::seconds(5))));
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "captureUrl");
-    }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    void initTestCase() { setUpFixture(); }
     void init()
     {
-        m_api.clearRoutes();
-        m_api.clearRequests();
-        m_ai.clearRoutes();
-        m_ai.clearRequests();
-        m_opened.clear();
+        resetFixture();
         QGuiApplication::clipboard()->clear();
-        // Each host's own token is the server's; the other one must never reach it.
-        settings().setGithubToken(TestEnv::gitToken());
-        settings().setBitbucketToken(TestEnv::gitToken());
     }
 
     // The work goes up as exactly its own branch (the folder is on another one), then the host is asked; what
@@ -200,12 +159,12 @@ private Q_SLOTS:
         QCOMPARE(result.handedOffToWeb, handedOff);
         QCOMPARE(result.apiBlocked, handedOff);
         QCOMPARE(result.errorMessage.value_or(QString()), sentence);
-        QCOMPARE(m_opened.size(), handedOff ? 1 : 0);
+        QCOMPARE(m_pages.urls.size(), handedOff ? 1 : 0);
         if (handedOff) {
-            QCOMPARE(m_opened.first().path(), QStringLiteral("/team/") + p->repoName + QStringLiteral("/pull-requests/new"));
+            QCOMPARE(m_pages.urls.first().path(), QStringLiteral("/team/") + p->repoName + QStringLiteral("/pull-requests/new"));
             QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Logo\n\nA new logo.\nSecond line."));
         }
-        QVERIFY(!m_objects->context().folderWatcher->isPaused());
+        QVERIFY(!context().folderWatcher->isPaused());
     }
 
     // Once Bitbucket has refused, a creation sends the work and opens the page without asking the interface.
@@ -219,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(outcome.value->handedOffToWeb);
         QVERIFY(m_api.requests().isEmpty());
         QCOMPARE(TestEnv::httpsRepoBranchTip(p->serverName(), QStringLiteral("idea/logo")), p->workTip);
-        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_pages.urls.size(), 1);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("\n\nA new logo.\nSecond line."));
     }
 
@@ -263,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(TestEnv::authLog(p->serverName()).size() > logged, pushed);
         QCOMPARE(TestEnv::httpsRepoBranchTip(p->serverName(), QStringLiteral("idea/logo")), QString());
         QVERIFY(m_api.requests().isEmpty());
-        QVERIFY(!m_objects->context().folderWatcher->isPaused());
+        QVERIFY(!context().folderWatcher->isPaused());
     }
 
     // The default destination, the upload note and the web fallback, from what each host lists.
@@ -419,7 +378,7 @@ private Q_SLOTS:
         if (!made) {
             QCOMPARE(SuggestChange::openBitbucketToFinish(remote, branch, destination, "T", "D"),
                      std::optional(SuggestChange::handOffFailedSentence));
-            QVERIFY(m_opened.isEmpty());
+            QVERIFY(m_pages.urls.isEmpty());
             return;
         }
         QCOMPARE(url->scheme(), QStringLiteral("https"));

@@ -2,6 +2,7 @@
 // server, the code host fakes and the AI fake.
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
+#include "SuggestChangeFixture.h"
 #include "design/PlainButton.h"
 #include "design/Buttons.h"
 #include "design/SheetParts.h"
@@ -10,21 +11,14 @@
 #include "support/Waits.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 using Face = SuggestChangeSheet::Face;
 Q_DECLARE_METATYPE(SuggestChangeSheet::Face)
 
-class TestSuggestChangeSheet : public QObject {
+class TestSuggestChangeSheet : public QObject, private SuggestChangeFixture {
     Q_OBJECT
-    FakeHttpServer m_api;
-    FakeHttpServer m_ai;
-    std::unique_ptr<AppObjects> m_objects;
-    QList<QUrl> m_opened;
-
-    AppContext& context() { return m_objects->context(); }
 
     template <typename T = QWidget>
     static T* find(SuggestChangeSheet* sheet, const char* name)
@@ -57,31 +51,12 @@ class TestSuggestChangeSheet : public QObject {
         return sheet;
     }
 
-public Q_SLOTS:
-    void captureUrl(const QUrl& url) { m_opened << url; }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestEnv::isolateProcess();
-        TestEnv::require("VK_DBUS_ADDRESS");
-        TestEnv::pointCodeHostsAt(m_api.baseUrl());
-        Endpoints::set(QStringLiteral("anthropicApiBase"), m_ai.baseUrl());
-        m_objects = std::make_unique<AppObjects>();
-        QVERIFY(QCoro::waitFor(context().settings->whenLoaded(std::chrono::seconds(5))));
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "captureUrl");
-    }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    void initTestCase() { setUpFixture(); }
     void init()
     {
-        m_api.clearRoutes();
-        m_api.clearRequests();
-        m_ai.clearRoutes();
-        m_ai.clearRequests();
-        m_opened.clear();
-        context().settings->setApiKey(QString());
-        context().settings->setGithubToken(TestEnv::gitToken());
-        context().settings->setBitbucketToken(TestEnv::gitToken());
+        resetFixture();
+        settings().setApiKey(QString());
     }
 
     void opensOnAnEmptyForm()
@@ -235,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(shown(sheet.get(), "openOnWebButton"), openOnWeb);
         if (openOnWeb) {
             find<QAbstractButton>(sheet.get(), "openOnWebButton")->click();
-            QCOMPARE(m_opened, QList<QUrl>{QUrl(*address)});
+            QCOMPARE(m_pages.urls, QList<QUrl>{QUrl(*address)});
         }
         QSignalSpy closed(sheet.get(), &QDialog::finished);
         QTest::keyClick(sheet.get(), Qt::Key_Escape);
@@ -325,8 +300,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.isCreating(), TestSupport::gitWaitMs);
         QCOMPARE(sheet.face(), Face::handedOff);
         QVERIFY(sheet.apiBlocked());
-        QCOMPARE(m_opened.size(), 1);
-        QCOMPARE(m_opened.first().host(), TestEnv::hostName(TestEnv::Host::Bitbucket));
+        QCOMPARE(m_pages.urls.size(), 1);
+        QCOMPARE(m_pages.urls.first().host(), TestEnv::hostName(TestEnv::Host::Bitbucket));
         QVERIFY(shown(&sheet, "handedOffFace"));
     }
 };

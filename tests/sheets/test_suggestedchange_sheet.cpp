@@ -2,6 +2,7 @@
 // asked for after them, what it shows when either fails, and its buttons, keys and the decline question.
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
+#include "support/GitHubFake.h"
 #include "design/Alert.h"
 #include "design/AvatarView.h"
 #include "design/Buttons.h"
@@ -52,21 +53,12 @@ class SuggestedChangeSheetTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestEnv::isolateProcess();
-        Endpoints::set(QStringLiteral("githubWebHost"), QStringLiteral("github.com"));
-        Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
-        Endpoints::set(QStringLiteral("anthropicApiBase"), m_ai.baseUrl());
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    }
+    void initTestCase() { m_api.setUp(&m_ai); }
 
     void init()
     {
-        for (FakeHttpServer* server : {&m_api, &m_ai}) {
-            server->clearRoutes();
-            server->clearRequests();
-        }
+        m_api.reset();
+        m_ai.reset();
         m_objects = std::make_unique<AppObjects>();
         AppSettings* settings = m_objects->context().settings;
         QVERIFY(QCoro::waitFor(settings->whenLoaded(std::chrono::seconds(20))));
@@ -299,7 +291,7 @@ private:
         return found;
     }
 
-    FakeHttpServer m_api;
+    GitHubFake m_api;
     FakeHttpServer m_ai;
     std::unique_ptr<AppObjects> m_objects;
     std::unique_ptr<SuggestedChangeDetailSheet> m_sheet;

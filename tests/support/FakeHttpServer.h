@@ -43,6 +43,12 @@ public:
 
     const QList<Request>& requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
+    // Forgets every route and every request, as between two test functions.
+    void reset()
+    {
+        clearRoutes();
+        clearRequests();
+    }
 
     static Reply json(int status, const QByteArray& body);
 

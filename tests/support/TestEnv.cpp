@@ -97,6 +97,18 @@ bool isRunning()
     return !qEnvironmentVariableIsEmpty("VK_TESTENV_STATE");
 }
 
+bool useXDisplay()
+{
+    const QByteArray display = qgetenv("VK_X_DISPLAY");
+    if (display.isEmpty()) {
+        std::fprintf(stderr, "VK_X_DISPLAY is not set: the test environment's X display is not running\n");
+        return false;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("DISPLAY", display);
+    return true;
+}
+
 void isolateProcess()
 {
     if (isolationRoot())
@@ -213,7 +225,12 @@ int httpsPort()
 
 QString httpsBaseUrl(Host host)
 {
-    return QStringLiteral("https://%1:%2").arg(hostName(host)).arg(httpsPort());
+    return QStringLiteral("https://") + httpsHost(host);
+}
+
+QString httpsHost(Host host)
+{
+    return QStringLiteral("%1:%2").arg(hostName(host)).arg(httpsPort());
 }
 
 QString gitUser()

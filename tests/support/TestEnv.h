@@ -21,6 +21,10 @@ QString requireSecret(const char* name);
 // True when scripts/testenv.sh has started the environment this process runs in.
 bool isRunning();
 
+// For a test's main function: Qt draws on the test environment's X display (and window manager). False, and says
+// why, when that display is not running.
+bool useXDisplay();
+
 // Gives this process a temporary HOME, XDG config/data/state/cache folders and TMPDIR, GIT_CONFIG_NOSYSTEM=1,
 // a global git config with an identity, init.defaultBranch=main and (environment running) the test CA and the
 // two test host names. Keeps DBUS_SESSION_BUS_ADDRESS on the private bus (unset when no environment runs, so no
@@ -52,6 +56,7 @@ enum class Host { GitHub, Bitbucket };
 QString hostName(Host host);          // github.vk.test / bitbucket.vk.test
 int httpsPort();
 QString httpsBaseUrl(Host host);      // https://github.vk.test:PORT
+QString httpsHost(Host host);         // github.vk.test:PORT, the web host of the server's addresses
 QString gitUser();                    // the one user name the server accepts
 QString gitToken();                   // and its token
 QString caFile();

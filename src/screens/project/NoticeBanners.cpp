@@ -71,8 +71,8 @@ BackupErrorBannerView::BackupErrorBannerView(const QString& message, QWidget* pa
     m_message->setObjectName(QStringLiteral("backupErrorMessage"));
     m_message->setVisible(!message.isEmpty());
     text->addWidget(m_message);
+    text->addStretch(1); // a column aligned in the row would get one line's height for a wrapped message
     row->addLayout(text, 1);
-    row->setAlignment(text, Qt::AlignTop);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);

@@ -7,6 +7,7 @@
 
 #include "design/Buttons.h"
 #include "design/Motion.h"
+#include "design/SheetParts.h"
 #include "design/TermText.h"
 #include "git/GitRecords.h"
 #include "git/GitSetup.h"
@@ -452,6 +453,10 @@ private Q_SLOTS:
         store->setLastBackupError(screen.project.id, reason);
         QTRY_VERIFY_WITH_TIMEOUT(laidOut() && banner->height() > shortHeight, TestSupport::gitWaitMs);
         QCOMPARE(banner->fixButton()->y(), fixTop);
+        // Every line of the reason shows, not just the first.
+        auto* message = banner->findChild<TokenLabel*>(QStringLiteral("backupErrorMessage"));
+        QVERIFY(message->shownLines().size() > 1);
+        QCOMPARE(message->height(), message->heightForWidth(message->width()));
 
         QTest::mouseClick(banner->fixButton(), Qt::LeftButton);
         QVERIFY(screen.view->openSheet(ProjectSheet::backup));

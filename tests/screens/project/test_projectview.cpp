@@ -23,6 +23,7 @@
 #include "screens/project/ProjectView.h"
 #include "screens/project/TimelineView.h"
 #include "screens/project/VersionSwitcherPill.h"
+#include "support/UrlCatcher.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -83,15 +84,6 @@ TeammateCopy copyOf(const QString& branch, const QString& display, const QString
 }
 
 } // namespace
-
-// Receives what the screen asks the desktop to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
-};
 
 class TestProjectView : public QObject {
     Q_OBJECT
@@ -154,16 +146,12 @@ private Q_SLOTS:
         repo.commitEmpty(QStringLiteral("Start"));
         Screen screen(repo.path(), true, QStringLiteral("https://github.com/sam/garden.git"));
         screen.show();
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        UrlCatcher catcher({QStringLiteral("https"), QStringLiteral("file")});
         auto* link = screen.find<QToolButton>("cloudLink");
         QVERIFY(link && link->isVisible());
         QCOMPARE(link->text(), QStringLiteral("GitHub"));
         link->click();
         screen.find<QToolButton>("showInFileManager")->click();
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(QStringLiteral("https://github.com/sam/garden")),
                                       QUrl::fromLocalFile(repo.path())}));
     }

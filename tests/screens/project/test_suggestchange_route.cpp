@@ -3,6 +3,7 @@
 // heads the screen's list.
 #include "support/WidgetTestMain.h"
 #include "ScreenFixture.h"
+#include "sheets/SuggestChangeFixture.h"
 #include "projects/AppSettings.h"
 #include "sheets/review/SuggestChangeSheet.h"
 #include "support/FakeHttpServer.h"
@@ -27,15 +28,9 @@ private Q_SLOTS:
 
     void branchSwitchedWhileOpen()
     {
-        const QString name = TestEnv::uniqueName(QStringLiteral("route"));
-        const QString remote = TestEnv::createHttpsRepo(QStringLiteral("team/") + name);
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("index.html"), "<h1>Hi</h1>\n", QStringLiteral("First"));
-        repo.addRemote(QStringLiteral("origin"), remote);
-        repo.run(TestEnv::gitCredentialArgs() + QStringList{"push", "-q", "origin", "main"});
-        repo.switchToNew(QStringLiteral("idea/logo"));
-        const QString work = repo.commitFile(QStringLiteral("logo.svg"), "<svg/>\n", QStringLiteral("Add logo"));
-        const QByteArray api = "/repos/team/" + name.toUtf8();
+        SuggestProject project;
+        GitFixture& repo = project.repo;
+        const QByteArray api = "/repos/" + project.serverName().toUtf8();
         m_api.on("GET", api + "/branches?per_page=100", FakeHttpServer::json(200, R"([{"name":"main"}])"));
         m_api.on("POST", api + "/pulls",
                  FakeHttpServer::json(201, QJsonDocument(QJsonObject{{"number", 12},
@@ -43,7 +38,7 @@ private Q_SLOTS:
                                                                  {"html_url", "https://example.test/pr/12"}})
                                                 .toJson()));
 
-        Screen screen(repo.path(), true, remote);
+        Screen screen(repo.path(), true, project.remoteURL);
         screen.settings()->setGithubToken(TestEnv::gitToken());
         ProjectView* view = screen.show();
         auto* sheet = qobject_cast<SuggestChangeSheet*>(view->presentSheet(ProjectSheet::createSuggestion));
@@ -65,8 +60,8 @@ private Q_SLOTS:
         QTest::keyClick(sheet, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(sheet->face() == SuggestChangeSheet::Face::sent, TestSupport::gitWaitMs);
         QCOMPARE(view->pullRequests().value(0).number, 12);
-        QCOMPARE(TestEnv::httpsRepoBranchTip(QStringLiteral("team/") + name, QStringLiteral("idea/logo")), work);
-        QCOMPARE(TestEnv::httpsRepoBranchTip(QStringLiteral("team/") + name, QStringLiteral("idea/other")), QString());
+        QCOMPARE(TestEnv::httpsRepoBranchTip(project.serverName(), QStringLiteral("idea/logo")), project.workTip);
+        QCOMPARE(TestEnv::httpsRepoBranchTip(project.serverName(), QStringLiteral("idea/other")), QString());
         QCOMPARE(m_api.requests().last().json().value("head").toString(), QStringLiteral("idea/logo"));
         screen.settle();
         QTest::keyClick(sheet, Qt::Key_Return);

@@ -12,7 +12,7 @@
 #include "screens/project/ProjectBanners.h"
 #include "screens/project/SuggestedChangesView.h"
 #include "sheets/review/SuggestedChangeDetailSheet.h"
-#include "support/FakeHttpServer.h"
+#include "support/GitHubFake.h"
 #include "support/GitFixture.h"
 #include "support/Waits.h"
 
@@ -53,19 +53,9 @@ class SuggestedChangesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestEnv::isolateProcess();
-        Endpoints::set(QStringLiteral("githubWebHost"), QStringLiteral("github.com"));
-        Endpoints::set(QStringLiteral("githubApiBase"), m_api.baseUrl());
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
-    }
+    void initTestCase() { m_api.setUp(); }
 
-    void init()
-    {
-        m_api.clearRoutes();
-        m_api.clearRequests();
-    }
+    void init() { m_api.reset(); }
 
     // Every page is read; the card counts them in the host's order, and offers a new one only on a side branch.
     void listing_data()
@@ -167,7 +157,7 @@ private:
         return n;
     }
 
-    FakeHttpServer m_api;
+    GitHubFake m_api;
 };
 
 VK_WIDGET_TEST_MAIN(SuggestedChangesTest)

@@ -12,9 +12,9 @@
 #include "screens/settings/SettingsView.h"
 #include "PaneHost.h"
 #include "support/TestEnv.h"
+#include "support/UrlCatcher.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -91,28 +91,18 @@ struct Page {
 
 class SettingsViewTest : public QObject {
     Q_OBJECT
-    QList<QUrl> m_opened;
-
-public Q_SLOTS:
-    void capture(const QUrl& url) { m_opened << url; }
+    UrlCatcher m_opened{{QStringLiteral("mailto"), QStringLiteral("https")}};
 
 private Q_SLOTS:
     void initTestCase()
     {
         TestEnv::isolateProcess();
         Motion::setReduceMotionOverride(true);
-        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "capture");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "capture");
-    }
-    void cleanupTestCase()
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     }
     void init()
     {
         resetStores();
-        m_opened.clear();
+        m_opened.urls.clear();
     }
 
     // The ten groups in their order; the reminders group and its texts follow the naming level.
@@ -311,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(page.find<QLabel>("aiProviderNote")->text().startsWith("OpenAI requires purchasing API credits."));
         QCOMPARE(page.find<QAbstractButton>("aiKeyPageLink")->text(), QStringLiteral("Get your ChatGPT (OpenAI) API key"));
         QTest::mouseClick(page.find<QAbstractButton>("aiKeyPageLink"), Qt::LeftButton);
-        QCOMPARE(m_opened, QList<QUrl>{apiKeyURL(AIProvider::chatgpt)});
+        QCOMPARE(m_opened.urls, QList<QUrl>{apiKeyURL(AIProvider::chatgpt)});
 
         QTest::mouseClick(page.find<QAbstractButton>("aiKeyConfirmButton"), Qt::LeftButton);
         page.choose("descriptionModeMenu", "✍️ Write my own");
@@ -444,9 +434,9 @@ private Q_SLOTS:
 
         QTest::mouseClick(page.find<QAbstractButton>("sendFeedbackButton"), Qt::LeftButton);
         QTest::mouseClick(page.find<QAbstractButton>("reportBugButton"), Qt::LeftButton);
-        QCOMPARE(m_opened.size(), 2);
-        const QUrlQuery feedback(m_opened.at(0)), bug(m_opened.at(1));
-        QCOMPARE(m_opened.at(0).path(), m_opened.at(1).path());
+        QCOMPARE(m_opened.urls.size(), 2);
+        const QUrlQuery feedback(m_opened.urls.at(0)), bug(m_opened.urls.at(1));
+        QCOMPARE(m_opened.urls.at(0).path(), m_opened.urls.at(1).path());
         QCOMPARE(feedback.queryItemValue("subject", QUrl::FullyDecoded), QStringLiteral("VimboKelve Beta Feedback"));
         QCOMPARE(bug.queryItemValue("subject", QUrl::FullyDecoded), QStringLiteral("VimboKelve Bug Report"));
         QCOMPARE(feedback.queryItemValue("body", QUrl::FullyDecoded), bug.queryItemValue("body", QUrl::FullyDecoded));
@@ -454,7 +444,7 @@ private Q_SLOTS:
         auto* help = page.find<QAbstractButton>("helpLink");
         QCOMPARE(help->text(), QStringLiteral("vimbokelve.org/help"));
         QTest::mouseClick(help, Qt::LeftButton);
-        QCOMPARE(m_opened.last(), QUrl("https://vimbokelve.org/help"));
+        QCOMPARE(m_opened.urls.last(), QUrl("https://vimbokelve.org/help"));
 
         for (int i = 1; i <= 2; ++i) {
             QTest::mouseClick(page.find<QAbstractButton>("startTourButton"), Qt::LeftButton);
