@@ -21,6 +21,41 @@ const char* const kBusyProperty = "vkBusySpinner";
 const QString kNoSymbol = QStringLiteral("progress.spinner");
 }
 
+// ---- the header
+
+QWidget* sheetHeader(QWidget* title, const HeaderParts& parts)
+{
+    if (title->objectName().isEmpty())
+        title->setObjectName(QStringLiteral("title"));
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("header"));
+    auto* lines = new QVBoxLayout(header);
+    lines->setContentsMargins(0, 0, 0, parts.after);
+    lines->setSpacing(parts.lineGap); // a hidden line takes its gap with it
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    const bool wraps = title->hasHeightForWidth();
+    const Qt::Alignment alignment = wraps ? Qt::AlignTop : Qt::AlignVCenter;
+    if (!parts.symbol.isEmpty()) {
+        auto* symbol = new SymbolView(parts.symbol, parts.symbolSize, parts.tint);
+        if (wraps)
+            symbol->setFixedHeight(QFontMetrics(title->font()).height()); // centred on the first line
+        row->addWidget(symbol, 0, alignment);
+    }
+    row->addWidget(title, wraps ? 1 : 0, alignment);
+    if (!wraps)
+        row->addStretch(1);
+    for (QWidget* part : parts.trailing)
+        row->addWidget(part, 0, alignment);
+    lines->addLayout(row);
+
+    for (QWidget* line : parts.below)
+        lines->addWidget(line, 0, line->hasHeightForWidth() ? Qt::Alignment() : Qt::AlignLeft);
+    return header;
+}
+
 // ---- SheetFrame
 
 SheetFrame::SheetFrame(QSize size, QWidget* parent) : QDialog(parent)
@@ -60,16 +95,20 @@ TokenLabel* SheetFrame::addHeader(const QString& symbol, AdaptiveColor tint, con
 TokenLabel* SheetFrame::addHeaderWith(const QString& symbol, AdaptiveColor tint, TokenLabel* title, QWidget* subtitle,
                                       QVBoxLayout* column)
 {
-    title->setObjectName(QStringLiteral("title"));
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    column->addLayout(firstLineRow(new SymbolView(symbol, 16, tint), title, 8));
-    if (subtitle) {
-        column->addSpacing(6);
-        column->addWidget(subtitle);
-    }
-    column->addSpacing(20);
+    HeaderParts parts{.symbol = symbol, .tint = tint};
+    if (subtitle)
+        parts.below << subtitle;
+    addHeader(title, parts, column);
     return title;
+}
+
+QWidget* SheetFrame::addHeader(QWidget* title, const HeaderParts& parts, QVBoxLayout* column)
+{
+    QWidget* header = sheetHeader(title, parts);
+    (column ? column : m_column)->addWidget(header);
+    return header;
 }
 
 StyledButton* SheetFrame::addButtonRow(ButtonStyle actionStyle, const QString& actionSymbol, const QString& actionText,

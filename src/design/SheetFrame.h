@@ -19,6 +19,26 @@ class TokenLabel;
 class AppSettings;
 enum class ButtonStyle;
 
+// What a sheet's header holds besides its title.
+struct HeaderParts {
+    QString symbol; // none: the title stands alone
+    AdaptiveColor tint = Palette::accent;
+    int symbolSize = 16;
+    // After the title in its row (a count, a pill, a close button).
+    QList<QWidget*> trailing;
+    // Under the title, `lineGap` points apart: the subtitle, then any further line.
+    QList<QWidget*> below;
+    int lineGap = 6;
+    // Space below the header, hidden with it (the bottom margin of the header's layout).
+    int after = 20;
+};
+
+// A sheet's header, the one way to build one: the symbol 8 points before the title, then the trailing parts. A
+// title that wraps takes the width left and has the symbol and parts on its first line; a one-line title keeps its
+// width and shares the row's centre with them. The lines below follow; a line that doesn't wrap keeps its width
+// at the leading edge. Object name "header"; the title is "title" unless it has a name.
+QWidget* sheetHeader(QWidget* title, const HeaderParts& parts);
+
 // A sheet: a window-modal dialog on the background token, deleted when closed. Of a fixed size, or with a height
 // of 0 of a fixed width and as tall as its content. Return clicks the default button while it is shown and
 // enabled; Escape clicks the escape button, or rejects without one, unless the sheet has no cancel action now.
@@ -39,8 +59,10 @@ public:
     // Sets the height to `height`, or taller while the content (an error, say) needs more.
     void fitHeight(int height);
 
-    // The header: the symbol at 16 points 8 points before the title (returned, for its text), which wraps over the
-    // whole width with the symbol on its first line; the subtitle wrapping 6 points below; then 20 points of space.
+    // A sheetHeader at the end of `column` (the sheet's by default).
+    QWidget* addHeader(QWidget* title, const HeaderParts& parts, QVBoxLayout* column = nullptr);
+    // The plain header: the symbol at 16 points before the title (returned, for its text), which wraps over the
+    // whole width; the subtitle wrapping 6 points below; then 20 points of space.
     TokenLabel* addHeader(const QString& symbol, AdaptiveColor tint, const QString& subtitle);
     // The same with a term for the title, at the user's naming level, and any widget (or none) as the subtitle,
     // in `column` (the sheet's column by default).

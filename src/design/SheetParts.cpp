@@ -203,22 +203,61 @@ TermLabel::TermLabel(Term term, AppSettings* settings, AdaptiveColor color, cons
 // ---- ErrorLine
 
 ErrorLine::ErrorLine(const Look& look, QWidget* parent)
-    : QWidget(parent), m_text(wrappingText(QString(), look.textColor, look.font))
+    : QWidget(parent),
+      m_text(wrappingText(QString(), look.textColor, look.font)),
+      m_hint(wrappingText(QString(), Palette::textTertiary, Typography::caption))
 {
     m_text->setObjectName(QStringLiteral("errorText"));
-    auto* row = firstLineRow(new SymbolView(look.symbol, look.symbolSize, Palette::danger), m_text, look.spacing);
-    setLayout(row);
+    m_hint->setObjectName(QStringLiteral("errorHint"));
+    m_hint->hide();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    QHBoxLayout* row = firstLineRow(new SymbolView(look.symbol, look.symbolSize, Palette::danger), m_text, look.spacing);
+    column->addLayout(row);
+    auto* hintRow = new QHBoxLayout;
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    hintRow->addWidget(m_hint);
+    column->addLayout(hintRow);
+    if (look.centred) {
+        // As wide as the sentence, between two stretches; the hint centred beneath it.
+        m_text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        row->setStretchFactor(m_text, 0);
+        row->insertStretch(0, 1);
+        row->addStretch(1);
+        m_hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    } else {
+        hintRow->setContentsMargins(look.symbolSize + look.spacing, 0, 0, 0); // in line with the sentence
+    }
+}
+
+void ErrorLine::setHint(const std::optional<QString>& hint)
+{
+    m_hint->setText(hint.value_or(QString()));
+    m_hint->setVisible(hint.has_value());
+    resized();
 }
 
 void ErrorLine::setMessage(const std::optional<QString>& message)
 {
-    m_text->setText(message.value_or(QString()));
+    setText(message.value_or(QString()));
     setVisible(message.has_value());
 }
 
 void ErrorLine::setText(const QString& text)
 {
     m_text->setText(text);
+    resized();
+}
+
+void ErrorLine::resized()
+{
+    // The sentence sits in a nested row, which its label's change doesn't reach: a sheet that measures its content
+    // right away gets the new height.
+    for (QLayout* nested : layout()->findChildren<QLayout*>())
+        nested->invalidate();
+    layout()->invalidate();
+    updateGeometry();
 }
 
 QString ErrorLine::text() const
@@ -328,47 +367,4 @@ void DiffSheet::showEvent(QShowEvent* event)
     SheetFrame::showEvent(event);
     if (!std::exchange(m_started, true) && m_body->state() == DiffBody::State::loading)
         loadChanges();
-}
-
-// ---- MiddleElidedText
-
-MiddleElidedText::MiddleElidedText(FontToken font, QWidget* parent) : QLabel(parent)
-{
-    setFont(font.font());
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-}
-
-void MiddleElidedText::setContent(const QString& text, AdaptiveColor color)
-{
-    m_text = text;
-    m_color = color;
-    setAccessibleName(text);
-    refresh();
-}
-
-void MiddleElidedText::resizeEvent(QResizeEvent* event)
-{
-    QLabel::resizeEvent(event);
-    refresh();
-}
-
-void MiddleElidedText::changeEvent(QEvent* event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        refresh();
-}
-
-void MiddleElidedText::refresh()
-{
-    QPalette pal = palette();
-    const QColor color = m_color.in(this);
-    if (pal.color(QPalette::WindowText) != color) {
-        pal.setColor(QPalette::WindowText, color);
-        setPalette(pal);
-    }
-    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideMiddle, qMax(0, width()));
-    if (shown != text())
-        setText(shown);
 }

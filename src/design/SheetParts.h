@@ -68,7 +68,8 @@ public:
 };
 
 // A failure sentence after a symbol, both in the danger colour. The sentence wraps; the symbol stands on its first
-// line.
+// line; a hint may follow beneath it. Leading-aligned over the whole width (the hint in line with the sentence), or
+// centred: as wide as the sentence's longest line. Space below it (contents margins) hides with it.
 class ErrorLine : public QWidget {
     Q_OBJECT
 public:
@@ -78,6 +79,7 @@ public:
         FontToken font = Typography::caption;
         int spacing = 8;
         AdaptiveColor textColor = Palette::danger;
+        bool centred = false;
     };
     explicit ErrorLine(const Look& look, QWidget* parent = nullptr);
     explicit ErrorLine(QWidget* parent = nullptr) : ErrorLine(Look{}, parent) { }
@@ -88,28 +90,15 @@ public:
     void setText(const QString& text);
     QString text() const;
     TokenLabel* label() const { return m_text; }
+    // Shows what to do next beneath the sentence in the tertiary caption, or no hint.
+    void setHint(const std::optional<QString>& hint);
+    TokenLabel* hint() const { return m_hint; }
 
 private:
+    void resized();
+
     TokenLabel* m_text;
-};
-
-// One line of plain text, cut in the middle when it doesn't fit; the colour token follows the appearance.
-class MiddleElidedText : public QLabel {
-    Q_OBJECT
-public:
-    explicit MiddleElidedText(FontToken font, QWidget* parent = nullptr);
-    void setContent(const QString& text, AdaptiveColor color);
-    QString content() const { return m_text; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void refresh();
-
-    QString m_text;
-    AdaptiveColor m_color = Palette::textPrimary;
+    TokenLabel* m_hint;
 };
 
 // The "Done" button of a read-only sheet: secondary style, closes the sheet.

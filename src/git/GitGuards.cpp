@@ -101,6 +101,20 @@ void releaseLockOfStoppedGit(const QString& folder)
         QFile::remove(QDir(gitDirectory(folder)).filePath(QStringLiteral("index.lock")));
 }
 
+QCoro::Task<StepOutcome> checkoutStep(QCoro::Task<> step, QString folder)
+{
+    try {
+        co_await std::move(step);
+    } catch (const GitError& error) {
+        if (error.kind() == GitError::Kind::Killed)
+            releaseLockOfStoppedGit(folder);
+        co_return StepOutcome{std::current_exception()};
+    } catch (const std::exception&) {
+        co_return StepOutcome{std::current_exception()};
+    }
+    co_return StepOutcome{};
+}
+
 namespace {
 
 // The full hash of what `revision` names, or an empty text when it names nothing.

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <qcoro/qcorotask.h>
 
 // Checks a flow makes before it changes the folder or its history, and after git stopped half-way.
@@ -24,6 +25,14 @@ void prepareFolder(const QString& folder);
 // After a git of the flow's own was stopped by a signal: removes the index lock it left, whatever its age, when
 // no git runs in the folder. Never fails.
 void releaseLockOfStoppedGit(const QString& folder);
+
+// How a step ended: its failure, or null.
+struct StepOutcome {
+    std::exception_ptr failure;
+};
+
+// Runs `step`, which changes the checkout. A git stopped midway leaves its lock: it goes (releaseLockOfStoppedGit).
+QCoro::Task<StepOutcome> checkoutStep(QCoro::Task<> step, QString folder);
 
 // The full hash of the commit `revision` names, or an empty text when it names none. Never fails.
 QCoro::Task<QString> commitHash(QString revision, QString folder);

@@ -179,16 +179,16 @@ private Q_SLOTS:
         sheet.show();
         auto* field = sheet.findChild<QLineEdit*>(QStringLiteral("repoURL"));
         auto* connectButton = sheet.findChild<StyledButton*>(QStringLiteral("connectButton"));
-        auto* check = sheet.findChild<MiddleElidedText*>(QStringLiteral("checkLine"));
+        auto* check = sheet.findChild<TokenLabel*>(QStringLiteral("checkLine"));
         QCOMPARE(field->placeholderText(), QStringLiteral("https://") + bitbucketHost() + QStringLiteral("//your-repo"));
         QVERIFY(!check->isVisible());
         QVERIFY(!connectButton->isEnabled());
         QTest::keyClicks(field, QStringLiteral("https://") + bitbucketHost() + QStringLiteral("/team"));
         QVERIFY(check->isVisible());
-        QCOMPARE(check->content(), QString::fromUtf16(u"That doesn’t look like a ") + bitbucketHost() + QStringLiteral(" URL"));
+        QCOMPARE(check->text(), QString::fromUtf16(u"That doesn’t look like a ") + bitbucketHost() + QStringLiteral(" URL"));
         QVERIFY(!connectButton->isEnabled());
         QTest::keyClicks(field, QStringLiteral("/site/src"));
-        QCOMPARE(check->content(), QStringLiteral("https://") + bitbucketHost() + QStringLiteral("/team/site.git"));
+        QCOMPARE(check->text(), QStringLiteral("https://") + bitbucketHost() + QStringLiteral("/team/site.git"));
         QVERIFY(connectButton->isEnabled());
         QVERIFY(sheet.findChild<PlainButton*>(QStringLiteral("createRepoLink"))->isVisible());
     }

@@ -3,6 +3,7 @@
 #include "design/BannerFrame.h"
 #include "design/Icons.h"
 #include "design/Palette.h"
+#include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "git/GitIdeas.h"
 #include "git/GitRemote.h"
@@ -112,13 +113,10 @@ ProjectView::ProjectView(AppContext& context, Project project, QWidget* parent, 
     auto* errorLine = new QHBoxLayout(m_errorRow);
     errorLine->setContentsMargins(20, 10, 20, 10);
     errorLine->setSpacing(10);
-    errorLine->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 13, Palette::danger, m_errorRow));
-    m_errorText = new QLabel(m_errorRow);
+    auto* error = new ErrorLine({.symbolSize = 13, .spacing = 10, .textColor = Palette::textPrimary}, m_errorRow);
+    m_errorText = error->label();
     m_errorText->setObjectName(QStringLiteral("actionError"));
-    m_errorText->setTextFormat(Qt::PlainText);
-    m_errorText->setWordWrap(true);
-    m_errorText->setFont(Typography::caption.font());
-    errorLine->addWidget(m_errorText, 1);
+    errorLine->addWidget(error, 1);
     auto* dismiss = new SymbolButton(QStringLiteral("xmark"), 10, Palette::textPrimary, m_errorRow);
     dismiss->setObjectName(QStringLiteral("dismissActionError"));
     dismiss->setCursor(Qt::PointingHandCursor);
@@ -514,10 +512,4 @@ void ProjectView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Palette::background.in(this));
-    QPalette palette = m_errorText->palette();
-    const QColor ink = Palette::textPrimary.in(this);
-    if (palette.color(QPalette::WindowText) != ink) {
-        palette.setColor(QPalette::WindowText, ink);
-        m_errorText->setPalette(palette);
-    }
 }

@@ -66,18 +66,11 @@ BranchCompareSheet::BranchCompareSheet(const AppContext& context, CommitEntry en
 
     QVBoxLayout* column = this->column();
 
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    titleRow->addWidget(new SymbolView(QStringLiteral("arrow.left.arrow.right"), 16, Palette::idea));
-    titleRow->addWidget(new TokenLabel(QStringLiteral("Compare Changes"), Palette::textPrimary, Typography::title));
-    titleRow->addStretch();
-    column->addLayout(titleRow);
-    column->addSpacing(6);
     auto* subtitle = new TokenLabel(QStringLiteral("Everything that changed during \"") + m_ideaName + u'"',
                                     Palette::textTertiary, Typography::body);
     subtitle->setObjectName(QStringLiteral("subtitle"));
-    column->addWidget(subtitle);
-    column->addSpacing(20);
+    addHeader(new TokenLabel(QStringLiteral("Compare Changes"), Palette::textPrimary, Typography::title),
+              {.symbol = QStringLiteral("arrow.left.arrow.right"), .tint = Palette::idea, .below = {subtitle}});
 
     auto* strip = new TintedBox(Palette::ideaSubtle, Palette::ideaBorder, 12);
     strip->setObjectName(QStringLiteral("ideaStrip"));

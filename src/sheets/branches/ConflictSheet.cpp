@@ -90,36 +90,13 @@ private:
     FocusRing* m_focusRing;
 };
 
-// A file name on one line, shortened in the middle when it doesn't fit.
-class MiddleElidedName : public QWidget {
-public:
-    explicit MiddleElidedName(const QString& text) : m_text(text)
-    {
-        setFont(Typography::bodySemibold.font());
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(QFontMetrics(font()).height());
-    }
-    QString shownText() const { return QFontMetrics(font()).elidedText(m_text, Qt::ElideMiddle, width()); }
-    QSize sizeHint() const override { return {QFontMetrics(font()).horizontalAdvance(m_text), height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(Palette::textPrimary.in(this));
-        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shownText());
-    }
-
-private:
-    QString m_text;
-};
-
 } // namespace
 
 // One conflicted file: its name, whether it is settled, and the three choices.
-class ConflictFileRow : public QWidget {
+class ConflictFileRow : public TintedBox {
 public:
     ConflictFileRow(const QString& path, std::function<void(ConflictStrategy)> onSelect, bool choicesEnabled)
+        : TintedBox(Palette::surface, Palette::border, 12)
     {
         setObjectName(QStringLiteral("conflictRow"));
         setProperty("path", path);
@@ -131,7 +108,10 @@ public:
         top->setSpacing(8);
         m_symbol = new SymbolView(QStringLiteral("exclamationmark.circle.fill"), 14, Palette::warning);
         top->addWidget(m_symbol);
-        auto* name = new MiddleElidedName(QFileInfo(path).fileName());
+        // One line, shortened in the middle when it doesn't fit.
+        auto* name = new TokenLabel(QFileInfo(path).fileName(), Palette::textPrimary, Typography::bodySemibold);
+        name->setMaximumLines(1);
+        name->setElideMode(Qt::ElideMiddle);
         name->setObjectName(QStringLiteral("fileName"));
         top->addWidget(name, 1);
         m_badge = new TintedBox(Palette::successSubtle, std::nullopt, 8);
@@ -174,6 +154,8 @@ public:
                                        : QStringLiteral("exclamationmark.circle.fill"));
         m_symbol->setTint(m_resolved ? Palette::success : Palette::warning);
         m_badge->setVisible(m_resolved);
+        setFill(m_resolved ? Palette::successSubtle.opacity(0.5) : Palette::surface);
+        setStroke(m_resolved ? Palette::successBorder : Palette::border);
         for (auto it = m_choices.begin(); it != m_choices.end(); ++it)
             static_cast<ChoiceButton*>(it.value())->setSelected(strategy == it.key());
         update();
@@ -182,18 +164,6 @@ public:
     {
         for (QAbstractButton* choice : m_choices)
             choice->setEnabled(enabled);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        p.fillPath(shape, (m_resolved ? Palette::successSubtle.opacity(0.5) : Palette::surface).in(this));
-        p.setPen(QPen((m_resolved ? Palette::successBorder : Palette::border).in(this), 1));
-        p.drawPath(shape);
     }
 
 private:

@@ -81,7 +81,7 @@ QCoro::Task<Result> run(Job job)
     const QString mainTip = co_await GitService::commitHash(mainBranch, job.folder);
 
     bool workAside = false;
-    std::exception_ptr failure = (co_await SwitchSteps::checkoutStep([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = (co_await GitService::checkoutStep([&]() -> QCoro::Task<> {
         result.aside = co_await GitService::putWorkAside(pauseSnapshotMessage, job.folder);
         result.conflict.stash = result.aside.stash;
         workAside = true;

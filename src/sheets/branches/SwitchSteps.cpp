@@ -14,20 +14,6 @@ namespace SwitchSteps {
 const QString workPausedSentence = QString::fromUtf16(
     u"Your unsaved changes are safe as paused work — choose “Pick back up” to bring them back.");
 
-QCoro::Task<StepOutcome> checkoutStep(QCoro::Task<> step, QString folder)
-{
-    try {
-        co_await std::move(step);
-    } catch (const GitError& error) {
-        if (error.kind() == GitError::Kind::Killed)
-            GitService::releaseLockOfStoppedGit(folder);
-        co_return StepOutcome{std::current_exception()};
-    } catch (const std::exception&) {
-        co_return StepOutcome{std::current_exception()};
-    }
-    co_return StepOutcome{};
-}
-
 QString failureText(const QString& prefix, const std::exception_ptr& failure, bool workPaused)
 {
     QString text = prefix + userFacingMessage(failure);

@@ -7,19 +7,12 @@
 class FolderWatcher;
 
 // The steps shared by the flows that put work aside and switch branches (keep or toss an idea, try out a
-// suggested change): the switch itself, the way back after a failed one, and what the watcher shows afterwards.
+// suggested change): the way back after a failed switch, the failure sentence, and what the watcher shows
+// afterwards. The switch itself runs as GitService::checkoutStep.
 namespace SwitchSteps {
 
 // Told after a failure that left the unsaved work as paused work.
 extern const QString workPausedSentence;
-
-// How a step ended: its failure, or null.
-struct StepOutcome {
-    std::exception_ptr failure;
-};
-
-// Runs a step that changes the checkout. A git stopped midway leaves its lock: it goes.
-QCoro::Task<StepOutcome> checkoutStep(QCoro::Task<> step, QString folder);
 
 // `prefix` and the sentence for `failure`, and the paused-work sentence when the work stays paused.
 QString failureText(const QString& prefix, const std::exception_ptr& failure, bool workPaused);

@@ -76,7 +76,7 @@ QCoro::Task<Result> run(Job job)
     }
 
     bool workAside = false;
-    std::exception_ptr failure = (co_await SwitchSteps::checkoutStep([&]() -> QCoro::Task<> {
+    std::exception_ptr failure = (co_await GitService::checkoutStep([&]() -> QCoro::Task<> {
         // A file git doesn't keep is never replaced by main's copy.
         co_await GitService::refuseIgnoredInTheWay({mainBranch}, job.folder);
         // Unsaved work never goes with the idea: it waits as paused work, or the toss doesn't happen.

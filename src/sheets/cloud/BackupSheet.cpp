@@ -62,16 +62,9 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
     auto* column = this->column();
 
     // Header
-    m_header = new QWidget;
-    auto* header = new QVBoxLayout(m_header);
-    header->setContentsMargins(0, 0, 0, 24);
-    header->setSpacing(6);
     m_title = wrappingText(QString(), Palette::textPrimary, Typography::title);
-    m_title->setObjectName(QStringLiteral("title"));
-    header->addWidget(m_title);
     m_subtitle = wrappingText(QString(), Palette::textTertiary, Typography::body);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
-    header->addWidget(m_subtitle);
     m_noteSymbol = new SymbolView(QStringLiteral("info.circle"), 11, Palette::textTertiary);
     m_noteText = wrappingText(QString(), Palette::textTertiary, Typography::caption);
     m_noteText->setObjectName(QStringLiteral("credentialNote"));
@@ -79,8 +72,7 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
     auto* noteLayout = symbolRow(m_noteSymbol, m_noteText, 6, Qt::AlignTop);
     noteLayout->setContentsMargins(0, 2, 0, 0);
     m_noteRow->setLayout(noteLayout);
-    header->addWidget(m_noteRow);
-    column->addWidget(m_header);
+    m_header = addHeader(m_title, {.below = {m_subtitle, m_noteRow}, .after = 24});
 
     // Sections
     m_sectionColumn = new QWidget;
@@ -149,10 +141,8 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
     auto* errorColumn = new QVBoxLayout(errorBlock);
     errorColumn->setContentsMargins(0, 0, 0, 0);
     errorColumn->setSpacing(8);
-    m_errorText = centredText(QString(), Typography::caption, Palette::danger);
-    m_errorText->setObjectName(QStringLiteral("errorText"));
-    errorColumn->addWidget(
-        centredRow({new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger), m_errorText}, 8));
+    m_errorLine = new ErrorLine(ErrorLine::Look{.centred = true});
+    errorColumn->addWidget(m_errorLine);
     m_suggestion = new StyledButton(ButtonStyle::smallSecondary, QString());
     m_suggestion->setObjectName(QStringLiteral("suggestedNameButton"));
     connect(m_suggestion, &QAbstractButton::clicked, this, &BackupSheet::useSuggestedName);
@@ -343,7 +333,7 @@ void BackupSheet::refresh()
     m_addressText->setVisible(!address.isEmpty());
     m_detailsErrorText->setText(s.detailsError.value_or(QString()));
     m_detailsErrorText->setVisible(s.detailsError.has_value());
-    m_errorText->setText(s.errorMessage.value_or(QString()));
+    m_errorLine->setText(s.errorMessage.value_or(QString()));
     m_suggestion->setText(QStringLiteral("Use “") + s.suggestedRepositoryName + QStringLiteral("” instead"));
     m_suggestion->setVisible(!s.suggestedRepositoryName.isEmpty() && !s.isBackingUp);
 
@@ -618,15 +608,12 @@ PublicNamePrompt::PublicNamePrompt(const AppContext& context, BackupStateModel* 
     column->setSpacing(16);
     const QString githubName = context.settings ? context.settings->githubUsername() : QString();
 
-    auto* heading = new QVBoxLayout;
-    heading->setSpacing(6);
-    auto* title = wrappingText(QStringLiteral("Choose your public name"), Palette::textPrimary, Typography::title);
-    title->setObjectName(QStringLiteral("title"));
-    heading->addWidget(title);
-    heading->addWidget(wrappingText(QStringLiteral("Your snapshots will show this name publicly on GitHub. You can "
-                                                   "change it later in Settings."),
-                                    Palette::textTertiary, Typography::body));
-    column->addLayout(heading);
+    // The column's spacing stands below the header.
+    addHeader(wrappingText(QStringLiteral("Choose your public name"), Palette::textPrimary, Typography::title),
+              {.below = {wrappingText(QStringLiteral("Your snapshots will show this name publicly on GitHub. You can "
+                                                     "change it later in Settings."),
+                                      Palette::textTertiary, Typography::body)},
+               .after = 0});
 
     auto* current = new TintedBox(Palette::surface, std::nullopt, 8);
     current->setObjectName(QStringLiteral("currentNameBox"));

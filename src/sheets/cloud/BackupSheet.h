@@ -12,6 +12,7 @@ class QLineEdit;
 class QScrollArea;
 class StyledButton;
 class SymbolView;
+class ErrorLine;
 class PublicNamePrompt;
 
 // Shares a project to a code host for the first time and backs it up afterwards. The sheet draws its frame, the
@@ -112,7 +113,7 @@ private:
     TokenLabel* m_statusText;
     TokenLabel* m_addressText;
     TokenLabel* m_detailsErrorText;
-    TokenLabel* m_errorText;
+    ErrorLine* m_errorLine;
     StyledButton* m_suggestion;
     QWidget* m_footer;
     StyledButton* m_cancel;

@@ -10,6 +10,7 @@
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "projects/Term.h"
+#include "sheets/cloud/CloudFormParts.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -21,17 +22,6 @@
 namespace {
 
 const QString kCloneSymbol = QStringLiteral("square.and.arrow.down");
-
-// A row that shows below the one before it and leaves `gap` points before the next.
-QWidget* rowWithGap(QLayout* content, int gap)
-{
-    auto* row = new QWidget;
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, gap);
-    column->setSpacing(0);
-    column->addLayout(content);
-    return row;
-}
 
 QString hostName(RemoteHost::Kind host)
 {
@@ -53,13 +43,11 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
 
     // Header
     m_title = wrappingText(QString(), Palette::textPrimary, Typography::title);
-    m_title->setObjectName(QStringLiteral("title"));
-    column->addWidget(m_title);
-    column->addSpacing(6);
-    column->addWidget(
-        wrappingText(QStringLiteral("Paste a GitHub or Bitbucket link to download a copy to your computer."),
-                     Palette::textTertiary, Typography::body));
-    column->addSpacing(24);
+    addHeader(m_title,
+              {.below = {wrappingText(QStringLiteral("Paste a GitHub or Bitbucket link to download a copy to your "
+                                                     "computer."),
+                                      Palette::textTertiary, Typography::body)},
+               .after = 24});
 
     // Address
     column->addWidget(wrappingText(QStringLiteral("Project URL"), Palette::textSecondary, Typography::captionSemibold));
@@ -88,7 +76,9 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
     column->addSpacing(6);
     auto* destination = new QHBoxLayout;
     destination->setSpacing(8);
-    m_path = new MiddleElidedText(Typography::caption);
+    m_path = new TokenLabel(QString(), Palette::textTertiary, Typography::caption);
+    m_path->setMaximumLines(1);
+    m_path->setElideMode(Qt::ElideMiddle);
     m_path->setObjectName(QStringLiteral("destinationPath"));
     destination->addWidget(m_path, 1);
     m_choose = new StyledButton(ButtonStyle::smallSecondary, QString::fromUtf16(u"Choose…"));
@@ -144,20 +134,10 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
     column->addWidget(m_successRow);
 
     // Failure
-    auto* errorLine = new ErrorLine;
-    m_errorText = errorLine->label();
-    m_errorText->setObjectName(QStringLiteral("errorText"));
-    m_suggestionText = wrappingText(QString(), Palette::textTertiary, Typography::caption);
-    m_suggestionText->setObjectName(QStringLiteral("errorSuggestion"));
-    auto* errorLayout = new QVBoxLayout;
-    errorLayout->setSpacing(4);
-    errorLayout->addWidget(errorLine);
-    auto* suggestion = new QHBoxLayout;
-    suggestion->setContentsMargins(20, 0, 0, 0);
-    suggestion->addWidget(m_suggestionText);
-    errorLayout->addLayout(suggestion);
-    m_errorBlock = rowWithGap(errorLayout, 16);
-    column->addWidget(m_errorBlock);
+    m_failure = new ErrorLine;
+    m_failure->setContentsMargins(0, 0, 0, 16);
+    m_failure->hint()->setObjectName(QStringLiteral("errorSuggestion"));
+    column->addWidget(m_failure);
 
     column->addStretch(1);
 
@@ -252,11 +232,8 @@ void CloneSheet::refresh()
         }
     }
 
-    auto* path = static_cast<MiddleElidedText*>(m_path);
-    if (m_destinationPath.isEmpty())
-        path->setContent(QStringLiteral("Choose a folder..."), Palette::textTertiary);
-    else
-        path->setContent(m_destinationPath, Palette::textPrimary);
+    m_path->setText(m_destinationPath.isEmpty() ? QStringLiteral("Choose a folder...") : m_destinationPath);
+    m_path->setColor(m_destinationPath.isEmpty() ? Palette::textTertiary : Palette::textPrimary);
 
     const bool editing = !m_isCloning && !m_isComplete;
     m_address->setEnabled(editing);
@@ -268,10 +245,8 @@ void CloneSheet::refresh()
     m_progressText->setText(m_statusMessage);
     m_progressRow->setVisible(m_isCloning);
     m_successRow->setVisible(m_isComplete);
-    m_errorText->setText(m_errorMessage.value_or(QString()));
-    m_suggestionText->setText(m_errorSuggestion.value_or(QString()));
-    m_suggestionText->setVisible(m_errorSuggestion.has_value());
-    m_errorBlock->setVisible(m_errorMessage.has_value());
+    m_failure->setMessage(m_errorMessage);
+    m_failure->setHint(m_errorSuggestion);
 
     m_cancel->setVisible(!m_isComplete);
     m_cancel->setEnabled(!m_isCloning);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class ErrorLine;
 class QLabel;
 class QLineEdit;
 class StyledButton;
@@ -68,7 +69,7 @@ private:
     QWidget* m_hintRow;
     SymbolView* m_hintSymbol;
     TokenLabel* m_hintText;
-    QLabel* m_path;
+    TokenLabel* m_path;
     StyledButton* m_choose;
     QWidget* m_forkNotice;
     TokenLabel* m_forkText;
@@ -76,9 +77,7 @@ private:
     QWidget* m_progressRow;
     TokenLabel* m_progressText;
     QWidget* m_successRow;
-    QWidget* m_errorBlock;
-    TokenLabel* m_errorText;
-    TokenLabel* m_suggestionText;
+    ErrorLine* m_failure;
     StyledButton* m_cancel;
     StyledButton* m_clone;
     StyledButton* m_done;

@@ -10,6 +10,17 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QVBoxLayout>
+
+QWidget* rowWithGap(QLayout* content, int gap)
+{
+    auto* row = new QWidget;
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, gap);
+    column->setSpacing(0);
+    column->addLayout(content);
+    return row;
+}
 
 ErrorLine::Look smallErrorLook(FontToken font, int spacing)
 {

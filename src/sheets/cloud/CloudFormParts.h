@@ -18,6 +18,9 @@ class SymbolView;
 // `font`, `spacing` apart.
 ErrorLine::Look smallErrorLook(FontToken font, int spacing);
 
+// A widget holding `content` with `gap` points of space below it, hidden together.
+QWidget* rowWithGap(QLayout* content, int gap);
+
 // A one-line text field without the platform's frame, its text and placeholder in the body font, 10 points
 // inside left and right and 6 above and below, on a rounded rectangle of radius 8 filled with `fill` and
 // outlined by the border colour (the accent while it has the focus).

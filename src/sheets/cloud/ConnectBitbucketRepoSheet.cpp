@@ -43,15 +43,15 @@ ConnectBitbucketRepoSheet::ConnectBitbucketRepoSheet(const AppContext& context, 
     column->setSpacing(0);
 
     // Header
-    auto* title = wrappingText(QStringLiteral("Connect to a Bitbucket repo"), Palette::textPrimary, Typography::title);
-    title->setObjectName(QStringLiteral("title"));
-    column->addLayout(symbolRow(new SymbolView(QStringLiteral("link.badge.plus"), 18, Palette::accent), title, 8));
-    column->addSpacing(6);
-    column->addWidget(wrappingText(
-        QString::fromUtf16(u"Already have an empty repo waiting on Bitbucket? Paste its URL and VimboKelve will hook “")
-            + project.name + QString::fromUtf16(u"” up to it and share everything you have so far."),
-        Palette::textTertiary, Typography::body));
-    column->addSpacing(18);
+    addHeader(wrappingText(QStringLiteral("Connect to a Bitbucket repo"), Palette::textPrimary, Typography::title),
+              {.symbol = QStringLiteral("link.badge.plus"),
+               .symbolSize = 18,
+               .below = {wrappingText(QString::fromUtf16(u"Already have an empty repo waiting on Bitbucket? Paste its "
+                                                         u"URL and VimboKelve will hook “")
+                                          + project.name
+                                          + QString::fromUtf16(u"” up to it and share everything you have so far."),
+                                      Palette::textTertiary, Typography::body)},
+               .after = 18});
 
     // Form
     m_form = new QWidget;
@@ -77,7 +77,9 @@ ConnectBitbucketRepoSheet::ConnectBitbucketRepoSheet(const AppContext& context, 
     fieldLayout->addWidget(m_address);
     address->addWidget(field);
     m_checkSymbol = new SymbolView(QString(), 11, Palette::success);
-    m_checkText = new MiddleElidedText(Typography::smallMedium);
+    m_checkText = new TokenLabel(QString(), Palette::textTertiary, Typography::smallMedium);
+    m_checkText->setMaximumLines(1);
+    m_checkText->setElideMode(Qt::ElideMiddle);
     m_checkText->setObjectName(QStringLiteral("checkLine"));
     m_checkLine = new QWidget;
     auto* checkLayout = symbolRow(m_checkSymbol, m_checkText, 4);
@@ -223,13 +225,12 @@ void ConnectBitbucketRepoSheet::refresh()
     if (normalized) {
         m_checkSymbol->setSymbol(QStringLiteral("checkmark.circle.fill"));
         m_checkSymbol->setTint(Palette::success);
-        m_checkText->setContent(*normalized, Palette::textTertiary);
+        m_checkText->setText(*normalized);
     } else {
         m_checkSymbol->setSymbol(QStringLiteral("exclamationmark.triangle.fill"));
         m_checkSymbol->setTint(Palette::warningTextSecondary);
-        m_checkText->setContent(QString::fromUtf16(u"That doesn’t look like a ") + Endpoints::bitbucketWebHost()
-                                    + QStringLiteral(" URL"),
-                                Palette::textTertiary);
+        m_checkText->setText(QString::fromUtf16(u"That doesn’t look like a ") + Endpoints::bitbucketWebHost()
+                             + QStringLiteral(" URL"));
     }
 
     m_form->setVisible(!m_isComplete);

@@ -8,7 +8,6 @@
 #include <optional>
 
 #include "design/Alert.h"
-class MiddleElidedText;
 class PlainButton;
 class QLineEdit;
 class StyledButton;
@@ -63,7 +62,7 @@ private:
     QWidget* m_form;
     QWidget* m_checkLine;
     SymbolView* m_checkSymbol;
-    MiddleElidedText* m_checkText;
+    TokenLabel* m_checkText;
     PlainButton* m_createLink;
     QWidget* m_statusLine;
     TokenLabel* m_statusText;

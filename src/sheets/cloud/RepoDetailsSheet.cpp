@@ -16,17 +16,6 @@
 
 namespace {
 
-// A row that leaves `gap` points below it.
-QWidget* spacedRow(QLayout* content, int gap)
-{
-    auto* row = new QWidget;
-    auto* column = new QVBoxLayout(row);
-    column->setContentsMargins(0, 0, 0, gap);
-    column->setSpacing(0);
-    column->addLayout(content);
-    return row;
-}
-
 QHBoxLayout* centred(int spacing)
 {
     auto* row = new QHBoxLayout;
@@ -48,20 +37,17 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
     setMaximumSize(480, 520);
     auto* column = this->column();
 
-    auto* title = wrappingText(QStringLiteral("GitHub Details"), Palette::textPrimary, Typography::title);
-    title->setObjectName(QStringLiteral("title"));
-    column->addWidget(title);
-    column->addSpacing(6);
-    column->addWidget(wrappingText(QStringLiteral("Customize how your project appears on GitHub."),
-                                   Palette::textTertiary, Typography::body));
-    column->addSpacing(24);
+    addHeader(wrappingText(QStringLiteral("GitHub Details"), Palette::textPrimary, Typography::title),
+              {.below = {wrappingText(QStringLiteral("Customize how your project appears on GitHub."),
+                                      Palette::textTertiary, Typography::body)},
+               .after = 24});
 
     // Loading
     auto* loading = centred(6);
     loading->addWidget(new ProgressSpinner(8, 12, Palette::textTertiary));
     loading->addWidget(new TokenLabel(QStringLiteral("Loading from GitHub..."), Palette::textTertiary, Typography::caption));
     loading->addStretch(1);
-    m_loadingRow = spacedRow(loading, 16);
+    m_loadingRow = rowWithGap(loading, 16);
     m_loadingRow->setObjectName(QStringLiteral("loadingRow"));
     column->addWidget(m_loadingRow);
 
@@ -75,7 +61,7 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
     retry->setObjectName(QStringLiteral("retryLoadButton"));
     retry->setTakesFocus(true);
     loadFailed->addWidget(retry, 0, Qt::AlignTop);
-    m_loadFailedRow = spacedRow(loadFailed, 16);
+    m_loadFailedRow = rowWithGap(loadFailed, 16);
     column->addWidget(m_loadFailedRow);
     connect(retry, &QAbstractButton::clicked, this, &RepoDetailsSheet::loadDetails);
 
@@ -135,16 +121,12 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
     savedText->setObjectName(QStringLiteral("savedText"));
     saved->addWidget(savedText);
     saved->addStretch(1);
-    m_savedRow = spacedRow(saved, 12);
+    m_savedRow = rowWithGap(saved, 12);
     column->addWidget(m_savedRow);
-    auto* failed = new QHBoxLayout;
-    failed->setSpacing(6);
-    auto* errorLine = new ErrorLine(ErrorLine::Look{.spacing = 6});
-    m_errorText = errorLine->label();
-    m_errorText->setObjectName(QStringLiteral("errorMessage"));
-    failed->addWidget(errorLine);
-    m_errorRow = spacedRow(failed, 12);
-    column->addWidget(m_errorRow);
+    m_failure = new ErrorLine(ErrorLine::Look{.spacing = 6});
+    m_failure->setContentsMargins(0, 0, 0, 12);
+    m_failure->label()->setObjectName(QStringLiteral("errorMessage"));
+    column->addWidget(m_failure);
 
     column->addStretch(1);
 
@@ -347,8 +329,7 @@ void RepoDetailsSheet::refresh()
     m_topicsErrorLine->setText(m_topicsError.value_or(QString()));
     m_topicsErrorLine->setVisible(m_topicsError.has_value());
     m_savedRow->setVisible(m_saved);
-    m_errorText->setText(m_errorMessage.value_or(QString()));
-    m_errorRow->setVisible(m_errorMessage.has_value());
+    m_failure->setMessage(m_errorMessage);
 
     m_done->setVisible(m_saved);
     m_cancel->setVisible(!m_saved);

@@ -83,8 +83,7 @@ private:
     QWidget* m_suggestSpinner;
     ErrorLine* m_topicsErrorLine;
     QWidget* m_savedRow;
-    QWidget* m_errorRow;
-    TokenLabel* m_errorText;
+    ErrorLine* m_failure;
     StyledButton* m_cancel;
     StyledButton* m_save;
     StyledButton* m_done;

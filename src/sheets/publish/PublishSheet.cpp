@@ -57,20 +57,12 @@ PublishSheet::PublishSheet(const AppContext& context, const Project& project, QW
     column->setSpacing(0);
 
     // Header
-    auto* header = new QWidget;
-    auto* headerColumn = new QVBoxLayout(header);
-    m_headerColumn = headerColumn;
-    headerColumn->setContentsMargins(0, 0, 0, 16);
-    headerColumn->setSpacing(6);
     m_title = wrappingText(QString(), Palette::textPrimary, Typography::title);
-    m_title->setObjectName(QStringLiteral("title"));
     m_subtitle = wrappingText(isFirstPublish() ? QStringLiteral("Upload your files to your web server.")
                                                : QStringLiteral("Re-upload your latest changes."),
                               Palette::textTertiary, Typography::body);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
-    headerColumn->addWidget(m_title);
-    headerColumn->addWidget(m_subtitle);
-    column->addWidget(header);
+    m_header = addHeader(m_title, {.below = {m_subtitle}, .after = 16});
 
     // First-publish hint
     auto* hintBox = new TintedBox(Palette::infoSubtle.opacity(0.5), Palette::info.opacity(0.2), 8);
@@ -225,7 +217,7 @@ void PublishSheet::refreshTexts()
     const bool hint = isFirstPublish() && m_context.settings && !m_context.settings->hasSeenPublishHint();
     m_hint->setVisible(hint);
     // 12 points under the header before the hint, 16 without it.
-    m_headerColumn->setContentsMargins(0, 0, 0, hint ? 12 : 16);
+    m_header->layout()->setContentsMargins(0, 0, 0, hint ? 12 : 16);
     fitHeight(kHeight);
 }
 

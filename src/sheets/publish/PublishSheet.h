@@ -70,7 +70,7 @@ private:
     QList<DeployFile> m_sending;
     bool m_started = false;
 
-    QVBoxLayout* m_headerColumn;
+    QWidget* m_header;
     TokenLabel* m_title;
     TokenLabel* m_subtitle;
     QWidget* m_hint;

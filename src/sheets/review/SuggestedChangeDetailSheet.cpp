@@ -164,14 +164,12 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
     auto* column = this->column();
 
     // Header: the kind of sheet, the change's title, who proposed it and when.
-    auto* header = new QVBoxLayout;
-    header->setSpacing(6);
     auto* heading = wrappingText(QStringLiteral("Suggested Change"), Palette::textPrimary, Typography::title);
-    header->addLayout(symbolRow(new SymbolView(QStringLiteral("envelope.badge"), 16, Palette::accent), heading, 8));
     auto* title = wrappingText(change.title, Palette::textPrimary, Typography::headline);
     title->setObjectName(QStringLiteral("changeTitle"));
-    header->addWidget(title);
-    auto* byline = new QHBoxLayout;
+    auto* bylineRow = new QWidget;
+    auto* byline = new QHBoxLayout(bylineRow);
+    byline->setContentsMargins(0, 0, 0, 0);
     byline->setSpacing(8);
     auto* avatar = new AvatarView(change.authorAvatarURL, 20);
     avatar->setObjectName(QStringLiteral("authorPicture"));
@@ -185,9 +183,7 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
     author->setObjectName(QStringLiteral("byline"));
     byline->addWidget(author);
     byline->addStretch(1);
-    header->addLayout(byline);
-    column->addLayout(header);
-    column->addSpacing(16);
+    addHeader(heading, {.symbol = QStringLiteral("envelope.badge"), .below = {title, bylineRow}, .after = 16});
 
     // The scrolling part: summary, files, notes.
     auto* scroll = new QScrollArea;

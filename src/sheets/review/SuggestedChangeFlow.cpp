@@ -64,7 +64,7 @@ QCoro::Task<Result> run(Job job)
 
     const QString before = co_await branchNow(job.folder);
     bool workAside = false;
-    const std::exception_ptr failure = (co_await SwitchSteps::checkoutStep([&]() -> QCoro::Task<> {
+    const std::exception_ptr failure = (co_await GitService::checkoutStep([&]() -> QCoro::Task<> {
         result.aside = co_await GitService::putWorkAside(pauseSnapshotMessage, job.folder);
         workAside = true;
         if (!tip.isEmpty()) {
@@ -112,7 +112,7 @@ QCoro::Task<Result> run(Job job)
     if (job.onMerged)
         job.onMerged();
 
-    const std::exception_ptr failure = (co_await SwitchSteps::checkoutStep([&]() -> QCoro::Task<> {
+    const std::exception_ptr failure = (co_await GitService::checkoutStep([&]() -> QCoro::Task<> {
         if (job.change.baseBranch.isEmpty())
             co_await GitService::pull(job.folder, job.remoteURL, job.token);
         else

@@ -47,21 +47,17 @@ ExplainSheet::ExplainSheet(const AppContext& context, CommitEntry commit, QStrin
     // 450 points wide, as tall as the text needs.
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto* header = new QHBoxLayout;
-    header->setSpacing(8);
-    header->addWidget(new SymbolView(QStringLiteral("sparkles"), 16, Palette::accent));
     const QString who = m_commit.authorName.isEmpty() ? QStringLiteral("someone") : m_commit.authorName;
     m_title = new TokenLabel(QStringLiteral("What ") + who + QStringLiteral(" changed"), Palette::textPrimary,
                              Typography::headline);
     m_title->setObjectName(QStringLiteral("title"));
-    header->addWidget(m_title, 1);
     auto* close = new SymbolButton(QStringLiteral("xmark.circle.fill"), 16, Palette::textSecondary);
     close->setObjectName(QStringLiteral("close"));
     close->setCursor(Qt::PointingHandCursor);
     close->setAccessibleName(QStringLiteral("Close"));
     connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
-    header->addWidget(close);
-    column->addLayout(header);
+    // The column's spacing stands below the header.
+    addHeader(m_title, {.symbol = QStringLiteral("sparkles"), .trailing = {close}, .after = 0});
 
     m_loading = new QWidget;
     auto* loadingRow = new QHBoxLayout(m_loading);

@@ -59,14 +59,9 @@ QCoro::Task<Result> run(Job job)
     }
     const QString headBefore = co_await GitService::commitHash(QStringLiteral("HEAD"), job.folder);
 
-    try {
-        co_await GitService::restoreVersion(job.fullHash, job.folder);
-        result.restored = true;
-    } catch (const GitError& error) {
-        if (error.kind() == GitError::Kind::Killed)
-            GitService::releaseLockOfStoppedGit(job.folder);
-    } catch (const std::exception&) {
-    }
+    const GitService::StepOutcome restore
+        = co_await GitService::checkoutStep(GitService::restoreVersion(job.fullHash, job.folder), job.folder);
+    result.restored = !restore.failure;
     // git may have been stopped after it made the snapshot: the repository tells.
     if (!result.restored)
         result.restored = co_await GitService::isRestoredTo(headBefore, job.fullHash, job.folder);

@@ -284,10 +284,10 @@ void KelveItComposer::build()
     auto* title = new TermText(Term::kelveYourWork, settings);
     title->setFont(Typography::title.font());
     title->setTextColor(Palette::textPrimary);
-    column->addWidget(title);
-    column->addSpacing(6);
-    column->addWidget(wrapped(QStringLiteral("Save a snapshot of where things are right now."), Typography::body,
-                              Palette::textTertiary));
+    column->addWidget(sheetHeader(title, {.below = {wrapped(QStringLiteral("Save a snapshot of where things are "
+                                                                            "right now."),
+                                                             Typography::body, Palette::textTertiary)},
+                                          .after = 0}));
     m_headerGap = new QWidget;
     column->addWidget(m_headerGap);
 
@@ -361,12 +361,12 @@ void KelveItComposer::build()
     m_aiCaption = wrapped(aiProgressCaptions.first(), Typography::small, Palette::info);
     progressRow->addWidget(m_aiCaption, 1);
     statusLayout->addWidget(m_aiProgress);
-    m_aiErrorRow = new QWidget;
-    auto* errorRow = bare<QHBoxLayout>(m_aiErrorRow, 6);
-    errorRow->addWidget(new SymbolView(QStringLiteral("exclamationmark.circle"), 10, Palette::danger));
-    m_aiErrorText = wrapped({}, Typography::small, Palette::danger.opacity(0.8));
-    errorRow->addWidget(m_aiErrorText, 1);
-    statusLayout->addWidget(m_aiErrorRow);
+    m_aiErrorLine = new ErrorLine({.symbol = QStringLiteral("exclamationmark.circle"),
+                                   .symbolSize = 10,
+                                   .font = Typography::small,
+                                   .spacing = 6,
+                                   .textColor = Palette::danger.opacity(0.8)});
+    statusLayout->addWidget(m_aiErrorLine);
     column->addWidget(m_aiStatus);
 
     // AI button
@@ -433,21 +433,9 @@ void KelveItComposer::build()
     column->addWidget(m_offerHolder);
 
     // the failure of the last kelve
-    m_errorHolder = new QWidget;
-    auto* errorColumn = new QVBoxLayout(m_errorHolder);
-    errorColumn->setContentsMargins(0, 12, 0, 0);
-    errorColumn->setSpacing(4);
-    auto* errorLine = new QHBoxLayout;
-    errorLine->setSpacing(8);
-    errorLine->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::danger), 0,
-                         Qt::AlignTop);
-    m_errorText = wrapped({}, Typography::caption, Palette::danger);
-    errorLine->addWidget(m_errorText, 1);
-    errorColumn->addLayout(errorLine);
-    m_errorSuggestion = wrapped({}, Typography::caption, Palette::textTertiary);
-    m_errorSuggestion->setContentsMargins(20, 0, 0, 0);
-    errorColumn->addWidget(m_errorSuggestion);
-    column->addWidget(m_errorHolder);
+    m_errorLine = new ErrorLine;
+    m_errorLine->setContentsMargins(0, 12, 0, 0);
+    column->addWidget(m_errorLine);
 
     // flexible space, buttons
     column->addStretch(1);
@@ -863,8 +851,7 @@ void KelveItComposer::refresh()
     m_aiStatus->setVisible(m_isAIGenerating || m_aiError);
     m_aiProgress->setVisible(m_isAIGenerating);
     m_aiCaption->setText(aiProgressCaptions[m_aiPhaseIndex % aiProgressCaptions.size()]);
-    m_aiErrorRow->setVisible(!m_isAIGenerating && m_aiError);
-    m_aiErrorText->setText(m_aiError.value_or(QString()));
+    m_aiErrorLine->setMessage(m_isAIGenerating ? std::nullopt : m_aiError);
     const bool firstRequest = settings->commitDescriptionMode() == CommitDescriptionMode::manual
                               && m_preAIMessage.isEmpty() && !m_aiError;
     m_aiButtonHolder->setVisible(settings->hasAPIKey() && !m_isAIGenerating);
@@ -875,10 +862,8 @@ void KelveItComposer::refresh()
     m_fileList->setVisible(hasFiles);
     m_warningHolder->setVisible(m_warning != nullptr);
     m_offerHolder->setVisible(isSafetyOfferShown());
-    m_errorHolder->setVisible(m_errorMessage.has_value());
-    m_errorText->setText(m_errorMessage.value_or(QString()));
-    m_errorSuggestion->setVisible(m_errorRecoverySuggestion.has_value());
-    m_errorSuggestion->setText(m_errorRecoverySuggestion.value_or(QString()));
+    m_errorLine->setMessage(m_errorMessage);
+    m_errorLine->setHint(m_errorRecoverySuggestion);
 
     const bool onIdea = watcher && watcher->currentBranch().startsWith(QLatin1String("idea/"));
     m_kelveButton->setButtonStyle(onIdea ? ButtonStyle::ideaPrimary : ButtonStyle::primary);

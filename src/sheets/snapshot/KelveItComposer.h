@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <optional>
 
+class ErrorLine;
 class NoteField;
 class PlainButton;
 class QAbstractButton;
@@ -120,8 +121,7 @@ private:
     QWidget* m_aiStatus = nullptr;
     QWidget* m_aiProgress = nullptr;
     TokenLabel* m_aiCaption = nullptr;
-    QWidget* m_aiErrorRow = nullptr;
-    TokenLabel* m_aiErrorText = nullptr;
+    ErrorLine* m_aiErrorLine = nullptr;
     QWidget* m_aiButtonHolder = nullptr;
     PlainButton* m_aiButton = nullptr;
     QWidget* m_fileList = nullptr;
@@ -131,8 +131,6 @@ private:
     QWidget* m_warningHolder = nullptr;
     QWidget* m_warning = nullptr;
     QWidget* m_offerHolder = nullptr;
-    QWidget* m_errorHolder = nullptr;
-    TokenLabel* m_errorText = nullptr;
-    TokenLabel* m_errorSuggestion = nullptr;
+    ErrorLine* m_errorLine = nullptr;
     StyledButton* m_kelveButton = nullptr;
 };

@@ -17,24 +17,14 @@ PeekSheet::PeekSheet(const AppContext& context, CommitEntry entry, QString folde
     setObjectName(QStringLiteral("peek"));
     QVBoxLayout* column = this->column();
 
-    m_header = new QWidget(this);
-    m_header->setObjectName(QStringLiteral("header"));
-    auto* headerColumn = new QVBoxLayout(m_header);
-    headerColumn->setContentsMargins(0, 0, 0, 0);
-    headerColumn->setSpacing(6);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(8);
-    titleRow->addWidget(new SymbolView(QStringLiteral("eye"), 16, Palette::accent));
     m_title = new TermText(Term::peek, m_context.settings);
     m_title->setFont(Typography::title.font());
     m_title->setTextColor(Palette::textPrimary);
-    titleRow->addWidget(m_title);
-    titleRow->addStretch();
-    headerColumn->addLayout(titleRow);
     auto* note = new TokenLabel(u'"' + m_entry.message + u'"', Palette::textSecondary, Typography::bodySemibold);
     note->setObjectName(QStringLiteral("note"));
-    headerColumn->addWidget(note);
-    auto* detailsRow = new QHBoxLayout;
+    auto* details = new QWidget;
+    auto* detailsRow = new QHBoxLayout(details);
+    detailsRow->setContentsMargins(0, 0, 0, 0);
     detailsRow->setSpacing(6);
     m_details << new TokenLabel(dateLabel(m_entry.date), Palette::textTertiary, Typography::caption);
     if (m_entry.filesChanged >= 1) {
@@ -43,13 +33,10 @@ PeekSheet::PeekSheet(const AppContext& context, CommitEntry entry, QString folde
     }
     for (QLabel* label : std::as_const(m_details))
         detailsRow->addWidget(label);
-    detailsRow->addStretch();
-    headerColumn->addLayout(detailsRow);
+    m_header = addHeader(m_title, {.symbol = QStringLiteral("eye"), .below = {note, details}, .after = 16});
     GitTooltip::attach(m_header,
                        QStringLiteral("git diff ") + m_entry.id + QStringLiteral("~1 ") + m_entry.id,
                        QStringLiteral("Show what changed in this commit"), m_context.hints, m_context.settings);
-    column->addWidget(m_header);
-    column->addSpacing(16);
 
     QLabel* errorText = diffErrorText(Palette::danger);
     auto* diff = new DiffContentView;

@@ -11,38 +11,8 @@
 #include "services/AIService.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
-
-// The rounded info-tinted box around the summary; outlined only when the summary shows.
-class SummaryBox : public QWidget {
-public:
-    using QWidget::QWidget;
-    void setOutlined(bool outlined)
-    {
-        m_outlined = outlined;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(box, Palette::infoSubtle.in(this));
-        if (m_outlined) {
-            painter.setPen(QPen(Palette::info.opacity(0.15).in(this), 1));
-            painter.drawPath(box);
-        }
-    }
-
-private:
-    bool m_outlined = false;
-};
 
 namespace {
 
@@ -65,30 +35,24 @@ WhatChangedSheet::WhatChangedSheet(const AppContext& context, QString folder, QW
     setObjectName(QStringLiteral("whatChanged"));
     QVBoxLayout* column = this->column();
 
-    auto* heading = new QWidget(this);
-    auto* headingColumn = new QVBoxLayout(heading);
-    headingColumn->setContentsMargins(0, 0, 0, 0);
-    headingColumn->setSpacing(6);
-    m_title = new TermText(Term::whatChanged, m_context.settings, heading);
+    m_title = new TermText(Term::whatChanged, m_context.settings);
     m_title->setFont(Typography::title.font());
     m_title->setTextColor(Palette::textPrimary);
     GitTooltip::attach(m_title, QStringLiteral("git diff"),
                        QStringLiteral("Show differences between working tree and last commit"), m_context.hints,
                        m_context.settings);
-    m_subtitle = new TermText(Term::changesSinceLastKelve, m_context.settings, heading);
+    m_subtitle = new TermText(Term::changesSinceLastKelve, m_context.settings);
     m_subtitle->setFont(Typography::body.font());
     m_subtitle->setTextColor(Palette::textTertiary);
-    headingColumn->addWidget(m_title, 0, Qt::AlignLeft);
-    headingColumn->addWidget(m_subtitle, 0, Qt::AlignLeft);
-    column->addWidget(heading);
-    column->addSpacing(16);
+    addHeader(m_title, {.below = {m_subtitle}, .after = 16});
 
     // The summary area: a button that asks for it, the working line, or the summary.
     m_summaryArea = new QWidget;
     m_summaryArea->setObjectName(QStringLiteral("summaryArea"));
     auto* areaLayout = new QVBoxLayout(m_summaryArea);
     areaLayout->setContentsMargins(0, 0, 0, 12);
-    m_summaryBox = new SummaryBox;
+    // Outlined only when the summary shows.
+    m_summaryBox = new TintedBox(Palette::infoSubtle, std::nullopt, 8);
     areaLayout->addWidget(m_summaryBox);
     auto* boxLayout = new QVBoxLayout(m_summaryBox);
     boxLayout->setContentsMargins(14, 10, 14, 10);
@@ -209,7 +173,7 @@ void WhatChangedSheet::setSummaryState(SummaryState state)
     m_summaryArea->setVisible(visible);
     for (qsizetype i = 0; i < m_summaryPages.size(); ++i)
         m_summaryPages[i]->setVisible(int(state) == i + 1);
-    m_summaryBox->setOutlined(state == SummaryState::shown);
+    m_summaryBox->setStroke(state == SummaryState::shown ? std::optional(Palette::info.opacity(0.15)) : std::nullopt);
     // The working and offered lines are padded 10 points above and below, the summary 14.
     const int vertical = state == SummaryState::shown ? 14 : 10;
     m_summaryBox->layout()->setContentsMargins(14, vertical, 14, vertical);

@@ -3,7 +3,6 @@
 #include "design/SheetParts.h"
 
 class StyledButton;
-class SummaryBox;
 class TermText;
 
 // What differs in a project folder from its last snapshot: the coloured diff of every change, new files included,
@@ -36,7 +35,7 @@ private:
     TermText* m_title;
     TermText* m_subtitle;
     QWidget* m_summaryArea;
-    SummaryBox* m_summaryBox;
+    TintedBox* m_summaryBox;
     QList<QWidget*> m_summaryPages;
     QLabel* m_summaryText;
     StyledButton* m_summarize;
