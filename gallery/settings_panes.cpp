@@ -104,7 +104,9 @@ VK_GALLERY_PAGE_PER_LEVEL("settings-page", [](const GalleryContext& c) -> QWidge
     AppContext context = objects->context();
     context.settings = c.settings;
     auto* view = new SettingsView(context);
-    const int height = view->scrollArea()->widget()->sizeHint().height();
+    // As tall as the content laid out at the page's width (wrapped lines included): the whole screen, no scroll bar.
+    const QWidget* content = view->scrollArea()->widget();
+    const int height = content->hasHeightForWidth() ? content->heightForWidth(960) : content->sizeHint().height();
     view->setFixedSize(960, height);
     return view;
 });

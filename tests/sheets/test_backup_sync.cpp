@@ -251,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(sections.waitIdle());
         QCOMPARE(sections.state().isDiverged, !badAddress);
         QCOMPARE(sections.state().errorMessage,
-                 badAddress ? std::optional<QString>(QStringLiteral("Invalid remote URL")) : std::nullopt);
+                 badAddress ? std::optional<QString>(QStringLiteral("Invalid remote URL.")) : std::nullopt);
         QCOMPARE(sections.state().remoteBehind, 1);
         QVERIFY(!sections.state().pullComplete);
         QVERIFY(sections.newer->getLatestButton()->isEnabled());

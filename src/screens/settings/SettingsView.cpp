@@ -35,6 +35,8 @@ QString SettingsView::buildText()
 SettingsView::SettingsView(const AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("settingsView"));
+    // The screen opens with the focus on itself, so no control shows a focus frame until Tab moves there.
+    setFocusPolicy(Qt::ClickFocus);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea();
@@ -139,6 +141,8 @@ void SettingsView::showWelcomeTour()
 void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!isAncestorOf(window()->focusWidget()))
+        setFocus(Qt::OtherFocusReason);
     m_publishing->screenShown();
     m_skill->checkInstallation();
 }

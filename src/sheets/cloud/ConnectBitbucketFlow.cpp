@@ -93,7 +93,7 @@ Failure failureFor(const QString& sentence)
         return {QString::fromUtf16(u"Couldn’t sign in to Bitbucket. Check your access key in Settings and try again.")};
     if (containsAny(lower, {"could not resolve host", "network is unreachable", "can’t reach the cloud"}))
         return {QString::fromUtf16(u"Can’t reach Bitbucket — check your internet connection.")};
-    if (containsAny(lower, {"could not read from remote", "repository not found"}))
+    if (containsAny(lower, {"could not read from remote", "repository not found", "cloud copy couldn’t be found"}))
         return {QString::fromUtf16(u"Couldn’t find that repo on Bitbucket. Double-check the URL — and make sure your "
                                    u"access key has read & write on repositories.")};
     return {QString::fromUtf16(u"Couldn’t connect: ") + sentence};
