@@ -93,7 +93,6 @@ private:
 };
 
 using KelveItParts::bare;
-using KelveItParts::wrapped;
 
 QString KelveItCompletion::secondsLabel(int tenths)
 {
@@ -112,7 +111,7 @@ KelveItCompletion::KelveItCompletion(const AppContext& context, const QString& f
     // viewing: the quoted description and the link
     m_viewing = new QWidget;
     auto* viewing = bare<QVBoxLayout>(m_viewing);
-    m_quote = wrapped({}, Typography::bodySemibold, Palette::textPrimary);
+    m_quote = wrappingText({}, Palette::textPrimary, Typography::bodySemibold);
     m_quote->setObjectName(QStringLiteral("quotedMessage"));
     viewing->addWidget(m_quote);
     viewing->addSpacing(12);
@@ -130,8 +129,8 @@ KelveItCompletion::KelveItCompletion(const AppContext& context, const QString& f
     // editing: heading, editor, saving row, error
     m_editing = new QWidget;
     auto* editing = bare<QVBoxLayout>(m_editing);
-    editing->addWidget(wrapped(QStringLiteral("Edit your message"), Typography::captionSemibold,
-                               Palette::textSecondary));
+    editing->addWidget(
+        wrappingText(QStringLiteral("Edit your message"), Palette::textSecondary, Typography::captionSemibold));
     editing->addSpacing(6);
     m_amendField = new NoteField({}, 72, 10);
     m_amendField->setStroke(Palette::info);
@@ -150,12 +149,12 @@ KelveItCompletion::KelveItCompletion(const AppContext& context, const QString& f
     saving->setContentsMargins(0, 0, 0, 8);
     saving->setSpacing(6);
     saving->addWidget(new ProgressSpinner(12, Palette::textTertiary));
-    saving->addWidget(wrapped(QStringLiteral("Saving..."), Typography::small, Palette::textTertiary), 1);
+    saving->addWidget(wrappingText(QStringLiteral("Saving..."), Palette::textTertiary, Typography::small), 1);
     editing->addWidget(m_savingRow);
     m_amendErrorHolder = new QWidget;
     auto* errorLayout = bare<QVBoxLayout>(m_amendErrorHolder);
     errorLayout->setContentsMargins(0, 0, 0, 8);
-    m_amendErrorText = wrapped({}, Typography::caption, Palette::danger);
+    m_amendErrorText = wrappingText({}, Palette::danger, Typography::caption);
     m_amendErrorText->setObjectName(QStringLiteral("amendError"));
     errorLayout->addWidget(m_amendErrorText);
     editing->addWidget(m_amendErrorHolder);

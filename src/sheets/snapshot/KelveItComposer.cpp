@@ -35,7 +35,6 @@
 #include <QVBoxLayout>
 
 using KelveItParts::bare;
-using KelveItParts::wrapped;
 
 namespace {
 
@@ -284,21 +283,21 @@ void KelveItComposer::build()
     auto* title = new TermText(Term::kelveYourWork, settings);
     title->setFont(Typography::title.font());
     title->setTextColor(Palette::textPrimary);
-    column->addWidget(sheetHeader(title, {.below = {wrapped(QStringLiteral("Save a snapshot of where things are "
-                                                                            "right now."),
-                                                             Typography::body, Palette::textTertiary)},
-                                          .after = 0}));
+    column->addWidget(
+        sheetHeader(title, {.below = {wrappingText(QStringLiteral("Save a snapshot of where things are right now."),
+                                                   Palette::textTertiary, Typography::body)},
+                            .after = 0}));
     m_headerGap = new QWidget;
     column->addWidget(m_headerGap);
 
     // first-kelve intro
     m_intro = spaced(notice(Palette::infoSubtle.opacity(0.5), Palette::info.opacity(0.2), 12,
                             new SymbolView(QStringLiteral("sparkles"), 14, Palette::info),
-                            {wrapped(QStringLiteral("Your first kelve!"), Typography::captionSemibold,
-                                     Palette::textPrimary),
-                             wrapped(QStringLiteral("Kelving saves a snapshot of your project. Describe what you "
-                                                    "changed, and you can always go back to any snapshot later."),
-                                     Typography::caption, Palette::textSecondary)}),
+                            {wrappingText(QStringLiteral("Your first kelve!"), Palette::textPrimary,
+                                          Typography::captionSemibold),
+                             wrappingText(QStringLiteral("Kelving saves a snapshot of your project. Describe what you "
+                                                         "changed, and you can always go back to any snapshot later."),
+                                          Palette::textSecondary, Typography::caption)}),
                      0, 12);
     column->addWidget(m_intro);
 
@@ -306,12 +305,12 @@ void KelveItComposer::build()
     m_remoteBanner = spaced(
         notice(Palette::accentSubtle.opacity(0.5), Palette::accent.opacity(0.2), 12,
                new SymbolView(QStringLiteral("person.2.fill"), 14, Palette::accent),
-               {wrapped(QStringLiteral("Someone else has newer work"), Typography::captionSemibold,
-                        Palette::textPrimary),
-                wrapped(QStringLiteral("It looks like other people have saved newer versions of this project. Saving "
-                                       "your work here is safe — afterward, download the latest (you’ll see the "
-                                       "option when you share) so everyone’s changes come together."),
-                        Typography::caption, Palette::textSecondary)}),
+               {wrappingText(QStringLiteral("Someone else has newer work"), Palette::textPrimary,
+                             Typography::captionSemibold),
+                wrappingText(QStringLiteral("It looks like other people have saved newer versions of this project. "
+                                            "Saving your work here is safe — afterward, download the latest (you’ll "
+                                            "see the option when you share) so everyone’s changes come together."),
+                             Palette::textSecondary, Typography::caption)}),
         0, 12);
     m_remoteBanner->setObjectName(QStringLiteral("remoteBehindBanner"));
     column->addWidget(m_remoteBanner);
@@ -337,14 +336,14 @@ void KelveItComposer::build()
     // tip
     m_tip = spaced(notice(Palette::infoSubtle.opacity(0.4), std::nullopt, 10,
                           new SymbolView(QStringLiteral("lightbulb"), 12, Palette::info),
-                          {wrapped(QStringLiteral("Tip: A good note describes what you changed — “Added contact "
-                                                  "form to homepage” tells you way more than “updates.”"),
-                                   Typography::caption, Palette::textSecondary)}),
+                          {wrappingText(QStringLiteral("Tip: A good note describes what you changed — “Added "
+                                                       "contact form to homepage” tells you way more than “updates.”"),
+                                        Palette::textSecondary, Typography::caption)}),
                    0, 6);
     column->addWidget(m_tip);
 
     // quality hint
-    m_hintText = wrapped({}, Typography::caption, Palette::warningText);
+    m_hintText = wrappingText({}, Palette::warningText, Typography::caption);
     m_hintBox = spaced(notice(Palette::warningSubtle, std::nullopt, 10,
                               new SymbolView(QStringLiteral("lightbulb.fill"), 12, Palette::warningTextSecondary),
                               {m_hintText}),
@@ -358,7 +357,7 @@ void KelveItComposer::build()
     m_aiProgress = new QWidget;
     auto* progressRow = bare<QHBoxLayout>(m_aiProgress, 6);
     progressRow->addWidget(new ProgressSpinner(12, Palette::info));
-    m_aiCaption = wrapped(aiProgressCaptions.first(), Typography::small, Palette::info);
+    m_aiCaption = wrappingText(aiProgressCaptions.first(), Palette::info, Typography::small);
     progressRow->addWidget(m_aiCaption, 1);
     statusLayout->addWidget(m_aiProgress);
     m_aiErrorLine = new ErrorLine({.symbol = QStringLiteral("exclamationmark.circle"),
@@ -384,7 +383,7 @@ void KelveItComposer::build()
     m_fileList = new QWidget;
     auto* files = bare<QVBoxLayout>(m_fileList, 8);
     auto* fileHeader = new QHBoxLayout;
-    m_fileCount = wrapped({}, Typography::captionSemibold, Palette::textSecondary);
+    m_fileCount = wrappingText({}, Palette::textSecondary, Typography::captionSemibold);
     m_fileCount->setObjectName(QStringLiteral("fileCount"));
     fileHeader->addWidget(m_fileCount, 1); // the row's width, so a longer wording stays on one line
     m_showAllButton = new PlainButton({}, Typography::captionSemibold, Palette::accent);
@@ -420,8 +419,8 @@ void KelveItComposer::build()
     offerRow->setContentsMargins(10, 10, 10, 10);
     offerRow->setSpacing(8);
     offerRow->addWidget(new SymbolView(QStringLiteral("shield.checkered"), 12, Palette::accent));
-    offerRow->addWidget(wrapped(QStringLiteral("Add to your safety rules so it won’t show up in future kelves?"),
-                                Typography::caption, Palette::textSecondary),
+    offerRow->addWidget(wrappingText(QStringLiteral("Add to your safety rules so it won’t show up in future kelves?"),
+                                     Palette::textSecondary, Typography::caption),
                         1);
     auto* yes = new PlainButton(QStringLiteral("Yes"), Typography::captionSemibold, Palette::accent);
     connect(yes, &QAbstractButton::clicked, this, &KelveItComposer::acceptSafetyOffer);
@@ -759,11 +758,11 @@ void KelveItComposer::rebuildWarning()
     auto* title = new QHBoxLayout;
     title->setSpacing(8);
     title->addWidget(new SymbolView(QStringLiteral("shield.trianglebadge.exclamationmark.fill"), 14, Palette::warning));
-    auto* titleText = wrapped(texts[0], Typography::captionSemibold, Palette::textPrimary);
+    auto* titleText = wrappingText(texts[0], Palette::textPrimary, Typography::captionSemibold);
     titleText->setObjectName(QStringLiteral("warningTitle"));
     title->addWidget(titleText, 1);
     column->addLayout(title);
-    column->addWidget(wrapped(texts[1], Typography::caption, Palette::textSecondary));
+    column->addWidget(wrappingText(texts[1], Palette::textSecondary, Typography::caption));
     auto* rows = new QVBoxLayout;
     rows->setSpacing(0);
     for (const QString& path : paths) {

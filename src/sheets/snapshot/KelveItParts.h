@@ -16,13 +16,4 @@ Layout* bare(QWidget* owner, int spacing = 0)
     return layout;
 }
 
-// Text that wraps onto as many lines as it needs, from the top.
-inline TokenLabel* wrapped(const QString& text, const FontToken& font, AdaptiveColor color)
-{
-    auto* label = new TokenLabel(text, color, font);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
 } // namespace KelveItParts
