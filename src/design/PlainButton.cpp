@@ -33,6 +33,8 @@ void PlainButton::setSymbol(const QString& symbol, int size, int spacing, bool t
 void PlainButton::setTakesFocus(bool takes)
 {
     setFocusPolicy(takes ? Qt::TabFocus : Qt::NoFocus);
+    m_roomForRing = takes;
+    updateGeometry();
     update();
 }
 
@@ -40,7 +42,7 @@ QSize PlainButton::sizeHint() const
 {
     const int textWidth = fontMetrics().horizontalAdvance(text());
     const int symbolWidth = m_symbol.isEmpty() ? 0 : m_symbolSize + m_spacing;
-    const int inset = focusPolicy() == Qt::NoFocus ? 1 : 4; // room for the focus ring
+    const int inset = m_roomForRing ? 4 : 1; // room for the focus ring
     return {textWidth + symbolWidth + 2 * inset, std::max(fontMetrics().height(), m_symbolSize) + 2 * inset - 2};
 }
 
@@ -50,7 +52,7 @@ void PlainButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(!isEnabled() ? 0.45 : isDown() ? 0.7 : 1);
     const QColor color = m_color.in(this);
-    int x = focusPolicy() == Qt::NoFocus ? 1 : 4;
+    int x = m_roomForRing ? 4 : 1;
     const int textWidth = fontMetrics().horizontalAdvance(text());
     auto drawSymbol = [&](int at) {
         Icons::paint(p, QRectF(at, (height() - m_symbolSize) / 2.0, m_symbolSize, m_symbolSize), m_symbol, color);

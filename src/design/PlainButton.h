@@ -13,7 +13,8 @@ public:
     PlainButton(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
 
     void setSymbol(const QString& symbol, int size, int spacing, bool trailing = false);
-    // Whether it takes keyboard focus (the default).
+    // Whether it takes keyboard focus. It does by default, drawing its ring at its edge so it lines up with the
+    // texts around it; set to true, it also keeps room around the text for the ring.
     void setTakesFocus(bool takes);
     QString symbol() const { return m_symbol; }
     bool showsFocusRing() const;
@@ -29,5 +30,6 @@ private:
     int m_symbolSize = 0;
     int m_spacing = 0;
     bool m_trailing = false;
+    bool m_roomForRing = false;
     FocusRing* m_focusRing;
 };
