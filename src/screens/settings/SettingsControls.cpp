@@ -311,15 +311,6 @@ void BoxedField::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 
-void TintedPanel::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::accentSubtle.opacity(0.5).in(this));
-    p.drawRoundedRect(QRectF(rect()), 8, 8);
-}
-
 QVBoxLayout* plainColumn(QWidget* owner, int spacing)
 {
     auto* column = new QVBoxLayout(owner);
@@ -388,7 +379,7 @@ QAbstractButton* webLink(const QString& text, const FontToken& font, int symbolS
 
 QWidget* instructionBox(QLayout* content, qreal symbolOpacity)
 {
-    auto* box = new TintedPanel();
+    auto* box = new TintedBox(Palette::accentSubtle.opacity(0.5), std::nullopt, 8);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(10, 10, 10, 10);
     row->setSpacing(8);

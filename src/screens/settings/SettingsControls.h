@@ -138,16 +138,6 @@ private:
 // The red line under a form: the kit's error line with an 11-point symbol and the sentence in the small font.
 inline const ErrorLine::Look settingsErrorLook{.symbolSize = 11, .font = Typography::small, .spacing = 6};
 
-// A rounded panel tinted with the accent, for instructions and hints.
-class TintedPanel : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
-
 // A tinted panel holding the "info.circle" symbol (accent at `symbolOpacity`) beside `content`.
 QWidget* instructionBox(QLayout* content, qreal symbolOpacity);
 // The column of a setup step: 12 points above and below, 12 between items.
