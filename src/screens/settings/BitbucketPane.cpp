@@ -117,12 +117,14 @@ BitbucketPane::BitbucketPane(AppSettings* settings, QWidget* parent) : QWidget(p
     auto* scopes = new QVBoxLayout();
     scopes->setSpacing(1);
     scopes->addWidget(small(QStringLiteral("3. Tick these scopes (use the search box to find them):")));
+    // The scopes are single lines of code: unwrapped, each keeps its whole height inside the nested columns.
     for (const char* scope : {"read:user:bitbucket", "read:workspace:bitbucket", "read:repository:bitbucket",
                               "write:repository:bitbucket"})
-        scopes->addWidget(small(QStringLiteral("    • ") + QString::fromLatin1(scope), Palette::textTertiary,
-                                Typography::code));
-    scopes->addWidget(small(QStringLiteral("    • admin:repository:bitbucket (only if you’ll be making new projects)"),
-                            Palette::textTertiary.opacity(0.7), Typography::code));
+        scopes->addWidget(new TokenLabel(QStringLiteral("    • ") + QString::fromLatin1(scope), Palette::textTertiary,
+                                         Typography::code));
+    scopes->addWidget(new TokenLabel(QStringLiteral("    • admin:repository:bitbucket (only if you’ll be making new "
+                                                    "projects)"),
+                                     Palette::textTertiary.opacity(0.7), Typography::code));
     steps->addLayout(scopes);
     steps->addWidget(small(QStringLiteral("4. Copy the token that appears (you won’t see it again)")));
     steps->addWidget(small(QStringLiteral("5. Come back here and paste it below")));
