@@ -22,6 +22,7 @@
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
 #include "screens/dashboard/MenuBarView.h"
+#include "screens/dashboard/WelcomeSheet.h"
 #include "services/FeedbackMail.h"
 
 #include <QApplication>
@@ -38,6 +39,10 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
     : QObject(parent), m_context(context), m_updates(updates)
 {
     m_context.checkForUpdates = [this] { checkForUpdates(); };
+    // "Take a tour" in the settings replays the welcome tour.
+    m_context.makeWelcomeTour = [settings = m_context.settings](QWidget* parent) -> QDialog* {
+        return new WelcomeSheet(settings, parent);
+    };
     m_window = new MainWindow();
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setWindowIcon(icon(QStringLiteral("org.vimbokelve.VimboKelve")));

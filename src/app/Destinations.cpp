@@ -2,7 +2,6 @@
 
 #include "screens/dashboard/DashboardView.h"
 #include "screens/dashboard/GlossaryView.h"
-#include "screens/dashboard/WelcomeSheet.h"
 #include "screens/project/ProjectView.h"
 #include "screens/settings/SettingsView.h"
 
@@ -20,12 +19,7 @@ QWidget* glossary(const AppContext&)
 
 QWidget* settings(const AppContext& context)
 {
-    // "Take a tour" replays the welcome tour.
-    AppContext withTour = context;
-    withTour.makeWelcomeTour = [settings = context.settings](QWidget* parent) -> QDialog* {
-        return new WelcomeSheet(settings, parent);
-    };
-    return new SettingsView(withTour);
+    return new SettingsView(context);
 }
 
 QWidget* project(AppContext& context, const Project& project)

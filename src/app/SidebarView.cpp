@@ -181,7 +181,7 @@ QWidget* SidebarView::buildProjectsSection()
 
     m_scroll = new QScrollArea(section);
     m_scroll->setObjectName(QStringLiteral("projectScroll"));
-    m_scroll->setFocusPolicy(Qt::NoFocus); // its rows take the focus
+    scrollStop(m_scroll, QStringLiteral("Projects"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 #include "screens/settings/SettingsView.h"
 
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
@@ -41,7 +42,7 @@ SettingsView::SettingsView(const AppContext& context, QWidget* parent) : QWidget
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea();
     m_scroll->setObjectName(QStringLiteral("settingsScroll"));
-    m_scroll->setFocusPolicy(Qt::NoFocus); // its controls take the focus
+    scrollStop(m_scroll, QStringLiteral("Settings"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
