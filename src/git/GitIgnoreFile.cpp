@@ -2,6 +2,8 @@
 
 #include "git/FileSystemError.h"
 #include "git/FolderFile.h"
+#include "git/GitRunner.h"
+#include "git/GitStatus.h"
 #include "platform/PathBytes.h"
 
 #include <QDir>
@@ -77,6 +79,40 @@ void append(const QString& folder, const QString& addition)
         bytes += '\n';
     bytes += PathBytes::encode(addition);
     FolderFile::write(path(folder), bytes);
+}
+
+QCoro::Task<> excludeInRepository(QString entry, QString folder)
+{
+    QString relative;
+    try {
+        relative = (co_await runGit(readOnlyQueryArguments({QStringLiteral("rev-parse"), QStringLiteral("--git-path"),
+                                                            QStringLiteral("info/exclude")}),
+                                    folder));
+        if (relative.endsWith(QLatin1Char('\n')))
+            relative.chop(1);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (relative.isEmpty())
+        co_return;
+    const QString file = QDir(folder).absoluteFilePath(relative);
+    const FolderFile::Contents contents = FolderFile::read(file);
+    if (contents.state == FolderFile::State::Refused)
+        co_return;
+    const QString text = PathBytes::decode(contents.bytes);
+    for (const QString& line : trimmedLines(text)) {
+        if (line == entry || line == QLatin1Char('/') + entry)
+            co_return;
+    }
+    QByteArray bytes = contents.bytes;
+    if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+        bytes += '\n';
+    bytes += PathBytes::encode(entry) + '\n';
+    try {
+        QDir().mkpath(QFileInfo(file).path());
+        FolderFile::write(file, bytes);
+    } catch (const FileSystemError&) {
+    }
 }
 
 } // namespace GitService::IgnoreFile

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
 // Reading and extending a project's ".gitignore" without ever losing bytes the user wrote.
 namespace GitService::IgnoreFile {
@@ -29,5 +30,10 @@ bool hasLineBreak(const QString& text);
 // Appends `addition` to the file's bytes, after a line feed when they don't end with one, and writes atomically.
 // A missing file starts empty; a file that exists but cannot be read is left alone and FileSystemError is thrown.
 void append(const QString& folder, const QString& addition);
+
+// Makes the repository's own exclude file (inside the git folder, never committed) list `entry`, so that git
+// leaves it out without any change to ".gitignore" or the history. A link or anything but a regular file at the
+// exclude file's place is left alone; failures are dropped.
+QCoro::Task<> excludeInRepository(QString entry, QString folder);
 
 } // namespace GitService::IgnoreFile

@@ -55,7 +55,6 @@ const QString& defaultGitignore()
         "\n"
         "# VimboKelve local metadata\n"
         ".vimbokelve.json\n"
-        ".vimbokelve/\n"
         "\n"
         "# AI and tool metadata\n"
         ".omc/\n"

@@ -42,8 +42,8 @@ QCoro::Task<bool> hasHead(QString folder)
 namespace FolderMetadataFile {
 const QStringList& ignoreEntries()
 {
-    static const QStringList entries = {QStringLiteral(".vimbokelve.json"), QStringLiteral(".vimbokelve/"),
-                                        QStringLiteral(".omc/"), QStringLiteral(".claude/")};
+    static const QStringList entries = {QStringLiteral(".vimbokelve.json"), QStringLiteral(".omc/"),
+                                        QStringLiteral(".claude/")};
     return entries;
 }
 
@@ -94,6 +94,7 @@ QStringList ensureIgnored(const QString& folder)
     }
     ++g_inFlight;
     [](QStringList added, QString folder) -> QCoro::Task<> {
+        co_await GitService::IgnoreFile::excludeInRepository(privateFolder, folder);
         co_await commitIgnoreChanges(added, ignoreEntries(), folder);
         --g_inFlight;
     }(missing, folder);

@@ -9,6 +9,8 @@
 // The per-folder ".vimbokelve.json" and the ignore entries that keep it (and the AI tools' folders) out of git.
 namespace FolderMetadataFile {
 inline const QString fileName = QStringLiteral(".vimbokelve.json");
+// The application's own folder in a project: kept out of git by the repository's exclude file, never ".gitignore".
+inline const QString privateFolder = QStringLiteral(".vimbokelve/");
 // In this order: what ".gitignore" must contain and what git must stop tracking.
 const QStringList& ignoreEntries();
 inline const QString ignoreComment = QStringLiteral("# VimboKelve local metadata");
@@ -24,7 +26,8 @@ std::optional<Project::FolderMetadata> read(const QString& folder);
 bool write(const Project& project);
 
 // Appends the missing ignore entries under the comment line (an unreadable ignore file is left alone), then
-// starts commitIgnoreChanges() in the background. Returns the entries it appended.
+// starts in the background: the private folder into the repository's exclude file, then commitIgnoreChanges().
+// Returns the entries it appended.
 QStringList ensureIgnored(const QString& folder);
 
 // Stops git tracking the ignore entries and, when entries were added or something was untracked, commits

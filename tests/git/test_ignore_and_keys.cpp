@@ -135,8 +135,8 @@ void IgnoreAndKeysTest::privateKeyScanKeepsOrderAndSkipsMissing()
 void IgnoreAndKeysTest::defaultIgnoreText()
 {
     const QByteArray bytes = GitService::defaultGitignore().toUtf8();
-    QCOMPARE(bytes.size(), 798);
-    QCOMPARE(bytes.count('\n') + 1, 78);
+    QCOMPARE(bytes.size(), 785);
+    QCOMPARE(bytes.count('\n') + 1, 77);
     QVERIFY(!bytes.endsWith('\n'));
     QVERIFY(bytes.endsWith(".netlify/"));
     QVERIFY(bytes.contains("# Private keys and credentials \xe2\x80\x94 common guardrails\n"));

@@ -175,7 +175,6 @@ void StoreTest::openExistingRepositoryCommitsOnlyTheIgnoreFile()
     repo.write(".gitignore", "*.log");
     repo.write("notes.txt", "one\n");
     repo.write(".vimbokelve.json", R"({"name":"Old name","isSynced":false})");
-    repo.write(".vimbokelve/tossed-ideas.json", "[]");
     repo.commit("Start");
     repo.addRemote("origin", "https://github.com/al/site.git");
     repo.write("notes.txt", "one\ntwo\n");            // pending change
@@ -194,13 +193,12 @@ void StoreTest::openExistingRepositoryCommitsOnlyTheIgnoreFile()
     waitForBackgroundCommits();
 
     QCOMPARE(QString::fromUtf8(repo.read(".gitignore")),
-             QStringLiteral("*.log\n\n# VimboKelve local metadata\n.vimbokelve.json\n.vimbokelve/\n.omc/\n.claude/\n"));
+             QStringLiteral("*.log\n\n# VimboKelve local metadata\n.vimbokelve.json\n.omc/\n.claude/\n"));
     QCOMPARE(repo.git({"log", "--format=%s"}), QStringLiteral("Updated project settings\nStart"));
     QCOMPARE(repo.git({"show", "--name-status", "--format=", "HEAD"}),
-             QStringLiteral("M\t.gitignore\nD\t.vimbokelve.json\nD\t.vimbokelve/tossed-ideas.json"));
+             QStringLiteral("M\t.gitignore\nD\t.vimbokelve.json"));
     QCOMPARE(repo.git({"status", "--porcelain"}), QStringLiteral(" M notes.txt\nA  staged.txt\n?? id_rsa"));
     QVERIFY(QFileInfo::exists(repo.filePath(".vimbokelve.json")));
-    QVERIFY(QFileInfo::exists(repo.filePath(".vimbokelve/tossed-ideas.json")));
 }
 
 void StoreTest::openRegisteredFolders()
@@ -345,16 +343,16 @@ void StoreTest::ignoreFileCompletion_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     const QByteArray block = "\n# VimboKelve local metadata\n";
-    QTest::newRow("missing") << QByteArray() << "\n" + block + ".vimbokelve.json\n.vimbokelve/\n.omc/\n.claude/\n";
-    QTest::newRow("no final line feed") << QByteArray("*.log") << "*.log\n" + block + ".vimbokelve.json\n.vimbokelve/\n.omc/\n.claude/\n";
-    QTest::newRow("final line feed") << QByteArray("*.log\n") << "*.log\n" + block + ".vimbokelve.json\n.vimbokelve/\n.omc/\n.claude/\n";
-    QTest::newRow("only .omc/") << QByteArray(".omc/\n") << ".omc/\n" + block + ".vimbokelve.json\n.vimbokelve/\n.claude/\n";
+    QTest::newRow("missing") << QByteArray() << "\n" + block + ".vimbokelve.json\n.omc/\n.claude/\n";
+    QTest::newRow("no final line feed") << QByteArray("*.log") << "*.log\n" + block + ".vimbokelve.json\n.omc/\n.claude/\n";
+    QTest::newRow("final line feed") << QByteArray("*.log\n") << "*.log\n" + block + ".vimbokelve.json\n.omc/\n.claude/\n";
+    QTest::newRow("only .omc/") << QByteArray(".omc/\n") << ".omc/\n" + block + ".vimbokelve.json\n.claude/\n";
     QTest::newRow("present with spaces around")
-        << QByteArray(" .vimbokelve.json\t\r\n.omc/  \n\t.claude/\n .vimbokelve/\n")
-        << QByteArray(" .vimbokelve.json\t\r\n.omc/  \n\t.claude/\n .vimbokelve/\n");
+        << QByteArray(" .vimbokelve.json\t\r\n.omc/  \n\t.claude/\n")
+        << QByteArray(" .vimbokelve.json\t\r\n.omc/  \n\t.claude/\n");
     QTest::newRow("only inside longer lines")
         << QByteArray("# .vimbokelve.json\n.omc/x\nfoo.claude/\n")
-        << QByteArray("# .vimbokelve.json\n.omc/x\nfoo.claude/\n") + block + ".vimbokelve.json\n.vimbokelve/\n.omc/\n.claude/\n";
+        << QByteArray("# .vimbokelve.json\n.omc/x\nfoo.claude/\n") + block + ".vimbokelve.json\n.omc/\n.claude/\n";
 }
 
 void StoreTest::ignoreFileCompletion()

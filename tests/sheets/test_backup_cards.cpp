@@ -67,7 +67,7 @@ private Q_SLOTS:
         context().settings->setGithubToken(QStringLiteral("tok-1"));
         m_repo = std::make_unique<GitFixture>();
         // The ignore file already holds the application's entries, so the store makes no snapshot of its own.
-        m_repo->write(".gitignore", ".vimbokelve.json\n.vimbokelve/\n.omc/\n.claude/\n");
+        m_repo->write(".gitignore", ".vimbokelve.json\n.omc/\n.claude/\n");
         m_repo->write("index.html", "<p>hi</p>");
         m_repo->commit("Start the site");
         m_project = watchedProject(context(), *m_repo);

@@ -66,8 +66,9 @@ struct Bench {
         s->setConsecutiveGoodMessages(0);
         s->setHasSeenKelveTooltip(false);
         s->setNamingStyle(NamingStyle::vimbo);
-        // The ignore file already holds the application's entries, so the store saves no snapshot of its own.
-        repo.write(QStringLiteral(".gitignore"), ".vimbokelve.json\n.vimbokelve/\n.omc/\n.claude/\n");
+        // The ignore file of a project set up before the application kept a folder of its own: it holds the
+        // three entries the store completes, so the store saves no snapshot of its own.
+        repo.write(QStringLiteral(".gitignore"), ".vimbokelve.json\n.omc/\n.claude/\n");
         repo.write(QStringLiteral("README.md"), "hello\n");
         repo.commit(QStringLiteral("Start"));
         project = watchedProject(context, repo);
@@ -580,6 +581,33 @@ private Q_SLOTS:
         QVERIFY(!bench.context.folderWatcher->isPaused());
         QCOMPARE(child<QLabel>(sheet, "quotedMessage")->text(), QStringLiteral("“Added the contact form”"));
         QCOMPARE(child<QLabel>(sheet, "secondsLabel")->text(), QStringLiteral("10s"));
+        delete sheet;
+    }
+
+    // The record of the kelve in the folder's file commits nothing on top of the person's snapshot: the
+    // application's private folder is kept out of git by the repository's own exclude file.
+    void snapshotStaysOnTop()
+    {
+        Bench bench(m_ai);
+        auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
+        const QString snapshot = sheet->completion()->snapshotHash();
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
+        QCOMPARE(bench.repo.head(), snapshot);
+        QCOMPARE(bench.headSubject(), QStringLiteral("Added a page"));
+        QCOMPARE(bench.repo.read(QStringLiteral(".gitignore")), QByteArray(".vimbokelve.json\n.omc/\n.claude/\n"));
+        QVERIFY(bench.repo.git({"status", "--porcelain"}).isEmpty());
+        bench.repo.write(QStringLiteral(".vimbokelve/tossed-ideas.json"), "[]");
+        QCOMPARE(bench.repo.git({"check-ignore", ".vimbokelve/tossed-ideas.json"}),
+                 QStringLiteral(".vimbokelve/tossed-ideas.json"));
+        QVERIFY(bench.repo.git({"status", "--porcelain", "--untracked-files=all"}).isEmpty());
+
+        // "Edit message" during the countdown still finds the person's snapshot at the tip.
+        sheet->completion()->startEditingMessage();
+        sheet->completion()->setEditedMessage(QStringLiteral("Added the pricing page"));
+        sheet->completion()->saveEditedMessage();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->completion()->isAmending(), TestSupport::gitWaitMs);
+        QVERIFY(!sheet->completion()->amendError());
+        QCOMPARE(bench.headSubject(), QStringLiteral("Added the pricing page"));
         delete sheet;
     }
 

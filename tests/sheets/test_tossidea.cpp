@@ -51,21 +51,17 @@ private Q_SLOTS:
     void tossing_data()
     {
         QTest::addColumn<bool>("dirty");
-        QTest::addColumn<bool>("olderIgnoreFile");
-        QTest::newRow("clean") << false << false;
-        QTest::newRow("unsaved work") << true << false;
-        QTest::newRow("ignore file without the application's folder") << true << true;
+        QTest::newRow("clean") << false;
+        QTest::newRow("unsaved work") << true;
     }
     void tossing()
     {
         QFETCH(bool, dirty);
-        QFETCH(bool, olderIgnoreFile);
         ProjectRepo repo;
-        if (olderIgnoreFile)
-            repo.write(QStringLiteral(".gitignore"), ".vimbokelve.json\n.omc/\n.claude/\n");
         const QString fork = makeBranch(repo, QStringLiteral("idea/dark-mode"));
         const QString tip = shortHash(repo, QStringLiteral("HEAD"));
         const QString mainTree = repo.tree(QStringLiteral("main"));
+        const QString mainTip = repo.git({QStringLiteral("rev-parse"), QStringLiteral("main")});
         Shared shared(repo);
         runTask(shared.watcher->refreshAll());
         if (dirty) {
@@ -82,18 +78,12 @@ private Q_SLOTS:
         QVERIFY(!result.value->partialSuccessMessage);
         QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
         QVERIFY(repo.git({QStringLiteral("branch"), QStringLiteral("--list"), QStringLiteral("idea/*")}).isEmpty());
-        // The record's folder is kept out of the history; an older ignore file gets the entry in its own commit.
+        // The record's folder is kept out of the history by the repository's exclude file, without a commit.
         QVERIFY(repo.run({QStringLiteral("check-ignore"), QStringLiteral("-q"),
                           QStringLiteral(".vimbokelve/tossed-ideas.json")})
                     .ok());
-        if (olderIgnoreFile) {
-            QCOMPARE(repo.subject(), QStringLiteral("Updated project settings"));
-            QCOMPARE(repo.git({QStringLiteral("show"), QStringLiteral("--name-only"), QStringLiteral("--format=")}),
-                     QStringLiteral(".gitignore"));
-            QCOMPARE(repo.tree(QStringLiteral("HEAD~1")), mainTree);
-        } else {
-            QCOMPARE(repo.tree(QStringLiteral("HEAD")), mainTree);
-        }
+        QCOMPARE(repo.git({QStringLiteral("rev-parse"), QStringLiteral("main")}), mainTip);
+        QCOMPARE(repo.tree(QStringLiteral("HEAD")), mainTree);
         QVERIFY(!shared.watcher->isPaused());
         // The toss's own switch is told by the sheet, never by the branch-switch notice.
         shared.refresh();
