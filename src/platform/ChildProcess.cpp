@@ -234,6 +234,7 @@ struct Run {
     bool exited = false;
     bool reaped = false;
     std::atomic<bool> readersCutOff = false; // the readers were stopped after the child ended
+    std::atomic<bool> deadlinePassed = false; // the stop signals came from the time limit, not from outside
 
     std::mutex groupLock;
     std::condition_variable groupDone;
@@ -382,6 +383,9 @@ void awaitChild(const std::shared_ptr<Run>& run, pid_t pid)
         outcome.kind = Outcome::Kind::Exited;
         outcome.exitStatus = WEXITSTATUS(status);
     }
+    // A child that ended on the time limit's own stop signal ran out of time; it was not stopped from outside.
+    if (run->deadlinePassed && !(outcome.kind == Outcome::Kind::Exited && outcome.exitStatus == 0))
+        outcome.kind = Outcome::Kind::TimedOut;
     outcome.standardOutput = run->standardOutput.data();
     outcome.standardError = run->standardError.data();
     run->resolve(std::move(outcome));
@@ -389,6 +393,7 @@ void awaitChild(const std::shared_ptr<Run>& run, pid_t pid)
 
 void onDeadline(const std::shared_ptr<Run>& run)
 {
+    run->deadlinePassed = true;
     run->signalChild(SIGTERM);
     if (run->request.killAfter)
         DelayedWork::schedule(*run->request.killAfter, [run] { run->signalChild(SIGKILL); });

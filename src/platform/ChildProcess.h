@@ -63,7 +63,8 @@ struct Request {
     bool serialLaunch = false;     // launch on the one slow-volume worker instead of any pool thread
 
     Milliseconds timeLimit{30000};
-    // After the time limit: SIGTERM at once; the run fails with TimedOut `grace` later unless it ended first.
+    // After the time limit: SIGTERM at once; the run fails with TimedOut when the child then ends without
+    // success, or `grace` later when it has not ended by then.
     Milliseconds grace{3000};
     // When set, SIGKILL follows SIGTERM after this delay.
     std::optional<Milliseconds> killAfter;

@@ -111,6 +111,39 @@ private Q_SLOTS:
         QCOMPARE(result.text, text);
     }
 
+    // Only a stop the runner did not send itself reads as stopped; its own stop at the time limit is a time-out.
+    void timeLimitOrStop_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<double>("timeLimit");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("sentence");
+        const QString slow = QString::fromUtf8("This is taking a while \u2014 your project has a lot of changes.");
+        const QString stopped = QStringLiteral("Git was stopped before it could finish.");
+        QTest::newRow("time limit reached") << alias(QStringLiteral("sleep 30")) << 0.3 << int(GitError::Kind::Timeout)
+                                            << slow;
+        QTest::newRow("time limit, failure status after the stop")
+            << alias(QStringLiteral("trap 'exit 1' TERM; sleep 30 & wait")) << 0.3 << int(GitError::Kind::Timeout)
+            << slow;
+        QTest::newRow("terminated from outside") << alias(QStringLiteral("kill -TERM $PPID; sleep 5")) << 30.0
+                                                 << int(GitError::Kind::Killed) << stopped;
+        QTest::newRow("killed from outside") << alias(QStringLiteral("kill -KILL $PPID")) << 30.0
+                                             << int(GitError::Kind::Killed) << stopped;
+    }
+
+    void timeLimitOrStop()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(double, timeLimit);
+        QFETCH(int, kind);
+        QFETCH(QString, sentence);
+        const RunResult result = run(arguments, m_repo, timeLimit);
+        QVERIFY(!result.ok);
+        QCOMPARE(int(result.kind), kind);
+        const GitError error = result.kind == GitError::Kind::Timeout ? GitError::timeout() : GitError::killed();
+        QCOMPARE(error.errorDescription(), sentence);
+    }
+
     void messagesStayEnglish()
     {
         // A translated git would print this in German; the runner asks for untranslated messages.
@@ -235,7 +268,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         const auto outcome = runChild(request);
-        QCOMPARE(outcome.kind, ChildProcess::Outcome::Kind::Signalled);
+        QCOMPARE(outcome.kind, ChildProcess::Outcome::Kind::TimedOut);
         QCOMPARE(outcome.signal, SIGKILL);
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed()))); // before the grace ends
     }
