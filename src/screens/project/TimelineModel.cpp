@@ -3,6 +3,7 @@
 #include "design/timeline/TimelineGeometry.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -127,12 +128,15 @@ void TimelineModel::takeTexts(qsizetype from)
         m_texts.clear();
     m_searchables.resize(std::min(from, m_searchables.size()));
     m_dayLabels.resize(m_searchables.size());
+    m_days.resize(m_searchables.size());
     m_searchables.reserve(log.size());
     m_dayLabels.reserve(log.size());
+    m_days.reserve(log.size());
     for (qsizetype i = m_searchables.size(); i < log.size(); ++i) {
         const EntryTexts& texts = textsOf(log[i]);
         m_searchables.append(texts.searchable);
         m_dayLabels.append(texts.dayLabel);
+        m_days.append(texts.day);
     }
 }
 
@@ -270,16 +274,26 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     const QString tip = headTip();
     const QHash<QString, QList<VersionTag>> tags = tagsByCommit();
     QList<TimelineItem> items;
-    // The day of the last row shown before (the new rows are laid out in their entries' order, stubs between).
-    QString previousLabel = m_dayLabels.value(isFiltering() ? m_filteredAt.value(shownBefore - 1, -1) : first - 1);
+    // The day of the header the rows shown before stand under: the earliest of theirs (the new rows are laid out
+    // in their entries' order, stubs between).
+    qint64 headerDay = std::numeric_limits<qint64>::max();
+    if (isFiltering()) {
+        for (qsizetype k = 0; k < shownBefore; ++k)
+            headerDay = std::min(headerDay, m_days.value(m_filteredAt[k], headerDay));
+    } else {
+        for (qsizetype k = 0; k < first && k < m_days.size(); ++k)
+            headerDay = std::min(headerDay, m_days[k]);
+    }
     qsizetype next = 0;
     for (qsizetype i = appended.firstNew; i < rows.size(); ++i) {
         const LayoutCommit& row = rows[i];
         if (!row.isTossedStub) {
-            const QString& label = m_dayLabels[added[next++]];
-            if (label != previousLabel)
-                items.append({TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});
-            previousLabel = label;
+            const qsizetype entry = added[next++];
+            if (m_days[entry] < headerDay) {
+                items.append({TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, m_dayLabels[entry], {},
+                              false, false, {}, -1});
+                headerDay = m_days[entry];
+            }
         }
         items.append(commitItem(row, i, tip, tags));
         items.last().row = row;
@@ -310,7 +324,8 @@ const TimelineModel::EntryTexts& TimelineModel::textsOf(const CommitEntry& entry
     QString& label = m_dayLabelsByDay[day.toJulianDay()];
     if (label.isNull())
         label = dayLabel(day.startOfDay());
-    return *m_texts.insert(entry.id, EntryTexts{entry.message, entry.body, entry.date, searchable(entry), label});
+    return *m_texts.insert(entry.id,
+                           EntryTexts{entry.message, entry.body, entry.date, searchable(entry), label, day.toJulianDay()});
 }
 
 void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText)
@@ -477,26 +492,36 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     // both in step.
     const QList<CommitEntry>& source = filtering ? m_filtered : m_inputs.commitLog;
     qsizetype next = 0;
-    const auto labelOf = [&](const LayoutCommit& row) {
+    struct Day {
+        QString label;
+        qint64 day;
+    };
+    const auto dayOf = [&](const LayoutCommit& row) -> Day {
         if (next < source.size() && source[next].id == row.commit.id) {
             const qsizetype at = filtering ? m_filteredAt.value(next, -1) : next;
             ++next;
             if (at >= 0 && at < m_dayLabels.size())
-                return m_dayLabels[at];
+                return {m_dayLabels[at], m_days[at]};
         }
         const auto known = m_texts.constFind(row.commit.id);
-        return known != m_texts.constEnd() ? known->dayLabel : dayLabel(row.commit.date);
+        if (known != m_texts.constEnd())
+            return {known->dayLabel, known->day};
+        const QDate day = row.commit.date.toLocalTime().date();
+        return {dayLabel(day.startOfDay()), day.toJulianDay()};
     };
-    QString previousLabel;
+    // Headers go only back in time: a row dated later than the header above it (a clock that was wrong, an
+    // imported history) stays under that header.
+    qint64 headerDay = 0;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const LayoutCommit& row = rows[i];
         // A tossed idea's stub stays in the day of the snapshot it grew from.
         if (!row.isTossedStub || i == 0) {
-            const QString label = labelOf(row);
-            if (i == 0 || label != previousLabel)
+            const Day day = dayOf(row);
+            if (i == 0 || day.day < headerDay) {
                 items.append(
-                    {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, label, {}, false, false, {}, -1});
-            previousLabel = label;
+                    {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, day.label, {}, false, false, {}, -1});
+                headerDay = day.day;
+            }
         }
         items.append(commitItem(row, i, tip, tags));
     }

@@ -115,6 +115,7 @@ private:
         QDateTime date;
         SearchableEntry searchable;
         QString dayLabel;
+        qint64 day = 0; // the local Julian day of the label
     };
     const EntryTexts& textsOf(const CommitEntry& entry);
     static bool sameTexts(const CommitEntry& a, const CommitEntry& b);
@@ -122,6 +123,7 @@ private:
     TimelineInputs m_inputs;
     QList<SearchableEntry> m_searchables; // one per entry of the log
     QList<QString> m_dayLabels;           // one per entry of the log
+    QList<qint64> m_days;                 // one per entry of the log: the local Julian day of its label
     QList<qsizetype> m_filteredAt;        // where each entry of m_filtered stands in the log
     QHash<QString, EntryTexts> m_texts;   // by commit id
     QHash<qint64, QString> m_dayLabelsByDay; // by local Julian day, for m_labelsMadeOn

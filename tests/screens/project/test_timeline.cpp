@@ -531,6 +531,63 @@ private Q_SLOTS:
         QCOMPARE(sequence, (QStringList{"[Aug 5, 2021]", "Three", "[Aug 4, 2021]", "Two", "[Aug 3, 2021]", "One"}));
     }
 
+    // Commit dates that run backwards along the history (a wrong clock, an imported history): a header never
+    // repeats a day nor goes back up in time; a row dated later than the header above it stays under it.
+    void dayHeadersOnlyGoBack_data()
+    {
+        QTest::addColumn<QStringList>("days"); // the commit days of the snapshots, oldest first
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a day between later ones")
+            << QStringList{"2021-03-01", "2021-03-06", "2021-03-02", "2021-03-08"}
+            << QStringList{"[Mar 8, 2021]", "S4", "[Mar 2, 2021]", "S3", "S2", "[Mar 1, 2021]", "S1"};
+        QTest::newRow("a day coming back")
+            << QStringList{"2021-03-01", "2021-03-07", "2021-03-08", "2021-03-07", "2021-03-08"}
+            << QStringList{"[Mar 8, 2021]", "S5", "[Mar 7, 2021]", "S4", "S3", "S2", "[Mar 1, 2021]", "S1"};
+        QTest::newRow("newest snapshot dated in the past")
+            << QStringList{"2021-03-05", "2021-03-06", "2021-03-01"}
+            << QStringList{"[Mar 1, 2021]", "S3", "S2", "S1"};
+    }
+
+    void dayHeadersOnlyGoBack()
+    {
+        QFETCH(QStringList, days);
+        QFETCH(QStringList, expected);
+        GitFixture repo;
+        GitHistory history;
+        for (qsizetype i = 0; i < days.size(); ++i) {
+            history.at(days[i] + QStringLiteral("T10:00:00"));
+            history.commit(QStringLiteral("S%1").arg(i + 1));
+        }
+        history.applyTo(repo);
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == days.size(),
+                                 TestSupport::gitWaitMs);
+        QCOMPARE(daysAndMessages(*screen.view->model()), expected);
+    }
+
+    // The same on a page loaded later: its first row, dated later than the header above it, gets none.
+    void dayHeadersOnlyGoBackOverPages()
+    {
+        GitFixture repo;
+        GitHistory history;
+        history.at(QStringLiteral("2021-03-01T10:00:00"));
+        history.commit(QStringLiteral("Old"));
+        history.at(QStringLiteral("2021-03-09T10:00:00"));
+        history.commit(QStringLiteral("Wrong clock"));
+        history.at(QStringLiteral("2021-03-03T10:00:00"));
+        history.commits(50, QStringLiteral("Save %1"));
+        history.applyTo(repo);
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, TestSupport::gitWaitMs);
+        screen.watcher().loadMoreCommits();
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 52, TestSupport::gitWaitMs);
+        const QStringList sequence = daysAndMessages(*screen.view->model());
+        QCOMPARE(sequence.filter(QStringLiteral("[")),
+                 (QStringList{QStringLiteral("[Mar 3, 2021]"), QStringLiteral("[Mar 1, 2021]")}));
+        QCOMPARE(sequence.mid(sequence.size() - 3),
+                 (QStringList{QStringLiteral("Wrong clock"), QStringLiteral("[Mar 1, 2021]"), QStringLiteral("Old")}));
+    }
+
     // The current dot marks the checked-out snapshot, not the newest row of another branch.
     void currentDotIsTheCheckedOutSnapshot_data()
     {
