@@ -20,9 +20,10 @@ QCoro::Task<WorkAside> putWorkAside(QString fallbackMessage, QString folder)
     // A snapshot now would commit the unfinished merge, conflict markers and all.
     refuseDuringMerge(folder);
     try {
-        co_return WorkAside{co_await stashChanges(QString::fromUtf16(kAutoStashMarker), folder), false};
+        co_return WorkAside{co_await stashWork(QString::fromUtf16(kAutoStashMarker), folder), false};
     } catch (const GitError&) {
-        // git refused to stash (the work is still in place): keep it as a snapshot instead
+        // git refused to stash or was stopped before it made an entry (the work is still in place): keep it as
+        // a snapshot instead
     }
     co_await commitSnapshot(fallbackMessage, {}, folder);
     co_return WorkAside{std::nullopt, true};
@@ -36,6 +37,18 @@ QCoro::Task<void> returnToHead(QString folder)
 }
 
 namespace {
+
+QCoro::Task<QString> stashTip(QString folder)
+{
+    try {
+        co_return (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
+                                    QStringLiteral("refs/stash")},
+                                   folder))
+            .trimmed();
+    } catch (const GitError&) {
+        co_return QString();
+    }
+}
 
 // True when the index or a tracked file differs from HEAD (a failed status read counts as a change).
 QCoro::Task<bool> hasTrackedChanges(QString folder)
@@ -101,6 +114,30 @@ QCoro::Task<void> removeUntrackedCopies(QString stash, QString folder)
 }
 
 } // namespace
+
+QCoro::Task<std::optional<QString>> stashWork(QString message, QString folder)
+{
+    const QString before = co_await stashTip(folder);
+    std::optional<GitError> failure;
+    try {
+        co_return co_await stashChanges(message, folder);
+    } catch (const GitError& error) {
+        failure = error;
+    }
+    const bool stopped = failure->kind() == GitError::Kind::Killed;
+    if (stopped)
+        releaseLockOfStoppedGit(folder);
+    const QString made = co_await stashTip(folder);
+    if (made.isEmpty() || made == before)
+        throw *failure;
+    // git (or a step it started) stopped after the entry was listed, and the entry is complete by then: what
+    // git had not yet cleared of the work goes now.
+    if (!stopped)
+        releaseLockOfStoppedGit(folder);
+    co_await returnToHead(folder);
+    co_await removeUntrackedCopies(made, folder);
+    co_return made;
+}
 
 QCoro::Task<bool> bringWorkBack(QString stash, QString folder)
 {

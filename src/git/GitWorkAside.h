@@ -12,6 +12,11 @@ struct WorkAside {
     bool operator==(const WorkAside&) const = default;
 };
 
+// stashChanges(), and when git fails or is stopped midway: the lock a stopped git left goes, and an entry it had
+// already made is finished (tracked files back at HEAD, the untracked copies the entry holds removed), so the
+// work is whole in the returned entry. When it had made none, the folder is as it was and the failure is thrown.
+QCoro::Task<std::optional<QString>> stashWork(QString message, QString folder);
+
 // Puts the folder's uncommitted work aside, reading the status from git itself: in a new stash entry under the
 // application's stash message, or, when git can't stash, as a snapshot with `fallbackMessage`. Nothing is
 // made when there is no work. Throws the snapshot's GitError when neither worked; the work is then untouched.

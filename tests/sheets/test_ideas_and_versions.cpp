@@ -13,6 +13,7 @@
 #include "sheets/branches/MarkVersionSheet.h"
 #include "sheets/branches/StartEditionSheet.h"
 #include "sheets/branches/TryIdeaSheet.h"
+#include "git/GitError.h"
 #include "sheets/branches/VersionTagPopover.h"
 
 #include <QSignalSpy>
@@ -210,6 +211,72 @@ private Q_SLOTS:
         QVERIFY(child<StyledButton>(&sheet, "start")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!s.watcher()->isPaused(), TestSupport::gitWaitMs);
         QCOMPARE(s.repo.currentBranch(), QString("main"));
+    }
+
+    // git stopped once the idea is checked out: the sheet says that the project is on the new idea and how to
+    // get back, and starts nothing more. Stopped while putting the work aside, before it made an entry: the
+    // work becomes a snapshot instead and the idea starts.
+    void stoppedMidStart_data()
+    {
+        QTest::addColumn<bool>("dirty");
+        QTest::addColumn<QString>("hook");
+        QTest::addColumn<QString>("killAt");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("switch stopped once made") << false << "post-checkout" << QString() << false;
+        QTest::newRow("switch stopped, work paused") << true << "post-checkout" << QString() << false;
+        QTest::newRow("stash stopped") << true << QString() << " stash push " << true;
+    }
+
+    void stoppedMidStart()
+    {
+        QFETCH(bool, dirty);
+        QFETCH(QString, hook);
+        QFETCH(QString, killAt);
+        QFETCH(bool, started);
+        Setup s;
+        const QString start = s.repo.head();
+        if (dirty) {
+            s.repo.write("notes.txt", "draft\n");
+            s.repo.append("README.md", "more\n");
+            QCoro::waitFor(s.watcher()->refreshStatus());
+        }
+        const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        if (!hook.isEmpty()) {
+            s.repo.write(".git/hooks/" + hook, "#!/bin/sh\nkill -9 $PPID\n");
+            QFile::setPermissions(s.repo.filePath(".git/hooks/" + hook), executable);
+        }
+        if (!killAt.isEmpty()) {
+            // The first git whose command line matches is killed when it asks the file-system monitor.
+            s.repo.write(".git/kill.sh", "#!/bin/sh\ntr '\\0' ' ' < /proc/$PPID/cmdline | grep -q -e '" + killAt.toUtf8()
+                                             + "' || exit 1\ngit config --unset core.fsmonitor\nkill -9 $PPID\n");
+            QFile::setPermissions(s.repo.filePath(".git/kill.sh"), executable);
+            s.repo.git({"config", "core.fsmonitor", s.repo.filePath(".git/kill.sh")});
+        }
+        TryIdeaSheet sheet(s.context(), s.project);
+        sheet.show();
+        field(&sheet, "ideaName")->setText("Dark mode");
+        QSignalSpy finished(&sheet, &QDialog::finished);
+        child<StyledButton>(&sheet, "start")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isLoading() || finished.count() == 1, TestSupport::gitWaitMs);
+        s.settle();
+        QCOMPARE(s.repo.currentBranch(), QStringLiteral("idea/dark-mode"));
+        QVERIFY(!QFile::exists(s.repo.filePath(".git/index.lock")));
+        if (started) {
+            QCOMPARE(finished.count(), 1);
+            QCOMPARE(s.repo.git({"log", "-1", "--format=%s", "HEAD~1"}), QStringLiteral("Paused your work to try an idea"));
+            QCOMPARE(s.repo.git({"rev-parse", "HEAD~2"}), start);
+            return;
+        }
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(sheet.errorMessage(),
+                 TryIdeaSheet::startedUnfinishedText(QStringLiteral("Dark mode"), GitError::killed().errorDescription(),
+                                                     dirty, NamingStyle::vimbo));
+        QVERIFY(child(&sheet, "error")->isVisible());
+        QVERIFY(!child<StyledButton>(&sheet, "start")->isEnabled());
+        QCOMPARE(s.watcher()->currentBranch(), QStringLiteral("idea/dark-mode"));
+        QCOMPARE(s.watcher()->hasStashedWork(), dirty);
+        if (dirty)
+            QCOMPARE(s.repo.git({"stash", "list", "--format=%s"}), QStringLiteral("On main: VimboKelve auto-stash"));
     }
 
     // ---- marking a version

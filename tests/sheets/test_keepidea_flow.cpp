@@ -23,6 +23,8 @@ enum class Fault {
     SwitchKilled,     // git is killed while switching to main and leaves its index lock
     BringBackKilled,  // git is killed while bringing the work back
     StaleLock,        // an earlier git was killed and left its index lock
+    StashKilled,      // git is killed as it starts putting the work aside, before it made an entry
+    StashKilledLate,  // git is killed once the entry is made, before the folder is cleared
 };
 enum class Where { Nowhere, Folder, Stash, PauseSnapshot };
 
@@ -153,6 +155,10 @@ private Q_SLOTS:
             << false << false << false << false << Fault::SwitchKilled << O::Failed << Where::Nowhere << idea;
         QTest::newRow("git killed bringing the work back")
             << true << false << false << false << Fault::BringBackKilled << O::Kept << Where::Stash << main;
+        QTest::newRow("git killed putting the work aside")
+            << true << false << false << false << Fault::StashKilled << O::Kept << Where::PauseSnapshot << main;
+        QTest::newRow("git killed clearing the work put aside")
+            << true << false << false << false << Fault::StashKilledLate << O::Kept << Where::Folder << main;
         QTest::newRow("stale index lock")
             << true << false << false << true << Fault::StaleLock << O::Kept << Where::Folder << main;
     }
@@ -205,6 +211,10 @@ private Q_SLOTS:
             repo.killGitAt("checkout-index");
         if (fault == Fault::StaleLock)
             repo.staleIndexLock();
+        if (fault == Fault::StashKilled)
+            repo.killGitAt(" stash push ");
+        if (fault == Fault::StashKilledLate)
+            repo.killGitAt("clean --force");
         const QString ideaTip = repo.head();
         const KeepIdea::Job job{shared.project.id, repo.path(), QPointer(shared.watcher.get()),
                                 QPointer(shared.store.get())};
@@ -381,6 +391,32 @@ private Q_SLOTS:
         QCOMPARE(other.subject(), QStringLiteral("Fixed it"));
         QCOMPARE(other.git({QStringLiteral("branch"), QStringLiteral("--list"), QStringLiteral("theirs")}),
                  QStringLiteral("  theirs"));
+    }
+
+    // git stopped while switching back to the idea: main's files as they were, the work whole in its entry, and
+    // the sentence says where the project is and how to go on.
+    void goingBackStoppedMidSwitch()
+    {
+        ConflictedKeep keep;
+        ProjectRepo& repo = keep.repo;
+        QCOMPARE(keep.result.outcome, KeepIdea::Outcome::Conflict);
+        const QString mainTree = repo.tree(QStringLiteral("main"));
+        repo.killGitAt(" switch .*idea/new-home-page");
+
+        const auto back = runTask(KeepIdea::abortAndGoBack(keep.job, keep.result.conflict));
+        QVERIFY(back.value->aborted);
+        QVERIFY(!back.value->workBack);
+        QCOMPARE(back.value->notBackOnIdea, KeepIdea::notBackOnIdeaSentence.arg(QStringLiteral("New Home Page"))
+                                                + u' ' + KeepIdea::workPausedSentence);
+        keep.shared->settle();
+        QVERIFY(!repo.mergeInProgress());
+        QVERIFY(!repo.indexLocked());
+        QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
+        QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+        QCOMPARE(repo.tree(QStringLiteral("HEAD")), mainTree);
+        QCOMPARE(repo.stashHashes(), QStringList{*keep.result.aside.stash});
+        QCOMPARE(repo.missingFromStash(*keep.result.aside.stash, typicalWork()), std::nullopt);
+        QVERIFY(keep.shared->watcher->hasStashedWork());
     }
 
     // An abort that fails leaves the merge, the work's entry and the way back as they were, and says so.

@@ -124,6 +124,39 @@ private Q_SLOTS:
         QVERIFY(repo.stashHashes().isEmpty());
     }
 
+    // git stopped while switching back to the idea after the merge is undone: the sheet stays and says that the
+    // project is on main, with the work paused, and offers no keep from there.
+    void goingBackStoppedMidSwitch()
+    {
+        ProjectRepo repo;
+        makeIdea(repo, true);
+        Shared shared(repo);
+        repo.writeWork(typicalWork());
+        shared.refresh();
+        QPointer sheet = new KeepIdeaSheet(shared.context(m_settings.get(), nullptr), shared.project);
+        sheet->show();
+        child<StyledButton>(sheet, "keepButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), TestSupport::gitWaitMs);
+        QVERIFY(sheet->isMergeConflict());
+        QTRY_VERIFY_WITH_TIMEOUT(!shared.watcher->isPaused(), TestSupport::gitWaitMs);
+
+        repo.killGitAt(" switch .*idea/new-home-page");
+        child<StyledButton>(sheet, "abortButton")->click();
+        const QString told = KeepIdea::notBackOnIdeaSentence.arg(QStringLiteral("New Home Page")) + u' '
+            + KeepIdea::workPausedSentence;
+        QTRY_COMPARE_WITH_TIMEOUT(child<TokenLabel>(sheet, "errorText")->text(), told, TestSupport::gitWaitMs);
+        QVERIFY(!sheet.isNull());
+        QVERIFY(child<StyledButton>(sheet, "abortButton")->isHidden());
+        QVERIFY(!child<StyledButton>(sheet, "keepButton")->isEnabled());
+        shared.settle();
+        QVERIFY(!repo.mergeInProgress());
+        QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
+        QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+        QCOMPARE(repo.stashHashes().size(), 1);
+        QCOMPARE(repo.missingFromStash(repo.stashHashes().first(), typicalWork()), std::nullopt);
+        delete sheet;
+    }
+
     // A failure before the merge shows "Couldn’t keep that idea. …" with the work back on the idea, no way back.
     void failureBeforeMerging()
     {

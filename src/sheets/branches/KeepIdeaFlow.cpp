@@ -30,6 +30,9 @@ const QString keptWorkPausedSentence = QString::fromUtf16(
 const QString abortFailedSentence = QString::fromUtf16(
     u"Couldn’t undo the merge, so your project is still in the middle of combining changes. Try “Abort merge and go "
     u"back” again.");
+const QString notBackOnIdeaSentence = QString::fromUtf16(
+    u"The merge is undone, but switching back to your idea “%1” didn’t finish, so your project is on main as it was "
+    u"before. Switch to the idea to go on with it.");
 
 QString ideaName(const QString& branch)
 {
@@ -142,15 +145,21 @@ QCoro::Task<AbortOutcome> abortAndGoBack(Job job, Conflict conflict)
     }
     outcome.aborted = !GitService::isMergeInProgress(job.folder);
     if (outcome.aborted) {
-        try {
-            co_await GitService::switchBranch(conflict.ideaBranch, job.folder);
-            onIdea = true;
-        } catch (const std::exception&) {
+        const std::exception_ptr failure = (co_await GitService::checkoutStep(
+            GitService::switchBranch(conflict.ideaBranch, job.folder), job.folder)).failure;
+        onIdea = co_await isOn(conflict.ideaBranch, job.folder);
+        if (failure && !onIdea) {
+            // What a stopped switch left of the idea goes: the undone merge left main's files, and the work is
+            // aside (or in the pause snapshot on the idea).
+            co_await SwitchSteps::backOn(QString(), true, job.folder);
+            outcome.notBackOnIdea = notBackOnIdeaSentence.arg(ideaName(conflict.ideaBranch));
         }
     }
     outcome.workBack = !conflict.stash;
     if (conflict.stash && onIdea)
         outcome.workBack = co_await GitService::bringWorkBack(*conflict.stash, job.folder);
+    if (outcome.notBackOnIdea && conflict.stash)
+        *outcome.notBackOnIdea += u' ' + workPausedSentence;
     co_await SwitchSteps::showAfterwards(job.watcher, job.folder, conflict.stash.has_value(), true);
     co_return outcome;
 }

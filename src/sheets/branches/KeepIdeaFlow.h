@@ -46,9 +46,12 @@ QCoro::Task<Result> run(Job job);
 struct AbortOutcome {
     bool aborted = false;  // no merge is in progress any more
     bool workBack = false; // the work (if any was put aside) is back in place
+    // The merge is undone but the switch back to the idea failed: where the folder is and how to get back.
+    std::optional<QString> notBackOnIdea;
 };
 
-// Ends the merge of a conflicted keep, returns to its idea and brings its work back. Never fails.
+// Ends the merge of a conflicted keep, returns to its idea and brings its work back. When the switch to the idea
+// fails, the folder is left on the main branch as it was, with the work still aside. Never fails.
 QCoro::Task<AbortOutcome> abortAndGoBack(Job job, Conflict conflict);
 
 // Records a merge whose conflicts are all resolved. A keep (an idea merged into the main branch) ends as one
@@ -67,5 +70,7 @@ extern const QString failurePrefix;
 extern const QString partialSuccessSentence;
 extern const QString keptWorkPausedSentence;
 extern const QString abortFailedSentence;
+// The merge is undone but the folder stayed on main; %1 is the idea's name.
+extern const QString notBackOnIdeaSentence;
 
 } // namespace KeepIdea

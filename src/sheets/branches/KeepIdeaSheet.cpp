@@ -121,7 +121,7 @@ void KeepIdeaSheet::setLoading(bool loading)
 {
     m_isLoading = loading;
     // While a merge waits, only resolving or aborting it goes on.
-    m_keep->setEnabled(!loading && !m_conflict && !GitService::isMergeInProgress(m_project.path));
+    m_keep->setEnabled(!loading && !m_conflict && !m_offIdea && !GitService::isMergeInProgress(m_project.path));
     setButtonBusy(m_keep, loading, kKeepSymbol);
 }
 
@@ -179,7 +179,12 @@ QCoro::Task<> KeepIdeaSheet::abortTask(QPointer<KeepIdeaSheet> sheet, KeepIdea::
     if (!sheet)
         co_return;
     sheet->m_isAborting = false;
-    if (outcome.aborted)
+    if (outcome.notBackOnIdea) {
+        // The merge is undone; where the folder is and the way back are told.
+        sheet->m_offIdea = true;
+        sheet->showFailure(outcome.notBackOnIdea, std::nullopt);
+        sheet->setLoading(false);
+    } else if (outcome.aborted)
         sheet->accept();
     else
         sheet->showFailure(KeepIdea::abortFailedSentence, conflict); // the merge is still open: say so and stay

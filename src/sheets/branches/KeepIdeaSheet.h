@@ -41,6 +41,7 @@ private:
     Project m_project;
     bool m_isLoading = false;
     bool m_isAborting = false;
+    bool m_offIdea = false; // an abort left the folder on main: there is no idea to keep here
     std::optional<QString> m_errorMessage;
     std::optional<KeepIdea::Conflict> m_conflict;
     std::optional<QString> m_partialSuccessMessage;

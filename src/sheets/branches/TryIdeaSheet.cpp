@@ -8,9 +8,13 @@
 #include "git/GitSafety.h"
 #include "git/GitSetup.h"
 #include "git/GitSnapshot.h"
+#include "git/GitWorkAside.h"
+#include "git/GitError.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "services/UserFacingMessage.h"
+#include "sheets/branches/SwitchSteps.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -114,7 +118,7 @@ void TryIdeaSheet::refresh()
 {
     const bool named = !m_name->edit()->text().trimmed().isEmpty();
     m_safeSpace->setVisible(named);
-    m_start->setEnabled(named && !m_isLoading);
+    m_start->setEnabled(named && !m_isLoading && !m_startedUnfinished);
     setButtonBusy(m_start, m_isLoading, QStringLiteral("lightbulb"));
     const bool unsaved = m_context.folderWatcher && !m_context.folderWatcher->currentStatus().changedFiles.isEmpty();
     m_notice->setVisible(unsaved);
@@ -139,8 +143,17 @@ void TryIdeaSheet::startExperiment()
     runGuarded(
         this,
         createIdea(m_context.folderWatcher, m_context.projectStore, m_project.id, m_project.path, name,
-                   m_reason->text()),
-        [this] { accept(); },
+                   m_reason->text(), m_context.settings->namingStyle()),
+        [this](const std::optional<QString>& unfinished) {
+            if (!unfinished) {
+                accept();
+                return;
+            }
+            m_isLoading = false;
+            m_startedUnfinished = true;
+            setError(unfinished);
+            refresh();
+        },
         [this](const QString& sentence) {
             m_isLoading = false;
             setError(failurePrefix + sentence);
@@ -157,11 +170,25 @@ QString TryIdeaSheet::startMessage(const QString& name, const QString& reason)
     return message;
 }
 
-QCoro::Task<> TryIdeaSheet::createIdea(QPointer<FolderWatcher> watcher, QPointer<ProjectStore> store,
-                                       QUuid projectId, QString folder, QString name, QString reason)
+QString TryIdeaSheet::startedUnfinishedText(const QString& name, const QString& why, bool workPaused,
+                                           NamingStyle style)
+{
+    QString text = QString::fromUtf16(u"Your experiment “%1” started, but not every step finished: %2 Your project is "
+                                      u"on the experiment now — choose “%3” to go back to your main version.")
+                       .arg(name.trimmed(), why, ::text(Term::toss, style));
+    if (workPaused)
+        text += u' ' + SwitchSteps::workPausedSentence;
+    return text;
+}
+
+QCoro::Task<std::optional<QString>> TryIdeaSheet::createIdea(QPointer<FolderWatcher> watcher,
+                                                             QPointer<ProjectStore> store, QUuid projectId,
+                                                             QString folder, QString name, QString reason,
+                                                             NamingStyle style)
 {
     co_await watcher->pauseAndWait();
     std::exception_ptr failure;
+    bool stashed = false;
     try {
         GitService::prepareFolder(folder); // nothing starts while a merge waits
         // The status the watcher last published decides; no new status is read.
@@ -169,7 +196,7 @@ QCoro::Task<> TryIdeaSheet::createIdea(QPointer<FolderWatcher> watcher, QPointer
             std::optional<QString> putAside;
             bool aside = false;
             try {
-                putAside = co_await GitService::stashChanges(QString::fromUtf16(GitService::kAutoStashMarker), folder);
+                putAside = co_await GitService::stashWork(QString::fromUtf16(GitService::kAutoStashMarker), folder);
                 aside = true;
             } catch (...) {
             }
@@ -177,8 +204,10 @@ QCoro::Task<> TryIdeaSheet::createIdea(QPointer<FolderWatcher> watcher, QPointer
                 co_await GitService::commitSnapshot(QStringLiteral("Paused your work to try an idea"), {}, folder);
                 if (store)
                     store->updateLastKelvedAt(projectId, QDateTime::currentDateTime());
-            } else if (putAside && watcher) {
-                watcher->recordStashedWork(true);
+            } else if (putAside) {
+                stashed = true;
+                if (watcher)
+                    watcher->recordStashedWork(true);
             }
         }
         co_await GitService::tryIdea(name, folder);
@@ -186,11 +215,30 @@ QCoro::Task<> TryIdeaSheet::createIdea(QPointer<FolderWatcher> watcher, QPointer
     } catch (...) {
         failure = std::current_exception();
     }
+    // A step that failed after the switch leaves the folder on the new idea: that is what the sheet tells.
+    std::optional<QString> unfinished;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const GitError& error) {
+            if (error.kind() == GitError::Kind::Killed)
+                GitService::releaseLockOfStoppedGit(folder);
+        } catch (...) {
+        }
+        bool onIdea = false;
+        try {
+            onIdea = co_await GitService::currentBranch(folder) == GitService::ideaBranchName(name);
+        } catch (const std::exception&) {
+        }
+        if (onIdea)
+            unfinished = startedUnfinishedText(name, userFacingMessage(failure), stashed, style);
+    }
     if (watcher) {
         watcher->resume();
-        if (!failure)
+        if (!failure || unfinished)
             watcher->refreshAll();
     }
-    if (failure)
+    if (failure && !unfinished)
         std::rethrow_exception(failure);
+    co_return unfinished;
 }

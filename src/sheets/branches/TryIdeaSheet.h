@@ -31,9 +31,13 @@ public:
     static const QString failurePrefix;
 
     // What starting an idea does, to its end even when the sheet has closed: the watcher is paused from the first
-    // step and polls again at every ending; a success asks for a full reload. Throws the failure.
-    static QCoro::Task<> createIdea(QPointer<FolderWatcher> watcher, QPointer<ProjectStore> store, QUuid projectId,
-                                    QString folder, QString name, QString reason);
+    // step and polls again at every ending; a success asks for a full reload. Throws the failure when the folder
+    // is not on the idea; when a step failed after the switch to it, returns startedUnfinishedText() instead.
+    static QCoro::Task<std::optional<QString>> createIdea(QPointer<FolderWatcher> watcher, QPointer<ProjectStore> store,
+                                                          QUuid projectId, QString folder, QString name, QString reason,
+                                                          NamingStyle style);
+    // The idea's switch was made but a later step failed (`why`): where the folder is and how to get back.
+    static QString startedUnfinishedText(const QString& name, const QString& why, bool workPaused, NamingStyle style);
     // "Started exploring: " and the name, then a blank line and the reason when there is one.
     static QString startMessage(const QString& name, const QString& reason);
 
@@ -51,5 +55,6 @@ private:
     ErrorLine* m_error;
     StyledButton* m_start;
     bool m_isLoading = false;
+    bool m_startedUnfinished = false; // the folder is on the new idea: nothing more starts from here
     std::optional<QString> m_errorMessage;
 };
