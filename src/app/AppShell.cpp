@@ -161,9 +161,11 @@ void AppShell::buildMenus()
               [this] { Q_EMIT m_context.events->navigateToSettings({}); })
         ->setMenuRole(QAction::PreferencesRole);
     file->addSeparator();
-    addAction(file, QStringLiteral("quit"), QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-              [this] { requestQuit(); })
-        ->setMenuRole(QAction::QuitRole);
+    QAction* quit = addAction(file, QStringLiteral("quit"), QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+                              [this] { requestQuit(); });
+    quit->setMenuRole(QAction::QuitRole);
+    // Quitting works from any window of the application that no question blocks (the welcome tour too).
+    quit->setShortcutContext(Qt::ApplicationShortcut);
 
     // The standard edit actions work on the focused text field; the field's own key handling comes first.
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));

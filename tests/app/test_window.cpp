@@ -1,4 +1,5 @@
 #include "app/AppShell.h"
+#include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "design/AppContext.h"
 #include "monitoring/FolderWatcher.h"
@@ -128,6 +129,44 @@ private Q_SLOTS:
         QTRY_COMPARE(x11("xdotool", {"search", "--onlyvisible", "--name", "^VimboKelve$"}), shownId);
         QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), shownId);
         QCOMPARE(window->size(), QSize(1400, 820));
+    }
+
+    // The welcome tour of a first start leaves the window free: no modal window blocks it, Ctrl+Q quits from
+    // the tour, the sidebar divider moves, and closing the window closes the tour.
+    void welcomeTourLeavesTheWindowFree()
+    {
+        AppObjects objects;
+        objects.context().settings->setHasSeenOnboarding(false);
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(objects.context(), &updates);
+        MainWindow* window = shell.mainWindow();
+        shell.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QPointer<QDialog> tour;
+        QTRY_VERIFY((tour = window->findChild<QDialog*>(QStringLiteral("welcomeSheet"))) && tour->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(tour));
+        QCOMPARE(QGuiApplication::modalWindow(), nullptr);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+        // The divider is dragged on the display, through the window manager, as a person would.
+        auto* content = qobject_cast<ContentView*>(window->centralWidget());
+        QVERIFY(content);
+        const int before = content->sidebarWidth();
+        const QPoint grip = content->divider()->mapToGlobal(content->divider()->rect().center());
+        x11("xdotool", {"mousemove", QString::number(grip.x()), QString::number(grip.y()), "mousedown", "1"});
+        x11("xdotool", {"mousemove", QString::number(grip.x() + 20), QString::number(grip.y()), "mousemove",
+                        QString::number(grip.x() + 40), QString::number(grip.y()), "mouseup", "1"});
+        QTRY_COMPARE(content->sidebarWidth(), before + 40);
+
+        QSignalSpy quit(&shell, &AppShell::quitting);
+        QTest::keyClick(tour, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quit.count(), 1);
+
+        x11("wmctrl", {"-i", "-c", QString::number(window->winId())});
+        QTRY_VERIFY(!window->isVisible());
+        QTRY_VERIFY(tour.isNull() || !tour->isVisible());
+        objects.context().settings->setHasSeenOnboarding(true);
+        objects.context().settings->save();
     }
 
     // A sheet is a dialog of the main window: transient for it, centred on it, window-modal, not minimisable.

@@ -337,7 +337,7 @@ void DashboardView::presentWelcome()
         return;
     }
     m_welcome = new WelcomeSheet(m_context.settings, window());
-    m_welcome->open();
+    m_welcome->show(); // not open(): that would make it window-modal
 }
 
 void DashboardView::dismissOnboarding()

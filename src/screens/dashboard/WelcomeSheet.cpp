@@ -220,6 +220,11 @@ WelcomeSheet::WelcomeSheet(AppSettings* settings, QWidget* parent)
 {
     setObjectName(QStringLiteral("welcomeSheet"));
     setWindowTitle(QStringLiteral("Welcome to VimboKelve"));
+    // The tour leaves the window free: its close button, quitting and the sidebar work while it is shown, and
+    // it goes when the window goes.
+    setWindowModality(Qt::NonModal);
+    if (parent)
+        parent->window()->installEventFilter(this);
     QVBoxLayout* column = this->column();
     column->setContentsMargins(0, 0, 0, 28);
 
@@ -336,6 +341,14 @@ void WelcomeSheet::showPage(int index)
     static_cast<PageDots*>(m_dots)->setCurrent(index);
     if (isVisible())
         m_forward->setFocus();
+}
+
+bool WelcomeSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    // A minimised window hides on its own (spontaneously); a closed one is hidden by the application.
+    if (event->type() == QEvent::Hide && !event->spontaneous() && parentWidget() && watched == parentWidget()->window())
+        close();
+    return SheetFrame::eventFilter(watched, event);
 }
 
 void WelcomeSheet::keyPressEvent(QKeyEvent* event)

@@ -136,7 +136,7 @@ void SettingsView::showWelcomeTour()
     if (!m_tour)
         return;
     m_tour->setAttribute(Qt::WA_DeleteOnClose);
-    m_tour->open();
+    m_tour->show(); // not open(): the tour leaves the window free
 }
 
 void SettingsView::showEvent(QShowEvent* event)
