@@ -11,6 +11,7 @@
 #include "services/GitHubService.h"
 #include "services/UserFacingMessage.h"
 
+#include <utility>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -128,7 +129,12 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
     m_token = new BoxedField(240, QStringLiteral("ghp_xxxxxxxxxxxx"));
     m_token->field()->setObjectName(QStringLiteral("githubTokenField"));
     m_token->field()->setAccessibleName(QStringLiteral("GitHub access key"));
-    connect(m_token->field(), &QLineEdit::textChanged, this, &GitHubPane::tokenEdited);
+    connect(m_token->field(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_tokenBefore = std::exchange(m_tokenNow, text);
+    });
+    connect(m_token->field(), &QLineEdit::textEdited, this, &GitHubPane::tokenEdited);
+    connect(m_token->field(), &QLineEdit::returnPressed, this, &GitHubPane::checkToken);
+    connect(m_token->field(), &QLineEdit::editingFinished, this, &GitHubPane::tokenFinished);
     fieldRow->addWidget(m_token);
     m_spinner = new ProgressSpinner(14, Palette::textSecondary);
     m_spinner->setObjectName(QStringLiteral("githubSpinner"));
@@ -163,8 +169,24 @@ void GitHubPane::setStep(int step)
 
 void GitHubPane::tokenEdited(const QString& text)
 {
-    if (text.trimmed().size() < minimumTokenLength || m_connecting)
+    // Whichever of the field's two signals comes first, the text before this edit is known.
+    const QString& before = m_tokenNow == text ? m_tokenBefore : m_tokenNow;
+    if (text.size() > before.size() + 1)
+        checkToken();
+}
+
+void GitHubPane::tokenFinished()
+{
+    if (m_token->field()->text().trimmed() != m_lastChecked)
+        checkToken();
+}
+
+void GitHubPane::checkToken()
+{
+    const QString token = m_token->field()->text().trimmed();
+    if (token.size() < minimumTokenLength || m_connecting)
         return;
+    m_lastChecked = token;
     connectGitHub();
 }
 

@@ -36,13 +36,20 @@ Q_SIGNALS:
 private:
     void refresh();
     void setStep(int step);
+    // A paste (an edit that puts more than one character in at once) checks the key; typing does not.
     void tokenEdited(const QString& text);
+    // Return, or the field losing the focus, checks the key typed.
+    void tokenFinished();
+    void checkToken();
     // Runs the check (which stores an accepted token even when the pane has gone) and shows its outcome.
     static QCoro::Task<> connectTask(QPointer<GitHubPane> self, QPointer<AppSettings> settings, QString token);
 
     AppSettings* m_settings;
     int m_setupStep = 0;
     bool m_connecting = false;
+    QString m_tokenNow;     // the field's text, and what it was before its last change
+    QString m_tokenBefore;
+    QString m_lastChecked;  // the key the last check was for: leaving the field does not check it again
     QWidget* m_connected;
     QWidget* m_intro;
     QWidget* m_keyCreator;

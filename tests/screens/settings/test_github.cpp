@@ -149,26 +149,43 @@ private Q_SLOTS:
         }
     }
 
-    // Keys typed while a check runs start nothing; after a failure the next key that leaves a long enough text
-    // starts another check. Back clears the field and the message.
-    void oneCheckAtATime()
+    // Typing checks nothing (a half-typed key is never sent): Return or leaving the field checks the key, once
+    // per key, and nothing new starts while a check runs. Back clears the field and the message.
+    void checkedOnReturnOrLeaving()
     {
         m_server.on("GET", "/user", FakeHttpServer::json(401, R"({"message":"Bad credentials"})"));
         showPane();
         QTest::mouseClick(find<QAbstractButton>("githubHaveAccountButton"), Qt::LeftButton);
+        auto* back = find<QAbstractButton>("githubBackButton");
+        m_host.host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_host.host.get()));
         QSignalSpy finished(m_pane, &GitHubPane::checkFinished);
+        tokenField()->setFocus();
         QTest::keyClicks(tokenField(), kToken);
+        QVERIFY(!m_pane->isConnecting());
+        QCOMPARE(m_server.requests().size(), 0);
+
+        QTest::keyClick(tokenField(), Qt::Key_Return);
         QVERIFY(m_pane->isConnecting());
         QVERIFY(shown("githubSpinner"));
+        QTest::keyClick(tokenField(), Qt::Key_Return);
         QVERIFY(finished.wait(20000));
         QCOMPARE(m_server.requests().size(), 1);
         QVERIFY(!shown("githubSpinner"));
+
         QTest::keyClick(tokenField(), Qt::Key_Backspace);
+        QCOMPARE(m_server.requests().size(), 1);
+        back->setFocus();
         QVERIFY(finished.wait(20000));
         QCOMPARE(m_server.requests().size(), 2);
         QCOMPARE(m_server.requests().at(1).header("Authorization"), "Bearer " + kToken.chopped(1).toUtf8());
+        // The same key again: leaving the field does not send it twice.
+        tokenField()->setFocus();
+        back->setFocus();
+        QVERIFY(!m_pane->isConnecting());
+        QCOMPARE(m_server.requests().size(), 2);
 
-        QTest::mouseClick(find<QAbstractButton>("githubBackButton"), Qt::LeftButton);
+        QTest::mouseClick(back, Qt::LeftButton);
         QCOMPARE(m_pane->setupStep(), 0);
         QTest::mouseClick(find<QAbstractButton>("githubHaveAccountButton"), Qt::LeftButton);
         QVERIFY(tokenField()->text().isEmpty());
