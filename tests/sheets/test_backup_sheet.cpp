@@ -384,6 +384,8 @@ private Q_SLOTS:
         QVERIFY(prompt->showsCurrentName());
         QCOMPARE(shownText(prompt, "currentName"), QStringLiteral("Ann Baker"));
         QVERIFY(!prompt->showsGitHubNameButton());
+        // The step says what it changes besides the snapshots of this project: git's global name.
+        QVERIFY(shownText(prompt, "globalNameNote").contains(QString::fromUtf16(u"global “user.name” in ~/.gitconfig")));
         QTest::keyClick(prompt, Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.namePrompt(), TestSupport::gitWaitMs);
         QVERIFY(!sheet.state().showIdentityPrompt);

@@ -614,6 +614,13 @@ PublicNamePrompt::PublicNamePrompt(const AppContext& context, BackupStateModel* 
                                                      "change it later in Settings."),
                                       Palette::textTertiary, Typography::body)},
                .after = 0});
+    // The name is git's own global setting: every project on this computer signs with it from now on.
+    auto* global = wrappingText(QString::fromUtf16(u"This also changes the name git signs every snapshot with on this "
+                                                   u"computer, in all your projects (the global “user.name” in "
+                                                   u"~/.gitconfig)."),
+                                Palette::textTertiary, Typography::caption);
+    global->setObjectName(QStringLiteral("globalNameNote"));
+    column->addWidget(global);
 
     auto* current = new TintedBox(Palette::surface, std::nullopt, 8);
     current->setObjectName(QStringLiteral("currentNameBox"));
