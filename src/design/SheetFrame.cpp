@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
@@ -62,6 +63,16 @@ SheetFrame::SheetFrame(QSize size, QWidget* parent) : QDialog(parent)
 {
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Ctrl+Return clicks the action from anywhere in the sheet, a multi-line field too (where Return is a new line).
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter),
+                                     QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (m_default && m_default->isVisibleTo(this) && m_default->isEnabled())
+                m_default->click();
+        });
+    }
     if (size.height() > 0)
         setFixedSize(size);
     else if (size.width() > 0)

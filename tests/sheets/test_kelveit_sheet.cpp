@@ -718,7 +718,38 @@ private Q_SLOTS:
         QVERIFY(!bench.context.folderWatcher->isPaused());
     }
 
-    // The celebration plays only with its setting on and reduce motion off; Escape never closes the countdown.
+    // Keys as in any desktop dialog: Ctrl+Return kelves from the message box (where Return is a new line); on
+    // "Kelved!" Escape cancels an edit of the note, and otherwise is "Done", which hands the snapshot on.
+    void keys()
+    {
+        Bench bench(m_ai);
+        bench.repo.write(QStringLiteral("a.txt"), "a\n");
+        auto sheet = bench.open();
+        sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        auto* box = child<QPlainTextEdit>(sheet, "messageEditor");
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QStringLiteral("Added a page"));
+        QTest::keyClick(box, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
+        QCOMPARE(bench.headSubject(), QStringLiteral("Added a page"));
+        sheet->setCountdownTick(std::chrono::hours(1));
+        QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
+
+        child<QAbstractButton>(sheet, "editMessage")->click();
+        QVERIFY(sheet->completion()->isEditingMessage());
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QVERIFY(!sheet->completion()->isEditingMessage());
+        QVERIFY(!sheet.isNull() && sheet->isVisible());
+        QCOMPARE(handedOn.size(), 0);
+
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QCOMPARE(handedOn.size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
+    }
+
+    // The celebration plays only with its setting on and reduce motion off.
     void celebration_data()
     {
         QTest::addColumn<bool>("setting");
@@ -738,8 +769,6 @@ private Q_SLOTS:
         bench.context.settings->setShowKelveCelebration(setting);
         auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
         QCOMPARE(sheet->completion()->isCelebrationVisible(), visible);
-        QTest::keyClick(sheet, Qt::Key_Escape);
-        QVERIFY(!sheet.isNull() && sheet->isVisible());
         QTest::keyClick(sheet, Qt::Key_Return); // "Done"
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         Motion::setReduceMotionOverride(true);

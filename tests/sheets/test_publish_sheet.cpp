@@ -293,8 +293,9 @@ private Q_SLOTS:
         QVERIFY(m_settings->hasSeenPublishHint());
         QVERIFY(!child<QWidget>(&sheet, "firstPublishHint")->isVisibleTo(&sheet));
         QCOMPARE(child<TokenLabel>(&sheet, "title")->text(), QStringLiteral("Publish your project"));
-        QTest::keyClick(&sheet, Qt::Key_Return);
+        QTest::keyClick(&sheet, Qt::Key_Escape); // "Done", as Return is
         QVERIFY(!sheet.isVisible());
+        QCOMPARE(sheet.result(), int(QDialog::Accepted));
     }
 
     void outsideFolderIsRefused()

@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
@@ -181,6 +182,8 @@ ProjectHeaderView::ProjectHeaderView(AppSettings* settings, HintState* hints, QW
     connect(m_moreMenu, &QMenu::aboutToShow, this, &ProjectHeaderView::rebuildMoreMenu);
     connect(m_more, &StyledButton::clicked, this,
             [this] { m_moreMenu->popup(m_more->mapToGlobal(QPoint(0, m_more->height() + 4))); });
+    // Return opens the menu as Space does, as on a menu button of a desktop dialog.
+    m_more->installEventFilter(this);
     toolbar->addWidget(m_more);
 
     auto* buttons = new QHBoxLayout;
@@ -348,4 +351,17 @@ void ProjectHeaderView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), Palette::background.in(this));
     p.fillRect(QRect(0, height() - 1, width(), 1), Palette::border.in(this));
+}
+
+bool ProjectHeaderView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_more && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            m_more->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

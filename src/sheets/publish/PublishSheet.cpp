@@ -238,7 +238,9 @@ void PublishSheet::refreshState()
     setButtonBusy(m_publish, m_isPublishing, kPublishSymbol);
     m_done->setVisible(m_isComplete);
     setDefaultButton(m_isComplete ? m_done : m_publish);
-    setEscapeCancels(!m_isPublishing && !m_isComplete);
+    // Once the files are up, Escape is "Done" as Return is; nothing runs that it could cut short.
+    setEscapeButton(m_isComplete ? m_done : m_cancel);
+    setEscapeCancels(!m_isPublishing);
     fitHeight(kHeight);
 }
 

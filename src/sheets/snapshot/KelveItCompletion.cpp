@@ -186,6 +186,7 @@ KelveItCompletion::KelveItCompletion(const AppContext& context, const QString& f
     auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelEdit"));
     connect(cancel, &QAbstractButton::clicked, this, &KelveItCompletion::cancelEditingMessage);
+    m_cancelEditButton = cancel;
     editingBar->addWidget(cancel);
     m_saveButton = new StyledButton(ButtonStyle::primary, QStringLiteral("Save"));
     m_saveButton->setObjectName(QStringLiteral("saveEdit"));
@@ -219,6 +220,11 @@ void KelveItCompletion::setRemaining(int tenths, int total)
 QAbstractButton* KelveItCompletion::defaultButton() const
 {
     return m_isEditingMessage ? nullptr : m_doneButton;
+}
+
+QAbstractButton* KelveItCompletion::escapeButton() const
+{
+    return m_isEditingMessage ? m_cancelEditButton : m_doneButton;
 }
 
 void KelveItCompletion::setEditedMessage(const QString& text)

@@ -38,6 +38,8 @@ public:
     void saveEditedMessage();
     // The button Return clicks: "Done", none while the note is edited.
     QAbstractButton* defaultButton() const;
+    // The button Escape clicks: "Done", or the edit's "Cancel" while the note is edited.
+    QAbstractButton* escapeButton() const;
 
 Q_SIGNALS:
     void stateChanged();
@@ -75,4 +77,5 @@ private:
     StyledButton* m_doneButton = nullptr;
     QWidget* m_editingBar = nullptr;
     StyledButton* m_saveButton = nullptr;
+    StyledButton* m_cancelEditButton = nullptr;
 };

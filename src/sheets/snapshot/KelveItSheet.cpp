@@ -45,9 +45,10 @@ KelveItSheet::KelveItSheet(const AppContext& context, Project project, std::opti
 
 void KelveItSheet::updateKeys()
 {
-    // After the snapshot there is nothing to cancel; Return finishes unless the note is being edited.
-    setEscapeCancels(!m_isComplete);
+    // After the snapshot Return and Escape finish ("Done": nothing is skipped), unless the note is being edited,
+    // where Escape cancels the edit.
     setDefaultButton(m_isComplete ? m_completion->defaultButton() : m_composer->defaultButton());
+    setEscapeButton(m_isComplete ? m_completion->escapeButton() : nullptr);
 }
 
 void KelveItSheet::committed(const QString& typedNote, const QString& note, const QString& hash)

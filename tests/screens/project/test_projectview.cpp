@@ -292,6 +292,32 @@ private Q_SLOTS:
         QCOMPARE(share.count(), synced ? 1 : 0);
     }
 
+    // "More" opens its menu from the keyboard with Return as with Space, as a menu button does.
+    void moreOpensWithReturnOrSpace_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void moreOpensWithReturnOrSpace()
+    {
+        QFETCH(int, key);
+        AppSettings settings;
+        ProjectHeaderView header(&settings, nullptr);
+        ProjectHeaderState state;
+        state.project.name = QStringLiteral("Site");
+        header.setState(state);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        auto* more = header.findChild<QAbstractButton*>(QStringLiteral("moreButton"));
+        QVERIFY(more);
+        more->setFocus();
+        QTest::keyClick(more, Qt::Key(key));
+        QTRY_VERIFY(header.moreMenu()->isVisible());
+        header.moreMenu()->close();
+    }
+
     // The status and version pills come and go with the state; the header keeps its height and the name its place.
     void headerHeightWithAndWithoutPills()
     {
