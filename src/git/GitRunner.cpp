@@ -127,6 +127,18 @@ QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, doubl
     co_return outcome.standardOutput;
 }
 
+QCoro::Task<QString> runGitReportingStart(QStringList arguments, QString folder, double timeoutSeconds,
+                                          Environment environment, std::function<void(qint64)> started)
+{
+    const RunInFlight counted;
+    ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds,
+                                               std::move(environment));
+    request.started = std::move(started);
+    const ChildProcess::Outcome outcome = co_await ChildProcess::run(std::move(request));
+    checkOutcome(outcome);
+    co_return QString::fromUtf8(outcome.standardOutput);
+}
+
 QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, QByteArray input,
                                         QList<int> successStatuses, double timeoutSeconds)
 {

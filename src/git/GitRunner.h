@@ -30,6 +30,10 @@ QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, Q
 QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::function<void(QByteArrayView)> consume,
                              double timeoutSeconds = 30.0);
 
+// runGit with `started` told git's process id once it runs (on a background thread).
+QCoro::Task<QString> runGitReportingStart(QStringList arguments, QString folder, double timeoutSeconds,
+                                          Environment environment, std::function<void(qint64)> started);
+
 // Runs of git started and not yet handed back to their callers.
 int runsInFlight();
 
