@@ -70,7 +70,8 @@ ChildProcess::Request gitRequest(QStringList arguments, QString folder, double t
 {
     ChildProcess::Request request;
     request.executable = gitExecutablePath();
-    request.arguments = std::move(arguments);
+    // A repository's own setting never makes a read check signatures with a program it names.
+    request.arguments = QStringList{QStringLiteral("-c"), QStringLiteral("log.showSignature=false")} + arguments;
     request.serialLaunch = isSlowVolumePath(folder);
     request.workingDirectory = std::move(folder);
     if (environment)

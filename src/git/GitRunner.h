@@ -14,7 +14,8 @@ using Environment = QMap<QString, QString>;
 
 // Runs git with `arguments` (without the leading "git") in `folder`. Returns git's standard output untrimmed,
 // or throws GitError::commandFailed / GitError::timeout / GitError::killed. Resumes on the GUI thread. `environment` is merged
-// over the application's environment; git always also gets LC_ALL=C.UTF-8 and standard input on /dev/null.
+// over the application's environment; git always also gets LC_ALL=C.UTF-8, standard input on /dev/null and
+// log.showSignature=false (no signature program runs).
 QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeoutSeconds = 30.0,
                             std::optional<Environment> environment = std::nullopt);
 
