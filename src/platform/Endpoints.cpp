@@ -58,6 +58,6 @@ void set(const QString& name, const QString& v)
         settings->remove(key);
     else
         settings->setValue(key, v);
-    settings->sync();
+    UserDefaults::save(*settings);
 }
 }
