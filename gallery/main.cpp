@@ -6,6 +6,7 @@
 #include "design/ApplicationLook.h"
 #include "design/Motion.h"
 #include "design/Typography.h"
+#include "platform/Endpoints.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "projects/Project.h"
@@ -281,6 +282,8 @@ int main(int argc, char** argv)
 
     // Pictures of the resting state: no animation runs.
     Motion::setReduceMotionOverride(true);
+    // Pages point the services at local addresses that refuse or fake the answer.
+    Endpoints::allowLoopbackHttp(true);
     AppSettings settings;
 
     QList<GalleryPage> pages = Gallery::pages();

@@ -77,6 +77,12 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
             &AppShell::remindersEnabledChanged);
     connect(m_context.menuBarPoller, &MenuBarPoller::projectStatusesChanged, this, &AppShell::updateTrayIcon);
     connect(m_context.projectStore, &ProjectStore::folderFileNotSaved, this, &AppShell::showFolderFileNotice);
+    connect(UserDefaults::writeWatch(), &UserDefaults::WriteWatch::notSaved, this, [this] {
+        if (m_settingsNotice || !m_window)
+            return;
+        m_settingsNotice = FolderFileNotice::createSettingsAlert(m_window);
+        m_settingsNotice->open();
+    });
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::commitDataRequest, this, &AppShell::commitDataRequested,
                 Qt::DirectConnection);
@@ -310,6 +316,7 @@ Alert* AppShell::noticeMissingTray()
     if (defaults->value(key, false).toBool())
         return nullptr;
     defaults->setValue(key, true);
+    UserDefaults::save(*defaults);
     Alert* alert = createMissingTrayNotice(m_window);
     alert->open();
     return alert;

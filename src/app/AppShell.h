@@ -92,6 +92,7 @@ private:
     UpdateChecker* m_updates;
     QPointer<MainWindow> m_window;
     QPointer<Alert> m_folderFileNotice; // open while it tells of folder files that could not be written
+    QPointer<Alert> m_settingsNotice;   // open while it tells that the settings file could not be written
     QSystemTrayIcon* m_tray = nullptr;
     QMenu* m_trayMenu = nullptr;
     QPointer<MenuBarView> m_menuBar;

@@ -7,6 +7,7 @@
 #include "design/Typography.h"
 #include "monitoring/MenuBarPoller.h"
 #include "projects/AppSettings.h"
+#include "design/PlainText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -228,7 +229,7 @@ void ProjectSidebarItem::paintEvent(QPaintEvent*)
     const int textLeft = status.left();
     const int textWidth = status.width();
     const int pinWidth = l.showsPin ? 4 + 8 : 0;
-    const QString name = nameMetrics.elidedText(m_project.name, Qt::ElideRight, textWidth - pinWidth);
+    const QString name = nameMetrics.elidedText(withoutDirectionControls(m_project.name), Qt::ElideRight, textWidth - pinWidth);
     p.setFont(nameFont);
     p.setPen(l.nameColor.in(this));
     const QRect nameRect(textLeft, textTop, textWidth, nameMetrics.height());

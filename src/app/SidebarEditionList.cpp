@@ -8,6 +8,7 @@
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
 #include "services/UserFacingMessage.h"
+#include "design/PlainText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -89,7 +90,7 @@ void EditionRow::paintEvent(QPaintEvent*)
     p.setFont(font);
     p.setPen((current ? Palette::textPrimary : Palette::textTertiary).in(this));
     p.drawText(QRect(left, content.top(), width, content.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(font).elidedText(text(), Qt::ElideRight, width));
+               QFontMetrics(font).elidedText(withoutDirectionControls(text()), Qt::ElideRight, width));
     m_focusRing->paint(p, rect(), 7);
 }
 

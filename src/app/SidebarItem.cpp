@@ -4,6 +4,7 @@
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/Typography.h"
+#include "design/PlainText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -124,6 +125,6 @@ void SidebarItem::paintEvent(QPaintEvent*)
     const QRect textRect(content.left() + symbolFrame + spacing, content.top(),
                          content.width() - symbolFrame - spacing, content.height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-               QFontMetrics(font).elidedText(m_label, Qt::ElideRight, textRect.width()));
+               QFontMetrics(font).elidedText(withoutDirectionControls(m_label), Qt::ElideRight, textRect.width()));
     m_focusRing->paint(p, rect(), 7);
 }

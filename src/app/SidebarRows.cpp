@@ -6,6 +6,7 @@
 #include "design/Motion.h"
 #include "design/Palette.h"
 #include "design/Typography.h"
+#include "design/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -191,6 +192,6 @@ void GroupHeader::paintEvent(QPaintEvent*)
     p.setFont(font);
     p.setPen((m_dropTarget ? Palette::info : Palette::textSecondary).in(this));
     p.drawText(QRect(left, content.top(), right - left, content.height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(font).elidedText(m_group.name, Qt::ElideRight, right - left));
+               QFontMetrics(font).elidedText(withoutDirectionControls(m_group.name), Qt::ElideRight, right - left));
     m_focusRing->paint(p, rect(), 7);
 }

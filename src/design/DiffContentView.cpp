@@ -3,6 +3,7 @@
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/Typography.h"
+#include "design/PlainText.h"
 
 #include <QListView>
 #include <QLocale>
@@ -174,7 +175,7 @@ void DiffLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->setFont(font);
         painter->setPen(look.text.in(widget));
         painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                          QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()));
+                          QFontMetrics(font).elidedText(withoutDirectionControls(text), Qt::ElideRight, textRect.width()));
     }
     painter->restore();
 }

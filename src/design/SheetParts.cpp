@@ -3,11 +3,13 @@
 #include "design/Buttons.h"
 #include "design/DiffContentView.h"
 #include "design/Icons.h"
+#include "design/PlainText.h"
 #include "projects/AppSettings.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyle>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
@@ -84,7 +86,7 @@ int TokenLabel::lineStep() const
 QStringList TokenLabel::linesFor(int width) const
 {
     QStringList lines;
-    const QString all = text();
+    const QString all = withoutDirectionControls(text());
     if (all.isEmpty() || width <= 0)
         return lines;
     const QFontMetrics fm(font());
@@ -167,7 +169,17 @@ QSize TokenLabel::minimumSizeHint() const
 void TokenLabel::paintEvent(QPaintEvent* event)
 {
     if (!laysOutLines()) {
-        QLabel::paintEvent(event);
+        if (!hasDirectionControls(text())) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        // Text from outside with direction controls is drawn without them, in the order it is stored.
+        QPainter p(this);
+        p.setFont(font());
+        QPalette colours = palette();
+        colours.setColor(foregroundRole(), m_color.in(this));
+        style()->drawItemText(&p, contentsRect(), int(alignment()), colours, isEnabled(),
+                              withoutDirectionControls(text()), foregroundRole());
         return;
     }
     QPainter p(this);

@@ -38,11 +38,12 @@ constexpr qsizetype binaryProbe = 8000;
 const QString newFileCutNote = QString::fromUtf16(u"\\ The rest of this file isn’t shown.");
 
 // `arguments` start with the subcommand ("diff" or "show"); the repository's external diff programs and text
-// conversions never run.
+// conversions never run, nor anything inside a submodule's working files.
 QStringList diffArguments(QStringList arguments)
 {
     arguments.insert(1, QStringLiteral("--no-ext-diff"));
     arguments.insert(2, QStringLiteral("--no-textconv"));
+    arguments.insert(3, QString::fromLatin1(submodulesLeftUnread));
     return readOnlyQueryArguments(QStringList{QStringLiteral("-c"), QStringLiteral("core.quotePath=false")}
                                   + arguments);
 }

@@ -3,7 +3,7 @@
 #include "git/GitChecks.h"
 #include "git/GitError.h"
 #include "git/GitStatus.h"
-#include "git/TempFile.h"
+#include "git/CredentialChannel.h"
 #include "platform/Endpoints.h"
 
 #include <QDir>
@@ -273,6 +273,9 @@ constexpr Neutralised neutralised[] = {
     {"http", "proxysslcainfo", "/etc/ssl/certs/ca-certificates.crt", Neutralised::Single},
     // No helper at all learns the token, not even the user's own.
     {"credential", "helper", "", Neutralised::Cleared},
+    // Programs git would start for the connection.
+    {"core", "sshcommand", "ssh", Neutralised::Single},
+    {"core", "alternaterefscommand", "true", Neutralised::Single},
 };
 
 bool isRepositoryScope(QByteArrayView scope)
@@ -338,56 +341,22 @@ std::optional<QList<std::pair<QString, QString>>> tokenRunOverrides(const QByteA
     return overrides;
 }
 
-QString askpassScript()
-{
-    // $1 is git's prompt: "Username for 'https://host[:port]': " or "Password for 'https://user@host[:port]': ".
-    // A prompt for any other host gets an empty answer, so the server refuses the attempt.
-    return QStringLiteral(
-        "#!/bin/sh\n"
-        "# Answers git's prompts for one run from that run's environment; holds no secret itself.\n"
-        "prompt=$1\n"
-        "url=${prompt#*\\'}\n"
-        "url=${url%\\'*}\n"
-        "authority=${url#https://}\n"
-        "authority=${authority%%/*}\n"
-        "host=${authority##*@}\n"
-        "host=${host%%:*}\n"
-        "host=$(printf '%s' \"$host\" | tr 'A-Z' 'a-z')\n"
-        "case $url in https://*) ;; *) host= ;; esac\n"
-        "if [ -z \"$VIMBOKELVE_ASKPASS_HOST\" ] || [ \"$host\" != \"$VIMBOKELVE_ASKPASS_HOST\" ]; then\n"
-        "  echo\n"
-        "  exit 0\n"
-        "fi\n"
-        "case $prompt in\n"
-        "Username*) printf '%s\\n' \"$VIMBOKELVE_ASKPASS_USER\" ;;\n"
-        "Password*) printf '%s\\n' \"$VIMBOKELVE_ASKPASS_TOKEN\" ;;\n"
-        "*) echo ;;\n"
-        "esac\n");
-}
-
 QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, QString token, QString remoteURL,
                                          double timeoutSeconds)
 {
-    const QString prefix = QString::fromLatin1(askpassPrefix);
-    // Left behind by a run that never got to clean up (the application was killed mid-run).
-    TempFile::removeLeftovers(prefix, std::chrono::minutes(10));
-    const TempFile::Guard script(TempFile::createSecure(prefix, QStringLiteral("sh"), askpassScript(), 0700));
-
+    // No prompt reaches a person or a program: what git asks beyond the channel's answer gets no answer.
     Environment environment{
-        {QStringLiteral("GIT_ASKPASS"), script.path()},
+        {QStringLiteral("GIT_ASKPASS"), QString()},
         {QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0")},
-        {QStringLiteral("VIMBOKELVE_ASKPASS_HOST"), QString()},
-        {QStringLiteral("VIMBOKELVE_ASKPASS_USER"), QString()},
-        {QStringLiteral("VIMBOKELVE_ASKPASS_TOKEN"), QString()},
     };
     // The token goes only to the configured host it belongs to, and only over https.
+    std::optional<CredentialChannel> channel;
     const RemoteHost::Kind kind = RemoteHost::detect(remoteURL);
-    if (remoteURL.trimmed().startsWith(QStringLiteral("https://")) && kind != RemoteHost::Other) {
-        environment[QStringLiteral("VIMBOKELVE_ASKPASS_HOST")] = RemoteHost::hostOf(remoteURL);
-        environment[QStringLiteral("VIMBOKELVE_ASKPASS_USER")] =
-            QString::fromLatin1(kind == RemoteHost::Bitbucket ? bitbucketTokenUser : githubTokenUser);
-        environment[QStringLiteral("VIMBOKELVE_ASKPASS_TOKEN")] = token;
-    }
+    if (remoteURL.trimmed().startsWith(QStringLiteral("https://")) && kind != RemoteHost::Other)
+        channel.emplace(CredentialChannel::Answer{
+            RemoteHost::hostOf(remoteURL),
+            QString::fromLatin1(kind == RemoteHost::Bitbucket ? bitbucketTokenUser : githubTokenUser), token});
+    token.clear();
     // Certificates are always checked, whatever the repository's configuration says, in general or for this
     // address (the key for the exact address is the most specific one git can match; later values win ties).
     // Given through the environment, so that no character of the address can change how the key is read.
@@ -410,19 +379,29 @@ QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, 
         environment.insert(QStringLiteral("GIT_CONFIG_VALUE_%1").arg(i), overrides[i].second);
     }
 
-    // No program the repository names runs while the token is in this run's environment: no hooks, no
-    // fsmonitor, none of its filters.
+    // No program the repository or one of its submodules names runs in a token run: no hooks, no fsmonitor,
+    // none of its filters, no submodule run (whose own settings could allow any transport), no transport but
+    // https and ssh whatever a setting of lower scope says.
     QStringList fullArguments{
         QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"),
         QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
+        QStringLiteral("-c"), QStringLiteral("submodule.recurse=false"),
+        QStringLiteral("-c"), QStringLiteral("fetch.recurseSubmodules=false"),
+        QStringLiteral("-c"), QStringLiteral("push.recurseSubmodules=no"),
         QStringLiteral("-c"), QStringLiteral("protocol.allow=never"),
         QStringLiteral("-c"), QStringLiteral("protocol.https.allow=always"),
         QStringLiteral("-c"), QStringLiteral("protocol.ssh.allow=always"),
-        QStringLiteral("-c"), QStringLiteral("credential.helper="),
     };
+    for (const char* other : {"ext", "fd", "file", "git", "http"})
+        fullArguments << QStringLiteral("-c") << QStringLiteral("protocol.%1.allow=never").arg(QLatin1String(other));
+    fullArguments << QStringLiteral("-c") << QStringLiteral("credential.helper=");
+    if (channel)
+        fullArguments += channel->gitArguments();
     fullArguments += repositoryFiltersOff(settings);
     fullArguments += arguments;
-    co_return co_await runGit(std::move(fullArguments), std::move(folder), timeoutSeconds, std::move(environment));
+    co_return co_await runGitReportingStart(std::move(fullArguments), std::move(folder), timeoutSeconds,
+                                            std::move(environment),
+                                            channel ? channel->runStarted() : std::function<void(qint64)>());
 }
 
 QCoro::Task<void> setGlobalConfig(QString key, QString value)

@@ -57,7 +57,6 @@ namespace GitService {
 // The fixed user names given to a code host together with the token.
 inline constexpr const char* bitbucketTokenUser = "x-bitbucket-api-token-auth";
 inline constexpr const char* githubTokenUser = "x-access-token";
-inline constexpr const char* askpassPrefix = "vimbokelve_askpass";
 
 // The strict address check every remote operation applies before git runs: isValidRemoteURL, and no leading
 // "-", white space or control character anywhere in the text as given.
@@ -69,11 +68,12 @@ QString credentialedURL(const QString& url, const QString& username);
 // The address given to git: Bitbucket addresses get the fixed Bitbucket user, others stay as they are.
 QString addressForGit(const QString& url);
 
-// Runs git through an askpass helper that holds no secret: the token reaches only this git child, through its
-// environment, and only for a prompt of `remoteURL`'s own host when that is the configured GitHub or Bitbucket
-// host over https. The user-name prompt gets the host's fixed name. Git also runs with a protocol allow-list
-// (https and ssh only), without credential helpers and with certificate checks forced on (a repository's own
-// http.sslVerify=false is overridden); the repository's own connection settings are neutralised
+// Runs git with the token handed to its credential step alone (CredentialChannel), once, and only for a prompt of
+// `remoteURL`'s own host when that is the configured GitHub or Bitbucket host over https; the user-name prompt
+// gets the host's fixed name. No environment, file or command line of the run holds the token. Git also runs
+// with a transport allow-list (https and ssh only, whatever lower settings say), without submodule runs, hooks,
+// the repository's filters or any other credential helper, and with certificate checks forced on (a repository's
+// own http.sslVerify=false is overridden); the repository's own connection settings are neutralised
 // (tokenRunOverrides) and a run whose address the repository rewrites fails before git connects. No locked-index
 // retry.
 QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, QString token, QString remoteURL,
@@ -83,13 +83,11 @@ QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, 
 // `git config --list --show-scope --includes -z`): every repository-level (local or worktree) setting that
 // changes where the connection goes, which certificates are trusted or which helper learns the credentials
 // (http.proxy, http.curloptResolve, http.sslCAInfo, http.sslCAPath, http.sslVerify, http.proxySSLCAInfo,
-// credential.helper, each also in its address-specific form) is set again to the user's own value, or to
+// credential.helper, each also in its address-specific form) and every program it names for the connection
+// (core.sshCommand, core.alternateRefsCommand) is set again to the user's own value, or to
 // git's default when the user has none. Nothing when the repository rewrites `address` (url.*.insteadOf or
 // url.*.pushInsteadOf): such a run is refused.
 std::optional<QList<std::pair<QString, QString>>> tokenRunOverrides(const QByteArray& listing, const QString& address);
-
-// The text of the askpass helper (no secret in it).
-QString askpassScript();
 
 QCoro::Task<void> setGlobalConfig(QString key, QString value);
 QCoro::Task<std::optional<QString>> globalConfigValue(QString key);

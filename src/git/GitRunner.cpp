@@ -70,7 +70,8 @@ ChildProcess::Request gitRequest(QStringList arguments, QString folder, double t
 {
     ChildProcess::Request request;
     request.executable = gitExecutablePath();
-    request.arguments = std::move(arguments);
+    // A repository's own setting never makes a read check signatures with a program it names.
+    request.arguments = QStringList{QStringLiteral("-c"), QStringLiteral("log.showSignature=false")} + arguments;
     request.serialLaunch = isSlowVolumePath(folder);
     request.workingDirectory = std::move(folder);
     if (environment)
@@ -125,6 +126,18 @@ QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, doubl
         gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::move(environment)));
     checkOutcome(outcome);
     co_return outcome.standardOutput;
+}
+
+QCoro::Task<QString> runGitReportingStart(QStringList arguments, QString folder, double timeoutSeconds,
+                                          Environment environment, std::function<void(qint64)> started)
+{
+    const RunInFlight counted;
+    ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds,
+                                               std::move(environment));
+    request.started = std::move(started);
+    const ChildProcess::Outcome outcome = co_await ChildProcess::run(std::move(request));
+    checkOutcome(outcome);
+    co_return QString::fromUtf8(outcome.standardOutput);
 }
 
 QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, QByteArray input,

@@ -14,7 +14,8 @@ using Environment = QMap<QString, QString>;
 
 // Runs git with `arguments` (without the leading "git") in `folder`. Returns git's standard output untrimmed,
 // or throws GitError::commandFailed / GitError::timeout / GitError::killed. Resumes on the GUI thread. `environment` is merged
-// over the application's environment; git always also gets LC_ALL=C.UTF-8 and standard input on /dev/null.
+// over the application's environment; git always also gets LC_ALL=C.UTF-8, standard input on /dev/null and
+// log.showSignature=false (no signature program runs).
 QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeoutSeconds = 30.0,
                             std::optional<Environment> environment = std::nullopt);
 
@@ -29,6 +30,10 @@ QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, Q
 // chunk and in order; the last call returns before the task resumes. A failure's text is git's standard error.
 QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::function<void(QByteArrayView)> consume,
                              double timeoutSeconds = 30.0);
+
+// runGit with `started` told git's process id once it runs (on a background thread).
+QCoro::Task<QString> runGitReportingStart(QStringList arguments, QString folder, double timeoutSeconds,
+                                          Environment environment, std::function<void(qint64)> started);
 
 // Runs of git started and not yet handed back to their callers.
 int runsInFlight();

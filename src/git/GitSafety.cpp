@@ -131,7 +131,9 @@ QCoro::Task<QStringList> scanTrackedFilesForPrivateKeys(QString folder)
 QCoro::Task<QStringList> scanForPrivateKeys(QString folder)
 {
     const QString listing = co_await runGit(
-        co_await withoutRepositoryFilters(readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"),
+        co_await withoutRepositoryFilters(readOnlyQueryArguments({QStringLiteral("status"),
+                                                                  QString::fromLatin1(submodulesLeftUnread),
+                                                                  QStringLiteral("--porcelain"),
                                                                   QStringLiteral("-z"),
                                                                   QStringLiteral("--untracked-files=all")}),
                                           folder),

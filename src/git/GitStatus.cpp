@@ -179,11 +179,21 @@ QCoro::Task<RepoStatus> status(QString folder)
     // File names keep their bytes, so each leads back to its own file.
     const QByteArray output = co_await runGitBytes(
         co_await withoutRepositoryFilters(
-            readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z"),
+            readOnlyQueryArguments({QStringLiteral("status"), QString::fromLatin1(submodulesLeftUnread),
+                                    QStringLiteral("--porcelain"), QStringLiteral("-z"),
                                     QStringLiteral("--untracked-files=all")}),
             folder),
         folder);
     co_return parsePorcelainStatus(PathBytes::decode(output));
+}
+
+QCoro::Task<> refreshIndex(QString folder)
+{
+    co_await runGit(co_await withoutRepositoryFilters({QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
+                                                       QStringLiteral("update-index"), QStringLiteral("-q"),
+                                                       QStringLiteral("--ignore-submodules"), QStringLiteral("--refresh")},
+                                                      folder),
+                    folder, 120.0);
 }
 
 QCoro::Task<QString> currentBranch(QString folder)

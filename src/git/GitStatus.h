@@ -25,6 +25,16 @@ QCoro::Task<QStringList> withoutRepositoryFilters(QStringList arguments, QString
 // `listing`, git's `config --show-scope -z` output.
 QStringList repositoryFiltersOff(const QByteArray& listing);
 
+// The option of a status or diff of the working files that leaves submodules' working files unread: git would
+// run a status inside each submodule, with the submodule's own filters (a setting of the submodule, or of
+// ".gitmodules", cannot turn it back on). A submodule whose recorded commit moved still shows.
+inline constexpr const char* submodulesLeftUnread = "--ignore-submodules=dirty";
+
+// Refreshes the stat data git keeps of the working files, so that later reads need not look at unchanged files
+// again; without the filters of the repository's own configuration, submodules left alone. Throws GitError
+// (also when files changed: git then exits with 1, having saved the stat data of the others).
+QCoro::Task<> refreshIndex(QString folder);
+
 // Uncommitted changes of the working tree, as `git status --porcelain -z` lists them; every untracked file on
 // its own line, also inside a new folder.
 QCoro::Task<RepoStatus> status(QString folder);

@@ -1,6 +1,7 @@
 #include "monitoring/HistoryUpkeep.h"
 
 #include "git/GitRunner.h"
+#include "git/GitStatus.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -128,9 +129,7 @@ QCoro::Task<> HistoryUpkeep::indexTask(QPointer<HistoryUpkeep> upkeep, quint64 e
                                        std::shared_ptr<IndexRun> run)
 {
     try {
-        co_await GitService::runGit({QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
-                                     QStringLiteral("update-index"), QStringLiteral("-q"), QStringLiteral("--refresh")},
-                                    folder, 120.0);
+        co_await GitService::refreshIndex(folder);
     } catch (const std::exception&) {
         // Exits with 1 when files changed; the stat data of the others is saved all the same.
     }

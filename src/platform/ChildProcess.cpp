@@ -600,6 +600,8 @@ void start(Request request, std::function<void(Outcome)> done)
             std::lock_guard guard(run->processLock);
             run->pid = pid;
         }
+        if (run->request.started)
+            run->request.started(pid);
         runBlocking([run, pid = pid] { awaitChild(run, pid); });
     };
     // Launched off the calling thread: a spawn holds its thread while the child starts.

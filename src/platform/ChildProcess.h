@@ -75,6 +75,8 @@ struct Request {
     // order, instead of into Outcome::standardOutput. The last call returns before an Exited or Signalled
     // outcome is delivered.
     std::function<void(const char* bytes, qsizetype size)> consumeOutput;
+    // When set, told the child's process id on the launching thread as soon as it runs.
+    std::function<void(qint64 pid)> started;
 };
 
 struct Outcome {

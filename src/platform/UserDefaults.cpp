@@ -1,9 +1,95 @@
 #include "platform/UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <atomic>
+
+#include <unistd.h>
+
 namespace UserDefaults {
+namespace {
+
+std::atomic<bool> g_failing{false};
+
+// A name beside `path` that no earlier run or other settings object uses.
+QString besidePath(const QString& path, const char* what)
+{
+    static std::atomic<int> counter{0};
+    return path + QStringLiteral(".%1-%2-%3").arg(QLatin1String(what)).arg(::getpid()).arg(++counter);
+}
+
+// True when the file at `path` holds exactly the keys and values of `expected`. Read through a name of its own,
+// so that no cached copy of the settings stands in for what is on disk.
+bool holdsTheSame(const QString& path, const QSettings& expected)
+{
+    const QString check = besidePath(path, "check");
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(check).constData()) != 0)
+        return false;
+    bool same = true;
+    {
+        QSettings written(check, QSettings::IniFormat);
+        const QStringList keys = expected.allKeys();
+        same = written.status() == QSettings::NoError && written.allKeys().size() == keys.size();
+        // Read back, a number or a truth value is text: compared as text.
+        for (qsizetype i = 0; same && i < keys.size(); ++i) {
+            const QVariant mine = expected.value(keys[i]);
+            const QVariant back = written.value(keys[i]);
+            same = mine == back
+                || (mine.canConvert<QString>() && back.canConvert<QString>() && mine.toString() == back.toString());
+        }
+    }
+    ::unlink(QFile::encodeName(check).constData());
+    return same;
+}
+
+void tell(bool saved)
+{
+    const bool wasFailing = g_failing.exchange(!saved);
+    if (!saved && !wasFailing)
+        Q_EMIT writeWatch()->notSaved();
+}
+
+} // namespace
+
 std::unique_ptr<QSettings> open()
 {
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("vimbokelve"),
-                                       QStringLiteral("vimbokelve"));
+    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                QStringLiteral("vimbokelve"), QStringLiteral("vimbokelve"));
+    // Only the person's own file: what it holds is what a save writes and checks.
+    settings->setFallbacksEnabled(false);
+    return settings;
 }
+
+bool save(QSettings& settings)
+{
+    const QString path = settings.fileName();
+    const QByteArray encoded = QFile::encodeName(path);
+    // The file as it is now stays reachable under a second name until the new one is known to be whole.
+    const QString kept = besidePath(path, "kept");
+    const QByteArray keptName = QFile::encodeName(kept);
+    const bool existed = QFileInfo::exists(path);
+    const bool keeping = existed && ::link(encoded.constData(), keptName.constData()) == 0;
+    settings.sync();
+    const bool saved = settings.status() == QSettings::NoError && holdsTheSame(path, settings);
+    if (keeping) {
+        // Put back unless the file is whole; when nothing was written, both names are the same file and the
+        // rename leaves the second one, which goes too.
+        if (!saved)
+            ::rename(keptName.constData(), encoded.constData());
+        ::unlink(keptName.constData());
+    }
+    tell(saved);
+    return saved;
 }
+
+WriteWatch* writeWatch()
+{
+    static QPointer<WriteWatch> watch;
+    if (!watch)
+        watch = new WriteWatch(QCoreApplication::instance());
+    return watch;
+}
+
+} // namespace UserDefaults

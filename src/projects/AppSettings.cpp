@@ -355,7 +355,7 @@ QCoro::Task<> AppSettings::loadSecrets()
                     co_return;
                 if (stored) // keep the old key when the keyring refused it, so nothing is lost
                     m_defaults->remove(kLegacyFtpUserKey);
-                m_defaults->sync();
+                UserDefaults::save(*m_defaults);
                 continue;
             }
         }
@@ -455,7 +455,7 @@ void AppSettings::saveRows(int owner)
         else
             m_defaults->setValue(row.key, row.value(*this));
     }
-    m_defaults->sync();
+    UserDefaults::save(*m_defaults);
 }
 
 void AppSettings::save()

@@ -45,7 +45,7 @@ void storeWithBackup(const QString& key, const QByteArray& bytes)
     if (!previous.isEmpty())
         defaults->setValue(key + kBackupSuffix, previous);
     defaults->setValue(key, bytes);
-    defaults->sync();
+    UserDefaults::save(*defaults);
 }
 
 template <typename Record> QByteArray encodeList(const QList<Record>& records)

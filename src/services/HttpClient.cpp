@@ -143,10 +143,33 @@ QCoro::Task<Response> send(Request request)
     QObject::connect(reply, &QNetworkReply::uploadProgress, &timer, qOverload<>(&QTimer::start));
     timer.start();
 
+    // The body is taken as it arrives and never grows past the cap; an answer that says it is larger is not read.
+    auto body = std::make_shared<QByteArray>();
+    auto tooLarge = std::make_shared<bool>(false);
+    const auto refuse = [reply, tooLarge] {
+        *tooLarge = true;
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, refuse] {
+        bool known = false;
+        const qint64 declared = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && declared > maxBodyBytes)
+            refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body, tooLarge, refuse] {
+        if (*tooLarge)
+            return;
+        body->append(reply->read(maxBodyBytes + 1 - body->size()));
+        if (body->size() > maxBodyBytes)
+            refuse();
+    });
+
     if (reply->isRunning())
         co_await reply;
     timer.stop();
 
+    if (*tooLarge)
+        throw URLError(URLError::Code::Unknown, QString::fromUtf8("The server’s answer is too large."));
     if (*timedOut)
         throw URLError(URLError::Code::TimedOut);
     const QNetworkReply::NetworkError error = reply->error();
@@ -154,7 +177,10 @@ QCoro::Task<Response> send(Request request)
     if (status.isValid() && status.toInt() > 0 && isServerReply(error)) {
         Response response;
         response.status = status.toInt();
-        response.body = reply->readAll();
+        body->append(reply->read(maxBodyBytes + 1 - body->size()));
+        if (body->size() > maxBodyBytes)
+            throw URLError(URLError::Code::Unknown, QString::fromUtf8("The server’s answer is too large."));
+        response.body = std::move(*body);
         for (const auto& pair : reply->rawHeaderPairs())
             response.headers.append(pair);
         co_return response;

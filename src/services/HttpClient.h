@@ -48,6 +48,9 @@ private:
 // The one HTTP client of the application: a QNetworkAccessManager on the GUI thread, awaited with QCoro.
 namespace Http {
 
+// The most of one answer's body that is read (4 MiB): no answer of the services comes near it.
+inline constexpr qint64 maxBodyBytes = 4 * 1024 * 1024;
+
 struct Request {
     QByteArray method = "GET";
     QUrl url;
@@ -62,7 +65,8 @@ struct Response {
 };
 
 // Sends one request and waits for the whole reply. Any reply that carries an HTTP status is returned, whatever
-// the status; a transfer that fails without one throws URLError. Requests never follow a redirect to another
+// the status; a transfer that fails without one throws URLError, and so does an answer whose body is longer than
+// maxBodyBytes (it is read no further: code Unknown, "The server’s answer is too large."). Requests never follow a redirect to another
 // origin (scheme, host and port): such a 3xx reply is returned as it is.
 QCoro::Task<Response> send(Request request);
 

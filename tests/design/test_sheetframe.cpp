@@ -27,6 +27,34 @@ class SheetFrameTest : public QObject {
 private Q_SLOTS:
     void init() { Motion::setReduceMotionOverride(true); }
 
+    // A name from outside with direction controls is drawn in the order its characters are stored:
+    // "evil\u202Eexe.txt" shows as "evilexe.txt", never as "eviltxt.exe", on one line, wrapped or cut.
+    void namesShowTheirStoredOrder_data()
+    {
+        QTest::addColumn<int>("mode"); // 0: one line, 1: wrapping, 2: at most one line
+        QTest::newRow("one line") << 0;
+        QTest::newRow("wrapping") << 1;
+        QTest::newRow("line limit") << 2;
+    }
+    void namesShowTheirStoredOrder()
+    {
+        QFETCH(int, mode);
+        const auto picture = [mode](const QString& text) {
+            TokenLabel label(text, Palette::textPrimary, Typography::body);
+            label.setWordWrap(mode == 1);
+            if (mode == 2)
+                label.setMaximumLines(1);
+            label.resize(300, 40);
+            return label.grab().toImage();
+        };
+        const QString stored = QStringLiteral("invoice");
+        for (const char16_t control : {u'\u202E', u'\u202D', u'\u2067', u'\u200F'}) {
+            const QString name = stored + QChar(control) + QStringLiteral("exe.txt");
+            QCOMPARE(picture(name), picture(stored + QStringLiteral("exe.txt")));
+        }
+        QVERIFY(picture(stored + QStringLiteral("exe.txt")) != picture(stored + QStringLiteral("txt.exe")));
+    }
+
     // The symbol and the trailing parts sit on the title's first line, whether the title wraps or keeps to one line;
     // a one-line title keeps its own width, a wrapping one takes what the parts leave.
     void headerRow_data()

@@ -1,5 +1,6 @@
 // Address handling of the remote operations: host detection, normalisation, the strict address check, the
-// Bitbucket user, the secure temporary files and the askpass helper (without a server).
+// Bitbucket user, the secure temporary files and the credential channel (without a server).
+#include "git/CredentialChannel.h"
 #include "git/GitRemote.h"
 #include "git/GitSync.h"
 #include "git/GitTeammates.h"
@@ -24,21 +25,25 @@ class TestRemoteAddresses : public QObject {
 
     QTemporaryDir m_home;
 
-    // Runs the askpass helper as git would, with `environment` on top of a clean one.
-    static QString askpass(const QString& prompt, const QMap<QString, QString>& environment, int* exitCode)
+    // Runs `git credential <action>` with the channel's helper as git's own credential step would, `input` on its
+    // standard input, while the event loop serves the channel. The run's process is announced as `runPid`, or as
+    // git itself when that is 0.
+    static QString credential(const GitService::CredentialChannel& channel, const QString& action,
+                              const QByteArray& input, qint64 runPid = 0)
     {
-        const QString script = TempFile::createSecure(QStringLiteral("vimbokelve_test"), QStringLiteral("sh"),
-                                                      GitService::askpassScript(), 0700);
-        const TempFile::Guard guard(script);
         QProcess process;
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        for (auto it = environment.begin(); it != environment.end(); ++it)
-            env.insert(it.key(), it.value());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+        env.insert(QStringLiteral("GIT_ASKPASS"), QString());
         process.setProcessEnvironment(env);
-        process.start(script, {prompt});
-        process.waitForFinished();
-        *exitCode = process.exitCode();
+        process.start(QStringLiteral("git"), channel.gitArguments() + QStringList{QStringLiteral("credential"), action});
+        channel.runStarted()(runPid ? runPid : process.processId());
+        process.write(input);
+        process.closeWriteChannel();
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        if (process.state() != QProcess::NotRunning)
+            loop.exec();
         return QString::fromUtf8(process.readAllStandardOutput());
     }
 
@@ -337,37 +342,65 @@ private Q_SLOTS:
             TempFile::remove(path);
     }
 
-    void askpassAnswers_data()
+    void credentialReplies_data()
     {
-        QTest::addColumn<QString>("prompt");
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<QString>("answer"); // a line feed alone: refused
-        QTest::newRow("user name") << "Username for 'https://host-g.example': " << "host-g.example" << "x-access-token\n";
-        QTest::newRow("password") << "Password for 'https://x-access-token@host-g.example': " << "host-g.example"
-                                  << "t'o\"k$en `x`\n";
-        QTest::newRow("password with port, capitals") << "Password for 'https://u@HOST-G.example:8443': "
-                                                      << "host-g.example" << "t'o\"k$en `x`\n";
-        QTest::newRow("other host") << "Password for 'https://evil.example': " << "host-g.example" << "\n";
-        QTest::newRow("host as user") << "Password for 'https://host-g.example@evil.example': " << "host-g.example" << "\n";
-        QTest::newRow("longer host") << "Password for 'https://host-g.example.evil.example': " << "host-g.example" << "\n";
-        QTest::newRow("plain http") << "Password for 'http://host-g.example': " << "host-g.example" << "\n";
-        QTest::newRow("ssh passphrase") << "Enter passphrase for key '/home/u/.ssh/id': " << "host-g.example" << "\n";
-        QTest::newRow("no host for this run") << "Password for 'https://host-g.example': " << "" << "\n";
+        QTest::addColumn<QByteArray>("request"); // the channel's nonce is "n0"
+        QTest::addColumn<QByteArray>("reply");   // empty: refused
+        const QByteArray get = "action=get\ntimeout=900\nnonce=n0\n";
+        const QByteArray both = "username=x-access-token\npassword=t'o\"k$en `x`\n";
+        QTest::newRow("user name and password") << get + "protocol=https\nhost=host-g.example\n" << both;
+        QTest::newRow("user in the address") << get + "protocol=https\nhost=host-g.example\nusername=me\n"
+                                             << QByteArray("password=t'o\"k$en `x`\n");
+        QTest::newRow("port, capitals") << get + "protocol=https\nhost=HOST-G.example:8443\n" << both;
+        QTest::newRow("other host") << get + "protocol=https\nhost=evil.example\n" << QByteArray();
+        QTest::newRow("longer host") << get + "protocol=https\nhost=host-g.example.evil.example\n" << QByteArray();
+        QTest::newRow("host as user") << get + "protocol=https\nhost=host-g.example@evil.example\n" << QByteArray();
+        QTest::newRow("plain http") << get + "protocol=http\nhost=host-g.example\n" << QByteArray();
+        QTest::newRow("no host") << get + "protocol=https\n" << QByteArray();
+        QTest::newRow("a store") << QByteArray("action=store\ntimeout=900\nnonce=n0\nprotocol=https\nhost=host-g.example\n")
+                                 << QByteArray();
+        QTest::newRow("wrong nonce") << QByteArray("action=get\ntimeout=900\nnonce=n1\nprotocol=https\nhost=host-g.example\n")
+                                     << QByteArray();
+        QTest::newRow("no nonce") << QByteArray("action=get\ntimeout=900\nprotocol=https\nhost=host-g.example\n")
+                                  << QByteArray();
     }
-    void askpassAnswers()
+    void credentialReplies()
     {
-        QFETCH(QString, prompt);
-        QFETCH(QString, host);
-        QFETCH(QString, answer);
-        int exitCode = -1;
-        const QString output = askpass(prompt,
-                                       {{QStringLiteral("VIMBOKELVE_ASKPASS_HOST"), host},
-                                        {QStringLiteral("VIMBOKELVE_ASKPASS_USER"), QStringLiteral("x-access-token")},
-                                        {QStringLiteral("VIMBOKELVE_ASKPASS_TOKEN"), QStringLiteral("t'o\"k$en `x`")}},
-                                       &exitCode);
-        QCOMPARE(output, answer);
-        QCOMPARE(exitCode, 0);
-        QVERIFY(!GitService::askpassScript().contains(QStringLiteral("t'o")));
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        const GitService::CredentialChannel::Answer answer{QStringLiteral("host-g.example"), QStringLiteral("x-access-token"),
+                                                           QStringLiteral("t'o\"k$en `x`")};
+        QCOMPARE(GitService::CredentialChannel::reply(request, "n0", answer), reply);
+        // A token that would end its line early is never sent.
+        QCOMPARE(GitService::CredentialChannel::reply(request, "n0", {answer.host, answer.user, QStringLiteral("a\npassword=b")}),
+                 QByteArray());
+    }
+
+    // git's own credential step gets the token through the channel once; a process outside the run gets nothing,
+    // and a "store" never starts a caching daemon that would keep it.
+    void channelAnswersTheRunOnce()
+    {
+        const QByteArray question = "protocol=https\nhost=host-g.example\n\n";
+        GitService::CredentialChannel channel({QStringLiteral("host-g.example"), QStringLiteral("x-access-token"),
+                                               QStringLiteral("t'o\"k$en")});
+        const QString folder = QFileInfo(channel.socketPath()).path();
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0700u);
+
+        // Not started by the run's process: refused, and the channel still waits for the run.
+        QCOMPARE(credential(channel, QStringLiteral("fill"), question, /*runPid*/ 1), QString());
+        QVERIFY(channel.isOpen());
+
+        const QString answered = credential(channel, QStringLiteral("fill"), question);
+        QVERIFY2(answered.contains(QStringLiteral("username=x-access-token\npassword=t'o\"k$en\n")), qPrintable(answered));
+        QVERIFY(!channel.isOpen());
+        QVERIFY(!QFileInfo::exists(folder));
+
+        QCOMPARE(credential(channel, QStringLiteral("fill"), question), QString());
+        credential(channel, QStringLiteral("approve"),
+                   "protocol=https\nhost=host-g.example\nusername=x-access-token\npassword=t'o\"k$en\n\n");
+        QVERIFY(!QFileInfo::exists(folder));
     }
 
     void parsers()

@@ -1,5 +1,5 @@
 // Pushes, pulls, clones, fetches, counts and replace-with-remote against the HTTPS git server of the test
-// environment, with the token handed over only through the askpass helper.
+// environment, with the token handed over only through the credential channel.
 #include "RemoteTestSupport.h"
 #include "git/GitRemote.h"
 #include "git/GitSync.h"
@@ -43,12 +43,23 @@ bool fileContains(const QString& path, const QByteArray& text)
     return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
 }
 
-QStringList askpassFiles()
+// The credential channel's private folders, wherever they are made.
+QStringList channelFolders()
 {
-    return QDir(QDir::tempPath()).entryList({QStringLiteral("vimbokelve_askpass_*")}, QDir::Files | QDir::System);
+    QStringList folders;
+    for (const QString& base : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/tmp")}) {
+        if (!base.isEmpty())
+            folders += QDir(base).entryList({QStringLiteral("vimbokelve-credential-*")}, QDir::Dirs | QDir::Hidden);
+    }
+    return folders;
 }
 
+// What a program a test repository names does when it runs: writes its environment to `seen`, then fails.
+enum class Probe { SubmoduleTransport, AlternateRefs, SshFetch, SshPush };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Probe)
 
 class TestRemoteSync : public QObject {
     Q_OBJECT
@@ -64,7 +75,7 @@ private Q_SLOTS:
         m_token = TestEnv::gitToken();
     }
 
-    void askpassRoundTrip()
+    void credentialRoundTrip()
     {
         // A credential store must never learn the token.
         QVERIFY(TestEnv::runProcess(QStringLiteral("git"), {QStringLiteral("config"), QStringLiteral("--global"),
@@ -74,18 +85,18 @@ private Q_SLOTS:
         const QString url = TestEnv::createHttpsRepo(name);
         GitFixture local;
         const QString head = local.commitFile(QStringLiteral("a.txt"), "one\n", QStringLiteral("First"));
-        const QStringList filesBefore = askpassFiles();
+        const QStringList foldersBefore = channelFolders();
 
         Settled result;
         {
-            // git (and the helper it starts) may hold the token for this run; no other process may.
-            SecretWatch watch(m_token.toUtf8(), {QStringLiteral("vimbokelve_askpass_*")}, {QStringLiteral("git")});
+            // No process holds the token in its environment or command line, not even git.
+            SecretWatch watch(m_token.toUtf8(), {QStringLiteral("vimbokelve*")});
             result = settle(push(local.path(), asTestUser(url), m_token));
             QVERIFY2(watch.leaks().isEmpty(), qPrintable(watch.leaks().join(QStringLiteral(", "))));
         }
         QVERIFY2(result.ok, qPrintable(result.gitText));
         QCOMPARE(serverHead(name), head);
-        QCOMPARE(askpassFiles(), filesBefore);
+        QCOMPARE(channelFolders(), foldersBefore);
 
         const QList<TestEnv::AuthRecord> log = TestEnv::authLog(name);
         QVERIFY(!log.isEmpty());
@@ -246,6 +257,64 @@ private Q_SLOTS:
         QVERIFY(!fileContains(seen, "VIMBOKELVE_ASKPASS"));
     }
 
+    // A handed-over folder names a program for a token run to start: through a submodule whose own settings
+    // allow any transport, an alternate object store's refs command, or its own ssh command. None of them runs.
+    void repositoryProgramsOnTokenRuns_data()
+    {
+        QTest::addColumn<Probe>("probe");
+        QTest::newRow("submodule with its own transport") << Probe::SubmoduleTransport;
+        QTest::newRow("alternate refs command") << Probe::AlternateRefs;
+        QTest::newRow("ssh command on fetch") << Probe::SshFetch;
+        QTest::newRow("ssh command on push") << Probe::SshPush;
+    }
+    void repositoryProgramsOnTokenRuns()
+    {
+        QFETCH(Probe, probe);
+        QTemporaryDir outside;
+        const QString seen = outside.filePath(QStringLiteral("seen"));
+        const QString program = outside.filePath(QStringLiteral("look.sh"));
+        QVERIFY(writeProgram(program, ("env >> '" + seen + "'\nexit 1\n").toUtf8()));
+        GitFixture local;
+        local.commitEmpty(QStringLiteral("First"));
+        QString url = QStringLiteral("ssh://127.0.0.1:9/x.git");
+        GitFixture other(false);
+        GitFixture sub;
+        if (probe == Probe::SshFetch || probe == Probe::SshPush) {
+            local.git({QStringLiteral("config"), QStringLiteral("core.sshCommand"), program});
+        } else {
+            // The cloud copy is one snapshot ahead, so the fetch has something to negotiate.
+            url = asTestUser(TestEnv::createHttpsRepo(TestEnv::uniqueName()));
+            QVERIFY(local.run(TestEnv::gitCredentialArgs() + QStringList{QStringLiteral("push"), QStringLiteral("-q"), url,
+                                                                          QStringLiteral("HEAD:main")})
+                        .ok());
+            other.cloneFrom(url);
+            other.commitEmpty(QStringLiteral("Second"));
+            QVERIFY(other.run(TestEnv::gitCredentialArgs() + QStringList{QStringLiteral("push"), QStringLiteral("-q"), url,
+                                                                          QStringLiteral("HEAD:main")})
+                        .ok());
+        }
+        if (probe == Probe::SubmoduleTransport) {
+            sub.commitEmpty(QStringLiteral("Inside"));
+            local.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
+                       QStringLiteral("add"), QStringLiteral("-q"), sub.path(), QStringLiteral("sub")});
+            local.commit(QStringLiteral("With a submodule"));
+            const QString inside = local.filePath(QStringLiteral("sub"));
+            local.git({QStringLiteral("-C"), inside, QStringLiteral("config"), QStringLiteral("remote.origin.url"),
+                       QStringLiteral("ext::") + program});
+            local.git({QStringLiteral("-C"), inside, QStringLiteral("config"), QStringLiteral("protocol.ext.allow"),
+                       QStringLiteral("always")});
+            local.git({QStringLiteral("config"), QStringLiteral("fetch.recurseSubmodules"), QStringLiteral("true")});
+        }
+        if (probe == Probe::AlternateRefs) {
+            local.write(QStringLiteral(".git/objects/info/alternates"), sub.filePath(QStringLiteral(".git/objects")).toUtf8() + '\n');
+            sub.commitEmpty(QStringLiteral("Elsewhere"));
+            local.git({QStringLiteral("config"), QStringLiteral("core.alternateRefsCommand"), program});
+        }
+
+        settle(probe == Probe::SshPush ? push(local.path(), url, m_token) : fetchTeammates(local.path(), url, m_token));
+        QVERIFY2(!QFile::exists(seen), "a program the repository names ran");
+    }
+
     // What a token run gives git over the repository's own settings, for each key and scope.
     void tokenRunOverrides_data()
     {
@@ -276,6 +345,12 @@ private Q_SLOTS:
         QTest::newRow("credential helper for the host")
             << listing({"global", "credential.helper\nstore", "local", "credential.https://h:1.helper\nstore"})
             << QStringList{"credential.https://h:1.helper="};
+        QTest::newRow("programs for the connection: git's own")
+            << listing({"local", "core.sshcommand\n/planted", "local", "core.alternaterefscommand\n/planted"})
+            << QStringList{"core.sshcommand=ssh", "core.alternaterefscommand=true"};
+        QTest::newRow("ssh command: the user's own")
+            << listing({"global", "core.sshcommand\nssh -i k", "local", "core.sshcommand\n/planted"})
+            << QStringList{"core.sshcommand=ssh -i k"};
         QTest::newRow("other settings stay")
             << listing({"local", "http.postbuffer\n1000", "local", "user.name\nx"}) << QStringList();
         QTest::newRow("address rewritten") << listing({"local", "url.https://evil/.insteadof\nhttps://h:1/"})
@@ -321,11 +396,11 @@ private Q_SLOTS:
         QFETCH(QString, token);
         GitFixture local;
         local.commitEmpty(QStringLiteral("First"));
-        const QStringList filesBefore = askpassFiles();
+        const QStringList foldersBefore = channelFolders();
         const Settled result = settle(push(local.path(), url, token));
         QVERIFY(!result.ok);
         QCOMPARE(result.description, QStringLiteral("Couldn’t verify your identity with your cloud account."));
-        QCOMPARE(askpassFiles(), filesBefore);
+        QCOMPARE(channelFolders(), foldersBefore);
         for (const TestEnv::AuthRecord& r : TestEnv::authLog()) {
             if (r.host.startsWith(QStringLiteral("localhost")) || r.host.startsWith(QStringLiteral("127.0.0.1")))
                 QVERIFY(r.password != m_token);
@@ -445,23 +520,6 @@ private Q_SLOTS:
         gitIn(bPath, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--detach"), QStringLiteral("HEAD~1")});
         QVERIFY(settle([&]() -> QCoro::Task<void> { counts = co_await fetchAheadBehind(bPath, url, m_token); }()).ok);
         QCOMPARE(counts, (AheadBehind{1, 0}));
-    }
-
-    // A helper left behind by a run that was killed is removed by the next authenticated run.
-    void leftoverAskpassRemoved()
-    {
-        const QString leftover = QDir(QDir::tempPath()).filePath(
-            QStringLiteral("vimbokelve_askpass_") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-            + QStringLiteral(".sh"));
-        QFile file(leftover);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-        file.close();
-        GitFixture local;
-        local.commitEmpty(QStringLiteral("First"));
-        const QString url = asTestUser(TestEnv::createHttpsRepo(TestEnv::uniqueName()));
-        QVERIFY(settle(push(local.path(), url, m_token)).ok);
-        QVERIFY(!QFile::exists(leftover));
     }
 
     void teammatesOfAFolderWithoutRemoteBranches()

@@ -1,9 +1,11 @@
 #include "ReadingRepo.h"
+#include "git/GitCompare.h"
 #include "git/GitDiff.h"
 #include "git/GitError.h"
 #include "git/GitSafety.h"
 #include "git/GitSnapshot.h"
 #include "git/GitStatus.h"
+#include "git/GitTimeline.h"
 #include "platform/PathBytes.h"
 #include "support/ProgramScript.h"
 
@@ -169,26 +171,56 @@ private Q_SLOTS:
     void readOnlyRunsStartNoRepositoryProgram_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char* action : {"status", "private-key scan", "working diff", "working changes", "description"})
-            QTest::newRow(action) << action;
+        QTest::addColumn<bool>("submodule"); // the program is also named inside a submodule, for its own files
+        for (const bool submodule : {false, true}) {
+            for (const char* action :
+                 {"status", "private-key scan", "working diff", "working changes", "description", "index refresh"})
+                QTest::addRow("%s%s", action, submodule ? ", in a submodule" : "") << action << submodule;
+        }
     }
-    // A received repository may name programs for its files (a clean filter, even a required one) and for
-    // its changes (fsmonitor): reading what changed starts none of them, and still sees the change.
+    // A received repository (or a submodule of it) may name programs for its files (a clean filter, even a
+    // required one) and for its changes (fsmonitor): reading what changed starts none of them, and still sees
+    // the change.
     void readOnlyRunsStartNoRepositoryProgram()
     {
         QFETCH(QString, action);
+        QFETCH(bool, submodule);
         Repo repo;
         repo.write(QStringLiteral(".gitattributes"), "*.txt filter=planted\n");
         repo.write(QStringLiteral("notes.txt"), "one\n");
-        repo.commitAll(QStringLiteral("first"));
         QTemporaryDir outside;
         const QString marker = outside.filePath(QStringLiteral("program-ran"));
         const QString program = outside.filePath(QStringLiteral("program.sh"));
         QVERIFY(writeProgram(program, ("echo \"$0 $*\" >> '" + marker + "'\ncat\n").toUtf8()));
+        Repo inner;
+        if (submodule) {
+            inner.write(QStringLiteral(".gitattributes"), "*.txt filter=inner\n");
+            inner.write(QStringLiteral("inner.txt"), "one\n");
+            inner.commitAll(QStringLiteral("inside"));
+            repo.git({QStringLiteral("-c"), QStringLiteral("protocol.file.allow=always"), QStringLiteral("submodule"),
+                      QStringLiteral("add"), QStringLiteral("-q"), inner.path(), QStringLiteral("sub")});
+        }
+        repo.commitAll(QStringLiteral("first"));
+        if (submodule) {
+            const QString sub = repo.filePath(QStringLiteral("sub"));
+            for (const char* key : {"core.fsmonitor", "filter.inner.clean"})
+                repo.git({QStringLiteral("-C"), sub, QStringLiteral("config"), QString::fromLatin1(key), program});
+            repo.git({QStringLiteral("-C"), sub, QStringLiteral("config"), QStringLiteral("filter.inner.required"),
+                      QStringLiteral("true")});
+        }
         repo.git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), program});
         repo.git({QStringLiteral("config"), QStringLiteral("filter.planted.clean"), program});
         repo.git({QStringLiteral("config"), QStringLiteral("filter.planted.required"), QStringLiteral("true")});
-        repo.write(QStringLiteral("notes.txt"), "two\n"); // the same size: only the content tells
+        // The same size: only the content tells. Older than the index's second, so that git looks at them.
+        repo.write(QStringLiteral("notes.txt"), "two\n");
+        if (submodule)
+            repo.write(QStringLiteral("sub/inner.txt"), "two\n");
+        const QDateTime past = QDateTime::currentDateTime().addSecs(-60);
+        for (const QString& path : {QStringLiteral("notes.txt"), QStringLiteral("sub/inner.txt")}) {
+            QFile file(repo.filePath(path));
+            if (file.open(QIODevice::ReadWrite))
+                file.setFileTime(past, QFileDevice::FileModificationTime);
+        }
 
         if (action == "status") {
             QCOMPARE(fingerprintOf(ReadingTest::await(GitService::status(repo.path()))),
@@ -199,8 +231,55 @@ private Q_SLOTS:
             QVERIFY(!ReadingTest::await(GitService::workingDiff(repo.path())).isEmpty());
         } else if (action == "working changes") {
             QVERIFY(!ReadingTest::await(GitService::workingChanges(repo.path())).isEmpty());
-        } else {
+        } else if (action == "description") {
             QVERIFY(ReadingTest::await(GitService::changesForDescription(repo.path())).contains(QStringLiteral("+two")));
+        } else {
+            ReadingTest::failure<GitError>(GitService::refreshIndex(repo.path())); // 1: files changed
+        }
+        QFile ran(marker);
+        QVERIFY2(!ran.exists(), ran.open(QIODevice::ReadOnly) ? ran.readAll().constData() : "");
+    }
+
+    // A received repository may have its history's signatures checked by a program it names: the timeline, a
+    // snapshot and a comparison read the signed snapshots without it.
+    void readsCheckNoSignature_data()
+    {
+        QTest::addColumn<QString>("action");
+        for (const char* action : {"timeline", "snapshot view", "snapshot text", "comparison summary"})
+            QTest::newRow(action) << action;
+    }
+    void readsCheckNoSignature()
+    {
+        QFETCH(QString, action);
+        Repo repo;
+        repo.commitAll(QStringLiteral("first"));
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("idea")});
+        repo.write(QStringLiteral("a.txt"), "a\n");
+        repo.commitAll(QStringLiteral("second"));
+        // The newest snapshot carries a signature, as a signing program would have made it.
+        const QString signedHash = repo.sh(QStringLiteral(
+            "git cat-file commit HEAD | awk '/^committer /{print; print \"gpgsig -----BEGIN PGP SIGNATURE-----\"; "
+            "print \" x\"; print \" -----END PGP SIGNATURE-----\"; next} {print}' "
+            "| git hash-object -t commit -w --stdin")).trimmed();
+        repo.git({QStringLiteral("update-ref"), QStringLiteral("refs/heads/idea"), signedHash});
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("main")});
+        QTemporaryDir outside;
+        const QString marker = outside.filePath(QStringLiteral("program-ran"));
+        const QString program = outside.filePath(QStringLiteral("program.sh"));
+        QVERIFY(writeProgram(program, ("echo \"$0 $*\" >> '" + marker + "'\n").toUtf8()));
+        repo.git({QStringLiteral("config"), QStringLiteral("gpg.program"), program});
+        repo.git({QStringLiteral("config"), QStringLiteral("log.showSignature"), QStringLiteral("true")});
+
+        if (action == "timeline") {
+            QCOMPARE(ReadingTest::await(GitService::commits(repo.path(), 10, 0)).size(), 2);
+        } else if (action == "snapshot view") {
+            QVERIFY(!ReadingTest::await(GitService::commitDiff(signedHash, repo.path())).isEmpty());
+        } else if (action == "snapshot text") {
+            QVERIFY(ReadingTest::await(GitService::showCommit(signedHash, repo.path())).contains(QStringLiteral("+a")));
+        } else {
+            QVERIFY(ReadingTest::await(GitService::changeSummary(QStringLiteral("main"), QStringLiteral("idea"),
+                                                                 repo.path(), {}))
+                        .contains(QStringLiteral("- second")));
         }
         QFile ran(marker);
         QVERIFY2(!ran.exists(), ran.open(QIODevice::ReadOnly) ? ran.readAll().constData() : "");

@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void metadataFileMustBeRegular();
     void fullDiskKeepsFolderFiles();
     void unwrittenMetadataIsTold();
+    void fullDiskKeepsTheSettingsFile();
     void persistenceFallsBackToBackup();
     void percentEncodedPathsAreRepaired();
     void displayOrderAndMoving();
@@ -481,6 +483,54 @@ void StoreTest::unwrittenMetadataIsTold()
     store.renameProject(gone.id, QStringLiteral("Still gone"));
     QCOMPARE(told.count(), 0);
     waitForBackgroundCommits();
+}
+
+// With a little room left, less than the project list needs, the settings file keeps its old content whole (the
+// next start loads every project) and the failure is told once.
+void StoreTest::fullDiskKeepsTheSettingsFile()
+{
+    FullDisk disk;
+    QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+    const QString ownConfig = QFileInfo(UserDefaults::open()->fileName()).path();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, disk.filePath("config"));
+    const auto restore = qScopeGuard([&] {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QFileInfo(ownConfig).path());
+    });
+    const QString longName = QString(300, u'x');
+    {
+        ProjectStore store;
+        for (int i = 0; i < 40; ++i)
+            store.addProject(QStringLiteral("Project %1").arg(i), QStringLiteral("/data/%1/").arg(i) + longName);
+    }
+    const QString file = UserDefaults::open()->fileName();
+    QVERIFY(file.startsWith(disk.path()));
+    const QByteArray before = readFile(file);
+    QVERIFY(before.size() > 24 * 1024);
+    // About 12 kB stay free.
+    QFile spare(disk.filePath("spare"));
+    QVERIFY(spare.open(QIODevice::WriteOnly) && spare.write(QByteArray(12 * 1024, 's')) == 12 * 1024 && spare.flush());
+    spare.close();
+    QVERIFY(disk.fill());
+    QVERIFY(spare.remove());
+
+    QSignalSpy told(UserDefaults::writeWatch(), &UserDefaults::WriteWatch::notSaved);
+    {
+        ProjectStore store;
+        QCOMPARE(store.projects().size(), 40);
+        store.addProject(QStringLiteral("One more"), QStringLiteral("/data/more/") + longName);
+        store.addProject(QStringLiteral("And another"), QStringLiteral("/data/another/") + longName);
+    }
+    QCOMPARE(readFile(file), before);
+    QCOMPARE(told.count(), 1);
+    const QStringList leftovers = QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(leftovers.join(u','), QFileInfo(file).fileName());
+
+    // What the next start reads (this process keeps the unsaved change in memory, to write once there is room).
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath("vimbokelve.ini");
+    QVERIFY(QFile::copy(file, copy));
+    const QByteArray projects = QSettings(copy, QSettings::IniFormat).value("vimbokelve.projects").toByteArray();
+    QCOMPARE(QJsonDocument::fromJson(projects).array().size(), 40);
 }
 
 void StoreTest::persistenceFallsBackToBackup()

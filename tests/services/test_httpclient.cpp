@@ -4,6 +4,7 @@
 #include "support/AsyncOutcome.h"
 #include "support/FakeHttpServer.h"
 
+#include <QTcpSocket>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -87,6 +88,51 @@ private Q_SLOTS:
             QCOMPARE(outcome.value->status, status);
         }
         QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    // An answer longer than the cap is read no further, whether it says its length or only ends when the
+    // connection closes; the answer of exactly the cap is read whole.
+    void answerSizeIsCapped_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("lengthGiven");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("at the cap") << Http::maxBodyBytes << true << true;
+        QTest::newRow("one byte more") << Http::maxBodyBytes + 1 << true << false;
+        QTest::newRow("at the cap, no length") << Http::maxBodyBytes << false << true;
+        QTest::newRow("much more, no length") << 3 * Http::maxBodyBytes << false << false;
+    }
+    void answerSizeIsCapped()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, lengthGiven);
+        QFETCH(bool, read);
+        const QByteArray body(size, 'x');
+        QTcpServer raw;
+        QVERIFY(raw.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&raw, &QTcpServer::newConnection, &raw, [&] {
+            QTcpSocket* socket = raw.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &body, lengthGiven] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+                if (lengthGiven)
+                    head += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+                socket->write(head + "\r\n");
+                socket->write(body);
+                socket->disconnectFromHost();
+            });
+        });
+        Http::Request request;
+        request.url = QUrl(QStringLiteral("http://127.0.0.1:%1/big").arg(raw.serverPort()));
+        const auto outcome = runTask(Http::send(request));
+        if (read) {
+            QVERIFY(outcome.ok());
+            QCOMPARE(outcome.value->body.size(), size);
+        } else {
+            QCOMPARE(outcome.errorAs<URLError>().value().errorDescription(),
+                     QString::fromUtf8("The server’s answer is too large."));
+        }
     }
 
     void redirectWithinTheOriginIsFollowed()

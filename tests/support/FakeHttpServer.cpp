@@ -1,5 +1,7 @@
 #include "support/FakeHttpServer.h"
 
+#include "platform/Endpoints.h"
+
 #include <QJsonDocument>
 #include <QTcpSocket>
 
@@ -23,6 +25,8 @@ QJsonObject FakeHttpServer::Request::json() const { return QJsonDocument::fromJs
 
 FakeHttpServer::FakeHttpServer(QObject* parent) : QObject(parent)
 {
+    // The services are pointed at this server's loopback http address.
+    Endpoints::allowLoopbackHttp(true);
     if (!m_server.listen(QHostAddress::LocalHost, 0))
         qFatal("FakeHttpServer cannot listen: %s", qPrintable(m_server.errorString()));
     connect(&m_server, &QTcpServer::newConnection, this, [this] {

@@ -5,21 +5,58 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
+#include <QUuid>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace SkillFiles {
 namespace {
 const QString kBundled = QStringLiteral(":/vimbokelve/settings/vimbokelve-skill.md");
 
+// The most read of an installed skill file: far more than the skill's own text.
+constexpr qint64 kMaxSkillBytes = 1024 * 1024;
+
+// A plain file's bytes, at most kMaxSkillBytes of them: never through a link (`followLink` false), never blocking
+// on a FIFO or a device. Nothing when it is no plain file, can't be read, or is larger.
+std::optional<QByteArray> readPlainFile(const QString& path, bool followLink)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0)
+        return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxSkillBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.read(kMaxSkillBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > kMaxSkillBytes)
+        return std::nullopt;
+    return bytes;
+}
+
 std::optional<QString> readUtf8(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (path.startsWith(u':')) { // the compiled-in text
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        bytes = file.readAll();
+    } else if (const std::optional<QByteArray> read = readPlainFile(path, true)) {
+        bytes = *read;
+    } else {
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
@@ -27,17 +64,58 @@ std::optional<QString> readUtf8(const QString& path)
     return text;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes)
+// Writes `bytes` to a new file `path` (never an existing name, never through a link): false when the name is
+// taken (`taken` set) or the write fails, which leaves nothing behind.
+bool writeNewFile(const QString& path, const QByteArray& bytes, bool* taken = nullptr)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // QSaveFile::commit() replaces the file even after a failed flush (a full disk): check before it.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (taken)
+            *taken = errno == EEXIST;
         return false;
     }
-    return file.commit();
+    qsizetype offset = 0;
+    bool ok = true;
+    while (ok && offset < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + offset, size_t(bytes.size() - offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        offset += ok ? n : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(name.constData());
+    return ok;
+}
+
+// Replaces the entry `path` (a file or a link, never what a link points to) with a complete new file.
+bool replaceAtomically(const QString& path, const QByteArray& bytes)
+{
+    const QString temporary = path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
+    if (!writeNewFile(temporary, bytes))
+        return false;
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(QFile::encodeName(temporary).constData());
+        return false;
+    }
+    return true;
+}
+
+// Keeps the entry at `path` under the first free backup name (SKILL.md.bak, SKILL.md.bak2, …) without copying
+// it: a second name for the same file, or for the same link. Returns that name; empty when none could be made.
+QString keepAsBackup(const QString& path, const QString& firstBackup)
+{
+    for (int number = 1; number < 1000; ++number) {
+        const QString backup = number == 1 ? firstBackup : firstBackup + QString::number(number);
+        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) == 0)
+            return backup;
+        if (errno != EEXIST)
+            return QString();
+    }
+    return QString();
 }
 
 const char* const kBody = R"(# VimboKelve Skill for Claude Code
@@ -131,7 +209,7 @@ std::optional<QString> versionIn(const QString& text)
     qsizetype end = start + marker.size();
     while (end < text.size()) {
         const QChar c = text.at(end);
-        if (c == u' ' || c == u'-' || c == u'\n' || c == u'\r' || c == u'<')
+        if (c == u' ' || c == u'\t' || c == u'-' || c == u'\n' || c == u'\r' || c == u'<')
             break;
         ++end;
     }
@@ -216,23 +294,24 @@ InstallResult install(const QString& home)
         result.error = failure;
         return result;
     }
-    if (QFileInfo::exists(target)) {
-        QFile old(target);
-        if (!old.open(QIODevice::ReadOnly)) {
-            result.error = failure;
-            return result;
-        }
-        const QByteArray bytes = old.readAll();
-        if (bytes != text.toUtf8()) {
-            // Keep the old copy (perhaps edited by hand) before replacing it.
-            if (!writeAtomically(backupFile(home), bytes)) {
+    struct stat entry {};
+    if (::lstat(QFile::encodeName(target).constData(), &entry) == 0) {
+        // Anything but this very text (a file edited by hand, a link, something too large to read) is kept under
+        // a backup name of its own before it is replaced; an earlier backup is never overwritten.
+        if (readPlainFile(target, false) != std::optional<QByteArray>(text.toUtf8())) {
+            result.backupPath = keepAsBackup(target, backupFile(home));
+            if (result.backupPath.isEmpty()) {
                 result.error = failure;
                 return result;
             }
             result.backedUp = true;
         }
     }
-    if (!writeAtomically(target, text.toUtf8())) {
+    if (!replaceAtomically(target, text.toUtf8())) {
+        if (result.backedUp)
+            ::unlink(QFile::encodeName(result.backupPath).constData()); // the old file is still in its place
+        result.backedUp = false;
+        result.backupPath.clear();
         result.error = failure;
         return result;
     }

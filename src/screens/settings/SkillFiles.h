@@ -10,12 +10,13 @@ inline constexpr const char* versionMarker = "vimbokelve-skill-version: ";
 
 QString skillFolder(const QString& home);
 QString skillFile(const QString& home);  // <folder>/SKILL.md
-QString backupFile(const QString& home); // <folder>/SKILL.md.bak
+QString backupFile(const QString& home); // <folder>/SKILL.md.bak; later backups SKILL.md.bak2, SKILL.md.bak3, …
 QString legacyFile(const QString& home); // .claude/vimbokelve-skill.md
 
-// The text after the first marker, up to a blank, "-", line break or "<"; nothing when absent or empty.
+// The text after the first marker, up to a blank, a tab, "-", line break or "<"; nothing when absent or empty.
 std::optional<QString> versionIn(const QString& text);
-// The version of the file at `path`; nothing when it cannot be read as UTF-8 or carries none.
+// The version of the file at `path`; nothing when it is no plain file of at most 1 MiB, cannot be read as UTF-8
+// or carries none.
 std::optional<QString> readVersion(const QString& path);
 
 // The front matter the installer puts before the bundled text.
@@ -38,11 +39,13 @@ State check(const QString& home);
 
 struct InstallResult {
     bool ok = false;
-    bool backedUp = false; // a differing skill file was kept as SKILL.md.bak
+    bool backedUp = false; // a differing skill file was kept under backupPath
+    QString backupPath;    // the first free of SKILL.md.bak, SKILL.md.bak2, …
     QString error;         // one sentence when not ok
 };
-// Writes the skill file atomically over the old one, keeping an old copy that differs as SKILL.md.bak; the
-// legacy file is removed only after the new file is in place.
+// Writes the skill file atomically in place of the old one, never through a link, keeping an old entry that
+// differs under the first free backup name (never over an earlier backup); the legacy file is removed only after
+// the new file is in place.
 InstallResult install(const QString& home);
 
 }

@@ -64,6 +64,11 @@ SkillPane::SkillPane(const QString& home, QWidget* parent) : QWidget(parent), m_
     m_updateNotice->setWordWrap(true);
     column->addWidget(m_updateNotice);
 
+    m_backupNote = new TokenLabel(QString(), Palette::textSecondary, Typography::caption);
+    m_backupNote->setObjectName(QStringLiteral("skillBackupNote"));
+    m_backupNote->setWordWrap(true);
+    column->addWidget(m_backupNote);
+
     m_error = new TokenLabel(QString(), Palette::danger, Typography::caption);
     m_error->setObjectName(QStringLiteral("skillError"));
     m_error->setWordWrap(true);
@@ -117,10 +122,17 @@ void SkillPane::installSkill()
 {
     const SkillFiles::InstallResult result = SkillFiles::install(m_home);
     m_installing = false;
+    m_backupNote->clear();
     if (result.ok) {
         m_installed = true;
         m_updateAvailable = false;
         m_error->clear();
+        if (result.backedUp) {
+            QString shown = result.backupPath;
+            if (shown.startsWith(m_home + u'/'))
+                shown = QStringLiteral("~") + shown.mid(m_home.size());
+            m_backupNote->setText(QString::fromUtf16(u"Your earlier skill file was kept as “%1”.").arg(shown));
+        }
     } else {
         m_error->setText(result.error);
     }
@@ -142,4 +154,5 @@ void SkillPane::refresh()
     m_update->setVisible(m_updateAvailable);
     m_updateNotice->setVisible(m_installed && m_updateAvailable);
     m_error->setVisible(!m_error->text().isEmpty());
+    m_backupNote->setVisible(!m_backupNote->text().isEmpty());
 }

@@ -42,4 +42,5 @@ private:
     StyledButton* m_update;
     TokenLabel* m_updateNotice;
     TokenLabel* m_error;
+    TokenLabel* m_backupNote; // where an earlier skill file was kept
 };

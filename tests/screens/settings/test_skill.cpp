@@ -79,6 +79,7 @@ private Q_SLOTS:
         QTest::newRow("inside a comment") << "<!-- vimbokelve-skill-version: 1.2.0 -->" << v("1.2.0");
         QTest::newRow("tight comment") << "<!--vimbokelve-skill-version: 1.2.0-->" << v("1.2.0");
         QTest::newRow("crlf ends it") << "vimbokelve-skill-version: 1.2.0\r\nnext" << v("1.2.0");
+        QTest::newRow("tab ends it") << "vimbokelve-skill-version: 1.2.0\t-->" << v("1.2.0");
         QTest::newRow("end of text") << "x vimbokelve-skill-version: 2" << v("2");
         QTest::newRow("first marker wins") << "vimbokelve-skill-version: 1.0\nvimbokelve-skill-version: 2.0" << v("1.0");
         QTest::newRow("line feed at once") << "vimbokelve-skill-version: \n1.2.0" << none;
@@ -166,6 +167,11 @@ private Q_SLOTS:
         if (backup)
             QCOMPARE(read(SkillFiles::backupFile(home())), skill);
         QVERIFY(!pane->findChild<QWidget*>("skillError")->isVisibleTo(pane));
+        auto* note = pane->findChild<QLabel*>("skillBackupNote");
+        QCOMPARE(note->isVisibleTo(pane), backup);
+        if (backup)
+            QCOMPARE(note->text(),
+                     QString::fromUtf16(u"Your earlier skill file was kept as “~/.claude/skills/vimbokelve/SKILL.md.bak”."));
 
         // Installing again writes the same text and keeps no second copy of it.
         QFile::remove(SkillFiles::backupFile(home()));
@@ -193,7 +199,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("blocker");
         QTest::newRow("skills folder is a file") << "skills";
-        QTest::newRow("backup place is a folder") << "backup";
+        QTest::newRow("skill file's place is a folder") << "skill";
     }
     void failureKeepsFiles()
     {
@@ -203,8 +209,7 @@ private Q_SLOTS:
         if (blocker == "skills") {
             write(home() + "/.claude/skills", "not a folder");
         } else {
-            write(SkillFiles::skillFile(home()), old);
-            QVERIFY(QDir().mkpath(SkillFiles::backupFile(home())));
+            QVERIFY(QDir().mkpath(SkillFiles::skillFile(home()) + "/inside"));
         }
         SkillPane* pane = shownPane();
         const QString before = status(pane);
@@ -215,8 +220,66 @@ private Q_SLOTS:
         QVERIFY(error->isVisibleTo(pane));
         QVERIFY(error->text().startsWith(QStringLiteral("The skill couldn’t be installed")));
         QCOMPARE(read(SkillFiles::legacyFile(home())), old);
-        if (blocker == "backup")
-            QCOMPARE(read(SkillFiles::skillFile(home())), old);
+        if (blocker == "skill")
+            QVERIFY(QFileInfo(SkillFiles::skillFile(home()) + "/inside").isDir());
+    }
+
+    // Whatever stands at the skill file's place or at a backup's name (a link to a file of the person's, a link
+    // to an endless device, an earlier backup, a folder) is neither written through nor replaced: the old entry
+    // is kept under the first free backup name, which the pane tells.
+    void installKeepsWhatIsThere_data()
+    {
+        QTest::addColumn<QString>("skill");  // "file", "link to a file", "link to a device"
+        QTest::addColumn<QString>("taken");  // what already holds SKILL.md.bak: "", "backup", "link", "folder"
+        QTest::addColumn<QString>("backup"); // the name the old entry is kept under
+        QTest::newRow("link at the skill file") << "link to a file" << "" << "SKILL.md.bak";
+        QTest::newRow("link to an endless device") << "link to a device" << "" << "SKILL.md.bak";
+        QTest::newRow("earlier backup") << "file" << "backup" << "SKILL.md.bak2";
+        QTest::newRow("link at the backup name") << "file" << "link" << "SKILL.md.bak2";
+        QTest::newRow("folder at the backup name") << "file" << "folder" << "SKILL.md.bak2";
+    }
+    void installKeepsWhatIsThere()
+    {
+        QFETCH(QString, skill);
+        QFETCH(QString, taken);
+        QFETCH(QString, backup);
+        const QByteArray old = withVersion("1.0.0");
+        const QByteArray mine = "the person's own file\n";
+        const QString own = home() + "/own.txt";
+        write(own, mine);
+        const QString target = SkillFiles::skillFile(home());
+        const QString first = SkillFiles::backupFile(home());
+        QVERIFY(QDir().mkpath(SkillFiles::skillFolder(home())));
+        if (skill == "file")
+            write(target, old);
+        else
+            QVERIFY(QFile::link(skill == "link to a file" ? own : QStringLiteral("/dev/zero"), target));
+        if (taken == "backup")
+            write(first, "first backup\n");
+        else if (taken == "link")
+            QVERIFY(QFile::link(own, first));
+        else if (taken == "folder")
+            QVERIFY(QDir().mkpath(first));
+
+        SkillPane* pane = shownPane();
+        QVERIFY(status(pane).startsWith(QStringLiteral("Skill installed")) || status(pane).startsWith("Update"));
+        const char* button = status(pane).endsWith("Update") ? "updateSkillButton" : "reinstallSkillButton";
+        QTest::mouseClick(pane->findChild<QAbstractButton*>(button), Qt::LeftButton);
+        QTRY_VERIFY(!pane->isInstalling());
+        QVERIFY(!pane->findChild<QWidget*>("skillError")->isVisibleTo(pane));
+
+        QCOMPARE(read(own), mine);
+        QVERIFY(!QFileInfo(target).isSymLink());
+        QCOMPARE(QString::fromUtf8(read(target)), SkillFiles::installText());
+        const QString kept = SkillFiles::skillFolder(home()) + u'/' + backup;
+        if (skill == "file")
+            QCOMPARE(read(kept), old);
+        else
+            QCOMPARE(QFileInfo(kept).symLinkTarget(), skill == "link to a file" ? own : QStringLiteral("/dev/zero"));
+        if (taken == "backup")
+            QCOMPARE(read(first), QByteArray("first backup\n"));
+        QCOMPARE(pane->findChild<QLabel*>("skillBackupNote")->text(),
+                 QString::fromUtf16(u"Your earlier skill file was kept as “~/.claude/skills/vimbokelve/%1”.").arg(backup));
     }
 };
 

@@ -1,0 +1,49 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace GitService {
+
+// Hands one run's token to git's credential step, once. The channel listens on a socket in a new folder only
+// this user can enter; git's credential helper (git's own socket client, through `gitArguments()`) connects and
+// sends its request. The channel answers the first connection that comes from the run's git process or a
+// process it started, of this user, with the one-time nonce and a request for `host` over https; then it closes
+// and removes its socket. Nothing of the token is in an environment, a file or a command line.
+class CredentialChannel {
+public:
+    struct Answer {
+        QString host;  // lower case, without port
+        QString user;  // the fixed user name, given when git's request names none
+        QString token;
+    };
+
+    // Listens at once. Throws GitError when no socket can be made.
+    explicit CredentialChannel(Answer answer);
+    ~CredentialChannel();
+    CredentialChannel(const CredentialChannel&) = delete;
+    CredentialChannel& operator=(const CredentialChannel&) = delete;
+
+    // The "-c" settings that make git ask this channel and no other helper.
+    QStringList gitArguments() const;
+    // The run's git process; may be called from any thread. Until it is known, no connection is answered.
+    std::function<void(qint64)> runStarted() const;
+    // True while the channel still listens.
+    bool isOpen() const;
+    // The socket's path (empty once closed).
+    QString socketPath() const;
+
+    // The reply to one request (git's credential lines after "action=get" and "timeout=…", our "nonce=" line
+    // among them): "username=…" when the request names no user, then "password=…"; empty when the request is
+    // not a "get" for `answer.host` over https with `nonce`, or the token can't be sent on one line.
+    static QByteArray reply(const QByteArray& request, const QByteArray& nonce, const Answer& answer);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace GitService
