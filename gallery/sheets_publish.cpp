@@ -66,6 +66,22 @@ VK_GALLERY_PAGE("sheet-publish-picker-error", [](const GalleryContext& c) -> QWi
                                false);
     return sheet;
 });
+VK_GALLERY_PAGE("sheet-publish-folder-not-found", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = publishSheet(c, true);
+    sheet->picker()->showMissingFolder(QStringLiteral("/public_html/bakery"));
+    return sheet;
+});
+VK_GALLERY_PAGE("sheet-publish-no-encryption", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = publishSheet(c, true, FTPProtocol::ftp);
+    sheet->picker()->showState(QStringLiteral("/"), kFolders, std::nullopt, false);
+    sheet->showNoEncryption(true);
+    return sheet;
+});
+VK_GALLERY_PAGE("sheet-publish-host-key", [](const GalleryContext&) -> QWidget* {
+    return question(ServerFolderPicker::hostKeyQuestion(
+        QStringLiteral("bakery-website.example"), QStringLiteral("SHA256:c9t0gK3tQ2bYyJ2m6c8b3sG1mV4x9PzqF5kRtA7uWnE"),
+        nullptr));
+});
 VK_GALLERY_PAGE("sheet-publish-uploading", [](const GalleryContext& c) -> QWidget* {
     auto* sheet = publishSheet(c, false);
     sheet->showProgress(6, 24, QStringLiteral("assets/images/croissant-hero@2x.jpg"));
@@ -73,6 +89,12 @@ VK_GALLERY_PAGE("sheet-publish-uploading", [](const GalleryContext& c) -> QWidge
 });
 VK_GALLERY_PAGE("sheet-publish-done", [](const GalleryContext& c) -> QWidget* {
     auto* sheet = publishSheet(c, true);
+    sheet->showComplete();
+    return sheet;
+});
+VK_GALLERY_PAGE("sheet-publish-done-left-out", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = publishSheet(c, true);
+    sheet->showUnsendable({DeployFile{QStringLiteral("menu\nold.html"), QStringLiteral("/tmp/menu\nold.html")}});
     sheet->showComplete();
     return sheet;
 });

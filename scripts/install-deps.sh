@@ -14,7 +14,7 @@ PACKAGES=(
   # test environment
   dbus dbus-daemon dbus-bin dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin openssh-server
   lighttpd lighttpd-mod-openssl openssl ca-certificates python3 python3-dbus python3-gi gir1.2-glib-2.0
-  python3-pyftpdlib passwd util-linux coreutils procps psmisc iproute2 xauth
+  python3-pyftpdlib python3-openssl passwd util-linux coreutils procps psmisc iproute2 xauth
   xvfb openbox xdotool wmctrl x11-utils desktop-file-utils
   # interface: the UI font, the monospace font and the fallback icon theme
   fonts-inter fonts-dejavu-core breeze-icon-theme

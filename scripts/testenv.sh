@@ -423,6 +423,23 @@ start_ftp() {
   wait_until ftp "$LAUNCHED_PID" 10 test -s "$dir/port" || die "FTP server" "$dir/ftp.log"
   FTP_PORT="$(cat "$dir/port")"
   ftp_check > "$dir/check.log" 2>&1 || die "FTP server (curl upload and listing)" "$dir/check.log"
+
+  # A second server on the same root that offers explicit TLS and requires it, with the test CA's certificate.
+  if [ -n "${GIT_PORT:-}" ]; then
+    FTP_TLS_DIR="$state/git"
+  else
+    FTP_TLS_DIR="$dir/tls"
+    mkdir -p "$FTP_TLS_DIR"
+    make_certificates "$FTP_TLS_DIR"
+  fi
+  launch ftps "$dir/ftps.log" -- env VK_FTP_USER="$FTP_USER" VK_FTP_PASSWORD_FILE="$SECRETS/VK_FTP_PASSWORD" \
+    VK_FTP_ROOT="$FTP_ROOT" VK_FTP_TLS_CERT="$FTP_TLS_DIR/server.pem" VK_FTP_TLS_KEY="$FTP_TLS_DIR/server.key" \
+    "$PY" "$helpers/ftp-server.py" "$dir/tls-port"
+  wait_until ftps "$LAUNCHED_PID" 10 test -s "$dir/tls-port" || die "FTP server with TLS" "$dir/ftps.log"
+  FTPS_PORT="$(cat "$dir/tls-port")"
+  ftp_curl_config | curl -sS --max-time 20 --ssl-reqd --cacert "$FTP_TLS_DIR/ca-bundle.pem" -K - --list-only \
+    "ftp://127.0.0.1:$FTPS_PORT/" > "$dir/tls-check.log" 2>&1 \
+    || die "FTP server with TLS (curl listing over TLS)" "$dir/tls-check.log" "$dir/ftps.log"
 }
 
 # ---- write env.sh --------------------------------------------------------------------------------------------
@@ -470,6 +487,11 @@ write_env() {
       emit VK_FTP_PORT "$FTP_PORT"
       emit VK_FTP_USER "$FTP_USER"
       emit VK_FTP_ROOT "$FTP_ROOT"
+      emit VK_FTPS_PORT "$FTPS_PORT"
+      if [ -z "${GIT_PORT:-}" ]; then
+        emit CURL_CA_BUNDLE "$FTP_TLS_DIR/ca-bundle.pem"
+        emit SSL_CERT_FILE "$FTP_TLS_DIR/ca-bundle.pem"
+      fi
     fi
   } > "$state/env.sh.tmp"
   mv "$state/env.sh.tmp" "$state/env.sh"

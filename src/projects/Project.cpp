@@ -333,6 +333,8 @@ QJsonObject Project::toJson() const
     putString(o, "lastBackupError", lastBackupError);
     o.insert(QLatin1String("isForked"), isForked);
     putString(o, "forkedFromOwner", forkedFromOwner);
+    if (publishedHere)
+        o.insert(QLatin1String("publishedHere"), true);
     return o;
 }
 
@@ -364,6 +366,7 @@ std::optional<Project> Project::fromJson(const QJsonValue& value, QString* error
     p.lastBackupError = r.lenientString("lastBackupError");
     p.isForked = r.lenientBool("isForked").value_or(false);
     p.forkedFromOwner = r.lenientString("forkedFromOwner");
+    p.publishedHere = r.lenientBool("publishedHere").value_or(false);
     if (!r.ok()) {
         if (error)
             *error = r.error();

@@ -29,6 +29,9 @@ struct Project {
     std::optional<QString> lastBackupError;
     bool isForked = false;
     std::optional<QString> forkedFromOwner;
+    // Published through the publish sheet on this machine. Kept in the stored list only, never in the folder
+    // file: a publishing record that came with the folder starts no automatic publish until this is set.
+    bool publishedHere = false;
 
     bool operator==(const Project&) const = default;
 

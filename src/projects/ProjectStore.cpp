@@ -488,6 +488,14 @@ void ProjectStore::updateLastPublishedAt(const QUuid& projectId, const QDateTime
     changeProject(projectId, true, [&](Project& p) { p.lastPublishedAt = date; });
 }
 
+void ProjectStore::recordPublishedHere(const QUuid& projectId, const QDateTime& date)
+{
+    changeProject(projectId, true, [&](Project& p) {
+        p.lastPublishedAt = date;
+        p.publishedHere = true;
+    });
+}
+
 void ProjectStore::setPublishRemotePath(const QUuid& projectId, const std::optional<QString>& path)
 {
     changeProject(projectId, true, [&](Project& p) { p.publishRemotePath = path; });

@@ -90,6 +90,13 @@ QList<RemoteEntry> parseListing(const QString& text, const QString& prefix)
     return entries;
 }
 
+bool isSendablePath(const QString& path)
+{
+    return std::none_of(path.begin(), path.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029);
+    });
+}
+
 bool isUsableRemoteName(const QString& name)
 {
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))

@@ -30,6 +30,9 @@ QList<RemoteEntry> parseListing(const QString& text, const QString& prefix = {})
 // without "/", NUL or any other control character (a line break could pass for another listing line).
 bool isUsableRemoteName(const QString& name);
 
+// Whether a local or remote path can be handed to the upload tools: no line break or other control character.
+bool isSendablePath(const QString& path);
+
 // The folder to publish: `projectFolder`, or `subPath` below it, canonical. None when the sub-path is absolute,
 // climbs out with "..", or resolves (through links) to a place outside the project folder, or either does not
 // exist.

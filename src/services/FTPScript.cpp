@@ -1,5 +1,12 @@
 #include "services/FTPScript.h"
 
+#include "services/FTPListing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
 namespace FTPService {
 
 QString tclEscape(const QString& value)
@@ -18,6 +25,44 @@ QString tclEscape(const QString& value)
     return text;
 }
 
+QString hostKeyOptions()
+{
+    const QString file = knownHostsFile();
+    const QString folder = QFileInfo(file).path();
+    if (!QFileInfo(folder).isDir()) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    // ssh reads the value as a list of files with "%" tokens: quoted, with "%" doubled.
+    if (file.contains(QLatin1Char('"')) || !isSendablePath(file))
+        throw FTPError::connectionFailed(QStringLiteral("The settings folder can’t hold the list of known servers."));
+    QString value = file;
+    value.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    return QStringLiteral("-o StrictHostKeyChecking=ask -o \"UserKnownHostsFile=\\\"") + tclEscape(value)
+        + QStringLiteral("\\\"\" -o GlobalKnownHostsFile=/dev/null -o UpdateHostKeys=no -o FingerprintHash=sha256");
+}
+
+QString hostKeyVariables(const FTPConfig& config)
+{
+    static const QRegularExpression fingerprint(QStringLiteral("^SHA256:[A-Za-z0-9+/=]+$"));
+    const QString accepted = fingerprint.match(config.acceptedHostKey).hasMatch() ? config.acceptedHostKey : QString();
+    return QStringLiteral("set accepted \"") + tclEscape(accepted) + QStringLiteral("\"\nset fingerprint \"\"");
+}
+
+QStringList hostKeyBranches()
+{
+    return {
+        QStringLiteral("    -re {REMOTE HOST IDENTIFICATION HAS CHANGED|Host key verification failed} "
+                       "{ puts \"\\nHOSTKEY_CHANGED\"; exit 5 }"),
+        QStringLiteral("    -re {key fingerprint is (SHA256:[A-Za-z0-9+/=]+)} "
+                       "{ set fingerprint $expect_out(1,string); exp_continue }"),
+        QStringLiteral("    -re {continue connecting \\(yes/no} { if {$fingerprint ne \"\" && $fingerprint eq $accepted} "
+                       "{ send -- \"$fingerprint\\r\"; exp_continue } else { puts \"\\nHOSTKEY_UNKNOWN $fingerprint\"; exit 4 } }"),
+        QStringLiteral("    -re {Please type 'yes', 'no' or the fingerprint} "
+                       "{ puts \"\\nHOSTKEY_UNKNOWN $fingerprint\"; exit 4 }"),
+    };
+}
+
 SftpLogin sftpLoginScript(const FTPConfig& config)
 {
     const QString port = FTPService::port(config.port, QStringLiteral("22"));
@@ -30,13 +75,17 @@ SftpLogin sftpLoginScript(const FTPConfig& config)
     login.username = tclEscape(config.username);
     login.host = tclEscape(host);
     const QString variable = QString::fromLatin1(passwordVariable);
-    login.preamble = QStringList{
+    QStringList lines{
         QStringLiteral("set password $env(%1)").arg(variable),
         QStringLiteral("unset env(%1)").arg(variable),
+        hostKeyVariables(config),
         QStringLiteral("set timeout 15"),
-        QStringLiteral("spawn sftp -o StrictHostKeyChecking=accept-new -P ") + login.port + QStringLiteral(" -- ")
+        QStringLiteral("spawn sftp ") + hostKeyOptions() + QStringLiteral(" -P ") + login.port + QStringLiteral(" -- ")
             + login.username + QLatin1Char('@') + login.host,
         QStringLiteral("expect {"),
+    };
+    lines += hostKeyBranches();
+    login.preamble = (lines + QStringList{
         QStringLiteral("    -nocase -re \"password\" { send -- \"$password\\r\" }"),
         QStringLiteral("    timeout { puts \"TIMEOUT\"; exit 1 }"),
         QStringLiteral("    eof { puts \"CONNECTION_FAILED\"; exit 1 }"),
@@ -48,7 +97,7 @@ SftpLogin sftpLoginScript(const FTPConfig& config)
         QStringLiteral("    timeout { puts \"TIMEOUT\"; exit 1 }"),
         QStringLiteral("    eof { puts \"CONNECTION_FAILED\"; exit 1 }"),
         QStringLiteral("}"),
-    }.join(QLatin1Char('\n'));
+    }).join(QLatin1Char('\n'));
     return login;
 }
 

@@ -20,6 +20,17 @@ struct SftpLogin {
     QString host;
 };
 
+// The ssh options that check the server's key against the application's own known-hosts file (Tcl words for a
+// spawn line), after making sure its folder exists. Throws FTPError::connectionFailed when that file's path can't
+// be handed to ssh.
+QString hostKeyOptions();
+// Tcl lines: `accepted` set to the fingerprint the person trusted (empty when none) and an empty `fingerprint`.
+QString hostKeyVariables(const FTPConfig& config);
+// Branches of an expect block, before the password branch, for the host-key questions of ssh and sftp: a changed
+// key prints "HOSTKEY_CHANGED" and exits 5; a new key is confirmed when it is the accepted one, otherwise its
+// fingerprint is printed as "HOSTKEY_UNKNOWN <fingerprint>" and the script exits 4.
+QStringList hostKeyBranches();
+
 // The login preamble for sftp. Throws FTPError::connectionFailed when the host, user name or port could be read
 // as an option or split into several words.
 SftpLogin sftpLoginScript(const FTPConfig& config);

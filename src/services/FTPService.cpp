@@ -3,6 +3,7 @@
 #include "git/TempFile.h"
 #include "platform/ChildProcess.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 #include <memory>
@@ -75,7 +76,41 @@ QString curlQuoted(const QString& value)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+// An sftp transcript that says the listed folder does not exist ("Can't ls: "/www/" not found").
+bool sftpFolderMissing(const QString& output)
+{
+    static const QRegularExpression missing(QStringLiteral("^Can't ls: \".*\" not found\\s*$"),
+                                            QRegularExpression::MultilineOption);
+    return missing.match(output).hasMatch();
+}
+
 } // namespace
+
+// Whether the FTP folder `path` is missing: its parent, listed, does not hold it as a folder.
+QCoro::Task<bool> ftpFolderMissing(QString path, FTPConfig config)
+{
+    QString folder = path;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    if (folder.isEmpty() || folder == QStringLiteral("/") || slash < 0)
+        co_return false;
+    const QString parent = slash == 0 ? QStringLiteral("/") : folder.left(slash);
+    const QString name = folder.mid(slash + 1);
+    QList<RemoteEntry> entries;
+    bool parentMissing = false;
+    try {
+        entries = co_await listRemoteFolder(parent, config);
+    } catch (const FTPError& error) {
+        if (error.kind() != FTPError::Kind::FolderNotFound)
+            co_return false;
+        parentMissing = true;
+    }
+    if (parentMissing)
+        co_return true;
+    co_return std::none_of(entries.begin(), entries.end(),
+                           [&](const RemoteEntry& entry) { return entry.isDirectory && entry.name == name; });
+}
 
 QString ftpAddress(const FTPConfig& config, const QString& path)
 {
@@ -95,14 +130,39 @@ QByteArray curlCredentials(const FTPConfig& config)
         .toUtf8();
 }
 
-QCoro::Task<QString> runCurl(QStringList args, double timeoutSeconds, FTPConfig config)
+QCoro::Task<QString> runCurl(QStringList args, double timeoutSeconds, FTPConfig config, ErrorMapper errorMapper,
+                             FtpEncryption encryption)
 {
     CommandInput input;
     input.standardInput = curlCredentials(config);
-    QStringList full{QStringLiteral("--globoff")};
+    // Explicit TLS: asked for on every connection, used whenever the server offers it (the certificate checked).
+    QStringList full{QStringLiteral("--globoff"),
+                     encryption == FtpEncryption::required ? QStringLiteral("--ssl-reqd") : QStringLiteral("--ssl")};
     full += args;
     full << QStringLiteral("--config") << QStringLiteral("-");
-    co_return co_await runCommand(curlPath, full, timeoutSeconds, curlError, input);
+    co_return co_await runCommand(curlPath, full, timeoutSeconds, errorMapper ? errorMapper : curlError, input);
+}
+
+QCoro::Task<bool> offersEncryption(FTPConfig config)
+{
+    // curl's status when the server refuses to start TLS.
+    constexpr int tlsRefused = 64;
+    bool refused = false;
+    try {
+        co_await runCurl({QStringLiteral("--list-only"), ftpAddress(config, QStringLiteral("/")),
+                          QStringLiteral("--connect-timeout"), QStringLiteral("10"), QStringLiteral("-s")},
+                         15.0, config,
+                         [](int status, const QString& output) {
+                             return status == tlsRefused ? FTPError::connectionFailed(QStringLiteral("no TLS"))
+                                                         : curlError(status, output);
+                         },
+                         FtpEncryption::required);
+    } catch (const FTPError& error) {
+        if (!(error == FTPError::connectionFailed(QStringLiteral("no TLS"))))
+            throw;
+        refused = true;
+    }
+    co_return !refused;
 }
 
 QCoro::Task<QString> runExpect(QString script, double timeoutSeconds, FTPConfig config, QString prefix,
@@ -125,12 +185,31 @@ QCoro::Task<QList<RemoteEntry>> listRemoteFolder(QString path, FTPConfig config)
                               + sftpSendWord(folder, FTPError::connectionFailed(unusableName()))
                               + QStringLiteral("\\r\""));
         });
+        if (sftpFolderMissing(output))
+            throw FTPError::folderNotFound(path);
         // sftp prints each entry of a listed folder with the folder in front of its name.
         entries = parseListing(output, folder);
-    } else {
+        co_return entries;
+    }
+    // curl's status when the server refuses to change into the folder (missing, or not allowed) or finds no file.
+    const auto refusedFolder = [path](int status, const QString& output) {
+        return status == 9 || status == 78 ? FTPError::folderNotFound(path) : curlError(status, output);
+    };
+    bool refused = false;
+    try {
         entries = parseListing(co_await runCurl({ftpAddress(config, folder), QStringLiteral("--connect-timeout"),
                                                  QStringLiteral("10"), QStringLiteral("-s")},
-                                                15.0, config));
+                                                15.0, config, refusedFolder));
+    } catch (const FTPError& error) {
+        if (error.kind() != FTPError::Kind::FolderNotFound)
+            throw;
+        refused = true;
+    }
+    // The reply doesn't say which: the folder is missing unless its parent lists it.
+    if (refused) {
+        const bool missing = co_await ftpFolderMissing(path, config);
+        throw missing ? FTPError::folderNotFound(path)
+                      : FTPError::connectionFailed(QStringLiteral("Access denied by server."));
     }
     co_return entries;
 }
@@ -226,14 +305,18 @@ QCoro::Task<void> deleteRemoteFolder(QString path, FTPConfig config)
         const QString target = checkedRemovalPath(path);
         const SftpLogin login = sftpLoginScript(config);
         const QString variable = QString::fromLatin1(passwordVariable);
-        const QString script = QStringList{
+        QStringList lines{
             QStringLiteral("set password $env(%1)").arg(variable),
             QStringLiteral("unset env(%1)").arg(variable),
+            hostKeyVariables(config),
             QStringLiteral("set timeout 30"),
-            QStringLiteral("spawn ssh -o StrictHostKeyChecking=accept-new -p ") + login.port + QStringLiteral(" -- ")
-                + login.username + QLatin1Char('@') + login.host + QStringLiteral(" \"rm -rf -- '")
-                + tclEscape(target) + QStringLiteral("'\""),
+            QStringLiteral("spawn ssh ") + hostKeyOptions() + QStringLiteral(" -p ") + login.port
+                + QStringLiteral(" -- ") + login.username + QLatin1Char('@') + login.host
+                + QStringLiteral(" \"rm -rf -- '") + tclEscape(target) + QStringLiteral("'\""),
             QStringLiteral("expect {"),
+        };
+        lines += hostKeyBranches();
+        const QString script = (lines + QStringList{
             QStringLiteral("    -nocase -re \"password\" { send -- \"$password\\r\" }"),
             QStringLiteral("    timeout { exit 1 }"),
             // Logged in without a password (a key): the command has run; its status decides.
@@ -247,7 +330,7 @@ QCoro::Task<void> deleteRemoteFolder(QString path, FTPConfig config)
             QStringLiteral("}"),
             QStringLiteral("catch wait result"),
             QStringLiteral("exit [lindex $result 3]"),
-        }.join(QLatin1Char('\n'));
+        }).join(QLatin1Char('\n'));
         try {
             co_await runExpect(script, 35.0, config, QStringLiteral("vimbokelve_rmdir"), deleteScriptError);
         } catch (const FTPError&) {
@@ -423,6 +506,12 @@ QCoro::Task<void> uploadViaFTP(QList<DeployFile> files, QString remotePath, FTPC
                               QStringLiteral("--ftp-create-dirs"), QStringLiteral("--connect-timeout"),
                               QStringLiteral("15"), QStringLiteral("-s")},
                              60.0, config);
+        } catch (const FTPError& error) {
+            // A refused login is the same one sentence for every file, as over SFTP.
+            if (error.kind() == FTPError::Kind::AuthenticationFailed)
+                throw;
+            throw FTPError::uploadFailed(QStringLiteral("Failed to upload ") + file.relativePath + QStringLiteral(": ")
+                                         + error.errorDescription());
         } catch (const AppError& error) {
             throw FTPError::uploadFailed(QStringLiteral("Failed to upload ") + file.relativePath + QStringLiteral(": ")
                                          + error.errorDescription());

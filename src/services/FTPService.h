@@ -17,8 +17,15 @@ namespace FTPService {
 
 using Progress = std::function<void(int done, int total)>;
 
-// curl with `args`, the user name and password given on its standard input.
-QCoro::Task<QString> runCurl(QStringList args, double timeoutSeconds, FTPConfig config);
+enum class FtpEncryption { whenOffered, required };
+
+// curl with `args`, the user name and password given on its standard input, over TLS whenever the server offers
+// it (`required`: only over TLS). Failures go through `errorMapper`, curlError when none is given.
+QCoro::Task<QString> runCurl(QStringList args, double timeoutSeconds, FTPConfig config, ErrorMapper errorMapper = {},
+                             FtpEncryption encryption = FtpEncryption::whenOffered);
+// Whether the FTP server offers TLS (its certificate checked); false when it refuses to start TLS. Throws the
+// connection's other failures.
+QCoro::Task<bool> offersEncryption(FTPConfig config);
 // expect with `script` (written to a 0600 file without secrets) and the password in its environment;
 // `onOutput`, when set, receives the output as it arrives.
 QCoro::Task<QString> runExpect(QString script, double timeoutSeconds, FTPConfig config,
@@ -26,7 +33,10 @@ QCoro::Task<QString> runExpect(QString script, double timeoutSeconds, FTPConfig 
                                ErrorMapper errorMapper = sftpError,
                                std::function<void(QByteArrayView)> onOutput = {});
 
+// Throws FTPError::folderNotFound when the server has no such folder.
 QCoro::Task<QList<RemoteEntry>> listRemoteFolder(QString path, FTPConfig config);
+// Whether the FTP folder `path` is missing (its parent, listed, does not hold it); for a refused listing.
+QCoro::Task<bool> ftpFolderMissing(QString path, FTPConfig config);
 QCoro::Task<void> createRemoteFolder(QString path, FTPConfig config);
 QCoro::Task<void> deleteRemoteFolder(QString path, FTPConfig config);
 // The folder a session starts in; "/" over FTP and whenever the session fails.

@@ -1,6 +1,8 @@
 #include "services/FTPSettings.h"
 
+#include <QDir>
 #include <QRegularExpression>
+#include <optional>
 
 namespace FTPService {
 
@@ -44,6 +46,37 @@ bool isSafeServerValue(const QString& value)
     return true;
 }
 
+QString knownHostsFile()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/vimbokelve/known_hosts");
+}
+
+namespace {
+
+// What a script printed behind its host-key markers: exit 4 with "HOSTKEY_UNKNOWN <fingerprint>" for a key not
+// yet trusted, exit 5 with "HOSTKEY_CHANGED" for a key other than the trusted one.
+std::optional<FTPError> hostKeyError(int status, const QString& output)
+{
+    if (status == 5 && output.contains(QLatin1String("HOSTKEY_CHANGED")))
+        return FTPError::hostKeyChanged();
+    if (status != 4)
+        return std::nullopt;
+    static const QRegularExpression marker(QStringLiteral("^HOSTKEY_UNKNOWN (SHA256:[A-Za-z0-9+/=]+)\\s*$"),
+                                           QRegularExpression::MultilineOption);
+    QRegularExpressionMatchIterator it = marker.globalMatch(output);
+    QString fingerprint;
+    while (it.hasNext())
+        fingerprint = it.next().captured(1);
+    if (fingerprint.isEmpty())
+        return std::nullopt;
+    return FTPError::hostKeyUnknown(fingerprint);
+}
+
+} // namespace
+
 FTPError curlError(int status, const QString& output)
 {
     switch (status) {
@@ -61,6 +94,10 @@ FTPError curlError(int status, const QString& output)
         return FTPError::timeout();
     case 67:
         return FTPError::authenticationFailed();
+    case 60:
+        return FTPError::connectionFailed(QString::fromUtf16(
+            u"The server offers encryption, but its certificate couldn’t be verified, so VimboKelve didn’t send your "
+            u"password. Check the host, or use SFTP."));
     default:
         break;
     }
@@ -72,6 +109,8 @@ FTPError curlError(int status, const QString& output)
 
 FTPError sftpError(int status, const QString& output)
 {
+    if (const std::optional<FTPError> hostKey = hostKeyError(status, output))
+        return *hostKey;
     const QString lower = output.toLower();
     if (lower.contains(QStringLiteral("auth_failed")) || lower.contains(QStringLiteral("permission denied"))
         || lower.contains(QStringLiteral("authentication failed")) || status == 2)
@@ -100,8 +139,10 @@ FTPError uploadScriptError(int status, const QString& output)
     return sftpError(status, output);
 }
 
-FTPError deleteScriptError(int status, const QString&)
+FTPError deleteScriptError(int status, const QString& output)
 {
+    if (const std::optional<FTPError> hostKey = hostKeyError(status, output))
+        return *hostKey;
     if (status == 2)
         return FTPError::authenticationFailed();
     return FTPError::deleteFailed(QStringLiteral("Could not delete folder. You may not have permission."));

@@ -6,11 +6,21 @@
 
 // The server settings one publishing operation works with.
 struct FTPConfig {
+    FTPConfig() = default;
+    FTPConfig(QString host, QString port, QString username, QString password, FTPProtocol protocol = FTPProtocol::ftp)
+        : host(std::move(host)), port(std::move(port)), username(std::move(username)), password(std::move(password)),
+          ftpProtocol(protocol)
+    {
+    }
+
     QString host;
     QString port;
     QString username;
     QString password;
     FTPProtocol ftpProtocol = FTPProtocol::ftp;
+    // SFTP: the fingerprint ("SHA256:…") of a new server key the person has just checked and trusted. A server
+    // that shows exactly this key is added to the application's known hosts; any other new key is not.
+    QString acceptedHostKey;
 };
 
 namespace FTPService {
@@ -23,6 +33,9 @@ QString port(const QString& portText, const QString& defaultPort);
 // True when a host, user name or port can be handed to ssh, sftp or curl without being read as an option or
 // splitting into several words: not empty, no leading "-", no white space or control character.
 bool isSafeServerValue(const QString& value);
+
+// The application's own known-hosts file for SFTP and ssh ("$XDG_CONFIG_HOME/vimbokelve/known_hosts").
+QString knownHostsFile();
 
 // Turn a tool's non-zero exit status and output into an FTPError.
 FTPError curlError(int status, const QString& output);

@@ -58,6 +58,15 @@ QString publishMessage(const FTPError& error)
                               "try again.");
     case Kind::Timeout:
         return QStringLiteral("The server took too long to respond. Check your host and port, then try again.");
+    case Kind::FolderNotFound:
+        return QString::fromUtf16(u"The folder “") + detail + QString::fromUtf16(u"” wasn’t found on your server.");
+    case Kind::HostKeyUnknown:
+        return QStringLiteral("VimboKelve hasn\u2019t checked your server\u2019s identity yet. Open the publish sheet "
+                              "or Test Connection in Settings to check it.");
+    case Kind::HostKeyChanged:
+        return QStringLiteral("Your server\u2019s identity changed since VimboKelve last connected, so nothing was "
+                              "sent. If your hosting provider didn\u2019t tell you about a change, someone may be "
+                              "pretending to be your server.");
     }
     return fallbackErrorMessage;
 }

@@ -242,13 +242,23 @@ private Q_SLOTS:
                          QStringLiteral("pa\"ss"), FTPProtocol::sftp};
         const SftpLogin login = sftpLoginScript(config);
         const QStringList lines = login.preamble.split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 16);
+        QCOMPARE(lines.size(), 22);
         QCOMPARE(lines[0], QStringLiteral("set password $env(VIMBOKELVE_SFTP_PASSWORD)"));
         QCOMPARE(lines[1], QStringLiteral("unset env(VIMBOKELVE_SFTP_PASSWORD)"));
-        QCOMPARE(lines[2], QStringLiteral("set timeout 15"));
-        QCOMPARE(lines[3], QStringLiteral("spawn sftp -o StrictHostKeyChecking=accept-new -P 2222 -- us\\$er@Host.example"));
-        QCOMPARE(lines[5], QStringLiteral("    -nocase -re \"password\" { send -- \"$password\\r\" }"));
-        QCOMPARE(lines[11], QStringLiteral("    -nocase -re \"permission denied\" { puts \"AUTH_FAILED\"; exit 2 }"));
+        QCOMPARE(lines[2], QStringLiteral("set accepted \"\""));
+        QCOMPARE(lines[4], QStringLiteral("set timeout 15"));
+        // The server's key is checked against the application's own list, never accepted unseen.
+        QCOMPARE(lines[5], QStringLiteral("spawn sftp -o StrictHostKeyChecking=ask -o \"UserKnownHostsFile=\\\"")
+                               + FTPService::knownHostsFile()
+                               + QStringLiteral("\\\"\" -o GlobalKnownHostsFile=/dev/null -o UpdateHostKeys=no "
+                                                "-o FingerprintHash=sha256 -P 2222 -- us\\$er@Host.example"));
+        QCOMPARE(lines[11], QStringLiteral("    -nocase -re \"password\" { send -- \"$password\\r\" }"));
+        QCOMPARE(lines[17], QStringLiteral("    -nocase -re \"permission denied\" { puts \"AUTH_FAILED\"; exit 2 }"));
+        config.acceptedHostKey = QStringLiteral("SHA256:abc+/=");
+        QVERIFY(sftpLoginScript(config).preamble.contains(QStringLiteral("set accepted \"SHA256:abc+/=\"")));
+        config.acceptedHostKey = QStringLiteral("SHA256:x\"; exec rm");
+        QVERIFY(sftpLoginScript(config).preamble.contains(QStringLiteral("set accepted \"\"")));
+        config.acceptedHostKey.clear();
         QVERIFY(!login.preamble.contains(QStringLiteral("pa\"ss")) && !login.preamble.contains(QStringLiteral("pa\\\"ss")));
         config.port.clear();
         QVERIFY(sftpLoginScript(config).preamble.contains(QStringLiteral("-P 22 -- ")));

@@ -6,6 +6,7 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,7 +79,11 @@ class TestFtpServers : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { TestEnv::isolateProcess(); }
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        QVERIFY(TestEnv::trustSshServer(FTPService::knownHostsFile()));
+    }
 
     void cleanup() { QCOMPARE(publishingTempFiles(), QStringList{}); }
 
@@ -253,11 +258,100 @@ private Q_SLOTS:
         ProgressLog progress;
         const FtpSettled result = settleFtp(uploadViaFTP(site.files, QStringLiteral("/pub/x"), config,
                                                          [&](int done, int total) { progress << qMakePair(done, total); }));
-        QCOMPARE(result.ftpError->kind(), FTPError::Kind::UploadFailed);
-        QCOMPARE(result.description, QStringLiteral("Failed to upload ") + site.files.first().relativePath
-                                         + QStringLiteral(": Authentication failed. Check your username and password."));
+        // One sentence for a refused login, as over SFTP: no file named in front of it.
+        QCOMPARE(result.ftpError, std::optional(FTPError::authenticationFailed()));
         QCOMPARE(progress, (ProgressLog{{0, 3}}));
         QVERIFY(!QFileInfo::exists(TestEnv::ftp().root + QStringLiteral("/pub/x")));
+    }
+
+    // A folder the server doesn't have is told as missing, never as a refusal.
+    void missingFolder_data()
+    {
+        QTest::addColumn<bool>("sftp");
+        QTest::newRow("ftp") << false;
+        QTest::newRow("sftp") << true;
+    }
+    void missingFolder()
+    {
+        QFETCH(bool, sftp);
+        const QString unique = TestEnv::uniqueName(QStringLiteral("gone"));
+        const QString base = sftp ? TestEnv::ssh().dir : QString();
+        for (const QString& path : {base + QLatin1Char('/') + unique, base + QLatin1Char('/') + unique + QStringLiteral("/www/")}) {
+            QList<RemoteEntry> entries;
+            const FtpSettled result = settleFtp(listInto(entries, path, sftp ? sftpConfig() : ftpConfig()));
+            QCOMPARE(result.ftpError, std::optional(FTPError::folderNotFound(path)));
+        }
+    }
+
+    // Plain FTP uses TLS whenever the server offers it: the second server requires it for the login and the data.
+    void ftpOverTls()
+    {
+        const TestEnv::FtpAccount a = TestEnv::ftps();
+        const FTPConfig config{a.host, QString::number(a.port), a.user, a.password, FTPProtocol::ftp};
+        QVERIFY(QCoro::waitFor(offersEncryption(config)));
+        QCOMPARE(QCoro::waitFor(offersEncryption(ftpConfig())), false);
+        QVERIFY(settleFtp(testConnection(config)).ok);
+        const QString folder = QLatin1Char('/') + TestEnv::uniqueName(QStringLiteral("tls"));
+        Site site;
+        const FtpSettled result = settleFtp(uploadViaFTP(site.files, folder, config));
+        QVERIFY2(result.ok, qPrintable(result.description));
+        QCOMPARE(readFile(a.root + folder + QStringLiteral("/index.html")), QByteArray("<h1>hi</h1>\n"));
+        QCOMPARE(list(folder, config), (QList<RemoteEntry>{{QStringLiteral("css"), true},
+                                                         {QStringLiteral("index.html"), false},
+                                                         {QStringLiteral("odd \"name\" #*?.txt"), false}}));
+    }
+
+    // An SFTP server met for the first time is not trusted unseen: its fingerprint comes back to be checked,
+    // and only that key, once accepted, goes into the application's own list. A changed key is refused.
+    void sftpHostKeys()
+    {
+        const QString knownHosts = FTPService::knownHostsFile();
+        QVERIFY(QFile::remove(knownHosts));
+        const auto restore = qScopeGuard([&] { TestEnv::trustSshServer(knownHosts); });
+        const TestEnv::ProcessResult keygen = TestEnv::runProcess(
+            QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
+                                           QStringLiteral("-f"), TestEnv::ssh().knownHosts});
+        QVERIFY(keygen.ok());
+        const QString fingerprint = QString::fromUtf8(keygen.out).section(QLatin1Char(' '), 1, 1);
+        QVERIFY(fingerprint.startsWith(QStringLiteral("SHA256:")));
+
+        FTPConfig config = sftpConfig();
+        QCOMPARE(settleFtp(testConnection(config)).ftpError, std::optional(FTPError::hostKeyUnknown(fingerprint)));
+        Site site;
+        const QString folder = TestEnv::ssh().dir + QLatin1Char('/') + TestEnv::uniqueName(QStringLiteral("keys"));
+        QCOMPARE(settleFtp(uploadViaSFTP(site.files, folder, config)).ftpError,
+                 std::optional(FTPError::hostKeyUnknown(fingerprint)));
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!QFileInfo::exists(TestEnv::homeDir() + QStringLiteral("/.ssh/known_hosts")));
+        // Another fingerprint than the server's is not taken for it.
+        config.acceptedHostKey = QStringLiteral("SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA");
+        QCOMPARE(settleFtp(testConnection(config)).ftpError, std::optional(FTPError::hostKeyUnknown(fingerprint)));
+
+        config.acceptedHostKey = fingerprint;
+        QVERIFY(settleFtp(testConnection(config)).ok);
+        QVERIFY(readFile(knownHosts).contains(QByteArray("ssh-ed25519")));
+        config.acceptedHostKey.clear();
+        QVERIFY(settleFtp(uploadViaSFTP(site.files, folder, config)).ok);
+        QVERIFY(!QFileInfo::exists(TestEnv::homeDir() + QStringLiteral("/.ssh/known_hosts")));
+
+        // The server now shows another key than the trusted one: nothing is sent.
+        const TestEnv::SshAccount a = TestEnv::ssh();
+        QTemporaryDir keys;
+        QVERIFY(TestEnv::runProcess(QStringLiteral("ssh-keygen"),
+                                    {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                     QStringLiteral("-N"), QString(), QStringLiteral("-f"), keys.filePath("other")})
+                    .ok());
+        const QByteArray otherKey = readFile(keys.filePath("other.pub")).split(' ').mid(0, 2).join(' ');
+        QFile file(knownHosts);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("[%1]:%2 ").arg(a.host).arg(a.port).toUtf8() + otherKey + "\n");
+        file.close();
+        const QString other = folder + QStringLiteral("-changed");
+        QCOMPARE(settleFtp(uploadViaSFTP(site.files, other, config)).ftpError, std::optional(FTPError::hostKeyChanged()));
+        QCOMPARE(settleFtp(deleteRemoteFolder(folder + QStringLiteral("/css"), config)).ftpError,
+                 std::optional(FTPError::hostKeyChanged()));
+        QVERIFY(!QFileInfo::exists(other));
+        QVERIFY(QFileInfo(folder + QStringLiteral("/css")).isDir());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "design/Motion.h"
 #include "git/GitError.h"
 #include "platform/Endpoints.h"
+#include "sheets/publish/PublishFlow.h"
 #include "sheets/snapshot/AfterSnapshot.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
@@ -96,6 +97,7 @@ private Q_SLOTS:
         Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::hostName(TestEnv::Host::GitHub));
         Endpoints::set(QStringLiteral("bitbucketWebHost"), TestEnv::hostName(TestEnv::Host::Bitbucket));
         Motion::setReduceMotionOverride(true);
+        QVERIFY(TestEnv::trustSshServer(FTPService::knownHostsFile()));
     }
 
     // Which remote gets a backup and with which account's token: https on the configured host only, with that
@@ -373,10 +375,12 @@ private Q_SLOTS:
             bench.settings.setFtpPassword(QString());
         bench.settings.setAutoPublishEnabled(enabled);
         Project project = bench.project;
-        if (published)
+        if (published) {
             project.lastPublishedAt = QDateTime::currentDateTimeUtc().addDays(-1);
+            project.publishedHere = true;
+        }
         project.publishRemotePath = QStringLiteral("/www");
-        const std::optional<Publish> publish = publishFor(project, bench.settings);
+        const std::optional<AfterSnapshot::Publish> publish = publishFor(project, bench.settings);
         QCOMPARE(publish.has_value(), expected);
         if (!publish)
             return;
@@ -409,6 +413,7 @@ private Q_SLOTS:
         QString onDisk;
         const QDateTime before = QDateTime::currentDateTimeUtc().addDays(-1);
         bench.project.lastPublishedAt = before;
+        bench.project.publishedHere = true;
         bench.project.publishRemotePath = remoteFolder(protocol, &onDisk);
         if (!outputPath.isEmpty())
             bench.project.publishOutputPath = outputPath;
@@ -441,15 +446,16 @@ private Q_SLOTS:
         QFETCH(QString, how);
         SnapshotBench bench;
         QString onDisk;
-        Publish publish{bench.repo.path(), remoteFolder(FTPProtocol::ftp, &onDisk),
+        AfterSnapshot::Publish publish{bench.repo.path(), remoteFolder(FTPProtocol::ftp, &onDisk),
                         FTPConfig{TestEnv::ftp().host, QString::number(TestEnv::ftp().port), TestEnv::ftp().user,
                                   TestEnv::ftp().password, FTPProtocol::ftp},
-                        bench.project.id};
+                        bench.project.id, bench.repo.path(), QString(), bench.project.name};
         if (how == "empty") {
             QTemporaryDir empty;
             writeFile(empty.filePath(QStringLiteral(".hidden")), "x");
             writeFile(empty.filePath(QStringLiteral("node_modules/lib.js")), "x");
             publish.folder = empty.path();
+            publish.projectFolder = empty.path();
             QCoro::waitFor(autoPublish(publish, bench.context.projectStore));
         } else {
             publish.config.password = QStringLiteral("wrong");
@@ -458,6 +464,88 @@ private Q_SLOTS:
         QCOMPARE(bench.stored().lastPublishedAt, std::nullopt);
         QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/index.html")));
         QCOMPARE(noticesFor(bench.project.name), QStringList{});
+    }
+
+    // The automatic publish holds back what the publish sheet holds back: files the key scan flags and files the
+    // ignore rules leave out stay off the server.
+    void publishAfterSnapshotHoldsBack_data()
+    {
+        QTest::addColumn<FTPProtocol>("protocol");
+        QTest::newRow("ftp") << FTPProtocol::ftp;
+        QTest::newRow("sftp") << FTPProtocol::sftp;
+    }
+    void publishAfterSnapshotHoldsBack()
+    {
+        QFETCH(FTPProtocol, protocol);
+        SnapshotBench bench;
+        bench.repo.write(QStringLiteral(".gitignore"), ".vimbokelve.json\n.vimbokelve/\n*.log\nprivate/\nid_rsa\n");
+        bench.repo.write(QStringLiteral("deploy.pem"),
+                         "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA\n-----END RSA PRIVATE KEY-----\n");
+        bench.repo.commit(QStringLiteral("Keys and rules"));
+        bench.repo.write(QStringLiteral("id_rsa"),
+                         "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
+        bench.repo.write(QStringLiteral("debug.log"), "password=hunter2\n");
+        bench.repo.write(QStringLiteral("private/notes.txt"), "mine\n");
+        configureServer(bench.settings, protocol);
+        bench.settings.setAutoPublishEnabled(true);
+        QString onDisk;
+        const QDateTime before = QDateTime::currentDateTimeUtc().addDays(-1);
+        bench.project.lastPublishedAt = before;
+        bench.project.publishedHere = true;
+        bench.project.publishRemotePath = remoteFolder(protocol, &onDisk);
+        bench.context.projectStore->setProjects({bench.project});
+
+        auto sheet = bench.kelved();
+        sheet->pressDone();
+        QTRY_VERIFY_WITH_TIMEOUT(bench.stored().lastPublishedAt > before, TestSupport::gitWaitMs);
+        QCOMPARE(readFile(onDisk + QStringLiteral("/index.html")), QByteArray("<h1>hi</h1>\n"));
+        QCOMPARE(readFile(onDisk + QStringLiteral("/page-0.html")), QByteArray("<p>new</p>\n"));
+        QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/deploy.pem")));
+        QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/id_rsa")));
+        QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/debug.log")));
+        QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/private")));
+    }
+
+    // A publishing record that came only with the folder file starts no automatic publish; a publish through
+    // the sheet on this machine does.
+    void folderFileRecordWaitsForTheSheet()
+    {
+        SnapshotBench bench;
+        configureServer(bench.settings, FTPProtocol::ftp);
+        bench.settings.setAutoPublishEnabled(true);
+        QString onDisk;
+        const QString remote = remoteFolder(FTPProtocol::ftp, &onDisk);
+        writeFile(bench.repo.filePath(QStringLiteral(".vimbokelve.json")),
+                  QStringLiteral("{\"name\": \"Copied\", \"isSynced\": false, \"lastPublishedAt\": "
+                                 "\"2026-01-02T03:04:05Z\", \"publishRemotePath\": \"%1\"}")
+                      .arg(remote)
+                      .toUtf8());
+        bench.context.projectStore->setProjects({});
+        const Project imported = QCoro::waitFor(bench.context.projectStore->importProject(bench.repo.path()));
+        QVERIFY(imported.isPublished());
+        QCOMPARE(imported.publishRemotePath, std::optional(remote));
+        QVERIFY(!imported.publishedHere);
+        QCOMPARE(publishFor(imported, bench.settings).has_value(), false);
+
+        // Kelved with the copied record: nothing goes to the server.
+        auto sheet = bench.kelved(imported);
+        sheet->pressDone();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
+        QTest::qWait(3000);
+        QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/index.html")));
+
+        // Once through the sheet's flow, the record is the person's own.
+        const ::Publish::Gathered gathered = QCoro::waitFor(
+            ::Publish::gather({imported.name, imported.path, imported.displayPath(), QString()}));
+        ::Publish::Job job;
+        job.projectId = imported.id;
+        job.files = gathered.files;
+        job.remotePath = remote;
+        job.config = publishFor([&] { Project p = imported; p.publishedHere = true; return p; }(), bench.settings)->config;
+        job.store = bench.context.projectStore;
+        QVERIFY(QCoro::waitFor(::Publish::run(job)).published);
+        QVERIFY(bench.context.projectStore->project(imported.id)->publishedHere);
+        QVERIFY(publishFor(*bench.context.projectStore->project(imported.id), bench.settings).has_value());
     }
 };
 

@@ -78,7 +78,11 @@ class TestPublishFlow : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { TestEnv::isolateProcess(); }
+    void initTestCase()
+    {
+        TestEnv::isolateProcess();
+        QVERIFY(TestEnv::trustSshServer(FTPService::knownHostsFile()));
+    }
 
     void gathersOnlyWhatBelongs_data()
     {

@@ -6,6 +6,7 @@
 #include "design/SheetParts.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "services/FTPService.h"
 #include "sheets/publish/PublishSheet.h"
 #include "sheets/publish/ServerFolderPicker.h"
 #include "support/GitFixture.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 Q_DECLARE_METATYPE(NamingStyle)
 Q_DECLARE_METATYPE(FTPProtocol)
@@ -96,10 +98,30 @@ class TestPublishSheet : public QObject {
         return QTest::qWaitFor([&] { return !sheet.picker()->isLoading(); }, 20000);
     }
 
+    void useSftp()
+    {
+        const TestEnv::SshAccount a = TestEnv::ssh();
+        m_settings->setFtpHost(a.host);
+        m_settings->setFtpPort(QString::number(a.port));
+        m_settings->setFtpUsername(a.user);
+        m_settings->setFtpPassword(a.password);
+        m_settings->setFtpProtocol(FTPProtocol::sftp);
+    }
+
+    static QAbstractButton* openButton(ServerFolderPicker* picker, const QString& name)
+    {
+        for (auto* button : picker->findChildren<QAbstractButton*>(QStringLiteral("openFolder"))) {
+            if (button->text() == name)
+                return button;
+        }
+        return nullptr;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
         TestEnv::isolateProcess();
+        QVERIFY(TestEnv::trustSshServer(FTPService::knownHostsFile()));
         m_settings = std::make_unique<AppSettings>();
         m_store = std::make_unique<ProjectStore>();
     }
@@ -317,6 +339,248 @@ private Q_SLOTS:
         QVERIFY(sheet.picker()->isVisibleTo(&sheet));
         QVERIFY(!m_store->project(p.id)->lastPublishedAt);
         QCOMPARE(QDir(server.onDisk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    }
+
+    // Return opens the highlighted folder; Publish is pressed from itself (or by Ctrl+Return), never by a Return
+    // meant for a folder.
+    void returnOpensTheHighlightedFolder()
+    {
+        const ServerFolder server;
+        QDir().mkpath(server.onDisk + QStringLiteral("/site"));
+        GitFixture repo;
+        repo.write(QStringLiteral("index.html"), "<h1>Bakery</h1>\n");
+        PublishSheet sheet(context(), project(repo.path(), server.path));
+        sheet.show();
+        QVERIFY(settled(sheet));
+        ServerFolderPicker* picker = sheet.picker();
+        QAbstractButton* site = openButton(picker, QStringLiteral("site"));
+        QVERIFY(site);
+        site->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(site, Qt::Key_Return);
+        QVERIFY(!sheet.isPublishing());
+        QVERIFY(settled(sheet));
+        QCOMPARE(picker->remotePath(), server.path + QStringLiteral("/site"));
+
+        // Return with the focus elsewhere in the sheet does nothing.
+        auto* cancel = child<StyledButton>(&sheet, "cancelButton");
+        cancel->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QVERIFY(!sheet.isPublishing());
+        QVERIFY(sheet.isVisible());
+
+        auto* publish = child<StyledButton>(&sheet, "publishButton");
+        publish->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(publish, Qt::Key_Return);
+        QVERIFY(sheet.isPublishing());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isComplete(), TestSupport::gitWaitMs);
+        QVERIFY(QFileInfo(server.onDisk + QStringLiteral("/site/index.html")).isFile());
+        QVERIFY(!QFileInfo::exists(server.onDisk + QStringLiteral("/index.html")));
+    }
+
+    void ctrlReturnPublishes()
+    {
+        const ServerFolder server;
+        GitFixture repo;
+        repo.write(QStringLiteral("index.html"), "<h1>Bakery</h1>\n");
+        PublishSheet sheet(context(), project(repo.path(), server.path));
+        sheet.show();
+        QVERIFY(settled(sheet));
+        QTest::keyClick(&sheet, Qt::Key_Return);
+        QVERIFY(!sheet.isPublishing());
+        QTest::keyClick(&sheet, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(sheet.isPublishing());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isComplete(), TestSupport::gitWaitMs);
+        QVERIFY(QFileInfo(server.onDisk + QStringLiteral("/index.html")).isFile());
+    }
+
+    // A remembered folder the server now configured doesn't have (the server changed, or the folder is gone):
+    // the picker starts at the server's home folder and says so; nothing reads "Access denied".
+    void rememberedFolderNotOnThisServer_data()
+    {
+        QTest::addColumn<FTPProtocol>("protocol");
+        QTest::newRow("ftp") << FTPProtocol::ftp;
+        QTest::newRow("sftp") << FTPProtocol::sftp;
+    }
+    void rememberedFolderNotOnThisServer()
+    {
+        QFETCH(FTPProtocol, protocol);
+        if (protocol == FTPProtocol::sftp)
+            useSftp();
+        const QString remembered = QLatin1Char('/') + TestEnv::uniqueName(QStringLiteral("gone")) + QStringLiteral("/www");
+        PublishSheet sheet(context(), project(QDir::tempPath(), remembered));
+        sheet.show();
+        QVERIFY(settled(sheet));
+        ServerFolderPicker* picker = sheet.picker();
+        const QString home = protocol == FTPProtocol::sftp ? QStringLiteral("/home/") + TestEnv::ssh().user
+                                                           : QStringLiteral("/");
+        QCOMPARE(picker->remotePath(), home);
+        QCOMPARE(picker->error(), std::nullopt);
+        QCOMPARE(picker->notice(), QString::fromUtf16(u"Your saved folder “") + remembered
+                                       + QString::fromUtf16(u"” wasn’t found on this server, so the list starts at "
+                                                            u"your home folder."));
+        QVERIFY(child<QWidget>(picker, "folderNotice")->isVisibleTo(&sheet));
+
+        // Opening a folder that is gone meanwhile says it is missing, not that access was denied.
+        picker->navigateInto(TestEnv::uniqueName(QStringLiteral("gone")));
+        QVERIFY(settled(sheet));
+        QVERIFY(picker->error());
+        QVERIFY2(picker->error()->contains(QString::fromUtf16(u"wasn’t found on your server")), qPrintable(*picker->error()));
+        QVERIFY(picker->notice().isEmpty());
+    }
+
+    // A wrong FTP password: one sentence, the same as for SFTP.
+    void wrongPasswordIsOneSentence_data()
+    {
+        QTest::addColumn<FTPProtocol>("protocol");
+        QTest::newRow("ftp") << FTPProtocol::ftp;
+        QTest::newRow("sftp") << FTPProtocol::sftp;
+    }
+    void wrongPasswordIsOneSentence()
+    {
+        QFETCH(FTPProtocol, protocol);
+        if (protocol == FTPProtocol::sftp)
+            useSftp();
+        m_settings->setFtpPassword(QStringLiteral("wrong"));
+        const ServerFolder server;
+        GitFixture repo;
+        repo.write(QStringLiteral("index.html"), "x\n");
+        PublishSheet sheet(context(), project(repo.path(), server.path));
+        sheet.show();
+        QVERIFY(settled(sheet));
+        const QString sentence = QString::fromUtf16(
+            u"Your server username or password isn’t working. Double-check your credentials and try again.");
+        QCOMPARE(sheet.picker()->error(), std::optional(sentence));
+        sheet.publish();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isPublishing(), TestSupport::gitWaitMs);
+        QCOMPARE(sheet.errorMessage(), std::optional(sentence));
+    }
+
+    // "Uploading N files..." is drawn before the count of files takes its place.
+    void uploadingStatusReachesTheScreen()
+    {
+        const ServerFolder server;
+        GitFixture repo;
+        repo.write(QStringLiteral("index.html"), "x\n");
+        repo.write(QStringLiteral("about.html"), "y\n");
+        PublishSheet sheet(context(), project(repo.path(), server.path));
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QVERIFY(settled(sheet));
+        auto* status = child<TokenLabel>(&sheet, "statusMessage");
+        QStringList drawn;
+        struct Recorder : QObject {
+            QStringList* drawn;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint) {
+                    const QString text = static_cast<QLabel*>(watched)->text();
+                    if (drawn->isEmpty() || drawn->constLast() != text)
+                        *drawn << text;
+                }
+                return false;
+            }
+        } recorder;
+        recorder.drawn = &drawn;
+        status->installEventFilter(&recorder);
+        sheet.publish();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isComplete(), TestSupport::gitWaitMs);
+        status->removeEventFilter(&recorder);
+        QVERIFY2(drawn.contains(QStringLiteral("Uploading 2 files...")), qPrintable(drawn.join(" | ")));
+        QVERIFY2(drawn.indexOf(QStringLiteral("Uploading 2 files...")) < drawn.indexOf(QStringLiteral("Uploading file 1 of 2...")),
+                 qPrintable(drawn.join(" | ")));
+    }
+
+    // A file whose name has a line break is left out and named; the rest goes up (the SFTP run used to stop).
+    void unsendableNameIsSkipped_data()
+    {
+        QTest::addColumn<FTPProtocol>("protocol");
+        QTest::newRow("ftp") << FTPProtocol::ftp;
+        QTest::newRow("sftp") << FTPProtocol::sftp;
+    }
+    void unsendableNameIsSkipped()
+    {
+        QFETCH(FTPProtocol, protocol);
+        QString remote, onDisk;
+        if (protocol == FTPProtocol::sftp) {
+            useSftp();
+            onDisk = TestEnv::ssh().dir + QLatin1Char('/') + TestEnv::uniqueName(QStringLiteral("lines"));
+            remote = onDisk;
+            QVERIFY(QDir().mkpath(onDisk));
+            QVERIFY(TestEnv::giveToSshUser(onDisk));
+        } else {
+            const ServerFolder server;
+            remote = server.path;
+            onDisk = server.onDisk;
+        }
+        GitFixture repo;
+        repo.write(QStringLiteral("index.html"), "x\n");
+        repo.write(QStringLiteral("two\nlines.html"), "y\n");
+        PublishSheet sheet(context(), project(repo.path(), remote));
+        sheet.show();
+        QVERIFY(settled(sheet));
+        sheet.publish();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isPublishing(), TestSupport::gitWaitMs);
+        QVERIFY2(sheet.isComplete(), qPrintable(sheet.errorMessage().value_or(QString())));
+        QVERIFY(QFileInfo(onDisk + QStringLiteral("/index.html")).isFile());
+        QCOMPARE(QDir(onDisk).entryList(QDir::Files), QStringList{QStringLiteral("index.html")});
+        QCOMPARE(sheet.unsendable().size(), 1);
+        auto* note = child<TokenLabel>(&sheet, "unsendableNote");
+        QVERIFY(note->isVisibleTo(&sheet));
+        QCOMPARE(note->text(), QString::fromUtf16(u"Left out “two↵lines.html”: its name has a line break or another "
+                                                  u"character that can’t be sent to a server."));
+    }
+
+    // The first SFTP connection shows the server's fingerprint and asks; trusted, the list loads.
+    void newServerKeyIsAskedAbout()
+    {
+        useSftp();
+        const QString knownHosts = FTPService::knownHostsFile();
+        QVERIFY(QFile::remove(knownHosts));
+        const auto restore = qScopeGuard([&] { TestEnv::trustSshServer(knownHosts); });
+        PublishSheet sheet(context(), project(QDir::tempPath(), TestEnv::ssh().dir));
+        sheet.show();
+        QTRY_VERIFY_WITH_TIMEOUT(openAlert(QStringLiteral("hostKeyAlert")), TestSupport::gitWaitMs);
+        Alert* alert = openAlert(QStringLiteral("hostKeyAlert"));
+        QCOMPARE(alert->text(), QStringLiteral("Trust this server?"));
+        QVERIFY(alert->informativeText().contains(QStringLiteral("SHA256:")));
+        alertButton(alert, QStringLiteral("Cancel"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.picker()->error(), TestSupport::gitWaitMs);
+        QCOMPARE(*sheet.picker()->error(), ServerFolderPicker::untrustedSentence());
+        QVERIFY(!QFileInfo::exists(knownHosts) || QFileInfo(knownHosts).size() == 0);
+
+        sheet.picker()->loadRemoteFolder();
+        QTRY_VERIFY_WITH_TIMEOUT(openAlert(QStringLiteral("hostKeyAlert")), TestSupport::gitWaitMs);
+        alertButton(openAlert(QStringLiteral("hostKeyAlert")), QStringLiteral("Trust Server"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.picker()->isLoading() && !openAlert(QStringLiteral("hostKeyAlert")),
+                                 TestSupport::gitWaitMs);
+        QCOMPARE(sheet.picker()->error(), std::nullopt);
+        QVERIFY(QFileInfo(knownHosts).size() > 0);
+    }
+
+    // Over plain FTP the sheet says when the server offers no encryption.
+    void serverWithoutEncryptionIsNamed_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain server") << false;
+        QTest::newRow("server with TLS") << true;
+    }
+    void serverWithoutEncryptionIsNamed()
+    {
+        QFETCH(bool, tls);
+        if (tls)
+            m_settings->setFtpPort(QString::number(TestEnv::ftps().port));
+        const ServerFolder server;
+        PublishSheet sheet(context(), project(QDir::tempPath(), server.path));
+        sheet.show();
+        QVERIFY(settled(sheet));
+        QCOMPARE(sheet.picker()->error(), std::nullopt);
+        if (tls) {
+            QTest::qWait(1000);
+            QVERIFY(!child<QWidget>(&sheet, "noEncryptionNote")->isVisibleTo(&sheet));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(child<QWidget>(&sheet, "noEncryptionNote")->isVisibleTo(&sheet),
+                                     TestSupport::gitWaitMs);
+        }
     }
 };
 

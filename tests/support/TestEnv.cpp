@@ -420,6 +420,17 @@ SshAccount ssh()
     return a;
 }
 
+bool trustSshServer(const QString& knownHostsFile)
+{
+    QFile source(ssh().knownHosts);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray keys = source.readAll();
+    QDir().mkpath(QFileInfo(knownHostsFile).path());
+    QFile target(knownHostsFile);
+    return target.open(QIODevice::WriteOnly | QIODevice::Truncate) && target.write(keys) == keys.size();
+}
+
 bool giveToSshUser(const QString& path)
 {
     const SshAccount a = ssh();
@@ -458,6 +469,13 @@ FtpAccount ftp()
     a.user = require("VK_FTP_USER");
     a.password = requireSecret("VK_FTP_PASSWORD");
     a.root = require("VK_FTP_ROOT");
+    return a;
+}
+
+FtpAccount ftps()
+{
+    FtpAccount a = ftp();
+    a.port = require("VK_FTPS_PORT").toInt();
     return a;
 }
 

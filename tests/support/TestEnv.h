@@ -119,6 +119,9 @@ SshAccount ssh();
 // Creates a bare repository `name`.git in the ssh test folder, owned by the ssh user, and returns its
 // ssh://user@127.0.0.1:PORT/... address.
 QString createSshRepo(const QString& name);
+// Writes the server's host key into `knownHostsFile` (the application's own list of known servers), as if the
+// person had trusted it: for tests whose subject is not the first connection.
+bool trustSshServer(const QString& knownHostsFile);
 // Hands a path under the ssh test folder to the ssh user (after a test wrote files there as itself).
 bool giveToSshUser(const QString& path);
 
@@ -131,5 +134,7 @@ struct FtpAccount {
     QString root;  // the server's root folder on disk (writable)
 };
 FtpAccount ftp();
+// The same user and root on a second server that offers explicit TLS (the test CA's certificate) and requires it.
+FtpAccount ftps();
 
 }  // namespace TestEnv

@@ -13,6 +13,7 @@
 #include "services/FTPService.h"
 #include "services/FTPSettings.h"
 #include "services/UserFacingMessage.h"
+#include "sheets/publish/ServerFolderPicker.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -88,15 +89,14 @@ protected:
 // The warning under the picker while FTP is chosen.
 class WarningLine : public QWidget {
 public:
-    WarningLine()
+    explicit WarningLine(
+        const QString& sentence = QStringLiteral("FTP sends files without encryption. SFTP is recommended for security."))
     {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 6, 12, 6);
         row->setSpacing(6);
         row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 11, Palette::warningText));
-        auto* text = new TokenLabel(
-            QStringLiteral("FTP sends files without encryption. SFTP is recommended for security."),
-            Palette::warningText, Typography::caption);
+        auto* text = new TokenLabel(sentence, Palette::warningText, Typography::caption);
         text->setWordWrap(true);
         row->addWidget(text, 1);
     }
@@ -148,6 +148,10 @@ PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget
     m_autoRow = new SettingsRow(QString(), QString(), false, m_autoPublish);
     m_autoRow->setObjectName(QStringLiteral("autoPublishRow"));
     connected->addWidget(m_autoRow);
+    m_noEncryptionNote = new WarningLine(QString::fromUtf16(
+        u"This server offers no encryption: your password and files travel unencrypted. SFTP is recommended."));
+    m_noEncryptionNote->setObjectName(QStringLiteral("ftpNoEncryptionNote"));
+    connected->addWidget(m_noEncryptionNote);
     column->addWidget(m_connected);
 
     // The form.
@@ -219,6 +223,14 @@ PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget
     loadDraft();
 }
 
+PublishingPane::~PublishingPane()
+{
+    if (m_warning) {
+        m_warning->disconnect(this);
+        delete m_warning.data();
+    }
+}
+
 void PublishingPane::loadDraft()
 {
     m_protocol = m_settings->ftpProtocol();
@@ -258,6 +270,10 @@ QString PublishingPane::problemWith(const FTPConfig& config)
     const QString host = FTPService::normalizedHost(config.host);
     if (!FTPService::isSafeServerValue(host) || host.contains(u'@') || hasControlOrBlank(host))
         return QStringLiteral("The host isn’t a server address. Enter it without spaces, “@” or a leading “-”.");
+    if (host.contains(u':'))
+        return QStringLiteral("The host isn’t a server address. Enter the port in the Port field, not after the host.");
+    if (host.contains(u'/') || host.contains(u'#') || host.contains(u'?'))
+        return QStringLiteral("The host isn’t a server address. Enter only the server’s name, without “/”, “#” or “?”.");
     if (!config.port.isEmpty()) {
         bool ok = false;
         const int port = config.port.toInt(&ok);
@@ -317,7 +333,6 @@ void PublishingPane::showWarning()
         if (clicked == sftp)
             useSftpInstead();
     });
-    connect(m_warning, &QObject::destroyed, this, [this] { m_warning = nullptr; });
     m_warning->open();
 }
 
@@ -348,15 +363,30 @@ struct Job {
     QString typedHost; // stored as typed
 };
 
-// The failure's sentence; empty when the settings passed.
-QCoro::Task<QString> run(Job job)
+struct Result {
+    QString failure;              // the sentence; empty when the settings passed
+    std::optional<QString> unknownKey; // an SFTP server met for the first time: its key's fingerprint
+    bool noEncryption = false;    // an FTP server that offers no TLS
+};
+
+QCoro::Task<Result> run(Job job)
 {
-    QString failure;
+    Result result;
     try {
         co_await FTPService::testConnection(job.config);
+        if (job.config.ftpProtocol == FTPProtocol::ftp)
+            result.noEncryption = !co_await FTPService::offersEncryption(job.config);
+    } catch (const FTPError& error) {
+        if (error.kind() == FTPError::Kind::HostKeyUnknown)
+            result.unknownKey = error.text();
+        else
+            result.failure = userFacingMessage(error);
     } catch (...) {
-        failure = userFacingMessage(std::current_exception());
+        result.failure = userFacingMessage(std::current_exception());
     }
+    if (result.unknownKey)
+        co_return result;
+    const QString& failure = result.failure;
     if (failure.isEmpty() && job.settings) {
         // Only settings that passed reach the shared settings and the keyring.
         job.settings->setFtpProtocol(job.config.ftpProtocol);
@@ -366,7 +396,7 @@ QCoro::Task<QString> run(Job job)
         job.settings->setFtpPassword(job.config.password);
         job.settings->saveFTP();
     }
-    co_return failure;
+    co_return result;
 }
 
 } // namespace TestServer
@@ -376,22 +406,53 @@ QCoro::Task<QString> run(Job job)
 QCoro::Task<> PublishingPane::testTask(QPointer<PublishingPane> self, QPointer<AppSettings> settings, FTPConfig config)
 {
     const QString typedHost = self->m_hostField->field()->text();
-    const QString failure = co_await TestServer::run({std::move(settings), std::move(config), typedHost});
+    const TestServer::Result result = co_await TestServer::run({std::move(settings), config, typedHost});
     if (!self)
         co_return;
     self->m_testing = false;
-    if (failure.isEmpty())
+    if (result.unknownKey) {
+        self->refresh();
+        self->askToTrust(config, *result.unknownKey);
+        co_return;
+    }
+    const QString& failure = result.failure;
+    if (failure.isEmpty()) {
         self->m_testSuccess = true;
-    else
+        self->m_noEncryption = result.noEncryption;
+    } else {
         self->m_error->setMessage(failure);
+    }
     self->refresh();
     Q_EMIT self->testFinished(failure.isEmpty());
+}
+
+void PublishingPane::askToTrust(FTPConfig config, const QString& fingerprint)
+{
+    Alert* alert = ServerFolderPicker::hostKeyQuestion(FTPService::normalizedHost(config.host), fingerprint, this);
+    QAbstractButton* trust = alert->buttons().constLast();
+    QPointer<PublishingPane> self(this);
+    connect(alert, &QDialog::finished, this, [self, alert, trust, config, fingerprint]() mutable {
+        if (!self)
+            return;
+        if (alert->clickedButton() != trust) {
+            self->m_error->setMessage(ServerFolderPicker::untrustedSentence());
+            Q_EMIT self->testFinished(false);
+            return;
+        }
+        config.acceptedHostKey = fingerprint;
+        self->m_testing = true;
+        self->m_error->setMessage(std::nullopt);
+        self->refresh();
+        testTask(self, self->m_settings, config);
+    });
+    alert->open();
 }
 
 void PublishingPane::disconnectServer()
 {
     m_settings->clearFTP();
     m_testSuccess = false;
+    m_noEncryption = false;
     loadDraft();
 }
 
@@ -401,6 +462,7 @@ void PublishingPane::refresh()
     m_connected->setVisible(isConnected);
     m_form->setVisible(!isConnected);
     m_host->setText(m_settings->ftpHost());
+    m_noEncryptionNote->setVisible(m_noEncryption && m_settings->ftpProtocol() == FTPProtocol::ftp);
     m_connectionRow->setDescription(QStringLiteral("Your projects can be published via ") +
                                     toString(m_settings->ftpProtocol()).toUpper());
     const bool git = m_settings->namingStyle() == NamingStyle::git;

@@ -1,6 +1,8 @@
 #pragma once
-#include <QPointer>
 #include "projects/SettingsChoices.h"
+#include "design/Alert.h"
+
+#include <QPointer>
 
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -23,6 +25,8 @@ class PublishingPane : public QWidget {
     Q_OBJECT
 public:
     explicit PublishingPane(AppSettings* settings, QWidget* parent = nullptr);
+    // Closes an open "FTP is not secure" alert first: its answer never reaches a pane that is going.
+    ~PublishingPane() override;
 
     // Each time the screen is shown: stored settings that are complete count as tested.
     void screenShown();
@@ -31,6 +35,8 @@ public:
     FTPProtocol draftProtocol() const { return m_protocol; }
     QString draftPort() const;
     QString error() const;
+    // Whether the last passing test found an FTP server that offers no encryption.
+    bool noEncryption() const { return m_noEncryption; }
     // The "FTP is not secure" alert while it is shown.
     Alert* warning() const { return m_warning; }
     // The question shown when FTP is chosen: "Use SFTP instead" (the default) or "Continue with FTP" (Escape).
@@ -55,14 +61,18 @@ private:
     void showWarning();
     // Runs the test (which stores settings that passed even when the pane has gone) and shows its outcome.
     static QCoro::Task<> testTask(QPointer<PublishingPane> self, QPointer<AppSettings> settings, FTPConfig config);
+    // Shows the key of an SFTP server met for the first time; trusted, the test runs again with it.
+    void askToTrust(FTPConfig config, const QString& fingerprint);
 
     AppSettings* m_settings;
     FTPProtocol m_protocol = FTPProtocol::ftp;
     bool m_testing = false;
     bool m_testSuccess = false;
+    bool m_noEncryption = false;
     QWidget* m_connected;
     SettingsRow* m_connectionRow;
     TokenLabel* m_host;
+    QWidget* m_noEncryptionNote;
     SettingsRow* m_autoRow;
     VimboToggle* m_autoPublish;
     QWidget* m_form;
@@ -75,5 +85,5 @@ private:
     BoxedField* m_passwordField;
     StyledButton* m_test;
     ErrorLine* m_error;
-    Alert* m_warning = nullptr;
+    QPointer<Alert> m_warning;
 };

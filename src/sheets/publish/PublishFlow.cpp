@@ -80,8 +80,12 @@ QCoro::Task<Gathered> gather(Gather job)
     held.unite(QSet<QString>(scan.keyFiles.begin(), scan.keyFiles.end()));
 
     Gathered gathered;
-    for (const DeployFile& file : scan.files)
-        (held.contains(prefix + file.relativePath) ? gathered.heldBack : gathered.files) << file;
+    for (const DeployFile& file : scan.files) {
+        if (!FTPService::isSendablePath(file.relativePath) || !FTPService::isSendablePath(file.localPath))
+            gathered.unsendable << file;
+        else
+            (held.contains(prefix + file.relativePath) ? gathered.heldBack : gathered.files) << file;
+    }
     co_return gathered;
 }
 
@@ -102,7 +106,7 @@ QCoro::Task<Result> run(Job job)
         co_return result;
     }
     if (job.store)
-        job.store->updateLastPublishedAt(job.projectId, QDateTime::currentDateTimeUtc());
+        job.store->recordPublishedHere(job.projectId, QDateTime::currentDateTimeUtc());
     if (job.settings && !job.settings->hasSeenPublishHint()) {
         job.settings->setHasSeenPublishHint(true);
         job.settings->save();

@@ -25,12 +25,14 @@ struct Gather {
 };
 
 struct Gathered {
-    QList<DeployFile> files;    // to send
-    QList<DeployFile> heldBack; // flagged by the private-key scan or left out by the ignore rules
+    QList<DeployFile> files;      // to send
+    QList<DeployFile> heldBack;   // flagged by the private-key scan or left out by the ignore rules
+    QList<DeployFile> unsendable; // names with line breaks or other control characters: never sent
 };
 
-// Throws FTPError::scanFailed (the folder is missing or outside the project, or holds nothing to publish) or
-// GitError (the ignore rules can't be read).
+// What gets uploaded, for the publish sheet and the automatic publish alike. Throws FTPError::scanFailed (the
+// folder is missing or outside the project, or holds nothing to publish) or GitError (the ignore rules can't be
+// read).
 QCoro::Task<Gathered> gather(Gather job);
 
 // The failure of a folder that holds nothing to publish.
@@ -52,8 +54,8 @@ struct Result {
     std::optional<QString> errorMessage;
 };
 
-// Sends the files. Only a complete upload records the publish time (and the first-publish hint as seen); a
-// failure leaves the project's record as it was.
+// Sends the files. Only a complete upload records the publish time, that the project was published here, and
+// the first-publish hint as seen; a failure leaves the project's record as it was.
 QCoro::Task<Result> run(Job job);
 
 } // namespace Publish

@@ -9,9 +9,11 @@
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "projects/Term.h"
+#include "services/FTPService.h"
 #include "sheets/publish/ServerFolderPicker.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,6 +35,40 @@ QWidget* spaced(QWidget* content, int gap)
     column->setSpacing(0);
     column->addWidget(content);
     return holder;
+}
+
+// A name as it can be shown on one line: line breaks as "↵", other control characters as "�".
+QString shownName(const QString& name)
+{
+    QString text;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029))
+            text += QChar(0x21B5);
+        else if (c.category() == QChar::Other_Control)
+            text += QChar(0xFFFD);
+        else
+            text += c;
+    }
+    return text;
+}
+
+// The note naming the files whose names can't be sent.
+QString unsendableSentence(const QList<DeployFile>& files)
+{
+    if (files.isEmpty())
+        return {};
+    QStringList names;
+    for (qsizetype i = 0; i < files.size() && i < 3; ++i)
+        names << QString::fromUtf16(u"“") + shownName(files[i].relativePath) + QString::fromUtf16(u"”");
+    QString list = names.join(QStringLiteral(", "));
+    if (files.size() > 3)
+        list += QStringLiteral(" and %1 more").arg(files.size() - 3);
+    return (files.size() == 1 ? QStringLiteral("Left out ") + list
+                                    + QString::fromUtf16(u": its name has a line break or another character that "
+                                                         u"can’t be sent to a server.")
+                              : QStringLiteral("Left out ") + list
+                                    + QString::fromUtf16(u": their names have line breaks or other characters that "
+                                                         u"can’t be sent to a server."));
 }
 
 // At most three names in quotes, then how many more.
@@ -94,6 +130,16 @@ PublishSheet::PublishSheet(const AppContext& context, const Project& project, QW
     m_pickerSection = spaced(m_picker, 12);
     column->addWidget(m_pickerSection);
 
+    // A plain FTP server that offers no encryption
+    auto* noEncryption = wrappingText(
+        QString::fromUtf16(u"This server offers no encryption: your password and files travel unencrypted."),
+        Palette::warningText, Typography::caption);
+    noEncryption->setObjectName(QStringLiteral("noEncryptionText"));
+    m_noEncryption = spaced(noEncryption, 12);
+    m_noEncryption->setObjectName(QStringLiteral("noEncryptionNote"));
+    m_noEncryption->hide();
+    column->addWidget(m_noEncryption);
+
     // Progress
     auto* progress = new QWidget;
     auto* progressColumn = new QVBoxLayout(progress);
@@ -130,6 +176,10 @@ PublishSheet::PublishSheet(const AppContext& context, const Project& project, QW
     m_successRow = spaced(success, 16);
     m_successRow->setObjectName(QStringLiteral("successRow"));
     column->addWidget(m_successRow);
+    m_unsendableNote = wrappingText(QString(), Palette::textSecondary, Typography::caption);
+    m_unsendableNote->setObjectName(QStringLiteral("unsendableNote"));
+    m_unsendableNote->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    column->addWidget(m_unsendableNote);
 
     // Failure
     auto* failure = new QWidget;
@@ -194,6 +244,41 @@ void PublishSheet::showEvent(QShowEvent* event)
         return;
     m_started = true;
     m_picker->start();
+    if (ftpConfig().ftpProtocol == FTPProtocol::ftp && m_context.settings && m_context.settings->isFTPConfigured())
+        runGuarded(
+            this, FTPService::offersEncryption(ftpConfig()), [this](bool offers) { showNoEncryption(!offers); },
+            [](const QString&) {});
+}
+
+void PublishSheet::showUnsendable(const QList<DeployFile>& files)
+{
+    m_unsendable = files;
+    m_unsendableNote->setText(unsendableSentence(files));
+    refreshState();
+}
+
+void PublishSheet::showNoEncryption(bool none)
+{
+    m_noEncryption->setVisible(none && !m_isPublishing && !m_isComplete);
+    m_noEncryptionShown = none;
+    fitHeight(kHeight);
+}
+
+void PublishSheet::keyPressEvent(QKeyEvent* event)
+{
+    // Return belongs to the control that has the focus: it presses Publish only from Publish itself (Ctrl+Return
+    // presses it from anywhere). Done, once shown, takes Return as usual.
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && !m_isComplete) {
+        if ((plain && focusWidget() == m_publish) || event->modifiers() == Qt::ControlModifier) {
+            if (m_publish->isVisible() && m_publish->isEnabled())
+                m_publish->click();
+        }
+        event->accept();
+        return;
+    }
+    SheetFrame::keyPressEvent(event);
 }
 
 void PublishSheet::reject()
@@ -224,6 +309,8 @@ void PublishSheet::refreshTexts()
 void PublishSheet::refreshState()
 {
     m_pickerSection->setVisible(!m_isPublishing && !m_isComplete);
+    m_noEncryption->setVisible(m_noEncryptionShown && !m_isPublishing && !m_isComplete);
+    m_unsendableNote->setVisible(m_isComplete && !m_unsendable.isEmpty());
     m_progressRow->setVisible(m_isPublishing);
     m_successRow->setVisible(m_isComplete);
     m_errorRow->setVisible(m_errorMessage.has_value());
@@ -274,6 +361,11 @@ void PublishSheet::publish()
 
 void PublishSheet::gathered(Publish::Gathered result)
 {
+    showUnsendable(result.unsendable);
+    if (result.files.isEmpty() && result.heldBack.isEmpty()) {
+        showError(userFacingMessage(Publish::nothingToPublish(m_project.name)));
+        return;
+    }
     if (result.heldBack.isEmpty())
         upload(std::move(result.files));
     else
@@ -342,6 +434,8 @@ void PublishSheet::upload(QList<DeployFile> files)
                                 done < sheet->m_sending.size() && done < total ? sheet->m_sending[done].relativePath
                                                                                : QString());
     };
+    // The status is drawn now: the upload's first progress report replaces it in this same turn.
+    m_statusLabel->repaint();
     uploadTask(sheet, std::move(job));
 }
 

@@ -27,6 +27,8 @@ public:
     QString currentFile() const { return m_currentFile; }
     int uploadedCount() const { return m_uploadedCount; }
     int totalFiles() const { return m_totalFiles; }
+    // The files left out because their names can't be sent (line breaks and other control characters).
+    const QList<DeployFile>& unsendable() const { return m_unsendable; }
     bool isFirstPublish() const { return !m_project.lastPublishedAt.has_value(); }
     ServerFolderPicker* picker() const { return m_picker; }
     // The server settings, trimmed, read afresh for every request.
@@ -42,9 +44,14 @@ public:
     void showProgress(int done, int total, const QString& currentFile);
     void showComplete();
     void showError(const QString& sentence);
+    // Names the files left out because their names can't be sent; shown with the success row.
+    void showUnsendable(const QList<DeployFile>& files);
+    // Says that the FTP server offers no encryption.
+    void showNoEncryption(bool none);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
 private:
@@ -68,7 +75,9 @@ private:
     int m_totalFiles = 0;
     QString m_trimmedPath;
     QList<DeployFile> m_sending;
+    QList<DeployFile> m_unsendable;
     bool m_started = false;
+    bool m_noEncryptionShown = false;
 
     QWidget* m_header;
     TokenLabel* m_title;
@@ -81,6 +90,8 @@ private:
     TokenLabel* m_statusLabel;
     TokenLabel* m_fileLabel;
     QWidget* m_successRow;
+    TokenLabel* m_unsendableNote;
+    QWidget* m_noEncryption;
     QWidget* m_errorRow;
     TokenLabel* m_errorText;
     StyledButton* m_cancel;

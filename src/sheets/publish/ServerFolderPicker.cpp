@@ -73,6 +73,18 @@ public:
     }
 
 protected:
+    // Return acts on the highlighted control (opens the folder, goes up, reloads), never on the sheet's button.
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+        if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            if (isEnabled())
+                click();
+            event->accept();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -226,6 +238,10 @@ ServerFolderPicker::ServerFolderPicker(std::function<FTPConfig()> config, const 
     m_pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     barRow->addWidget(m_pathLabel, 1);
     column->addWidget(bar);
+    m_notice = wrappingText(QString(), Palette::warningText, Typography::small);
+    m_notice->setObjectName(QStringLiteral("folderNotice"));
+    m_notice->hide();
+    column->addWidget(m_notice);
 
     // The folder box
     auto* box = new TintedBox(Palette::surface, Palette::border, 8);
@@ -355,37 +371,88 @@ QStringList ServerFolderPicker::shownFolders() const
     return names;
 }
 
+namespace {
+
+struct Listing {
+    QString path;
+    QList<RemoteEntry> entries;
+    std::optional<QString> missingFolder; // the remembered folder the server doesn't have
+    std::optional<QString> unknownKey;    // the fingerprint of a server key met for the first time
+};
+
+QCoro::Task<Listing> listing(QString path, FTPConfig config, bool startUp, bool lookUpHome)
+{
+    Listing result{path, {}, std::nullopt, std::nullopt};
+    try {
+        if (lookUpHome) {
+            const QString home = co_await FTPService::remoteWorkingDirectory(config);
+            if (home != QStringLiteral("/"))
+                result.path = home;
+        }
+        result.entries = co_await FTPService::listRemoteFolder(result.path, config);
+        co_return result;
+    } catch (const FTPError& error) {
+        if (error.kind() == FTPError::Kind::HostKeyUnknown) {
+            result.unknownKey = error.text();
+            co_return result;
+        }
+        // Only a remembered folder falls back to the home folder (the server changed, or the folder is gone).
+        if (!startUp || lookUpHome || error.kind() != FTPError::Kind::FolderNotFound)
+            throw;
+    }
+    result.missingFolder = path;
+    result.path = co_await FTPService::remoteWorkingDirectory(config);
+    result.entries = co_await FTPService::listRemoteFolder(result.path, config);
+    co_return result;
+}
+
+} // namespace
+
+FTPConfig ServerFolderPicker::config() const
+{
+    FTPConfig config = m_config();
+    config.acceptedHostKey = m_acceptedHostKey;
+    return config;
+}
+
+QString ServerFolderPicker::notice() const
+{
+    return m_notice->isVisibleTo(this) ? m_notice->text() : QString();
+}
+
 void ServerFolderPicker::start()
 {
     if (m_started)
         return;
     m_started = true;
-    if (m_lookUpHome && !m_didResolveHome) {
-        m_didResolveHome = true;
-        setLoading(true);
-        runGuarded(
-            this, FTPService::remoteWorkingDirectory(m_config()),
-            [this](QString home) {
-                if (home != QStringLiteral("/"))
-                    setPath(home);
-                loadRemoteFolder();
-            },
-            [this](const QString&) { loadRemoteFolder(); });
-        return;
-    }
-    loadRemoteFolder();
+    const bool lookUpHome = m_lookUpHome && !m_didResolveHome;
+    m_didResolveHome = m_didResolveHome || lookUpHome;
+    list(true, lookUpHome);
 }
 
 void ServerFolderPicker::loadRemoteFolder()
+{
+    list(false, false);
+}
+
+void ServerFolderPicker::list(bool startUp, bool lookUpHome)
 {
     setLoading(true);
     setError(std::nullopt);
     m_entries.clear();
     rebuildList();
     runGuarded(
-        this, FTPService::listRemoteFolder(m_path, m_config()),
-        [this](QList<RemoteEntry> entries) {
-            m_entries = std::move(entries);
+        this, listing(m_path, config(), startUp, lookUpHome),
+        [this, startUp, lookUpHome](Listing result) {
+            if (result.unknownKey) {
+                setLoading(false);
+                askToTrust(*result.unknownKey, [this, startUp, lookUpHome] { list(startUp, lookUpHome); });
+                return;
+            }
+            setPath(result.path);
+            m_entries = std::move(result.entries);
+            if (result.missingFolder)
+                showMissingFolder(*result.missingFolder);
             setLoading(false);
         },
         [this](const QString& sentence) {
@@ -394,10 +461,48 @@ void ServerFolderPicker::loadRemoteFolder()
         });
 }
 
+Alert* ServerFolderPicker::hostKeyQuestion(const QString& host, const QString& fingerprint, QWidget* parent)
+{
+    auto* alert = new Alert(parent);
+    alert->setObjectName(QStringLiteral("hostKeyAlert"));
+    alert->setSymbol(QStringLiteral("exclamationmark.triangle.fill"), Palette::warning);
+    alert->setText(QStringLiteral("Trust this server?"));
+    alert->setInformativeText(
+        QString::fromUtf16(u"VimboKelve is connecting to “") + host
+        + QString::fromUtf16(u"” for the first time. The server’s key fingerprint is:\n") + fingerprint
+        + QString::fromUtf16(u"\nIf your hosting provider shows the same fingerprint, trust it. VimboKelve then "
+                             u"refuses to connect if the server’s identity ever changes."));
+    QAbstractButton* cancel = alert->addButton(QStringLiteral("Cancel"), Alert::Role::reject);
+    alert->addButton(QStringLiteral("Trust Server"), Alert::Role::accept)->setObjectName(QStringLiteral("trustServer"));
+    alert->setDefaultButton(cancel);
+    return alert;
+}
+
+QString ServerFolderPicker::untrustedSentence()
+{
+    return QString::fromUtf16(u"The server’s identity wasn’t confirmed, so VimboKelve didn’t connect.");
+}
+
+void ServerFolderPicker::askToTrust(const QString& fingerprint, std::function<void()> retry)
+{
+    Alert* alert = hostKeyQuestion(FTPService::normalizedHost(m_config().host), fingerprint, window());
+    QAbstractButton* trust = alert->buttons().constLast();
+    connect(alert, &QDialog::finished, this, [this, alert, trust, fingerprint, retry] {
+        if (alert->clickedButton() != trust) {
+            setError(untrustedSentence());
+            return;
+        }
+        m_acceptedHostKey = fingerprint;
+        retry();
+    });
+    alert->open();
+}
+
 void ServerFolderPicker::navigateInto(const QString& name)
 {
     if (m_loading)
         return;
+    m_notice->hide();
     setPath(joined(m_path, name));
     loadRemoteFolder();
 }
@@ -406,6 +511,7 @@ void ServerFolderPicker::navigateUp()
 {
     if (m_loading)
         return;
+    m_notice->hide();
     setPath(parentOf(m_path));
     loadRemoteFolder();
 }
@@ -430,7 +536,7 @@ void ServerFolderPicker::createFolder()
     m_creating = true;
     refresh();
     runGuarded(
-        this, FTPService::createRemoteFolder(joined(m_path, name), m_config()),
+        this, FTPService::createRemoteFolder(joined(m_path, name), config()),
         [this] {
             m_newFolderShown = false;
             m_nameField->clear();
@@ -455,6 +561,13 @@ void ServerFolderPicker::showState(const QString& path, QList<RemoteEntry> entri
     refresh();
     rebuildList();
     Q_EMIT loadingChanged(loading);
+}
+
+void ServerFolderPicker::showMissingFolder(const QString& missingFolder)
+{
+    m_notice->setText(QString::fromUtf16(u"Your saved folder “") + missingFolder
+                      + QString::fromUtf16(u"” wasn’t found on this server, so the list starts at your home folder."));
+    m_notice->show();
 }
 
 void ServerFolderPicker::setNewFolderName(const QString& name)
@@ -491,7 +604,7 @@ void ServerFolderPicker::deleteFolder(const QString& name)
     m_deleting = true;
     setError(std::nullopt);
     runGuarded(
-        this, FTPService::deleteRemoteFolder(joined(m_path, name), m_config()),
+        this, FTPService::deleteRemoteFolder(joined(m_path, name), config()),
         [this] {
             m_deleting = false;
             loadRemoteFolder();

@@ -33,6 +33,8 @@ public:
     bool isCreating() const { return m_creating; }
     bool isDeleting() const { return m_deleting; }
     std::optional<QString> error() const { return m_error; }
+    // What the start-up says about the remembered folder when the server has no such folder; empty otherwise.
+    QString notice() const;
     bool isNewFolderShown() const { return m_newFolderShown; }
     // The names of the folder rows shown now.
     QStringList shownFolders() const;
@@ -50,9 +52,15 @@ public:
 
     // The confirmation that deleting `name` asks for.
     static Alert* deleteConfirmation(const QString& name, QWidget* parent);
+    // The question for an SFTP server met for the first time: its key's fingerprint, to trust or not.
+    static Alert* hostKeyQuestion(const QString& host, const QString& fingerprint, QWidget* parent);
+    // The sentence when the person did not trust the server's key.
+    static QString untrustedSentence();
     // Shows a listing without asking the server (the pictures); start() then does nothing.
     void showState(const QString& path, QList<RemoteEntry> entries, std::optional<QString> error, bool loading);
     void setNewFolderName(const QString& name);
+    // Says that the remembered folder `missingFolder` wasn't found on the server, so the list starts at home.
+    void showMissingFolder(const QString& missingFolder);
 
     // "/" + name, "/site" + "img" -> "/site/img"; the name is neither escaped nor checked.
     static QString joined(const QString& folder, const QString& name);
@@ -69,6 +77,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Lists the current folder (at start-up: looks up the home folder first when asked to, and falls back to it
+    // when the remembered folder is missing); a new server key is asked about, then the listing runs again.
+    void list(bool startUp, bool lookUpHome);
+    void askToTrust(const QString& fingerprint, std::function<void()> retry);
+    FTPConfig config() const;
     void setLoading(bool loading);
     void setPath(const QString& path);
     void setError(std::optional<QString> error);
@@ -86,9 +99,11 @@ private:
     bool m_lookUpHome = false;
     bool m_didResolveHome = false;
     bool m_started = false;
+    QString m_acceptedHostKey;
 
     ProgressSpinner* m_headingSpinner;
     TokenLabel* m_pathLabel;
+    TokenLabel* m_notice;
     QWidget* m_newFolderRow;
     QWidget* m_newFolderDivider;
     QLineEdit* m_nameField;

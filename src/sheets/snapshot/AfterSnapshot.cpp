@@ -6,6 +6,7 @@
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "services/FTPService.h"
+#include "sheets/publish/PublishFlow.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -83,7 +84,8 @@ std::optional<QString> publishFolder(const QString& projectFolder, const QString
 
 std::optional<Publish> publishFor(const Project& project, const AppSettings& settings)
 {
-    if (!settings.isFTPConfigured() || !settings.autoPublishEnabled() || !project.isPublished())
+    if (!settings.isFTPConfigured() || !settings.autoPublishEnabled() || !project.isPublished()
+        || !project.publishedHere)
         return std::nullopt;
     const std::optional<QString> folder = publishFolder(project.path, project.publishOutputPath.value_or(QString()));
     if (!folder)
@@ -95,6 +97,9 @@ std::optional<Publish> publishFor(const Project& project, const AppSettings& set
                                settings.ftpUsername().trimmed(), settings.ftpPassword().trimmed(),
                                settings.ftpProtocol()};
     publish.projectId = project.id;
+    publish.projectFolder = project.path;
+    publish.outputPath = project.publishOutputPath.value_or(QString());
+    publish.projectName = project.name;
     return publish;
 }
 
@@ -152,7 +157,10 @@ QCoro::Task<> autoPublish(Publish publish, QPointer<ProjectStore> store)
 {
     QList<DeployFile> files;
     try {
-        files = FTPService::scanFiles(publish.folder);
+        // The files held back from the sheet's question stay back here: there is nobody to ask.
+        ::Publish::Gathered gathered = co_await ::Publish::gather(
+            {publish.projectName, publish.projectFolder, publish.projectFolder, publish.outputPath});
+        files = std::move(gathered.files);
     } catch (...) {
         co_return;
     }
@@ -177,7 +185,8 @@ void handOn(const Project& project, ProjectStore* store, AppSettings* settings)
     const std::optional<Project> current = store ? store->project(project.id) : std::nullopt;
     if (const std::optional<Backup> backup = backupFor(project, current, *settings))
         autoBackup(*backup, store, settings);
-    if (const std::optional<Publish> publish = publishFor(project, *settings))
+    // The store's record decides: the sheet's copy predates any publish made while it was open.
+    if (const std::optional<Publish> publish = publishFor(current.value_or(project), *settings))
         autoPublish(*publish, store);
 }
 

@@ -28,12 +28,16 @@ struct Backup {
     QString projectName;
 };
 
-// One automatic upload: the files of `folder` to `remotePath` on the configured server.
+// One automatic upload: the files of the publish folder `folder` (the project folder `projectFolder`, or its
+// sub-folder `outputPath`) to `remotePath` on the configured server.
 struct Publish {
     QString folder;
     QString remotePath;
     FTPConfig config;
     QUuid projectId;
+    QString projectFolder;
+    QString outputPath;
+    QString projectName;
 };
 
 // The sentences a failed backup leaves as the project's last backup error.
@@ -50,8 +54,9 @@ std::optional<Backup> backupFor(const Project& project, const std::optional<Proj
                                 const AppSettings& settings);
 
 // The upload to run after a snapshot of `project`, or none: server settings complete, automatic publishing on,
-// published before, and the publish folder (the project folder or its publish sub-folder) inside the project
-// folder once links are resolved. The server values are trimmed.
+// published before through the publish sheet on this machine (a record that came only with the folder file does
+// not count), and the publish folder (the project folder or its publish sub-folder) inside the project folder
+// once links are resolved. The server values are trimmed.
 std::optional<Publish> publishFor(const Project& project, const AppSettings& settings);
 
 // The folder to publish: `projectFolder`, or `subPath` below it. None when the sub-path is absolute, climbs out
@@ -67,7 +72,8 @@ QString backupFailureSentence(const QString& gitText);
 // Pushes, then records the outcome in the store (backed up and the error cleared, or the failure sentence) and
 // posts the notice its switch allows, naming the host pushed to.
 QCoro::Task<> autoBackup(Backup backup, QPointer<ProjectStore> store, QPointer<AppSettings> settings);
-// Uploads the files to publish, when there are any, and records the time on success; failures are dropped.
+// Uploads what the publish sheet would upload without asking: the files the key scan flags, that the ignore
+// rules leave out or whose names can't be sent stay back. Records the time on success; failures are dropped.
 QCoro::Task<> autoPublish(Publish publish, QPointer<ProjectStore> store);
 
 // Starts the backup and the upload that the settings ask for after a snapshot of `project`, and returns at once.

@@ -12,6 +12,7 @@
 #include "screens/settings/PublishingPane.h"
 #include "screens/settings/SettingsControls.h"
 #include "services/FTPSettings.h"
+#include "services/FTPService.h"
 #include "PaneHost.h"
 #include "support/FakeHttpServer.h"
 #include "services/HttpClient.h"
@@ -23,6 +24,9 @@
 #include <QLineEdit>
 #include "design/Alert.h"
 #include <QSignalSpy>
+#include <QScopeGuard>
+#include <QFileInfo>
+#include <QPointer>
 #include <QtTest>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -75,6 +79,7 @@ private Q_SLOTS:
     {
         TestEnv::isolateProcess();
         Motion::setReduceMotionOverride(true);
+        QVERIFY(TestEnv::trustSshServer(FTPService::knownHostsFile()));
     }
     void init()
     {
@@ -274,6 +279,11 @@ private Q_SLOTS:
         QTest::newRow("host with user") << "me@example.org" << "" << "me" << "host";
         QTest::newRow("host blank inside") << "exa mple.org" << "" << "me" << "host";
         QTest::newRow("host control") << QString("example.org\x01") << "" << "me" << "host";
+        QTest::newRow("host with a path") << "example.org/www" << "" << "me" << "host";
+        QTest::newRow("host with a fragment") << "example.org#x" << "" << "me" << "host";
+        QTest::newRow("host with a query") << "example.org?x" << "" << "me" << "host";
+        QTest::newRow("host with a port") << "example.org:2121" << "" << "me" << "host";
+        QTest::newRow("host as an address") << "ftp://example.org/" << "" << "me" << "";
         QTest::newRow("port zero") << "example.org" << "0" << "me" << "port";
         QTest::newRow("port too big") << "example.org" << "65536" << "me" << "port";
         QTest::newRow("port words") << "example.org" << "21 -v" << "me" << "port";
@@ -294,6 +304,73 @@ private Q_SLOTS:
             QCOMPARE(found, QString());
         else
             QVERIFY2(found.contains("The " + problem), qPrintable(found));
+    }
+
+    // The "FTP is not secure" alert open while its pane goes (a link to the dashboard replaces the settings
+    // screen): the alert goes with it and nothing of its answer runs on the pane.
+    void warningOutlivesNoPane()
+    {
+        auto* pane = show<PublishingPane>();
+        QTest::mouseClick(find<QAbstractButton>("sftpSegment"), Qt::LeftButton);
+        QTest::mouseClick(find<QAbstractButton>("ftpSegment"), Qt::LeftButton);
+        QPointer<Alert> alert = pane->warning();
+        QVERIFY(alert);
+        QVERIFY(alert->isVisible());
+        m_host.reset();
+        QVERIFY(alert.isNull());
+        QVERIFY(settings()->ftpProtocol() == FTPProtocol::ftp);
+    }
+
+    // After a passing test of a plain FTP server, the pane says when it offers no encryption.
+    void serverWithoutEncryption_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("plain server") << false;
+        QTest::newRow("server with TLS") << true;
+    }
+    void serverWithoutEncryption()
+    {
+        QFETCH(bool, tls);
+        const TestEnv::FtpAccount a = tls ? TestEnv::ftps() : TestEnv::ftp();
+        auto* pane = show<PublishingPane>();
+        type("ftpHostField", a.host);
+        type("ftpPortField", QString::number(a.port));
+        type("ftpUserField", a.user);
+        find<QLineEdit>("ftpPasswordField")->setText(a.password);
+        QSignalSpy finished(pane, &PublishingPane::testFinished);
+        QTest::mouseClick(find<QAbstractButton>("ftpTestButton"), Qt::LeftButton);
+        QVERIFY(finished.wait(60000));
+        QVERIFY(finished.at(0).at(0).toBool());
+        QCOMPARE(pane->noEncryption(), !tls);
+        QCOMPARE(shown("ftpNoEncryptionNote"), !tls);
+        QCoro::waitFor(settings()->whenSecretsWritten());
+    }
+
+    // The first test of an SFTP server shows its key's fingerprint and asks; trusted, the test passes.
+    void newServerKeyIsAskedAbout()
+    {
+        const QString knownHosts = FTPService::knownHostsFile();
+        QVERIFY(QFile::remove(knownHosts));
+        const auto restore = qScopeGuard([&] { TestEnv::trustSshServer(knownHosts); });
+        const TestEnv::SshAccount a = TestEnv::ssh();
+        auto* pane = show<PublishingPane>();
+        QTest::mouseClick(find<QAbstractButton>("sftpSegment"), Qt::LeftButton);
+        type("ftpHostField", a.host);
+        type("ftpPortField", QString::number(a.port));
+        type("ftpUserField", a.user);
+        find<QLineEdit>("ftpPasswordField")->setText(a.password);
+        QSignalSpy finished(pane, &PublishingPane::testFinished);
+        QTest::mouseClick(find<QAbstractButton>("ftpTestButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->findChild<Alert*>(QStringLiteral("hostKeyAlert")), 30000);
+        auto* alert = pane->findChild<Alert*>(QStringLiteral("hostKeyAlert"));
+        QVERIFY(alert->informativeText().contains(QStringLiteral("SHA256:")));
+        QVERIFY(finished.isEmpty());
+        QVERIFY(!settings()->isFTPConfigured());
+        alert->findChild<QAbstractButton*>(QStringLiteral("trustServer"))->click();
+        QVERIFY(finished.wait(60000));
+        QVERIFY(finished.at(0).at(0).toBool());
+        QVERIFY(QFileInfo(knownHosts).size() > 0);
+        QCoro::waitFor(settings()->whenSecretsWritten());
     }
 
     // A passing test stores the draft (host as typed, password keeping its blanks); a failing one stores
