@@ -105,6 +105,15 @@ VK_GALLERY_PAGE("sheet-backup-readme-saved", [](const GalleryContext& c) -> QWid
         s.visibilityLoaded = true;
     });
 });
+// The description was refused (a README appeared meanwhile), so its card is gone; the backup went ahead.
+VK_GALLERY_PAGE("sheet-backup-readme-not-saved", [](const GalleryContext& c) -> QWidget* {
+    return backupSheet(c, kGitHubRemote, [](BackupState& s) {
+        s.readmeSkipped = true; // the card is gone, as with a README in the folder
+        s.readmeSaveError = QStringLiteral(
+            "Couldn’t save the description. A README is already in the project folder, so it was left as it is.");
+        s.isComplete = true;
+    });
+});
 VK_GALLERY_PAGE_PER_LEVEL("sheet-backup-running", [](const GalleryContext& c) -> QWidget* {
     return backupSheet(c, std::nullopt, [](BackupState& s) {
         s.readmeSkipped = true;

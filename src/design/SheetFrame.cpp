@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QPainter>
 #include <QShortcut>
 #include <QPainterPath>
@@ -146,6 +147,38 @@ void SheetFrame::fitHeight(int height)
     const int needed = m_column->hasHeightForWidth() ? m_column->heightForWidth(width())
                                                      : m_column->sizeHint().height();
     setFixedHeight(std::max(height, needed));
+}
+
+namespace {
+// The screen a sheet window is on: its parent window's while it has one.
+QScreen* screenOf(const QWidget* sheet)
+{
+    const QWidget* parent = sheet->parentWidget();
+    return parent ? parent->window()->screen() : sheet->screen();
+}
+} // namespace
+
+int SheetFrame::screenFitHeight(int height) const
+{
+    const QScreen* screen = isWindow() ? screenOf(this) : nullptr;
+    if (!screen)
+        return height;
+    const int frame = std::max(0, frameGeometry().height() - geometry().height()); // a title bar, once shown
+    return std::max(0, std::min(height, screen->availableGeometry().height() - frame));
+}
+
+void SheetFrame::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (!isWindow() || !isVisible())
+        return;
+    const QScreen* screen = screenOf(this);
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (frame.bottom() > room.bottom() && frame.top() > room.top())
+        move(x(), y() - std::min(frame.bottom() - room.bottom(), frame.top() - room.top()));
 }
 
 void SheetFrame::paintEvent(QPaintEvent*)

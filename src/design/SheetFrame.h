@@ -58,6 +58,9 @@ public:
     bool escapeCancels() const { return m_escapeCancels; }
     // Sets the height to `height`, or taller while the content (an error, say) needs more.
     void fitHeight(int height);
+    // `height`, or less where the free area of the screen the sheet is on is lower: a sheet whose content
+    // scrolls sets its height within this. A sheet inside another widget isn't limited.
+    int screenFitHeight(int height) const;
 
     // A sheetHeader at the end of `column` (the sheet's by default).
     QWidget* addHeader(QWidget* title, const HeaderParts& parts, QVBoxLayout* column = nullptr);
@@ -79,6 +82,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A sheet that grows while shown moves up as far as needed to stay on its screen.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     TokenLabel* addHeaderWith(const QString& symbol, AdaptiveColor tint, TokenLabel* title, QWidget* subtitle,

@@ -15,9 +15,9 @@ struct Rule {
 };
 
 // Tried in order; the first rule that matches the trimmed, lower-cased text wins.
-const std::array<Rule, 21>& rules()
+const std::array<Rule, 22>& rules()
 {
-    static const std::array<Rule, 21> table{{
+    static const std::array<Rule, 22> table{{
         // A lock that couldn't be made for want of rights or space is no sign of another operation.
         {{"index.lock", "another git process"}, {}, "Your project is busy right now.",
          "Another operation is still running. Wait a moment and try again.",
@@ -46,6 +46,9 @@ const std::array<Rule, 21>& rules()
          "Go back to your latest work first, then try again."},
         {{}, {"repository '", "not found"}, "The cloud copy couldn\u2019t be found.",
          "It may have been deleted or renamed. Check your cloud account, then try again."},
+        // A branch (of a suggested change, say) the cloud copy no longer has.
+        {{"couldn't find remote ref"}, {}, "That isn\u2019t in the cloud copy any more.",
+         "It may have been merged or deleted there. Refresh, then try again."},
         {{"unable to write new index file", "no space left on device"}, {}, "Your disk might be full.",
          "Free up some storage space and try again."},
         {{"modified content in submodules", "untracked content in submodules"}, {"submodule", "changes not staged"},

@@ -5,11 +5,15 @@
 #include "git/GitRemote.h"
 #include "git/GitTeammates.h"
 
-#include <QDir>
-#include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 
 namespace GitService {
+
+const QString keptRefPrefix = QStringLiteral("refs/vimbokelve/kept/");
+const QString unseenCloudSentence = QString::fromUtf16(
+    u"VimboKelve hasn’t seen what the cloud copy holds, so nothing was overwritten. Try again once it has looked.");
+
 namespace {
 
 const QString dashes = QStringLiteral("--");
@@ -37,28 +41,30 @@ QCoro::Task<QString> usableCurrentBranch(QString folder)
     co_return isValidRefName(branch) ? branch : QString();
 }
 
-// The tip of `branch` that the last fetch of this folder saw in the cloud copy, or empty.
-QCoro::Task<QString> lastFetchedTip(QString folder, QString branch)
+// A name under keptRefPrefix for one side of `branch`: "<moment>/<side>/<branch>".
+QString keptRef(const QString& moment, const QString& side, const QString& branch)
 {
-    QString path;
+    return keptRefPrefix + moment + QLatin1Char('/') + side + QLatin1Char('/') + branch;
+}
+
+QString keptMoment()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+}
+
+// The commit `revision` names, or empty.
+QCoro::Task<QString> commitOf(QString revision, QString folder)
+{
     try {
-        path = (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("--git-path"), QStringLiteral("FETCH_HEAD")},
-                                folder))
-                   .trimmed();
+        const QString hash = (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("--verify"),
+                                               QStringLiteral("--quiet"), QStringLiteral("--end-of-options"),
+                                               revision + QStringLiteral("^{commit}")},
+                                              folder))
+                                 .trimmed();
+        co_return isValidCommitHash(hash) ? hash : QString();
     } catch (const GitError&) {
         co_return QString();
     }
-    QFile file(QFileInfo(path).isAbsolute() ? path : QDir(folder).filePath(path));
-    if (!file.open(QIODevice::ReadOnly))
-        co_return QString();
-    const QString marker = QStringLiteral("branch '") + branch + QStringLiteral("' of ");
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() >= 3 && fields[2].startsWith(marker) && isValidCommitHash(fields[0]))
-            co_return fields[0];
-    }
-    co_return QString();
 }
 
 int wholeNumber(const QString& text)
@@ -112,33 +118,43 @@ QCoro::Task<void> pushBranch(QString folder, QString remoteURL, QString token, Q
 QCoro::Task<void> pushAll(QString folder, QString remoteURL, QString token)
 {
     const QString address = preparedAddress(remoteURL);
-    co_await runGitAuthenticated({QStringLiteral("push"), QStringLiteral("--all"), dashes, address}, folder, token,
-                                 address, 120.0);
+    // All or nothing: a cloud copy that refuses one branch (it holds other work) gains none of the others.
+    co_await runGitAuthenticated({QStringLiteral("push"), QStringLiteral("--atomic"), QStringLiteral("--all"), dashes,
+                                  address},
+                                 folder, token, address, 120.0);
 }
 
-QCoro::Task<void> forcePush(QString folder, QString remoteURL, QString token)
+QCoro::Task<void> forcePush(QString folder, QString remoteURL, QString token, QString shownTip)
 {
     const QString address = preparedAddress(remoteURL);
-    // Overwrite only what the user last saw: the tip of the branch that the last fetch brought. Without one
-    // the branch is fetched now, and a branch the cloud copy doesn't have must still not exist when pushing.
-    QString force = QStringLiteral("--force");
     const QString branch = co_await usableCurrentBranch(folder);
-    if (!branch.isEmpty()) {
-        QString tip = co_await lastFetchedTip(folder, branch);
-        if (tip.isEmpty()) {
-            try {
-                co_await runGitAuthenticated({QStringLiteral("fetch"), dashes, address, branch}, folder, token,
-                                             address, 60.0);
-            } catch (const GitError& error) {
-                if (!error.text().contains(QLatin1String("couldn't find remote ref")))
-                    throw;
-            }
-            tip = co_await lastFetchedTip(folder, branch);
+    if (branch.isEmpty())
+        throw GitError::invalidInput(QString::fromUtf16(
+            u"You’re looking at an older version right now. Go back to your latest work first, then try again."));
+    // Only over the tip the person was shown; none known, nothing is overwritten.
+    if (!isValidCommitHash(shownTip))
+        throw GitError::invalidInput(unseenCloudSentence);
+    const QString remoteRef = QStringLiteral("refs/heads/") + branch;
+
+    // The cloud's side is kept here first. Fetched now, it is the shown tip unless the cloud moved on; then
+    // nothing is pushed. The lease still guards the moment between this fetch and the push.
+    const QString kept = keptRef(keptMoment(), QStringLiteral("cloud"), branch);
+    co_await runGitAuthenticated({QStringLiteral("fetch"), QStringLiteral("--no-write-fetch-head"), dashes, address,
+                                  QLatin1Char('+') + remoteRef + QLatin1Char(':') + kept},
+                                 folder, token, address, 60.0);
+    const QString fetched = co_await commitOf(kept, folder);
+    if (fetched != shownTip) {
+        // Someone pushed since the person looked: nothing is overwritten, so nothing needs keeping.
+        try {
+            co_await runGit({QStringLiteral("update-ref"), QStringLiteral("-d"), kept}, folder);
+        } catch (const GitError&) {
         }
-        force = QStringLiteral("--force-with-lease=refs/heads/") + branch + QLatin1Char(':') + tip;
+        throw GitError::invalidInput(QString::fromUtf16(u"The cloud copy has newer changes than yours."));
     }
-    co_await runGitAuthenticated({QStringLiteral("push"), force, dashes, address, QStringLiteral("HEAD")}, folder,
-                                 token, address, 120.0);
+    co_await runGitAuthenticated({QStringLiteral("push"),
+                                  QStringLiteral("--force-with-lease=") + remoteRef + QLatin1Char(':') + shownTip,
+                                  dashes, address, QStringLiteral("HEAD:") + remoteRef},
+                                 folder, token, address, 120.0);
 }
 
 QCoro::Task<void> clone(QString remoteURL, QString destination, QString token)
@@ -158,12 +174,27 @@ QCoro::Task<void> pull(QString folder, QString remoteURL, QString token)
 
 QCoro::Task<AheadBehind> fetchAheadBehind(QString folder, QString remoteURL, QString token)
 {
+    co_return (co_await fetchCloudLook(std::move(folder), std::move(remoteURL), std::move(token))).counts;
+}
+
+QCoro::Task<CloudLook> fetchCloudLook(QString folder, QString remoteURL, QString token)
+{
     co_await runForCurrentBranch({QStringLiteral("fetch")}, folder, remoteURL, token, 60.0);
+    CloudLook look;
+    look.tip = co_await fetchedTip(folder);
+    if (look.tip.isEmpty())
+        throw GitError::invalidOutput();
     const QString counts = co_await runGit(
         {QStringLiteral("rev-list"), QStringLiteral("--left-right"), QStringLiteral("--count"),
-         QStringLiteral("HEAD...FETCH_HEAD")},
+         QStringLiteral("HEAD...") + look.tip},
         folder);
-    co_return parseAheadBehind(counts);
+    look.counts = parseAheadBehind(counts);
+    co_return look;
+}
+
+QCoro::Task<QString> fetchedTip(QString folder)
+{
+    co_return co_await commitOf(QStringLiteral("FETCH_HEAD"), folder);
 }
 
 QCoro::Task<bool> remoteIsEmpty(QString folder, QString remoteURL, QString token)
@@ -198,7 +229,25 @@ QCoro::Task<int> remoteAheadCount(QString branch, QString folder, QString remote
 QCoro::Task<void> replaceWithRemote(QString folder, QString remoteURL, QString token)
 {
     co_await runForCurrentBranch({QStringLiteral("fetch")}, folder, remoteURL, token, 60.0);
-    co_await runGit({QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("FETCH_HEAD")}, folder);
+    const QString tip = co_await fetchedTip(folder);
+    if (tip.isEmpty())
+        throw GitError::invalidOutput();
+    // What the reset throws away is kept first: the snapshots of HEAD, and the unsaved changes of tracked files
+    // as a stash commit (untracked files stay in the folder anyway).
+    const QString moment = keptMoment();
+    const QString head = co_await commitOf(QStringLiteral("HEAD"), folder);
+    QString branch = co_await usableCurrentBranch(folder);
+    if (branch.isEmpty())
+        branch = QStringLiteral("HEAD");
+    if (!head.isEmpty())
+        co_await runGit({QStringLiteral("update-ref"), keptRef(moment, QStringLiteral("local"), branch), head}, folder);
+    const QString changes = (co_await runGit({QStringLiteral("stash"), QStringLiteral("create")}, folder)).trimmed();
+    if (!changes.isEmpty()) {
+        if (!isValidCommitHash(changes))
+            throw GitError::invalidOutput();
+        co_await runGit({QStringLiteral("update-ref"), keptRef(moment, QStringLiteral("changes"), branch), changes}, folder);
+    }
+    co_await runGit({QStringLiteral("reset"), QStringLiteral("--hard"), tip}, folder);
 }
 
 } // namespace GitService

@@ -6,6 +6,7 @@
 #include "git/GitText.h"
 #include "platform/Endpoints.h"
 #include "services/HttpClient.h"
+#include "services/TextCut.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -511,8 +512,20 @@ QCoro::Task<QStringList> fetchBranches(QString owner, QString repo, QString toke
 
 QCoro::Task<void> mergePullRequest(QString owner, QString repo, int number, QString token)
 {
-    co_await send("PUT", pullPath(owner, repo, number) + QStringLiteral("/merge"),
-                  QJsonObject{{QStringLiteral("merge_method"), QStringLiteral("merge")}}, std::move(token));
+    const QJsonObject body{{QStringLiteral("merge_method"), QStringLiteral("merge")}};
+    const Http::Response response = co_await exchange("PUT", pullPath(owner, repo, number) + QStringLiteral("/merge"),
+                                                      std::move(token), QJsonDocument(body).toJson(QJsonDocument::Compact));
+    // GitHub turns a merge down with its reason: not mergeable (405), or the branch moved meanwhile (409).
+    if (response.status == 405 || response.status == 409) {
+        const QString reason = errorMessage(response.body).value_or(QString()).simplified();
+        if (!reason.isEmpty()) {
+            QString shown = TextCut::graphemes(reason, 200).text;
+            if (!shown.endsWith(u'.') && !shown.endsWith(u'!') && !shown.endsWith(u'?'))
+                shown.append(u'.');
+            throw GitHubError::apiError(mergeRefusalPrefix + shown);
+        }
+    }
+    validate(response);
 }
 
 QCoro::Task<void> closePullRequest(QString owner, QString repo, int number, QString token)

@@ -275,6 +275,9 @@ private Q_SLOTS:
         QTest::newRow("cloud copy gone") << "remote: Repository not found.\nfatal: repository 'https://h/a/b.git/' not found"
                                          << QStringLiteral("The cloud copy couldn’t be found.")
                                          << "It may have been deleted or renamed. Check your cloud account, then try again.";
+        QTest::newRow("branch gone from the cloud copy") << "fatal: couldn't find remote ref refs/heads/feature/fix"
+                                                         << QStringLiteral("That isn’t in the cloud copy any more.")
+                                                         << "It may have been merged or deleted there. Refresh, then try again.";
         QTest::newRow("ssh key refused") << "git@h: Permission denied (publickey).\nfatal: Could not read from remote "
                                             "repository.\n\nPlease make sure you have the correct access rights"
                                          << QStringLiteral("Couldn’t verify your identity with your cloud account.")

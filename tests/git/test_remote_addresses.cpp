@@ -237,7 +237,7 @@ private Q_SLOTS:
 
         QCOMPARE(failure(GitService::push(folder.path(), address, token)), QStringLiteral("Invalid remote URL"));
         QCOMPARE(failure(GitService::pushAll(folder.path(), address, token)), QStringLiteral("Invalid remote URL"));
-        QCOMPARE(failure(GitService::forcePush(folder.path(), address, token)), QStringLiteral("Invalid remote URL"));
+        QCOMPARE(failure(GitService::forcePush(folder.path(), address, token, QString(40, u'a'))), QStringLiteral("Invalid remote URL"));
         QCOMPARE(failure(GitService::pull(folder.path(), address, token)), QStringLiteral("Invalid remote URL"));
         QCOMPARE(failure(GitService::replaceWithRemote(folder.path(), address, token)), QStringLiteral("Invalid remote URL"));
         QCOMPARE(failure(GitService::fetchTeammates(folder.path(), address, token)), QStringLiteral("Invalid remote URL"));

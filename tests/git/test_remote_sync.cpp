@@ -452,8 +452,10 @@ private Q_SLOTS:
         edit.write("local edit\n");
         edit.close();
         const QString bHead = gitIn(bPath, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
-        QVERIFY(settle([&]() -> QCoro::Task<void> { counts = co_await fetchAheadBehind(bPath, url, m_token); }()).ok);
-        QCOMPARE(counts, (AheadBehind{1, 2}));
+        CloudLook look;
+        QVERIFY(settle([&]() -> QCoro::Task<void> { look = co_await fetchCloudLook(bPath, url, m_token); }()).ok);
+        QCOMPARE(look.counts, (AheadBehind{1, 2}));
+        QCOMPARE(look.tip, a.head());
         const Settled pulled = settle(pull(bPath, url, m_token));
         QVERIFY(!pulled.ok);
         QCOMPARE(gitIn(bPath, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), bHead);
@@ -463,15 +465,28 @@ private Q_SLOTS:
         QVERIFY2(pushed.gitText.contains(QStringLiteral("[rejected]")), qPrintable(pushed.gitText));
         QCOMPARE(serverHead(name), a.head());
 
-        // Overwriting the cloud copy works for what was last fetched, and refuses once it moved again.
-        QVERIFY(settle(forcePush(bPath, url, m_token)).ok);
+        // Overwriting the cloud copy needs the tip the person was shown: none, and nothing is pushed.
+        const Settled unseen = settle(forcePush(bPath, url, m_token, QString()));
+        QVERIFY(!unseen.ok);
+        QCOMPARE(unseen.description, unseenCloudSentence);
+        QCOMPARE(serverHead(name), a.head());
+        // With it, the cloud's side is kept under a private ref first.
+        const QString cloudSide = a.head();
+        QVERIFY(settle(forcePush(bPath, url, m_token, look.tip)).ok);
         QCOMPARE(serverHead(name), bHead);
+        const QStringList kept = gitIn(bPath, {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname) %(objectname)"),
+                                               keptRefPrefix}).split(u'\n');
+        QCOMPARE(kept.size(), 1);
+        QVERIFY2(kept.first().endsWith(QStringLiteral("/cloud/main ") + cloudSide), qPrintable(kept.first()));
+        // It refuses once the cloud copy moved on from the tip shown, and keeps nothing then.
         a.git({QStringLiteral("fetch"), QStringLiteral("-q"), TestEnv::withCredentials(plain), QStringLiteral("main")});
         a.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("FETCH_HEAD")});
         a.commitEmpty(QStringLiteral("Fifth"));
         QVERIFY(settle(push(a.path(), url, m_token)).ok);
-        QVERIFY(!settle(forcePush(bPath, url, m_token)).ok);
+        QVERIFY(!settle(forcePush(bPath, url, m_token, bHead)).ok);
         QCOMPARE(serverHead(name), a.head());
+        QCOMPARE(gitIn(bPath, {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(refname)"), keptRefPrefix})
+                     .split(u'\n').size(), 1);
 
         // Replace with the cloud copy: tracked changes and local snapshots go, untracked files stay.
         QFile untracked(bPath + QStringLiteral("/notes.txt"));
@@ -482,6 +497,13 @@ private Q_SLOTS:
         QCOMPARE(gitIn(bPath, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), a.head());
         QCOMPARE(gitIn(bPath, {QStringLiteral("status"), QStringLiteral("--porcelain")}), QStringLiteral("?? notes.txt"));
         QVERIFY(QFile::exists(bPath + QStringLiteral("/notes.txt")));
+        // What the reset dropped is kept: the local snapshots and the unsaved change of a tracked file.
+        const QString keptLocal = gitIn(bPath, {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(objectname)"),
+                                                keptRefPrefix + QStringLiteral("*/local/main")});
+        QCOMPARE(keptLocal, bHead);
+        const QString keptChanges = gitIn(bPath, {QStringLiteral("for-each-ref"), QStringLiteral("--format=%(objectname)"),
+                                                  keptRefPrefix + QStringLiteral("*/changes/main")});
+        QCOMPARE(gitIn(bPath, {QStringLiteral("show"), keptChanges + QStringLiteral(":a.txt")}), QStringLiteral("local edit"));
 
         // Every branch, teammates' copies and the count of newer snapshots in the cloud.
         gitIn(bPath, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("login-page")});

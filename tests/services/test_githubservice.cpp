@@ -1,5 +1,6 @@
 #include "platform/Endpoints.h"
 #include "services/GitHubService.h"
+#include "services/UserFacingMessage.h"
 #include "services/HttpClient.h"
 #include "support/AsyncOutcome.h"
 #include "support/FakeHttpServer.h"
@@ -559,9 +560,17 @@ private Q_SLOTS:
         QCOMPARE(last().json(), (QJsonObject{{"merge_method", "merge"}}));
         QVERIFY(runTask(GitHubService::closePullRequest("o", "r", 42, token)).ok());
         QCOMPARE(last().json(), (QJsonObject{{"state", "closed"}}));
+        // A refusal with the host's reason is that refusal, never a network failure.
         m_server.on("PUT", "/repos/o/r/pulls/42/merge", FakeHttpServer::json(405, R"({"message":"Pull Request is not mergeable"})"));
         const auto refused = runTask(GitHubService::mergePullRequest("o", "r", 42, token));
-        QCOMPARE(refused.errorAs<GitHubError>()->text(), QStringLiteral("HTTP 405"));
+        QCOMPARE(int(refused.errorAs<GitHubError>()->kind()), int(GitHubError::Kind::ApiError));
+        QCOMPARE(userFacingMessage(*refused.errorAs<GitHubError>()),
+                 QString::fromUtf16(u"GitHub can’t merge this change yet: Pull Request is not mergeable."));
+        m_server.on("PUT", "/repos/o/r/pulls/42/merge", FakeHttpServer::json(409, R"({"message":"Head branch was modified. Review and try the merge again."})"));
+        QCOMPARE(userFacingMessage(*runTask(GitHubService::mergePullRequest("o", "r", 42, token)).errorAs<GitHubError>()),
+                 QString::fromUtf16(u"GitHub can’t merge this change yet: Head branch was modified. Review and try the merge again."));
+        m_server.on("PUT", "/repos/o/r/pulls/42/merge", FakeHttpServer::json(405, "{}"));
+        QCOMPARE(runTask(GitHubService::mergePullRequest("o", "r", 42, token)).errorAs<GitHubError>()->text(), QStringLiteral("HTTP 405"));
     }
 };
 

@@ -10,6 +10,9 @@
 #include "support/Waits.h"
 
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 Q_DECLARE_METATYPE(TestEnv::Host)
 
@@ -73,7 +76,8 @@ struct SiteToBackUp {
 QStringList shownSections(const BackupSheet& sheet)
 {
     QStringList shown;
-    for (const char* name : {"newerChanges", "upToDate", "diverged", "checking", "readme", "readmeSaved", "details",
+    for (const char* name : {"newerChanges", "upToDate", "diverged", "checking", "readme", "readmeSaved",
+                             "readmeNotSaved", "details",
                              "bitbucketLink", "visibility", "progress", "shared", "error"}) {
         auto* frame = sheet.findChild<QWidget*>(QLatin1String(name) + QStringLiteral("Section"));
         if (frame && frame->isVisibleTo(&sheet))
@@ -276,6 +280,34 @@ private Q_SLOTS:
         QCOMPARE(repo.git({"remote", "get-url", "origin"}).trimmed(), remote);
     }
 
+    // A sheet holding the record from before the project was shared (a screen that opened earlier) backs up to
+    // the address the store has now: no new repository, and no free name is offered or taken.
+    void sharedMeanwhileBacksUpToItsAddress()
+    {
+        SiteToBackUp site;
+        AppObjects& objects = site.objects;
+        const Project before = site.project; // no cloud address yet
+        const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("meanwhile"));
+        const QString remote = TestEnv::createHttpsRepo(name);
+        objects.context().projectStore->markBackedUp(before.id, remote, QDateTime::currentDateTimeUtc());
+
+        BackupSheet sheet(objects.context(), before, placeholderSections());
+        sheet.show();
+        sheet.model()->update([](BackupState& s) { s.suggestedRepositoryName = QStringLiteral("site-2"); });
+        QVERIFY(!sheet.offersFreeName());
+        QVERIFY(!sheet.findChild<StyledButton*>(QStringLiteral("suggestedNameButton"))->isVisibleTo(&sheet));
+        sheet.useSuggestedName();
+        QVERIFY(!sheet.state().isBackingUp);
+        QCOMPARE(sheet.state().repositoryName, QString());
+
+        sheet.backUp();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isBackingUp, TestSupport::gitWaitMs);
+        QVERIFY2(sheet.state().isComplete, qPrintable(sheet.state().errorMessage.value_or(QString())));
+        QCOMPARE(TestEnv::httpsRepoBranchTip(name, QStringLiteral("main")), site.repo.head());
+        QVERIFY(m_api.requests().isEmpty()); // nothing looked up or created on GitHub
+        QCOMPARE(objects.context().projectStore->project(before.id)->remoteURL, std::optional<QString>(remote));
+    }
+
     // A generated description that waits is saved through its section before the push, and a failed save
     // doesn't stop the backup.
     void pendingDescriptionGoesFirst_data()
@@ -320,6 +352,66 @@ private Q_SLOTS:
         QCOMPARE(pushed, saves ? QStringLiteral("Add project description") : QStringLiteral("First"));
         const QStringList sectionsAfter = saves ? QStringList{"readmeSaved", "shared"} : QStringList{"shared"};
         QCOMPARE(shownSections(sheet), sectionsAfter);
+    }
+
+    // On a screen lower than the sheet would be, the sheet stays on it: no taller than the screen's free height,
+    // its sections scrolling and its buttons in sight; a sheet that grows while open moves up to stay on it.
+    void fitsItsScreen()
+    {
+        SiteToBackUp site;
+        site.project.remoteURL = TestEnv::createHttpsRepo(QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("fit")));
+        BackupSheet::Sections sections = placeholderSections();
+        sections.diverged = [](const AppContext&, const Project&, BackupStateModel*, QWidget*) -> QWidget* {
+            auto* tall = new QWidget;
+            tall->setFixedHeight(900);
+            return tall;
+        };
+        BackupSheet sheet(site.objects.context(), site.project, sections);
+        const QRect room = sheet.screen()->availableGeometry();
+        QVERIFY(room.height() < 800 + 100); // the test screen is lower than the tallest sheet
+        sheet.move(room.left() + 10, room.bottom() - 400);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QCOMPARE(sheet.height(), 320);
+
+        sheet.model()->update([](BackupState& s) { s.isDiverged = true; });
+        QTRY_VERIFY(sheet.height() > 320);
+        QTRY_VERIFY2(room.contains(sheet.frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(sheet.frameGeometry().x())
+                         .arg(sheet.frameGeometry().y()).arg(sheet.frameGeometry().width()).arg(sheet.frameGeometry().height())));
+        for (QWidget* button : {static_cast<QWidget*>(sheet.uploadButton()), sheet.findChild<QWidget*>(QStringLiteral("cancelButton"))}) {
+            const QRect placed(button->mapTo(&sheet, QPoint(0, 0)), button->size());
+            QTRY_VERIFY(sheet.rect().contains(placed));
+        }
+        QVERIFY(sheet.findChild<QScrollArea*>(QStringLiteral("sectionArea"))->verticalScrollBar()->maximum() > 0);
+    }
+
+    // A description refused because a README appeared meanwhile: the card goes, its sentence stays in sight in
+    // the sheet through the backup, and the person's README is what goes up.
+    void refusedDescriptionStaysInSight()
+    {
+        SiteToBackUp site;
+        AppObjects& objects = site.objects;
+        Project& project = site.project;
+        objects.context().settings->setApiKey(QStringLiteral("sk-test"));
+        const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("readme"));
+        project.remoteURL = TestEnv::createHttpsRepo(name);
+        BackupSheet sheet(objects.context(), project, BackupSheet::allSections());
+        sheet.show();
+        sheet.model()->update([](BackupState& s) {
+            s.readmeGenerated = true;
+            s.readmeContent = QStringLiteral("# From the AI");
+        });
+        QVERIFY(shownSections(sheet).contains(QStringLiteral("readme")));
+        site.repo.commitFile(QStringLiteral("README.md"), "my own words\n", QStringLiteral("My README"));
+        sheet.backUp();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().isComplete, TestSupport::gitWaitMs);
+        QCOMPARE(shownSections(sheet), (QStringList{"readmeNotSaved", "shared"}));
+        auto* line = sheet.findChild<ErrorLine*>(QStringLiteral("readmeNotSavedLine"));
+        QCOMPARE(line->text(), QString::fromUtf16(u"Couldn’t save the description. A README is already in the project "
+                                                  u"folder, so it was left as it is."));
+        QVERIFY(line->isVisibleTo(&sheet));
+        QCOMPARE(site.repo.read(QStringLiteral("README.md")), QByteArray("my own words\n"));
+        objects.context().settings->setApiKey(QString());
     }
 
     // A section asks for the connect sheet through the record; connecting closes the backup sheet, closing the

@@ -7,6 +7,8 @@
 #include "design/SheetParts.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/Term.h"
+#include "git/GitSync.h"
+#include "sheets/cloud/BackupSheet.h"
 #include "sheets/cloud/BackupSync.h"
 #include "support/ProgramScript.h"
 #include "support/TestEnv.h"
@@ -116,6 +118,15 @@ struct Sections {
 QString rev(const GitFixture& repo, const QString& what)
 {
     return repo.git({QStringLiteral("rev-parse"), what}).trimmed();
+}
+
+// The commit kept for `side` ("cloud", "local", "changes") of main, or empty; at most one is expected.
+QString kept(const GitFixture& repo, const QString& side)
+{
+    const QString refs = repo.git({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(objectname)"),
+                                   GitService::keptRefPrefix + QStringLiteral("*/") + side + QStringLiteral("/main")})
+                             .trimmed();
+    return refs.contains(u'\n') ? QStringLiteral("<more than one>") : refs;
 }
 
 } // namespace
@@ -300,6 +311,62 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 
+    // "Use my version" overwrites only the cloud tip the person was shown: the one a refused share of a fresh
+    // clone (which never fetched) read, the opening check's, or none at all. A teammate's snapshot pushed after the
+    // card showed is never wiped: the overwrite is refused and the cloud copy looked at again; the next try then
+    // goes through and keeps the cloud's side under a private ref.
+    void overwriteLeasesOnTheTipShown_data()
+    {
+        QTest::addColumn<QString>("shownBy");
+        QTest::newRow("refused share") << "share";
+        QTest::newRow("opening check") << "check";
+        QTest::newRow("nothing seen") << "none";
+    }
+    void overwriteLeasesOnTheTipShown()
+    {
+        QFETCH(QString, shownBy);
+        Scene scene;
+        scene.diverge();
+        scene.objects.context().settings->setHasConfirmedSnapshotIdentity(true);
+        BackupSheet sheet(scene.objects.context(), scene.project, BackupSheet::allSections());
+        auto* card = sheet.findChild<BackupDiverged*>();
+        QVERIFY(card);
+        if (shownBy == "share") {
+            sheet.backUp();
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isBackingUp, TestSupport::gitWaitMs);
+            QVERIFY(sheet.state().isDiverged);
+        } else if (shownBy == "check") {
+            QCoro::waitFor(sheet.checkRemote());
+            QCOMPARE(sheet.state().remoteBehind, 1);
+            sheet.model()->update([](BackupState& s) { s.isDiverged = true; });
+        } else {
+            sheet.model()->update([](BackupState& s) { s.isDiverged = true; });
+        }
+        QCOMPARE(sheet.state().cloudTip, shownBy == "none" ? QString() : scene.theirs.head());
+
+        scene.theirs.commitEmpty(QStringLiteral("Pushed after the card showed"));
+        scene.pushTheirs();
+        const QString theirs = scene.theirs.head();
+        card->useMyVersion();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isRecovering, TestSupport::gitWaitMs);
+        QCOMPARE(scene.serverHead(), theirs);
+        QCOMPARE(sheet.state().errorMessage,
+                 std::optional<QString>(BackupSync::forcePushFailurePrefix
+                                        + (shownBy == "none" ? GitService::unseenCloudSentence
+                                                             : QString::fromUtf16(u"The cloud copy has newer changes than yours."))));
+        QVERIFY(sheet.state().isDiverged && !sheet.state().isComplete);
+        QCOMPARE(sheet.state().cloudTip, theirs);
+        QCOMPARE(sheet.state().remoteBehind, 2);
+        QCOMPARE(kept(scene.mine, QStringLiteral("cloud")), QString());
+
+        card->useMyVersion();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isRecovering, TestSupport::gitWaitMs);
+        QVERIFY2(sheet.state().isComplete, qPrintable(sheet.state().errorMessage.value_or(QString())));
+        QCOMPARE(scene.serverHead(), scene.mine.head());
+        QCOMPARE(kept(scene.mine, QStringLiteral("cloud")), theirs);
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
+    }
+
     // A server that refuses the push itself (a protected branch) is no diverged copy: its sentence shows and the
     // overwrite is no longer offered.
     void serverRefusal()
@@ -307,7 +374,11 @@ private Q_SLOTS:
         Scene scene;
         scene.diverge();
         Sections sections(scene.objects.context(), scene.project);
-        sections.model.update([](BackupState& s) { s.isDiverged = true; });
+        const QString shown = scene.serverHead();
+        sections.model.update([&](BackupState& s) {
+            s.isDiverged = true;
+            s.cloudTip = shown;
+        });
         scene.refuseEveryPush();
         const QString before = scene.serverHead();
         sections.answer(sections.diverged->useMineButton(), true, QStringLiteral("Overwrite GitHub"));
@@ -327,6 +398,7 @@ private Q_SLOTS:
         Scene scene;
         scene.diverge();
         scene.mine.write(QStringLiteral("a.txt"), "local edit\n");
+        const QString mineBefore = scene.mine.head();
         Sections sections(scene.objects.context(), scene.project);
         sections.model.update([](BackupState& s) {
             s.isDiverged = true;
@@ -344,6 +416,10 @@ private Q_SLOTS:
         QCOMPARE(sections.state().remoteBehind, 0);
         QCOMPARE(scene.mine.head(), scene.theirs.head());
         QCOMPARE(scene.mine.read(QStringLiteral("a.txt")), QByteArray("one\n"));
+        // The snapshot and the unsaved edit it dropped stay recoverable.
+        QCOMPARE(kept(scene.mine, QStringLiteral("local")), mineBefore);
+        const QString changes = kept(scene.mine, QStringLiteral("changes"));
+        QCOMPARE(scene.mine.git({QStringLiteral("show"), changes + QStringLiteral(":a.txt")}), QStringLiteral("local edit\n"));
         QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, TestSupport::gitWaitMs);
         QCOMPARE(scene.objects.context().folderWatcher->commitLog().first().fullHash, scene.theirs.head());

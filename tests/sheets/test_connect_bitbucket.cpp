@@ -223,7 +223,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::gitWaitMs);
     }
 
-    // A refused push changes nothing: "origin" is back as it was and the sentence says why.
+    // A refused push changes nothing, here or in the repository: "origin" is back as it was, no branch went up,
+    // and the sentence says why.
     void refusedPush_data()
     {
         QTest::addColumn<bool>("hadOrigin");
@@ -263,6 +264,7 @@ private Q_SLOTS:
         QCOMPARE(!shownText(&sheet, "divergentHint").isEmpty(), divergent);
         QCOMPARE(originOf(scene.repo), hadOrigin ? before : QString());
         QCOMPARE(scene.serverRef(QStringLiteral("main")), serverBefore);
+        QCOMPARE(scene.serverRef(QStringLiteral("idea/dark")), QString()); // no other branch went up either
         QVERIFY(!scene.objects.context().projectStore->project(scene.project.id)->isSynced);
         QCOMPARE(sheet.statusMessage(), ConnectBitbucket::uploadingStatus);
         QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);

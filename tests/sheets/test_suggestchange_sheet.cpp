@@ -40,12 +40,14 @@ class TestSuggestChangeSheet : public QObject, private SuggestChangeFixture {
     }
 
     // A sheet for `branch` of a project without a cloud copy: nothing is loaded.
-    std::unique_ptr<SuggestChangeSheet> localSheet(const QString& branch = QStringLiteral("idea/logo"))
+    std::unique_ptr<SuggestChangeSheet> localSheet(const QString& branch = QStringLiteral("idea/logo"),
+                                                   const std::optional<QString>& remote = std::nullopt)
     {
         Project project;
         project.id = QUuid::createUuid();
         project.name = QStringLiteral("Site");
         project.path = QDir::tempPath();
+        project.remoteURL = remote;
         auto sheet = std::make_unique<SuggestChangeSheet>(context(), project, branch, nullptr);
         sheet->setAttribute(Qt::WA_DeleteOnClose, false);
         return sheet;
@@ -179,23 +181,34 @@ private Q_SLOTS:
         QCOMPARE(closed.first().first().toInt(), int(QDialog::Rejected));
     }
 
-    // The two confirmation faces: "Open on the web" only for a usable address; Return closes, Escape does not.
+    // The two confirmation faces: "Open on the web" only for an https page on the GitHub web host itself;
+    // Return closes, Escape does not.
     void faces_data()
     {
         QTest::addColumn<Face>("face");
         QTest::addColumn<std::optional<QString>>("address");
         QTest::addColumn<bool>("openOnWeb");
-        QTest::newRow("sent") << Face::sent << std::optional<QString>("https://example.test/pr/7") << true;
-        QTest::newRow("sent without an address") << Face::sent << std::optional<QString>() << false;
-        QTest::newRow("sent, unusable address") << Face::sent << std::optional<QString>("not an address") << false;
-        QTest::newRow("handed off") << Face::handedOff << std::optional<QString>() << false;
+        const QString host = TestEnv::hostName(TestEnv::Host::GitHub);
+        using Address = std::optional<QString>;
+        QTest::newRow("sent") << Face::sent << Address("https://" + host + "/team/site/pull/7") << true;
+        QTest::newRow("sent, host written in capitals") << Face::sent << Address("https://" + host.toUpper() + "/team/site/pull/7") << true;
+        QTest::newRow("sent without an address") << Face::sent << Address() << false;
+        QTest::newRow("sent, unusable address") << Face::sent << Address("not an address") << false;
+        QTest::newRow("another host") << Face::sent << Address("https://example.test/pr/7") << false;
+        QTest::newRow("host as a prefix") << Face::sent << Address("https://" + host + ".evil.example/pr/7") << false;
+        QTest::newRow("plain http") << Face::sent << Address("http://127.0.0.9/team/site/pull/7") << false;
+        QTest::newRow("http on the host") << Face::sent << Address("http://" + host + "/team/site/pull/7") << false;
+        QTest::newRow("a file") << Face::sent << Address("file:///etc/passwd") << false;
+        QTest::newRow("a user before the host") << Face::sent << Address("https://me@" + host + "/team/site/pull/7") << false;
+        QTest::newRow("another port") << Face::sent << Address("https://" + host + ":8443/team/site/pull/7") << false;
+        QTest::newRow("handed off") << Face::handedOff << Address() << false;
     }
     void faces()
     {
         QFETCH(Face, face);
         QFETCH(std::optional<QString>, address);
         QFETCH(bool, openOnWeb);
-        auto sheet = localSheet();
+        auto sheet = localSheet(QStringLiteral("idea/logo"), TestEnv::httpsRepoUrl(QStringLiteral("team/site")));
         if (face == Face::sent) {
             PullRequest created;
             created.number = 7;

@@ -205,6 +205,9 @@ private Q_SLOTS:
             QCOMPARE(result.errorMessage->endsWith(QString::fromUtf16(
                          u"Your unsaved changes are safe as paused work — choose “Pick back up” to bring them back.")),
                      where == Where::Stash);
+            if (setup == Setup::GoneFromHost) // a plain sentence, not git's words
+                QCOMPARE(*result.errorMessage, QString::fromUtf16(u"Couldn’t switch to that version: That isn’t in the "
+                                                                  u"cloud copy any more."));
         }
         if (setup == Setup::IgnoredInTheWay || setup == Setup::BringBackKilled)
             QCOMPARE(project.repo.read(QStringLiteral("local.cfg")), QByteArray("my own settings\n"));
@@ -297,6 +300,11 @@ private Q_SLOTS:
         } else if (merged) {
             QVERIFY(result.errorMessage && result.errorMessage->startsWith(QString::fromUtf16(u"Accepted, but couldn’t bring it in here: ")));
             QCOMPARE(project.localTip(QStringLiteral("main")), ownSnapshot);
+        } else if (mergeStatus == 405) {
+            // The host's refusal and its reason, not a network failure.
+            QCOMPARE(result.errorMessage, std::optional<QString>(QString::fromUtf16(
+                                              u"GitHub can’t merge this change yet: Pull Request is not mergeable.")));
+            QCOMPARE(project.localTip(QStringLiteral("main")), project.mainTip);
         } else {
             QVERIFY(result.errorMessage && result.errorMessage->startsWith(QString::fromUtf16(u"Couldn’t accept the change: ")));
             QCOMPARE(project.localTip(QStringLiteral("main")), project.mainTip);

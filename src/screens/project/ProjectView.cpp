@@ -280,7 +280,8 @@ QDialog* ProjectView::presentSheet(const QString& name, const std::optional<Comm
     const auto route = m_routes.constFind(name);
     if (route == m_routes.constEnd())
         return nullptr;
-    const SheetRequest request{m_context, m_project, entry,
+    // The store's record as it is now: a share since the screen opened gave the project its cloud address.
+    const SheetRequest request{m_context, project(), entry,
                                name == ProjectSheet::kelveIt ? m_kelvePrefill : std::nullopt, this, window(),
                                name == ProjectSheet::suggestedChange ? m_presentedChange : std::nullopt};
     QDialog* sheet = (*route)(request);

@@ -45,7 +45,7 @@ class ProjectView;
 // What a sheet is built from.
 struct SheetRequest {
     AppContext& context;
-    Project project;                       // the screen's project
+    Project project;                       // the project as the store holds it now
     std::optional<CommitEntry> entry;      // for the sheets of one timeline entry
     std::optional<QString> prefillMessage; // the kelve-it sheet's first message
     QPointer<ProjectView> view;            // for the sheets that call back (offerEdition, addPullRequest)

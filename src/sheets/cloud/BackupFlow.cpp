@@ -107,10 +107,18 @@ QCoro::Task<void> laterBackup(const Job& job, Result& result)
     } catch (const std::exception& error) {
         failure = userFacingMessage(error);
     }
-    if (failure)
-        handleFailure(job, result, *failure);
-    else
+    if (!failure) {
         completeBackup(job, result, *job.remoteURL);
+        co_return;
+    }
+    handleFailure(job, result, *failure);
+    if (result.outcome == Result::Outcome::diverged) {
+        // The cloud's tip that refused the push is the one the diverged card stands for.
+        try {
+            result.cloudTip = (co_await GitService::fetchCloudLook(job.folder, *job.remoteURL, job.pushToken)).tip;
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 // The first of name-2 … name-9 that isn't taken under the account, or empty.

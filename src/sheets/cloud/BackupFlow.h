@@ -75,6 +75,7 @@ struct Result {
     QString remoteURL;
     std::optional<QString> detailsError; // complete, but the description or topics weren't saved
     QString suggestedName;
+    QString cloudTip; // diverged: the tip of the cloud's branch that refused the push, when it could be read
 };
 
 QCoro::Task<Result> run(Job job);

@@ -71,8 +71,12 @@ QCoro::Task<bool> save(Project project, QPointer<BackupStateModel> model)
     const QString folder = project.path;
     auto fail = [model](const QString& sentence) {
         if (model)
-            model->update([&](BackupState& s) { s.readmeError = saveFailurePrefix + sentence; });
+            model->update([&](BackupState& s) {
+                s.readmeError = saveFailurePrefix + sentence;
+                s.readmeSaveError = s.readmeError;
+            });
     };
+    model->update([](BackupState& s) { s.readmeSaveError.reset(); });
     // A README made since the offer was drawn is the person's own: it is never replaced.
     if (GitService::hasReadme(folder)) {
         fail(QString::fromUtf16(u"A README is already in the project folder, so it was left as it is."));

@@ -110,6 +110,10 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
     addSection(QStringLiteral("readmeSaved"),
                centredRow({new SymbolView(QStringLiteral("checkmark.circle.fill"), 12, Palette::success), savedText}, 6));
 
+    m_readmeNotSaved = new ErrorLine(ErrorLine::Look{.centred = true});
+    m_readmeNotSaved->setObjectName(QStringLiteral("readmeNotSavedLine"));
+    addSection(QStringLiteral("readmeNotSaved"), m_readmeNotSaved);
+
     addCard(m_sections.details, QStringLiteral("details"), 12, Palette::surface, Palette::border);
     addCard(m_sections.bitbucketLink, QStringLiteral("bitbucketLink"), 10, Palette::accentSubtle.opacity(0.4),
             Palette::accent.opacity(0.2));
@@ -256,6 +260,8 @@ bool BackupSheet::showsSection(const QString& name) const
         return shouldOfferReadme();
     if (name == QLatin1String("readmeSaved"))
         return s.readmeSaved;
+    if (name == QLatin1String("readmeNotSaved"))
+        return s.readmeSaveError.has_value() && !showsSection(QStringLiteral("readme"));
     if (name == QLatin1String("details"))
         return setup;
     if (name == QLatin1String("bitbucketLink"))
@@ -275,7 +281,7 @@ bool BackupSheet::isCompact() const
 {
     if (!hasRemote())
         return false;
-    for (const char* name : {"readme", "readmeSaved", "newerChanges", "upToDate", "diverged"}) {
+    for (const char* name : {"readme", "readmeSaved", "readmeNotSaved", "newerChanges", "upToDate", "diverged"}) {
         if (showsSection(QLatin1String(name)))
             return false;
     }
@@ -284,12 +290,23 @@ bool BackupSheet::isCompact() const
 
 QString BackupSheet::sharedAddress() const
 {
-    std::optional<QString> address = m_project.remoteURL;
-    if (!address && m_context.projectStore) {
-        if (const std::optional<Project> current = m_context.projectStore->project(m_project.id))
-            address = current->remoteURL;
-    }
+    const std::optional<QString> address = m_project.remoteURL ? m_project.remoteURL : currentProject().remoteURL;
     return address ? Backup::shownAddress(*address) : QString();
+}
+
+Project BackupSheet::currentProject() const
+{
+    if (m_context.projectStore) {
+        if (std::optional<Project> current = m_context.projectStore->project(m_project.id))
+            return *current;
+    }
+    return m_project;
+}
+
+bool BackupSheet::offersFreeName() const
+{
+    const BackupState& s = state();
+    return !s.suggestedRepositoryName.isEmpty() && !s.isBackingUp && !currentProject().remoteURL;
 }
 
 QString BackupSheet::title() const
@@ -334,8 +351,9 @@ void BackupSheet::refresh()
     m_detailsErrorText->setText(s.detailsError.value_or(QString()));
     m_detailsErrorText->setVisible(s.detailsError.has_value());
     m_errorLine->setText(s.errorMessage.value_or(QString()));
+    m_readmeNotSaved->setText(s.readmeSaveError.value_or(QString()));
     m_suggestion->setText(QStringLiteral("Use “") + s.suggestedRepositoryName + QStringLiteral("” instead"));
-    m_suggestion->setVisible(!s.suggestedRepositoryName.isEmpty() && !s.isBackingUp);
+    m_suggestion->setVisible(offersFreeName());
 
     m_cancel->setVisible(!s.isComplete);
     m_cancel->setEnabled(!s.isBackingUp);
@@ -356,8 +374,10 @@ void BackupSheet::refresh()
 
 void BackupSheet::refreshHeight()
 {
+    // Within the screen's free height as well: the sections scroll, the buttons stay in sight.
+    const int maxHeight = screenFitHeight(isCompact() ? kMinHeight : kMaxHeight);
     if (isCompact()) {
-        setFixedHeight(kMinHeight);
+        setFixedHeight(maxHeight);
         return;
     }
     const int inner = kWidth - 2 * kPadding;
@@ -368,7 +388,7 @@ void BackupSheet::refreshHeight()
     const int header = m_header->layout()->hasHeightForWidth() ? m_header->layout()->heightForWidth(inner)
                                                                : m_header->sizeHint().height();
     const int wanted = 2 * kPadding + header + sections + 12 + m_footer->sizeHint().height();
-    setFixedHeight(std::clamp(wanted, kMinHeight, kMaxHeight));
+    setFixedHeight(std::clamp(wanted, std::min(kMinHeight, maxHeight), maxHeight));
 }
 
 void BackupSheet::showEvent(QShowEvent* event)
@@ -397,17 +417,19 @@ QCoro::Task<> BackupSheet::checkRemote()
     QPointer<BackupSheet> self(this);
     QPointer<BackupStateModel> model(m_model);
     model->update([](BackupState& s) { s.isCheckingRemote = true; });
-    std::optional<GitService::AheadBehind> counts;
+    std::optional<GitService::CloudLook> look;
     try {
-        counts = co_await GitService::fetchAheadBehind(m_project.path, *m_project.remoteURL, pushCredentials());
+        look = co_await GitService::fetchCloudLook(m_project.path, *m_project.remoteURL, pushCredentials());
     } catch (const std::exception&) {
         // the newer-changes card simply doesn't show
     }
     if (!self || !model)
         co_return;
     model->update([&](BackupState& s) {
-        if (counts)
-            s.remoteBehind = counts->behind;
+        if (look) {
+            s.remoteBehind = look->counts.behind;
+            s.cloudTip = look->tip;
+        }
         s.isCheckingRemote = false;
     });
 }
@@ -443,11 +465,13 @@ QCoro::Task<> BackupSheet::loadVisibility()
 Backup::Job BackupSheet::job() const
 {
     const BackupState& s = state();
+    // The record as the store holds it now: a project shared meanwhile backs up to its address, never anew.
+    const Project project = currentProject();
     Backup::Job job;
-    job.projectId = m_project.id;
-    job.projectName = m_project.name;
-    job.folder = m_project.path;
-    job.remoteURL = m_project.remoteURL;
+    job.projectId = project.id;
+    job.projectName = project.name;
+    job.folder = project.path;
+    job.remoteURL = project.remoteURL;
     job.repositoryName = s.repositoryName;
     job.description = s.firstBackupDescription;
     job.topics = s.firstBackupTopics;
@@ -457,7 +481,7 @@ Backup::Job BackupSheet::job() const
         job.isGitHubConnected = settings->isGitHubConnected();
         job.isBitbucketConnected = settings->isBitbucketConnected();
     }
-    job.pushToken = pushCredentials();
+    job.pushToken = m_context.settings ? Backup::pushCredentials(project.remoteURL, *m_context.settings) : QString();
     job.watcher = m_context.folderWatcher;
     job.store = m_context.projectStore;
     job.settings = m_context.settings;
@@ -478,9 +502,10 @@ void BackupSheet::backUp()
 
 void BackupSheet::useSuggestedName()
 {
-    const QString name = state().suggestedRepositoryName;
-    if (name.isEmpty() || state().isBackingUp)
+    // Only a first share takes another name: a project with a cloud address keeps backing up there.
+    if (!offersFreeName())
         return;
+    const QString name = state().suggestedRepositoryName;
     m_model->update([&](BackupState& s) {
         s.repositoryName = name;
         s.suggestedRepositoryName.clear();
@@ -543,6 +568,8 @@ QCoro::Task<> BackupSheet::backUpTask(QPointer<BackupSheet> sheet)
         case Backup::Result::Outcome::diverged:
             s.isDiverged = true;
             s.errorMessage.reset();
+            if (!result.cloudTip.isEmpty())
+                s.cloudTip = result.cloudTip;
             break;
         case Backup::Result::Outcome::nameTaken:
             s.suggestedRepositoryName = result.suggestedName;

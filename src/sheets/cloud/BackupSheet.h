@@ -57,8 +57,14 @@ public:
     // The sheet is exactly 320 high: shared, and none of the cards or rows that need room show.
     bool isCompact() const;
     // Which of the sheet's sections show now, by name ("newerChanges", "upToDate", "diverged", "checking",
-    // "readme", "readmeSaved", "details", "bitbucketLink", "visibility", "progress", "shared", "error").
+    // "readme", "readmeSaved", "readmeNotSaved", "details", "bitbucketLink", "visibility", "progress", "shared",
+    // "error").
     bool showsSection(const QString& name) const;
+    // The project as the store holds it now (the sheet's copy when the store has none).
+    Project currentProject() const;
+    // Whether the free name after a taken one is offered: only on a first share, never for a project that has a
+    // cloud address.
+    bool offersFreeName() const;
     // The address line of the shared row; empty when there is none.
     QString sharedAddress() const;
     QString title() const;
@@ -114,6 +120,7 @@ private:
     TokenLabel* m_addressText;
     TokenLabel* m_detailsErrorText;
     ErrorLine* m_errorLine;
+    ErrorLine* m_readmeNotSaved;
     StyledButton* m_suggestion;
     QWidget* m_footer;
     StyledButton* m_cancel;

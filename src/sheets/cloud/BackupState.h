@@ -28,6 +28,9 @@ struct BackupState {
     bool readmeGenerated = false;
     bool readmeSkipped = false;
     bool readmeSaved = false;
+    // Why the last save of the description failed; the sheet shows it in a row of its own once the card is gone
+    // (a README that appeared meanwhile hides the card).
+    std::optional<QString> readmeSaveError;
     bool showIdentityPrompt = false;
     QString identityChoice;
     QString currentGitName;
@@ -43,6 +46,9 @@ struct BackupState {
     bool showMakePublicConfirm = false;
     bool visibilityLoaded = false;
     bool forcePushRefused = false; // the server turned an overwrite down; the overwrite choice is withdrawn
+    // The tip of the cloud copy's branch the person was shown (by the opening check, a refused share or pull, or
+    // a refused overwrite's new look); "Use my version" overwrites only that. Empty: none known yet.
+    QString cloudTip;
     // The name a first share uses instead of the project's own (after the one it had was taken), the free name
     // offered when it was, and why the description and topics didn't reach the new repository.
     QString repositoryName;

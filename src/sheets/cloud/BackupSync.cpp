@@ -172,6 +172,8 @@ QCoro::Task<> BackupNewerChanges::getLatestTask(QPointer<BackupStateModel> model
         } else if (result.diverged) {
             s.isDiverged = true;
             s.errorMessage.reset();
+            if (result.cloudTip)
+                s.cloudTip = *result.cloudTip;
         } else {
             s.errorMessage = result.errorMessage;
         }
@@ -352,7 +354,9 @@ void BackupDiverged::recover(bool mine)
         s.isRecovering = true;
         s.errorMessage.reset();
     });
-    recoverTask(m_model, backupSyncJob(m_context, m_project), mine);
+    BackupSync::Job job = backupSyncJob(m_context, m_project);
+    job.cloudTip = m_model->state().cloudTip;
+    recoverTask(m_model, std::move(job), mine);
 }
 
 QCoro::Task<> BackupDiverged::recoverTask(QPointer<BackupStateModel> model, BackupSync::Job job, bool mine)
@@ -372,6 +376,8 @@ QCoro::Task<> BackupDiverged::recoverTask(QPointer<BackupStateModel> model, Back
         }
         if (result.remoteBehind)
             s.remoteBehind = *result.remoteBehind;
+        if (result.cloudTip)
+            s.cloudTip = *result.cloudTip;
         s.isRecovering = false;
     });
 }

@@ -62,10 +62,15 @@ QCoro::Task<Result> getLatest(Job job)
     co_await pause.begin();
     const std::optional<QString> sentence = co_await failureSentence(GitService::pull(job.folder, *job.remoteURL, job.token));
     result.succeeded = !sentence;
-    if (sentence && isDivergedSentence(*sentence))
+    if (sentence && isDivergedSentence(*sentence)) {
         result.diverged = true;
-    else
+        // What the pull fetched is what the diverged card now stands for.
+        const QString tip = co_await GitService::fetchedTip(job.folder);
+        if (!tip.isEmpty())
+            result.cloudTip = tip;
+    } else {
         result.errorMessage = sentence;
+    }
     co_return result;
 }
 
@@ -78,7 +83,7 @@ QCoro::Task<Result> useMyVersion(Job job)
     WatcherPause pause(job.watcher);
     co_await pause.begin();
     const std::optional<QString> sentence =
-        co_await failureSentence(GitService::forcePush(job.folder, *job.remoteURL, job.token));
+        co_await failureSentence(GitService::forcePush(job.folder, *job.remoteURL, job.token, job.cloudTip));
     if (!sentence) {
         result.succeeded = true;
         result.remoteBehind = 0; // the cloud copy is this copy now
@@ -88,12 +93,13 @@ QCoro::Task<Result> useMyVersion(Job job)
     }
     result.errorMessage = forcePushFailurePrefix + *sentence;
     result.refusedByServer = isServerRefusalSentence(*sentence);
-    if (isDivergedSentence(*sentence)) {
-        // Someone pushed since the last look: count again, so the sheet and a next attempt see the same cloud copy.
+    if (isDivergedSentence(*sentence) || *sentence == GitService::unseenCloudSentence) {
+        // Someone pushed since the last look, or there was none: look again, so the sheet and a next attempt see
+        // the same cloud copy.
         try {
-            const GitService::AheadBehind counts =
-                co_await GitService::fetchAheadBehind(job.folder, *job.remoteURL, job.token);
-            result.remoteBehind = counts.behind;
+            const GitService::CloudLook look = co_await GitService::fetchCloudLook(job.folder, *job.remoteURL, job.token);
+            result.remoteBehind = look.counts.behind;
+            result.cloudTip = look.tip;
         } catch (const std::exception&) {
         }
     }

@@ -20,6 +20,7 @@ struct Job {
     QString folder;
     std::optional<QString> remoteURL; // nothing: the project isn't shared and nothing runs
     QString token;
+    QString cloudTip; // the tip of the cloud's branch the person was shown; an overwrite leases on it
     QPointer<FolderWatcher> watcher;
     QPointer<ProjectStore> store;
 };
@@ -31,15 +32,18 @@ struct Result {
     bool refusedByServer = false; // the server turned the push down for a reason of its own
     std::optional<QString> errorMessage;  // the sentence the sheet shows
     std::optional<int> remoteBehind;      // a fresh count of the cloud's snapshots this copy lacks
+    std::optional<QString> cloudTip;      // the cloud's tip the card now stands for (with a fresh count or a refusal)
 };
 
-// A fast-forward pull of the current branch. A refusal because the histories went apart gives `diverged` and no
-// sentence.
+// A fast-forward pull of the current branch. A refusal because the histories went apart gives `diverged`, the
+// tip it fetched and no sentence.
 QCoro::Task<Result> getLatest(Job job);
-// Overwrites the cloud copy's branch with this one, but only while it still is what was last fetched of it. When
-// someone pushed since, nothing is overwritten and the count of newer snapshots is read again.
+// Overwrites the cloud copy's branch with this one, but only while its tip is `cloudTip`, kept under a private
+// ref first. When someone pushed since, or no tip is known, nothing is overwritten and the cloud copy is looked at
+// again (a fresh count and tip).
 QCoro::Task<Result> useMyVersion(Job job);
-// Fetches the branch and resets the folder to it; the watcher reloads everything afterwards.
+// Fetches the branch and resets the folder to it, after keeping the local snapshots and unsaved changes under a
+// private ref; the watcher reloads everything afterwards.
 QCoro::Task<Result> useCloudVersion(Job job);
 
 // Whether a failure sentence says the cloud copy went another way (lower-cased test of the sentence).

@@ -230,6 +230,25 @@ std::optional<QUrl> handOffAddress(const QString& remoteURL, const QString& bran
     return url;
 }
 
+std::optional<QUrl> createdPage(const QString& remoteURL, const QString& address)
+{
+    QString webHost;
+    switch (remoteHostKind(remoteURL)) {
+    case RemoteHost::GitHub: webHost = Endpoints::githubWebHost(); break;
+    case RemoteHost::Bitbucket: webHost = Endpoints::bitbucketWebHost(); break;
+    case RemoteHost::Other: return std::nullopt;
+    }
+    const std::optional<RemoteAddress> own = RemoteAddress::parse(QStringLiteral("https://") + webHost.trimmed());
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!own || own->host.isEmpty() || !url.isValid() || url.scheme() != QLatin1String("https")
+        || !url.userInfo().isEmpty() || url.host().compare(own->host, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const int port = url.port(443);
+    if (port != own->port.value_or(443))
+        return std::nullopt;
+    return url;
+}
+
 std::optional<QString> openBitbucketToFinish(const QString& remoteURL, const QString& branch,
                                              const QString& destination, const QString& title,
                                              const QString& description)

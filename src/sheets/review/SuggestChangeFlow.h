@@ -83,6 +83,9 @@ QCoro::Task<Result> run(Job job);
 // Bitbucket web host, the branch names percent-encoded. Nothing for an address that names no Bitbucket
 // repository.
 std::optional<QUrl> handOffAddress(const QString& remoteURL, const QString& branch, const QString& destination);
+// The page of a created suggested change, from the host's answer: only an https address on the web host of the
+// code host `remoteURL` belongs to (host and port as configured, no user), else nothing.
+std::optional<QUrl> createdPage(const QString& remoteURL, const QString& address);
 // Copies the title, a blank line and the description, and opens the page. The sentence to show when it can't.
 std::optional<QString> openBitbucketToFinish(const QString& remoteURL, const QString& branch,
                                              const QString& destination, const QString& title,

@@ -104,8 +104,8 @@ SuggestChangeSheet::SuggestChangeSheet(const AppContext& context, const Project&
     connect(m_sentDone, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(m_handedOffDone, &QAbstractButton::clicked, this, &QDialog::accept);
     connect(m_openOnWeb, &QAbstractButton::clicked, this, [this] {
-        if (m_createdPR && m_createdPR->htmlURL)
-            QDesktopServices::openUrl(QUrl(*m_createdPR->htmlURL, QUrl::StrictMode));
+        if (const std::optional<QUrl> page = createdPage())
+            QDesktopServices::openUrl(*page);
     });
     if (m_context.settings) {
         connect(m_context.settings, &AppSettings::apiKeyChanged, this, &SuggestChangeSheet::refresh);
@@ -370,9 +370,7 @@ void SuggestChangeSheet::refresh()
                                      : QStringLiteral("Suggest change"));
     setButtonBusy(m_create, m_isCreating, m_apiBlocked ? kOpenSymbol : kSendSymbol);
 
-    m_openOnWeb->setVisible(m_createdPR && m_createdPR->htmlURL
-                            && QUrl(*m_createdPR->htmlURL, QUrl::StrictMode).isValid()
-                            && !QUrl(*m_createdPR->htmlURL, QUrl::StrictMode).scheme().isEmpty());
+    m_openOnWeb->setVisible(createdPage().has_value());
 }
 
 // ---- state
@@ -461,6 +459,13 @@ void SuggestChangeSheet::showHandedOff()
 }
 
 // ---- operations
+
+std::optional<QUrl> SuggestChangeSheet::createdPage() const
+{
+    if (!m_createdPR || !m_createdPR->htmlURL || !m_project.remoteURL)
+        return std::nullopt;
+    return SuggestChange::createdPage(*m_project.remoteURL, *m_createdPR->htmlURL);
+}
 
 std::shared_ptr<PullRequestProviding> SuggestChangeSheet::provider() const
 {

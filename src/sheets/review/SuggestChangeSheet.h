@@ -77,6 +77,8 @@ private:
     QWidget* buildForm();
     QWidget* buildSent();
     QWidget* buildHandedOff();
+    // The created suggested change's page, when the host's answer gave one it may open.
+    std::optional<QUrl> createdPage() const;
     std::shared_ptr<PullRequestProviding> provider() const;
     void refresh();
     void showFace(Face face);
