@@ -810,7 +810,11 @@ void TimelineListView::doItemsLayout()
 void TimelineListView::updateGeometries()
 {
     const int height = viewport()->height();
-    const int content = m_timeline->hasRowTops() ? qRound(m_timeline->rowTop(model()->rowCount())) : 0;
+    // Between a change of the rows and their new tops nothing is placed: the scroll range stays, and so do the
+    // place shown and the row widgets (a row widget without a place would be hidden and lose the focus).
+    if (!m_timeline->hasRowTops())
+        return;
+    const int content = qRound(m_timeline->rowTop(model()->rowCount()));
     verticalScrollBar()->setRange(0, std::max(0, content - height));
     verticalScrollBar()->setPageStep(height);
     horizontalScrollBar()->setRange(0, 0);
