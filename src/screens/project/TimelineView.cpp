@@ -897,6 +897,24 @@ TimelineView::TimelineView(AppContext& context, Project project, QWidget* parent
     m_state = new TimelineStatePanel(context.settings);
     column->addWidget(m_state);
     m_list = new TimelineListView(this);
+    // "Load earlier saves" goes with the last page: the focus it had stays in the list (connected before the
+    // list, which hides the row's widget first).
+    const auto keepFocus = [this](int first, int last) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || !m_list->viewport()->isAncestorOf(focused))
+            return;
+        for (int row = first; row <= last; ++row) {
+            QWidget* holder = m_list->indexWidget(m_model->index(row));
+            if (holder && holder->isAncestorOf(focused)) {
+                m_list->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    };
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [keepFocus](const QModelIndex&, int first, int last) { keepFocus(first, last); });
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this, keepFocus] { keepFocus(0, m_model->rowCount() - 1); });
     m_list->setModel(m_model);
     m_overlay = new QWidget(m_list->viewport());
     m_overlay->setObjectName(QStringLiteral("timelineRowActions"));

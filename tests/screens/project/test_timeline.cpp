@@ -474,6 +474,18 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), focused);
         QVERIFY(shownMessages(*view->model()).indexOf(QStringLiteral("Save 70"))
                 < shownMessages(*view->model()).indexOf(QStringLiteral("Save 69")));
+
+        // The last page takes the button away: the place stays, and a focus it had goes to the list.
+        const int kept = bar->value();
+        if (keyboard)
+            QTest::keyClick(button, Qt::Key_Space);
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessages(*view->model()).size(), 120, TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!hasItem(*view->model(), TimelineItem::Kind::loadMore), TestSupport::gitWaitMs);
+        QTest::qWait(50);
+        QCOMPARE(bar->value(), kept);
+        QCOMPARE(QApplication::focusWidget(), focused == button ? static_cast<QWidget*>(view->list()) : focused);
     }
 
     // Pages and back-filled counts are taken row by row, with a search in force too (only the page is filtered);
