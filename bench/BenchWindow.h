@@ -66,8 +66,11 @@ struct Window {
     void waitForWatcher(int checkMs = 20)
     {
         FolderWatcher* w = watcher();
-        Bench::waitFor([&] { return !w->commitLog().isEmpty() && !w->isLoading() && !w->isRefreshing(); }, 120000,
-                       checkMs);
+        Bench::waitFor(
+            [&] {
+                return !w->commitLog().isEmpty() && !w->isLoading() && !w->isRefreshing() && !w->isLoadingLists();
+            },
+            120000, checkMs);
     }
 };
 

@@ -93,7 +93,7 @@ int main(int argc, char** argv)
         // 2. Idle cost: nothing but one status query every 3 s.
         watcher.setIntervals(3s, 500ms);
         watcher.startWatching(repo);
-        waitFor([&] { return !watcher.isLoading() && !watcher.isRefreshing(); }, 10000);
+        waitFor([&] { return !watcher.isLoading() && !watcher.isRefreshing() && !watcher.isLoadingLists(); }, 10000);
         wait(500);
         const double cpuBefore = cpuSeconds();
         QElapsedTimer idle;

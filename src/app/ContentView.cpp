@@ -116,12 +116,20 @@ public:
         m_opacity = new MotionValue(1, [this] { fade(); }, this);
     }
 
-    void show(QWidget* view)
+    // The view shown goes; the area shows the background, the first look of the next view's entrance.
+    void clear()
     {
         if (!m_view.isNull()) {
             m_view->hide();
             m_view->deleteLater();
         }
+        m_view = nullptr;
+        m_veil->setCover(0);
+    }
+
+    void show(QWidget* view)
+    {
+        clear();
         m_view = view;
         if (view == nullptr) {
             m_veil->setCover(0);
@@ -262,6 +270,10 @@ void ContentView::destinationChanged()
         m_context.folderWatcher->stopWatching();
         m_context.projectStore->setActiveProjectId(std::nullopt);
     }
+    // The click answers before the next screen is built: the sidebar's selection and the start of the screen's
+    // entrance are on screen at once.
+    static_cast<DetailPane*>(m_detail)->clear();
+    repaint();
     showDestination();
 }
 

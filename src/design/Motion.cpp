@@ -9,9 +9,10 @@
 #include <cmath>
 
 namespace {
-// A critically damped spring of angular frequency w reaches 1 - (1 + w t) e^(-w t); it is within 1 % of its
-// target when w t = kSettle. The curve below is that motion over its settle time, scaled to end at 1.
-constexpr double kSettle = 6.638;
+// A critically damped spring of angular frequency w = 2 pi / response reaches 1 - (1 + w t) e^(-w t); at t =
+// response it is within 1.4 % of its target. The curve below is that motion over its response, scaled to end at
+// 1, so a spring lasts what its token says.
+constexpr double kSettle = 2 * M_PI;
 
 qreal springCurve(qreal progress)
 {
@@ -109,7 +110,6 @@ private:
 
 int MotionToken::durationMs() const
 {
-    const double seconds = kind == Kind::spring ? this->seconds * kSettle / (2 * M_PI) : this->seconds;
     return int(std::lround(seconds * 1000));
 }
 

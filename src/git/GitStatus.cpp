@@ -1,6 +1,7 @@
 #include "git/GitStatus.h"
 
 #include "git/GitError.h"
+#include "git/GitFilterCache.h"
 #include "git/GitRunner.h"
 #include "git/GitText.h"
 #include "platform/PathBytes.h"
@@ -164,12 +165,15 @@ QCoro::Task<QStringList> withoutRepositoryFilters(QStringList arguments, QString
 {
     QByteArray listing;
     try {
-        listing = co_await runGitBytes({QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"),
-                                        QStringLiteral("--includes"), QStringLiteral("--get-regexp"),
-                                        QStringLiteral("^filter\\.")},
-                                       folder);
+        // Exits with 1 when none is defined.
+        listing = co_await FilterCache::listing(folder, [folder]() -> QCoro::Task<QByteArray> {
+            return runGitWithInput({QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"),
+                                    QStringLiteral("--includes"), QStringLiteral("--get-regexp"),
+                                    QStringLiteral("^filter\\.")},
+                                   folder, {}, {0, 1});
+        });
     } catch (const GitError&) {
-        co_return arguments; // none defined
+        co_return arguments; // unreadable: none defined
     }
     co_return repositoryFiltersOff(listing) + arguments;
 }

@@ -220,6 +220,7 @@ void FolderWatcher::stopWatching()
     // Whatever is still running for the folder being left drops its results.
     ++m_epoch;
     m_pageLoading = false;
+    m_loadingLists = false;
     setWatchedURL(std::nullopt);
     setIsWatching(false);
 
@@ -275,6 +276,7 @@ QCoro::Task<> FolderWatcher::startLoadTask(Guard watcher, quint64 epoch, bool op
 {
     co_await loadAllTask(watcher, opening);
     if (current(watcher, epoch)) {
+        watcher->m_loadingLists = false;
         watcher->setIsLoading(false);
         watcher->setIsRefreshing(false);
     } else if (watcher && !watcher->m_watchedURL) {
@@ -428,7 +430,7 @@ QCoro::Task<bool> FolderWatcher::followHistoryTask(Guard watcher, quint64 epoch,
     // Loads, pages and the pending entry bring their own rows; a pause hands the folder to an action.
     const auto busy = [&] {
         return !current(watcher, epoch) || watcher->m_isPaused || watcher->m_isLoading || watcher->m_isRefreshing
-            || watcher->m_pageLoading || watcher->m_shownIds.contains(pendingId);
+            || watcher->m_loadingLists || watcher->m_pageLoading || watcher->m_shownIds.contains(pendingId);
     };
     if (busy() || watcher->m_following)
         co_return false;
@@ -526,9 +528,10 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
         watcher->setHasMoreCommits(full);
     }
     if (opening) {
-        // The rows show; the lists that follow them load as in a refresh.
+        // The rows show where they stay; the lists that follow them load behind them (no refresh is shown:
+        // nothing on screen is out of date).
+        watcher->m_loadingLists = true;
         watcher->setIsLoading(false);
-        watcher->setIsRefreshing(true);
         co_await sleepPrecisely(paintTurn); // the rows are drawn first
         if (!current(watcher, epoch))
             co_return;

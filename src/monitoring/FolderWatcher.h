@@ -52,6 +52,8 @@ public:
     const QList<CommitEntry>& commitLog() const { return m_commitLog; }
     bool isLoading() const { return m_isLoading; }
     bool isRefreshing() const { return m_isRefreshing; }
+    // After a project's first page is shown, its branches, tags and Editions still load.
+    bool isLoadingLists() const { return m_loadingLists; }
     const QString& currentBranch() const { return m_currentBranch; }
     const std::optional<QString>& branchSwitchNotice() const { return m_branchSwitchNotice; }
     bool hasMoreCommits() const { return m_hasMoreCommits; }
@@ -205,6 +207,7 @@ private:
     QList<CommitEntry> m_commitLog;
     bool m_isLoading = false;
     bool m_isRefreshing = false;
+    bool m_loadingLists = false;
     QString m_currentBranch = QStringLiteral("main");
     std::optional<QString> m_branchSwitchNotice;
     bool m_ownBranchSwitch = false;

@@ -3,10 +3,52 @@
 #include "git/GitRunner.h"
 #include "git/GitStatus.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <sys/stat.h>
 #include <QPointer>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// The time `path` was last written, or 0 when it is missing.
+qint64 writtenAt(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+// Whether git's folder `gitFolder` holds a commit-graph written after every branch, tag and HEAD last moved:
+// then it already covers what a write would add. Counts as not current when anything cannot be read.
+bool commitGraphIsCurrent(const QString& gitFolder)
+{
+    const qint64 graph = std::max(writtenAt(gitFolder + QStringLiteral("/objects/info/commit-graphs/commit-graph-chain")),
+                                  writtenAt(gitFolder + QStringLiteral("/objects/info/commit-graph")));
+    if (graph == 0)
+        return false;
+    for (const QString& file : {QStringLiteral("/HEAD"), QStringLiteral("/packed-refs")}) {
+        if (writtenAt(gitFolder + file) >= graph)
+            return false;
+    }
+    // Loose refs: a folder's time moves when a ref is added or removed in it, a file's when it moves.
+    QDirIterator refs(gitFolder + QStringLiteral("/refs"), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                      QDirIterator::Subdirectories);
+    if (writtenAt(gitFolder + QStringLiteral("/refs")) >= graph)
+        return false;
+    while (refs.hasNext()) {
+        if (writtenAt(refs.next()) >= graph)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 HistoryUpkeep::HistoryUpkeep(QObject* parent) : QObject(parent)
 {
@@ -82,8 +124,11 @@ void HistoryUpkeep::startDue()
         return;
     if (m_graphDue && !m_graphRunning) {
         m_graphDue = false;
-        m_graphRunning = true;
-        commitGraphTask(QPointer(this), m_epoch, *m_folder);
+        const QFileInfo git(*m_folder + QStringLiteral("/.git"));
+        if (!git.isDir() || !commitGraphIsCurrent(git.filePath())) {
+            m_graphRunning = true;
+            commitGraphTask(QPointer(this), m_epoch, *m_folder);
+        }
     }
     if (!m_indexDue || (m_indexRun && !m_indexRun->done))
         return;

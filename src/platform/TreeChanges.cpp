@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
 #include <sys/inotify.h>
@@ -15,13 +17,23 @@ constexpr uint32_t eventMask = IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREAT
 
 } // namespace
 
-TreeChanges::TreeChanges(QObject* parent) : QObject(parent), m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+// The inotify descriptor, closed when the object and every walk under way are done with it.
+struct TreeChanges::Descriptor {
+    int fd;
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
 
-TreeChanges::~TreeChanges()
+TreeChanges::TreeChanges(QObject* parent)
+    : QObject(parent), m_fd(std::make_shared<Descriptor>(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)))
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
 }
+
+TreeChanges::~TreeChanges() = default;
 
 bool TreeChanges::isUnchanged(const QString& root)
 {
@@ -30,20 +42,71 @@ bool TreeChanges::isUnchanged(const QString& root)
     return found != m_roots.constEnd() && found->whole && !found->changed;
 }
 
+int TreeChanges::fileDescriptor() const
+{
+    return m_fd->fd;
+}
+
+bool TreeChanges::isWalking(const QString& root) const
+{
+    const auto found = m_roots.constFind(root);
+    return found != m_roots.constEnd() && found->walking != 0;
+}
+
 bool TreeChanges::markSeen(const QString& root)
 {
     drain();
     Root& state = m_roots[root];
     state.changed = false;
-    if (!state.givenUp && (!state.whole || state.folderAdded)) {
+    if (!state.givenUp && !state.walking && (!state.whole || state.folderAdded)) {
         state.folderAdded = false;
-        state.whole = walk(root, state);
+        startWalk(root, state);
+    }
+    return state.whole;
+}
+
+void TreeChanges::startWalk(const QString& root, Root& state)
+{
+    state.walking = ++m_walks;
+    ++m_walksUnderWay;
+    auto* done = new QFutureWatcher<Walk>(this);
+    connect(done, &QFutureWatcherBase::finished, this, [this, done, root, number = state.walking] {
+        done->deleteLater();
+        takeWalk(root, number, done->result());
+    });
+    done->setFuture(QtConcurrent::run(&TreeChanges::walk, m_fd, root));
+}
+
+void TreeChanges::takeWalk(const QString& root, quint64 number, const Walk& walk)
+{
+    --m_walksUnderWay;
+    drain();
+    const auto found = m_roots.find(root);
+    if (found == m_roots.end() || found->walking != number) {
+        m_strayWatches += walk.watches;
+    } else {
+        Root& state = *found;
+        state.walking = 0;
+        bool folderAdded = m_foldersAddedUnderWalk.contains(-1); // events were lost meanwhile
+        for (const int wd : walk.watches) {
+            state.watches.insert(wd);
+            m_rootsOfWatch[wd].insert(root);
+            folderAdded = folderAdded || m_foldersAddedUnderWalk.contains(wd);
+        }
+        state.whole = walk.whole;
         if (!state.whole) {
             dropWatches(root, state);
             state.givenUp = true;
         }
+        // What changed while the walk ran went unseen: the next look reads the tree once more.
+        state.changed = true;
+        state.folderAdded = state.folderAdded || folderAdded;
     }
-    return state.whole;
+    if (m_walksUnderWay == 0) {
+        m_foldersAddedUnderWalk.clear();
+        dropUnused(std::exchange(m_strayWatches, {}));
+    }
+    Q_EMIT walked(root, walk.whole);
 }
 
 void TreeChanges::markChanged(const QString& root)
@@ -67,11 +130,11 @@ void TreeChanges::keepOnly(const QSet<QString>& roots)
 
 void TreeChanges::drain()
 {
-    if (m_fd < 0)
+    if (m_fd->fd < 0)
         return;
     alignas(inotify_event) char buffer[16384];
     for (;;) {
-        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(m_fd->fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -81,16 +144,22 @@ void TreeChanges::drain()
             at += ssize_t(sizeof(inotify_event) + event->len);
             if (event->mask & IN_Q_OVERFLOW) {
                 // Events were lost: every tree is looked at and walked again.
+                if (m_walksUnderWay > 0)
+                    m_foldersAddedUnderWalk.insert(-1);
                 for (Root& state : m_roots) {
                     state.changed = true;
                     state.folderAdded = true;
                 }
                 continue;
             }
-            const auto roots = m_rootsOfWatch.constFind(event->wd);
-            if (roots == m_rootsOfWatch.constEnd())
-                continue;
             const bool folderAdded = (event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO));
+            const auto roots = m_rootsOfWatch.constFind(event->wd);
+            if (roots == m_rootsOfWatch.constEnd()) {
+                // A watch a walk made and has not handed over yet.
+                if (folderAdded && m_walksUnderWay > 0)
+                    m_foldersAddedUnderWalk.insert(event->wd);
+                continue;
+            }
             for (const QString& root : *roots) {
                 Root& state = m_roots[root];
                 state.changed = true;
@@ -104,19 +173,26 @@ void TreeChanges::drain()
     }
 }
 
-bool TreeChanges::walk(const QString& root, Root& state)
+TreeChanges::Walk TreeChanges::walk(const std::shared_ptr<Descriptor>& fd, const QString& root)
 {
+    Walk result;
+    // False when the system refuses a watch; a folder gone meanwhile is no failure.
+    const auto addWatch = [&](const QString& path) {
+        const int wd = ::inotify_add_watch(fd->fd, QFile::encodeName(path).constData(), eventMask);
+        if (wd < 0)
+            return errno == ENOENT || errno == ENOTDIR;
+        result.watches.append(wd);
+        return true;
+    };
     const QString gitFolder = root + QStringLiteral("/.git");
-    if (m_fd < 0 || !QFileInfo(gitFolder).isDir() || QFileInfo(gitFolder).isSymLink())
-        return false;
-    if (!addWatch(root, state, gitFolder))
-        return false;
+    if (fd->fd < 0 || !QFileInfo(gitFolder).isDir() || QFileInfo(gitFolder).isSymLink() || !addWatch(gitFolder))
+        return result;
     QStringList pending{root, gitFolder + QStringLiteral("/refs"), gitFolder + QStringLiteral("/info")};
     int folders = 0;
     while (!pending.isEmpty()) {
         const QString folder = pending.takeLast();
-        if (++folders > folderLimit || !addWatch(root, state, folder))
-            return false;
+        if (++folders > folderLimit || !addWatch(folder))
+            return result;
         const QStringList children =
             QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
         for (const QString& child : children) {
@@ -124,17 +200,16 @@ bool TreeChanges::walk(const QString& root, Root& state)
                 pending << folder + u'/' + child;
         }
     }
-    return true;
+    result.whole = true;
+    return result;
 }
 
-bool TreeChanges::addWatch(const QString& root, Root& state, const QString& path)
+void TreeChanges::dropUnused(const QList<int>& watches)
 {
-    const int wd = ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), eventMask);
-    if (wd < 0)
-        return errno == ENOENT || errno == ENOTDIR;
-    state.watches.insert(wd);
-    m_rootsOfWatch[wd].insert(root);
-    return true;
+    for (const int wd : watches) {
+        if (!m_rootsOfWatch.contains(wd))
+            ::inotify_rm_watch(m_fd->fd, wd);
+    }
 }
 
 void TreeChanges::dropWatches(const QString& root, Root& state)
@@ -145,7 +220,7 @@ void TreeChanges::dropWatches(const QString& root, Root& state)
             continue;
         roots->remove(root);
         if (roots->isEmpty()) {
-            ::inotify_rm_watch(m_fd, wd);
+            ::inotify_rm_watch(m_fd->fd, wd);
             m_rootsOfWatch.erase(roots);
         }
     }

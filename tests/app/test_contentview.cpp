@@ -1,5 +1,6 @@
 #include "support/WidgetTestMain.h"
 #include "app/ContentView.h"
+#include "app/ProjectSidebarItem.h"
 #include "app/SidebarView.h"
 #include "design/AppContext.h"
 #include "design/GitHints.h"
@@ -13,6 +14,7 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -132,6 +134,55 @@ private Q_SLOTS:
         } else {
             QVERIFY(!f.store().activeProjectId());
         }
+    }
+
+    // A click on a project answers before its screen is built: by the time the project screen comes into the
+    // window, the chosen project was painted selected and the old screen is gone from the painted area.
+    void clickIsPaintedBeforeTheScreenIsBuilt()
+    {
+        Fixture f;
+        f.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        ProjectSidebarItem* item = f.view->sidebar()->projectItem(f.b.id);
+        QVERIFY(item);
+        QWidget* pane = f.view->findChild<QWidget*>(QStringLiteral("detailPane"));
+        QVERIFY(pane);
+
+        struct Order : QObject {
+            ProjectSidebarItem* item;
+            QWidget* pane;
+            bool selectedPainted = false;
+            bool paneBlankPainted = false;
+            bool viewAdded = false;
+            bool paintedFirst = false;
+            bool eventFilter(QObject* object, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint && object == item && item->isActive())
+                    selectedPainted = true;
+                if (event->type() == QEvent::Paint && object == pane->parentWidget()) {
+                    const auto views = pane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+                    paneBlankPainted = std::none_of(views.begin(), views.end(), [](QWidget* w) {
+                        return w->isVisible() && w->objectName() != QLatin1String("fadeVeil");
+                    });
+                }
+                if (event->type() == QEvent::ChildAdded && object == pane && !viewAdded) {
+                    auto* child = static_cast<QChildEvent*>(event)->child();
+                    if (child->isWidgetType() && child->objectName() != QLatin1String("fadeVeil")) {
+                        viewAdded = true;
+                        paintedFirst = selectedPainted && paneBlankPainted;
+                    }
+                }
+                return false;
+            }
+        } order;
+        order.item = item;
+        order.pane = pane;
+        qApp->installEventFilter(&order);
+        QTest::mouseClick(item, Qt::LeftButton);
+        qApp->removeEventFilter(&order);
+        QCOMPARE(f.navigation().currentDestination().id(), NavigationDestination::project(f.b.id).id());
+        QVERIFY(order.viewAdded);
+        QVERIFY(order.paintedFirst);
     }
 
     // Going to the same destination again changes nothing, not even the previous destination.

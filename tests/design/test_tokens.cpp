@@ -269,7 +269,8 @@ void TokensTest::springsSettleWithoutOvershoot()
         previous = value;
     }
     QVERIFY(qFuzzyCompare(previous, 1.0));
-    QVERIFY(token.durationMs() > 0);
+    // Each lasts what it says: a spring its response, a curve its duration.
+    QCOMPARE(token.durationMs(), qRound(token.seconds * 1000));
 }
 
 void TokensTest::staggerAndTransitions()

@@ -285,6 +285,69 @@ private Q_SLOTS:
         QVERIFY2(!ran.exists(), ran.open(QIODevice::ReadOnly) ? ran.readAll().constData() : "");
     }
 
+    // The repository's filter configuration is read at the first status and again only after the configuration
+    // changed (a file it includes is read every time): a filter planted later still never runs.
+    void filterConfigurationReadOnceUntilItChanges_data()
+    {
+        QTest::addColumn<bool>("included");
+        QTest::addColumn<int>("readsBefore"); // `git config` runs of three statuses before the filter comes
+        QTest::newRow("in the configuration") << false << 1;
+        QTest::newRow("in an included file") << true << 3;
+    }
+
+    void filterConfigurationReadOnceUntilItChanges()
+    {
+        QFETCH(bool, included);
+        QFETCH(int, readsBefore);
+        Repo repo;
+        repo.write(QStringLiteral(".gitattributes"), "*.txt filter=planted\n");
+        repo.write(QStringLiteral("notes.txt"), "one\n");
+        repo.commitAll(QStringLiteral("first"));
+        QTemporaryDir outside;
+        const QString marker = outside.filePath(QStringLiteral("program-ran"));
+        const QString program = outside.filePath(QStringLiteral("program.sh"));
+        QVERIFY(writeProgram(program, ("echo \"$0 $*\" >> '" + marker + "'\ncat\n").toUtf8()));
+        const QString include = outside.filePath(QStringLiteral("more.config"));
+        if (included) {
+            QFile file(include);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            repo.git({QStringLiteral("config"), QStringLiteral("include.path"), include});
+        }
+        repo.write(QStringLiteral("notes.txt"), "two\n");
+
+        // `git config` runs during `statuses` statuses.
+        const QString trace = outside.filePath(QStringLiteral("trace"));
+        const auto configReads = [&](int statuses) {
+            QFile::remove(trace);
+            qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
+            for (int i = 0; i < statuses; ++i) {
+                if (fingerprintOf(ReadingTest::await(GitService::status(repo.path())))
+                    != QStringLiteral("notes.txt:modified"))
+                    return -2;
+            }
+            qunsetenv("GIT_TRACE2_EVENT");
+            QFile file(trace);
+            if (!file.open(QIODevice::ReadOnly))
+                return -1;
+            return int(file.readAll().count("\"config\",\"--show-scope\""));
+        };
+        QCOMPARE(configReads(3), readsBefore);
+
+        if (included) {
+            QFile file(include);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(("[filter \"planted\"]\n\tclean = " + program + "\n\trequired = true\n").toUtf8());
+        } else {
+            repo.git({QStringLiteral("config"), QStringLiteral("filter.planted.clean"), program});
+            repo.git({QStringLiteral("config"), QStringLiteral("filter.planted.required"), QStringLiteral("true")});
+        }
+        QCOMPARE(configReads(1), 1);
+        QCOMPARE(configReads(2), included ? 2 : 0);
+        QFile ran(marker);
+        QVERIFY2(!ran.exists(), ran.open(QIODevice::ReadOnly) ? ran.readAll().constData() : "");
+    }
+
     void emptyAndFailingStatus()
     {
         Repo repo;

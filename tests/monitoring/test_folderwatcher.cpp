@@ -3,6 +3,7 @@
 #include "monitoring/HistoryUpkeep.h"
 #include "platform/Endpoints.h"
 #include "platform/FolderEvents.h"
+#include "platform/TreeChanges.h"
 #include "support/GitFixture.h"
 #include "support/GitHistory.h"
 #include "support/TestEnv.h"
@@ -27,7 +28,7 @@ std::unique_ptr<FolderWatcher> quietWatcher()
 void startAndSettle(FolderWatcher& watcher, const QString& folder)
 {
     watcher.startWatching(folder);
-    QTRY_VERIFY_WITH_TIMEOUT(!watcher.isLoading() && !watcher.isRefreshing(), TestSupport::gitWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!watcher.isLoading() && !watcher.isRefreshing() && !watcher.isLoadingLists(), TestSupport::gitWaitMs);
     QCoro::waitFor(watcher.refreshStatus());
 }
 
@@ -60,6 +61,15 @@ int racyFiles(const GitFixture& repo)
         .toInt();
 }
 
+// The inotify watches held on descriptor `fd` of this process.
+int inotifyWatches(int fd)
+{
+    QFile info(QStringLiteral("/proc/self/fdinfo/%1").arg(fd));
+    if (!info.open(QIODevice::ReadOnly))
+        return -1;
+    return int(info.readAll().count("inotify wd:"));
+}
+
 QByteArray commitGraphChain(const GitFixture& repo)
 {
     return repo.read(QStringLiteral(".git/objects/info/commit-graphs/commit-graph-chain"));
@@ -84,6 +94,8 @@ private Q_SLOTS:
         GitFixture empty;
         auto watcher = quietWatcher();
 
+        // A first opening shows its rows when the first page is read and no refresh: nothing shown is old.
+        QSignalSpy refreshes(watcher.get(), &FolderWatcher::isRefreshingChanged);
         watcher->startWatching(a.path());
         QVERIFY(watcher->isLoading());
         QVERIFY(watcher->commitLog().isEmpty());
@@ -91,6 +103,9 @@ private Q_SLOTS:
         QVERIFY(watcher->isWatching());
         QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading(), TestSupport::gitWaitMs);
         QCOMPARE(ids(watcher->commitLog()), QStringList{shortHash(a)});
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoadingLists(), TestSupport::gitWaitMs);
+        QCOMPARE(watcher->branchList().size(), 1);
+        QCOMPARE(refreshes.count(), 0);
 
         // Back to a cached project: shown at once while it reloads.
         watcher->startWatching(empty.path());
@@ -332,6 +347,88 @@ private Q_SLOTS:
         QCoro::waitFor(watcher->refreshStatus());
         QTRY_COMPARE_WITH_TIMEOUT(refreshed.count(), 3, TestSupport::gitWaitMs);
         QCOMPARE(racyFiles(repo), 0);
+    }
+
+    // The walk that sets up a tree's watches runs beside the window's thread: markSeen returns at once, the tree
+    // counts as changed until the walk is back and once after it, and then every change deep in it is seen. A
+    // tree dropped during its walk leaves no watch behind.
+    void treeWatchesAreSetUpBesideTheWindow()
+    {
+        GitFixture repo;
+        repo.sh(QStringLiteral("for i in $(seq 1 300); do mkdir -p d$i/e/f; done; echo a > d300/e/f/a.txt"));
+        TreeChanges changes;
+        QSignalSpy walked(&changes, &TreeChanges::walked);
+
+        QVERIFY(!changes.markSeen(repo.path()));
+        QVERIFY(changes.isWalking(repo.path()));
+        QVERIFY(!changes.isUnchanged(repo.path()));
+        changes.keepOnly({});
+        QTRY_COMPARE(walked.count(), 1);
+        QCOMPARE(inotifyWatches(changes.fileDescriptor()), 0);
+
+        QVERIFY(!changes.markSeen(repo.path()));
+        QVERIFY(changes.isWalking(repo.path()));
+        QTRY_COMPARE(walked.count(), 2);
+        QCOMPARE(walked.last().value(1).toBool(), true);
+        QVERIFY(!changes.isUnchanged(repo.path())); // what changed during the walk went unseen
+        QVERIFY(changes.markSeen(repo.path()));
+        QVERIFY(!changes.isWalking(repo.path()));
+        QVERIFY(changes.isUnchanged(repo.path()));
+        // Every folder of the tree, git's folder, and the folders of its refs and local rules.
+        const int folders = repo.sh(QStringLiteral("{ find . -path ./.git -prune -o -type d -print; echo .git; "
+                                                   "find .git/refs .git/info -type d; } | wc -l"))
+                                .trimmed()
+                                .toInt();
+        QVERIFY(folders > 900);
+        QCOMPARE(inotifyWatches(changes.fileDescriptor()), folders);
+        repo.write(QStringLiteral("d300/e/f/a.txt"), "b\n");
+        QVERIFY(!changes.isUnchanged(repo.path()));
+        QVERIFY(changes.markSeen(repo.path()));
+        QVERIFY(changes.isUnchanged(repo.path()));
+    }
+
+    // A commit-graph written after the branches, tags and HEAD last moved is current: opening the project again
+    // writes none; once anything of them moved, the next opening writes it.
+    void currentCommitGraphIsNotWrittenAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("writes");
+        QTest::newRow("nothing moved") << QString() << false;
+        QTest::newRow("committed outside") << QStringLiteral("echo b > b.txt && git add -A && git commit -qm b") << true;
+        QTest::newRow("tag added") << QStringLiteral("git tag v2") << true;
+        QTest::newRow("branch added") << QStringLiteral("git branch idea/x") << true;
+        QTest::newRow("refs packed") << QStringLiteral("git pack-refs --all") << true;
+        QTest::newRow("detached commit") << QStringLiteral("git switch -q --detach && git commit -q --allow-empty -m d")
+                                         << true;
+    }
+
+    void currentCommitGraphIsNotWrittenAgain()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, writes);
+        GitFixture repo;
+        repo.write(QStringLiteral("a.txt"), "a\n");
+        repo.commit(QStringLiteral("Start"));
+        repo.sh(QStringLiteral("git tag v1"));
+        auto watcher = quietWatcher();
+        QSignalSpy graphUpdated(&watcher->upkeep(), &HistoryUpkeep::commitGraphUpdated);
+        startAndSettle(*watcher, repo.path());
+        QTRY_VERIFY_WITH_TIMEOUT(graphUpdated.count() >= 1 && watcher->upkeep().isIdle(), TestSupport::gitWaitMs);
+        watcher->stopWatching();
+        QTest::qWait(20); // a later write is told from the graph's by its time
+
+        if (!change.isEmpty())
+            repo.sh(change);
+        QTemporaryDir traces;
+        const QString trace = traces.filePath(QStringLiteral("events"));
+        qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
+        startAndSettle(*watcher, repo.path());
+        QTRY_VERIFY_WITH_TIMEOUT(watcher->upkeep().isIdle(), TestSupport::gitWaitMs);
+        qunsetenv("GIT_TRACE2_EVENT");
+        QFile file(trace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().contains("\"commit-graph\",\"write\""), writes);
+        QCOMPARE(repo.git({QStringLiteral("commit-graph"), QStringLiteral("verify")}), QString());
     }
 
     void notices_data()

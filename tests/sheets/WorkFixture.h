@@ -183,7 +183,7 @@ struct Shared {
         watcher->setIntervals(1h, 1h); // what it shows changes only when a test refreshes it
         project = store->addProject(QStringLiteral("Project"), repo.path());
         watcher->startWatching(repo.path());
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading() && !watcher->isRefreshing(), TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->isLoading() && !watcher->isRefreshing() && !watcher->isLoadingLists(), TestSupport::gitWaitMs);
         refresh();
     }
     ~Shared()

@@ -46,7 +46,7 @@ struct Setup {
     void settle()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isPaused(), TestSupport::gitWaitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isLoading() && !watcher()->isRefreshing(), TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isLoading() && !watcher()->isRefreshing() && !watcher()->isLoadingLists(), TestSupport::gitWaitMs);
         QCoro::waitFor(watcher()->refreshAll());
     }
     // Changes the repository while the watcher is paused: a status poll's index refresh holds the index lock and

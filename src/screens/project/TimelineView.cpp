@@ -810,7 +810,11 @@ void TimelineListView::doItemsLayout()
 void TimelineListView::updateGeometries()
 {
     const int height = viewport()->height();
-    const int content = m_timeline->hasRowTops() ? qRound(m_timeline->rowTop(model()->rowCount())) : 0;
+    // Between a change of the rows and their new tops nothing is placed: the scroll range stays, and so do the
+    // place shown and the row widgets (a row widget without a place would be hidden and lose the focus).
+    if (!m_timeline->hasRowTops())
+        return;
+    const int content = qRound(m_timeline->rowTop(model()->rowCount()));
     verticalScrollBar()->setRange(0, std::max(0, content - height));
     verticalScrollBar()->setPageStep(height);
     horizontalScrollBar()->setRange(0, 0);
@@ -893,6 +897,24 @@ TimelineView::TimelineView(AppContext& context, Project project, QWidget* parent
     m_state = new TimelineStatePanel(context.settings);
     column->addWidget(m_state);
     m_list = new TimelineListView(this);
+    // "Load earlier saves" goes with the last page: the focus it had stays in the list (connected before the
+    // list, which hides the row's widget first).
+    const auto keepFocus = [this](int first, int last) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || !m_list->viewport()->isAncestorOf(focused))
+            return;
+        for (int row = first; row <= last; ++row) {
+            QWidget* holder = m_list->indexWidget(m_model->index(row));
+            if (holder && holder->isAncestorOf(focused)) {
+                m_list->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    };
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [keepFocus](const QModelIndex&, int first, int last) { keepFocus(first, last); });
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this, keepFocus] { keepFocus(0, m_model->rowCount() - 1); });
     m_list->setModel(m_model);
     m_overlay = new QWidget(m_list->viewport());
     m_overlay->setObjectName(QStringLiteral("timelineRowActions"));

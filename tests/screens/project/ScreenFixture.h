@@ -38,7 +38,7 @@ struct Screen {
         project.remoteURL = std::move(remote);
         watcher()->setIntervals(1h, 100ms);
         watcher()->startWatching(folder);
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isLoading() && !watcher()->isRefreshing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isLoading() && !watcher()->isRefreshing() && !watcher()->isLoadingLists(), 10000);
         QCoro::waitFor(watcher()->refreshStatus());
     }
     ~Screen()
@@ -69,7 +69,7 @@ struct Screen {
     void settle()
     {
         QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isPaused(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isRefreshing(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher()->isRefreshing() && !watcher()->isLoadingLists(), 10000);
         QCoro::waitFor(watcher()->refreshAll());
     }
 };

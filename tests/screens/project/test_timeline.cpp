@@ -17,6 +17,8 @@
 #include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -109,7 +111,7 @@ struct Screen {
         view->show();
     }
     FolderWatcher& watcher() { return *objects.context().folderWatcher; }
-    bool settled() { return !watcher().isLoading() && !watcher().isRefreshing() && watcher().isWatching(); }
+    bool settled() { return !watcher().isLoading() && !watcher().isRefreshing() && !watcher().isLoadingLists() && watcher().isWatching(); }
     void hover(const QString& message)
     {
         for (qsizetype i = 0; i < view->model()->items().size(); ++i)
@@ -407,6 +409,83 @@ private Q_SLOTS:
         // The graph's spine closes at the start card.
         QVERIFY(screen.view->positions().contains(projectStartedRowId));
         QVERIFY(screen.view->graph().spine.has_value());
+    }
+
+    // A page of earlier saves goes below the rows shown: the list stays where the person scrolled it and the
+    // keyboard focus stays where it was (on the button when it was pressed from the keyboard).
+    void pagingKeepsThePlace_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("pressed from the keyboard") << true;
+    }
+
+    void pagingKeepsThePlace()
+    {
+        QFETCH(bool, keyboard);
+        GitFixture repo;
+        GitHistory history;
+        history.commits(120, QStringLiteral("Save %1"));
+        history.applyTo(repo);
+        AppObjects objects;
+        objects.context().folderWatcher->setIntervals(1h, 100ms);
+        objects.context().folderWatcher->startWatching(repo.path());
+        // The timeline in a window with a control before it, where a lost focus would go.
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* before = new QPushButton(QStringLiteral("Dashboard"), &window);
+        column->addWidget(before);
+        auto* view = new TimelineView(objects.context(), projectFor(repo));
+        column->addWidget(view, 1);
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        FolderWatcher& watcher = *objects.context().folderWatcher;
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.isLoading() && !watcher.isRefreshing() && !watcher.isLoadingLists() && watcher.commitLog().size() == 50,
+                                 TestSupport::gitWaitMs);
+
+        QScrollBar* bar = view->list()->verticalScrollBar();
+        auto* button = view->list()->findChild<QAbstractButton*>(QStringLiteral("loadEarlierSaves"));
+        QVERIFY(button);
+        view->list()->scrollTo(view->model()->index(view->model()->rowCount() - 1), QAbstractItemView::PositionAtBottom);
+        QTRY_VERIFY(button->isVisible());
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > 0);
+        const QModelIndex topRow = view->list()->indexAt(QPoint(10, 1));
+        const QString topKey = view->model()->item(topRow.row()).key;
+        QWidget* focused = nullptr;
+        if (keyboard) {
+            button->setFocus(Qt::TabFocusReason);
+            QCOMPARE(QApplication::focusWidget(), button);
+            focused = button;
+            QTest::keyClick(button, Qt::Key_Space);
+        } else {
+            view->list()->setFocus(Qt::MouseFocusReason);
+            QTest::mouseClick(button, Qt::LeftButton);
+            focused = QApplication::focusWidget();
+            QVERIFY(focused);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessages(*view->model()).size(), 100, TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.isRefreshing(), TestSupport::gitWaitMs);
+        QTest::qWait(50);
+
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(view->model()->item(view->list()->indexAt(QPoint(10, 1)).row()).key, topKey);
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QVERIFY(shownMessages(*view->model()).indexOf(QStringLiteral("Save 70"))
+                < shownMessages(*view->model()).indexOf(QStringLiteral("Save 69")));
+
+        // The last page takes the button away: the place stays, and a focus it had goes to the list.
+        const int kept = bar->value();
+        if (keyboard)
+            QTest::keyClick(button, Qt::Key_Space);
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(shownMessages(*view->model()).size(), 120, TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!hasItem(*view->model(), TimelineItem::Kind::loadMore), TestSupport::gitWaitMs);
+        QTest::qWait(50);
+        QCOMPARE(bar->value(), kept);
+        QCOMPARE(QApplication::focusWidget(), focused == button ? static_cast<QWidget*>(view->list()) : focused);
     }
 
     // Pages and back-filled counts are taken row by row, with a search in force too (only the page is filtered);
