@@ -136,7 +136,6 @@ VK_GALLERY_PAGE("settings-ai-key-not-stored", [](const GalleryContext& c) -> QWi
     auto* pane = new AIAssistantPane(s);
     // The gallery runs without a keyring: the write fails as it does on a desktop without one.
     s->setApiKey(QStringLiteral("sk-ant-0123456789"));
-    s->save();
     QElapsedTimer waited;
     waited.start();
     while (!s->secretWriteFailed(QStringLiteral("ai-api-key")) && waited.elapsed() < 5000)

@@ -342,10 +342,8 @@ void DashboardView::presentWelcome()
 
 void DashboardView::dismissOnboarding()
 {
-    if (AppSettings* settings = m_context.settings) {
+    if (AppSettings* settings = m_context.settings)
         settings->setHasSeenOnboarding(true);
-        settings->save();
-    }
 }
 
 void DashboardView::showProblem(const QString& sentence)

@@ -295,10 +295,8 @@ void WelcomeSheet::back()
 
 void WelcomeSheet::finish()
 {
-    if (!m_settings.isNull()) {
+    if (!m_settings.isNull())
         m_settings->setHasSeenOnboarding(true);
-        m_settings->save();
-    }
     accept();
 }
 

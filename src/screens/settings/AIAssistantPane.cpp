@@ -105,10 +105,7 @@ AIAssistantPane::AIAssistantPane(AppSettings* settings, QWidget* parent) : QWidg
     m_confirmText->setObjectName(QStringLiteral("aiKeyConfirmText"));
     m_useKey = new StyledButton(ButtonStyle::smallSecondary, QString());
     m_useKey->setObjectName(QStringLiteral("aiKeyConfirmButton"));
-    connect(m_useKey, &QAbstractButton::clicked, this, [this] {
-        m_settings->confirmApiKeyForProvider();
-        m_settings->save();
-    });
+    connect(m_useKey, &QAbstractButton::clicked, this, [this] { m_settings->confirmApiKeyForProvider(); });
     m_confirm = settingsNote(m_confirmText, m_useKey);
     m_confirm->setObjectName(QStringLiteral("aiKeyConfirm"));
     column->addWidget(m_confirm);

@@ -36,10 +36,7 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
     m_snapshotName->setObjectName(QStringLiteral("snapshotNameField"));
     m_snapshotName->setFixedWidth(180);
     m_snapshotName->setText(settings->snapshotName());
-    auto save = [this] {
-        m_settings->setSnapshotName(m_snapshotName->text());
-        m_settings->saveSnapshotIdentity();
-    };
+    auto save = [this] { m_settings->setSnapshotName(m_snapshotName->text()); };
     connect(m_snapshotName, &QLineEdit::textEdited, this, save);
     connect(m_snapshotName, &QLineEdit::returnPressed, this, save);
     connected->addWidget(new SettingsRow(QStringLiteral("Snapshot name"),
@@ -207,7 +204,6 @@ QCoro::Task<Result> run(Job job)
         co_return result;
     settings->setGithubToken(job.token);
     settings->setGithubUsername(user->login);
-    settings->saveGitHub();
     if (settings->snapshotName().isEmpty()) {
         // A git name the person already has stays; otherwise the login becomes it.
         std::optional<QString> existing;
@@ -218,7 +214,6 @@ QCoro::Task<Result> run(Job job)
         if (settings && settings->snapshotName().isEmpty()) {
             const bool keep = existing && !existing->trimmed().isEmpty();
             settings->setSnapshotName(keep ? *existing : user->login);
-            settings->saveSnapshotIdentity();
         }
     }
     co_return result;
@@ -249,7 +244,6 @@ void GitHubPane::disconnectGitHub()
     m_settings->setGithubToken(QString());
     m_settings->setGithubUsername(QString());
     m_settings->setAutoBackupEnabled(false);
-    m_settings->saveGitHub();
 }
 
 void GitHubPane::refresh()

@@ -79,10 +79,7 @@ AppearancePane::AppearancePane(AppSettings* settings, QWidget* parent) : QWidget
 
     m_celebration = new VimboToggle(settings->showKelveCelebration());
     m_celebration->setObjectName(QStringLiteral("celebrationToggle"));
-    connect(m_celebration, &QAbstractButton::clicked, this, [this](bool on) {
-        m_settings->setShowKelveCelebration(on);
-        m_settings->save();
-    });
+    connect(m_celebration, &QAbstractButton::clicked, this, [this](bool on) { m_settings->setShowKelveCelebration(on); });
     column->addWidget(new SettingsRow(QStringLiteral("Kelve celebration"),
                                       QStringLiteral("Show a brief animated checkmark after kelving your work"), false,
                                       m_celebration));

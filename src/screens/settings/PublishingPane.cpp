@@ -141,10 +141,7 @@ PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget
     connected->addWidget(m_connectionRow);
     m_autoPublish = new VimboToggle(settings->autoPublishEnabled());
     m_autoPublish->setObjectName(QStringLiteral("autoPublishToggle"));
-    connect(m_autoPublish, &QAbstractButton::clicked, this, [this](bool on) {
-        m_settings->setAutoPublishEnabled(on);
-        m_settings->saveFTP();
-    });
+    connect(m_autoPublish, &QAbstractButton::clicked, this, [this](bool on) { m_settings->setAutoPublishEnabled(on); });
     m_autoRow = new SettingsRow(QString(), QString(), false, m_autoPublish);
     m_autoRow->setObjectName(QStringLiteral("autoPublishRow"));
     connected->addWidget(m_autoRow);
@@ -364,7 +361,6 @@ QCoro::Task<QString> run(Job job)
         job.settings->setFtpPort(job.config.port);
         job.settings->setFtpUsername(job.config.username);
         job.settings->setFtpPassword(job.config.password);
-        job.settings->saveFTP();
     }
     co_return failure;
 }

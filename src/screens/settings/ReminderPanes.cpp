@@ -11,17 +11,13 @@ bool atGitLevel(const AppSettings* settings)
     return settings->namingStyle() == NamingStyle::git;
 }
 
-// A switch that writes its property when the value differs and then saves.
+// A switch that writes its property and follows it.
 VimboToggle* savingToggle(AppSettings* settings, bool (AppSettings::*get)() const, void (AppSettings::*set)(bool),
                           void (AppSettings::*changed)(), const char* name)
 {
     auto* toggle = new VimboToggle((settings->*get)());
     toggle->setObjectName(QString::fromLatin1(name));
-    QObject::connect(toggle, &QAbstractButton::clicked, toggle, [settings, get, set](bool on) {
-        if ((settings->*get)() != on)
-            (settings->*set)(on);
-        settings->save();
-    });
+    QObject::connect(toggle, &QAbstractButton::clicked, toggle, [settings, set](bool on) { (settings->*set)(on); });
     QObject::connect(settings, changed, toggle, [settings, get, toggle] { toggle->setChecked((settings->*get)()); });
     return toggle;
 }

@@ -699,7 +699,6 @@ void PublicNamePrompt::confirmIdentity()
     if (AppSettings* settings = m_context.settings) {
         settings->setSnapshotName(name);
         settings->setHasConfirmedSnapshotIdentity(true);
-        settings->saveSnapshotIdentity();
     }
     m_model->update([](BackupState& s) { s.showIdentityPrompt = false; });
     const std::function<void()> confirmed = m_onConfirmed;

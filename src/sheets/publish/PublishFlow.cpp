@@ -103,10 +103,8 @@ QCoro::Task<Result> run(Job job)
     }
     if (job.store)
         job.store->updateLastPublishedAt(job.projectId, QDateTime::currentDateTimeUtc());
-    if (job.settings && !job.settings->hasSeenPublishHint()) {
+    if (job.settings)
         job.settings->setHasSeenPublishHint(true);
-        job.settings->save();
-    }
     result.published = true;
     co_return result;
 }
