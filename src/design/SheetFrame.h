@@ -55,7 +55,6 @@ public:
     QAbstractButton* escapeButton() const { return m_escape; }
     // Whether Escape closes the sheet: only while it shows a cancel action.
     void setEscapeCancels(bool cancels) { m_escapeCancels = cancels; }
-    bool escapeCancels() const { return m_escapeCancels; }
     // Sets the height to `height`, or taller while the content (an error, say) needs more.
     void fitHeight(int height);
 

@@ -21,9 +21,7 @@ public:
     // Installs now; the group shows the outcome.
     void installSkill();
 
-    bool isInstalled() const { return m_installed; }
     bool isInstalling() const { return m_installing; }
-    bool isUpdateAvailable() const { return m_updateAvailable; }
 
 private:
     void refresh();
