@@ -9,7 +9,7 @@
 #include "screens/settings/AboutPane.h"
 #include "screens/settings/BitbucketPane.h"
 #include "screens/settings/GitHubPane.h"
-#include "screens/settings/LookPanes.h"
+#include "screens/settings/TerminologyPane.h"
 #include "screens/settings/PublishingPane.h"
 #include "screens/settings/ReminderPanes.h"
 #include "screens/settings/SettingsControls.h"

@@ -1,4 +1,4 @@
-#include "screens/settings/LookPanes.h"
+#include "screens/settings/TerminologyPane.h"
 
 #include "projects/AppSettings.h"
 #include "screens/settings/SettingsControls.h"
