@@ -7,6 +7,7 @@
 #include "projects/AppSettings.h"
 #include "screens/settings/AIAssistantPane.h"
 #include "screens/settings/AboutPane.h"
+#include "screens/settings/AppearancePane.h"
 #include "screens/settings/BitbucketPane.h"
 #include "screens/settings/GitHubPane.h"
 #include "screens/settings/TerminologyPane.h"
