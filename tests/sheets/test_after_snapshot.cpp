@@ -5,6 +5,7 @@
 #include "design/Motion.h"
 #include "git/GitError.h"
 #include "platform/Endpoints.h"
+#include "sheets/publish/PublishAfterSnapshot.h"
 #include "sheets/snapshot/AfterSnapshot.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
@@ -14,6 +15,7 @@
 #include <QJsonObject>
 
 using namespace AfterSnapshot;
+using namespace PublishAfterSnapshot;
 using BackupHost = KelveReminderService::BackupHost;
 
 Q_DECLARE_METATYPE(TestEnv::Host)
