@@ -7,6 +7,7 @@
 #include "git/GitRemote.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
+#include "projects/Term.h"
 #include "screens/settings/SettingsControls.h"
 #include "services/GitHubService.h"
 #include "services/UserFacingMessage.h"
@@ -256,11 +257,8 @@ void GitHubPane::refresh()
     m_snapshotName->setPlaceholderText(QStringLiteral("e.g. @") + m_settings->githubUsername());
     if (m_snapshotName->text() != m_settings->snapshotName())
         m_snapshotName->setText(m_settings->snapshotName());
-    const bool git = m_settings->namingStyle() == NamingStyle::git;
-    m_autoRow->setLabel(git ? QStringLiteral("Auto-push") : QStringLiteral("Auto-share"));
-    m_autoRow->setDescription(QStringLiteral("Automatically ") + (git ? QStringLiteral("push") : QStringLiteral("share")) +
-                              QStringLiteral(" every time you ") +
-                              (git ? QStringLiteral("commit") : QStringLiteral("kelve")));
+    m_autoRow->setLabel(text(Term::autoShare, m_settings->namingStyle()));
+    m_autoRow->setDescription(text(Term::autoShareDescription, m_settings->namingStyle()));
     m_autoShare->setChecked(m_settings->autoBackupEnabled());
     m_spinner->setVisible(m_connecting);
 }

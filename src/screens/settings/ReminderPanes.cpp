@@ -1,16 +1,12 @@
 #include "screens/settings/ReminderPanes.h"
 
 #include "projects/AppSettings.h"
+#include "projects/Term.h"
 #include "screens/settings/SettingsControls.h"
 
 #include <QVBoxLayout>
 
 namespace {
-bool atGitLevel(const AppSettings* settings)
-{
-    return settings->namingStyle() == NamingStyle::git;
-}
-
 // A switch that writes its property and follows it.
 VimboToggle* savingToggle(AppSettings* settings, bool (AppSettings::*get)() const, void (AppSettings::*set)(bool),
                           void (AppSettings::*changed)(), const char* name)
@@ -30,8 +26,7 @@ QString RemindersPane::intervalLabel(qint64 hours)
 
 QString RemindersPane::groupTitle(int namingStyle)
 {
-    return NamingStyle(namingStyle) == NamingStyle::git ? QStringLiteral("Commit Reminders")
-                                                        : QStringLiteral("Kelve Reminders");
+    return text(Term::kelveReminders, NamingStyle(namingStyle));
 }
 
 RemindersPane::RemindersPane(AppSettings* settings, QWidget* parent) : QWidget(parent), m_settings(settings)
@@ -61,12 +56,9 @@ RemindersPane::RemindersPane(AppSettings* settings, QWidget* parent) : QWidget(p
 
 void RemindersPane::refresh()
 {
-    const bool git = atGitLevel(m_settings);
-    m_enabledRow->setDescription(QStringLiteral("Get notified when ") +
-                                 (git ? QStringLiteral("uncommitted") : QStringLiteral("unkelved")) +
-                                 QStringLiteral(" changes have been sitting too long"));
-    m_intervalRow->setDescription(QStringLiteral("How long to wait before nudging you to ") +
-                                  (git ? QStringLiteral("commit") : QStringLiteral("kelve")));
+    const NamingStyle style = m_settings->namingStyle();
+    m_enabledRow->setDescription(text(Term::remindersDescription, style));
+    m_intervalRow->setDescription(text(Term::reminderIntervalDescription, style));
     m_intervalRow->setVisible(m_settings->kelveRemindersEnabled());
     const qint64 hours = m_settings->reminderIntervalHours();
     m_interval->setCurrent(hours, intervalLabel(hours));

@@ -64,9 +64,8 @@ SkillPane::SkillPane(const QString& home, QWidget* parent) : QWidget(parent), m_
     m_updateNotice->setWordWrap(true);
     column->addWidget(m_updateNotice);
 
-    m_error = new TokenLabel(QString(), Palette::danger, Typography::caption);
+    m_error = new ErrorLine();
     m_error->setObjectName(QStringLiteral("skillError"));
-    m_error->setWordWrap(true);
     column->addWidget(m_error);
 
     auto* features = new QWidget();
@@ -120,7 +119,7 @@ void SkillPane::installSkill()
     if (result.ok) {
         m_installed = true;
         m_updateAvailable = false;
-        m_error->clear();
+        m_error->setText(QString());
     } else {
         m_error->setText(result.error);
     }

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class ErrorLine;
 class QHBoxLayout;
 class StyledButton;
 class SymbolView;
@@ -39,5 +40,5 @@ private:
     StyledButton* m_reinstall;
     StyledButton* m_update;
     TokenLabel* m_updateNotice;
-    TokenLabel* m_error;
+    ErrorLine* m_error;
 };

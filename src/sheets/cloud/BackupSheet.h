@@ -112,7 +112,7 @@ private:
     TokenLabel* m_checkingText;
     TokenLabel* m_statusText;
     TokenLabel* m_addressText;
-    TokenLabel* m_detailsErrorText;
+    ErrorLine* m_detailsErrorText;
     ErrorLine* m_errorLine;
     StyledButton* m_suggestion;
     QWidget* m_footer;
