@@ -21,19 +21,6 @@ class QVBoxLayout;
 class SymbolView;
 class TokenLabel;
 
-}
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void nextCheckState() override;
-
-private:
-    void stateChanged(bool on);
-    MotionValue* m_knob;
-    FocusRing* m_focusRing;
-};
-
 // One labelled setting: the label over its description, the control at the trailing end, and a 1-point line
 // below when `showDivider`.
 class SettingsRow : public QWidget {
