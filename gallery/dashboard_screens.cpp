@@ -9,7 +9,7 @@
 #include "projects/ProjectStore.h"
 #include "screens/dashboard/DashboardView.h"
 #include "screens/dashboard/GlossaryView.h"
-#include "screens/dashboard/MenuBarView.h"
+#include "screens/menubar/MenuBarView.h"
 #include "screens/dashboard/WelcomeSheet.h"
 
 #include <QDir>

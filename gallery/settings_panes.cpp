@@ -5,10 +5,11 @@
 #include "projects/AppSettings.h"
 #include "screens/settings/AIAssistantPane.h"
 #include "screens/settings/AboutPane.h"
+#include "screens/settings/AppearancePane.h"
 #include "screens/settings/BitbucketPane.h"
 #include "screens/settings/GitHubPane.h"
 #include "screens/settings/PublishingPane.h"
-#include "screens/settings/LookPanes.h"
+#include "screens/settings/TerminologyPane.h"
 #include "screens/settings/ReminderPanes.h"
 #include "screens/settings/SettingsControls.h"
 #include "screens/settings/SettingsView.h"
@@ -136,7 +137,6 @@ VK_GALLERY_PAGE("settings-ai-key-not-stored", [](const GalleryContext& c) -> QWi
     auto* pane = new AIAssistantPane(s);
     // The gallery runs without a keyring: the write fails as it does on a desktop without one.
     s->setApiKey(QStringLiteral("sk-ant-0123456789"));
-    s->save();
     QElapsedTimer waited;
     waited.start();
     while (!s->secretWriteFailed(QStringLiteral("ai-api-key")) && waited.elapsed() < 5000)

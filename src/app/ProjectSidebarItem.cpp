@@ -4,6 +4,7 @@
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/RoundedBox.h"
 #include "design/Typography.h"
 #include "monitoring/MenuBarPoller.h"
 #include "projects/AppSettings.h"
@@ -214,8 +215,7 @@ void ProjectSidebarItem::paintEvent(QPaintEvent*)
 
     // Folder tile.
     const QRectF tile(content.left(), midY - tileSize / 2.0, tileSize, tileSize);
-    QPainterPath tileShape;
-    tileShape.addRoundedRect(tile, 8, 8);
+    QPainterPath tileShape = roundedBox(tile, 8);
     p.fillPath(tileShape, l.tileFill.in(this));
     Icons::paint(p, QRectF(tile.center().x() - 5.5, tile.center().y() - 5.5, 11, 11), l.tileSymbol,
                  l.tileSymbolColor.in(this));

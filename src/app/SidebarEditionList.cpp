@@ -3,6 +3,7 @@
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Palette.h"
+#include "design/RoundedBox.h"
 #include "design/Typography.h"
 #include "git/GitEditions.h"
 #include "monitoring/FolderWatcher.h"
@@ -74,8 +75,7 @@ void EditionRow::paintEvent(QPaintEvent*)
     p.setOpacity(opacity());
     const bool current = m_edition.isCurrent;
     if (current) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 4, 4);
+        QPainterPath shape = roundedBox(QRectF(rect()), 4);
         p.fillPath(shape, Palette::editionSubtle.in(this));
     }
     const QRect content = rect().marginsRemoved(rowInsets);

@@ -3,6 +3,7 @@
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/RoundedBox.h"
 #include "design/Typography.h"
 #include "design/PlainText.h"
 
@@ -33,8 +34,7 @@ void animateSidebarValue(MotionValue* value, qreal target)
 
 void paintSidebarEntryBackground(QPainter& painter, const QWidget* widget, qreal hover, qreal active)
 {
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(widget->rect()), 8, 8);
+    QPainterPath shape = roundedBox(QRectF(widget->rect()), 8);
     painter.setPen(Qt::NoPen);
     if (hover > 0 && active < 1) {
         QColor fill = Palette::rowHover.in(widget);

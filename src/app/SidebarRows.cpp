@@ -5,6 +5,7 @@
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
+#include "design/RoundedBox.h"
 #include "design/Typography.h"
 #include "design/PlainText.h"
 
@@ -104,8 +105,7 @@ void InlineRenameField::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    QPainterPath shape = roundedBox(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
     p.fillPath(shape, Palette::background.in(this));
     p.setPen(QPen(Palette::info.in(this), 1));
     p.drawPath(shape);
@@ -154,8 +154,7 @@ void GroupHeader::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal highlight = m_highlight->value();
     if (highlight > 0) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        QPainterPath shape = roundedBox(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
         QColor fill = Palette::infoSubtle.in(this);
         fill.setAlphaF(fill.alphaF() * highlight);
         p.fillPath(shape, fill);

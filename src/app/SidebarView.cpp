@@ -9,6 +9,7 @@
 #include "design/Alert.h"
 #include "design/FolderPanels.h"
 #include "design/Icons.h"
+#include "design/RoundedBox.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "git/GitSetup.h"
@@ -80,7 +81,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Palette::rowHover.in(this));
-        p.drawRoundedRect(QRectF(rect()), 5, 5);
+        paintRoundedBox(p, QRectF(rect()), 5);
         // The plus, drawn bold in the tertiary text colour.
         QPen pen(Palette::textTertiary.in(this), 1.6, Qt::SolidLine, Qt::RoundCap);
         p.setPen(pen);

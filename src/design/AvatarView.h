@@ -12,7 +12,6 @@ public:
     AvatarView(const std::optional<QString>& address, int size, QWidget* parent = nullptr);
     QSize sizeHint() const override { return {m_size, m_size}; }
     bool hasPlaceholderSymbol() const { return !m_usable; }
-    bool hasPicture() const { return !m_picture.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent*) override;

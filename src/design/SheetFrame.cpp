@@ -126,19 +126,27 @@ QWidget* SheetFrame::addHeader(QWidget* title, const HeaderParts& parts, QVBoxLa
 StyledButton* SheetFrame::addButtonRow(ButtonStyle actionStyle, const QString& actionSymbol, const QString& actionText,
                                        QVBoxLayout* column)
 {
+    auto* action = new StyledButton(actionStyle, actionText);
+    action->setSymbol(actionSymbol);
+    StyledButton* cancel = addCancelRow(column ? column : m_column, {action});
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    setDefaultButton(action);
+    return action;
+}
+
+StyledButton* addCancelRow(QBoxLayout* column, const QList<QWidget*>& actions)
+{
     auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(10);
     buttons->addStretch(1);
     auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
-    auto* action = new StyledButton(actionStyle, actionText);
-    action->setSymbol(actionSymbol);
-    buttons->addWidget(action);
-    (column ? column : m_column)->addLayout(buttons);
-    setDefaultButton(action);
-    return action;
+    for (QWidget* action : actions)
+        buttons->addWidget(action);
+    column->addLayout(buttons);
+    return cancel;
 }
 
 void SheetFrame::fitHeight(int height)
@@ -300,6 +308,32 @@ void ProgressSpinner::paintEvent(QPaintEvent*)
     p.drawArc(ring, -m_angle * 16, 100 * 16);
 }
 
+// ---- CountdownBar
+
+CountdownBar::CountdownBar(QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(6);
+}
+
+void CountdownBar::setDone(qreal done)
+{
+    m_done = done;
+    update();
+}
+
+void CountdownBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Palette::surfaceHover.in(this));
+    p.drawRoundedRect(rect(), 3, 3);
+    if (m_done > 0) {
+        p.setBrush(Palette::accent.opacity(0.6).in(this));
+        p.drawRoundedRect(QRectF(0, 0, width() * m_done, height()), 3, 3);
+    }
+}
+
 // ---- busy buttons
 
 namespace {
@@ -425,8 +459,23 @@ TintedBox* noticeBox(AdaptiveColor fill, SymbolView* symbol, QWidget* content)
     return box;
 }
 
+TintedBox* warningLine(const QString& text)
+{
+    auto* box = new TintedBox(Palette::warningSubtle, std::nullopt, 8);
+    ErrorLine::Look look;
+    look.symbolSize = 11;
+    look.spacing = 6;
+    look.textColor = Palette::warningText;
+    look.symbolColor = Palette::warningText;
+    auto* line = new ErrorLine(look);
+    line->setText(text);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->addWidget(line);
+    return box;
+}
+
 QString workPutAsideNotice(NamingStyle style)
 {
-    return style == NamingStyle::git ? QStringLiteral("Your uncommitted changes will be stashed first")
-                                     : QStringLiteral("Your current changes will be put aside first");
+    return text(Term::workPutAside, style);
 }

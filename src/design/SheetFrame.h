@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 class QHBoxLayout;
+class QBoxLayout;
 class QVBoxLayout;
 class StyledButton;
 class SymbolView;
@@ -55,7 +56,6 @@ public:
     QAbstractButton* escapeButton() const { return m_escape; }
     // Whether Escape closes the sheet: only while it shows a cancel action.
     void setEscapeCancels(bool cancels) { m_escapeCancels = cancels; }
-    bool escapeCancels() const { return m_escapeCancels; }
     // Sets the height to `height`, or taller while the content (an error, say) needs more.
     void fitHeight(int height);
     // `height`, or less where the free area of the screen the sheet is on is lower: a sheet whose content
@@ -94,6 +94,11 @@ private:
     QPointer<QAbstractButton> m_escape;
     bool m_escapeCancels = true;
 };
+
+// The row of "Cancel" and `actions` at the trailing edge of `column`, 10 points apart: the row addButtonRow adds,
+// for a part that is not a sheet or whose "Cancel" does something else. Returns "Cancel" (object name
+// "cancelButton") for the caller to connect.
+StyledButton* addCancelRow(QBoxLayout* column, const QList<QWidget*>& actions);
 
 // A rounded rectangle filled (and optionally stroked 1 point) with colour tokens, holding its own layout; a radius
 // of half the height or more draws a capsule.
@@ -143,6 +148,23 @@ private:
     bool m_fadeShown = false;
 };
 
+// The determinate indicator: a 6-point track and an accent fill that grows from the leading end as the time runs
+// out (a countdown) or the work gets done.
+class CountdownBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit CountdownBar(QWidget* parent = nullptr);
+    // The share done, 0 to 1.
+    void setDone(qreal done);
+    qreal done() const { return m_done; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    qreal m_done = 0;
+};
+
 // Shows a spinner in place of a button's symbol while `busy` (the button keeps its size and text) and the
 // symbol `idleSymbol` otherwise.
 void setButtonBusy(StyledButton* button, bool busy, const QString& idleSymbol);
@@ -156,6 +178,11 @@ QHBoxLayout* firstLineRow(SymbolView* symbol, QWidget* text, int spacing = 8);
 // A notice: the symbol and the content 10 points apart, aligned at the top, 14 points inside a rounded
 // rectangle of radius 8 filled with `fill`.
 TintedBox* noticeBox(AdaptiveColor fill, SymbolView* symbol, QWidget* content);
+
+// A warning beside the errors: the warning symbol at 11 points on the first line of `text`, 6 points apart, both
+// in the warning text colour (an ErrorLine of that look), 12 points inside a rounded rectangle of radius 8 filled
+// with the subtle warning colour, 6 points above and below.
+TintedBox* warningLine(const QString& text);
 
 // The first line of the notice that unsaved work will be put aside before a change, at a naming level.
 QString workPutAsideNotice(NamingStyle style);

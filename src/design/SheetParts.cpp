@@ -225,7 +225,7 @@ ErrorLine::ErrorLine(const Look& look, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    QHBoxLayout* row = firstLineRow(new SymbolView(look.symbol, look.symbolSize, Palette::danger), m_text, look.spacing);
+    QHBoxLayout* row = firstLineRow(new SymbolView(look.symbol, look.symbolSize, look.symbolColor), m_text, look.spacing);
     column->addLayout(row);
     auto* hintRow = new QHBoxLayout;
     hintRow->setContentsMargins(0, 0, 0, 0);

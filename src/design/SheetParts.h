@@ -80,6 +80,7 @@ public:
         int spacing = 8;
         AdaptiveColor textColor = Palette::danger;
         bool centred = false;
+        AdaptiveColor symbolColor = Palette::danger;
     };
     explicit ErrorLine(const Look& look, QWidget* parent = nullptr);
     explicit ErrorLine(QWidget* parent = nullptr) : ErrorLine(Look{}, parent) { }

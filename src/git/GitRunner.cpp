@@ -4,8 +4,6 @@
 #include "git/GitError.h"
 
 #include <atomic>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace GitService {
 
@@ -21,22 +19,6 @@ struct RunInFlight {
     RunInFlight& operator=(const RunInFlight&) = delete;
 };
 
-bool isExecutableFile(const char* path)
-{
-    struct stat info {};
-    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && ::access(path, X_OK) == 0;
-}
-
-QString findGit()
-{
-    for (const char* candidate : {"/Applications/Xcode.app/Contents/Developer/usr/bin/git",
-                                  "/Library/Developer/CommandLineTools/usr/bin/git", "/usr/bin/git"}) {
-        if (isExecutableFile(candidate))
-            return QString::fromLatin1(candidate);
-    }
-    return QStringLiteral("/usr/bin/git");
-}
-
 } // namespace
 
 int runsInFlight()
@@ -46,8 +28,7 @@ int runsInFlight()
 
 QString gitExecutablePath()
 {
-    static const QString path = findGit();
-    return path;
+    return QStringLiteral("/usr/bin/git");
 }
 
 bool isSlowVolumePath(const QString& folder)

@@ -38,7 +38,7 @@ QCoro::Task<QString> runGitReportingStart(QStringList arguments, QString folder,
 // Runs of git started and not yet handed back to their callers.
 int runsInFlight();
 
-// The git executable, decided once per process.
+// The git executable: the system's git.
 QString gitExecutablePath();
 
 // Folders whose launches are serialised on one worker (external and network volumes).

@@ -5,23 +5,25 @@
 #include "platform/UserDefaults.h"
 
 #include <QPointer>
-#include <QTimer>
-#include <functional>
 #include <qcoro/qcorosignal.h>
-#include <type_traits>
 #include <vector>
 
 namespace {
-const QString kAccountApiKey = QStringLiteral("ai-api-key");
-const QString kAccountGitHub = QStringLiteral("github-pat");
-const QString kAccountBitbucket = QStringLiteral("bitbucket-token");
 const QString kAccountFtpUser = QStringLiteral("ftp-username");
 const QString kAccountFtpPassword = QStringLiteral("ftp-password");
 const QString kLegacyFtpUserKey = QStringLiteral("vimbokelve.ftp.username");
 const QString kApiKeyProviderKey = QStringLiteral("vimbokelve.ai.keyProvider");
 
-// Which save operation writes a value.
-enum class Owner { save, gitHub, snapshotIdentity, bitbucket, ftp };
+// What a table row's `accepts` column names.
+template <typename T> bool anyValue(const T&)
+{
+    return true;
+}
+
+bool atLeastOne(const qint64& value)
+{
+    return value >= 1;
+}
 
 // A value the user-defaults store holds, read back; nothing when absent or unreadable.
 template <typename T> std::optional<T> parse(const QVariant& v)
@@ -48,43 +50,19 @@ template <typename T> std::optional<T> parse(const QVariant& v)
     }
 }
 
+// The stored value, or `fallback` when there is none or `accepts` refuses it.
+template <typename T> T readStored(const QVariant& v, T fallback, bool (*accepts)(const T&))
+{
+    const std::optional<T> read = parse<T>(v);
+    return read && accepts(*read) ? *read : fallback;
+}
+
 template <typename T> QVariant stored(const T& value)
 {
     if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, bool> || std::is_same_v<T, qint64>)
         return QVariant::fromValue(value);
     else
         return toString(value);
-}
-
-// One setting: its user-defaults key (for a secret, its keyring account), the save operation that writes it, and
-// how it is read and written. Its default lives here and nowhere else.
-struct Row {
-    QString key;
-    Owner owner;
-    bool secret = false;
-    std::function<void(AppSettings&, const QVariant&)> load; // the stored value (invalid when absent)
-    std::function<QVariant(const AppSettings&)> value;       // what is stored
-};
-
-template <typename T, typename Setter>
-Row plain(const char* key, Owner owner, T (AppSettings::*get)() const, Setter set, T fallback,
-          bool (*valid)(const T&) = nullptr)
-{
-    return {QString::fromLatin1(key), owner, false,
-            [=](AppSettings& settings, const QVariant& v) {
-                std::optional<T> read = parse<T>(v);
-                if (!read || (valid && !valid(*read)))
-                    read = fallback;
-                (settings.*set)(*read);
-            },
-            [=](const AppSettings& settings) { return stored((settings.*get)()); }};
-}
-
-Row secret(const QString& account, Owner owner, QString (AppSettings::*get)() const,
-           void (AppSettings::*set)(const QString&))
-{
-    return {account, owner, true, [=](AppSettings& settings, const QVariant& v) { (settings.*set)(v.toString()); },
-            [=](const AppSettings& settings) { return QVariant((settings.*get)()); }};
 }
 
 QString trimLineBreaks(const QString& text)
@@ -97,174 +75,78 @@ QString trimLineBreaks(const QString& text)
         --end;
     return text.mid(start, end - start);
 }
-
-bool atLeastOneHour(const qint64& hours)
-{
-    return hours >= 1;
-}
-
-const std::vector<Row>& rows()
-{
-    using S = AppSettings;
-    static const std::vector<Row> table = {
-        plain("vimbokelve.ai.provider", Owner::save, &S::aiProvider, &S::setAiProvider, AIProvider::claude),
-        secret(kAccountApiKey, Owner::save, &S::apiKey, &S::setApiKey),
-        plain("vimbokelve.commitDescriptionMode", Owner::save, &S::commitDescriptionMode,
-              &S::setCommitDescriptionMode, CommitDescriptionMode::automatic),
-        plain("vimbokelve.appearance.mode", Owner::save, &S::appearanceMode, &S::setAppearanceMode,
-              AppearanceMode::system),
-        plain("vimbokelve.naming.style", Owner::save, &S::namingStyle, &S::setNamingStyle, NamingStyle::vimbo),
-        plain("vimbokelve.ux.hasSeenKelveTooltip", Owner::save, &S::hasSeenKelveTooltip, &S::setHasSeenKelveTooltip,
-              false),
-        plain("vimbokelve.ux.hasSeenNudge", Owner::save, &S::hasSeenNudge, &S::setHasSeenNudge, false),
-        plain("vimbokelve.ux.hasSeenFeedbackPrompt", Owner::save, &S::hasSeenFeedbackPrompt,
-              &S::setHasSeenFeedbackPrompt, false),
-        plain("vimbokelve.ux.hasSeenOnboarding", Owner::save, &S::hasSeenOnboarding, &S::setHasSeenOnboarding, false),
-        plain("vimbokelve.ux.hasSeenPublishHint", Owner::save, &S::hasSeenPublishHint, &S::setHasSeenPublishHint,
-              false),
-        plain("vimbokelve.graduation.totalKelveCount", Owner::save, &S::totalKelveCount, &S::setTotalKelveCount,
-              qint64(0)),
-        plain("vimbokelve.graduation.hasSeenNudge", Owner::save, &S::hasSeenGraduationNudge,
-              &S::setHasSeenGraduationNudge, false),
-        plain("vimbokelve.graduation.hasSeenGitNudge", Owner::save, &S::hasSeenGitGraduationNudge,
-              &S::setHasSeenGitGraduationNudge, false),
-        plain("vimbokelve.graduation.nudgesDisabled", Owner::save, &S::terminologyNudgesDisabled,
-              &S::setTerminologyNudgesDisabled, false),
-        plain("vimbokelve.ux.showKelveCelebration", Owner::save, &S::showKelveCelebration,
-              &S::setShowKelveCelebration, true),
-        plain("vimbokelve.ux.consecutiveGoodMessages", Owner::save, &S::consecutiveGoodMessages,
-              &S::setConsecutiveGoodMessages, qint64(0)),
-        plain("vimbokelve.reminders.enabled", Owner::save, &S::kelveRemindersEnabled, &S::setKelveRemindersEnabled,
-              false),
-        plain("vimbokelve.reminders.intervalHours", Owner::save, &S::reminderIntervalHours,
-              &S::setReminderIntervalHours, qint64(4), &atLeastOneHour),
-        plain("vimbokelve.notifications.backupFailed", Owner::save, &S::notifyBackupFailed, &S::setNotifyBackupFailed,
-              true),
-        plain("vimbokelve.notifications.backupSucceeded", Owner::save, &S::notifyBackupSucceeded,
-              &S::setNotifyBackupSucceeded, false),
-        plain("vimbokelve.notifications.largeUnkelvedChanges", Owner::save, &S::notifyLargeUnkelvedChanges,
-              &S::setNotifyLargeUnkelvedChanges, true),
-
-        secret(kAccountGitHub, Owner::gitHub, &S::githubToken, &S::setGithubToken),
-        plain("vimbokelve.github.username", Owner::gitHub, &S::githubUsername, &S::setGithubUsername, QString()),
-        plain("vimbokelve.github.autoBackup", Owner::gitHub, &S::autoBackupEnabled, &S::setAutoBackupEnabled, false),
-
-        plain("vimbokelve.snapshot.name", Owner::snapshotIdentity, &S::snapshotName, &S::setSnapshotName, QString()),
-        plain("vimbokelve.snapshot.identityConfirmed", Owner::snapshotIdentity, &S::hasConfirmedSnapshotIdentity,
-              &S::setHasConfirmedSnapshotIdentity, false),
-
-        secret(kAccountBitbucket, Owner::bitbucket, &S::bitbucketToken, &S::setBitbucketToken),
-        plain("vimbokelve.bitbucket.email", Owner::bitbucket, &S::bitbucketEmail, &S::setBitbucketEmail, QString()),
-        plain("vimbokelve.bitbucket.username", Owner::bitbucket, &S::bitbucketUsername, &S::setBitbucketUsername,
-              QString()),
-        plain("vimbokelve.bitbucket.displayName", Owner::bitbucket, &S::bitbucketDisplayName,
-              &S::setBitbucketDisplayName, QString()),
-        plain("vimbokelve.bitbucket.accountId", Owner::bitbucket, &S::bitbucketAccountId, &S::setBitbucketAccountId,
-              QString()),
-        plain("vimbokelve.bitbucket.workspace", Owner::bitbucket, &S::bitbucketWorkspace, &S::setBitbucketWorkspace,
-              QString()),
-        plain("vimbokelve.bitbucket.verified", Owner::bitbucket, &S::bitbucketVerified, &S::setBitbucketVerified,
-              true),
-
-        secret(kAccountFtpUser, Owner::ftp, &S::ftpUsername, &S::setFtpUsername),
-        secret(kAccountFtpPassword, Owner::ftp, &S::ftpPassword, &S::setFtpPassword),
-        plain("vimbokelve.ftp.host", Owner::ftp, &S::ftpHost, &S::setFtpHost, QString()),
-        plain("vimbokelve.ftp.port", Owner::ftp, &S::ftpPort, &S::setFtpPort, QString()),
-        plain("vimbokelve.ftp.protocol", Owner::ftp, &S::ftpProtocol, &S::setFtpProtocol, FTPProtocol::ftp),
-        plain("vimbokelve.ftp.autoPublish", Owner::ftp, &S::autoPublishEnabled, &S::setAutoPublishEnabled, false),
-    };
-    return table;
-}
 }
 
 AppSettings::AppSettings(QObject* parent) : QObject(parent), m_defaults(UserDefaults::open())
 {
     load();
+    // The public name is git's global name too.
+    connect(this, &AppSettings::snapshotNameChanged, this, &AppSettings::writeSnapshotNameIfSet);
+    connect(this, &AppSettings::hasConfirmedSnapshotIdentityChanged, this, [this] {
+        if (m_hasConfirmedSnapshotIdentity)
+            writeSnapshotNameIfSet();
+    });
 }
 
 AppSettings::~AppSettings() = default;
 
-namespace {
 // Writes `value` and notifies when it differs.
-template <typename T, typename V> bool change(AppSettings& settings, T& member, V&& value, void (AppSettings::*changed)())
+template <typename T, typename V> bool AppSettings::assign(T& member, V&& value, void (AppSettings::*changed)())
 {
     if (member == value)
         return false;
     member = std::forward<V>(value);
-    (settings.*changed)();
+    (this->*changed)();
     return true;
 }
-}
 
-#define VK_PLAIN(Setter, member, Type, signal) \
-    void AppSettings::Setter(Type value) { change(*this, member, value, &AppSettings::signal); }
-// A secret written before the keyring answered wins over the value read late.
-#define VK_SECRET(Setter, member, account, signal) \
-    void AppSettings::Setter(const QString& value)                                                               \
-    {                                                                                                            \
-        if (member == value)                                                                                     \
-            return;                                                                                              \
-        if (!m_loaded)                                                                                           \
-            m_touchedSecrets.insert(account);                                                                    \
-        change(*this, member, value, &AppSettings::signal);                                                     \
-    }
-
-void AppSettings::setAiProvider(AIProvider value)
+void AppSettings::storePlain(const char* key, const QVariant& value)
 {
-    if (m_aiProvider == value)
-        return;
-    // A key kept from before keeps belonging to the provider it was typed for.
-    if (m_apiKeyProvider.isEmpty() && !m_apiKey.trimmed().isEmpty())
-        setApiKeyProvider(toString(m_aiProvider));
-    m_aiProvider = value;
-    Q_EMIT aiProviderChanged();
+    m_defaults->setValue(QLatin1String(key), value);
+    UserDefaults::save(*m_defaults);
 }
 
-VK_SECRET(setApiKey, m_apiKey, kAccountApiKey, apiKeyChanged)
-VK_PLAIN(setCommitDescriptionMode, m_commitDescriptionMode, CommitDescriptionMode, commitDescriptionModeChanged)
-VK_PLAIN(setAppearanceMode, m_appearanceMode, AppearanceMode, appearanceModeChanged)
-VK_PLAIN(setNamingStyle, m_namingStyle, NamingStyle, namingStyleChanged)
-VK_SECRET(setGithubToken, m_githubToken, kAccountGitHub, githubTokenChanged)
-VK_PLAIN(setGithubUsername, m_githubUsername, const QString&, githubUsernameChanged)
-VK_PLAIN(setAutoBackupEnabled, m_autoBackupEnabled, bool, autoBackupEnabledChanged)
-VK_PLAIN(setSnapshotName, m_snapshotName, const QString&, snapshotNameChanged)
-VK_PLAIN(setHasConfirmedSnapshotIdentity, m_hasConfirmedSnapshotIdentity, bool, hasConfirmedSnapshotIdentityChanged)
-VK_PLAIN(setBitbucketEmail, m_bitbucketEmail, const QString&, bitbucketEmailChanged)
-VK_PLAIN(setBitbucketUsername, m_bitbucketUsername, const QString&, bitbucketUsernameChanged)
-VK_SECRET(setBitbucketToken, m_bitbucketToken, kAccountBitbucket, bitbucketTokenChanged)
-VK_PLAIN(setBitbucketDisplayName, m_bitbucketDisplayName, const QString&, bitbucketDisplayNameChanged)
-VK_PLAIN(setBitbucketAccountId, m_bitbucketAccountId, const QString&, bitbucketAccountIdChanged)
-VK_PLAIN(setBitbucketWorkspace, m_bitbucketWorkspace, const QString&, bitbucketWorkspaceChanged)
-VK_PLAIN(setBitbucketVerified, m_bitbucketVerified, bool, bitbucketVerifiedChanged)
-VK_PLAIN(setFtpHost, m_ftpHost, const QString&, ftpHostChanged)
-VK_PLAIN(setFtpPort, m_ftpPort, const QString&, ftpPortChanged)
-VK_SECRET(setFtpUsername, m_ftpUsername, kAccountFtpUser, ftpUsernameChanged)
-VK_SECRET(setFtpPassword, m_ftpPassword, kAccountFtpPassword, ftpPasswordChanged)
-VK_PLAIN(setFtpProtocol, m_ftpProtocol, FTPProtocol, ftpProtocolChanged)
-VK_PLAIN(setAutoPublishEnabled, m_autoPublishEnabled, bool, autoPublishEnabledChanged)
-VK_PLAIN(setHasSeenKelveTooltip, m_hasSeenKelveTooltip, bool, hasSeenKelveTooltipChanged)
-VK_PLAIN(setHasSeenNudge, m_hasSeenNudge, bool, hasSeenNudgeChanged)
-VK_PLAIN(setHasSeenFeedbackPrompt, m_hasSeenFeedbackPrompt, bool, hasSeenFeedbackPromptChanged)
-VK_PLAIN(setHasSeenOnboarding, m_hasSeenOnboarding, bool, hasSeenOnboardingChanged)
-VK_PLAIN(setHasSeenPublishHint, m_hasSeenPublishHint, bool, hasSeenPublishHintChanged)
-VK_PLAIN(setTotalKelveCount, m_totalKelveCount, qint64, totalKelveCountChanged)
-VK_PLAIN(setHasSeenGraduationNudge, m_hasSeenGraduationNudge, bool, hasSeenGraduationNudgeChanged)
-VK_PLAIN(setHasSeenGitGraduationNudge, m_hasSeenGitGraduationNudge, bool, hasSeenGitGraduationNudgeChanged)
-VK_PLAIN(setTerminologyNudgesDisabled, m_terminologyNudgesDisabled, bool, terminologyNudgesDisabledChanged)
-VK_PLAIN(setShowKelveCelebration, m_showKelveCelebration, bool, showKelveCelebrationChanged)
-VK_PLAIN(setConsecutiveGoodMessages, m_consecutiveGoodMessages, qint64, consecutiveGoodMessagesChanged)
-VK_PLAIN(setKelveRemindersEnabled, m_kelveRemindersEnabled, bool, kelveRemindersEnabledChanged)
-VK_PLAIN(setReminderIntervalHours, m_reminderIntervalHours, qint64, reminderIntervalHoursChanged)
-VK_PLAIN(setNotifyBackupFailed, m_notifyBackupFailed, bool, notifyBackupFailedChanged)
-VK_PLAIN(setNotifyBackupSucceeded, m_notifyBackupSucceeded, bool, notifyBackupSucceededChanged)
-VK_PLAIN(setNotifyLargeUnkelvedChanges, m_notifyLargeUnkelvedChanges, bool, notifyLargeUnkelvedChangesChanged)
+// A changed value is stored at once. A secret written before the keyring answered wins over the value read late.
+#define VK_PLAIN_SETTER(Type, get, set, key, fallback, accepts)                                                    \
+    void AppSettings::set(Arg<Type> value)                                                                         \
+    {                                                                                                              \
+        if (m_##get == value)                                                                                      \
+            return;                                                                                                \
+        settingWillChange(m_##get);                                                                                \
+        assign(m_##get, value, &AppSettings::get##Changed);                                                        \
+        storePlain(key, stored(m_##get));                                                                          \
+    }
+#define VK_SECRET_SETTER(get, set, account)                                                                        \
+    void AppSettings::set(const QString& value)                                                                    \
+    {                                                                                                              \
+        if (m_##get == value)                                                                                      \
+            return;                                                                                                \
+        if (!m_loaded)                                                                                             \
+            m_touchedSecrets.insert(QStringLiteral(account));                                                      \
+        assign(m_##get, value, &AppSettings::get##Changed);                                                        \
+        writeSecret(QStringLiteral(account), m_##get);                                                             \
+    }
+VK_PLAIN_SETTINGS(VK_PLAIN_SETTER)
+VK_SECRET_SETTINGS(VK_SECRET_SETTER)
+#undef VK_PLAIN_SETTER
+#undef VK_SECRET_SETTER
 
-#undef VK_PLAIN
-#undef VK_SECRET
+// A key kept from before keeps belonging to the provider it was typed for.
+void AppSettings::settingWillChange(const AIProvider& oldProvider)
+{
+    if (m_apiKeyProvider.isEmpty() && !m_apiKey.trimmed().isEmpty())
+        setApiKeyProvider(toString(oldProvider));
+}
 
 void AppSettings::setApiKeyProvider(const QString& raw)
 {
-    change(*this, m_apiKeyProvider, raw, &AppSettings::apiKeyProviderChanged);
+    if (!assign(m_apiKeyProvider, raw, &AppSettings::apiKeyProviderChanged))
+        return;
+    if (m_apiKeyProvider.isEmpty())
+        m_defaults->remove(kApiKeyProviderKey);
+    else
+        m_defaults->setValue(kApiKeyProviderKey, m_apiKeyProvider);
+    UserDefaults::save(*m_defaults);
 }
 
 std::optional<AIProvider> AppSettings::apiKeyProvider() const
@@ -325,31 +207,38 @@ std::optional<NamingStyle> AppSettings::nextGraduationStyle() const
 
 void AppSettings::load()
 {
-    for (const Row& row : rows()) {
-        if (!row.secret)
-            row.load(*this, m_defaults->value(row.key));
-    }
+#define VK_LOAD(Type, get, set, key, fallback, accepts)                                                            \
+    m_##get = readStored<Type>(m_defaults->value(QLatin1String(key)), fallback, &accepts);
+    VK_PLAIN_SETTINGS(VK_LOAD)
+#undef VK_LOAD
     const QString keyProvider = m_defaults->value(kApiKeyProviderKey).toString();
-    setApiKeyProvider(fromString<AIProvider>(keyProvider) ? keyProvider : QString());
+    if (fromString<AIProvider>(keyProvider))
+        m_apiKeyProvider = keyProvider;
     loadSecrets();
 }
 
 QCoro::Task<> AppSettings::loadSecrets()
 {
+    struct Secret {
+        QString account;
+        QString AppSettings::*member;
+        void (AppSettings::*changed)();
+    };
+#define VK_SECRET_ROW(get, set, account) {QStringLiteral(account), &AppSettings::m_##get, &AppSettings::get##Changed},
+    const std::vector<Secret> secrets = {VK_SECRET_SETTINGS(VK_SECRET_ROW)};
+#undef VK_SECRET_ROW
     QPointer<AppSettings> self(this);
-    for (const Row& secret : rows()) {
-        if (!secret.secret)
-            continue;
-        const std::optional<QString> value = co_await KeychainHelper::load(secret.key);
+    for (const Secret& secret : secrets) {
+        const std::optional<QString> value = co_await KeychainHelper::load(secret.account);
         if (!self)
             co_return;
-        if (m_touchedSecrets.contains(secret.key))
+        if (m_touchedSecrets.contains(secret.account))
             continue;
-        if (secret.key == kAccountFtpUser && value.value_or(QString()).isEmpty()) {
+        if (secret.account == kAccountFtpUser && value.value_or(QString()).isEmpty()) {
             // The user name used to live in the user defaults: move it into the keyring.
             const QString legacy = m_defaults->value(kLegacyFtpUserKey).toString();
             if (!legacy.isEmpty()) {
-                setFtpUsername(legacy);
+                assign(m_ftpUsername, legacy, &AppSettings::ftpUsernameChanged);
                 const bool stored = co_await KeychainHelper::save(legacy, kAccountFtpUser);
                 if (!self)
                     co_return;
@@ -359,7 +248,7 @@ QCoro::Task<> AppSettings::loadSecrets()
                 continue;
             }
         }
-        secret.load(*this, value.value_or(QString()));
+        assign(this->*secret.member, value.value_or(QString()), secret.changed);
     }
     m_loaded = true;
     m_touchedSecrets.clear();
@@ -444,45 +333,16 @@ void AppSettings::finishSecretWrite(const QString& account, bool ok)
         Q_EMIT secretsWritten();
 }
 
-// Writes the rows `owner` keeps: plain values into the user defaults, secrets into the keyring.
-void AppSettings::saveRows(int owner)
-{
-    for (const Row& row : rows()) {
-        if (int(row.owner) != owner)
-            continue;
-        if (row.secret)
-            writeSecret(row.key, row.value(*this).toString());
-        else
-            m_defaults->setValue(row.key, row.value(*this));
-    }
-    UserDefaults::save(*m_defaults);
-}
-
-void AppSettings::save()
-{
-    if (m_apiKeyProvider.isEmpty())
-        m_defaults->remove(kApiKeyProviderKey);
-    else
-        m_defaults->setValue(kApiKeyProviderKey, m_apiKeyProvider);
-    saveRows(int(Owner::save));
-}
-
 void AppSettings::applyAppearance()
 {
     Q_EMIT appearanceApplyRequested();
 }
 
-void AppSettings::saveGitHub()
+void AppSettings::writeSnapshotNameIfSet()
 {
-    saveRows(int(Owner::gitHub));
-}
-
-void AppSettings::saveSnapshotIdentity()
-{
-    saveRows(int(Owner::snapshotIdentity));
     if (snapshotName().isEmpty())
         return;
-    // git locks its config file while writing: one write at a time, the last name saved wins.
+    // git locks its config file while writing: one write at a time, the last name wins.
     if (m_writingSnapshotName) {
         m_snapshotNameQueued = true;
         return;
@@ -514,16 +374,6 @@ QCoro::Task<> AppSettings::writeSnapshotName()
     Q_EMIT snapshotNameWriteFinished(ok);
 }
 
-void AppSettings::saveBitbucket()
-{
-    saveRows(int(Owner::bitbucket));
-}
-
-void AppSettings::saveFTP()
-{
-    saveRows(int(Owner::ftp));
-}
-
 void AppSettings::clearFTP()
 {
     setFtpHost(QString());
@@ -532,5 +382,4 @@ void AppSettings::clearFTP()
     setFtpPassword(QString());
     setFtpProtocol(FTPProtocol::ftp);
     setAutoPublishEnabled(false);
-    saveFTP();
 }

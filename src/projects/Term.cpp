@@ -66,9 +66,17 @@ constexpr TermTexts kTexts[] = {
     {Term::keepMine, u"Keep mine", u"Keep ours (--ours)", u""},
     {Term::keepTheirs, u"Keep theirs", u"Keep theirs (--theirs)", u""},
     {Term::keepBoth, u"Keep both", u"Keep both (manual)", u""},
+    {Term::workPutAside, u"Your current changes will be put aside first", u"Your uncommitted changes will be stashed first", u""},
+    {Term::kelveReminders, u"Kelve Reminders", u"Commit Reminders", u""},
+    {Term::remindersDescription, u"Get notified when unkelved changes have been sitting too long", u"Get notified when uncommitted changes have been sitting too long", u""},
+    {Term::reminderIntervalDescription, u"How long to wait before nudging you to kelve", u"How long to wait before nudging you to commit", u""},
+    {Term::autoShare, u"Auto-share", u"Auto-push", u""},
+    {Term::autoShareDescription, u"Automatically share every time you kelve", u"Automatically push every time you commit", u""},
+    {Term::autoPublish, u"Auto-publish", u"Auto-deploy", u""},
+    {Term::autoPublishDescription, u"Automatically upload every time you kelve", u"Automatically deploy every time you commit", u""},
 };
 constexpr int kTermCount = int(sizeof(kTexts) / sizeof(kTexts[0]));
-static_assert(kTermCount == 54);
+static_assert(kTermCount == 62);
 
 struct Table {
     std::array<QString, kTermCount> vimbo, git, hint;
@@ -101,6 +109,14 @@ bool keepsFriendlyTextAtBoth(Term term)
     case Term::savingYourCopy:
     case Term::alsoOnYourGitHub:
     case Term::startEditionDescription:
+    case Term::workPutAside:
+    case Term::kelveReminders:
+    case Term::remindersDescription:
+    case Term::reminderIntervalDescription:
+    case Term::autoShare:
+    case Term::autoShareDescription:
+    case Term::autoPublish:
+    case Term::autoPublishDescription:
         return true;
     default:
         return false;

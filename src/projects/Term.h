@@ -14,6 +14,8 @@ enum class Term {
     allClear, unkelvedCount, undoKelve, markVersion, renameVersion, removeVersion,
     edition, editions, currentEdition, startEdition, switchEdition, archiveEdition,
     startEditionDescription, fixMixUp, fixMixUpTitle, keepMine, keepTheirs, keepBoth,
+    workPutAside, kelveReminders, remindersDescription, reminderIntervalDescription, autoShare, autoShareDescription,
+    autoPublish, autoPublishDescription,
 };
 
 QString vimboText(Term term);

@@ -9,7 +9,7 @@
 #include "projects/AppSettings.h"
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
-#include "screens/dashboard/MenuBarView.h"
+#include "screens/menubar/MenuBarView.h"
 #include "screens/dashboard/WelcomeSheet.h"
 #include "screens/settings/SettingsView.h"
 #include "sheets/snapshot/KelveItComposer.h"

@@ -115,7 +115,6 @@ private Q_SLOTS:
         // Past the first run: the welcome tour would take the focus from the window.
         AppSettings settings;
         settings.setHasSeenOnboarding(true);
-        settings.save();
     }
 
     void windowAndMenus()

@@ -90,7 +90,6 @@ private Q_SLOTS:
         // Past the first run: the welcome tour would take the focus from the window.
         AppSettings settings;
         settings.setHasSeenOnboarding(true);
-        settings.save();
         QVERIFY2(QSystemTrayIcon::isSystemTrayAvailable(), "the test environment's tray is not on the bus");
     }
 

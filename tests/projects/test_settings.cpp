@@ -5,144 +5,118 @@
 #include "support/Waits.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 #include <functional>
 
 namespace {
-struct Property {
-    const char* name;
-    bool secret;
-    const char16_t* initial;
-    const char16_t* changed; // a value other than the initial one
-    const char* owner;       // the save operation that keeps it
+// A value as text, the way a test names it.
+QString text(bool v)
+{
+    return QString::fromLatin1(v ? "true" : "false");
+}
+QString text(qint64 v)
+{
+    return QString::number(v);
+}
+QString text(const QString& v)
+{
+    return v;
+}
+template <typename E> QString text(E v)
+{
+    return toString(v);
+}
+
+// Another value than `v`.
+bool other(bool v)
+{
+    return !v;
+}
+qint64 other(qint64 v)
+{
+    return v + 1;
+}
+QString other(const QString& v)
+{
+    return v + QStringLiteral("x");
+}
+template <typename E> E other(E v)
+{
+    const QList<E> cases = allCases<E>();
+    return cases.at((cases.indexOf(v) + 1) % cases.size());
+}
+
+// Every plain setting, from the settings table.
+struct Plain {
+    QString name;
+    QString key;
+    std::function<QString(const AppSettings&)> get;
+    std::function<void(AppSettings&)> change; // to another value
+    std::function<void(AppSettings&, const QString&)> set; // from its text
+};
+
+template <typename T> T fromText(const QString& v)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return v == QLatin1String("true");
+    else if constexpr (std::is_same_v<T, qint64>)
+        return v.toLongLong();
+    else if constexpr (std::is_same_v<T, QString>)
+        return v;
+    else
+        return *fromString<T>(v);
+}
+
+const QList<Plain>& plainSettings()
+{
+#define VK_ROW(Type, get, set, key, fallback, accepts)                                                             \
+    {QStringLiteral(#get), QStringLiteral(key), [](const AppSettings& s) { return text(s.get()); },                \
+     [](AppSettings& s) { s.set(other(s.get())); }, [](AppSettings& s, const QString& v) { s.set(fromText<Type>(v)); }},
+    static const QList<Plain> list = {VK_PLAIN_SETTINGS(VK_ROW)};
+#undef VK_ROW
+    return list;
+}
+
+// Every secret, from the settings table.
+struct Secret {
+    QString name;
+    QString account;
     std::function<QString(const AppSettings&)> get;
     std::function<void(AppSettings&, const QString&)> set;
 };
 
-const QList<Property>& properties()
+const QList<Secret>& secretSettings()
 {
-    static const QList<Property> list = {
-    {"aiProvider", false, u"claude", u"gemini", "save",
-     [](const AppSettings& s) { return toString(s.aiProvider()); },
-     [](AppSettings& s, const QString& v) { s.setAiProvider(*fromString<AIProvider>(v)); }},
-    {"apiKey", true, u"", u"  sk-ÄÖ–秘密 ", "save",
-     [](const AppSettings& s) { return s.apiKey(); },
-     [](AppSettings& s, const QString& v) { s.setApiKey(v); }},
-    {"commitDescriptionMode", false, u"auto", u"manual", "save",
-     [](const AppSettings& s) { return toString(s.commitDescriptionMode()); },
-     [](AppSettings& s, const QString& v) { s.setCommitDescriptionMode(*fromString<CommitDescriptionMode>(v)); }},
-    {"appearanceMode", false, u"system", u"dark", "save",
-     [](const AppSettings& s) { return toString(s.appearanceMode()); },
-     [](AppSettings& s, const QString& v) { s.setAppearanceMode(*fromString<AppearanceMode>(v)); }},
-    {"namingStyle", false, u"vimbo", u"both", "save",
-     [](const AppSettings& s) { return toString(s.namingStyle()); },
-     [](AppSettings& s, const QString& v) { s.setNamingStyle(*fromString<NamingStyle>(v)); }},
-    {"githubToken", true, u"", u" ghp_token\n", "saveGitHub",
-     [](const AppSettings& s) { return s.githubToken(); },
-     [](AppSettings& s, const QString& v) { s.setGithubToken(v); }},
-    {"githubUsername", false, u"", u" al ", "saveGitHub",
-     [](const AppSettings& s) { return s.githubUsername(); },
-     [](AppSettings& s, const QString& v) { s.setGithubUsername(v); }},
-    {"autoBackupEnabled", false, u"false", u"true", "saveGitHub",
-     [](const AppSettings& s) { return QString::fromLatin1(s.autoBackupEnabled() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setAutoBackupEnabled(v == QLatin1String("true")); }},
-    {"snapshotName", false, u"", u"Al Smith", "saveSnapshotIdentity",
-     [](const AppSettings& s) { return s.snapshotName(); },
-     [](AppSettings& s, const QString& v) { s.setSnapshotName(v); }},
-    {"hasConfirmedSnapshotIdentity", false, u"false", u"true", "saveSnapshotIdentity",
-     [](const AppSettings& s) { return QString::fromLatin1(s.hasConfirmedSnapshotIdentity() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setHasConfirmedSnapshotIdentity(v == QLatin1String("true")); }},
-    {"bitbucketEmail", false, u"", u"al@example.org", "saveBitbucket",
-     [](const AppSettings& s) { return s.bitbucketEmail(); },
-     [](AppSettings& s, const QString& v) { s.setBitbucketEmail(v); }},
-    {"bitbucketUsername", false, u"", u"al", "saveBitbucket",
-     [](const AppSettings& s) { return s.bitbucketUsername(); },
-     [](AppSettings& s, const QString& v) { s.setBitbucketUsername(v); }},
-    {"bitbucketToken", true, u"", u"bb-token", "saveBitbucket",
-     [](const AppSettings& s) { return s.bitbucketToken(); },
-     [](AppSettings& s, const QString& v) { s.setBitbucketToken(v); }},
-    {"bitbucketDisplayName", false, u"", u"Al Smith", "saveBitbucket",
-     [](const AppSettings& s) { return s.bitbucketDisplayName(); },
-     [](AppSettings& s, const QString& v) { s.setBitbucketDisplayName(v); }},
-    {"bitbucketAccountId", false, u"", u"{1234}", "saveBitbucket",
-     [](const AppSettings& s) { return s.bitbucketAccountId(); },
-     [](AppSettings& s, const QString& v) { s.setBitbucketAccountId(v); }},
-    {"bitbucketWorkspace", false, u"", u"team", "saveBitbucket",
-     [](const AppSettings& s) { return s.bitbucketWorkspace(); },
-     [](AppSettings& s, const QString& v) { s.setBitbucketWorkspace(v); }},
-    {"bitbucketVerified", false, u"true", u"false", "saveBitbucket",
-     [](const AppSettings& s) { return QString::fromLatin1(s.bitbucketVerified() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setBitbucketVerified(v == QLatin1String("true")); }},
-    {"ftpHost", false, u"", u"ftp.example.org", "saveFTP",
-     [](const AppSettings& s) { return s.ftpHost(); },
-     [](AppSettings& s, const QString& v) { s.setFtpHost(v); }},
-    {"ftpPort", false, u"", u"2121", "saveFTP",
-     [](const AppSettings& s) { return s.ftpPort(); },
-     [](AppSettings& s, const QString& v) { s.setFtpPort(v); }},
-    {"ftpUsername", true, u"", u"webuser", "saveFTP",
-     [](const AppSettings& s) { return s.ftpUsername(); },
-     [](AppSettings& s, const QString& v) { s.setFtpUsername(v); }},
-    {"ftpPassword", true, u"", u"\tp@ss wörd \r\n", "saveFTP",
-     [](const AppSettings& s) { return s.ftpPassword(); },
-     [](AppSettings& s, const QString& v) { s.setFtpPassword(v); }},
-    {"ftpProtocol", false, u"ftp", u"sftp", "saveFTP",
-     [](const AppSettings& s) { return toString(s.ftpProtocol()); },
-     [](AppSettings& s, const QString& v) { s.setFtpProtocol(*fromString<FTPProtocol>(v)); }},
-    {"autoPublishEnabled", false, u"false", u"true", "saveFTP",
-     [](const AppSettings& s) { return QString::fromLatin1(s.autoPublishEnabled() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setAutoPublishEnabled(v == QLatin1String("true")); }},
-    {"hasSeenKelveTooltip", false, u"false", u"true", "save",
-     [](const AppSettings& s) { return QString::fromLatin1(s.hasSeenKelveTooltip() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setHasSeenKelveTooltip(v == QLatin1String("true")); }},
-    {"hasSeenNudge", false, u"false", u"true", "save",
-     [](const AppSettings& s) { return QString::fromLatin1(s.hasSeenNudge() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setHasSeenNudge(v == QLatin1String("true")); }},
-    {"hasSeenFeedbackPrompt", false, u"false", u"true", "save",
-     [](const AppSettings& s) { return QString::fromLatin1(s.hasSeenFeedbackPrompt() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setHasSeenFeedbackPrompt(v == QLatin1String("true")); }},
-    {"hasSeenOnboarding", false, u"false", u"true", "save",
-     [](const AppSettings& s) { return QString::fromLatin1(s.hasSeenOnboarding() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setHasSeenOnboarding(v == QLatin1String("true")); }},
-    {"hasSeenPublishHint", false, u"false", u"true", "save",
-     [](const AppSettings& s) { return QString::fromLatin1(s.hasSeenPublishHint() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setHasSeenPublishHint(v == QLatin1String("true")); }},
-    {"totalKelveCount", false, u"0", u"31", "save",
-     [](const AppSettings& s) { return QString::number(s.totalKelveCount()); },
-     [](AppSettings& s, const QString& v) { s.setTotalKelveCount(v.toLongLong()); }},
-    {"hasSeenGraduationNudge", false, u"false", u"true", "save",
-     [](const AppSettings& s) { return QString::fromLatin1(s.hasSeenGraduationNudge() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setHasSeenGraduationNudge(v == QLatin1String("true")); }},
-    {"hasSeenGitGraduationNudge", false, u"false", u"true", "save",
-     [](const AppSettings& s) { return QString::fromLatin1(s.hasSeenGitGraduationNudge() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setHasSeenGitGraduationNudge(v == QLatin1String("true")); }},
-    {"terminologyNudgesDisabled", false, u"false", u"true", "save",
-     [](const AppSettings& s) { return QString::fromLatin1(s.terminologyNudgesDisabled() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setTerminologyNudgesDisabled(v == QLatin1String("true")); }},
-    {"showKelveCelebration", false, u"true", u"false", "save",
-     [](const AppSettings& s) { return QString::fromLatin1(s.showKelveCelebration() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setShowKelveCelebration(v == QLatin1String("true")); }},
-    {"consecutiveGoodMessages", false, u"0", u"3", "save",
-     [](const AppSettings& s) { return QString::number(s.consecutiveGoodMessages()); },
-     [](AppSettings& s, const QString& v) { s.setConsecutiveGoodMessages(v.toLongLong()); }},
-    {"kelveRemindersEnabled", false, u"false", u"true", "save",
-     [](const AppSettings& s) { return QString::fromLatin1(s.kelveRemindersEnabled() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setKelveRemindersEnabled(v == QLatin1String("true")); }},
-    {"reminderIntervalHours", false, u"4", u"12", "save",
-     [](const AppSettings& s) { return QString::number(s.reminderIntervalHours()); },
-     [](AppSettings& s, const QString& v) { s.setReminderIntervalHours(v.toLongLong()); }},
-    {"notifyBackupFailed", false, u"true", u"false", "save",
-     [](const AppSettings& s) { return QString::fromLatin1(s.notifyBackupFailed() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setNotifyBackupFailed(v == QLatin1String("true")); }},
-    {"notifyBackupSucceeded", false, u"false", u"true", "save",
-     [](const AppSettings& s) { return QString::fromLatin1(s.notifyBackupSucceeded() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setNotifyBackupSucceeded(v == QLatin1String("true")); }},
-    {"notifyLargeUnkelvedChanges", false, u"true", u"false", "save",
-     [](const AppSettings& s) { return QString::fromLatin1(s.notifyLargeUnkelvedChanges() ? "true" : "false"); },
-     [](AppSettings& s, const QString& v) { s.setNotifyLargeUnkelvedChanges(v == QLatin1String("true")); }},
-    };
+#define VK_ROW(get, set, account)                                                                                  \
+    {QStringLiteral(#get), QStringLiteral(account), [](const AppSettings& s) { return s.get(); },                  \
+     [](AppSettings& s, const QString& v) { s.set(v); }},
+    static const QList<Secret> list = {VK_SECRET_SETTINGS(VK_ROW)};
+#undef VK_ROW
     return list;
+}
+
+// Reads or writes a setting by its getter's name.
+QString get(const AppSettings& settings, const QString& name)
+{
+    for (const Plain& p : plainSettings())
+        if (p.name == name)
+            return p.get(settings);
+    for (const Secret& p : secretSettings())
+        if (p.name == name)
+            return p.get(settings);
+    qFatal("no setting %s", qPrintable(name));
+}
+
+void set(AppSettings& settings, const QString& name, const QString& value)
+{
+    for (const Plain& p : plainSettings())
+        if (p.name == name)
+            return p.set(settings, value);
+    for (const Secret& p : secretSettings())
+        if (p.name == name)
+            return p.set(settings, value);
+    qFatal("no setting %s", qPrintable(name));
 }
 
 const QStringList kAccounts = {"ai-api-key", "github-pat", "bitbucket-token", "ftp-username", "ftp-password"};
@@ -193,17 +167,18 @@ class SettingsTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void init() { resetStores(); }
-    void emptyStoreGivesInitialValues();
+    void existingSettingsFileLoadsAndStoresUnchanged();
     void storedValuesAreRepaired_data();
     void storedValuesAreRepaired();
-    void eachSaveKeepsOnlyItsOwnProperties_data();
-    void eachSaveKeepsOnlyItsOwnProperties();
+    void eachChangeIsStoredAtOnce();
+    void secretsAreStoredTrimmed_data();
+    void secretsAreStoredTrimmed();
     void writesNotifyOnlyOnChange();
     void computedMembers_data();
     void computedMembers();
     void secretsLiveOnlyInTheKeyring();
     void keychainHelperRoundTrip();
-    void saveBeforeSecretsArrive();
+    void secretTypedBeforeTheKeyringAnswered();
     void legacyFtpUserNameMovesToKeyring();
     void clearFTPForgetsTheServer();
     void snapshotIdentity();
@@ -218,11 +193,48 @@ void SettingsTest::initTestCase()
     TestEnv::require("VK_DBUS_ADDRESS");
 }
 
-void SettingsTest::emptyStoreGivesInitialValues()
+// A settings file as an earlier version wrote it, with no value at its default: every value loads, and storing
+// every value again writes the same bytes.
+void SettingsTest::existingSettingsFileLoadsAndStoresUnchanged()
 {
+    QFile fixture(qEnvironmentVariable("VK_SOURCE_DIR") + QStringLiteral("/tests/projects/existing-settings.ini"));
+    QVERIFY(fixture.open(QIODevice::ReadOnly));
+    const QByteArray bytes = fixture.readAll();
+    {
+        QFile file(UserDefaults::open()->fileName());
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    QVERIFY(QCoro::waitFor(KeychainHelper::save("sk-kept", "ai-api-key")));
+    QVERIFY(QCoro::waitFor(KeychainHelper::save("ghp_kept", "github-pat")));
     auto settings = loadedSettings();
-    for (const Property& p : properties())
-        QCOMPARE(p.get(*settings), QString::fromUtf16(p.initial));
+    const QList<std::pair<const char*, const char*>> expected = {
+        {"aiProvider", "gemini"}, {"commitDescriptionMode", "manual"}, {"appearanceMode", "dark"},
+        {"namingStyle", "both"}, {"hasSeenKelveTooltip", "true"}, {"hasSeenNudge", "true"},
+        {"hasSeenFeedbackPrompt", "true"}, {"hasSeenOnboarding", "true"}, {"hasSeenPublishHint", "true"},
+        {"totalKelveCount", "57"}, {"hasSeenGraduationNudge", "true"}, {"hasSeenGitGraduationNudge", "true"},
+        {"terminologyNudgesDisabled", "true"}, {"showKelveCelebration", "false"}, {"consecutiveGoodMessages", "3"},
+        {"kelveRemindersEnabled", "true"}, {"reminderIntervalHours", "12"}, {"notifyBackupFailed", "false"},
+        {"notifyBackupSucceeded", "true"}, {"notifyLargeUnkelvedChanges", "false"}, {"githubUsername", "octo-cat"},
+        {"autoBackupEnabled", "true"}, {"snapshotName", "Zoë Doe"}, {"hasConfirmedSnapshotIdentity", "true"},
+        {"bitbucketEmail", "zoe@example.org"}, {"bitbucketUsername", "zoe"}, {"bitbucketDisplayName", "Zoë's team"},
+        {"bitbucketAccountId", "{1234-abcd}"}, {"bitbucketWorkspace", "zoe-team"}, {"bitbucketVerified", "false"},
+        {"ftpHost", "ftp.example.org"}, {"ftpPort", "2121"}, {"ftpProtocol", "sftp"}, {"autoPublishEnabled", "true"},
+        {"apiKey", "sk-kept"}, {"githubToken", "ghp_kept"},
+    };
+    QCOMPARE(qsizetype(expected.size()), plainSettings().size() + 2);
+    for (const auto& [name, value] : expected)
+        QVERIFY2(get(*settings, QString::fromLatin1(name)) == QString::fromUtf8(value), name);
+    QCOMPARE(settings->apiKeyProvider(), std::optional(AIProvider::claude));
+
+    // Each value changed and changed back is stored twice; the file ends as it began.
+    for (const Plain& p : plainSettings()) {
+        const QString value = p.get(*settings);
+        p.change(*settings);
+        p.set(*settings, value);
+    }
+    QCOMPARE(settingsFileBytes(), bytes);
 }
 
 void SettingsTest::storedValuesAreRepaired_data()
@@ -263,48 +275,63 @@ void SettingsTest::storedValuesAreRepaired()
     QFETCH(QString, loaded);
     store(key, stored);
     auto settings = loadedSettings();
-    for (const Property& p : properties()) {
-        if (QLatin1String(p.name) == property)
-            QCOMPARE(p.get(*settings), loaded);
+    QCOMPARE(get(*settings, property), loaded);
+}
+
+// A changed value is in the store once the setter returns (a secret once its write finished), without touching
+// any other value.
+void SettingsTest::eachChangeIsStoredAtOnce()
+{
+    for (const Plain& p : plainSettings()) {
+        resetStores();
+        QString changed;
+        {
+            auto settings = loadedSettings();
+            p.change(*settings);
+            changed = p.get(*settings);
+            auto defaults = UserDefaults::open();
+            QVERIFY2(defaults->allKeys() == QStringList{p.key}, qPrintable(p.name));
+        }
+        QVERIFY2(p.get(*loadedSettings()) == changed, qPrintable(p.name));
+    }
+    for (const Secret& p : secretSettings()) {
+        resetStores();
+        {
+            auto settings = loadedSettings();
+            p.set(*settings, QStringLiteral("typed"));
+            QCoro::waitFor(settings->whenSecretsWritten());
+        }
+        QVERIFY2(UserDefaults::open()->allKeys().isEmpty(), qPrintable(p.name));
+        QCOMPARE(QCoro::waitFor(KeychainHelper::load(p.account)), QStringLiteral("typed"));
+        QCOMPARE(p.get(*loadedSettings()), QStringLiteral("typed"));
     }
 }
 
-void SettingsTest::eachSaveKeepsOnlyItsOwnProperties_data()
+void SettingsTest::secretsAreStoredTrimmed_data()
 {
-    QTest::addColumn<QString>("owner");
-    for (const char* owner : {"save", "saveGitHub", "saveSnapshotIdentity", "saveBitbucket", "saveFTP"})
-        QTest::newRow(owner) << QString::fromLatin1(owner);
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("key") << "apiKey" << QString::fromUtf16(u"  sk-ÄÖ–秘密 ") << QString::fromUtf16(u"sk-ÄÖ–秘密");
+    QTest::newRow("token") << "githubToken" << " ghp_token\n" << "ghp_token";
+    QTest::newRow("bitbucket") << "bitbucketToken" << "\tbb-token " << "bb-token";
+    QTest::newRow("ftp user") << "ftpUsername" << " webuser " << "webuser";
+    QTest::newRow("password keeps blanks") << "ftpPassword" << QString::fromUtf16(u"\tp@ss wörd \r\n")
+                                           << QString::fromUtf16(u"\tp@ss wörd ");
 }
 
-void SettingsTest::eachSaveKeepsOnlyItsOwnProperties()
+void SettingsTest::secretsAreStoredTrimmed()
 {
-    QFETCH(QString, owner);
+    QFETCH(QString, name);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
     {
         auto settings = loadedSettings();
-        for (const Property& p : properties())
-            p.set(*settings, QString::fromUtf16(p.changed));
-        const QHash<QString, std::function<void()>> saves = {
-            {"save", [&] { settings->save(); }},
-            {"saveGitHub", [&] { settings->saveGitHub(); }},
-            {"saveSnapshotIdentity", [&] { settings->saveSnapshotIdentity(); }},
-            {"saveBitbucket", [&] { settings->saveBitbucket(); }},
-            {"saveFTP", [&] { settings->saveFTP(); }},
-        };
-        saves[owner]();
+        set(*settings, name, typed);
+        QCOMPARE(get(*settings, name), typed); // memory keeps what was typed
         QCoro::waitFor(settings->whenSecretsWritten());
-        // A secret keeps its untrimmed text in memory.
-        QCOMPARE(settings->apiKey(), QString::fromUtf16(u"  sk-ÄÖ–秘密 "));
     }
-    auto reloaded = loadedSettings();
-    for (const Property& p : properties()) {
-        QString expected = QString::fromUtf16(owner == QLatin1String(p.owner) ? p.changed : p.initial);
-        // Secrets are stored trimmed, a password only of its line breaks.
-        if (p.secret && QLatin1String(p.name) == QLatin1String("ftpPassword"))
-            expected.remove(QRegularExpression(QStringLiteral("[\r\n]+$")));
-        else if (p.secret)
-            expected = expected.trimmed();
-        QVERIFY2(p.get(*reloaded) == expected, p.name);
-    }
+    QCOMPARE(get(*loadedSettings(), name), stored);
 }
 
 void SettingsTest::writesNotifyOnlyOnChange()
@@ -313,10 +340,14 @@ void SettingsTest::writesNotifyOnlyOnChange()
     QSignalSpy apiKey(settings.get(), &AppSettings::apiKeyChanged);
     QSignalSpy count(settings.get(), &AppSettings::totalKelveCountChanged);
     QSignalSpy style(settings.get(), &AppSettings::namingStyleChanged);
+    QSignalSpy secrets(settings.get(), &AppSettings::secretWriteFinished);
+    const QByteArray before = settingsFileBytes();
     settings->setApiKey(QString());
     settings->setTotalKelveCount(0);
     settings->setNamingStyle(NamingStyle::vimbo);
     QCOMPARE(apiKey.count() + count.count() + style.count(), 0);
+    QCOMPARE(settingsFileBytes(), before); // nothing changed: nothing written
+    QCOMPARE(secrets.count(), 0);
     settings->setApiKey(QStringLiteral("k"));
     settings->setApiKey(QStringLiteral("k"));
     settings->setTotalKelveCount(1);
@@ -324,7 +355,8 @@ void SettingsTest::writesNotifyOnlyOnChange()
     QCOMPARE(apiKey.count(), 1);
     QCOMPARE(count.count(), 1);
     QCOMPARE(style.count(), 1);
-    QVERIFY(!settingsFileBytes().contains("vimbokelve.naming.style")); // a write alone persists nothing
+    QCoro::waitFor(settings->whenSecretsWritten());
+    QCOMPARE(secrets.count(), 1);
 }
 
 void SettingsTest::computedMembers_data()
@@ -365,13 +397,8 @@ void SettingsTest::computedMembers()
     QFETCH(QString, member);
     QFETCH(QString, expected);
     auto settings = loadedSettings();
-    for (const QString& assignment : assignments) {
-        const QString name = assignment.section('=', 0, 0);
-        for (const Property& p : properties()) {
-            if (QLatin1String(p.name) == name)
-                p.set(*settings, assignment.section('=', 1));
-        }
-    }
+    for (const QString& assignment : assignments)
+        set(*settings, assignment.section('=', 0, 0), assignment.section('=', 1));
     auto flag = [](bool value) { return QString::fromLatin1(value ? "true" : "false"); };
     QString actual;
     if (member == "hasAPIKey")
@@ -394,20 +421,16 @@ void SettingsTest::secretsLiveOnlyInTheKeyring()
     {
         auto settings = loadedSettings();
         settings->setApiKey(QStringLiteral("  sk-first  "));
-        settings->save();
         settings->setApiKey(QStringLiteral("sk-second-ключ"));
-        settings->save();
         QCoro::waitFor(settings->whenSecretsWritten());
     }
     QCOMPARE(QCoro::waitFor(KeychainHelper::load("ai-api-key")), QStringLiteral("sk-second-ключ"));
     QCOMPARE(keyringItemCount("ai-api-key"), 1);
-    QVERIFY(settingsFileBytes().contains("vimbokelve.ai.provider"));
     QVERIFY(!settingsFileBytes().contains("sk-"));
 
     auto settings = loadedSettings();
     QCOMPARE(settings->apiKey(), QStringLiteral("sk-second-ключ"));
     settings->setApiKey(QStringLiteral(" \t "));
-    settings->save();
     QCoro::waitFor(settings->whenSecretsWritten());
     QCOMPARE(QCoro::waitFor(KeychainHelper::load("ai-api-key")), std::nullopt);
     QCOMPARE(keyringItemCount("ai-api-key"), 0);
@@ -427,7 +450,7 @@ void SettingsTest::keychainHelperRoundTrip()
     QCOMPARE(QCoro::waitFor(KeychainHelper::load("github-pat")), std::nullopt);
 }
 
-void SettingsTest::saveBeforeSecretsArrive()
+void SettingsTest::secretTypedBeforeTheKeyringAnswered()
 {
     QVERIFY(QCoro::waitFor(KeychainHelper::save("stored-key", "ai-api-key")));
     QVERIFY(QCoro::waitFor(KeychainHelper::save("stored-token", "github-pat")));
@@ -435,8 +458,6 @@ void SettingsTest::saveBeforeSecretsArrive()
     QVERIFY(!settings.isLoaded());
     settings.setGithubToken(QStringLiteral("typed-token")); // typed before the keyring answered
     settings.setHasSeenNudge(true);
-    settings.save();
-    settings.saveGitHub();
     QCoro::waitFor(settings.whenSecretsWritten());
     QCOMPARE(settings.apiKey(), QStringLiteral("stored-key"));
     QCOMPARE(settings.githubToken(), QStringLiteral("typed-token"));
@@ -469,7 +490,6 @@ void SettingsTest::clearFTPForgetsTheServer()
     settings->setFtpPassword("secret");
     settings->setFtpProtocol(FTPProtocol::sftp);
     settings->setAutoPublishEnabled(true);
-    settings->saveFTP();
     QCoro::waitFor(settings->whenSecretsWritten());
     QCOMPARE(keyringItemCount("ftp-password"), 1);
 
@@ -493,15 +513,12 @@ void SettingsTest::snapshotIdentity()
     };
     const QString before = userName();
     auto settings = loadedSettings();
-    settings->setHasConfirmedSnapshotIdentity(true);
-    settings->saveSnapshotIdentity(); // empty name: both keys written, git left alone
+    settings->setHasConfirmedSnapshotIdentity(true); // no name yet: git is left alone
     QVERIFY(TestSupport::waitUntilGitIsIdle());
     QCOMPARE(userName(), before);
     QCOMPARE(UserDefaults::open()->value("vimbokelve.snapshot.identityConfirmed").toString(), QStringLiteral("true"));
-    QVERIFY(UserDefaults::open()->contains("vimbokelve.snapshot.name"));
 
     settings->setSnapshotName(QString::fromUtf16(u"Zoë Doe"));
-    settings->saveSnapshotIdentity();
     QTRY_COMPARE(userName(), QString::fromUtf16(u"Zoë Doe"));
 }
 
@@ -518,7 +535,6 @@ void SettingsTest::snapshotNameWritesSettleOnTheLast()
     QSignalSpy finished(settings.get(), &AppSettings::snapshotNameWriteFinished);
     for (const QString& name : {QStringLiteral("Z"), QStringLiteral("Zo"), QString::fromUtf16(u"Zoë R")}) {
         settings->setSnapshotName(name);
-        settings->saveSnapshotIdentity();
     }
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
     QVERIFY(!settings->isWritingSnapshotName());
@@ -531,7 +547,6 @@ void SettingsTest::snapshotNameWritesSettleOnTheLast()
     QVERIFY(QFile::rename(config, aside));
     QVERIFY(QDir().mkpath(config));
     settings->setSnapshotName(QStringLiteral("Blocked"));
-    settings->saveSnapshotIdentity();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 20000);
     QCOMPARE(finished.at(1).at(0).toBool(), false);
     QVERIFY(settings->snapshotNameWriteFailed());
@@ -547,7 +562,6 @@ void SettingsTest::secretWritesSettleOnTheLast()
     for (const QString& key : {QStringLiteral("s"), QStringLiteral(""), QStringLiteral("sk"), QStringLiteral(" "),
                                QStringLiteral("sk-last ")}) {
         settings->setApiKey(key);
-        settings->save();
     }
     QCoro::waitFor(settings->whenSecretsWritten());
     QCOMPARE(QCoro::waitFor(KeychainHelper::load("ai-api-key")), QStringLiteral("sk-last"));
@@ -559,14 +573,12 @@ void SettingsTest::secretWritesSettleOnTheLast()
     // keyring keeps the last value it took.
     const QString unstorable = QStringLiteral("sk-") + QChar(0xD800);
     settings->setApiKey(unstorable);
-    settings->save();
     QCoro::waitFor(settings->whenSecretsWritten());
     QVERIFY(settings->secretWriteFailed("ai-api-key"));
     QCOMPARE(finished.last().at(1).toBool(), false);
     QCOMPARE(settings->apiKey(), unstorable);
     QCOMPARE(QCoro::waitFor(KeychainHelper::load("ai-api-key")), QStringLiteral("sk-last"));
     settings->setApiKey(QStringLiteral("sk-again"));
-    settings->save();
     QCoro::waitFor(settings->whenSecretsWritten());
     QVERIFY(!settings->secretWriteFailed("ai-api-key"));
 }
@@ -580,7 +592,6 @@ void SettingsTest::apiKeyBelongsToItsProvider()
         settings->setAiProvider(AIProvider::gemini);
         QVERIFY(settings->apiKeyNeedsConfirmation());
         QVERIFY(!settings->hasAPIKey());
-        settings->save();
         QCoro::waitFor(settings->whenSecretsWritten());
     }
     auto settings = loadedSettings();

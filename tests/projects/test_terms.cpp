@@ -90,6 +90,14 @@ void TermsTest::termTexts_data()
     row(Term::keepMine, "keepMine", u"Keep mine", u"Keep ours (--ours)", u"Keep mine (keep ours (--ours))", u"");
     row(Term::keepTheirs, "keepTheirs", u"Keep theirs", u"Keep theirs (--theirs)", u"Keep theirs (keep theirs (--theirs))", u"");
     row(Term::keepBoth, "keepBoth", u"Keep both", u"Keep both (manual)", u"Keep both (keep both (manual))", u"");
+    row(Term::workPutAside, "workPutAside", u"Your current changes will be put aside first", u"Your uncommitted changes will be stashed first", u"Your current changes will be put aside first", u"");
+    row(Term::kelveReminders, "kelveReminders", u"Kelve Reminders", u"Commit Reminders", u"Kelve Reminders", u"");
+    row(Term::remindersDescription, "remindersDescription", u"Get notified when unkelved changes have been sitting too long", u"Get notified when uncommitted changes have been sitting too long", u"Get notified when unkelved changes have been sitting too long", u"");
+    row(Term::reminderIntervalDescription, "reminderIntervalDescription", u"How long to wait before nudging you to kelve", u"How long to wait before nudging you to commit", u"How long to wait before nudging you to kelve", u"");
+    row(Term::autoShare, "autoShare", u"Auto-share", u"Auto-push", u"Auto-share", u"");
+    row(Term::autoShareDescription, "autoShareDescription", u"Automatically share every time you kelve", u"Automatically push every time you commit", u"Automatically share every time you kelve", u"");
+    row(Term::autoPublish, "autoPublish", u"Auto-publish", u"Auto-deploy", u"Auto-publish", u"");
+    row(Term::autoPublishDescription, "autoPublishDescription", u"Automatically upload every time you kelve", u"Automatically deploy every time you commit", u"Automatically upload every time you kelve", u"");
 }
 
 void TermsTest::termTexts()

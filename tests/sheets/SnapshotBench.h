@@ -39,7 +39,6 @@ struct SnapshotBench {
         settings.setTerminologyNudgesDisabled(false);
         settings.setAutoBackupEnabled(false);
         settings.setAutoPublishEnabled(false);
-        settings.save();
         repo.write(QStringLiteral(".gitignore"), ".vimbokelve.json\n.omc/\n.claude/\n");
         repo.write(QStringLiteral("index.html"), "<h1>hi</h1>\n");
         repo.commit(QStringLiteral("Start"));

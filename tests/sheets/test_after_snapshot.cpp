@@ -6,6 +6,7 @@
 #include "git/GitError.h"
 #include "platform/Endpoints.h"
 #include "sheets/publish/PublishFlow.h"
+#include "sheets/publish/PublishAfterSnapshot.h"
 #include "sheets/snapshot/AfterSnapshot.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 
 using namespace AfterSnapshot;
+using namespace PublishAfterSnapshot;
 using BackupHost = KelveReminderService::BackupHost;
 
 Q_DECLARE_METATYPE(TestEnv::Host)
@@ -380,7 +382,7 @@ private Q_SLOTS:
             project.publishedHere = true;
         }
         project.publishRemotePath = QStringLiteral("/www");
-        const std::optional<AfterSnapshot::Publish> publish = publishFor(project, bench.settings);
+        const std::optional<PublishAfterSnapshot::Publish> publish = publishFor(project, bench.settings);
         QCOMPARE(publish.has_value(), expected);
         if (!publish)
             return;
@@ -446,7 +448,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         SnapshotBench bench;
         QString onDisk;
-        AfterSnapshot::Publish publish{bench.repo.path(), remoteFolder(FTPProtocol::ftp, &onDisk),
+        PublishAfterSnapshot::Publish publish{bench.repo.path(), remoteFolder(FTPProtocol::ftp, &onDisk),
                         FTPConfig{TestEnv::ftp().host, QString::number(TestEnv::ftp().port), TestEnv::ftp().user,
                                   TestEnv::ftp().password, FTPProtocol::ftp},
                         bench.project.id, bench.repo.path(), QString(), bench.project.name};

@@ -400,6 +400,7 @@ private Q_SLOTS:
         field(&sheet, "editionName")->setText("  Launch Ready  ");
         QCOMPARE(sheet.branchPreview(), QString("release/launch-ready"));
         auto* toggle = child<QAbstractButton>(&sheet, "switchAfterCreate");
+        QVERIFY(qobject_cast<VimboToggle*>(toggle)); // the kit's switch
         QVERIFY(toggle->isChecked());
         if (!switchAfter)
             toggle->click();
@@ -570,3 +571,4 @@ private Q_SLOTS:
 
 VK_WIDGET_TEST_MAIN(IdeasAndVersionsTest)
 #include "test_ideas_and_versions.moc"
+#include "design/VimboToggle.h"

@@ -643,6 +643,7 @@ private Q_SLOTS:
         auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::milliseconds(20));
         QSignalSpy handedOn(sheet.data(), &KelveItSheet::snapshotHandedOn);
         QTRY_VERIFY_WITH_TIMEOUT(sheet->countdownRemaining() < 90, TestSupport::gitWaitMs);
+        QVERIFY(sheet->findChild<CountdownBar*>()->done() > 0); // the kit's bar
 
         child<QAbstractButton>(sheet, "editMessage")->click();
         const int held = sheet->countdownRemaining();
@@ -777,3 +778,4 @@ private Q_SLOTS:
 
 VK_WIDGET_TEST_MAIN(KelveItSheetTest)
 #include "test_kelveit_sheet.moc"
+#include "design/SheetFrame.h"

@@ -2,6 +2,7 @@
 
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/RoundedBox.h"
 #include "design/Shadows.h"
 #include "design/Typography.h"
 #include "projects/AppSettings.h"
@@ -28,8 +29,7 @@ constexpr MotionToken cardHover{MotionToken::Kind::spring, 0.2};
 
 void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color)
 {
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
+    QPainterPath path = roundedBox(rect, radius);
     painter.fillPath(path, color);
 }
 
@@ -131,7 +131,7 @@ void DashboardCard::paintEvent(QPaintEvent*)
     fillRounded(painter, card, 16, Palette::background.in(this));
     painter.setPen(QPen(m_hovering ? Palette::info.opacity(0.5).in(this) : Palette::border.in(this), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(card, 16, 16);
+    paintRoundedBox(painter, card, 16);
 
     const QRectF tile((width() - 52) / 2.0, 28, 52, 52);
     fillRounded(painter, tile, 14, m_iconBgColor.in(this));

@@ -118,7 +118,7 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent) : QWidg
     m_problemHolder = new QWidget(content);
     auto* problemLayout = new QVBoxLayout(m_problemHolder);
     problemLayout->setContentsMargins(0, 12, 0, 0);
-    m_problem = wrappingText(QString(), Palette::danger, Typography::caption, m_problemHolder);
+    m_problem = new ErrorLine(m_problemHolder);
     m_problem->setObjectName(QStringLiteral("dashboardProblem"));
     problemLayout->addWidget(m_problem);
     m_problemHolder->hide();
@@ -342,10 +342,8 @@ void DashboardView::presentWelcome()
 
 void DashboardView::dismissOnboarding()
 {
-    if (AppSettings* settings = m_context.settings) {
+    if (AppSettings* settings = m_context.settings)
         settings->setHasSeenOnboarding(true);
-        settings->save();
-    }
 }
 
 void DashboardView::showProblem(const QString& sentence)

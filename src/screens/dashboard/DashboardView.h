@@ -10,6 +10,7 @@
 #include <functional>
 
 class DashboardCard;
+class ErrorLine;
 class BackgroundVeil;
 class MotionValue;
 class ShadowCanvas;
@@ -83,7 +84,7 @@ private:
     DashboardCard* m_openCard;
     DashboardCard* m_cloneCard;
     QWidget* m_problemHolder;
-    TokenLabel* m_problem;
+    ErrorLine* m_problem;
     QWidget* m_recentLabel;
     QWidget* m_rowsHolder;
     QVBoxLayout* m_rowsLayout;

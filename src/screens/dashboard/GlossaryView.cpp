@@ -3,6 +3,7 @@
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/RoundedBox.h"
 #include "design/Shadows.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
@@ -122,8 +123,7 @@ void GlossaryItemRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(m_staggered->opacity());
     painter.translate(0, m_staggered->offset());
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()), 12, 12);
+    QPainterPath card = roundedBox(QRectF(rect()), 12);
     painter.fillPath(card, Palette::background.in(this));
 
     const QRect inner = rect().adjusted(padX, padY, -padX, -padY);

@@ -2,6 +2,7 @@
 
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "screens/dashboard/DashboardCards.h"
@@ -29,8 +30,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(rect(), m_radius, m_radius);
+        QPainterPath path = roundedBox(rect(), m_radius);
         painter.fillPath(path, m_fill.in(this));
         const QPointF centre = QRectF(rect()).center();
         Icons::paint(painter, QRectF(centre - QPointF(m_symbolSize / 2.0, m_symbolSize / 2.0), QSizeF(m_symbolSize, m_symbolSize)),
@@ -170,8 +170,7 @@ void OnboardingCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(card, 16, 16);
+    QPainterPath path = roundedBox(card, 16);
     painter.fillPath(path, Palette::background.in(this));
     painter.setPen(QPen(Palette::info.opacity(0.25).in(this), 1));
     painter.drawPath(path);

@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 #include "projects/AppSettings.h"
 
@@ -37,8 +38,7 @@ protected:
             QIcon(QStringLiteral(":/vimbokelve/art/VimboKelveLogo.svg")).paint(&painter, rect());
             return;
         }
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 16, 16);
+        QPainterPath path = roundedBox(QRectF(rect()), 16);
         painter.fillPath(path, m_page.iconBg.in(this));
         Icons::paint(painter, QRectF(15, 15, 26, 26), m_page.icon, m_page.iconColor.in(this));
     }
@@ -109,7 +109,7 @@ protected:
         for (int i = 0; i < m_widths.size(); ++i) {
             const qreal w = m_widths[i]->value();
             painter.setBrush((i == m_current ? Palette::accent : Palette::border).in(this));
-            painter.drawRoundedRect(QRectF(x, 0, w, 8), 4, 4);
+            paintRoundedBox(painter, QRectF(x, 0, w, 8), 4);
             x += w + 6;
         }
     }
@@ -300,10 +300,8 @@ void WelcomeSheet::back()
 
 void WelcomeSheet::finish()
 {
-    if (!m_settings.isNull()) {
+    if (!m_settings.isNull())
         m_settings->setHasSeenOnboarding(true);
-        m_settings->save();
-    }
     accept();
 }
 

@@ -140,7 +140,6 @@ void ChangesBannerView::dismissNudge()
     // Under reduce motion the nudge goes at once; otherwise it fades out.
     m_nudge->setShown(false, !Motion::reduceMotion());
     m_settings->setHasSeenNudge(true);
-    m_settings->save();
 }
 
 QString ChangesBannerView::titleText() const

@@ -305,7 +305,6 @@ QDialog* ProjectView::openSheet(const QString& name) const
 
 void ProjectView::offerEdition(const CommitEntry& entry)
 {
-    m_startEditionFrom = entry;
     presentSheet(ProjectSheet::startEdition, entry);
 }
 

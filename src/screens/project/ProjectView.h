@@ -85,7 +85,6 @@ public:
     std::optional<QString> kelvePrefillMessage() const { return m_kelvePrefill; }
     // The mark-version sheet's offer: the start-Edition sheet from that snapshot.
     void offerEdition(const CommitEntry& entry);
-    std::optional<CommitEntry> startEditionFromCommit() const { return m_startEditionFrom; }
 
     // ---- state the timeline and the suggested changes read
     const QList<PullRequest>& pullRequests() const { return m_pullRequests; }
@@ -152,7 +151,6 @@ private:
     QHash<QString, QPointer<QDialog>> m_sheets;
     std::optional<QString> m_kelvePrefill;
     SheetRoutes m_routes;
-    std::optional<CommitEntry> m_startEditionFrom;
     std::optional<PullRequest> m_presentedChange; // for the next suggested-change sheet built
     QList<PullRequest> m_pullRequests;
     QList<TossedIdea> m_tossedIdeas;

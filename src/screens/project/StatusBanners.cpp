@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/FocusRing.h"
 #include "design/Icons.h"
+#include "design/RoundedBox.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "projects/AppSettings.h"
@@ -147,8 +148,7 @@ void SuggestChangeRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    QPainterPath shape = roundedBox(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
     p.fillPath(shape, Palette::accentSubtle.in(this));
     p.setPen(QPen(Palette::accent.opacity(0.15).in(this), 1));
     p.drawPath(shape);

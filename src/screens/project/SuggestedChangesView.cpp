@@ -5,6 +5,7 @@
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/PlainButton.h"
+#include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
@@ -69,8 +70,7 @@ void SuggestedChangeRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    QPainterPath shape = roundedBox(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
     p.fillPath(shape, Palette::background.in(this));
     p.setPen(QPen(Palette::border.in(this), 1));
     p.drawPath(shape);

@@ -4,6 +4,8 @@
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Palette.h"
+#include "design/RoundedBox.h"
+#include "design/SheetFrame.h"
 #include "design/Typography.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
@@ -14,17 +16,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
-namespace {
-
-QPainterPath rounded(const QRectF& rect, qreal radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
-} // namespace
 
 FilterChip::FilterChip(CommitTypeFilter filter, QWidget* parent)
     : QAbstractButton(parent)
@@ -47,7 +38,7 @@ void FilterChip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(rounded(rect(), 6), (isChecked() ? Palette::accent : Palette::surfaceHover).in(this));
+    p.fillPath(roundedBox(rect(), 6), (isChecked() ? Palette::accent : Palette::surfaceHover).in(this));
     p.setFont(Typography::captionSemibold.font());
     p.setPen(isChecked() ? QColor(Qt::white) : Palette::textSecondary.in(this));
     p.drawText(rect(), Qt::AlignCenter, text());
@@ -136,9 +127,9 @@ void TimelineSearchBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(fieldRect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.fillPath(rounded(box, 8), Palette::surface.in(this));
+    p.fillPath(roundedBox(box, 8), Palette::surface.in(this));
     p.setPen(QPen(Palette::border.in(this), 1));
-    p.drawPath(rounded(box, 8));
+    p.drawPath(roundedBox(box, 8));
     Icons::paint(p, QRectF(box.left() + 12, box.center().y() - 6.5, 13, 13), QStringLiteral("magnifyingglass"),
                  Palette::textTertiary.in(this));
 }
@@ -212,14 +203,10 @@ void TimelineRefreshBar::paintEvent(QPaintEvent*)
 TimelineStatePanel::TimelineStatePanel(AppSettings* settings, QWidget* parent)
     : QWidget(parent)
     , m_settings(settings)
-    , m_spin(new QVariantAnimation(this))
+    , m_spinner(new ProgressSpinner(16, Palette::textTertiary, this))
 {
     setObjectName(QStringLiteral("timelineState"));
-    m_spin->setStartValue(0.0);
-    m_spin->setEndValue(360.0);
-    m_spin->setDuration(1000);
-    m_spin->setLoopCount(-1);
-    connect(m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    m_spinner->setObjectName(QStringLiteral("timelineLoadingSpinner"));
     if (settings)
         connect(settings, &AppSettings::namingStyleChanged, this, qOverload<>(&QWidget::update));
 }
@@ -227,29 +214,16 @@ TimelineStatePanel::TimelineStatePanel(AppSettings* settings, QWidget* parent)
 void TimelineStatePanel::setMode(Mode mode)
 {
     m_mode = mode;
-    updateSpin();
+    // The spinner turns only while it can be seen: a hidden one would wake the window for nothing.
+    m_spinner->setVisible(m_mode == Mode::loading);
     updateGeometry();
     update();
 }
 
-void TimelineStatePanel::updateSpin()
+void TimelineStatePanel::resizeEvent(QResizeEvent*)
 {
-    if (m_mode == Mode::loading && isVisible()) {
-        if (m_spin->state() != QAbstractAnimation::Running)
-            m_spin->start();
-    } else {
-        m_spin->stop();
-    }
-}
-
-void TimelineStatePanel::showEvent(QShowEvent*)
-{
-    updateSpin();
-}
-
-void TimelineStatePanel::hideEvent(QHideEvent*)
-{
-    updateSpin();
+    // A spinner at 0.8 of the usual 20 points, 48 points down, centred.
+    m_spinner->move(int(width() / 2.0 - m_spinner->width() / 2.0), 48);
 }
 
 QStringList TimelineStatePanel::texts() const
@@ -279,14 +253,8 @@ void TimelineStatePanel::paintEvent(QPaintEvent*)
     const QStringList lines = texts();
     const qreal cx = width() / 2.0;
     if (m_mode == Mode::loading) {
-        // A spinner at 0.8 of the usual 20 points, then the caption 12 points below.
-        const qreal d = 16;
-        qreal y = 48;
-        QPen pen(Palette::textTertiary.in(this), 2);
-        pen.setCapStyle(Qt::RoundCap);
-        p.setPen(pen);
-        p.drawArc(QRectF(cx - d / 2, y, d, d), int(-m_spin->currentValue().toReal() * 16), 270 * 16);
-        y += d + 12;
+        // The caption 12 points below the spinner.
+        const qreal y = 48 + m_spinner->height() + 12;
         p.setFont(Typography::caption.font());
         p.setPen(Palette::textTertiary.in(this));
         p.drawText(QRectF(0, y, width(), 18), Qt::AlignHCenter | Qt::AlignTop, lines[0]);
@@ -309,7 +277,7 @@ void TimelineStatePanel::paintEvent(QPaintEvent*)
     }
     qreal y = 64;
     const QRectF square(cx - 32, y, 64, 64);
-    p.fillPath(rounded(square, 16), Palette::accentSubtle.in(this));
+    p.fillPath(roundedBox(square, 16), Palette::accentSubtle.in(this));
     Icons::paint(p, QRectF(cx - 14, y + 18, 28, 28), QStringLiteral("clock"), Palette::accent.in(this));
     y += 64 + 16;
     const QFontMetrics headline(Typography::headline.font());

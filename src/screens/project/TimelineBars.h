@@ -9,6 +9,7 @@
 class AppSettings;
 class FocusRing;
 class QLineEdit;
+class ProgressSpinner;
 class QVariantAnimation;
 
 // One filter chip: the filter's name on a rounded rectangle, white on the accent colour while selected.
@@ -94,14 +95,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
-    // The spinner turns only while it can be seen: a hidden panel would otherwise wake the window 60 times a second.
-    void updateSpin();
-
     AppSettings* m_settings;
     Mode m_mode = Mode::loading;
-    QVariantAnimation* m_spin;
+    ProgressSpinner* m_spinner;
 };

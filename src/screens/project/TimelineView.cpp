@@ -5,6 +5,7 @@
 #include "design/GitHints.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/RoundedBox.h"
 #include "design/Shadows.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
@@ -55,13 +56,6 @@ bool isIdeaKind(Kind kind)
     return kind == Kind::IdeaStarted || kind == Kind::IdeaKept || kind == Kind::IdeaTossed;
 }
 
-QPainterPath rounded(const QRectF& rect, qreal radius)
-{
-    QPainterPath path;
-    path.addRoundedRect(rect, radius, radius);
-    return path;
-}
-
 QString filesText(int count)
 {
     return QString::asprintf("%lld", static_cast<long long>(count)) + QStringLiteral(" file")
@@ -101,7 +95,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(rounded(rect(), 12), Palette::accentSubtle.in(this));
+        p.fillPath(roundedBox(rect(), 12), Palette::accentSubtle.in(this));
         const QColor color = Palette::accent.in(this);
         Icons::paint(p, QRectF(16, (height() - 12) / 2.0, 12, 12), QStringLiteral("clock.arrow.circlepath"), color);
         p.setFont(Typography::captionSemibold.font());
@@ -410,9 +404,9 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     case TimelineItem::Kind::projectStarted: {
         const TimelineRowGeometry g = rowGeometry(item, false, rect.width(), spine);
         const QRectF card = g.block.translated(rect.left(), rect.top()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.fillPath(rounded(card, 12), Palette::accentSubtle.in(w));
+        p.fillPath(roundedBox(card, 12), Palette::accentSubtle.in(w));
         p.setPen(QPen(Palette::accent.opacity(0.2).in(w), 1));
-        p.drawPath(rounded(card, 12));
+        p.drawPath(roundedBox(card, 12));
         paintProjectStartedDot(p, look, QPointF(origin.x(), rect.top() + 8));
         const QRectF inner = card.adjusted(14, 10, -14, -10);
         const NamingStyle style = m_view->namingStyle();
@@ -492,7 +486,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
         break;
     }
     if (fill)
-        p.fillPath(rounded(block, 12), fill->in(w));
+        p.fillPath(roundedBox(block, 12), fill->in(w));
     paintTimelineDot(p, {item.row.lane, kind, item.isLatest, false}, dot, look, dotOrigin);
     // The keyboard's row shows where it is.
     if (hovered && m_view->isKeyboardRow() && m_view->list()->hasFocus())
@@ -504,9 +498,9 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
 
     for (qsizetype i = 0; i < g.chips.size() && i < item.tags.size(); ++i) {
         const QRectF chip = g.chips[i].translated(topLeft).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.fillPath(rounded(chip, 6), Palette::versionSubtle.in(w));
+        p.fillPath(roundedBox(chip, 6), Palette::versionSubtle.in(w));
         p.setPen(QPen(Palette::versionBorder.in(w), 1));
-        p.drawPath(rounded(chip, 6));
+        p.drawPath(roundedBox(chip, 6));
         const QColor color = Palette::version.in(w);
         Icons::paint(p, QRectF(chip.left() + 8, chip.center().y() - 4.5, 9, 9), QStringLiteral("flag.fill"), color);
         p.setFont(Typography::captionSemibold.font());

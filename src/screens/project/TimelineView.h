@@ -184,7 +184,6 @@ public:
     // The row at content y, or -1 below the last one.
     int rowAt(qreal y) const;
     bool hasRowTops() const { return m_tops.size() == m_model->rowCount() + 1; }
-    bool isUndoRunning() const { return m_undoRunning; }
     NamingStyle namingStyle() const;
     QDateTime projectCreatedAt() const { return m_project.createdAt; }
 

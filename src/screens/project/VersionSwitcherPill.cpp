@@ -3,6 +3,7 @@
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/PlainText.h"
+#include "design/RoundedBox.h"
 #include "design/Typography.h"
 
 #include <QCollator>
@@ -181,8 +182,7 @@ void VersionSwitcherPill::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(box, cornerRadius, cornerRadius);
+    QPainterPath path = roundedBox(box, cornerRadius);
     p.fillPath(path, Palette::editionSubtle.in(this));
     p.setPen(QPen(Palette::editionBorder.in(this), 1));
     p.drawPath(path);

@@ -105,19 +105,15 @@ AIAssistantPane::AIAssistantPane(AppSettings* settings, QWidget* parent) : QWidg
     m_confirmText->setObjectName(QStringLiteral("aiKeyConfirmText"));
     m_useKey = new StyledButton(ButtonStyle::smallSecondary, QString());
     m_useKey->setObjectName(QStringLiteral("aiKeyConfirmButton"));
-    connect(m_useKey, &QAbstractButton::clicked, this, [this] {
-        m_settings->confirmApiKeyForProvider();
-        m_settings->save();
-    });
+    connect(m_useKey, &QAbstractButton::clicked, this, [this] { m_settings->confirmApiKeyForProvider(); });
     m_confirm = settingsNote(m_confirmText, m_useKey);
     m_confirm->setObjectName(QStringLiteral("aiKeyConfirm"));
     column->addWidget(m_confirm);
 
-    m_keyStoreError = new TokenLabel(QStringLiteral("Your key couldn’t be saved in the keyring, so it will be "
-                                                    "forgotten when VimboKelve quits."),
-                                     Palette::danger, Typography::caption);
+    m_keyStoreError = new ErrorLine();
+    m_keyStoreError->setText(QStringLiteral("Your key couldn’t be saved in the keyring, so it will be forgotten when "
+                                            "VimboKelve quits."));
     m_keyStoreError->setObjectName(QStringLiteral("aiKeyStoreError"));
-    m_keyStoreError->setWordWrap(true);
     m_keyStoreError->setContentsMargins(8, 0, 8, 8);
     column->addWidget(m_keyStoreError);
     connect(settings, &AppSettings::secretWriteFinished, this, [this](const QString& account) {

@@ -2,6 +2,7 @@
 #include <QWidget>
 
 class AppSettings;
+class ErrorLine;
 class QLineEdit;
 class SettingsMenu;
 class SettingsRow;
@@ -33,7 +34,7 @@ private:
     QWidget* m_confirm;
     TokenLabel* m_confirmText;
     StyledButton* m_useKey;
-    TokenLabel* m_keyStoreError;
+    ErrorLine* m_keyStoreError;
     SettingsRow* m_modeRow;
     SettingsMenu* m_mode;
     QWidget* m_modeNote;

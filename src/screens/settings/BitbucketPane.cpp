@@ -253,7 +253,6 @@ void BitbucketPane::connectWorkspace()
         m_settings->setBitbucketAccountId(QString());
         m_settings->setBitbucketEmail(QString());
         m_settings->setBitbucketVerified(found.has_value());
-        m_settings->saveBitbucket();
         resetForm();
         Q_EMIT checkFinished(true);
     };
@@ -280,7 +279,6 @@ void BitbucketPane::disconnectAccount()
     m_settings->setBitbucketAccountId(QString());
     m_settings->setBitbucketWorkspace(QString());
     m_settings->setBitbucketVerified(true);
-    m_settings->saveBitbucket();
     resetForm();
 }
 

@@ -7,6 +7,7 @@
 #include "git/GitRemote.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
+#include "projects/Term.h"
 #include "screens/settings/SettingsControls.h"
 #include "services/GitHubService.h"
 #include "services/UserFacingMessage.h"
@@ -37,10 +38,7 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
     m_snapshotName->setObjectName(QStringLiteral("snapshotNameField"));
     m_snapshotName->setFixedWidth(180);
     m_snapshotName->setText(settings->snapshotName());
-    auto save = [this] {
-        m_settings->setSnapshotName(m_snapshotName->text());
-        m_settings->saveSnapshotIdentity();
-    };
+    auto save = [this] { m_settings->setSnapshotName(m_snapshotName->text()); };
     connect(m_snapshotName, &QLineEdit::textEdited, this, save);
     connect(m_snapshotName, &QLineEdit::returnPressed, this, save);
     connected->addWidget(new SettingsRow(QStringLiteral("Snapshot name"),
@@ -229,7 +227,6 @@ QCoro::Task<Result> run(Job job)
         co_return result;
     settings->setGithubToken(job.token);
     settings->setGithubUsername(user->login);
-    settings->saveGitHub();
     if (settings->snapshotName().isEmpty()) {
         // A git name the person already has stays; otherwise the login becomes it.
         std::optional<QString> existing;
@@ -240,7 +237,6 @@ QCoro::Task<Result> run(Job job)
         if (settings && settings->snapshotName().isEmpty()) {
             const bool keep = existing && !existing->trimmed().isEmpty();
             settings->setSnapshotName(keep ? *existing : user->login);
-            settings->saveSnapshotIdentity();
         }
     }
     co_return result;
@@ -271,7 +267,6 @@ void GitHubPane::disconnectGitHub()
     m_settings->setGithubToken(QString());
     m_settings->setGithubUsername(QString());
     m_settings->setAutoBackupEnabled(false);
-    m_settings->saveGitHub();
 }
 
 void GitHubPane::refresh()
@@ -284,11 +279,8 @@ void GitHubPane::refresh()
     m_snapshotName->setPlaceholderText(QStringLiteral("e.g. @") + m_settings->githubUsername());
     if (m_snapshotName->text() != m_settings->snapshotName())
         m_snapshotName->setText(m_settings->snapshotName());
-    const bool git = m_settings->namingStyle() == NamingStyle::git;
-    m_autoRow->setLabel(git ? QStringLiteral("Auto-push") : QStringLiteral("Auto-share"));
-    m_autoRow->setDescription(QStringLiteral("Automatically ") + (git ? QStringLiteral("push") : QStringLiteral("share")) +
-                              QStringLiteral(" every time you ") +
-                              (git ? QStringLiteral("commit") : QStringLiteral("kelve")));
+    m_autoRow->setLabel(text(Term::autoShare, m_settings->namingStyle()));
+    m_autoRow->setDescription(text(Term::autoShareDescription, m_settings->namingStyle()));
     m_autoShare->setChecked(m_settings->autoBackupEnabled());
     m_spinner->setVisible(m_connecting);
 }

@@ -5,10 +5,12 @@
 #include "design/Buttons.h"
 #include "design/FocusRing.h"
 #include "design/Icons.h"
+#include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "projects/AppSettings.h"
+#include "projects/Term.h"
 #include "screens/settings/SettingsControls.h"
 #include "services/FTPService.h"
 #include "services/FTPSettings.h"
@@ -60,7 +62,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(isChecked() ? Palette::accent.in(this) : Palette::surface.in(this));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8, 8);
+        paintRoundedBox(p, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8);
         p.setPen(isChecked() ? QColor(Qt::white) : Palette::textSecondary.in(this));
         p.drawText(rect(), Qt::AlignCenter, text());
         m_focusRing->paint(p, rect(), 7);
@@ -68,48 +70,6 @@ protected:
 
 private:
     FocusRing* m_focusRing = new FocusRing(this);
-};
-
-// The picker's rounded frame.
-class SegmentFrame : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Palette::border.in(this), 1));
-        p.setBrush(Palette::surface.in(this));
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    }
-};
-
-// The warning under the picker while FTP is chosen.
-class WarningLine : public QWidget {
-public:
-    explicit WarningLine(
-        const QString& sentence = QStringLiteral("FTP sends files without encryption. SFTP is recommended for security."))
-    {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 6, 12, 6);
-        row->setSpacing(6);
-        row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 11, Palette::warningText));
-        auto* text = new TokenLabel(sentence, Palette::warningText, Typography::caption);
-        text->setWordWrap(true);
-        row->addWidget(text, 1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::warningSubtle.in(this));
-        p.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
 };
 
 bool hasControlOrBlank(const QString& value)
@@ -141,14 +101,11 @@ PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget
     connected->addWidget(m_connectionRow);
     m_autoPublish = new VimboToggle(settings->autoPublishEnabled());
     m_autoPublish->setObjectName(QStringLiteral("autoPublishToggle"));
-    connect(m_autoPublish, &QAbstractButton::clicked, this, [this](bool on) {
-        m_settings->setAutoPublishEnabled(on);
-        m_settings->saveFTP();
-    });
+    connect(m_autoPublish, &QAbstractButton::clicked, this, [this](bool on) { m_settings->setAutoPublishEnabled(on); });
     m_autoRow = new SettingsRow(QString(), QString(), false, m_autoPublish);
     m_autoRow->setObjectName(QStringLiteral("autoPublishRow"));
     connected->addWidget(m_autoRow);
-    m_noEncryptionNote = new WarningLine(QString::fromUtf16(
+    m_noEncryptionNote = warningLine(QString::fromUtf16(
         u"This server offers no encryption: your password and files travel unencrypted. SFTP is recommended."));
     m_noEncryptionNote->setObjectName(QStringLiteral("ftpNoEncryptionNote"));
     connected->addWidget(m_noEncryptionNote);
@@ -157,7 +114,7 @@ PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget
     // The form.
     m_form = new QWidget();
     auto* form = plainColumn(m_form);
-    auto* picker = new SegmentFrame();
+    auto* picker = new TintedBox(Palette::surface, Palette::border, 10);
     auto* segments = new QHBoxLayout(picker);
     segments->setContentsMargins(2, 2, 2, 2);
     segments->setSpacing(0);
@@ -170,7 +127,7 @@ PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget
     connect(m_ftpSegment, &QAbstractButton::clicked, this, [this] { selectProtocol(FTPProtocol::ftp); });
     connect(m_sftpSegment, &QAbstractButton::clicked, this, [this] { selectProtocol(FTPProtocol::sftp); });
     form->addWidget(new SettingsRow(QStringLiteral("Protocol"), QStringLiteral("FTP or SFTP (encrypted)"), true, picker));
-    m_ftpWarning = new WarningLine();
+    m_ftpWarning = warningLine(QStringLiteral("FTP sends files without encryption. SFTP is recommended for security."));
     m_ftpWarning->setObjectName(QStringLiteral("ftpWarningLine"));
     form->addWidget(m_ftpWarning);
 
@@ -394,7 +351,6 @@ QCoro::Task<Result> run(Job job)
         job.settings->setFtpPort(job.config.port);
         job.settings->setFtpUsername(job.config.username);
         job.settings->setFtpPassword(job.config.password);
-        job.settings->saveFTP();
     }
     co_return result;
 }
@@ -465,12 +421,8 @@ void PublishingPane::refresh()
     m_noEncryptionNote->setVisible(m_noEncryption && m_settings->ftpProtocol() == FTPProtocol::ftp);
     m_connectionRow->setDescription(QStringLiteral("Your projects can be published via ") +
                                     toString(m_settings->ftpProtocol()).toUpper());
-    const bool git = m_settings->namingStyle() == NamingStyle::git;
-    m_autoRow->setLabel(git ? QStringLiteral("Auto-deploy") : QStringLiteral("Auto-publish"));
-    m_autoRow->setDescription(QStringLiteral("Automatically ") +
-                              (git ? QStringLiteral("deploy") : QStringLiteral("upload")) +
-                              QStringLiteral(" every time you ") +
-                              (git ? QStringLiteral("commit") : QStringLiteral("kelve")));
+    m_autoRow->setLabel(text(Term::autoPublish, m_settings->namingStyle()));
+    m_autoRow->setDescription(text(Term::autoPublishDescription, m_settings->namingStyle()));
     m_autoPublish->setChecked(m_settings->autoPublishEnabled());
 
     (m_protocol == FTPProtocol::sftp ? m_sftpSegment : m_ftpSegment)->setChecked(true);

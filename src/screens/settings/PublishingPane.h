@@ -30,7 +30,6 @@ public:
 
     // Each time the screen is shown: stored settings that are complete count as tested.
     void screenShown();
-    bool testSucceeded() const { return m_testSuccess; }
     bool isTesting() const { return m_testing; }
     FTPProtocol draftProtocol() const { return m_protocol; }
     QString draftPort() const;

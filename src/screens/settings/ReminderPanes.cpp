@@ -1,27 +1,19 @@
 #include "screens/settings/ReminderPanes.h"
 
 #include "projects/AppSettings.h"
+#include "projects/Term.h"
 #include "screens/settings/SettingsControls.h"
 
 #include <QVBoxLayout>
 
 namespace {
-bool atGitLevel(const AppSettings* settings)
-{
-    return settings->namingStyle() == NamingStyle::git;
-}
-
-// A switch that writes its property when the value differs and then saves.
+// A switch that writes its property and follows it.
 VimboToggle* savingToggle(AppSettings* settings, bool (AppSettings::*get)() const, void (AppSettings::*set)(bool),
                           void (AppSettings::*changed)(), const char* name)
 {
     auto* toggle = new VimboToggle((settings->*get)());
     toggle->setObjectName(QString::fromLatin1(name));
-    QObject::connect(toggle, &QAbstractButton::clicked, toggle, [settings, get, set](bool on) {
-        if ((settings->*get)() != on)
-            (settings->*set)(on);
-        settings->save();
-    });
+    QObject::connect(toggle, &QAbstractButton::clicked, toggle, [settings, set](bool on) { (settings->*set)(on); });
     QObject::connect(settings, changed, toggle, [settings, get, toggle] { toggle->setChecked((settings->*get)()); });
     return toggle;
 }
@@ -34,8 +26,7 @@ QString RemindersPane::intervalLabel(qint64 hours)
 
 QString RemindersPane::groupTitle(int namingStyle)
 {
-    return NamingStyle(namingStyle) == NamingStyle::git ? QStringLiteral("Commit Reminders")
-                                                        : QStringLiteral("Kelve Reminders");
+    return text(Term::kelveReminders, NamingStyle(namingStyle));
 }
 
 RemindersPane::RemindersPane(AppSettings* settings, QWidget* parent) : QWidget(parent), m_settings(settings)
@@ -65,12 +56,9 @@ RemindersPane::RemindersPane(AppSettings* settings, QWidget* parent) : QWidget(p
 
 void RemindersPane::refresh()
 {
-    const bool git = atGitLevel(m_settings);
-    m_enabledRow->setDescription(QStringLiteral("Get notified when ") +
-                                 (git ? QStringLiteral("uncommitted") : QStringLiteral("unkelved")) +
-                                 QStringLiteral(" changes have been sitting too long"));
-    m_intervalRow->setDescription(QStringLiteral("How long to wait before nudging you to ") +
-                                  (git ? QStringLiteral("commit") : QStringLiteral("kelve")));
+    const NamingStyle style = m_settings->namingStyle();
+    m_enabledRow->setDescription(text(Term::remindersDescription, style));
+    m_intervalRow->setDescription(text(Term::reminderIntervalDescription, style));
     m_intervalRow->setVisible(m_settings->kelveRemindersEnabled());
     const qint64 hours = m_settings->reminderIntervalHours();
     m_interval->setCurrent(hours, intervalLabel(hours));

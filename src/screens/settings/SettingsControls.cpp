@@ -4,6 +4,7 @@
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/RoundedBox.h"
 #include "design/SheetParts.h"
 #include "design/Shadows.h"
 #include "design/Typography.h"
@@ -19,66 +20,6 @@
 #include <QPainterPath>
 #include <QUrlQuery>
 #include <QVBoxLayout>
-
-namespace {
-constexpr MotionToken toggleSpring{MotionToken::Kind::spring, 0.2};
-}
-
-VimboToggle::VimboToggle(bool on, QWidget* parent) : QAbstractButton(parent)
-{
-    setCheckable(true);
-    setChecked(on);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(sizeHint());
-    setAccessibleName(QStringLiteral("Toggle"));
-    m_focusRing = new FocusRing(this);
-    setAccessibleDescription(on ? QStringLiteral("On") : QStringLiteral("Off"));
-    m_knob = new MotionValue(on ? 1 : 0, [this] { update(); }, this);
-    connect(this, &QAbstractButton::toggled, this, &VimboToggle::stateChanged);
-}
-
-qreal VimboToggle::knobPosition() const
-{
-    return m_knob->value();
-}
-
-void VimboToggle::nextCheckState()
-{
-    setChecked(!isChecked());
-}
-
-void VimboToggle::stateChanged(bool on)
-{
-    setAccessibleDescription(on ? QStringLiteral("On") : QStringLiteral("Off"));
-    if (Motion::reduceMotion() || !isVisible())
-        m_knob->jumpTo(on ? 1 : 0);
-    else
-        m_knob->animateTo(on ? 1 : 0, toggleSpring);
-}
-
-void VimboToggle::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal t = m_knob->value();
-    const QColor on = Palette::accent.in(this);
-    const QColor off = Palette::borderStrong.in(this);
-    QColor track;
-    track.setRgbF(off.redF() + (on.redF() - off.redF()) * t, off.greenF() + (on.greenF() - off.greenF()) * t,
-                  off.blueF() + (on.blueF() - off.blueF()) * t);
-    const QRectF capsule(3, 3, 42, 24);
-    p.setPen(Qt::NoPen);
-    p.setBrush(track);
-    p.drawRoundedRect(capsule, 12, 12);
-    m_focusRing->paint(p, rect(), 15);
-    p.setPen(Qt::NoPen);
-    const QRectF knob(capsule.x() + 2 + t * 18, capsule.y() + 2, 20, 20);
-    p.setBrush(QColor(0, 0, 0, int(0.15 * 255)));
-    p.drawEllipse(knob.translated(0, 1).adjusted(-0.5, -0.5, 0.5, 0.5));
-    p.setBrush(Qt::white);
-    p.drawEllipse(knob);
-}
 
 SettingsRow::SettingsRow(const QString& label, const QString& description, bool showDivider, QWidget* control,
                          QWidget* parent)
@@ -184,8 +125,7 @@ void SettingsGroup::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -12);
     Shadows::paint(p, card, 12, Shadows::card, lookOf(this));
-    QPainterPath shape;
-    shape.addRoundedRect(card, 12, 12);
+    QPainterPath shape = roundedBox(card, 12);
     p.fillPath(shape, Palette::background.in(this));
 }
 
@@ -245,7 +185,7 @@ void SettingsMenu::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(hasFocus() ? Palette::accent.in(this) : Palette::border.in(this), 1));
     p.setBrush(Palette::surface.in(this));
-    p.drawRoundedRect(box, 8, 8);
+    paintRoundedBox(p, box, 8);
     const QRect inner = rect().adjusted(10, 6, -10, -6);
     const QRect chevron(inner.right() - 10 + 1, inner.center().y() - 5, 10, 10);
     Icons::paint(p, chevron, QStringLiteral("chevron.up.chevron.down"), Palette::textTertiary.in(this));
@@ -308,7 +248,7 @@ void BoxedField::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(m_field->hasFocus() ? Palette::accent.in(this) : Palette::border.in(this), 1));
     p.setBrush(Palette::surface.in(this));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
 }
 
 QVBoxLayout* plainColumn(QWidget* owner, int spacing)

@@ -2,6 +2,7 @@
 #include "design/Palette.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
+#include "design/VimboToggle.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -19,27 +20,6 @@ class PlainButton;
 class QVBoxLayout;
 class SymbolView;
 class TokenLabel;
-
-// The on/off switch of the settings rows: a 42 × 24 capsule, accent when on, with a white knob, and 3 points
-// around it for the focus ring (an accent ring inside would vanish on the accent track).
-class VimboToggle : public QAbstractButton {
-    Q_OBJECT
-public:
-    explicit VimboToggle(bool on, QWidget* parent = nullptr);
-    // Where the knob is drawn now: 0 at the leading end, 1 at the trailing end.
-    qreal knobPosition() const;
-    QSize sizeHint() const override { return {42 + 6, 24 + 6}; }
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void nextCheckState() override;
-
-private:
-    void stateChanged(bool on);
-    MotionValue* m_knob;
-    FocusRing* m_focusRing;
-};
 
 // One labelled setting: the label over its description, the control at the trailing end, and a 1-point line
 // below when `showDivider`.

@@ -7,9 +7,10 @@
 #include "projects/AppSettings.h"
 #include "screens/settings/AIAssistantPane.h"
 #include "screens/settings/AboutPane.h"
+#include "screens/settings/AppearancePane.h"
 #include "screens/settings/BitbucketPane.h"
 #include "screens/settings/GitHubPane.h"
-#include "screens/settings/LookPanes.h"
+#include "screens/settings/TerminologyPane.h"
 #include "screens/settings/PublishingPane.h"
 #include "screens/settings/ReminderPanes.h"
 #include "screens/settings/SettingsControls.h"
@@ -99,16 +100,6 @@ SettingsView::SettingsView(const AppContext& context, QWidget* parent) : QWidget
     });
     add(QStringLiteral("info.circle"), QStringLiteral("About"), about, "aboutGroup");
     column->addStretch();
-
-    // Each group stores the values it covers when they change (not the values present when shown).
-    saveOn({&AppSettings::aiProviderChanged, &AppSettings::apiKeyChanged, &AppSettings::apiKeyProviderChanged,
-            &AppSettings::commitDescriptionModeChanged, &AppSettings::namingStyleChanged,
-            &AppSettings::terminologyNudgesDisabledChanged, &AppSettings::appearanceModeChanged,
-            &AppSettings::reminderIntervalHoursChanged});
-    connect(settings, &AppSettings::autoBackupEnabledChanged, this, [settings] {
-        if (settings->isGitHubConnected())
-            settings->saveGitHub();
-    });
 }
 
 SettingsGroup* SettingsView::addGroup(const QString& icon, const QString& title, QWidget* content, const char* name)
@@ -119,13 +110,6 @@ SettingsGroup* SettingsView::addGroup(const QString& icon, const QString& title,
         group->content()->addWidget(content);
     m_groups.append(group);
     return group;
-}
-
-void SettingsView::saveOn(const QList<void (AppSettings::*)()>& signals)
-{
-    AppSettings* settings = m_context.settings;
-    for (auto signal : signals)
-        connect(settings, signal, this, [settings] { settings->save(); });
 }
 
 void SettingsView::showWelcomeTour()

@@ -36,7 +36,6 @@ protected:
 
 private:
     SettingsGroup* addGroup(const QString& icon, const QString& title, QWidget* content, const char* name);
-    void saveOn(const QList<void (AppSettings::*)()>& signals);
 
     AppContext m_context;
     QScrollArea* m_scroll;

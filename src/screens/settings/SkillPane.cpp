@@ -69,9 +69,8 @@ SkillPane::SkillPane(const QString& home, QWidget* parent) : QWidget(parent), m_
     m_backupNote->setWordWrap(true);
     column->addWidget(m_backupNote);
 
-    m_error = new TokenLabel(QString(), Palette::danger, Typography::caption);
+    m_error = new ErrorLine();
     m_error->setObjectName(QStringLiteral("skillError"));
-    m_error->setWordWrap(true);
     column->addWidget(m_error);
 
     auto* features = new QWidget();
@@ -126,7 +125,7 @@ void SkillPane::installSkill()
     if (result.ok) {
         m_installed = true;
         m_updateAvailable = false;
-        m_error->clear();
+        m_error->setText(QString());
         if (result.backedUp) {
             QString shown = result.backupPath;
             if (shown.startsWith(m_home + u'/'))

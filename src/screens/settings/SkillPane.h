@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class ErrorLine;
 class QHBoxLayout;
 class StyledButton;
 class SymbolView;
@@ -21,9 +22,7 @@ public:
     // Installs now; the group shows the outcome.
     void installSkill();
 
-    bool isInstalled() const { return m_installed; }
     bool isInstalling() const { return m_installing; }
-    bool isUpdateAvailable() const { return m_updateAvailable; }
 
 private:
     void refresh();
@@ -41,6 +40,6 @@ private:
     StyledButton* m_reinstall;
     StyledButton* m_update;
     TokenLabel* m_updateNotice;
-    TokenLabel* m_error;
+    ErrorLine* m_error;
     TokenLabel* m_backupNote; // where an earlier skill file was kept
 };

@@ -2,6 +2,7 @@
 
 #include "design/FocusRing.h"
 #include "design/PlainText.h"
+#include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 
 #include "design/Icons.h"
@@ -52,50 +53,6 @@ void LineField::applyColors()
     m_edit->setPalette(pal);
 }
 
-// ---- Toggle
-
-namespace {
-constexpr int kTrackWidth = 26;
-constexpr int kTrackHeight = 15;
-constexpr int kToggleGap = 8;
-}
-
-Toggle::Toggle(const QString& caption, QWidget* parent) : QAbstractButton(parent)
-{
-    setText(caption);
-    setCheckable(true);
-    setFont(Typography::caption.font());
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::TabFocus);
-    m_focusRing = new FocusRing(this);
-}
-
-QSize Toggle::sizeHint() const
-{
-    const QFontMetrics fm(font());
-    return {kTrackWidth + kToggleGap + fm.horizontalAdvance(text()) + 2, qMax(kTrackHeight, fm.height()) + 2};
-}
-
-void Toggle::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track(0.5, (height() - kTrackHeight) / 2.0, kTrackWidth, kTrackHeight);
-    p.setPen(isChecked() ? Qt::NoPen : QPen(Palette::borderStrong.in(this), 1));
-    p.setBrush(isChecked() ? Palette::accent.in(this) : Palette::surface.in(this));
-    p.drawRoundedRect(track, kTrackHeight / 2.0, kTrackHeight / 2.0);
-    const qreal knob = kTrackHeight - 4;
-    const qreal x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(Qt::white));
-    p.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
-    p.setPen(Palette::textSecondary.in(this));
-    p.setFont(font());
-    p.drawText(QRectF(kTrackWidth + kToggleGap, 0, width() - kTrackWidth - kToggleGap, height()),
-               Qt::AlignVCenter | Qt::AlignLeft, text());
-    m_focusRing->paint(p, rect(), 4);
-}
-
 // ---- ChipButton
 
 ChipButton::ChipButton(const QString& symbol, AdaptiveColor tint, AdaptiveColor fill, QWidget* parent)
@@ -119,7 +76,7 @@ void ChipButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(m_fill.in(this));
-    p.drawRoundedRect(QRectF(rect()), kCorner, kCorner);
+    paintRoundedBox(p, QRectF(rect()), kCorner);
     const QColor tint = m_tint.in(this);
     Icons::paint(p, QRectF(8, (height() - 9) / 2.0, 9, 9), m_symbol, tint);
     p.setPen(tint);

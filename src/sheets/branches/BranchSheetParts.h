@@ -40,20 +40,6 @@ private:
     QLineEdit* m_edit;
 };
 
-// A small switch-style toggle with a caption after it.
-class Toggle : public QAbstractButton {
-    Q_OBJECT
-public:
-    Toggle(const QString& caption, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    FocusRing* m_focusRing;
-};
-
 // A compact chip button: a symbol and a caption in `tint` on a rounded fill, padded 8 by 4 points.
 class ChipButton : public QAbstractButton {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/FocusRing.h"
 #include "design/Icons.h"
+#include "design/RoundedBox.h"
 #include "design/SheetParts.h"
 #include "git/GitIdeas.h"
 #include "git/GitSafety.h"
@@ -69,8 +70,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(isEnabled() ? 1.0 : kDisabledOpacity);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 8, 8);
+        QPainterPath shape = roundedBox(QRectF(rect()), 8);
         p.fillPath(shape, (m_selected ? Palette::accent : Palette::surfaceHover).in(this));
         p.setPen((m_selected ? Palette::onAccent : Palette::textSecondary).in(this));
         p.setFont(font());
@@ -80,7 +80,7 @@ protected:
             // The ring matches the chosen fill: a line inside it sets it apart.
             p.setPen(QPen(Palette::onAccent.in(this), 1.5));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), 5, 5);
+            paintRoundedBox(p, QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), 5);
         }
     }
 

@@ -23,7 +23,6 @@ public:
                      QWidget* parent = nullptr);
 
     QString versionName() const;
-    QString suggestedVersion() const { return m_suggested; }
     // The tag the typed name becomes; empty when it has no letter or digit.
     QString tagPreview() const;
     bool showsSuggestion() const;

@@ -3,6 +3,7 @@
 #include "design/GitHints.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
+#include "design/VimboToggle.h"
 #include "git/GitEditions.h"
 #include "git/GitSlug.h"
 #include "monitoring/FolderWatcher.h"
@@ -66,7 +67,7 @@ QWidget* StartEditionSheet::buildForm()
         new SymbolView(QStringLiteral("arrow.triangle.branch"), 10, Palette::textTertiary), m_previewText, 6));
     col->addWidget(m_previewBlock);
 
-    m_switch = new Toggle(QStringLiteral("Switch to this Edition after creating"));
+    m_switch = new VimboToggle(QStringLiteral("Switch to this Edition after creating"), VimboToggle::Size::small);
     m_switch->setObjectName(QStringLiteral("switchAfterCreate"));
     m_switch->setChecked(true);
     col->addWidget(m_switch, 0, Qt::AlignLeft);
@@ -180,7 +181,7 @@ void StartEditionSheet::createEdition()
     m_errorMessage.reset();
     refresh();
     // The toggle counts as it stands once the Edition exists; with the sheet gone, as it was last seen.
-    QPointer<Toggle> toggle = m_switch;
+    QPointer<VimboToggle> toggle = m_switch;
     auto wantsSwitch = [toggle, last = m_switch->isChecked()] { return toggle ? toggle->isChecked() : last; };
     runGuarded(
         this,

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 class QStackedLayout;
+class VimboToggle;
 
 // Starts an Edition: a "release/" branch named from the typed name, at the given snapshot or the current one,
 // optionally switched to at once. An Edition made but not switched to is reported as started, with the reason.
@@ -64,7 +65,7 @@ private:
     BranchSheet::LineField* m_name = nullptr;
     QWidget* m_previewBlock = nullptr;
     TokenLabel* m_previewText = nullptr;
-    BranchSheet::Toggle* m_switch = nullptr;
+    VimboToggle* m_switch = nullptr;
     ErrorLine* m_error = nullptr;
     StyledButton* m_create = nullptr;
     StyledButton* m_done = nullptr;

@@ -27,8 +27,7 @@ const QString TryIdeaSheet::failurePrefix = QStringLiteral("Couldn\u2019t start 
 
 QString TryIdeaSheet::noticeTitle(NamingStyle style)
 {
-    return style == NamingStyle::git ? QStringLiteral("Your uncommitted changes will be stashed first")
-                                     : QStringLiteral("Your current changes will be put aside first");
+    return workPutAsideNotice(style);
 }
 
 TryIdeaSheet::TryIdeaSheet(AppContext& context, Project project, QWidget* parent)

@@ -182,17 +182,12 @@ QWidget* VersionTagPopover::buildRename()
     m_renameError->setObjectName(QStringLiteral("renameError"));
     col->addWidget(m_renameError);
     col->addSpacing(4);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancelRename"));
-    connect(cancel, &QAbstractButton::clicked, this, &VersionTagPopover::cancelRenaming);
     m_rename = new StyledButton(ButtonStyle::primary, QStringLiteral("Rename"));
     m_rename->setObjectName(QStringLiteral("rename"));
     connect(m_rename, &QAbstractButton::clicked, this, &VersionTagPopover::renameTag);
-    buttons->addWidget(cancel);
-    buttons->addWidget(m_rename);
-    col->addLayout(buttons);
+    StyledButton* cancel = addCancelRow(col, {m_rename});
+    cancel->setObjectName(QStringLiteral("cancelRename"));
+    connect(cancel, &QAbstractButton::clicked, this, &VersionTagPopover::cancelRenaming);
     connect(m_newName->edit(), &QLineEdit::textChanged, this, &VersionTagPopover::refresh);
     return face;
 }
@@ -217,17 +212,12 @@ QWidget* VersionTagPopover::buildConfirm()
     message->setWordWrap(true);
     col->addWidget(message);
     col->addSpacing(4);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancelRemoval"));
-    connect(cancel, &QAbstractButton::clicked, this, [this] { setFace(Face::details); });
     auto* remove = new StyledButton(ButtonStyle::dangerOutline, QStringLiteral("Remove"));
     remove->setObjectName(QStringLiteral("confirmRemove"));
     connect(remove, &QAbstractButton::clicked, this, &VersionTagPopover::removeTag);
-    buttons->addWidget(cancel);
-    buttons->addWidget(remove);
-    col->addLayout(buttons);
+    StyledButton* cancel = addCancelRow(col, {remove});
+    cancel->setObjectName(QStringLiteral("cancelRemoval"));
+    connect(cancel, &QAbstractButton::clicked, this, [this] { setFace(Face::details); });
     return face;
 }
 

@@ -133,7 +133,7 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
     m_addressText = wrappingText(QString(), Palette::textTertiary, Typography::smallMedium);
     m_addressText->setObjectName(QStringLiteral("sharedAddress"));
     sharedColumn->addWidget(m_addressText);
-    m_detailsErrorText = wrappingText(QString(), Palette::danger, Typography::caption);
+    m_detailsErrorText = new ErrorLine();
     m_detailsErrorText->setObjectName(QStringLiteral("detailsError"));
     sharedColumn->addSpacing(2);
     sharedColumn->addWidget(m_detailsErrorText);
@@ -158,25 +158,19 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
 
     // Footer
     m_footer = new QWidget;
-    auto* footer = new QHBoxLayout(m_footer);
+    auto* footer = new QVBoxLayout(m_footer);
     footer->setContentsMargins(0, 0, 0, 0);
-    footer->setSpacing(10);
-    footer->addStretch(1);
-    m_cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    footer->addWidget(m_cancel);
     m_upload = new StyledButton(ButtonStyle::primary, QString());
     m_upload->setObjectName(QStringLiteral("uploadButton"));
     m_upload->setSymbol(kUploadSymbol);
     GitTooltip::attach(m_upload, QStringLiteral("git push"), QStringLiteral("Upload your project to ") + hostWord(),
                        context.hints, context.settings);
     connect(m_upload, &QAbstractButton::clicked, this, &BackupSheet::backUp);
-    footer->addWidget(m_upload);
     m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
     m_done->setObjectName(QStringLiteral("doneButton"));
     connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
-    footer->addWidget(m_done);
+    m_cancel = addCancelRow(footer, {m_upload, m_done});
+    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     column->addWidget(m_footer);
     setEscapeButton(m_cancel);
 
@@ -733,7 +727,6 @@ void PublicNamePrompt::confirmIdentity()
     if (AppSettings* settings = m_context.settings) {
         settings->setSnapshotName(name);
         settings->setHasConfirmedSnapshotIdentity(true);
-        settings->saveSnapshotIdentity();
     }
     m_model->update([](BackupState& s) { s.showIdentityPrompt = false; });
     const std::function<void()> confirmed = m_onConfirmed;

@@ -118,7 +118,7 @@ private:
     TokenLabel* m_checkingText;
     TokenLabel* m_statusText;
     TokenLabel* m_addressText;
-    TokenLabel* m_detailsErrorText;
+    ErrorLine* m_detailsErrorText;
     ErrorLine* m_errorLine;
     ErrorLine* m_readmeNotSaved;
     StyledButton* m_suggestion;

@@ -5,6 +5,7 @@
 #include "design/FocusRing.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
+#include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 #include "git/GitSafety.h"
 #include "projects/AppSettings.h"
@@ -71,7 +72,7 @@ void VisibilityOption::paintEvent(QPaintEvent*)
         p.setPen(QPen(Palette::border.in(this), 1));
         p.setBrush(Qt::NoBrush);
     }
-    p.drawRoundedRect(box, 8, 8);
+    paintRoundedBox(p, box, 8);
     m_focusRing->paint(p, rect(), 7);
     const int textWidth = fontMetrics().horizontalAdvance(text());
     const qreal x = (width() - (kSymbolSize + kGap + textWidth)) / 2.0;

@@ -31,7 +31,6 @@ public:
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     const std::optional<QString>& loadError() const { return m_loadError; }
     const std::optional<QString>& topicsError() const { return m_topicsError; }
-    const std::optional<RepoDetails>& loadedDetails() const { return m_loadedDetails; }
     // The form differs from the details last read or saved.
     bool hasChanges() const;
 

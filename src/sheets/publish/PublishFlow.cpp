@@ -107,10 +107,8 @@ QCoro::Task<Result> run(Job job)
     }
     if (job.store)
         job.store->recordPublishedHere(job.projectId, QDateTime::currentDateTimeUtc());
-    if (job.settings && !job.settings->hasSeenPublishHint()) {
+    if (job.settings)
         job.settings->setHasSeenPublishHint(true);
-        job.settings->save();
-    }
     result.published = true;
     co_return result;
 }

@@ -197,25 +197,17 @@ PublishSheet::PublishSheet(const AppContext& context, const Project& project, QW
     column->addStretch(1);
 
     // Buttons
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    m_cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    connect(m_cancel, &QAbstractButton::clicked, this, &PublishSheet::reject);
-    buttons->addWidget(m_cancel);
     m_publish = new StyledButton(ButtonStyle::primary, QString());
     m_publish->setObjectName(QStringLiteral("publishButton"));
     m_publish->setSymbol(kPublishSymbol);
     GitTooltip::attach(m_publish, QStringLiteral("ftp upload"), QStringLiteral("Upload your files to your server"),
                        context.hints, context.settings);
     connect(m_publish, &QAbstractButton::clicked, this, &PublishSheet::publish);
-    buttons->addWidget(m_publish);
     m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
     m_done->setObjectName(QStringLiteral("doneButton"));
     connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(m_done);
-    column->addLayout(buttons);
+    m_cancel = addCancelRow(column, {m_publish, m_done});
+    connect(m_cancel, &QAbstractButton::clicked, this, &PublishSheet::reject);
     setEscapeButton(m_cancel);
 
     connect(m_picker, &ServerFolderPicker::loadingChanged, this, &PublishSheet::refreshState);

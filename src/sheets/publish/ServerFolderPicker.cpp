@@ -6,6 +6,7 @@
 #include "design/FocusRing.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
+#include "design/RoundedBox.h"
 #include "design/SheetParts.h"
 #include "services/FTPService.h"
 
@@ -91,8 +92,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(isDown() ? 0.7 : 1);
         if (m_fill) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+            QPainterPath shape = roundedBox(QRectF(rect()), m_radius);
             p.fillPath(shape, m_fill->in(this));
         }
         const QRect inner = rect().marginsRemoved(m_margins);

@@ -262,17 +262,10 @@ QWidget* SuggestChangeSheet::buildForm()
     form->addSpacing(16);
 
     // Buttons
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
-    m_cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
-    m_cancel->setObjectName(QStringLiteral("cancelButton"));
-    buttons->addWidget(m_cancel);
     m_create = new StyledButton(ButtonStyle::primary, QStringLiteral("Suggest change"));
     m_create->setSymbol(kSendSymbol);
     m_create->setObjectName(QStringLiteral("createButton"));
-    buttons->addWidget(m_create);
-    form->addLayout(buttons);
+    m_cancel = addCancelRow(form, {m_create});
     return m_form;
 }
 

@@ -43,7 +43,6 @@ public:
     bool apiBlocked() const { return m_apiBlocked; }
     bool needsBackup() const { return m_needsBackup; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
-    const std::optional<PullRequest>& createdPR() const { return m_createdPR; }
 
     // The button actions.
     void draftWithAI();

@@ -5,8 +5,7 @@
 #include "git/GitSync.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
-#include "services/FTPService.h"
-#include "sheets/publish/PublishFlow.h"
+#include "sheets/publish/PublishAfterSnapshot.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -77,32 +76,6 @@ std::optional<Backup> backupFor(const Project& project, const std::optional<Proj
     return backup;
 }
 
-std::optional<QString> publishFolder(const QString& projectFolder, const QString& subPath)
-{
-    return FTPService::publishFolder(projectFolder, subPath);
-}
-
-std::optional<Publish> publishFor(const Project& project, const AppSettings& settings)
-{
-    if (!settings.isFTPConfigured() || !settings.autoPublishEnabled() || !project.isPublished()
-        || !project.publishedHere)
-        return std::nullopt;
-    const std::optional<QString> folder = publishFolder(project.path, project.publishOutputPath.value_or(QString()));
-    if (!folder)
-        return std::nullopt;
-    Publish publish;
-    publish.folder = *folder;
-    publish.remotePath = project.publishRemotePath.value_or(QString());
-    publish.config = FTPConfig{settings.ftpHost().trimmed(), settings.ftpPort().trimmed(),
-                               settings.ftpUsername().trimmed(), settings.ftpPassword().trimmed(),
-                               settings.ftpProtocol()};
-    publish.projectId = project.id;
-    publish.projectFolder = project.path;
-    publish.outputPath = project.publishOutputPath.value_or(QString());
-    publish.projectName = project.name;
-    return publish;
-}
-
 QString backupFailureSentence(const QString& gitText)
 {
     const QString text = gitText.toLower();
@@ -153,31 +126,6 @@ QCoro::Task<> autoBackup(Backup backup, QPointer<ProjectStore> store, QPointer<A
         KelveReminderService::notifyBackupFailed(backup.projectName);
 }
 
-QCoro::Task<> autoPublish(Publish publish, QPointer<ProjectStore> store)
-{
-    QList<DeployFile> files;
-    try {
-        // The files held back from the sheet's question stay back here: there is nobody to ask.
-        ::Publish::Gathered gathered = co_await ::Publish::gather(
-            {publish.projectName, publish.projectFolder, publish.projectFolder, publish.outputPath});
-        files = std::move(gathered.files);
-    } catch (...) {
-        co_return;
-    }
-    if (files.isEmpty())
-        co_return;
-    try {
-        if (publish.config.ftpProtocol == FTPProtocol::sftp)
-            co_await FTPService::uploadViaSFTP(files, publish.remotePath, publish.config);
-        else
-            co_await FTPService::uploadViaFTP(files, publish.remotePath, publish.config);
-    } catch (...) {
-        co_return;
-    }
-    if (store)
-        store->updateLastPublishedAt(publish.projectId, QDateTime::currentDateTimeUtc());
-}
-
 void handOn(const Project& project, ProjectStore* store, AppSettings* settings)
 {
     if (!settings)
@@ -186,8 +134,9 @@ void handOn(const Project& project, ProjectStore* store, AppSettings* settings)
     if (const std::optional<Backup> backup = backupFor(project, current, *settings))
         autoBackup(*backup, store, settings);
     // The store's record decides: the sheet's copy predates any publish made while it was open.
-    if (const std::optional<Publish> publish = publishFor(current.value_or(project), *settings))
-        autoPublish(*publish, store);
+    if (const std::optional<PublishAfterSnapshot::Publish> publish =
+            PublishAfterSnapshot::publishFor(current.value_or(project), *settings))
+        PublishAfterSnapshot::autoPublish(*publish, store);
 }
 
 } // namespace AfterSnapshot

@@ -68,9 +68,8 @@ ExplainSheet::ExplainSheet(const AppContext& context, CommitEntry commit, QStrin
                                          Typography::body));
     loadingRow->addStretch();
     column->addWidget(m_loading);
-    m_error = new TokenLabel(QString(), Palette::danger, Typography::body);
+    m_error = new ErrorLine(ErrorLine::Look{.font = Typography::body});
     m_error->setObjectName(QStringLiteral("error"));
-    m_error->setWordWrap(true);
     m_error->setFixedWidth(410);
     column->addWidget(m_error);
     m_explanation = new TokenLabel(QString(), Palette::textPrimary, Typography::body);

@@ -37,6 +37,6 @@ private:
     State m_state = State::loading;
     QLabel* m_title;
     QWidget* m_loading;
-    QLabel* m_error;
+    ErrorLine* m_error;
     QLabel* m_explanation;
 };

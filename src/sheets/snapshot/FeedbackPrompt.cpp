@@ -83,5 +83,4 @@ void FeedbackPrompt::dismiss()
     if (!m_settings)
         return;
     m_settings->setHasSeenFeedbackPrompt(true);
-    m_settings->save();
 }

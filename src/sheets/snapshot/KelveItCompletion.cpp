@@ -64,34 +64,6 @@ private:
     MotionValue* m_title;
 };
 
-// The countdown as a bar: a track and a fill that grows as the time runs out.
-class KelveItCompletion::CountdownBar : public QWidget {
-public:
-    explicit CountdownBar(QWidget* parent = nullptr) : QWidget(parent) { setFixedHeight(6); }
-    void setDone(qreal done)
-    {
-        m_done = done;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::surfaceHover.in(this));
-        p.drawRoundedRect(rect(), 3, 3);
-        if (m_done > 0) {
-            p.setBrush(Palette::accent.opacity(0.6).in(this));
-            p.drawRoundedRect(QRectF(0, 0, width() * m_done, height()), 3, 3);
-        }
-    }
-
-private:
-    qreal m_done = 0;
-};
-
 using KelveItParts::bare;
 
 QString KelveItCompletion::secondsLabel(int tenths)
@@ -154,7 +126,7 @@ KelveItCompletion::KelveItCompletion(const AppContext& context, const QString& f
     m_amendErrorHolder = new QWidget;
     auto* errorLayout = bare<QVBoxLayout>(m_amendErrorHolder);
     errorLayout->setContentsMargins(0, 0, 0, 8);
-    m_amendErrorText = wrappingText({}, Palette::danger, Typography::caption);
+    m_amendErrorText = new ErrorLine();
     m_amendErrorText->setObjectName(QStringLiteral("amendError"));
     errorLayout->addWidget(m_amendErrorText);
     editing->addWidget(m_amendErrorHolder);
@@ -181,17 +153,13 @@ KelveItCompletion::KelveItCompletion(const AppContext& context, const QString& f
     column->addWidget(m_viewingBar);
 
     m_editingBar = new QWidget;
-    auto* editingBar = bare<QHBoxLayout>(m_editingBar, 8);
-    editingBar->addStretch();
-    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancelEdit"));
-    connect(cancel, &QAbstractButton::clicked, this, &KelveItCompletion::cancelEditingMessage);
-    m_cancelEditButton = cancel;
-    editingBar->addWidget(cancel);
     m_saveButton = new StyledButton(ButtonStyle::primary, QStringLiteral("Save"));
     m_saveButton->setObjectName(QStringLiteral("saveEdit"));
     connect(m_saveButton, &QAbstractButton::clicked, this, &KelveItCompletion::saveEditedMessage);
-    editingBar->addWidget(m_saveButton);
+    StyledButton* cancel = addCancelRow(bare<QVBoxLayout>(m_editingBar), {m_saveButton});
+    cancel->setObjectName(QStringLiteral("cancelEdit"));
+    connect(cancel, &QAbstractButton::clicked, this, &KelveItCompletion::cancelEditingMessage);
+    m_cancelEditButton = cancel;
     column->addWidget(m_editingBar);
     refresh();
 }

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <optional>
 
+class CountdownBar;
+class ErrorLine;
 class NoteField;
 class QAbstractButton;
 class StyledButton;
@@ -49,7 +51,6 @@ Q_SIGNALS:
 
 private:
     class Celebration;
-    class CountdownBar;
     void refresh();
 
     AppContext m_context;
@@ -70,7 +71,7 @@ private:
     NoteField* m_amendField = nullptr;
     QWidget* m_savingRow = nullptr;
     QWidget* m_amendErrorHolder = nullptr;
-    TokenLabel* m_amendErrorText = nullptr;
+    ErrorLine* m_amendErrorText = nullptr;
     CountdownBar* m_bar = nullptr;
     QWidget* m_viewingBar = nullptr;
     TokenLabel* m_seconds = nullptr;

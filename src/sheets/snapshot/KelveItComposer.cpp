@@ -439,20 +439,14 @@ void KelveItComposer::build()
     // flexible space, buttons
     column->addStretch(1);
     column->addSpacing(16);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
-    connect(cancel, &QAbstractButton::clicked, this, &KelveItComposer::cancelRequested);
-    buttons->addWidget(cancel);
     m_kelveButton = new StyledButton(ButtonStyle::primary, {});
     m_kelveButton->setObjectName(QStringLiteral("kelveButton"));
     m_kelveButton->setSymbol(QStringLiteral("checkmark"));
     connect(m_kelveButton, &QAbstractButton::clicked, this, &KelveItComposer::kelve);
     GitTooltip::attach(m_kelveButton, QStringLiteral("git add -A && git commit"),
                        QStringLiteral("Stage all files and create a commit"), m_context.hints, settings);
-    buttons->addWidget(m_kelveButton);
-    column->addLayout(buttons);
+    StyledButton* cancel = addCancelRow(column, {m_kelveButton});
+    connect(cancel, &QAbstractButton::clicked, this, &KelveItComposer::cancelRequested);
 }
 
 // ---- the opening

@@ -62,12 +62,8 @@ QCoro::Task<CommitResult> commit(CommitJob job)
         job.store->updateLastKelvedAt(job.projectId, QDateTime::currentDateTime());
     if (AppSettings* settings = job.settings) {
         settings->setTotalKelveCount(settings->totalKelveCount() + 1);
-        settings->save();
         settings->setConsecutiveGoodMessages(job.goodNote ? settings->consecutiveGoodMessages() + 1 : 0);
-        if (!settings->hasSeenKelveTooltip()) {
-            settings->setHasSeenKelveTooltip(true);
-            settings->save();
-        }
+        settings->setHasSeenKelveTooltip(true);
     }
     if (job.watcher)
         job.watcher->insertPendingCommit(job.note);

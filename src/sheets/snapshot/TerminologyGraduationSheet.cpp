@@ -114,7 +114,6 @@ void TerminologyGraduationSheet::recordAnswer(bool firstNudge)
         m_settings->setHasSeenGraduationNudge(true);
     else
         m_settings->setHasSeenGitGraduationNudge(true);
-    m_settings->save();
 }
 
 void TerminologyGraduationSheet::markSeen()

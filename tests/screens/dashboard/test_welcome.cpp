@@ -83,7 +83,6 @@ private Q_SLOTS:
         {
             AppSettings settings;
             settings.setHasSeenOnboarding(false);
-            settings.save();
             auto* sheet = new WelcomeSheet(&settings);
             sheet->open();
             sheet->next();
@@ -94,7 +93,6 @@ private Q_SLOTS:
         }
         AppSettings settings;
         settings.setHasSeenOnboarding(true);
-        settings.save();
         auto* sheet = new WelcomeSheet(&settings);
         sheet->open();
         QCOMPARE(sheet->currentPage(), 0);

@@ -79,7 +79,6 @@ private Q_SLOTS:
         AppSettings settings;
         settings.setHasSeenNudge(false);
         settings.setNamingStyle(NamingStyle::vimbo);
-        settings.save();
     }
 
     void tidyMessage_data()

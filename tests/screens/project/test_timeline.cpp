@@ -6,6 +6,7 @@
 #include "git/GitSnapshot.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
+#include "design/SheetFrame.h"
 #include "screens/project/TimelineBars.h"
 #include "screens/project/TimelineView.h"
 #include "support/AsyncOutcome.h"
@@ -356,6 +357,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled(), TestSupport::gitWaitMs);
         QVERIFY(screen.view->statePanel()->isVisible());
         QCOMPARE(screen.view->statePanel()->mode(), TimelineStatePanel::Mode::empty);
+        QVERIFY(screen.view->statePanel()->findChild<ProgressSpinner*>()->isHidden());
         QCOMPARE(screen.view->statePanel()->texts().first(), QStringLiteral("No commits yet"));
         screen.objects.context().settings->setNamingStyle(NamingStyle::vimbo);
         QCOMPARE(screen.view->statePanel()->texts().first(), QStringLiteral("No timeline yet"));
@@ -378,6 +380,8 @@ private Q_SLOTS:
         offline.showInputs(inputs, true, false);
         QCOMPARE(offline.statePanel()->mode(), TimelineStatePanel::Mode::loading);
         QVERIFY(!offline.statePanel()->isHidden());
+        auto* spinner = offline.statePanel()->findChild<ProgressSpinner*>(QStringLiteral("timelineLoadingSpinner"));
+        QVERIFY(spinner && !spinner->isHidden()); // the kit's spinner
         QVERIFY(offline.list()->isHidden());
         offline.showInputs(inputs, false, true);
         QVERIFY(offline.list()->isHidden() == false);

@@ -244,6 +244,7 @@ private Q_SLOTS:
         auto* pane = show<PublishingPane>();
         QVERIFY(pane->draftProtocol() == FTPProtocol::ftp);
         QVERIFY(shown("ftpWarningLine"));
+        QVERIFY(find<TintedBox>("ftpWarningLine")->findChild<ErrorLine*>()); // the kit's warning line
         QVERIFY(!pane->warning());
         type("ftpPortField", port);
         QTest::mouseClick(find<QAbstractButton>("sftpSegment"), Qt::LeftButton);
@@ -446,3 +447,5 @@ private Q_SLOTS:
 
 VK_WIDGET_TEST_MAIN(ConnectionsTest)
 #include "test_connections.moc"
+#include "design/SheetFrame.h"
+#include "design/SheetParts.h"

@@ -200,7 +200,6 @@ private Q_SLOTS:
         settings()->setGithubUsername(QStringLiteral("octo-cat"));
         settings()->setAutoBackupEnabled(true);
         settings()->setSnapshotName(QStringLiteral("Octo"));
-        settings()->saveGitHub();
         QCoro::waitFor(settings()->whenSecretsWritten());
         showPane();
         QVERIFY(shown("githubAccount"));

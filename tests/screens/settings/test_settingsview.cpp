@@ -4,6 +4,7 @@
 #include "design/ApplyAppearance.h"
 #include "design/Motion.h"
 #include "design/Palette.h"
+#include "design/SheetParts.h"
 #include "platform/KeychainHelper.h"
 #include "platform/UserDefaults.h"
 #include "projects/AppSettings.h"
@@ -233,7 +234,7 @@ private Q_SLOTS:
         page.settings()->setApiKey(QStringLiteral("sk-") + QChar(0xD800)); // not encodable: the keyring refuses it
         QCoro::waitFor(page.settings()->whenSecretsWritten());
         QVERIFY(page.rowShown("aiKeyStoreError"));
-        QVERIFY(page.find<QLabel>("aiKeyStoreError")->text().contains("forgotten when VimboKelve quits"));
+        QVERIFY(page.find<ErrorLine>("aiKeyStoreError")->text().contains("forgotten when VimboKelve quits"));
         QCOMPARE(page.settings()->apiKey(), QStringLiteral("sk-") + QChar(0xD800));
         QTest::keyClick(page.find<QLineEdit>("aiKeyField"), Qt::Key_Backspace);
         QCoro::waitFor(page.settings()->whenSecretsWritten());

@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
+#include "design/SheetParts.h"
 #include "screens/settings/SkillFiles.h"
 #include "screens/settings/SkillPane.h"
 #include "PaneHost.h"
@@ -216,7 +217,7 @@ private Q_SLOTS:
         QTest::mouseClick(pane->findChild<QAbstractButton*>("updateSkillButton"), Qt::LeftButton);
         QTRY_VERIFY(!pane->isInstalling());
         QCOMPARE(status(pane), before);
-        auto* error = pane->findChild<QLabel*>("skillError");
+        auto* error = pane->findChild<ErrorLine*>("skillError"); // the kit's error line
         QVERIFY(error->isVisibleTo(pane));
         QVERIFY(error->text().startsWith(QStringLiteral("The skill couldn’t be installed")));
         QCOMPARE(read(SkillFiles::legacyFile(home())), old);

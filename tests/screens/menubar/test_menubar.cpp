@@ -1,6 +1,6 @@
 #include "support/WidgetTestMain.h"
 #include "support/GitFixture.h"
-#include "ScreenTesting.h"
+#include "screens/dashboard/ScreenTesting.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 
@@ -10,7 +10,7 @@
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
-#include "screens/dashboard/MenuBarView.h"
+#include "screens/menubar/MenuBarView.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "screens/dashboard/MenuBarView.h"
+#include "screens/menubar/MenuBarView.h"
 
 #include "design/Divider.h"
 #include "design/FocusRing.h"
