@@ -12,6 +12,8 @@ bash "$here/testenv.sh" start "$state"
 # shellcheck disable=SC1091
 source "$state/env.sh"
 
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0:halt_on_error=1"
+# Leaks fail the test that has them; the suppressions name leaks inside third-party libraries only.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900

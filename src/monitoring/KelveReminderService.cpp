@@ -73,7 +73,7 @@ QCoro::Task<> KelveReminderService::loop(QPointer<KelveReminderService> self, QP
     } counted{self};
     const auto cancelled = [&] { return !self || self->m_generation != generation; };
     while (!cancelled()) {
-        co_await sleepPrecisely(self->m_checkInterval);
+        co_await sleepPrecisely(self->m_checkInterval, self.data());
         if (cancelled())
             co_return;
         if (store && settings)

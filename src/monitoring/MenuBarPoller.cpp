@@ -55,7 +55,7 @@ QCoro::Task<> MenuBarPoller::loop(QPointer<MenuBarPoller> self, QPointer<Project
             co_await self->poll(store->projects(), settings, reminders);
         if (cancelled())
             co_return;
-        co_await sleepPrecisely(self->m_pollInterval);
+        co_await sleepPrecisely(self->m_pollInterval, self.data());
     }
 }
 

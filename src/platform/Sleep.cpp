@@ -11,3 +11,17 @@ QCoro::Task<> sleepPrecisely(std::chrono::milliseconds duration)
     timer.start(duration);
     co_await timer;
 }
+
+QCoro::Task<> sleepPrecisely(std::chrono::milliseconds duration, QObject* owner)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    if (owner)
+        QObject::connect(owner, &QObject::destroyed, &timer, [&timer] {
+            timer.stop();
+            QMetaObject::invokeMethod(&timer, "timeout", Qt::DirectConnection);
+        });
+    timer.start(duration);
+    co_await timer;
+}

@@ -188,7 +188,10 @@ struct Shared {
     }
     ~Shared()
     {
-        // The watcher's own background work ends before it goes.
+        // The work the flows start in the background (a reload, the paused-work banner, the metadata commit) and
+        // the watcher's own end before it goes: a coroutine still waiting at the end of the process is a leak.
+        settle();
+        (void)TestSupport::waitUntilGitIsIdle();
         if (watcher)
             runTask(watcher->pauseAndWait());
     }

@@ -144,8 +144,10 @@ private Q_SLOTS:
         child<StyledButton>(sheet, "abortButton")->click();
         const QString told = KeepIdea::notBackOnIdeaSentence.arg(QStringLiteral("New Home Page")) + u' '
             + KeepIdea::workPausedSentence;
-        QTRY_COMPARE_WITH_TIMEOUT(child<TokenLabel>(sheet, "errorText")->text(), told, TestSupport::gitWaitMs);
-        QVERIFY(!sheet.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull() || child<TokenLabel>(sheet, "errorText")->text() == told,
+                                 TestSupport::gitWaitMs);
+        QVERIFY2(!sheet.isNull(), "the sheet closed as if the way back had gone well");
+        QCOMPARE(child<TokenLabel>(sheet, "errorText")->text(), told);
         QVERIFY(child<StyledButton>(sheet, "abortButton")->isHidden());
         QVERIFY(!child<StyledButton>(sheet, "keepButton")->isEnabled());
         shared.settle();

@@ -1,4 +1,5 @@
 #include "FailOnWarnings.h"
+#include "Waits.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -30,6 +31,12 @@ int runFailingOnWarnings(QObject* test, int argc, char** argv)
     QTest::qInit(test, argc, argv); // installs Qt Test's message handler
     g_testlibHandler = qInstallMessageHandler(failingHandler);
     const int failures = QTest::qRun();
+    // Work a test left under way (a git run and the coroutines awaiting it) comes back before the application
+    // goes: a coroutine still waiting at exit is reported as a leak.
+    for (int idle = 0; idle < 3 && TestSupport::waitUntilGitIsIdle();) {
+        QTest::qWait(20);
+        idle = GitService::runsInFlight() == 0 ? idle + 1 : 0;
+    }
     qInstallMessageHandler(g_testlibHandler);
     QTest::qCleanup();
     return failures;
