@@ -4,14 +4,20 @@
 #include "platform/UserDefaults.h"
 #include "projects/ProjectStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 VK_FUZZ_INITIALIZE
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = UserDefaults::open()->fileName();
+    static const QString path = [] {
+        const QString file = UserDefaults::open()->fileName();
+        QDir().mkpath(QFileInfo(file).path());
+        return file;
+    }();
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
