@@ -542,7 +542,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(openAlert(QStringLiteral("hostKeyAlert")), TestSupport::gitWaitMs);
         Alert* alert = openAlert(QStringLiteral("hostKeyAlert"));
         QCOMPARE(alert->text(), QStringLiteral("Trust this server?"));
-        QVERIFY(alert->informativeText().contains(QStringLiteral("SHA256:")));
+        QVERIFY(alert->findChild<QLabel*>(QStringLiteral("hostKeyFingerprint"))->text().startsWith(QStringLiteral("SHA256:")));
         alertButton(alert, QStringLiteral("Cancel"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(sheet.picker()->error(), TestSupport::gitWaitMs);
         QCOMPARE(*sheet.picker()->error(), ServerFolderPicker::untrustedSentence());

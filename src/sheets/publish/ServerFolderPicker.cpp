@@ -467,11 +467,17 @@ Alert* ServerFolderPicker::hostKeyQuestion(const QString& host, const QString& f
     alert->setObjectName(QStringLiteral("hostKeyAlert"));
     alert->setSymbol(QStringLiteral("exclamationmark.triangle.fill"), Palette::warning);
     alert->setText(QStringLiteral("Trust this server?"));
-    alert->setInformativeText(
-        QString::fromUtf16(u"VimboKelve is connecting to “") + host
-        + QString::fromUtf16(u"” for the first time. The server’s key fingerprint is:\n") + fingerprint
-        + QString::fromUtf16(u"\nIf your hosting provider shows the same fingerprint, trust it. VimboKelve then "
-                             u"refuses to connect if the server’s identity ever changes."));
+    alert->setInformativeText(QString::fromUtf16(u"VimboKelve is connecting to “") + host
+                              + QString::fromUtf16(u"” for the first time. If your hosting provider shows the same key "
+                                                   u"fingerprint as below, trust it. VimboKelve then refuses to "
+                                                   u"connect if the server’s identity ever changes."));
+    // The fingerprint in the code font, where no letter turns into another sign.
+    auto* key = new TokenLabel(fingerprint, Palette::textPrimary, Typography::code);
+    key->setObjectName(QStringLiteral("hostKeyFingerprint"));
+    key->setWordWrap(true);
+    key->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    alert->column()->insertWidget(alert->column()->count() - 2, key);
+    alert->column()->insertSpacing(alert->column()->count() - 3, 8);
     QAbstractButton* cancel = alert->addButton(QStringLiteral("Cancel"), Alert::Role::reject);
     alert->addButton(QStringLiteral("Trust Server"), Alert::Role::accept)->setObjectName(QStringLiteral("trustServer"));
     alert->setDefaultButton(cancel);

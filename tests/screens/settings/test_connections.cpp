@@ -364,7 +364,7 @@ private Q_SLOTS:
         QTest::mouseClick(find<QAbstractButton>("ftpTestButton"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(pane->findChild<Alert*>(QStringLiteral("hostKeyAlert")), 30000);
         auto* alert = pane->findChild<Alert*>(QStringLiteral("hostKeyAlert"));
-        QVERIFY(alert->informativeText().contains(QStringLiteral("SHA256:")));
+        QVERIFY(alert->findChild<QLabel*>(QStringLiteral("hostKeyFingerprint"))->text().startsWith(QStringLiteral("SHA256:")));
         QVERIFY(finished.isEmpty());
         QVERIFY(!settings()->isFTPConfigured());
         alert->findChild<QAbstractButton*>(QStringLiteral("trustServer"))->click();
