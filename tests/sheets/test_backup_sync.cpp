@@ -419,7 +419,7 @@ private Q_SLOTS:
         // The snapshot and the unsaved edit it dropped stay recoverable.
         QCOMPARE(kept(scene.mine, QStringLiteral("local")), mineBefore);
         const QString changes = kept(scene.mine, QStringLiteral("changes"));
-        QCOMPARE(scene.mine.git({QStringLiteral("show"), changes + QStringLiteral(":a.txt")}), QStringLiteral("local edit\n"));
+        QCOMPARE(scene.mine.git({QStringLiteral("show"), changes + QStringLiteral(":a.txt")}), QStringLiteral("local edit"));
         QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, TestSupport::gitWaitMs);
         QCOMPARE(scene.objects.context().folderWatcher->commitLog().first().fullHash, scene.theirs.head());

@@ -300,7 +300,7 @@ Project BackupSheet::currentProject() const
 bool BackupSheet::offersFreeName() const
 {
     const BackupState& s = state();
-    return !s.suggestedRepositoryName.isEmpty() && !s.isBackingUp && !currentProject().remoteURL;
+    return !s.suggestedRepositoryName.isEmpty() && !s.isBackingUp && !hasRemote() && !currentProject().remoteURL;
 }
 
 QString BackupSheet::title() const
@@ -459,13 +459,13 @@ QCoro::Task<> BackupSheet::loadVisibility()
 Backup::Job BackupSheet::job() const
 {
     const BackupState& s = state();
-    // The record as the store holds it now: a project shared meanwhile backs up to its address, never anew.
-    const Project project = currentProject();
+    // A copy without an address takes the store's: a project shared meanwhile backs up there, never anew.
+    const std::optional<QString> remoteURL = m_project.remoteURL ? m_project.remoteURL : currentProject().remoteURL;
     Backup::Job job;
-    job.projectId = project.id;
-    job.projectName = project.name;
-    job.folder = project.path;
-    job.remoteURL = project.remoteURL;
+    job.projectId = m_project.id;
+    job.projectName = m_project.name;
+    job.folder = m_project.path;
+    job.remoteURL = remoteURL;
     job.repositoryName = s.repositoryName;
     job.description = s.firstBackupDescription;
     job.topics = s.firstBackupTopics;
@@ -475,7 +475,7 @@ Backup::Job BackupSheet::job() const
         job.isGitHubConnected = settings->isGitHubConnected();
         job.isBitbucketConnected = settings->isBitbucketConnected();
     }
-    job.pushToken = m_context.settings ? Backup::pushCredentials(project.remoteURL, *m_context.settings) : QString();
+    job.pushToken = m_context.settings ? Backup::pushCredentials(remoteURL, *m_context.settings) : QString();
     job.watcher = m_context.folderWatcher;
     job.store = m_context.projectStore;
     job.settings = m_context.settings;
