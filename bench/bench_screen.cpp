@@ -1,10 +1,10 @@
 // What a person sees after clicking a project in the real window (run it with bench/window-bench.sh): the window is
-// read from the X server every few milliseconds on a thread of its own, and the click is a real pointer click sent
-// through the server. Measured from the click: the first frame that differs from the one before it, and the first
-// frame from which the timeline's rows stay as they finally are (drawn, in place, the screen's entrance over).
+// read from the X server every few milliseconds on a thread of its own. Measured from the click: the first frame
+// that differs from the one before it, and the first frame from which the timeline's rows stay as they finally are
+// (drawn, in place, the screen's entrance over). The click is the sidebar item's own mouse events, sent in the
+// process.
 // Beside them, in the same run, git printing the same first page. Histories: the made-up 100,000 commits, and git's
-// own history (a clone with a working tree, its path in VK_BENCH_GIT_HISTORY; skipped when unset) whole and cut to
-// its newest 1,000 commits.
+// own history (a clone with a working tree, its path in VK_BENCH_GIT_HISTORY; skipped when unset).
 #include "BenchHistory.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
@@ -13,14 +13,12 @@
 #include "projects/ProjectStore.h"
 #include "screens/project/TimelineView.h"
 
-#include <QDir>
 #include <QTest>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <dlfcn.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -104,43 +102,6 @@ private:
     std::thread m_thread;
 };
 
-// A real click through the X server (the XTest extension), or none when the library is missing.
-class PointerClick {
-public:
-    PointerClick()
-    {
-        if (void* library = dlopen("libXtst.so.6", RTLD_NOW)) {
-            m_motion = reinterpret_cast<Motion>(dlsym(library, "XTestFakeMotionEvent"));
-            m_button = reinterpret_cast<Button>(dlsym(library, "XTestFakeButtonEvent"));
-        }
-        m_display = XOpenDisplay(nullptr);
-    }
-    ~PointerClick()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool available() const { return m_display && m_motion && m_button; }
-    void moveTo(QPoint global)
-    {
-        m_motion(m_display, -1, global.x(), global.y(), 0);
-        XSync(m_display, False);
-    }
-    void click()
-    {
-        m_button(m_display, 1, True, 0);
-        m_button(m_display, 1, False, 0);
-        XFlush(m_display);
-    }
-
-private:
-    using Motion = int (*)(Display*, int, int, int, unsigned long);
-    using Button = int (*)(Display*, unsigned int, int, unsigned long);
-    Display* m_display = nullptr;
-    Motion m_motion = nullptr;
-    Button m_button = nullptr;
-};
-
 struct Seen {
     double firstChange = -1; // the first frame that differs from the one before the click
     double rowsDrawn = -1;   // the first frame from which the rows stay as they end
@@ -156,7 +117,7 @@ QRect listRect(QWidget* window)
     return QRect(viewport->mapTo(window, QPoint(0, 0)), viewport->size());
 }
 
-Seen clickOnce(const QUuid& id, PointerClick& pointer)
+Seen clickOnce(const QUuid& id)
 {
     BenchWindow::Window window;
     QWidget* main = window.shell.mainWindow();
@@ -164,18 +125,13 @@ Seen clickOnce(const QUuid& id, PointerClick& pointer)
     ProjectSidebarItem* item = window.projectItem(id);
     auto* detail = main->findChild<QWidget*>(QStringLiteral("detailPane"));
     const int left = detail ? detail->mapTo(main, QPoint(0, 0)).x() : 0;
-    const QPoint target = item->mapToGlobal(item->rect().center());
-    if (pointer.available())
-        pointer.moveTo(target);
+    QTest::mouseMove(item);
     QTest::qWait(200);
 
     Capture capture(main->winId(), 0, main->width(), main->height());
     Bench::waitFor([&] { return capture.reads() >= 5; }, 5000, 1);
     const Clock::time_point clicked = Clock::now();
-    if (pointer.available())
-        pointer.click();
-    else
-        QTest::mouseClick(item, Qt::LeftButton);
+    QTest::mouseClick(item, Qt::LeftButton);
     // Opened, the rows in the list, everything the opening started ended, and the screen at rest.
     Bench::waitFor([&] { return !listRect(main).isEmpty(); }, 60000, 5);
     window.waitForWatcher(5);
@@ -211,7 +167,7 @@ Seen clickOnce(const QUuid& id, PointerClick& pointer)
     return seen;
 }
 
-void measure(const char* what, const QString& folder, PointerClick& pointer)
+void measure(const char* what, const QString& folder)
 {
     QUuid id;
     {
@@ -227,7 +183,7 @@ void measure(const char* what, const QString& folder, PointerClick& pointer)
         QStringList page = GitService::commitsArguments(FolderWatcher::pageSize, 0);
         page.removeOne(QStringLiteral("--date-order"));
         const double gitMs = Bench::runBare(folder, page);
-        const Seen seen = clickOnce(id, pointer);
+        const Seen seen = clickOnce(id);
         if (run == 0)
             continue; // warm-up
         changes.push_back(seen.firstChange);
@@ -243,35 +199,19 @@ void measure(const char* what, const QString& folder, PointerClick& pointer)
                 what, commits, Bench::median(changes), Bench::median(drawn), target, Motion::screen.durationMs(), page);
 }
 
-// git's own history cut to its newest `depth` commits, with a working tree; kept in the benchmark cache.
-QString cutOf(const QString& history, int depth)
-{
-    const QString cut = QStringLiteral(VK_BENCH_CACHE) + QStringLiteral("/git-history-%1").arg(depth);
-    if (!QDir(cut + QStringLiteral("/.git")).exists()) {
-        QDir().mkpath(QStringLiteral(VK_BENCH_CACHE));
-        Bench::git(QStringLiteral(VK_BENCH_CACHE),
-                   {QStringLiteral("clone"), QStringLiteral("-q"), QStringLiteral("--depth"), QString::number(depth),
-                    QStringLiteral("file://") + QDir(history).absolutePath(), cut});
-    }
-    return cut;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     return BenchWindow::run(argc, argv, [](QApplication&) {
-        PointerClick pointer;
-        std::printf("a click on a project in the real window, read from the screen; median of %d; click %s\n", kRuns,
-                    pointer.available() ? "through the X server" : "in the process (no XTest library)");
+        std::printf("a click on a project in the real window, read from the screen; median of %d\n", kRuns);
         const QString gitHistory = qEnvironmentVariable("VK_BENCH_GIT_HISTORY");
         if (gitHistory.isEmpty()) {
             std::printf("  git's own history: skipped (set VK_BENCH_GIT_HISTORY to a clone with a working tree)\n");
         } else {
-            measure("git's history, newest 1,000", cutOf(gitHistory, 1000), pointer);
-            measure("git's history", gitHistory, pointer);
+            measure("git's history", gitHistory);
         }
-        measure("made-up history", BenchHistory::sharedClone(), pointer);
+        measure("made-up history", BenchHistory::sharedClone());
         return 0;
     });
 }

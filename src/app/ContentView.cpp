@@ -259,6 +259,10 @@ void ContentView::handleNavigateToProject(const QVariantMap& details)
 
 void ContentView::destinationChanged()
 {
+    // The click answers before anything else starts: the sidebar's selection and the start of the next screen's
+    // entrance are on screen at once, then the project's reads start and the screen is built.
+    static_cast<DetailPane*>(m_detail)->clear();
+    repaint();
     const NavigationDestination current = m_context.navigation->currentDestination();
     std::optional<Project> project;
     if (current.kind == NavigationDestination::Kind::project)
@@ -270,10 +274,6 @@ void ContentView::destinationChanged()
         m_context.folderWatcher->stopWatching();
         m_context.projectStore->setActiveProjectId(std::nullopt);
     }
-    // The click answers before the next screen is built: the sidebar's selection and the start of the screen's
-    // entrance are on screen at once.
-    static_cast<DetailPane*>(m_detail)->clear();
-    repaint();
     showDestination();
 }
 
