@@ -11,7 +11,7 @@
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
-#include "platform/UserDefaults.h"
+#include "support/StoredSettings.h"
 #include "projects/AppSettings.h"
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
@@ -114,7 +114,7 @@ private Q_SLOTS:
     void init()
     {
         ScreenTesting::failOnWarnings();
-        UserDefaults::open()->clear(); // settings are stored as they change: each case starts from none
+        TestSupport::clearStoredSettings();
     }
 
     // First run: greeting, the getting-started card and two cards; nothing below them; the tour opens at once.
