@@ -81,10 +81,10 @@ AppSettings::AppSettings(QObject* parent) : QObject(parent), m_defaults(UserDefa
 {
     load();
     // The public name is git's global name too.
-    connect(this, &AppSettings::snapshotNameChanged, this, &AppSettings::writeSnapshotNameIfSet);
+    connect(this, &AppSettings::snapshotNameChanged, this, &AppSettings::writeGitName);
     connect(this, &AppSettings::hasConfirmedSnapshotIdentityChanged, this, [this] {
         if (m_hasConfirmedSnapshotIdentity)
-            writeSnapshotNameIfSet();
+            writeGitName();
     });
 }
 
@@ -338,7 +338,7 @@ void AppSettings::applyAppearance()
     Q_EMIT appearanceApplyRequested();
 }
 
-void AppSettings::writeSnapshotNameIfSet()
+void AppSettings::writeGitName()
 {
     if (snapshotName().isEmpty())
         return;

@@ -63,6 +63,8 @@ public:
     // A changed snapshot name that is not empty is written as the global git name, as is the name confirmed.
     // Writes run one at a time and end on the last name; snapshotNameWriteFinished reports the last write.
     bool snapshotNameWriteFailed() const { return m_snapshotNameWriteFailed; }
+    // Writes the snapshot name, when there is one, as git's global name again (a retry after a failed write).
+    void writeGitName();
     bool isWritingSnapshotName() const { return m_writingSnapshotName; }
 
     // The latest keyring write of `account` failed: the value lives only in memory until the next success.
@@ -97,7 +99,6 @@ private:
     template <typename T, typename V> bool assign(T& member, V&& value, void (AppSettings::*changed)());
     template <typename T> void settingWillChange(const T&) {}
     void settingWillChange(const AIProvider& oldProvider);
-    void writeSnapshotNameIfSet();
     QCoro::Task<> loadSecrets();
     void writeSecret(const QString& account, const QString& value);
     void startSecretWrite(const QString& account, const QString& trimmed);

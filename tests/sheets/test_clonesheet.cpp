@@ -7,6 +7,7 @@
 #include "design/SheetParts.h"
 #include "services/GitHubService.h"
 #include "sheets/cloud/CloneSheet.h"
+#include "support/StoredSettings.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 
@@ -55,6 +56,7 @@ private Q_SLOTS:
 
     void init()
     {
+        TestSupport::clearStoredSettings();
         m_panels = std::make_shared<AnsweringPanels>(m_parent.path());
         FolderPanels::setInstance(m_panels);
         m_api.clearRoutes();

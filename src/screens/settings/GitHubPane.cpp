@@ -40,7 +40,10 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
     m_snapshotName->setText(settings->snapshotName());
     auto save = [this] { m_settings->setSnapshotName(m_snapshotName->text()); };
     connect(m_snapshotName, &QLineEdit::textEdited, this, save);
-    connect(m_snapshotName, &QLineEdit::returnPressed, this, save);
+    connect(m_snapshotName, &QLineEdit::returnPressed, this, [this, save] {
+        save();
+        m_settings->writeGitName(); // Return writes the name again, also when a write failed
+    });
     connected->addWidget(new SettingsRow(QStringLiteral("Snapshot name"),
                                          QStringLiteral("This name appears publicly on what you share"), true,
                                          m_snapshotName));

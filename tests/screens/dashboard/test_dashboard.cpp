@@ -11,6 +11,7 @@
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
+#include "support/StoredSettings.h"
 #include "projects/AppSettings.h"
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
@@ -110,7 +111,11 @@ class DashboardTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { ScreenTesting::prepareProcess(); }
-    void init() { ScreenTesting::failOnWarnings(); }
+    void init()
+    {
+        ScreenTesting::failOnWarnings();
+        TestSupport::clearStoredSettings();
+    }
 
     // First run: greeting, the getting-started card and two cards; nothing below them; the tour opens at once.
     void firstRun()

@@ -2,6 +2,7 @@
 #include "support/AsyncOutcome.h"
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
+#include "support/StoredSettings.h"
 #include "services/HttpClient.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
@@ -98,6 +99,7 @@ private Q_SLOTS:
     }
 
     // A request a case started ends before the next case looks for requests in flight.
+    void init() { TestSupport::clearStoredSettings(); }
     void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(Http::requestsInFlight(), 0, TestSupport::gitWaitMs); }
 
     void cloudLink_data()
