@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 class QHBoxLayout;
+class QScrollArea;
 class QVBoxLayout;
 class StyledButton;
 class SymbolView;
@@ -58,6 +59,9 @@ public:
     bool escapeCancels() const { return m_escapeCancels; }
     // Sets the height to `height`, or taller while the content (an error, say) needs more.
     void fitHeight(int height);
+    // Makes the sheet as tall as its content needs for `area` to show the whole of its widget, within `minHeight`
+    // and `maxHeight` (once the layout has placed it): the sheet grows before the area scrolls.
+    void fitScrolledContent(QScrollArea* area, int minHeight, int maxHeight);
 
     // A sheetHeader at the end of `column` (the sheet's by default).
     QWidget* addHeader(QWidget* title, const HeaderParts& parts, QVBoxLayout* column = nullptr);
@@ -81,6 +85,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void refitScrolledContent();
     TokenLabel* addHeaderWith(const QString& symbol, AdaptiveColor tint, TokenLabel* title, QWidget* subtitle,
                               QVBoxLayout* column);
 
@@ -88,6 +93,9 @@ private:
     QPointer<QAbstractButton> m_default;
     QPointer<QAbstractButton> m_escape;
     bool m_escapeCancels = true;
+    QScrollArea* m_fitArea = nullptr;
+    int m_fitMinHeight = 0;
+    int m_fitMaxHeight = 0;
 };
 
 // A rounded rectangle filled (and optionally stroked 1 point) with colour tokens, holding its own layout; a radius

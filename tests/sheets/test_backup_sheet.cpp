@@ -10,6 +10,8 @@
 #include "support/Waits.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 Q_DECLARE_METATYPE(TestEnv::Host)
 
@@ -183,6 +185,39 @@ private Q_SLOTS:
                  remote ? "Share your latest changes to " + host + "."
                         : QStringLiteral("This will create a private GitHub repository and upload your entire project history."));
         QCOMPARE(sheet.uploadButton()->property("gitTerm").toString(), QStringLiteral("git push"));
+    }
+
+    // A shared project's sheet is 320 points high while its content fits; a failure that needs more room makes
+    // it taller (up to 800), so the card and the sentence stay in view and nothing scrolls.
+    void compactSheetGrowsForAFailure()
+    {
+        SiteToBackUp site;
+        Project& project = site.project;
+        const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("grows"));
+        project.remoteURL = TestEnv::createHttpsRepo(name);
+        project.isSynced = true;
+        m_api.on("GET", "/repos/" + name.toUtf8(), FakeHttpServer::json(200, R"({"private":true})"));
+        BackupSheet::Sections sections = placeholderSections();
+        sections.visibility = [](const AppContext&, const Project&, BackupStateModel*, QWidget*) -> QWidget* {
+            auto* card = new QWidget;
+            card->setFixedHeight(100); // about as tall as the visibility card
+            return card;
+        };
+        BackupSheet sheet(site.objects.context(), project, sections);
+        sheet.show();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().visibilityLoaded && !sheet.state().isCheckingRemote,
+                                 TestSupport::gitWaitMs);
+        QVERIFY(sheet.isCompact());
+        QCOMPARE(sheet.height(), 320);
+        sheet.model()->update([](BackupState& s) {
+            s.errorMessage = QStringLiteral("Can’t reach the cloud right now. Check your internet connection and try "
+                                            "again in a moment, or open Settings to reconnect your account.");
+        });
+        QVERIFY(sheet.isCompact());
+        QTRY_VERIFY(sheet.height() > 320);
+        QVERIFY(sheet.height() <= 800);
+        auto* area = sheet.findChild<QScrollArea*>(QStringLiteral("sectionArea"));
+        QTRY_COMPARE(area->verticalScrollBar()->maximum(), 0);
     }
 
     // A later backup through the sheet: the progress row, then "Shared!" with the address and "Done", which

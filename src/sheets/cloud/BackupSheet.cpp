@@ -356,10 +356,8 @@ void BackupSheet::refresh()
 
 void BackupSheet::refreshHeight()
 {
-    if (isCompact()) {
-        setFixedHeight(kMinHeight);
-        return;
-    }
+    // As tall as the content within 320 and 800 points: a compact sheet stays at 320 while its content fits, and
+    // grows for a failure or a progress line before anything scrolls.
     const int inner = kWidth - 2 * kPadding;
     m_sectionColumn->layout()->activate();
     const int sections = m_sectionColumn->layout()->hasHeightForWidth()
