@@ -414,6 +414,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(sheet.namePrompt(), TestSupport::gitWaitMs);
         PublicNamePrompt* prompt = sheet.namePrompt();
         QVERIFY(!sheet.state().isBackingUp);
+        // Every line of its texts whole: the prompt is as tall as its wrapped lines.
+        QVERIFY(QTest::qWaitForWindowExposed(prompt));
+        for (QLabel* label : prompt->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->wordWrap())
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        }
         QCOMPARE(prompt->nameField()->text(), QStringLiteral("ann"));
         QCOMPARE(prompt->nameField()->placeholderText(), QStringLiteral("e.g. @ann"));
         QVERIFY(prompt->showsCurrentName());

@@ -684,7 +684,7 @@ void PublicNamePrompt::refresh()
         m_field->setText(s.identityChoice);
     m_useGitHubName->setVisible(!githubName.isEmpty() && s.identityChoice != githubName);
     m_continue->setEnabled(!s.identityChoice.trimmed().isEmpty());
-    adjustSize();
+    fitHeight(0); // every wrapped line whole
 }
 
 void PublicNamePrompt::confirmIdentity()
