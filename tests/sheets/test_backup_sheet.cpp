@@ -2,6 +2,7 @@
 // sharing through it against the HTTPS git server and the GitHub REST fake, closing it while a push runs, and the
 // public-name prompt.
 #include "support/WidgetTestMain.h"
+#include "design/TextField.h"
 #include "SheetTestSupport.h"
 #include "design/Buttons.h"
 #include "design/SheetParts.h"
@@ -421,6 +422,7 @@ private Q_SLOTS:
                 QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
         }
         QCOMPARE(prompt->nameField()->text(), QStringLiteral("ann"));
+        QVERIFY(qobject_cast<TextField*>(prompt->nameField()->parentWidget())); // the kit's field, like every other
         QCOMPARE(prompt->nameField()->placeholderText(), QStringLiteral("e.g. @ann"));
         QVERIFY(prompt->showsCurrentName());
         QCOMPARE(shownText(prompt, "currentName"), QStringLiteral("Ann Baker"));

@@ -1,5 +1,6 @@
 #include "sheets/cloud/BackupSheet.h"
 
+#include "design/TextField.h"
 #include "design/Buttons.h"
 #include "design/FocusRing.h"
 #include "design/GitHints.h"
@@ -630,12 +631,11 @@ PublicNamePrompt::PublicNamePrompt(const AppContext& context, BackupStateModel* 
     field->setSpacing(4);
     field->addWidget(
         wrappingText(QStringLiteral("Name to show when you share:"), Palette::textTertiary, Typography::caption));
-    m_field = new QLineEdit;
+    auto* nameBox = new TextField(QStringLiteral("e.g. @") + githubName);
+    m_field = nameBox->edit();
     m_field->setObjectName(QStringLiteral("publicName"));
     m_field->setAccessibleName(QStringLiteral("Name to show when you share"));
-    m_field->setFont(Typography::body.font());
-    m_field->setPlaceholderText(QStringLiteral("e.g. @") + githubName);
-    field->addWidget(m_field);
+    field->addWidget(nameBox);
     column->addLayout(field);
 
     m_useGitHubName = new StyledButton(ButtonStyle::smallSecondary, QStringLiteral("Use my GitHub username: @") + githubName);
