@@ -419,9 +419,10 @@ private Q_SLOTS:
     void aboutGroup()
     {
         QCOMPARE(AboutPane::versionLine("2.1", "40"), QStringLiteral("v2.1 (40)"));
+        // The build's version, the one the update check names, whatever the application object says.
         const QString version = QCoreApplication::applicationVersion();
         QCoreApplication::setApplicationVersion(QString());
-        QCOMPARE(SettingsView::versionText(), QStringLiteral("1.0"));
+        QCOMPARE(SettingsView::versionText(), QStringLiteral(VK_VERSION));
         QCoreApplication::setApplicationVersion(version);
 
         Page page;
