@@ -23,7 +23,7 @@ VK_GALLERY_PAGE("app-missing-tray-notice",
 QWidget* trayMenuPage(bool unsavedFiles)
 {
     auto* page = new QWidget;
-    page->setFixedSize(224, 112);
+    page->setFixedSize(224, 150);
     auto* icon = new QLabel(page);
     icon->setObjectName(QStringLiteral("trayIcon"));
     icon->setPixmap(AppShell::icon(AppShell::trayIconName(unsavedFiles)).pixmap(22, 22));
