@@ -102,7 +102,7 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
     m_checkingText = centredText(QString(), Typography::caption, Palette::textTertiary);
     m_checkingText->setObjectName(QStringLiteral("checkingText"));
     addSection(QStringLiteral("checking"),
-               centredRow({new ProgressSpinner(6, 12, Palette::textTertiary), m_checkingText}, 6));
+               centredRow({new ProgressSpinner(12, Palette::textTertiary), m_checkingText}, 6));
 
     addCard(m_sections.readme, QStringLiteral("readme"), 10, infoFill, infoStroke);
 
