@@ -23,7 +23,7 @@ VK_GALLERY_PAGE("app-missing-tray-notice",
 QWidget* trayMenuPage(bool unsavedFiles)
 {
     auto* page = new QWidget;
-    page->setFixedSize(224, 112);
+    page->setFixedSize(224, 150);
     auto* icon = new QLabel(page);
     icon->setObjectName(QStringLiteral("trayIcon"));
     icon->setPixmap(AppShell::icon(AppShell::trayIconName(unsavedFiles)).pixmap(22, 22));
@@ -43,8 +43,8 @@ Alert* updatePrompt(UpdateCheckResult::Status status)
 {
     UpdateCheckResult result;
     result.status = status;
-    result.info = {QStringLiteral("1.4.0"), QUrl(QStringLiteral("https://vimbokelve.example.org/download"))};
-    return UpdatePrompt::show(nullptr, result, QStringLiteral("1.3.2"));
+    result.info = {QStringLiteral("0.2.0"), QUrl(QStringLiteral("https://vimbokelve.example.org/download"))};
+    return UpdatePrompt::show(nullptr, result, QStringLiteral(VK_VERSION)); // the build's, as About shows it
 }
 VK_GALLERY_PAGE("app-update-available",
                 [](const GalleryContext&) -> QWidget* { return updatePrompt(UpdateCheckResult::Status::available); });

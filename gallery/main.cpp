@@ -4,6 +4,7 @@
 
 #include "design/AppContext.h"
 #include "design/ApplicationLook.h"
+#include "design/Glyphs.h"
 #include "design/Motion.h"
 #include "design/Typography.h"
 #include "platform/Endpoints.h"
@@ -21,7 +22,12 @@
 #include <QMenu>
 #include <QDir>
 #include <QFontDatabase>
+#include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -264,6 +270,57 @@ void settle(const QWidget* page = nullptr)
 }
 
 QString levelName(NamingStyle style) { return toString(style); }
+
+// The texts a widget shows, each with the font it is drawn in.
+QList<QPair<QString, QFont>> shownTexts(const QWidget* widget)
+{
+    QList<QPair<QString, QFont>> texts;
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+        QString text = label->text();
+        if (label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+            QTextDocument document;
+            document.setHtml(text);
+            text = document.toPlainText();
+        }
+        texts.append({text, label->font()});
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        texts.append({button->text(), button->font()});
+    } else if (const auto* field = qobject_cast<const QLineEdit*>(widget)) {
+        texts.append({field->text(), field->font()});
+        texts.append({field->placeholderText(), field->font()});
+    } else if (const auto* editor = qobject_cast<const QPlainTextEdit*>(widget)) {
+        texts.append({editor->toPlainText(), editor->font()});
+        texts.append({editor->placeholderText(), editor->font()});
+    } else if (const auto* editor = qobject_cast<const QTextEdit*>(widget)) {
+        texts.append({editor->toPlainText(), editor->font()});
+    } else if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
+        for (const QAction* action : menu->actions())
+            texts.append({action->text(), menu->font()});
+    }
+    return texts;
+}
+
+// Every character shown on the page has a font that draws it; each one missing is reported. Whether it did.
+bool checkGlyphs(const QWidget* page, const QString& picture)
+{
+    bool complete = true;
+    QList<const QWidget*> widgets{page};
+    for (const QWidget* child : page->findChildren<QWidget*>())
+        widgets << child;
+    for (const QWidget* widget : std::as_const(widgets)) {
+        if (!widget->isVisibleTo(page) && widget != page)
+            continue;
+        for (const auto& [text, font] : shownTexts(widget)) {
+            for (char32_t c : missingGlyphs(text, font)) {
+                complete = false;
+                std::fprintf(stderr, "%s: no font draws U+%04X in \"%s\" (%s)\n", qPrintable(picture), unsigned(c),
+                             qPrintable(text), qPrintable(font.family()));
+            }
+        }
+    }
+    return complete;
+}
 }
 
 int main(int argc, char** argv)
@@ -289,6 +346,7 @@ int main(int argc, char** argv)
     QList<GalleryPage> pages = Gallery::pages();
     std::sort(pages.begin(), pages.end(), [](const GalleryPage& a, const GalleryPage& b) { return a.name < b.name; });
     int written = 0;
+    bool glyphsComplete = true;
     for (const GalleryPage& page : pages) {
         if (!filter.isEmpty() && !page.name.contains(filter))
             continue;
@@ -310,6 +368,7 @@ int main(int argc, char** argv)
                                          .arg(outDir, page.name,
                                               page.perNamingLevel ? QStringLiteral("-") + levelName(level) : QString(),
                                               look == Look::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+                glyphsComplete = checkGlyphs(frame, QFileInfo(file).fileName()) && glyphsComplete;
                 if (!frame->grab().save(file)) {
                     std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
                     return 1;
@@ -321,5 +380,7 @@ int main(int argc, char** argv)
         }
     }
     std::printf("%d pictures in %s\n", written, qPrintable(outDir));
-    return written > 0 ? 0 : 1;
+    if (!glyphsComplete)
+        std::fprintf(stderr, "some characters have no font: install the fonts scripts/install-deps.sh names\n");
+    return written > 0 && glyphsComplete ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 #include "design/Alert.h"
 #include "design/AppContext.h"
 #include "projects/AppSettings.h"
+#include "services/FTPError.h"
+#include "services/UserFacingMessage.h"
 #include "sheets/publish/PublishSheet.h"
 #include "sheets/publish/ServerFolderPicker.h"
 
@@ -61,8 +63,8 @@ VK_GALLERY_PAGE("sheet-publish-new-folder", [](const GalleryContext& c) -> QWidg
 VK_GALLERY_PAGE("sheet-publish-picker-error", [](const GalleryContext& c) -> QWidget* {
     auto* sheet = publishSheet(c, true);
     sheet->picker()->showState(QStringLiteral("/home/ann/public_html/shop"), {},
-                               QStringLiteral("Couldn’t connect to your server. SFTP error: Couldn't read directory: "
-                                              "No such file or directory"),
+                               publishMessage(FTPError::connectionFailed(
+                                   QStringLiteral("SFTP error: Couldn't read directory: No such file or directory"))),
                                false);
     return sheet;
 });
@@ -100,8 +102,9 @@ VK_GALLERY_PAGE("sheet-publish-done-left-out", [](const GalleryContext& c) -> QW
 });
 VK_GALLERY_PAGE("sheet-publish-failed", [](const GalleryContext& c) -> QWidget* {
     auto* sheet = publishSheet(c, true);
-    sheet->showError(QStringLiteral("Upload failed: Failed to upload assets/menu.pdf: File upload failed. Check that "
-                                    "you have write permission to the selected server folder."));
+    sheet->showError(publishMessage(FTPError::uploadFailed(
+        QStringLiteral("Failed to upload assets/menu.pdf: File upload failed. Check that you have write permission to "
+                       "the selected server folder."))));
     return sheet;
 });
 VK_GALLERY_PAGE("alert-publish-delete-folder", [](const GalleryContext&) -> QWidget* {

@@ -233,8 +233,12 @@ void AppShell::buildTray()
     m_tray = new QSystemTrayIcon();
     m_tray->setObjectName(QStringLiteral("trayIcon"));
     m_tray->setToolTip(QStringLiteral("VimboKelve"));
-    m_trayMenu = TrayMenu::create({[this] { showMainWindow(); }, [this] { checkForUpdates(); },
-                                   [this] { requestQuit(); }});
+    m_trayMenu = TrayMenu::create({[this] { showMainWindow(); },
+                                   [this] {
+                                       showMainWindow();
+                                       Q_EMIT m_context.events->navigateToSettings({});
+                                   },
+                                   [this] { checkForUpdates(); }, [this] { requestQuit(); }});
     m_tray->setContextMenu(m_trayMenu);
     updateTrayIcon();
 

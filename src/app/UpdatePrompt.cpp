@@ -14,7 +14,7 @@ Alert* show(QWidget* parent, const UpdateCheckResult& result, const QString& cur
     box->setWindowTitle(QStringLiteral("Software Update"));
     switch (result.status) {
     case UpdateCheckResult::Status::available: {
-        box->setSymbol(QStringLiteral("info.circle.fill"), Palette::accent);
+        box->setSymbol(QStringLiteral("arrow.down.circle.fill"), Palette::info);
         box->setText(QStringLiteral("VimboKelve %1 is available").arg(result.info.version));
         box->setInformativeText(
             QStringLiteral("You have version %1. Open the download page to get the new version.").arg(currentVersion));
@@ -30,7 +30,7 @@ Alert* show(QWidget* parent, const UpdateCheckResult& result, const QString& cur
         break;
     }
     case UpdateCheckResult::Status::upToDate:
-        box->setSymbol(QStringLiteral("info.circle.fill"), Palette::accent);
+        box->setSymbol(QStringLiteral("checkmark.circle.fill"), Palette::success);
         box->setText(QStringLiteral("You’re up to date"));
         box->setInformativeText(QStringLiteral("VimboKelve %1 is the newest version.").arg(currentVersion));
         box->addButton(QStringLiteral("OK"), Alert::Role::accept);

@@ -100,14 +100,22 @@ void Alert::restyle()
 {
     for (qsizetype i = 0; i < m_buttons.size(); ++i) {
         auto* button = static_cast<StyledButton*>(m_buttons[i]);
-        button->setButtonStyle(m_roles[i] == Role::destructive ? ButtonStyle::dangerOutline
-                               : button == defaultButton()      ? ButtonStyle::primary
-                                                                : ButtonStyle::secondary);
+        // Cancel is drawn alike everywhere, plain beside the action, even where Return chooses it.
+        button->setButtonStyle(m_roles[i] == Role::destructive                        ? ButtonStyle::dangerOutline
+                               : button == defaultButton() && m_roles[i] != Role::reject ? ButtonStyle::primary
+                                                                                        : ButtonStyle::secondary);
     }
 }
 
 void Alert::showEvent(QShowEvent* event)
 {
+    // Every alert has its symbol: the warning before a destructive answer, the information symbol otherwise.
+    if (m_symbol->symbol().isEmpty()) {
+        if (m_roles.contains(Role::destructive))
+            setSymbol(QStringLiteral("exclamationmark.triangle.fill"), Palette::warning);
+        else
+            setSymbol(QStringLiteral("info.circle.fill"), Palette::info);
+    }
     if (!escapeButton() && m_buttons.size() == 1)
         setEscapeButton(m_buttons.first());
     if (!defaultButton()) {

@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -187,6 +189,36 @@ void SheetFrame::resizeEvent(QResizeEvent* event)
     const QRect frame = frameGeometry();
     if (frame.bottom() > room.bottom() && frame.top() > room.top())
         move(x(), y() - std::min(frame.bottom() - room.bottom(), frame.top() - room.top()));
+}
+
+void SheetFrame::fitScrolledContent(QScrollArea* area, int minHeight, int maxHeight)
+{
+    m_fitMinHeight = minHeight;
+    m_fitMaxHeight = std::max(minHeight, maxHeight);
+    if (m_fitArea != area) {
+        m_fitArea = area;
+        // Each time the layout has placed the area anew.
+        connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, &SheetFrame::refitScrolledContent);
+    }
+    if (isVisible())
+        refitScrolledContent();
+    else
+        setFixedHeight(minHeight);
+}
+
+void SheetFrame::refitScrolledContent()
+{
+    QWidget* content = m_fitArea ? m_fitArea->widget() : nullptr;
+    if (!content)
+        return;
+    // The content at the area's whole width (the scroll bar goes once it fits) against the height shown.
+    const int frame = 2 * m_fitArea->frameWidth();
+    const int width = m_fitArea->width() - frame;
+    const int needed = content->hasHeightForWidth() ? content->heightForWidth(width) : content->sizeHint().height();
+    const int most = std::max(m_fitMinHeight, screenFitHeight(m_fitMaxHeight));
+    const int wanted = std::clamp(height() + needed - (m_fitArea->height() - frame), m_fitMinHeight, most);
+    if (wanted != height())
+        setFixedHeight(wanted);
 }
 
 void SheetFrame::paintEvent(QPaintEvent*)

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 class QHBoxLayout;
 class QBoxLayout;
+class QScrollArea;
 class QVBoxLayout;
 class StyledButton;
 class SymbolView;
@@ -61,6 +62,9 @@ public:
     // `height`, or less where the free area of the screen the sheet is on is lower: a sheet whose content
     // scrolls sets its height within this. A sheet inside another widget isn't limited.
     int screenFitHeight(int height) const;
+    // Makes the sheet as tall as its content needs for `area` to show the whole of its widget, within `minHeight`
+    // and `maxHeight` (once the layout has placed it): the sheet grows before the area scrolls.
+    void fitScrolledContent(QScrollArea* area, int minHeight, int maxHeight);
 
     // A sheetHeader at the end of `column` (the sheet's by default).
     QWidget* addHeader(QWidget* title, const HeaderParts& parts, QVBoxLayout* column = nullptr);
@@ -86,6 +90,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void refitScrolledContent();
     TokenLabel* addHeaderWith(const QString& symbol, AdaptiveColor tint, TokenLabel* title, QWidget* subtitle,
                               QVBoxLayout* column);
 
@@ -93,6 +98,9 @@ private:
     QPointer<QAbstractButton> m_default;
     QPointer<QAbstractButton> m_escape;
     bool m_escapeCancels = true;
+    QScrollArea* m_fitArea = nullptr;
+    int m_fitMinHeight = 0;
+    int m_fitMaxHeight = 0;
 };
 
 // The row of "Cancel" and `actions` at the trailing edge of `column`, 10 points apart: the row addButtonRow adds,

@@ -7,6 +7,47 @@
 #include "services/HttpClient.h"
 
 
+namespace {
+// Plain sentences for the raw texts that the system and the transfer tools give, most particular first.
+struct RawText {
+    QLatin1String raw;
+    const char16_t* plain;
+};
+const RawText kRawTexts[] = {
+    {QLatin1String("Couldn't read directory: No such file or directory"), u"That folder isn’t on the server."},
+    {QLatin1String("Couldn't read directory: Permission denied"), u"The server doesn’t let you open that folder."},
+    {QLatin1String("Couldn't read directory"), u"The server couldn’t open that folder."},
+    {QLatin1String("No such file or directory"), u"A file or folder VimboKelve needs isn’t there any more."},
+    {QLatin1String("Permission denied"), u"You don’t have permission to do that."},
+    {QLatin1String("No space left on device"), u"The disk is full."},
+    {QLatin1String("Connection reset by peer"), u"The server closed the connection."},
+    {QLatin1String("Broken pipe"), u"The connection was cut off."},
+};
+
+// The tools' prefixes that say only that something failed.
+const QLatin1String kToolPrefixes[] = {QLatin1String("SFTP error: "), QLatin1String("SFTP upload failed: "),
+                                       QLatin1String("File upload failed. ")};
+
+// `detail` without the tools' prefixes, as the plain sentence of the table when it is a raw system text.
+QString plainDetail(QString detail)
+{
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        for (QLatin1String prefix : kToolPrefixes) {
+            if (detail.startsWith(prefix)) {
+                detail.remove(0, prefix.size());
+                stripped = true;
+            }
+        }
+    }
+    for (const RawText& text : kRawTexts) {
+        if (detail.contains(text.raw, Qt::CaseInsensitive))
+            return QString::fromUtf16(text.plain);
+    }
+    return detail;
+}
+}
+
 const QString fallbackErrorMessage
     = QStringLiteral("Something unexpected went wrong. Try again, or restart VimboKelve if this keeps happening.");
 
@@ -43,10 +84,20 @@ QString publishMessage(const FTPError& error)
     switch (error.kind()) {
     case Kind::ConnectionFailed:
         return detail.isEmpty() ? QStringLiteral("Couldn\u2019t connect to your server. Check the address and try again.")
-                                : QStringLiteral("Couldn\u2019t connect to your server. ") + detail;
-    case Kind::UploadFailed:
-        return detail.isEmpty() ? QStringLiteral("Upload failed. Check your server connection and try again.")
-                                : QStringLiteral("Upload failed: ") + detail;
+                                : QStringLiteral("Couldn\u2019t connect to your server. ") + plainDetail(detail);
+    case Kind::UploadFailed: {
+        if (detail.isEmpty())
+            return QStringLiteral("Upload failed. Check your server connection and try again.");
+        // "Failed to upload <file>: <reason>" says once which file and why.
+        static const QLatin1String fileFailure("Failed to upload ");
+        const qsizetype colon = detail.indexOf(QLatin1String(": "), fileFailure.size());
+        if (detail.startsWith(fileFailure) && colon > 0)
+            return QStringLiteral("Couldn\u2019t upload \u201c") + detail.mid(fileFailure.size(), colon - fileFailure.size())
+                + QStringLiteral("\u201d. ") + plainDetail(detail.mid(colon + 2));
+        const QString plain = plainDetail(detail);
+        return plain == detail ? QStringLiteral("Upload failed: ") + detail
+                               : QStringLiteral("Upload failed. ") + plain;
+    }
     case Kind::DeleteFailed:
         return detail.isEmpty() ? QStringLiteral("Couldn\u2019t delete that folder. You may not have permission.")
                                 : QStringLiteral("Couldn\u2019t delete that folder: ") + detail;
@@ -107,7 +158,7 @@ QString userFacingMessage(const std::exception& error)
 {
     if (const auto* git = dynamic_cast<const GitError*>(&error)) {
         // The engine's own refusals ("Version name cannot be empty") read as sentences on screen.
-        QString sentence = git->errorDescription();
+        QString sentence = plainDetail(git->errorDescription());
         if (!sentence.isEmpty() && !sentence.endsWith(u'.') && !sentence.endsWith(u'!') && !sentence.endsWith(u'?'))
             sentence.append(u'.');
         return sentence;
@@ -125,7 +176,7 @@ QString userFacingMessage(const std::exception& error)
     const QString description = app ? app->errorDescription() : QString::fromUtf8(error.what());
     if (description.isEmpty() || description.startsWith(QLatin1String("Error Domain=")))
         return fallbackErrorMessage;
-    return description;
+    return plainDetail(description);
 }
 
 QString userFacingMessage(const std::exception_ptr& error)

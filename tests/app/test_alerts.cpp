@@ -1,5 +1,8 @@
 #include "app/QuitConfirmation.h"
 #include "app/SidebarDialogs.h"
+#include "app/UpdatePrompt.h"
+#include "design/Icons.h"
+#include "sheets/publish/ServerFolderPicker.h"
 #include "design/Alert.h"
 #include "design/Buttons.h"
 #include "design/SheetParts.h"
@@ -170,7 +173,56 @@ private Q_SLOTS:
                                             QStringLiteral("Hide all 7?")}));
     }
 
-    // The destructive action is marked; the default one is drawn as the primary action.
+    // Every alert shows its symbol; "Cancel" is the plain button wherever it stands and whatever Return chooses;
+    // good news carries no warning.
+    void oneRuleForEveryAlert_data()
+    {
+        QTest::addColumn<Build>("build");
+        QTest::addColumn<bool>("goodNews");
+        const auto update = [](UpdateCheckResult::Status status) {
+            return Build([status] {
+                UpdateCheckResult result;
+                result.status = status;
+                result.info = {QStringLiteral("9.0"), QUrl(QStringLiteral("https://example.org/download"))};
+                return UpdatePrompt::show(nullptr, result, QStringLiteral(VK_VERSION));
+            });
+        };
+        QTest::newRow("remove project") << Build([] { return SidebarDialogs::removeProject(named("Site"), nullptr); })
+                                        << false;
+        QTest::newRow("delete folder")
+            << Build([] { return ServerFolderPicker::deleteConfirmation(QStringLiteral("old"), nullptr); }) << false;
+        QTest::newRow("hide files") << Build([] {
+            return TidyUp::createAlert({{QStringLiteral("Log files"), {QStringLiteral("*.log")}, 2, 0}}, nullptr);
+        }) << false;
+        QTest::newRow("quit") << Build([] { return QuitConfirmation::createAlert(2); }) << false;
+        QTest::newRow("update available") << update(UpdateCheckResult::Status::available) << true;
+        QTest::newRow("up to date") << update(UpdateCheckResult::Status::upToDate) << true;
+    }
+    void oneRuleForEveryAlert()
+    {
+        QFETCH(Build, build);
+        QFETCH(bool, goodNews);
+        std::unique_ptr<Alert> alert(build());
+        alert->setAttribute(Qt::WA_DeleteOnClose, false);
+        alert->show();
+        SymbolView* symbol = nullptr;
+        for (SymbolView* view : alert->findChildren<SymbolView*>()) {
+            if (view->isVisibleTo(alert.get()) && !view->symbol().isEmpty())
+                symbol = view;
+        }
+        QVERIFY(symbol);
+        if (goodNews) {
+            for (AdaptiveColor bad : {Palette::danger, Palette::warning, Palette::accent})
+                QVERIFY(symbol->tint().in(alert.get()) != bad.in(alert.get()));
+            QVERIFY(!symbol->symbol().contains(QLatin1String("exclamationmark")));
+        }
+        for (QAbstractButton* button : alert->buttons()) {
+            if (button->text() == QLatin1String("Cancel") || button->text() == QLatin1String("Later"))
+                QCOMPARE(static_cast<StyledButton*>(button)->buttonStyle(), ButtonStyle::secondary);
+        }
+    }
+
+    // The destructive action is marked; the default one is drawn as the primary action unless it cancels.
     void destructiveAndDefaultLook()
     {
         std::unique_ptr<Alert> alert(
@@ -178,8 +230,11 @@ private Q_SLOTS:
         const QList<QAbstractButton*> buttons = alert->buttons();
         QCOMPARE(static_cast<StyledButton*>(buttons[0])->buttonStyle(), ButtonStyle::dangerOutline);
         QCOMPARE(static_cast<StyledButton*>(buttons[1])->buttonStyle(), ButtonStyle::secondary);
-        QCOMPARE(static_cast<StyledButton*>(buttons[2])->buttonStyle(), ButtonStyle::primary);
+        // "Cancel" stays plain while Return chooses it.
+        QCOMPARE(static_cast<StyledButton*>(buttons[2])->buttonStyle(), ButtonStyle::secondary);
         QCOMPARE(alert->defaultButton(), buttons[2]);
+        std::unique_ptr<Alert> quit(QuitConfirmation::createAlert(2));
+        QCOMPARE(static_cast<StyledButton*>(quit->defaultButton())->buttonStyle(), ButtonStyle::primary);
     }
 };
 

@@ -17,6 +17,7 @@
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 
+#include <QMenu>
 #include <QSystemTrayIcon>
 #include <QtTest>
 #include <cstdio>
@@ -109,6 +110,23 @@ private Q_SLOTS:
         QVERIFY(screen.contains(panel->frameGeometry()));
         QCOMPARE(panel->rows().size(), 1);
         QCOMPARE(panel->rows().first()->statusText(), QStringLiteral("1 file changed"));
+    }
+
+    // The tray icon's own menu offers what the window's footer offers, in the same order.
+    void trayMenuOffersTheFooter()
+    {
+        Shell s;
+        MenuBarView* panel = s.openPanel();
+        QVERIFY(panel != nullptr);
+        QStringList footer;
+        for (const MenuBarActionRow* row : panel->actionRows())
+            footer << row->text();
+        QStringList menu;
+        for (const QAction* action : s.shell->trayIcon()->contextMenu()->actions()) {
+            if (!action->isSeparator())
+                menu << action->text();
+        }
+        QCOMPARE(menu, footer);
     }
 
     // The kelve button of a row, with the main window closed: the window opens in front, shows the project and

@@ -165,7 +165,6 @@ private Q_SLOTS:
         QTRY_VERIFY(!window->isVisible());
         QTRY_VERIFY(tour.isNull() || !tour->isVisible());
         objects.context().settings->setHasSeenOnboarding(true);
-        objects.context().settings->save();
     }
 
     // A sheet is a dialog of the main window: transient for it, centred on it, window-modal, not minimisable.

@@ -65,6 +65,19 @@ private Q_SLOTS:
         row("ftp connection detail", ptr(FTPError::connectionFailed("Host not found.")),
             "Couldn\u2019t connect to your server. Host not found.");
         row("ftp upload detail", ptr(FTPError::uploadFailed("disk full")), "Upload failed: disk full");
+        // Raw system and tool texts become plain sentences, and "failed" is said once.
+        row("sftp listing of a folder that is gone",
+            ptr(FTPError::connectionFailed("SFTP error: Couldn't read directory: No such file or directory")),
+            "Couldn\u2019t connect to your server. That folder isn\u2019t on the server.");
+        row("one file failed", ptr(FTPError::uploadFailed("Failed to upload assets/menu.pdf: File upload failed. Check "
+                                                          "that you have write permission to the selected server folder.")),
+            "Couldn\u2019t upload \u201cassets/menu.pdf\u201d. Check that you have write permission to the selected "
+            "server folder.");
+        row("sftp upload of a file that is gone",
+            ptr(FTPError::uploadFailed("SFTP upload failed: No such file or directory")),
+            "Upload failed. A file or folder VimboKelve needs isn\u2019t there any more.");
+        row("git in a folder that is gone", ptr(GitError::commandFailed("No such file or directory")),
+            "A file or folder VimboKelve needs isn\u2019t there any more.");
         row("ftp delete", ptr(FTPError::deleteFailed("")),
             "Couldn\u2019t delete that folder. You may not have permission.");
         row("ftp scan detail", ptr(FTPError::scanFailed("gone")), "Couldn\u2019t read your project files: gone");

@@ -2,6 +2,7 @@
 // sharing through it against the HTTPS git server and the GitHub REST fake, closing it while a push runs, and the
 // public-name prompt.
 #include "support/WidgetTestMain.h"
+#include "design/TextField.h"
 #include "SheetTestSupport.h"
 #include "design/Buttons.h"
 #include "design/SheetParts.h"
@@ -187,6 +188,39 @@ private Q_SLOTS:
                  remote ? "Share your latest changes to " + host + "."
                         : QStringLiteral("This will create a private GitHub repository and upload your entire project history."));
         QCOMPARE(sheet.uploadButton()->property("gitTerm").toString(), QStringLiteral("git push"));
+    }
+
+    // A shared project's sheet is 320 points high while its content fits; a failure that needs more room makes
+    // it taller (up to 800), so the card and the sentence stay in view and nothing scrolls.
+    void compactSheetGrowsForAFailure()
+    {
+        SiteToBackUp site;
+        Project& project = site.project;
+        const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("grows"));
+        project.remoteURL = TestEnv::createHttpsRepo(name);
+        project.isSynced = true;
+        m_api.on("GET", "/repos/" + name.toUtf8(), FakeHttpServer::json(200, R"({"private":true})"));
+        BackupSheet::Sections sections = placeholderSections();
+        sections.visibility = [](const AppContext&, const Project&, BackupStateModel*, QWidget*) -> QWidget* {
+            auto* card = new QWidget;
+            card->setFixedHeight(100); // about as tall as the visibility card
+            return card;
+        };
+        BackupSheet sheet(site.objects.context(), project, sections);
+        sheet.show();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().visibilityLoaded && !sheet.state().isCheckingRemote,
+                                 TestSupport::gitWaitMs);
+        QVERIFY(sheet.isCompact());
+        QCOMPARE(sheet.height(), 320);
+        sheet.model()->update([](BackupState& s) {
+            s.errorMessage = QStringLiteral("Can’t reach the cloud right now. Check your internet connection and try "
+                                            "again in a moment, or open Settings to reconnect your account.");
+        });
+        QVERIFY(sheet.isCompact());
+        QTRY_VERIFY(sheet.height() > 320);
+        QVERIFY(sheet.height() <= 800);
+        auto* area = sheet.findChild<QScrollArea*>(QStringLiteral("sectionArea"));
+        QTRY_COMPARE(area->verticalScrollBar()->maximum(), 0);
     }
 
     // A later backup through the sheet: the progress row, then "Shared!" with the address and "Done", which
@@ -471,7 +505,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(sheet.namePrompt(), TestSupport::gitWaitMs);
         PublicNamePrompt* prompt = sheet.namePrompt();
         QVERIFY(!sheet.state().isBackingUp);
+        // Every line of its texts whole: the prompt is as tall as its wrapped lines.
+        QVERIFY(QTest::qWaitForWindowExposed(prompt));
+        for (QLabel* label : prompt->findChildren<QLabel*>()) {
+            if (label->isVisible() && label->wordWrap())
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        }
         QCOMPARE(prompt->nameField()->text(), QStringLiteral("ann"));
+        QVERIFY(qobject_cast<TextField*>(prompt->nameField()->parentWidget())); // the kit's field, like every other
         QCOMPARE(prompt->nameField()->placeholderText(), QStringLiteral("e.g. @ann"));
         QVERIFY(prompt->showsCurrentName());
         QCOMPARE(shownText(prompt, "currentName"), QStringLiteral("Ann Baker"));

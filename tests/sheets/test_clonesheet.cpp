@@ -1,6 +1,7 @@
 // The clone sheet as a person uses it: the hint under the address, the destination from a folder panel, the
 // fork notice, a clone against the HTTPS git server, and a running clone that can't be cancelled.
 #include "support/WidgetTestMain.h"
+#include "design/TextField.h"
 #include "SheetTestSupport.h"
 #include "design/Buttons.h"
 #include "design/FolderPanels.h"
@@ -161,6 +162,7 @@ private Q_SLOTS:
         QPointer<CloneSheet> guard(sheet);
         sheet->show();
         auto* address = sheet->findChild<QLineEdit*>(QStringLiteral("repoURL"));
+        QVERIFY(qobject_cast<TextField*>(address->parentWidget())); // the kit's field, like every other
         QTest::keyClicks(address, QStringLiteral("https://") + TestEnv::httpsHost(TestEnv::Host::GitHub) + QStringLiteral("/ann/") + name);
         sheet->chooseDestination();
         QTest::keyClick(sheet, Qt::Key_Return);

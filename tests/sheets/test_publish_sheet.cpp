@@ -180,6 +180,12 @@ private Q_SLOTS:
         if (!hint.isEmpty())
             QCOMPARE(child<TokenLabel>(&sheet, "hintText")->text(), hint);
         QCOMPARE(child<StyledButton>(&sheet, "publishButton")->text(), level == NamingStyle::git ? "Deploy" : "Publish");
+        // The frame is 480 by 500 with or without the hint, everything inside it 28 points from its edges.
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QCOMPARE(sheet.size(), QSize(480, 500));
+        auto* publish = child<StyledButton>(&sheet, "publishButton");
+        QCOMPARE(publish->mapTo(&sheet, QPoint(0, publish->height())).y(), 500 - 28);
     }
 
     void pickerMovesCreatesAndDeletes()

@@ -128,6 +128,14 @@ private Q_SLOTS:
         QVERIFY(!button(sheet.get(), "saveButton")->isVisible());
         QVERIFY(!button(sheet.get(), "cancelButton")->isVisible());
         QCOMPARE(sheet->editedDescription(), description);
+        // "Saved to GitHub" makes room for itself (the sheet stays 480 wide and at most 520 high): every field
+        // keeps its height and its text whole.
+        QCOMPARE(sheet->width(), 480);
+        QVERIFY(sheet->height() <= 520);
+        for (const char* name : {"descriptionField", "homepageField", "topicsField"}) {
+            auto* box = sheet->findChild<QWidget*>(QLatin1String(name));
+            QTRY_COMPARE(box->height(), box->sizeHint().height());
+        }
         // One more character brings the form back.
         QTest::keyClicks(field(sheet.get(), "topicsField"), "x");
         QVERIFY(!sheet->isSaved());

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using Face = SuggestChangeSheet::Face;
 Q_DECLARE_METATYPE(SuggestChangeSheet::Face)
@@ -163,6 +165,31 @@ private Q_SLOTS:
         auto* text = find<QLabel>(sheet.get(), "errorText");
         QCOMPARE(text->textFormat(), Qt::PlainText);
         QCOMPARE(text->text(), QStringLiteral("Something <b>failed</b>"));
+    }
+
+    // The notes and a failure make the sheet taller, so the whole form stays in view: nothing scrolls.
+    void notesKeepTheFormInView()
+    {
+        auto sheet = localSheet();
+        sheet->setBranches({QStringLiteral("main"), QStringLiteral("dev")});
+        sheet->setDestination(QStringLiteral("dev"));
+        sheet->setTitleText(QStringLiteral("Add a page for the new seasonal menu"));
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+        QCOMPARE(sheet->size(), QSize(520, 640));
+        sheet->setApiBlocked(true);
+        sheet->setNeedsBackup(true);
+        sheet->setErrorMessage(QString::fromUtf16(u"There’s nothing new to suggest yet — your work matches the "
+                                                  u"destination."));
+        auto* scroll = find<QScrollArea>(sheet.get(), "formScroll");
+        QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QVERIFY(sheet->height() > 640);
+        // Back to the form's size once they are gone.
+        sheet->setApiBlocked(false);
+        sheet->setNeedsBackup(false);
+        sheet->setErrorMessage(std::nullopt);
+        QTRY_COMPARE(sheet->height(), 640);
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
     }
 
     void cancelWhileSending()

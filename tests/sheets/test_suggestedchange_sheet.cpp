@@ -13,6 +13,9 @@
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
+
 namespace {
 
 const QByteArray kFiles = "/repos/ann/site/pulls/7/files?per_page=100&page=";
@@ -69,6 +72,34 @@ private Q_SLOTS:
     }
 
     void cleanup() { m_sheet.reset(); }
+
+    // The outcome of trying out or accepting makes the sheet taller by its lines, so the notes stay in view.
+    void messagesKeepTheNotesInView()
+    {
+        Project project;
+        project.id = QUuid::createUuid();
+        project.name = QStringLiteral("Site");
+        project.path = TestEnv::homeDir();
+        m_objects->context().settings->setApiKey(QStringLiteral("sk-test"));
+        PullRequest pr = change(QStringLiteral("I added the spring menu and moved the old one to the archive.\nThe "
+                                               "prices are the ones Sam sent on Monday."));
+        SuggestedChangeDetailSheet sheet(m_objects->context(), project, pr, {});
+        QList<PRFile> files;
+        for (const char* name : {"menu/spring.html", "menu/index.html", "menu/winter.html", "assets/a.jpg", "b.txt"})
+            files << PRFile{QString::fromLatin1(name), QStringLiteral("modified"), 1, 1};
+        sheet.showFiles(files);
+        sheet.showSummary(false, QStringLiteral("Adds a spring menu page with new prices, renames the winter menu and "
+                                                "removes the old price list."));
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QCOMPARE(sheet.size(), QSize(520, 600));
+        auto* scroll = child<QScrollArea>(&sheet, "detailScroll");
+        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        sheet.showMessages(QStringLiteral("Switched to “kim/menu”. Your current work is safely stored."),
+                           QStringLiteral("Couldn’t accept the change: Pull Request is not mergeable"));
+        QTRY_VERIFY(sheet.height() > 600);
+        QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    }
 
     // Every page of files, then the summary of them; the header and notes as the host wrote them.
     void filesThenSummary()

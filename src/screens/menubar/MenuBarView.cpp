@@ -57,7 +57,9 @@ protected:
         fillRounded(painter, rect(), height() / 2.0, m_fill.in(this));
         painter.setFont(Typography::captionSemibold.font());
         painter.setPen(m_textColor.in(this));
-        painter.drawText(rect(), Qt::AlignCenter, m_text);
+        const QRect inside = rect().marginsRemoved(QMargins(m_padding.left(), 0, m_padding.right(), 0));
+        painter.drawText(inside, Qt::AlignCenter,
+                         QFontMetrics(painter.font()).elidedText(m_text, Qt::ElideRight, inside.width()));
     }
 
 private:
@@ -290,9 +292,12 @@ MenuBarView::MenuBarView(const AppContext& context, Actions actions, QWidget* pa
     auto* header = new QHBoxLayout();
     header->setContentsMargins(12, 12, 12, 8);
     header->setSpacing(8);
-    header->addWidget(new SymbolView(QStringLiteral("books.vertical.fill"), 14, Palette::accent, this), 0, Qt::AlignVCenter);
-    header->addWidget(new TokenLabel(QStringLiteral("VimboKelve"), Palette::textPrimary, Typography::headline, this), 0,
+    // The symbol at the title's size.
+    const int symbolSize = Typography::headline.size;
+    header->addWidget(new SymbolView(QStringLiteral("books.vertical.fill"), symbolSize, Palette::accent, this), 0,
                       Qt::AlignVCenter);
+    auto* title = new TokenLabel(QStringLiteral("VimboKelve"), Palette::textPrimary, Typography::headline, this);
+    header->addWidget(title, 0, Qt::AlignVCenter);
     header->addStretch(1);
     m_spinner = new ProgressSpinner(12, Palette::textTertiary, this);
     m_spinner->setObjectName(QStringLiteral("menuBarSpinner"));
@@ -301,6 +306,10 @@ MenuBarView::MenuBarView(const AppContext& context, Actions actions, QWidget* pa
     auto* pill = new Capsule(QMargins(8, 3, 8, 3), this);
     pill->setObjectName(QStringLiteral("menuBarPill"));
     m_pill = pill;
+    // The window is 280 wide at every naming level: a longer count is cut with an ellipsis.
+    const QMargins margins = header->contentsMargins();
+    pill->setMaximumWidth(panelWidth - margins.left() - margins.right() - symbolSize - title->sizeHint().width()
+                          - 3 * header->spacing());
     header->addWidget(m_pill, 0, Qt::AlignVCenter);
     column->addLayout(header);
     column->addWidget(new Divider(Palette::border, 8, this));

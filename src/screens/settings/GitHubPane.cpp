@@ -1,5 +1,6 @@
 #include "screens/settings/GitHubPane.h"
 
+#include "design/TextField.h"
 #include "design/Buttons.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
@@ -34,9 +35,11 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
                                         m_account, disconnect);
     connected->addWidget(new SettingsRow(QStringLiteral("GitHub connection"),
                                          QStringLiteral("Your projects can be shared to GitHub"), true, account));
-    m_snapshotName = new QLineEdit();
+    auto* snapshotNameBox = new TextField(QString());
+    snapshotNameBox->setFixedWidth(180);
+    m_snapshotName = snapshotNameBox->edit();
     m_snapshotName->setObjectName(QStringLiteral("snapshotNameField"));
-    m_snapshotName->setFixedWidth(180);
+    m_snapshotName->setAccessibleName(QStringLiteral("Snapshot name"));
     m_snapshotName->setText(settings->snapshotName());
     auto save = [this] { m_settings->setSnapshotName(m_snapshotName->text()); };
     connect(m_snapshotName, &QLineEdit::textEdited, this, save);
@@ -46,7 +49,7 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
     });
     connected->addWidget(new SettingsRow(QStringLiteral("Snapshot name"),
                                          QStringLiteral("This name appears publicly on what you share"), true,
-                                         m_snapshotName));
+                                         snapshotNameBox));
     m_nameError = new ErrorLine(settingsErrorLook);
     m_nameError->hide();
     m_nameError->setObjectName(QStringLiteral("snapshotNameError"));

@@ -136,6 +136,7 @@ SettingsMenu::SettingsMenu(int width, QList<Item> items, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFont(Typography::body.font());
     setFixedWidth(width);
+    m_focusRing = new FocusRing(this);
     connect(this, &QAbstractButton::clicked, this, &SettingsMenu::openMenu);
 }
 
@@ -183,7 +184,8 @@ void SettingsMenu::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(QPen(hasFocus() ? Palette::accent.in(this) : Palette::border.in(this), 1));
+    // The accent outline only for focus that came from the keyboard: none while a pane has just opened.
+    p.setPen(QPen(m_focusRing->isShown() ? Palette::accent.in(this) : Palette::border.in(this), 1));
     p.setBrush(Palette::surface.in(this));
     paintRoundedBox(p, box, 8);
     const QRect inner = rect().adjusted(10, 6, -10, -6);

@@ -95,6 +95,7 @@ private:
     QList<Item> m_items;
     QVariant m_current;
     QMenu* m_menu;
+    FocusRing* m_focusRing;
 };
 
 // A text field in the dropdown's rounded box, masked unless `masked` is false, with its placeholder drawn behind

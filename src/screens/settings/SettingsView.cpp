@@ -24,7 +24,8 @@
 
 QString SettingsView::versionText()
 {
-    const QString version = QCoreApplication::applicationVersion();
+    // The build's version, the one the update check compares and names.
+    const QString version = QStringLiteral(VK_VERSION);
     return version.isEmpty() ? QStringLiteral("1.0") : version;
 }
 

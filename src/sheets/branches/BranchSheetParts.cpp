@@ -22,37 +22,6 @@ namespace {
 constexpr qreal kCorner = 8;
 }
 
-// ---- LineField
-
-LineField::LineField(const QString& placeholder, QWidget* parent)
-    : TintedBox(Palette::surface, Palette::border, kCorner, parent), m_edit(new QLineEdit(this))
-{
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(14, 10, 14, 10);
-    layout->addWidget(m_edit);
-    m_edit->setFrame(false);
-    m_edit->setPlaceholderText(placeholder);
-    m_edit->setFont(Typography::body.font());
-    m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
-    applyColors();
-}
-
-void LineField::changeEvent(QEvent* event)
-{
-    TintedBox::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
-}
-
-void LineField::applyColors()
-{
-    QPalette pal = m_edit->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Palette::textPrimary.in(this));
-    pal.setColor(QPalette::PlaceholderText, Palette::textTertiary.in(this));
-    m_edit->setPalette(pal);
-}
-
 // ---- ChipButton
 
 ChipButton::ChipButton(const QString& symbol, AdaptiveColor tint, AdaptiveColor fill, QWidget* parent)

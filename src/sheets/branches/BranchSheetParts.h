@@ -2,6 +2,7 @@
 #include "design/Buttons.h"
 #include "design/Palette.h"
 #include "design/SheetParts.h"
+#include "design/TextField.h"
 #include "design/Typography.h"
 #include "projects/Term.h"
 
@@ -25,19 +26,14 @@ class SymbolView;
 // The pieces the idea, Edition and version sheets (and the suggest-change form) share beyond the kit.
 namespace BranchSheet {
 
-// A one-line text field without the platform's border, in a surface box: text inset 14 by 10 points.
-class LineField : public TintedBox {
+// The kit's text field on the surface, its text inset 14 by 10 points.
+class LineField : public TextField {
     Q_OBJECT
 public:
-    LineField(const QString& placeholder, QWidget* parent = nullptr);
-    QLineEdit* edit() const { return m_edit; }
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void applyColors();
-    QLineEdit* m_edit;
+    LineField(const QString& placeholder, QWidget* parent = nullptr)
+        : TextField(placeholder, Palette::surface, {14, 10, 14, 10}, parent)
+    {
+    }
 };
 
 // A compact chip button: a symbol and a caption in `tint` on a rounded fill, padded 8 by 4 points.

@@ -1,5 +1,6 @@
 #include "sheets/cloud/BackupSheet.h"
 
+#include "design/TextField.h"
 #include "design/Buttons.h"
 #include "design/FocusRing.h"
 #include "design/GitHints.h"
@@ -101,7 +102,7 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
     m_checkingText = centredText(QString(), Typography::caption, Palette::textTertiary);
     m_checkingText->setObjectName(QStringLiteral("checkingText"));
     addSection(QStringLiteral("checking"),
-               centredRow({new ProgressSpinner(6, 12, Palette::textTertiary), m_checkingText}, 6));
+               centredRow({new ProgressSpinner(12, Palette::textTertiary), m_checkingText}, 6));
 
     addCard(m_sections.readme, QStringLiteral("readme"), 10, infoFill, infoStroke);
 
@@ -368,12 +369,10 @@ void BackupSheet::refresh()
 
 void BackupSheet::refreshHeight()
 {
-    // Within the screen's free height as well: the sections scroll, the buttons stay in sight.
-    const int maxHeight = screenFitHeight(isCompact() ? kMinHeight : kMaxHeight);
-    if (isCompact()) {
-        setFixedHeight(maxHeight);
-        return;
-    }
+    // As tall as the content within 320 and 800 points, and within the screen's free height: a compact sheet stays
+    // at 320 while its content fits and grows for a failure or a progress line; past that the sections scroll and
+    // the buttons stay in sight.
+    const int maxHeight = screenFitHeight(kMaxHeight);
     const int inner = kWidth - 2 * kPadding;
     m_sectionColumn->layout()->activate();
     const int sections = m_sectionColumn->layout()->hasHeightForWidth()
@@ -660,12 +659,11 @@ PublicNamePrompt::PublicNamePrompt(const AppContext& context, BackupStateModel* 
     field->setSpacing(4);
     field->addWidget(
         wrappingText(QStringLiteral("Name to show when you share:"), Palette::textTertiary, Typography::caption));
-    m_field = new QLineEdit;
+    auto* nameBox = new TextField(QStringLiteral("e.g. @") + githubName);
+    m_field = nameBox->edit();
     m_field->setObjectName(QStringLiteral("publicName"));
     m_field->setAccessibleName(QStringLiteral("Name to show when you share"));
-    m_field->setFont(Typography::body.font());
-    m_field->setPlaceholderText(QStringLiteral("e.g. @") + githubName);
-    field->addWidget(m_field);
+    field->addWidget(nameBox);
     column->addLayout(field);
 
     m_useGitHubName = new StyledButton(ButtonStyle::smallSecondary, QStringLiteral("Use my GitHub username: @") + githubName);
@@ -714,7 +712,7 @@ void PublicNamePrompt::refresh()
         m_field->setText(s.identityChoice);
     m_useGitHubName->setVisible(!githubName.isEmpty() && s.identityChoice != githubName);
     m_continue->setEnabled(!s.identityChoice.trimmed().isEmpty());
-    adjustSize();
+    fitHeight(0); // every wrapped line whole
 }
 
 void PublicNamePrompt::confirmIdentity()

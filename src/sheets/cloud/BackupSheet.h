@@ -54,7 +54,8 @@ public:
     QString hostWord() const;
     bool shouldOfferReadme() const;
     QString pushCredentials() const;
-    // The sheet is exactly 320 high: shared, and none of the cards or rows that need room show.
+    // Shared, and none of the cards or rows that need room show: the sheet is 320 high unless a failure or a
+    // progress line needs more.
     bool isCompact() const;
     // Which of the sheet's sections show now, by name ("newerChanges", "upToDate", "diverged", "checking",
     // "readme", "readmeSaved", "readmeNotSaved", "details", "bitbucketLink", "visibility", "progress", "shared",

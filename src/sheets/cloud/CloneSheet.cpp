@@ -1,5 +1,6 @@
 #include "sheets/cloud/CloneSheet.h"
 
+#include "design/TextField.h"
 #include "design/Buttons.h"
 #include "design/FolderPanels.h"
 #include "design/GitHints.h"
@@ -52,14 +53,15 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
     // Address
     column->addWidget(wrappingText(QStringLiteral("Project URL"), Palette::textSecondary, Typography::captionSemibold));
     column->addSpacing(6);
-    m_address = new QLineEdit;
+    auto* addressField = new TextField(QString());
+    m_address = addressField->edit();
     m_address->setObjectName(QStringLiteral("repoURL"));
     m_address->setAccessibleName(QStringLiteral("Project URL"));
     m_address->setFont(Typography::codeSmall.font());
     m_address->setPlaceholderText(QStringLiteral("https://") + RemoteHost::configuredHost(Endpoints::githubWebHost())
                                   + QStringLiteral("/... or https://")
                                   + RemoteHost::configuredHost(Endpoints::bitbucketWebHost()) + QStringLiteral("/..."));
-    column->addWidget(m_address);
+    column->addWidget(addressField);
     m_hintSymbol = new SymbolView(QString(), 11, Palette::textTertiary);
     m_hintText = wrappingText(QString(), Palette::textTertiary, Typography::smallMedium);
     m_hintText->setObjectName(QStringLiteral("hostHint"));

@@ -27,55 +27,6 @@ ErrorLine::Look smallErrorLook(FontToken font, int spacing)
     return {.symbol = QStringLiteral("exclamationmark.circle"), .symbolSize = 10, .font = font, .spacing = spacing};
 }
 
-DetailField::DetailField(const QString& placeholder, AdaptiveColor fill, QWidget* parent)
-    : TintedBox(fill, Palette::border, 8, parent), m_edit(new QLineEdit(this))
-{
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 6, 10, 6);
-    layout->addWidget(m_edit);
-    m_edit->setFrame(false);
-    m_edit->setPlaceholderText(placeholder);
-    m_edit->setAccessibleName(placeholder);
-    m_edit->setFont(Typography::body.font());
-    m_edit->setTextMargins(0, 0, 0, 0);
-    m_edit->installEventFilter(this);
-    applyColors();
-}
-
-QString DetailField::text() const
-{
-    return m_edit->text();
-}
-
-void DetailField::setText(const QString& text)
-{
-    if (m_edit->text() != text)
-        m_edit->setText(text);
-}
-
-bool DetailField::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        setStroke(event->type() == QEvent::FocusIn ? Palette::accent : Palette::border);
-    return TintedBox::eventFilter(watched, event);
-}
-
-void DetailField::changeEvent(QEvent* event)
-{
-    TintedBox::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
-}
-
-void DetailField::applyColors()
-{
-    QPalette pal = m_edit->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Palette::textPrimary.in(this));
-    pal.setColor(QPalette::PlaceholderText, Palette::textTertiary.in(this));
-    m_edit->setPalette(pal);
-}
-
 ProjectSummary::Source aiSummarySource(const AppContext& context, const Project& project)
 {
     ProjectSummary::Source source;

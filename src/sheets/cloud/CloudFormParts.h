@@ -2,6 +2,7 @@
 #include "design/Palette.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
+#include "design/TextField.h"
 #include "design/Typography.h"
 #include "services/ProjectSummary.h"
 
@@ -21,25 +22,14 @@ ErrorLine::Look smallErrorLook(FontToken font, int spacing);
 // A widget holding `content` with `gap` points of space below it, hidden together.
 QWidget* rowWithGap(QLayout* content, int gap);
 
-// A one-line text field without the platform's frame, its text and placeholder in the body font, 10 points
-// inside left and right and 6 above and below, on a rounded rectangle of radius 8 filled with `fill` and
-// outlined by the border colour (the accent while it has the focus).
-class DetailField : public TintedBox {
+// The kit's text field on `fill`, inset 10 by 6 points.
+class DetailField : public TextField {
     Q_OBJECT
 public:
-    DetailField(const QString& placeholder, AdaptiveColor fill, QWidget* parent = nullptr);
-    QLineEdit* edit() const { return m_edit; }
-    QString text() const;
-    // Shows `text` unless the field already holds it (the cursor stays where it is then).
-    void setText(const QString& text);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void applyColors();
-    QLineEdit* m_edit;
+    DetailField(const QString& placeholder, AdaptiveColor fill, QWidget* parent = nullptr)
+        : TextField(placeholder, fill, {10, 6, 10, 6}, parent)
+    {
+    }
 };
 
 // What the AI is told about the project: its folder and name, the newest snapshot descriptions of the open

@@ -25,16 +25,16 @@ QHBoxLayout* centred(int spacing)
     return row;
 }
 
+constexpr int kMinHeight = 420;
+constexpr int kMaxHeight = 520;
 const QString kLoadFailurePrefix = QString::fromUtf16(u"Couldn’t load the details from GitHub. ");
 
 } // namespace
 
 RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& project, QWidget* parent)
-    : SheetFrame({480, 420}, parent), m_context(context), m_project(project)
+    : SheetFrame({480, kMinHeight}, parent), m_context(context), m_project(project)
 {
     setObjectName(QStringLiteral("repoDetailsSheet"));
-    setMinimumSize(480, 420);
-    setMaximumSize(480, 520);
     auto* column = this->column();
 
     addHeader(wrappingText(QStringLiteral("GitHub Details"), Palette::textPrimary, Typography::title),
@@ -338,4 +338,7 @@ void RepoDetailsSheet::refresh()
     setButtonBusy(m_save, m_isSaving, QString());
     setDefaultButton(m_saved ? static_cast<QAbstractButton*>(m_done) : m_save);
     setEscapeCancels(!m_saved);
+    // Between 420 and 520 points high: the saved row and a failure make room instead of squeezing the fields.
+    fitHeight(kMinHeight);
+    setFixedHeight(std::min(height(), kMaxHeight));
 }

@@ -281,6 +281,23 @@ void PublishSheet::reject()
     SheetFrame::reject();
 }
 
+void PublishSheet::fitFrame()
+{
+    // The frame keeps its size: the folder list gives up the room the lines above it need (Inter's lines are
+    // taller than the design's), and only what is left over makes the sheet taller.
+    m_picker->setListHeight(1000);
+    for (QLayout* layout : findChildren<QLayout*>())
+        layout->invalidate(); // before the sheet is first shown, a changed size reaches no layout above on its own
+    column()->activate();
+    int needed = column()->heightForWidth(width());
+    if (needed > kHeight && m_pickerSection->isVisibleTo(this)) {
+        const int full = m_picker->listHeight();
+        m_picker->setListHeight(full - (needed - kHeight));
+        needed -= full - m_picker->listHeight();
+    }
+    setFixedHeight(std::max(kHeight, needed));
+}
+
 void PublishSheet::refreshTexts()
 {
     const NamingStyle style = namingStyle(m_context);
@@ -295,7 +312,7 @@ void PublishSheet::refreshTexts()
     m_hint->setVisible(hint);
     // 12 points under the header before the hint, 16 without it.
     m_header->layout()->setContentsMargins(0, 0, 0, hint ? 12 : 16);
-    fitHeight(kHeight);
+    fitFrame();
 }
 
 void PublishSheet::refreshState()
@@ -320,7 +337,7 @@ void PublishSheet::refreshState()
     // Once the files are up, Escape is "Done" as Return is; nothing runs that it could cut short.
     setEscapeButton(m_isComplete ? m_done : m_cancel);
     setEscapeCancels(!m_isPublishing);
-    fitHeight(kHeight);
+    fitFrame();
 }
 
 void PublishSheet::setStatus(const QString& status)

@@ -63,6 +63,8 @@ private:
     void setStatus(const QString& status);
     void refreshTexts();
     void refreshState();
+    // Keeps the fixed size, the folder list giving up the room the rest needs.
+    void fitFrame();
 
     AppContext m_context;
     Project m_project;

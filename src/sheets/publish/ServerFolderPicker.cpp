@@ -129,6 +129,9 @@ private:
 
 namespace {
 
+constexpr int kListHeight = 150;
+constexpr int kMinListHeight = 90;
+
 const QString kNameProblem = QStringLiteral("Folder name cannot contain slashes or \"..\"");
 
 // One sub-folder of the list: open it, or (under the pointer or with the keyboard on the row) delete it.
@@ -293,7 +296,7 @@ ServerFolderPicker::ServerFolderPicker(std::function<FTPConfig()> config, const 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFixedHeight(150);
+    m_scroll->setFixedHeight(kListHeight);
     m_scroll->viewport()->setAutoFillBackground(false);
     scrollStop(m_scroll, QStringLiteral("Server folders"));
     auto* listHolder = new QWidget;
@@ -418,6 +421,16 @@ FTPConfig ServerFolderPicker::config() const
 QString ServerFolderPicker::notice() const
 {
     return m_notice->isVisibleTo(this) ? m_notice->text() : QString();
+}
+
+void ServerFolderPicker::setListHeight(int height)
+{
+    m_scroll->setFixedHeight(std::clamp(height, kMinListHeight, kListHeight));
+}
+
+int ServerFolderPicker::listHeight() const
+{
+    return m_scroll->maximumHeight();
 }
 
 void ServerFolderPicker::start()

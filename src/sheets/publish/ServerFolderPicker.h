@@ -39,6 +39,10 @@ public:
     // The names of the folder rows shown now.
     QStringList shownFolders() const;
 
+    // The folder list's height: 150 points, or less (down to 90) where the sheet has no more room.
+    void setListHeight(int height);
+    int listHeight() const;
+
     // The start-up: the working-folder lookup (at most once), then the listing.
     void start();
     void loadRemoteFolder();

@@ -25,6 +25,9 @@ using BranchSheet::LineField;
 
 namespace {
 
+constexpr int kWidth = 520;
+constexpr int kHeight = 640;
+constexpr int kSectionSpacing = 16;
 const QString kSendSymbol = QStringLiteral("paperplane.fill");
 const QString kOpenSymbol = QStringLiteral("arrow.up.right");
 
@@ -86,7 +89,7 @@ QWidget* confirmation(const QString& title, const QList<QWidget*>& below, Styled
 
 SuggestChangeSheet::SuggestChangeSheet(const AppContext& context, const Project& project,
                                        const QString& currentBranch, CreatedHandler onCreated, QWidget* parent)
-    : SheetFrame({520, 640}, parent), m_context(context), m_project(project), m_currentBranch(currentBranch),
+    : SheetFrame({kWidth, kHeight}, parent), m_context(context), m_project(project), m_currentBranch(currentBranch),
       m_onCreated(std::move(onCreated))
 {
     setObjectName(QStringLiteral("suggestChangeSheet"));
@@ -364,6 +367,19 @@ void SuggestChangeSheet::refresh()
     setButtonBusy(m_create, m_isCreating, m_apiBlocked ? kOpenSymbol : kSendSymbol);
 
     m_openOnWeb->setVisible(createdPage().has_value());
+
+    // The notes and the failure make the form taller by as much as they need, so the fields stay in view.
+    int messages = 0;
+    if (face() == Face::form) {
+        for (QWidget* line : {m_webNote, m_uploadNote, static_cast<QWidget*>(m_errorLine)}) {
+            if (line->isVisibleTo(this))
+                messages += kSectionSpacing
+                    + (line->hasHeightForWidth() ? line->heightForWidth(kWidth - 56) : line->sizeHint().height());
+        }
+        fitScrolledContent(m_scroll, kHeight, kHeight + messages);
+    } else {
+        setFixedHeight(kHeight);
+    }
 }
 
 // ---- state

@@ -22,6 +22,8 @@
 
 namespace {
 
+constexpr int kHeight = 600;
+
 const QString tryOutText = QStringLiteral("Try it out");
 const QString acceptText = QStringLiteral("Accept");
 const QString declineText = QStringLiteral("Decline");
@@ -157,7 +159,7 @@ QCoro::Task<> loadTask(QPointer<SuggestedChangeDetailSheet> sheet, std::optional
 SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context, const Project& project,
                                                        const PullRequest& change, std::function<void()> onAction,
                                                        QWidget* parent)
-    : SheetFrame({520, 600}, parent), m_context(context), m_project(project), m_change(change),
+    : SheetFrame({520, kHeight}, parent), m_context(context), m_project(project), m_change(change),
       m_onAction(std::move(onAction))
 {
     setObjectName(QStringLiteral("suggestedChangeDetailSheet"));
@@ -186,7 +188,7 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
     addHeader(heading, {.symbol = QStringLiteral("envelope.badge"), .below = {title, bylineRow}, .after = 16});
 
     // The scrolling part: summary, files, notes.
-    auto* scroll = new QScrollArea;
+    auto* scroll = m_scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("detailScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -406,6 +408,14 @@ void SuggestedChangeDetailSheet::refresh()
     setButtonBusy(m_tryOut, m_action == Action::tryingOut, QStringLiteral("eye"));
     setButtonBusy(m_decline, m_action == Action::declining, QString());
     setButtonBusy(m_accept, m_action == Action::accepting, QStringLiteral("checkmark"));
+
+    // A message makes the sheet taller by as much as it needs, so it pushes nothing out of view.
+    int messages = 0;
+    for (QWidget* line : {m_successLine, m_errorLine}) {
+        if (line->isVisibleTo(this))
+            messages += line->hasHeightForWidth() ? line->heightForWidth(width() - 56) : line->sizeHint().height();
+    }
+    fitScrolledContent(m_scroll, kHeight, kHeight + messages);
 }
 
 std::shared_ptr<PullRequestProviding> SuggestedChangeDetailSheet::hostProvider() const

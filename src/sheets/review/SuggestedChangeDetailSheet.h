@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QScrollArea;
 class Alert;
 class AppSettings;
 class QVBoxLayout;
@@ -95,6 +96,7 @@ private:
     QWidget* m_successLine = nullptr;
     TokenLabel* m_successText = nullptr;
     QWidget* m_errorLine = nullptr;
+    QScrollArea* m_scroll = nullptr;
     TokenLabel* m_errorText = nullptr;
     StyledButton* m_tryOut = nullptr;
     StyledButton* m_decline = nullptr;

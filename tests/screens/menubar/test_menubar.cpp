@@ -143,6 +143,7 @@ private Q_SLOTS:
         MenuBarView* view = f.show();
         QCOMPARE(names(*view), (QStringList{"One", "Three", "Clean"}));
         QCOMPARE(view->pillText(), changesPill);
+        QCOMPARE(view->width(), 280); // at every level, the longest count cut short
         QCOMPARE(view->pillAccessibleText(), QStringLiteral("2 projects with unkelved changes"));
 
         const QList<MenuBarProjectRow*> rows = view->rows();

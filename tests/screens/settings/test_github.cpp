@@ -1,5 +1,6 @@
 // The GitHub pane against the GitHub fake, with the keyring of the test environment and a real git.
 #include "support/WidgetTestMain.h"
+#include "design/TextField.h"
 #include "design/AppContext.h"
 #include "design/Motion.h"
 #include "platform/Endpoints.h"
@@ -220,6 +221,7 @@ private Q_SLOTS:
         settings()->setGithubUsername(QStringLiteral("octo-cat"));
         showPane();
         auto* field = find<QLineEdit>("snapshotNameField");
+        QVERIFY(qobject_cast<TextField*>(field->parentWidget())); // the kit's field, like every other
         QCOMPARE(field->placeholderText(), QStringLiteral("e.g. @octo-cat"));
         field->clear();
         QTest::keyClicks(field, QStringLiteral("Ada"));

@@ -96,6 +96,36 @@ class SettingsViewTest : public QObject {
     UrlCatcher m_opened{{QStringLiteral("mailto"), QStringLiteral("https")}};
 
 private Q_SLOTS:
+    // A dropdown outlines itself in the accent only for focus that came from the keyboard, never for the focus a
+    // pane gives its first control when it opens.
+    void dropdownFocusOutline_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("accent");
+        QTest::newRow("opened") << int(Qt::OtherFocusReason) << false;
+        QTest::newRow("clicked") << int(Qt::MouseFocusReason) << false;
+    }
+    void dropdownFocusOutline()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, accent);
+        QWidget host;
+        auto* menu = new SettingsMenu(160, {{QStringLiteral("One"), 1}}, &host);
+        menu->setCurrent(1);
+        menu->move(10, 10);
+        host.resize(200, 80);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        menu->setFocus(Qt::FocusReason(reason));
+        QTRY_VERIFY(menu->hasFocus());
+        const QColor edge = menu->grab().toImage().pixelColor(0, menu->height() / 2);
+        const QColor wanted = Palette::accent.in(menu);
+        const bool isAccent = std::abs(edge.red() - wanted.red()) + std::abs(edge.green() - wanted.green())
+                + std::abs(edge.blue() - wanted.blue()) < 90;
+        QCOMPARE(isAccent, accent);
+    }
+
     void initTestCase()
     {
         TestEnv::isolateProcess();
@@ -420,9 +450,10 @@ private Q_SLOTS:
     void aboutGroup()
     {
         QCOMPARE(AboutPane::versionLine("2.1", "40"), QStringLiteral("v2.1 (40)"));
+        // The build's version, the one the update check names, whatever the application object says.
         const QString version = QCoreApplication::applicationVersion();
         QCoreApplication::setApplicationVersion(QString());
-        QCOMPARE(SettingsView::versionText(), QStringLiteral("1.0"));
+        QCOMPARE(SettingsView::versionText(), QStringLiteral(VK_VERSION));
         QCoreApplication::setApplicationVersion(version);
 
         Page page;
