@@ -1,5 +1,6 @@
 #include "monitoring/KelveReminderService.h"
 #include "monitoring/MenuBarPoller.h"
+#include "platform/TreeChanges.h"
 #include "platform/UserNotifications.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
@@ -176,6 +177,14 @@ private Q_SLOTS:
         MenuBarPoller poller;
         QCoro::waitFor(poller.poll({pQuiet, pBusy}, nullptr, nullptr));
         QCOMPARE(poller.projectStatuses().value(pBusy.id, -1), 1);
+        // The watches are set up beside the window: until a walk is back, and once after, a tree counts as changed.
+        auto* changes = poller.findChild<TreeChanges*>();
+        QVERIFY(changes);
+        const auto settle = [&] {
+            QTRY_VERIFY(!changes->isWalking(quiet.path()) && !changes->isWalking(busy.path()));
+            QCoro::waitFor(poller.poll({pQuiet, pBusy}, nullptr, nullptr));
+        };
+        settle();
 
         // Every git process started while the trace is set writes a start event to it.
         QTemporaryDir traces;
@@ -206,6 +215,7 @@ private Q_SLOTS:
         }
         QCOMPARE(poller.projectStatuses().value(pBusy.id, -1), expected);
         QCOMPARE(poller.projectStatuses().value(pQuiet.id, -1), 1);
+        settle();
         QCOMPARE(pollTraced(false), 0);
         QCOMPARE(poller.projectStatuses().value(pBusy.id, -1), expected);
     }

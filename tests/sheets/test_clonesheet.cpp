@@ -198,6 +198,9 @@ private Q_SLOTS:
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(guard);
         QVERIFY(sheet->isVisible());
+        // The request fails once its connection goes, and the clone ends before the sheet does.
+        m_api.dropHanging();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isCloning(), TestSupport::gitWaitMs);
         delete sheet;
     }
 

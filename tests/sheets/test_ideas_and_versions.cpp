@@ -1,4 +1,5 @@
 // The try-an-idea, mark-version and start-Edition sheets and the version tag popover, on real repositories.
+#include "support/StoredSettings.h"
 #include "support/WidgetTestMain.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
@@ -99,6 +100,7 @@ class IdeasAndVersionsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { TestEnv::isolateProcess(); }
+    void init() { TestSupport::clearStoredSettings(); }
 
     // ---- trying an idea
 

@@ -221,7 +221,7 @@ private Q_SLOTS:
         const Publish::Result result = QCoro::waitFor(Publish::run(job));
 
         QVERIFY(!result.published);
-        QVERIFY2(result.errorMessage->startsWith(QStringLiteral("Upload failed: Failed to upload locked/b.txt: ")),
+        QVERIFY2(result.errorMessage->startsWith(QString::fromUtf16(u"Couldn’t upload “locked/b.txt”. ")),
                  qPrintable(*result.errorMessage));
         QCOMPARE(progress, (QList<QPair<int, int>>{{0, 3}, {1, 3}}));
         QCOMPARE(readFile(onDisk + QStringLiteral("/a.txt")), QByteArray("a\n"));

@@ -274,6 +274,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_sheet->isLoadingFiles(), TestSupport::gitWaitMs);
         QTest::keyClick(m_sheet.get(), Qt::Key_Escape);
         QVERIFY(!m_sheet->isVisible());
+        // The merge request fails once its connection goes; the accept that outlived its sheet ends with it.
+        m_api.dropHanging();
+        QTest::qWait(200);
     }
 
     // Without a host that takes suggested changes, accepting and declining say so at once and send nothing.

@@ -108,12 +108,21 @@ void FakeHttpServer::answer(QTcpSocket* socket, const Request& request)
             reply = handler(request);
             break;
         }
-    if (reply.hang)
+    if (reply.hang) {
+        m_hanging.append(socket);
         return;
+    }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Fake\r\n";
     for (const auto& [name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
     socket->write(out);
     socket->disconnectFromHost();
+}
+
+void FakeHttpServer::dropHanging()
+{
+    for (const QPointer<QTcpSocket>& socket : std::exchange(m_hanging, {}))
+        if (socket)
+            socket->abort();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <QPointer>
+#include <QTcpSocket>
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -52,11 +54,15 @@ public:
 
     static Reply json(int status, const QByteArray& body);
 
+    // Closes the connections of every request left hanging, so its client sees the failure and ends.
+    void dropHanging();
+
 private:
     void readFrom(class QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
 
     QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_hanging;
     QList<QPair<QPair<QByteArray, QByteArray>, Handler>> m_routes;
     QList<Request> m_requests;
 };
