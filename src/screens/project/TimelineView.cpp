@@ -75,9 +75,9 @@ qreal chipWidth(const VersionTag& tag)
 
 QString descriptionOf(const TimelineItem& item)
 {
-    if (item.row.commit.commitType().kind != Kind::IdeaStarted || !item.row.commit.body)
+    if (item.commit.commitType().kind != Kind::IdeaStarted || !item.commit.body)
         return {};
-    return item.row.commit.body->trimmed();
+    return item.commit.body->trimmed();
 }
 
 // The "Load earlier saves" button.
@@ -259,7 +259,7 @@ TimelineRowGeometry TimelineDelegate::rowGeometry(const TimelineItem& item, bool
         g.headerLine = QRectF(sidePadding + spineWidth + 12, 6, width - 2 * sidePadding - spineWidth - 12, m.caption);
         return g;
     }
-    const Kind kind = item.row.commit.commitType().kind;
+    const Kind kind = item.commit.commitType().kind;
     const bool idea = isIdeaKind(kind);
     const bool autoSave = kind == Kind::AutoSave;
     const qreal padH = idea ? 14 : 8;
@@ -437,7 +437,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
     const qreal spine = m_view->model()->spineWidth();
     const TimelineRowGeometry g = rowGeometry(item, hovered, rect.width(), spine);
     const QPointF topLeft = rect.topLeft();
-    const CommitEntry& commit = item.row.commit;
+    const CommitEntry& commit = item.commit;
     const Kind kind = commit.commitType().kind;
     const QPointF dotOrigin(rect.left() + sidePadding, rect.top());
 
@@ -550,7 +550,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
 
 void TimelineDelegate::paintMessage(QPainter& p, const TimelineItem& item, const QRectF& line, const QWidget* w) const
 {
-    const CommitEntry& commit = item.row.commit;
+    const CommitEntry& commit = item.commit;
     const Kind kind = commit.commitType().kind;
     qreal left = line.left();
     QString badge;
@@ -1151,7 +1151,7 @@ void TimelineView::relayoutRows()
     input.hasMoreCommits = m_model->inputs().hasMoreCommits;
     // Without the closing card the spine runs on to the end of the rows.
     input.canvasHeight = closed ? y : y - 20;
-    m_restGraph = timelineGraphGeometry(m_model->layout(), m_positions, input);
+    m_restGraph = timelineGraphGeometry(m_model->layout(), m_model->inputs().commitLog, m_positions, input);
     m_grownRow = -1;
     m_growth = 0;
     measureActiveRow();
@@ -1359,7 +1359,7 @@ QModelIndex TimelineView::keyboardTarget(KeyMove move) const
 
 QList<TimelineRowAction> TimelineView::rowActions(const TimelineItem& item) const
 {
-    const CommitEntry& commit = item.row.commit;
+    const CommitEntry& commit = item.commit;
     const Kind kind = commit.commitType().kind;
     QList<TimelineRowAction> actions;
     if (item.kind != TimelineItem::Kind::commit || item.row.isTossedStub || kind == Kind::AutoSave)
@@ -1401,7 +1401,7 @@ void TimelineView::triggerAction(const QString& name)
     const int row = hoveredRow();
     if (row < 0)
         return;
-    const CommitEntry commit = m_model->item(row).row.commit;
+    const CommitEntry commit = m_model->item(row).commit;
     if (name == QLatin1String("keep"))
         Q_EMIT sheetRequested(QStringLiteral("keepIdea"), std::nullopt);
     else if (name == QLatin1String("toss"))
