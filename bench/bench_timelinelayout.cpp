@@ -109,7 +109,7 @@ int main()
             window.insert(rows[i].id, i * rowHeight);
         TimelineGraphGeometry windowGeometry;
         const double windowMs = Bench::bestOf(5, [&] {
-            windowGeometry = timelineGraphGeometry(rows, window, {true, rows.size() * rowHeight});
+            windowGeometry = timelineGraphGeometry(rows, h.commits, window, {true, rows.size() * rowHeight});
         });
         std::printf("graph geometry, 30-row window of %lld rows: %.2f ms\n", qlonglong(rows.size()), windowMs);
 
@@ -120,7 +120,7 @@ int main()
             all.insert(rows[i].id, i * rowHeight);
         TimelineGraphGeometry fullGeometry;
         const double fullMs = Bench::bestOf(5, [&] {
-            fullGeometry = timelineGraphGeometry(rows, all, {true, rows.size() * rowHeight});
+            fullGeometry = timelineGraphGeometry(rows, h.commits, all, {true, rows.size() * rowHeight});
         });
         std::printf("graph geometry, all %lld rows placed: %.1f ms (%lld lane lines, %lld curves, %lld merges)\n",
                     qlonglong(rows.size()), fullMs, qlonglong(fullGeometry.laneLines.size()),

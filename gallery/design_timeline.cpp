@@ -81,13 +81,14 @@ QList<Sample> samples()
 constexpr qreal standardRow = 52;
 constexpr qreal compactRow = 30;
 
-bool isCompact(const LayoutCommit& row)
+bool isCompact(const LayoutCommit& row, const CommitEntry& entry)
 {
-    return row.isTossedStub || row.commit.commitType().kind == CommitType::Kind::AutoSave;
+    return row.isTossedStub || entry.commitType().kind == CommitType::Kind::AutoSave;
 }
 
 struct Placed {
     QList<LayoutCommit> rows;
+    QList<CommitEntry> entries; // what each row shows
     TreeRowPositions positions;
     QList<qreal> heights;
     qreal closingTop = 0;
@@ -102,8 +103,9 @@ Placed place(const Sample& s)
     qreal y = 0;
     int maxLane = 0;
     for (const LayoutCommit& row : p.rows) {
+        p.entries.append(row.isTossedStub ? tossedStubEntry(s.tossed[row.entry]) : s.commits[row.entry]);
         p.positions.insert(row.id, y);
-        p.heights.append(isCompact(row) ? compactRow : standardRow);
+        p.heights.append(isCompact(row, p.entries.back()) ? compactRow : standardRow);
         y += p.heights.back();
         maxLane = std::max(maxLane, row.lane);
     }
@@ -115,15 +117,16 @@ Placed place(const Sample& s)
     return p;
 }
 
-void paintRowText(QPainter& p, const QWidget* w, const LayoutCommit& row, qreal top, qreal left, qreal width)
+void paintRowText(QPainter& p, const QWidget* w, const LayoutCommit& row, const CommitEntry& entry, qreal top,
+                  qreal left, qreal width)
 {
-    const bool compact = isCompact(row);
+    const bool compact = isCompact(row, entry);
     const qreal baseline = compact ? TimelineLanes::compactTitleOffset : TimelineLanes::titleOffset;
     QFont font = (compact ? Typography::caption : Typography::bodySemibold).font();
     font.setItalic(row.isTossedStub);
     p.setFont(font);
     p.setPen((compact ? Palette::textTertiary : Palette::textPrimary).in(w));
-    p.drawText(QRectF(left, top + baseline - 9, width, 18), Qt::AlignLeft | Qt::AlignVCenter, row.commit.message);
+    p.drawText(QRectF(left, top + baseline - 9, width, 18), Qt::AlignLeft | Qt::AlignVCenter, entry.message);
     if (compact)
         return;
     p.setFont(Typography::caption.font());
@@ -142,7 +145,7 @@ public:
         TimelineGraphInput input;
         input.hasMoreCommits = sample.hasMore;
         input.canvasHeight = m_placed.closingTop + (sample.hasMore ? 0 : standardRow);
-        m_geometry = timelineGraphGeometry(m_placed.rows, m_placed.positions, input);
+        m_geometry = timelineGraphGeometry(m_placed.rows, m_sample.commits, m_placed.positions, input);
         setFixedSize(320, int(m_placed.height));
     }
 
@@ -162,10 +165,10 @@ protected:
                 p.drawRoundedRect(rect.adjusted(2, 0, -2, 0), 8, 8);
             }
             paintTimelineGraphBand(p, m_geometry, look, rect, top);
-            paintTimelineDot(p, {row.lane, row.commit.commitType().kind, i == 0, row.isTossedStub}, hovered ? 1 : 0,
+            paintTimelineDot(p, {row.lane, m_placed.entries[i].commitType().kind, i == 0, row.isTossedStub}, hovered ? 1 : 0,
                              look, rect.topLeft());
             p.setOpacity(row.isTossedStub ? 0.5 : 1);
-            paintRowText(p, this, row, top, m_placed.spineWidth + 12, width() - m_placed.spineWidth - 16);
+            paintRowText(p, this, row, m_placed.entries[i], top, m_placed.spineWidth + 12, width() - m_placed.spineWidth - 16);
             p.setOpacity(1);
         }
         if (!m_sample.hasMore) {

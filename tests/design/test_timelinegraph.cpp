@@ -12,12 +12,22 @@ namespace {
 
 using Kind = CommitType::Kind;
 
+// The entries the rows below are laid out from; a row's entry stays where it was put.
+QList<CommitEntry>& entries()
+{
+    static QList<CommitEntry> list;
+    return list;
+}
+
 LayoutCommit row(const QString& id, int lane, const QString& branch = {}, const QString& message = QStringLiteral("Work"))
 {
     LayoutCommit r;
     r.id = id;
-    r.commit.id = id;
-    r.commit.message = message;
+    CommitEntry e;
+    e.id = id;
+    e.message = message;
+    entries().append(e);
+    r.entry = entries().size() - 1;
     r.lane = lane;
     if (!branch.isEmpty())
         r.branchInfo = BranchInfo{branch, branch, BranchStatus::active, lane};
@@ -104,7 +114,7 @@ class TestTimelineGraph : public QObject {
 private Q_SLOTS:
     void geometryByCoordinates()
     {
-        const TimelineGraphGeometry g = timelineGraphGeometry(sampleRows(), samplePositions(), {false, 500});
+        const TimelineGraphGeometry g = timelineGraphGeometry(sampleRows(), entries(), samplePositions(), {false, 500});
         // Anchors: t1 16, m4 56, h2 96, m3 131 (auto-save), d2 176, m2 216, stub 251, m1 296, u1 336; closing 376.
         QCOMPARE(g.spine, QLineF(16, 56, 16, 376));
         QCOMPARE(g.laneLines, (QList<QLineF>{{80, 16, 80, 96}}));
@@ -152,7 +162,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QLineF>, spine);
         QFETCH(int, laneLines);
         QFETCH(int, stubs);
-        const auto g = timelineGraphGeometry(rows, positions, {hasMore, 500});
+        const auto g = timelineGraphGeometry(rows, entries(), positions, {hasMore, 500});
         QCOMPARE(g.spine, spine);
         QCOMPARE(g.laneLines.size(), laneLines);
         QCOMPARE(g.tossedStubs.size(), stubs);
@@ -181,7 +191,7 @@ private Q_SLOTS:
             rows.append(id.startsWith(QLatin1Char('i')) ? row(id, 1, "idea/a") : row(id, 0));
             positions.insert(id, 40 * positions.size());
         }
-        const auto g = timelineGraphGeometry(rows, positions, {});
+        const auto g = timelineGraphGeometry(rows, entries(), positions, {});
         QVERIFY(g.laneLines.isEmpty());
         QCOMPARE(g.branchOffs.size(), branchOffs);
         QCOMPARE(g.rejoins.size(), rejoins);
@@ -213,7 +223,7 @@ private Q_SLOTS:
                 rows.last().connections = {{GraphConnectionType::straight, 0, 0}, {GraphConnectionType::mergeLeft, 1, 0}};
             positions.insert(id, 40 * positions.size());
         }
-        QCOMPARE(timelineGraphGeometry(rows, positions, {}).merges, merges);
+        QCOMPARE(timelineGraphGeometry(rows, entries(), positions, {}).merges, merges);
     }
 
 
@@ -250,9 +260,9 @@ private Q_SLOTS:
                 *it += by;
         TimelineGraphInput movedInput = input;
         movedInput.canvasHeight += by;
-        const TimelineGraphGeometry expected = timelineGraphGeometry(rows, moved, movedInput);
+        const TimelineGraphGeometry expected = timelineGraphGeometry(rows, entries(), moved, movedInput);
         QVERIFY(!expected.merges.isEmpty() && !expected.tossedStubs.isEmpty() && !expected.rejoins.isEmpty());
-        QCOMPARE(shiftedGraphGeometry(timelineGraphGeometry(rows, placed, input), from, by), expected);
+        QCOMPARE(shiftedGraphGeometry(timelineGraphGeometry(rows, entries(), placed, input), from, by), expected);
     }
     // A delegate paints each row's band on its own; together they must give the whole canvas, pixel for pixel.
     void rowBandsPaintTheWholeGraph_data()
@@ -265,7 +275,7 @@ private Q_SLOTS:
     void rowBandsPaintTheWholeGraph()
     {
         QFETCH(Look, look);
-        const auto g = timelineGraphGeometry(sampleRows(), samplePositions(), {false, 400});
+        const auto g = timelineGraphGeometry(sampleRows(), entries(), samplePositions(), {false, 400});
         QImage whole = canvas(120, 400, look);
         {
             QPainter p(&whole);
@@ -301,7 +311,7 @@ private Q_SLOTS:
         TimelineGraphInput input;
         input.hasMoreCommits = true;
         input.canvasHeight = 300;
-        const TimelineGraphGeometry geometry = timelineGraphGeometry(rows, positions, input);
+        const TimelineGraphGeometry geometry = timelineGraphGeometry(rows, entries(), positions, input);
         QCOMPARE(geometry.spine, QLineF(16, 16, 16, 300));
 
         QImage shot(120, 300, QImage::Format_ARGB32_Premultiplied);
@@ -314,7 +324,7 @@ private Q_SLOTS:
         QVERIFY(near(shot.pixelColor(39, 70), over(Palette::idea, 0.4, Look::dark)));
 
         input.canvasHeight = 200;
-        QCOMPARE(timelineGraphGeometry(rows, positions, input).spine, QLineF(16, 16, 16, 200));
+        QCOMPARE(timelineGraphGeometry(rows, entries(), positions, input).spine, QLineF(16, 16, 16, 200));
     }
 
     void dotColours_data()

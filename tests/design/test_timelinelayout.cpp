@@ -133,7 +133,7 @@ bool checkContinued(const Commits& commits, const Branches& branchList, const To
 
 // Lays out the commits that `kept` picks as a part of the whole list's layout, at once and continued with pages
 // of 1 and 2 of the whole (a first page of every size), and checks each step against computeLayout() of those
-// commits alone; the rows reported changed must be exactly those that changed.
+// commits alone (their entries named by position in the whole list); the rows reported changed must be exactly those that changed.
 void checkPart(const Commits& commits, const Branches& branchList, const Tossed& tossedIdeas,
                const std::function<bool(qsizetype)>& kept, const QString& name)
 {
@@ -143,10 +143,18 @@ void checkPart(const Commits& commits, const Branches& branchList, const Tossed&
             positions.append(i);
     const auto partOf = [&](qsizetype end) {
         Commits part;
+        QList<qsizetype> at;
         for (const qsizetype p : positions)
-            if (p < end)
+            if (p < end) {
                 part.append(commits[p]);
-        return computeLayout(part, branchList, tossedIdeas, {});
+                at.append(p);
+            }
+        // A part's rows name their entries by position in the whole list.
+        QList<LayoutCommit> rows = computeLayout(part, branchList, tossedIdeas, {});
+        for (LayoutCommit& row : rows)
+            if (!row.isTossedStub)
+                row.entry = at[row.entry];
+        return rows;
     };
     const auto below = [&](qsizetype from, qsizetype end) {
         QList<qsizetype> list;
@@ -459,8 +467,11 @@ private Q_SLOTS:
         const auto rows = computeLayout(commits, branches({"main m3", "idea/dark_mode-two m1"}),
                                         {tossed("Try Red", "idea/try-red", "m2")}, {});
         QCOMPARE(rows.size(), 5);
-        QCOMPARE(rows[0].commit, commits[0]);
-        QCOMPARE(rows[1].commit, commits[1]);
+        QCOMPARE(rows[0].entry, 0);
+        QCOMPARE(rows[0].id, commits[0].id);
+        QCOMPARE(rows[1].entry, 1);
+        QCOMPARE(rows[3].entry, 2);
+        QCOMPARE(rows[4].entry, 3);
         QCOMPARE(rows[4].branchInfo, info("idea/dark_mode-two", "Dark Mode Two", BranchStatus::active, 1));
         QCOMPARE(rows[3].branchInfo, info("idea/new-home-page", "New Home Page", BranchStatus::kept, 3));
 
@@ -472,7 +483,9 @@ private Q_SLOTS:
         made.fullHash = QStringLiteral("feedbee");
         made.message = QStringLiteral("Tossed: Try Red");
         made.date = QDateTime(QDate(2026, 3, 5), QTime(9, 30), Qt::UTC);
-        QCOMPARE(stub.commit, made);
+        QCOMPARE(stub.entry, 0);
+        QCOMPARE(stub.id, made.id);
+        QCOMPARE(tossedStubEntry(tossed("Try Red", "idea/try-red", "m2")), made);
     }
 
     void ancestorWalk_data()
@@ -523,11 +536,15 @@ private Q_SLOTS:
 
         const auto commits = QCoro::waitFor(GitService::commits(repo.path(), 50));
         const auto branchList = QCoro::waitFor(GitService::branches(repo.path()));
-        const auto rows = computeLayout(commits, branchList, {tossed("Red", "idea/red", forkPoint)}, {});
+        const QList<TossedIdea> tossedIdeas{tossed("Red", "idea/red", forkPoint)};
+        const auto rows = computeLayout(commits, branchList, tossedIdeas, {});
+        const auto message = [&](const LayoutCommit& r) {
+            return r.isTossedStub ? tossedStubEntry(tossedIdeas[r.entry]).message : commits[r.entry].message;
+        };
 
         QHash<QString, QString> laneByMessage;
         for (const LayoutCommit& row : rows)
-            laneByMessage.insert(row.commit.message, QStringLiteral("%1 %2").arg(row.lane).arg(row.branchInfo ? row.branchInfo->name : QStringLiteral("-")));
+            laneByMessage.insert(message(row), QStringLiteral("%1 %2").arg(row.lane).arg(row.branchInfo ? row.branchInfo->name : QStringLiteral("-")));
         const QHash<QString, QString> expected{
             {"Contact page", "0 -"},
             {"Dark colours", "1 idea/dark-mode"},
@@ -540,7 +557,7 @@ private Q_SLOTS:
             {"Tossed: Red", "2 idea/red"},
         };
         QCOMPARE(laneByMessage, expected);
-        const auto keep = std::find_if(rows.cbegin(), rows.cend(), [](const LayoutCommit& r) { return r.commit.message.startsWith(QLatin1String("Keep")); });
+        const auto keep = std::find_if(rows.cbegin(), rows.cend(), [&](const LayoutCommit& r) { return message(r).startsWith(QLatin1String("Keep")); });
         QVERIFY(keep->connections.contains(GraphConnection{GraphConnectionType::mergeLeft, 3, 0}));
 
         // Drawn with every row 40 high, the merge connector runs from the idea's newest snapshot up into the
@@ -548,13 +565,13 @@ private Q_SLOTS:
         TreeRowPositions positions;
         for (qsizetype i = 0; i < rows.size(); ++i)
             positions.insert(rows[i].id, 40 * i);
-        const auto header = std::find_if(rows.cbegin(), rows.cend(), [](const LayoutCommit& r) { return r.commit.message == QLatin1String("Bigger header"); });
-        const QList<GraphElbow> merges = timelineGraphGeometry(rows, positions, {}).merges;
+        const auto header = std::find_if(rows.cbegin(), rows.cend(), [&](const LayoutCommit& r) { return message(r) == QLatin1String("Bigger header"); });
+        const QList<GraphElbow> merges = timelineGraphGeometry(rows, commits, positions, {}).merges;
         QCOMPARE(merges.size(), 1);
         QCOMPARE(merges.first().start, QPointF(TimelineLanes::laneX(3), 40 * (header - rows.cbegin()) + 16));
         QCOMPARE(merges.first().end, QPointF(TimelineLanes::spineX, 40 * (keep - rows.cbegin()) + 16));
         const auto stub = std::find_if(rows.cbegin(), rows.cend(), [](const LayoutCommit& r) { return r.isTossedStub; });
-        QCOMPARE(std::prev(stub)->commit.fullHash, forkPoint);
+        QCOMPARE(commits[std::prev(stub)->entry].fullHash, forkPoint);
     }
 };
 

@@ -46,8 +46,8 @@ GraphElbow elbowIntoSpine(qreal x, qreal from, qreal y, qreal r)
 
 } // namespace
 
-TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const TreeRowPositions& positions,
-                                            const TimelineGraphInput& input)
+TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
+                                            const TreeRowPositions& positions, const TimelineGraphInput& input)
 {
     TimelineGraphGeometry g;
     const qreal r = input.elbowRadius;
@@ -58,7 +58,7 @@ TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, con
         const auto top = positions.constFind(row.id);
         if (top == positions.cend())
             continue;
-        const bool compact = row.isTossedStub || row.commit.commitType().kind == CommitType::Kind::AutoSave;
+        const bool compact = row.isTossedStub || commits[row.entry].commitType().kind == CommitType::Kind::AutoSave;
         placed.push_back({&row, *top + (compact ? input.compactTitleOffset : input.titleOffset)});
         if (row.lane == 0)
             mainAnchors.push_back(placed.back().anchor);

@@ -61,9 +61,10 @@ struct TimelineGraphInput {
     qreal elbowRadius = TimelineLanes::elbowRadius;
 };
 
-// The lines for `rows` placed at `positions`; a row without a position is left out entirely.
-TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const TreeRowPositions& positions,
-                                            const TimelineGraphInput& input);
+// The lines for `rows` (laid out from `commits`) placed at `positions`; a row without a position is left out
+// entirely.
+TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
+                                            const TreeRowPositions& positions, const TimelineGraphInput& input);
 
 // `geometry` with every point at or below `from` moved down by `by`: the lines as they are when every row from
 // `from` on (and the canvas end) moves down by `by`, provided no row above `from` bends a line across it (a row's

@@ -233,6 +233,16 @@ struct Names {
 
 } // namespace
 
+CommitEntry tossedStubEntry(const TossedIdea& idea)
+{
+    CommitEntry e;
+    e.id = QStringLiteral("tossed-") + idea.branchName;
+    e.fullHash = idea.tipHash;
+    e.message = QStringLiteral("Tossed: ") + idea.name;
+    e.date = idea.tossedAt;
+    return e;
+}
+
 QSet<QString> ancestorHashes(const std::optional<QString>& tip, const CommitTable& table)
 {
     QSet<QString> result;
@@ -407,12 +417,12 @@ QList<GraphConnection> connectionsAt(const Graph& g, const Lanes& l, int i)
     return connections;
 }
 
-LayoutCommit commitRow(const Graph& g, const Lanes& l, int i, const CommitEntry& c)
+LayoutCommit commitRow(const Graph& g, const Lanes& l, int i, qsizetype entry, const QString& id)
 {
     const int branch = ownerAt(g, l, i);
     LayoutCommit row;
-    row.id = c.id;
-    row.commit = c;
+    row.id = id;
+    row.entry = entry;
     row.lane = l.names.lane(branch);
     row.connections = connectionsAt(g, l, i);
     if (branch >= 0)
@@ -421,7 +431,7 @@ LayoutCommit commitRow(const Graph& g, const Lanes& l, int i, const CommitEntry&
 }
 
 // The stub row of a tossed idea that has a lane, else nothing.
-std::optional<LayoutCommit> stubRow(const Lanes& l, const TossedIdea& t)
+std::optional<LayoutCommit> stubRow(const Lanes& l, const TossedIdea& t, qsizetype k)
 {
     const int id = l.names.ids.value(t.branchName, -1);
     if (!l.names.hasLane(id) || !l.names.infos[id])
@@ -429,10 +439,7 @@ std::optional<LayoutCommit> stubRow(const Lanes& l, const TossedIdea& t)
     const int lane = l.names.lane(id);
     LayoutCommit stub;
     stub.id = QStringLiteral("tossed-") + t.branchName;
-    stub.commit.id = stub.id;
-    stub.commit.fullHash = t.tipHash;
-    stub.commit.message = QStringLiteral("Tossed: ") + t.name;
-    stub.commit.date = t.tossedAt;
+    stub.entry = k;
     stub.lane = lane;
     stub.connections = {{GraphConnectionType::tossedStub, 0, lane}};
     stub.branchInfo = l.names.infos[id];
@@ -454,7 +461,7 @@ QList<qsizetype> insertStubs(QList<LayoutCommit>& rows, qsizetype from, const La
     auto idAt = [&](qsizetype ref) -> const QString& { return ref >= 0 ? rows[ref].id : stubs[-1 - ref].id; };
     for (const qsizetype k : which) {
         const TossedIdea& t = tossedIdeas[k];
-        std::optional<LayoutCommit> stub = stubRow(l, t);
+        std::optional<LayoutCommit> stub = stubRow(l, t, k);
         if (!stub)
             continue;
         const QString forkKey = t.forkPointHash.left(7);
@@ -511,7 +518,7 @@ QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList
         if (branch >= 0 && collapsed[branch] && i > 0 && i < n - 1 && ownerAt(g, l, i - 1) == branch
             && ownerAt(g, l, i + 1) == branch)
             continue;
-        rows.append(commitRow(g, l, i, commits[i]));
+        rows.append(commitRow(g, l, i, i, commits[i].id));
     }
     insertStubs(rows, 0, l, tossedIdeas, allOf(tossedIdeas));
     return rows;
@@ -525,7 +532,7 @@ struct LaneLayout::State {
     QList<qsizetype> unplacedStubs; // tossed ideas whose fork row is not listed yet
     const State* whole = nullptr; // for a layout of a part of another one's commits
 
-    // The rows of the commits the graph took from `before` on (the entry of commit i is `entry(i)`), and the
+    // The rows of the commits the graph took from `before` on (`entry(i)` gives commit i's position and id), and the
     // rows before them compared with what they are now.
     template <typename EntryAt>
     Appended continueRows(QList<LayoutCommit>& rows, int before, EntryAt entry);
@@ -568,7 +575,7 @@ LaneLayout::Appended LaneLayout::append(QList<LayoutCommit>& rows, const QList<C
     if (older.isEmpty())
         return {rows.size(), {}};
     g.extend(older, 0);
-    return d->continueRows(rows, before, [&](int i) -> const CommitEntry& { return older[i - before]; });
+    return d->continueRows(rows, before, [&](int i) { return std::pair<qsizetype, const QString&>(i, older[i - before].id); });
 }
 
 void LaneLayout::layOutPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
@@ -590,7 +597,9 @@ LaneLayout::Appended LaneLayout::appendPart(QList<LayoutCommit>& rows, const QLi
     Graph& g = d->graph;
     const int before = g.n;
     g.extendPart(d->whole->graph, positions);
-    return d->continueRows(rows, before, [&](int i) -> const CommitEntry& { return commits[g.wholeAt[i]]; });
+    return d->continueRows(rows, before, [&](int i) {
+        return std::pair<qsizetype, const QString&>(g.wholeAt[i], commits[g.wholeAt[i]].id);
+    });
 }
 
 template <typename EntryAt>
@@ -618,8 +627,10 @@ LaneLayout::Appended LaneLayout::State::continueRows(QList<LayoutCommit>& rows, 
     }
 
     rows.reserve(rows.size() + (g.n - before));
-    for (int i = before; i < g.n; ++i)
-        rows.append(commitRow(g, l, i, entry(i)));
+    for (int i = before; i < g.n; ++i) {
+        const auto [at, id] = entry(i);
+        rows.append(commitRow(g, l, i, at, id));
+    }
     unplacedStubs = insertStubs(rows, result.firstNew, l, tossedIdeas, unplacedStubs);
     rowOf.resize(g.n);
     for (qsizetype r = result.firstNew, i = before; r < rows.size(); ++r)

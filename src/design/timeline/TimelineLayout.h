@@ -33,16 +33,20 @@ struct BranchInfo {
     bool operator==(const BranchInfo&) const = default;
 };
 
-// One timeline row: a commit placed on a lane, or the extra row of a tossed idea.
+// One timeline row: a commit placed on a lane, or the extra row of a tossed idea. The row holds no copy of the
+// commit: `entry` is its position in the list laid out (for a stub, the tossed idea's position in its list).
 struct LayoutCommit {
     QString id; // the commit's short hash, or "tossed-" and the branch name for a stub row
-    CommitEntry commit;
+    qsizetype entry = -1;
     int lane = 0;
     QList<GraphConnection> connections; // connectors that start at this row
     std::optional<BranchInfo> branchInfo;
     bool isTossedStub = false;
     bool operator==(const LayoutCommit&) const = default;
 };
+
+// What a tossed idea's stub row shows, as an entry.
+CommitEntry tossedStubEntry(const TossedIdea& idea);
 
 // Commit id to commit; the commits stay owned by the caller's list.
 using CommitTable = QHash<QString, const CommitEntry*>;
@@ -73,7 +77,8 @@ public:
     LaneLayout(const LaneLayout&) = delete;
     LaneLayout& operator=(const LaneLayout&) = delete;
 
-    // The rows of `commits` (newest first), laid out anew.
+    // The rows of `commits` (newest first), laid out anew; the rows of later pages number their entries on
+    // from the last commit laid out.
     QList<LayoutCommit> layOut(const QList<CommitEntry>& commits);
 
     struct Appended {
@@ -84,7 +89,7 @@ public:
     Appended append(QList<LayoutCommit>& rows, const QList<CommitEntry>& older);
 
     // For a part: the rows computeLayout() gives for the commits at `positions` (ascending) of the whole's
-    // list `commits`, into `rows` (emptied first, its storage kept), and their continuation with the positions
+    // list `commits` (their entries being positions in that list), into `rows` (emptied first, its storage kept), and their continuation with the positions
     // of a page the whole has been extended with.
     void layOutPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions, const QList<CommitEntry>& commits);
     Appended appendPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions, const QList<CommitEntry>& commits);

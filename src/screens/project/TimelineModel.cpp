@@ -27,7 +27,7 @@ QString TimelineModel::accessibleText(const TimelineItem& item)
     case TimelineItem::Kind::commit:
         break;
     }
-    const CommitEntry& commit = item.row.commit;
+    const CommitEntry& commit = item.commit;
     QString text = commit.message.trimmed() + QStringLiteral(", ") + dateLabel(commit.date);
     if (item.isLatest)
         text += QStringLiteral(", current");
@@ -58,7 +58,7 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
         case TimelineItem::Kind::dateHeader:
             return it.label;
         case TimelineItem::Kind::commit:
-            return it.row.commit.message;
+            return it.commit.message;
         case TimelineItem::Kind::loadMore:
             return QStringLiteral("Load earlier saves");
         case TimelineItem::Kind::projectStarted:
@@ -183,10 +183,7 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
         }
     };
     const auto plain = [](CommitEntry& e) { return &e; };
-    const auto ofRow = [](LayoutCommit& r) { return r.isTossedStub ? nullptr : &r.commit; };
     update(m_filtered, plain);
-    update(m_filteredLayout, ofRow);
-    update(m_fullLayout, ofRow);
     qsizetype firstChanged = -1;
     qsizetype lastChanged = -1;
     qsizetype left = counts.size();
@@ -198,9 +195,9 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
         if (found == counts.cend())
             continue;
         --left;
-        if (item.row.commit.filesChanged == *found)
+        if (item.commit.filesChanged == *found)
             continue;
-        item.row.commit.filesChanged = *found;
+        item.commit.filesChanged = *found;
         if (firstChanged < 0)
             firstChanged = i;
         lastChanged = i;
@@ -297,6 +294,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         }
         items.append(commitItem(row, i, tip, tags));
         items.last().row = row;
+        items.last().commit = entryOf(row);
     }
     if (!items.isEmpty()) {
         beginInsertRows({}, int(at), int(at + items.size() - 1));
@@ -459,6 +457,11 @@ QHash<QString, QList<VersionTag>> TimelineModel::tagsByCommit() const
     return tags;
 }
 
+CommitEntry TimelineModel::entryOf(const LayoutCommit& row) const
+{
+    return row.isTossedStub ? tossedStubEntry(m_inputs.tossedIdeas.at(row.entry)) : m_inputs.commitLog.at(row.entry);
+}
+
 TimelineItem TimelineModel::commitItem(const LayoutCommit& row, qsizetype index, const QString& headTip,
                                        const QHash<QString, QList<VersionTag>>& tagsByCommit) const
 {
@@ -469,10 +472,10 @@ TimelineItem TimelineModel::commitItem(const LayoutCommit& row, qsizetype index,
     it.index = int(index);
     // The checked-out snapshot; the newest row while the checked-out branch's tip is not known.
     it.isLatest = !filtering && !row.isTossedStub
-        && (headTip.isEmpty() ? index == 0 : sameAbbreviation(row.commit.id, headTip));
+        && (headTip.isEmpty() ? index == 0 : sameAbbreviation(row.id, headTip));
     // Undo moves the checked-out branch: only its own tip can be undone.
-    it.offersUndo = !filtering && !m_inputs.isSynced && !row.isTossedStub && sameAbbreviation(row.commit.id, headTip);
-    it.tags = tagsByCommit.value(row.commit.id);
+    it.offersUndo = !filtering && !m_inputs.isSynced && !row.isTossedStub && sameAbbreviation(row.id, headTip);
+    it.tags = tagsByCommit.value(row.id);
     return it;
 }
 
@@ -497,16 +500,16 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
         qint64 day;
     };
     const auto dayOf = [&](const LayoutCommit& row) -> Day {
-        if (next < source.size() && source[next].id == row.commit.id) {
+        if (next < source.size() && source[next].id == row.id) {
             const qsizetype at = filtering ? m_filteredAt.value(next, -1) : next;
             ++next;
             if (at >= 0 && at < m_dayLabels.size())
                 return {m_dayLabels[at], m_days[at]};
         }
-        const auto known = m_texts.constFind(row.commit.id);
+        const auto known = m_texts.constFind(row.id);
         if (known != m_texts.constEnd())
             return {known->dayLabel, known->day};
-        const QDate day = row.commit.date.toLocalTime().date();
+        const QDate day = entryOf(row).date.toLocalTime().date();
         return {dayLabel(day.startOfDay()), day.toJulianDay()};
     };
     // Headers go only back in time: a row dated later than the header above it (a clock that was wrong, an
@@ -553,7 +556,10 @@ void TimelineModel::apply(QList<TimelineItem>& items)
         std::swap(m_items, items); // the old items' storage is kept for the next change
         for (TimelineItem& item : m_items)
             if (item.kind == TimelineItem::Kind::commit)
+            {
                 item.row = layout().at(item.index);
+                item.commit = entryOf(item.row);
+            }
         endResetModel();
         return;
     }
@@ -567,8 +573,10 @@ void TimelineModel::apply(QList<TimelineItem>& items)
         m_items.insert(prefix, inserted, TimelineItem{});
         for (qsizetype i = prefix; i < prefix + inserted; ++i) {
             m_items[i] = std::move(items[i]);
-            if (m_items[i].kind == TimelineItem::Kind::commit)
+            if (m_items[i].kind == TimelineItem::Kind::commit) {
                 m_items[i].row = layout().at(m_items[i].index);
+                m_items[i].commit = entryOf(m_items[i].row);
+            }
         }
         endInsertRows();
     }
@@ -581,11 +589,17 @@ void TimelineModel::apply(QList<TimelineItem>& items)
         TimelineItem& old = m_items[i];
         TimelineItem& now = items[i];
         static const LayoutCommit none;
-        const LayoutCommit& row = now.kind == TimelineItem::Kind::commit ? layout().at(now.index) : none;
-        if (old.row != row || old.tags != now.tags || old.isLatest != now.isLatest
+        static const CommitEntry noEntry;
+        const bool isCommit = now.kind == TimelineItem::Kind::commit;
+        const LayoutCommit& row = isCommit ? layout().at(now.index) : none;
+        CommitEntry stub;
+        const CommitEntry& entry = !isCommit ? noEntry
+            : row.isTossedStub           ? (stub = entryOf(row))
+                                         : m_inputs.commitLog.at(row.entry);
+        if (old.row != row || old.commit != entry || old.tags != now.tags || old.isLatest != now.isLatest
             || old.offersUndo != now.offersUndo || old.label != now.label || old.index != now.index) {
             // A row is measured again when what its height follows changed.
-            const bool remeasure = old.row.commit.message != row.commit.message || old.tags != now.tags
+            const bool remeasure = old.commit.message != entry.message || old.tags != now.tags
                 || old.row.isTossedStub != row.isTossedStub;
             const qreal height = old.height;
             if (remeasure) {
@@ -594,6 +608,7 @@ void TimelineModel::apply(QList<TimelineItem>& items)
             }
             old = std::move(now);
             old.row = row;
+            old.commit = entry;
             old.height = remeasure ? -1 : height;
             if (firstChanged < 0)
                 firstChanged = i;

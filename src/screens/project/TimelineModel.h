@@ -37,6 +37,7 @@ struct TimelineItem {
     QList<VersionTag> tags; // version tags on this snapshot, in the watcher's order
     int index = -1;         // position in the laid-out rows
     qreal height = -1;      // at rest, once measured for the model's current widths
+    CommitEntry commit;     // a snapshot's entry, or what a tossed idea's stub shows
 };
 
 // The list model of the timeline: the laid-out rows of the loaded entries (filtered while a search or filter is
@@ -99,6 +100,8 @@ private:
     void setLog(const QList<CommitEntry>& log);
     // The items for the current rows, into `items` (emptied first; its storage is reused from change to change).
     void buildItems(QList<TimelineItem>& items) const;
+    // The entry a row of the layout shows.
+    CommitEntry entryOf(const LayoutCommit& row) const;
     // A snapshot's item; its row is copied from the layout only where apply() takes it.
     TimelineItem commitItem(const LayoutCommit& row, qsizetype index, const QString& headTip,
                             const QHash<QString, QList<VersionTag>>& tagsByCommit) const;

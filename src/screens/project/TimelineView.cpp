@@ -69,9 +69,9 @@ qreal chipWidth(const VersionTag& tag)
 
 QString descriptionOf(const TimelineItem& item)
 {
-    if (item.row.commit.commitType().kind != Kind::IdeaStarted || !item.row.commit.body)
+    if (item.commit.commitType().kind != Kind::IdeaStarted || !item.commit.body)
         return {};
-    return item.row.commit.body->trimmed();
+    return item.commit.body->trimmed();
 }
 
 // The "Load earlier saves" button.
@@ -253,7 +253,7 @@ TimelineRowGeometry TimelineDelegate::rowGeometry(const TimelineItem& item, bool
         g.headerLine = QRectF(sidePadding + spineWidth + 12, 6, width - 2 * sidePadding - spineWidth - 12, m.caption);
         return g;
     }
-    const Kind kind = item.row.commit.commitType().kind;
+    const Kind kind = item.commit.commitType().kind;
     const bool idea = isIdeaKind(kind);
     const bool autoSave = kind == Kind::AutoSave;
     const qreal padH = idea ? 14 : 8;
@@ -431,7 +431,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
     const qreal spine = m_view->model()->spineWidth();
     const TimelineRowGeometry g = rowGeometry(item, hovered, rect.width(), spine);
     const QPointF topLeft = rect.topLeft();
-    const CommitEntry& commit = item.row.commit;
+    const CommitEntry& commit = item.commit;
     const Kind kind = commit.commitType().kind;
     const QPointF dotOrigin(rect.left() + sidePadding, rect.top());
 
@@ -544,7 +544,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
 
 void TimelineDelegate::paintMessage(QPainter& p, const TimelineItem& item, const QRectF& line, const QWidget* w) const
 {
-    const CommitEntry& commit = item.row.commit;
+    const CommitEntry& commit = item.commit;
     const Kind kind = commit.commitType().kind;
     qreal left = line.left();
     QString badge;
@@ -1145,7 +1145,7 @@ void TimelineView::relayoutRows()
     input.hasMoreCommits = m_model->inputs().hasMoreCommits;
     // Without the closing card the spine runs on to the end of the rows.
     input.canvasHeight = closed ? y : y - 20;
-    m_restGraph = timelineGraphGeometry(m_model->layout(), m_positions, input);
+    m_restGraph = timelineGraphGeometry(m_model->layout(), m_model->inputs().commitLog, m_positions, input);
     m_grownRow = -1;
     m_growth = 0;
     measureActiveRow();
@@ -1353,7 +1353,7 @@ QModelIndex TimelineView::keyboardTarget(KeyMove move) const
 
 QList<TimelineRowAction> TimelineView::rowActions(const TimelineItem& item) const
 {
-    const CommitEntry& commit = item.row.commit;
+    const CommitEntry& commit = item.commit;
     const Kind kind = commit.commitType().kind;
     QList<TimelineRowAction> actions;
     if (item.kind != TimelineItem::Kind::commit || item.row.isTossedStub || kind == Kind::AutoSave)
@@ -1395,7 +1395,7 @@ void TimelineView::triggerAction(const QString& name)
     const int row = hoveredRow();
     if (row < 0)
         return;
-    const CommitEntry commit = m_model->item(row).row.commit;
+    const CommitEntry commit = m_model->item(row).commit;
     if (name == QLatin1String("keep"))
         Q_EMIT sheetRequested(QStringLiteral("keepIdea"), std::nullopt);
     else if (name == QLatin1String("toss"))

@@ -36,7 +36,7 @@ QStringList shownMessages(const TimelineModel& model)
     QStringList messages;
     for (const TimelineItem& item : model.items())
         if (item.kind == TimelineItem::Kind::commit)
-            messages.append(item.row.commit.message);
+            messages.append(item.commit.message);
     return messages;
 }
 
@@ -48,7 +48,7 @@ QStringList daysAndMessages(const TimelineModel& model)
         if (item.kind == TimelineItem::Kind::dateHeader)
             sequence.append(QStringLiteral("[") + item.label + QStringLiteral("]"));
         else if (item.kind == TimelineItem::Kind::commit)
-            sequence.append(item.row.commit.message);
+            sequence.append(item.commit.message);
     return sequence;
 }
 
@@ -116,7 +116,7 @@ struct Screen {
     void hover(const QString& message)
     {
         for (qsizetype i = 0; i < view->model()->items().size(); ++i)
-            if (view->model()->item(int(i)).row.commit.message == message) {
+            if (view->model()->item(int(i)).commit.message == message) {
                 view->list()->scrollTo(view->model()->index(int(i)));
                 const QRect rect = view->list()->visualRect(view->model()->index(int(i)));
                 const QPointF pos = rect.topLeft() + QPoint(rect.width() / 2, 8);
@@ -707,7 +707,7 @@ private Q_SLOTS:
         QStringList latest;
         for (const TimelineItem& item : screen.view->model()->items())
             if (item.kind == TimelineItem::Kind::commit && item.isLatest)
-                latest.append(item.row.commit.message);
+                latest.append(item.commit.message);
         QCOMPARE(latest, QStringList{current});
     }
 
@@ -876,7 +876,7 @@ private Q_SLOTS:
         QStringList offering;
         for (const TimelineItem& item : screen.view->model()->items())
             if (item.offersUndo)
-                offering.append(item.row.commit.message);
+                offering.append(item.commit.message);
         QCOMPARE(offering, QStringList{QStringLiteral("Main tip")});
 
         // Someone saves behind the screen's back: the button still shows, but git refuses to move the branch.
@@ -1039,7 +1039,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), TestSupport::gitWaitMs);
         const auto active = [&] {
             const int row = screen.view->hoveredRow();
-            return row < 0 ? QString() : screen.view->model()->item(row).row.commit.message;
+            return row < 0 ? QString() : screen.view->model()->item(row).commit.message;
         };
         // Focus starts on the newest snapshot; the day headers are stepped over.
         QCOMPARE(active(), QStringLiteral("Menu colours"));
