@@ -65,11 +65,17 @@ class TestRemoteSync : public QObject {
     Q_OBJECT
 
     QString m_token;
+    QTemporaryDir m_runtime{QStringLiteral("/tmp/vk-runtime-XXXXXX")};
 
 private Q_SLOTS:
     void initTestCase()
     {
         TestEnv::isolateProcess();
+        // A runtime folder of this process's own: the checks on credential-channel folders see only its runs, not
+        // those of tests running beside it.
+        QVERIFY(m_runtime.isValid());
+        QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::hostName(TestEnv::Host::GitHub));
         Endpoints::set(QStringLiteral("bitbucketWebHost"), TestEnv::hostName(TestEnv::Host::Bitbucket));
         m_token = TestEnv::gitToken();

@@ -274,9 +274,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!m_sheet->isLoadingFiles(), TestSupport::gitWaitMs);
         QTest::keyClick(m_sheet.get(), Qt::Key_Escape);
         QVERIFY(!m_sheet->isVisible());
-        // The merge request fails once its connection goes; the accept that outlived its sheet ends with it.
+        // The merge request fails once its connection goes (a retry is refused); the accept that outlived its sheet
+        // ends with it.
+        m_api.on("PUT", "/repos/ann/site/pulls/7/merge", FakeHttpServer::json(503, "{}"));
         m_api.dropHanging();
-        QTest::qWait(200);
+        QTest::qWait(500);
     }
 
     // Without a host that takes suggested changes, accepting and declining say so at once and send nothing.
