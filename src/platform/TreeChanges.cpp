@@ -33,7 +33,14 @@ TreeChanges::TreeChanges(QObject* parent)
 {
 }
 
-TreeChanges::~TreeChanges() = default;
+TreeChanges::~TreeChanges()
+{
+    // No walk outlives the object: one still under way is waited for, its result dropped.
+    for (QFutureWatcher<Walk>* walk : findChildren<QFutureWatcher<Walk>*>(Qt::FindDirectChildrenOnly)) {
+        walk->disconnect(this);
+        walk->waitForFinished();
+    }
+}
 
 bool TreeChanges::isUnchanged(const QString& root)
 {
