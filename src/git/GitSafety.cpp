@@ -195,17 +195,6 @@ QCoro::Task<bool> hasChangesToStash(QString folder)
     co_return false;
 }
 
-QCoro::Task<QString> newestStash(QString folder)
-{
-    try {
-        co_return (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
-                                    QStringLiteral("refs/stash")},
-                                   folder))
-            .trimmed();
-    } catch (const GitError&) {
-        co_return QString(); // no stash at all
-    }
-}
 
 // git stash exits with 1 and says nothing when another program holds the index: that is the locked index.
 QCoro::Task<QString> runStashPush(QStringList arguments, QString folder)
@@ -223,6 +212,18 @@ QCoro::Task<QString> runStashPush(QStringList arguments, QString folder)
 }
 
 } // namespace
+
+QCoro::Task<QString> newestStash(QString folder)
+{
+    try {
+        co_return (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
+                                    QStringLiteral("refs/stash")},
+                                   folder))
+            .trimmed();
+    } catch (const GitError&) {
+        co_return QString(); // no stash at all
+    }
+}
 
 QCoro::Task<std::optional<QString>> stashChanges(QString message, QString folder)
 {

@@ -45,6 +45,8 @@ QCoro::Task<std::optional<QString>> stashChanges(QString message, QString folder
 // Brings stashed work back and drops its entry. With `stashHash` (from stashChanges) only that entry is taken
 // back, and false is returned when it is no longer there; without it, the newest entry. Throws GitError.
 QCoro::Task<bool> restoreStash(QString folder, std::optional<QString> stashHash = std::nullopt);
+// The commit of the newest stash entry, or an empty text when there is none.
+QCoro::Task<QString> newestStash(QString folder);
 // Where the stash entry with commit hash `stashHash` stands in the stash list (0 is the newest), or -1 when it
 // isn't listed. Throws GitError.
 QCoro::Task<qsizetype> stashPosition(QString stashHash, QString folder);

@@ -38,18 +38,6 @@ QCoro::Task<void> returnToHead(QString folder)
 
 namespace {
 
-QCoro::Task<QString> stashTip(QString folder)
-{
-    try {
-        co_return (co_await runGit({QStringLiteral("rev-parse"), QStringLiteral("-q"), QStringLiteral("--verify"),
-                                    QStringLiteral("refs/stash")},
-                                   folder))
-            .trimmed();
-    } catch (const GitError&) {
-        co_return QString();
-    }
-}
-
 // True when the index or a tracked file differs from HEAD (a failed status read counts as a change).
 QCoro::Task<bool> hasTrackedChanges(QString folder)
 {
@@ -117,7 +105,7 @@ QCoro::Task<void> removeUntrackedCopies(QString stash, QString folder)
 
 QCoro::Task<std::optional<QString>> stashWork(QString message, QString folder)
 {
-    const QString before = co_await stashTip(folder);
+    const QString before = co_await newestStash(folder);
     std::optional<GitError> failure;
     try {
         co_return co_await stashChanges(message, folder);
@@ -127,7 +115,7 @@ QCoro::Task<std::optional<QString>> stashWork(QString message, QString folder)
     const bool stopped = failure->kind() == GitError::Kind::Killed;
     if (stopped)
         releaseLockOfStoppedGit(folder);
-    const QString made = co_await stashTip(folder);
+    const QString made = co_await newestStash(folder);
     if (made.isEmpty() || made == before)
         throw *failure;
     // git (or a step it started) stopped after the entry was listed, and the entry is complete by then: what
