@@ -2,6 +2,7 @@
 
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/PlainText.h"
 #include "design/RoundedBox.h"
 #include "design/Shadows.h"
 #include "design/Typography.h"
@@ -144,7 +145,7 @@ void DashboardCard::paintEvent(QPaintEvent*)
     painter.setPen(Palette::textPrimary.in(this));
     const QFontMetrics titleMetrics(titleFont);
     painter.drawText(QRect(textArea.left(), y, textArea.width(), titleMetrics.height()), Qt::AlignHCenter | Qt::AlignTop,
-                     titleMetrics.elidedText(text(), Qt::ElideRight, textArea.width()));
+                     titleMetrics.elidedText(withoutDirectionControls(text()), Qt::ElideRight, textArea.width()));
     y += titleMetrics.height() + 4;
     const QFont subtitleFont = Typography::caption.font();
     const QFontMetrics subtitleMetrics(subtitleFont);
@@ -152,7 +153,7 @@ void DashboardCard::paintEvent(QPaintEvent*)
     painter.setPen(Palette::textTertiary.in(this));
     painter.drawText(QRect(textArea.left(), y, textArea.width(), subtitleMetrics.height()),
                      Qt::AlignHCenter | Qt::AlignTop,
-                     subtitleMetrics.elidedText(m_subtitle, Qt::ElideRight, textArea.width()));
+                     subtitleMetrics.elidedText(withoutDirectionControls(m_subtitle), Qt::ElideRight, textArea.width()));
     m_focusRing->paint(painter, card, 16);
 }
 
@@ -306,12 +307,12 @@ void RecentProjectRow::paintEvent(QPaintEvent*)
     const int textHeight = nameMetrics.height() + 2 + detailMetrics.height();
     int y = midY - textHeight / 2;
 
-    const QString chip = groupChip();
+    const QString chip = withoutDirectionControls(groupChip());
     const QFont chipFont = Typography::smallMedium.font();
     const QFontMetrics chipMetrics(chipFont);
     const int chipWidth = chip.isEmpty() ? 0 : chipMetrics.horizontalAdvance(chip) + 12;
     const int nameRoom = std::max(0, textWidth - (chip.isEmpty() ? 0 : chipWidth + 6));
-    const QString name = nameMetrics.elidedText(m_project.name, Qt::ElideRight, nameRoom);
+    const QString name = nameMetrics.elidedText(withoutDirectionControls(m_project.name), Qt::ElideRight, nameRoom);
     painter.setFont(nameFont);
     painter.setPen(Palette::textPrimary.in(this));
     painter.drawText(QRect(textLeft, y, nameRoom, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
@@ -328,6 +329,6 @@ void RecentProjectRow::paintEvent(QPaintEvent*)
     painter.setFont(detailFont);
     painter.setPen(Palette::textTertiary.in(this));
     painter.drawText(QRect(textLeft, y, textWidth, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     detailMetrics.elidedText(detailLine(), Qt::ElideRight, textWidth));
+                     detailMetrics.elidedText(withoutDirectionControls(detailLine()), Qt::ElideRight, textWidth));
     m_focusRing->paint(painter, row, 12);
 }

@@ -4,6 +4,7 @@
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/PlainText.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "monitoring/MenuBarPoller.h"
@@ -59,7 +60,7 @@ protected:
         painter.setPen(m_textColor.in(this));
         const QRect inside = rect().marginsRemoved(QMargins(m_padding.left(), 0, m_padding.right(), 0));
         painter.drawText(inside, Qt::AlignCenter,
-                         QFontMetrics(painter.font()).elidedText(m_text, Qt::ElideRight, inside.width()));
+                         QFontMetrics(painter.font()).elidedText(withoutDirectionControls(m_text), Qt::ElideRight, inside.width()));
     }
 
 private:
@@ -214,12 +215,12 @@ void MenuBarProjectRow::paintEvent(QPaintEvent*)
     painter.setFont(Typography::labelSemibold.font());
     painter.setPen((m_isActive ? Palette::accent : Palette::textPrimary).in(this));
     painter.drawText(QRect(left, y, room, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(m_project.name, Qt::ElideRight, room));
+                     nameMetrics.elidedText(withoutDirectionControls(m_project.name), Qt::ElideRight, room));
     y += nameMetrics.height() + 1;
     painter.setFont(Typography::smallMedium.font());
     painter.setPen((m_changedCount < 1 ? Palette::textTertiary : Palette::warningText).in(this));
     painter.drawText(QRect(left, y, room, statusMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     statusMetrics.elidedText(m_statusText, Qt::ElideRight, room));
+                     statusMetrics.elidedText(withoutDirectionControls(m_statusText), Qt::ElideRight, room));
     m_focusRing->paint(painter, row, 8);
 }
 
@@ -273,7 +274,7 @@ void MenuBarActionRow::paintEvent(QPaintEvent*)
     Icons::paint(painter, QRectF(8 + 2, midY - 6, 12, 12), m_icon, Palette::textTertiary.in(this));
     painter.setFont(Typography::caption.font());
     painter.setPen(Palette::textSecondary.in(this));
-    painter.drawText(QRect(8 + 16 + 8, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.drawText(QRect(8 + 16 + 8, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter, withoutDirectionControls(text()));
     m_focusRing->paint(painter, rect(), 8);
 }
 

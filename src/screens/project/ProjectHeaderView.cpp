@@ -246,9 +246,9 @@ void ProjectHeaderView::changeEvent(QEvent* event)
 void ProjectHeaderView::rebuild()
 {
     const Project& project = m_state.project;
-    m_name->setText(project.name);
+    m_name->setText(withoutDirectionControls(project.name));
     const QString path = project.displayPath();
-    m_path->setText(m_path->fontMetrics().elidedText(path, Qt::ElideMiddle, pathMaxWidth));
+    m_path->setText(m_path->fontMetrics().elidedText(withoutDirectionControls(path), Qt::ElideMiddle, pathMaxWidth));
     m_path->setToolTip(plainToolTip(path));
 
     const auto link = ProjectHeader::cloudLink(project.remoteURL);

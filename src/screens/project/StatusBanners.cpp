@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/FocusRing.h"
 #include "design/Icons.h"
+#include "design/PlainText.h"
 #include "design/RoundedBox.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
@@ -160,7 +161,7 @@ void SuggestChangeRow::paintEvent(QPaintEvent*)
     p.setPen(Palette::textPrimary.in(this));
     p.setFont(font());
     p.drawText(QRect(textX, 0, width() - textX - rowPadX - chevronSize - rowSpacing, height()),
-               Qt::AlignVCenter | Qt::AlignLeft, text());
+               Qt::AlignVCenter | Qt::AlignLeft, withoutDirectionControls(text()));
     Icons::paint(p, QRectF(width() - rowPadX - chevronSize, middle - chevronSize / 2.0, chevronSize, chevronSize),
                  QStringLiteral("chevron.right"), Palette::textTertiary.in(this));
     m_focusRing->paint(p, rect(), 11);

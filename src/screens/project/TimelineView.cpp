@@ -5,6 +5,7 @@
 #include "design/GitHints.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/PlainText.h"
 #include "design/RoundedBox.h"
 #include "design/Shadows.h"
 #include "design/SheetParts.h"
@@ -64,14 +65,14 @@ QString filesText(int count)
 
 qreal chipWidth(const VersionTag& tag)
 {
-    return 8 + 9 + 4 + QFontMetricsF(Typography::captionSemibold.font()).horizontalAdvance(tag.name) + 8;
+    return 8 + 9 + 4 + QFontMetricsF(Typography::captionSemibold.font()).horizontalAdvance(withoutDirectionControls(tag.name)) + 8;
 }
 
 QString descriptionOf(const TimelineItem& item)
 {
     if (item.commit.commitType().kind != Kind::IdeaStarted || !item.commit.body)
         return {};
-    return item.commit.body->trimmed();
+    return withoutDirectionControls(item.commit.body->trimmed());
 }
 
 // The "Load earlier saves" button.
@@ -447,7 +448,8 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
         p.setPen(Palette::textTertiary.in(w));
         const QRectF textRect = line.adjusted(16, 0, 0, 0);
         p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(font).elidedText(commit.message, Qt::ElideRight, textRect.width()));
+                   QFontMetricsF(font).elidedText(withoutDirectionControls(commit.message), Qt::ElideRight,
+                                                  textRect.width()));
         p.setOpacity(1);
         return;
     }
@@ -505,7 +507,8 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
         Icons::paint(p, QRectF(chip.left() + 8, chip.center().y() - 4.5, 9, 9), QStringLiteral("flag.fill"), color);
         p.setFont(Typography::captionSemibold.font());
         p.setPen(color);
-        p.drawText(chip.adjusted(8 + 9 + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, item.tags[i].name);
+        p.drawText(chip.adjusted(8 + 9 + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   withoutDirectionControls(item.tags[i].name));
     }
 
     const QRectF info = g.infoLine.translated(topLeft);
@@ -571,7 +574,8 @@ void TimelineDelegate::paintMessage(QPainter& p, const TimelineItem& item, const
     const QRectF area(left, line.top(), line.right() - left, line.height());
 
     const TimelineQuery& query = m_view->model()->query();
-    const QString message = query.isEmpty() ? commit.message : TimelineQuery::nfc(commit.message);
+    const QString stored = withoutDirectionControls(commit.message);
+    const QString message = query.isEmpty() ? stored : TimelineQuery::nfc(stored);
     const QString shown = QFontMetricsF(font).elidedText(message, Qt::ElideRight, area.width());
     p.save();
     p.setClipRect(area);

@@ -197,8 +197,9 @@ void VersionSwitcherPill::paintEvent(QPaintEvent*)
     const QFontMetrics metrics(font);
     p.setFont(font);
     p.setPen(ink);
-    const int textWidth = metrics.horizontalAdvance(label());
-    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, label());
+    const QString shown = withoutDirectionControls(label());
+    const int textWidth = metrics.horizontalAdvance(shown);
+    p.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
     x += textWidth + spacing;
 
     QColor faded = ink;

@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/FocusRing.h"
 #include "design/Icons.h"
+#include "design/PlainText.h"
 #include "design/RoundedBox.h"
 #include "design/SheetParts.h"
 #include "git/GitIdeas.h"
@@ -74,7 +75,7 @@ protected:
         p.fillPath(shape, (m_selected ? Palette::accent : Palette::surfaceHover).in(this));
         p.setPen((m_selected ? Palette::onAccent : Palette::textSecondary).in(this));
         p.setFont(font());
-        p.drawText(rect().adjusted(10 + 11 + 4, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
+        p.drawText(rect().adjusted(10 + 11 + 4, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, withoutDirectionControls(text()));
         m_focusRing->paint(p, rect(), 7);
         if (m_selected && m_focusRing->isShown()) {
             // The ring matches the chosen fill: a line inside it sets it apart.

@@ -6,6 +6,7 @@
 #include "design/FocusRing.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
+#include "design/PlainText.h"
 #include "design/RoundedBox.h"
 #include "design/SheetParts.h"
 #include "services/FTPService.h"
@@ -109,7 +110,7 @@ protected:
             p.setFont(font());
             const QRect textRect(x, inner.top(), inner.right() - x + 1, inner.height());
             p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                       fontMetrics().elidedText(text(), Qt::ElideMiddle, textRect.width()));
+                       fontMetrics().elidedText(withoutDirectionControls(text()), Qt::ElideMiddle, textRect.width()));
         }
         m_focusRing->paint(p, rect(), 4);
     }

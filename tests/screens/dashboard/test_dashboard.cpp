@@ -9,8 +9,10 @@
 #include "design/FolderPanels.h"
 #include "design/GitHints.h"
 #include "design/Motion.h"
+#include "design/PlainText.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
+#include "support/DrawnText.h"
 #include "support/StoredSettings.h"
 #include "projects/AppSettings.h"
 #include "projects/NavigationState.h"
@@ -331,6 +333,38 @@ private Q_SLOTS:
         QTest::keyClick(view->rows()[0], Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(f.navigation()->currentDestination(), NavigationDestination::project(b.id),
                                   TestSupport::gitWaitMs);
+    }
+
+    // A project's name, its group and its folder are drawn in the order their characters are stored: a direction
+    // control never turns "invoice\u202Eexe.txt" into "invoicetxt.exe".
+    void rowNamesDrawnInStoredOrder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("folder");
+        const QString evil = QStringLiteral("invoice\u202Eexe.txt");
+        QTest::newRow("name") << evil << QStringLiteral("Clients") << QStringLiteral("/srv/a");
+        QTest::newRow("group") << QStringLiteral("Site") << evil << QStringLiteral("/srv/a");
+        QTest::newRow("folder") << QStringLiteral("Site") << QStringLiteral("Clients") << QStringLiteral("/srv/") + evil;
+    }
+    void rowNamesDrawnInStoredOrder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, group);
+        QFETCH(QString, folder);
+        Fixture f;
+        const ProjectGroup clients{QUuid::createUuid(), group, 1, true};
+        Project project = makeProject(name, folder);
+        project.groupId = clients.id;
+        f.store()->setGroups({clients});
+        f.store()->setProjects({project});
+        DashboardView* view = f.show();
+        QCOMPARE(view->rows().size(), 1);
+        RecentProjectRow* row = view->rows().first();
+        row->resize(600, row->height());
+        const QString drawn = DrawnText::of(*row).join(u'|');
+        QVERIFY2(!hasDirectionControls(drawn), qPrintable(drawn));
+        QVERIFY2(drawn.contains(QStringLiteral("invoiceexe.txt")), qPrintable(drawn));
     }
 
     // The rows and the card enter after the screen shows and enter again on the next visit.

@@ -1,11 +1,13 @@
 #include "support/WidgetTestMain.h"
 #include "support/GitFixture.h"
 #include "screens/dashboard/ScreenTesting.h"
+#include "support/DrawnText.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 
 #include "design/AppContext.h"
 #include "design/Motion.h"
+#include "design/PlainText.h"
 #include "monitoring/MenuBarPoller.h"
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
@@ -174,6 +176,27 @@ private Q_SLOTS:
     }
 
     // The search field shows from five projects on and narrows the list by name, ignoring case.
+    // A project's name and its status line are drawn in the order their characters are stored: a direction
+    // control never turns "invoice\u202Eexe.txt" into "invoicetxt.exe".
+    void rowTextsDrawnInStoredOrder_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("status");
+        const QString evil = QStringLiteral("invoice\u202Eexe.txt");
+        QTest::newRow("name") << evil << QStringLiteral("2 unkelved files");
+        QTest::newRow("status") << QStringLiteral("Site") << QStringLiteral("On idea ") + evil;
+    }
+    void rowTextsDrawnInStoredOrder()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, status);
+        MenuBarProjectRow row(makeProject(name, QStringLiteral("/srv/site"), 1), 2, status, true, false);
+        row.resize(280, row.sizeHint().height());
+        const QString drawn = DrawnText::of(row).join(u'|');
+        QVERIFY2(!hasDirectionControls(drawn), qPrintable(drawn));
+        QVERIFY2(drawn.contains(QStringLiteral("invoiceexe.txt")), qPrintable(drawn));
+    }
+
     void search()
     {
         Fixture f;

@@ -2,6 +2,7 @@
 #include "design/AppContext.h"
 #include "design/Buttons.h"
 #include "design/Motion.h"
+#include "design/PlainText.h"
 #include "git/GitError.h"
 #include "git/GitSnapshot.h"
 #include "monitoring/FolderWatcher.h"
@@ -10,6 +11,7 @@
 #include "screens/project/TimelineBars.h"
 #include "screens/project/TimelineView.h"
 #include "support/AsyncOutcome.h"
+#include "support/DrawnText.h"
 #include "support/GitFixture.h"
 #include "support/GitHistory.h"
 #include "support/TestEnv.h"
@@ -347,6 +349,37 @@ private Q_SLOTS:
         screen.view->setSearchOpen(true);
         screen.view->setSearchText(QStringLiteral("READ"));
         QVERIFY(accentPixels() > 10);
+    }
+
+    // Names from the repository are drawn in the order their characters are stored: a direction control in a
+    // message, a tag or an idea's description never turns "invoice\u202Eexe.txt" into "invoicetxt.exe".
+    void rowNamesDrawnInStoredOrder_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("tag");
+        const QString evil = QStringLiteral("invoice\u202Eexe.txt");
+        QTest::newRow("message") << evil << QString();
+        QTest::newRow("tag") << QStringLiteral("Price list") << evil;
+        QTest::newRow("idea description") << QStringLiteral("Started exploring: Prices\n\n") + evil << QString();
+        QTest::newRow("isolate") << QStringLiteral("invoice\u2067exe.txt\u2069") << QString();
+    }
+    void rowNamesDrawnInStoredOrder()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, tag);
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", message);
+        if (!tag.isEmpty())
+            repo.tag(tag, QStringLiteral("Tagged"));
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1
+                                     && screen.watcher().tags().size() == (tag.isEmpty() ? 0 : 1),
+                                 TestSupport::gitWaitMs);
+        screen.hover(message.section(u'\n', 0, 0));
+        QCoreApplication::processEvents();
+        const QString drawn = DrawnText::of(*screen.view->list()->viewport()).join(u'|');
+        QVERIFY2(!hasDirectionControls(drawn), qPrintable(drawn));
+        QVERIFY2(drawn.contains(QStringLiteral("invoiceexe.txt")), qPrintable(drawn));
     }
 
     void emptyAndLoadingStates()
