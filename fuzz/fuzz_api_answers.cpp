@@ -2,12 +2,22 @@
 #include "FuzzSupport.h"
 #include "services/BitbucketService.h"
 #include "services/GitHubService.h"
-#include "services/HttpClient.h"
-
-#include <QJsonArray>
-#include <QJsonObject>
 
 VK_FUZZ_INITIALIZE
+
+namespace {
+
+// A page never holds more entries than elements.
+template <class Page>
+void readPage(Page (*parse)(const QByteArray&), const QByteArray& body)
+{
+    Fuzz::tolerate([&] {
+        const Page page = parse(body);
+        Fuzz::require(page.entries.size() <= page.elements);
+    });
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -15,13 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GitHubService::errorMessage(body);
     GitHubService::errorDetails(body);
     BitbucketService::errorMessage(body);
-    // A list answer: every element of the list (GitHub) or of its "values" (Bitbucket).
-    Fuzz::tolerate([&] {
-        const QJsonValue answer = Http::parseJson(body);
-        const QJsonArray list = answer.isArray() ? answer.toArray() : answer.toObject().value(QLatin1String("values")).toArray();
-        for (const QJsonValue& element : list)
-            GitHubService::parsePullRequestSummary(element.toObject());
-        Http::wholeNumber(answer.toObject().value(QLatin1String("size")));
-    });
+    readPage(&GitHubService::parseCollaboratorPage, body);
+    readPage(&GitHubService::parsePullRequestPage, body);
+    readPage(&GitHubService::parsePullRequestFilePage, body);
+    Fuzz::tolerate([&] { GitHubService::parseBranchNames(body); });
+    Fuzz::tolerate([&] { GitHubService::parseRepoDetails(body); });
+    Fuzz::tolerate([&] { BitbucketService::parseWorkspace(body); });
+    Fuzz::tolerate([&] { BitbucketService::parseBranchNames(body); });
     return 0;
 }

@@ -167,33 +167,41 @@ std::optional<QString> errorMessage(const QByteArray& body)
     return text(doc.object(), "message");
 }
 
-QCoro::Task<BitbucketWorkspace> fetchWorkspace(QString slug, QString token)
+BitbucketWorkspace parseWorkspace(const QByteArray& body)
 {
-    const QByteArray reply
-        = co_await authenticatedGet(QStringLiteral("/workspaces/") + Http::pathSegment(slug), std::move(token));
-    const QJsonValue value = Http::parseJson(reply);
+    const QJsonValue value = Http::parseJson(body);
     const auto replySlug = text(value.toObject(), "slug");
     const auto name = text(value.toObject(), "name");
     if (!value.isObject() || !replySlug || !name)
         throw BitbucketError::invalidResponse();
-    co_return BitbucketWorkspace{*replySlug, *name, QStringLiteral("member")};
+    return BitbucketWorkspace{*replySlug, *name, QStringLiteral("member")};
+}
+
+QCoro::Task<BitbucketWorkspace> fetchWorkspace(QString slug, QString token)
+{
+    co_return parseWorkspace(
+        co_await authenticatedGet(QStringLiteral("/workspaces/") + Http::pathSegment(slug), std::move(token)));
+}
+
+QStringList parseBranchNames(const QByteArray& body)
+{
+    const QJsonValue values = Http::parseJson(body).toObject().value(QLatin1String("values"));
+    QStringList names;
+    if (!values.isArray())
+        return names;
+    for (const QJsonValue& element : values.toArray())
+        if (!element.isObject())
+            return {};
+    for (const QJsonValue& element : values.toArray())
+        if (auto name = text(element.toObject(), "name"))
+            names.append(*name);
+    return names;
 }
 
 QCoro::Task<QStringList> fetchBranches(QString workspace, QString repo, QString token)
 {
-    const QByteArray reply = co_await authenticatedGet(
-        repositoryPath(workspace, repo) + QStringLiteral("/refs/branches?pagelen=100"), std::move(token));
-    const QJsonValue values = Http::parseJson(reply).toObject().value(QLatin1String("values"));
-    QStringList names;
-    if (!values.isArray())
-        co_return names;
-    for (const QJsonValue& element : values.toArray())
-        if (!element.isObject())
-            co_return QStringList();
-    for (const QJsonValue& element : values.toArray())
-        if (auto name = text(element.toObject(), "name"))
-            names.append(*name);
-    co_return names;
+    co_return parseBranchNames(co_await authenticatedGet(
+        repositoryPath(workspace, repo) + QStringLiteral("/refs/branches?pagelen=100"), std::move(token)));
 }
 
 PullRequest parsePullRequest(const QByteArray& body)

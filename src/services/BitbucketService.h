@@ -82,6 +82,12 @@ std::optional<QString> errorMessage(const QByteArray& body);
 
 QCoro::Task<BitbucketWorkspace> fetchWorkspace(QString slug, QString token);
 QCoro::Task<QStringList> fetchBranches(QString workspace, QString repo, QString token);
+// A workspace answer; throws BitbucketError::invalidResponse without its slug and name, JSONError when the body
+// is not JSON.
+BitbucketWorkspace parseWorkspace(const QByteArray& body);
+// The names of a branch listing's "values"; a listing of another shape holds none. A body that is not JSON
+// throws JSONError.
+QStringList parseBranchNames(const QByteArray& body);
 PullRequest parsePullRequest(const QByteArray& body);
 
 // "/repositories/<workspace>/<repo>" with both names encoded as single path segments.

@@ -90,6 +90,39 @@ QList<RemoteEntry> parseListing(const QString& text, const QString& prefix)
     return entries;
 }
 
+bool sftpFolderMissing(const QString& transcript)
+{
+    static const QRegularExpression missing(QStringLiteral("^Can't ls: \".*\" not found\\s*$"),
+                                            QRegularExpression::MultilineOption);
+    return missing.match(transcript).hasMatch();
+}
+
+std::optional<QString> sftpWorkingDirectory(const QString& transcript)
+{
+    const QString marker = QStringLiteral("Remote working directory:");
+    for (const QString& raw : transcript.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (!line.startsWith(marker))
+            continue;
+        const QString folder = line.mid(marker.size()).trimmed();
+        if (!folder.isEmpty() && isSendablePath(folder))
+            return folder;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> sentFileCount(QByteArrayView line, QByteArrayView marker)
+{
+    const QByteArrayView trimmed = line.trimmed();
+    if (marker.isEmpty() || !trimmed.startsWith(marker))
+        return std::nullopt;
+    bool ok = false;
+    const int count = trimmed.sliced(marker.size()).trimmed().toInt(&ok);
+    if (!ok || count < 1)
+        return std::nullopt;
+    return count;
+}
+
 bool isSendablePath(const QString& path)
 {
     return std::none_of(path.begin(), path.end(), [](QChar c) {

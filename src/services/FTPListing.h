@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -25,6 +26,17 @@ namespace FTPService {
 // (isUsableRemoteName), that sftp printed escaped, or that a line break cut (the line after an entry is no
 // entry) are left out.
 QList<RemoteEntry> parseListing(const QString& text, const QString& prefix = {});
+
+// Whether an sftp transcript says that the listed folder does not exist ("Can't ls: "/www/" not found").
+bool sftpFolderMissing(const QString& transcript);
+
+// The folder sftp names in its "Remote working directory: /home/ann" line of a `pwd` transcript; none when no
+// such line holds a path that can be sent back to the server (isSendablePath).
+std::optional<QString> sftpWorkingDirectory(const QString& transcript);
+
+// The count of an upload script's progress line "<marker> <count>" (white space around it ignored); none for
+// any other line, or a count that is not a whole number above zero.
+std::optional<int> sentFileCount(QByteArrayView line, QByteArrayView marker);
 
 // Whether a name from a server listing may be shown and joined to a path: not empty, not "." or "..", and
 // without "/", NUL or any other control character (a line break could pass for another listing line).

@@ -3,7 +3,6 @@
 #include "git/TempFile.h"
 #include "platform/ChildProcess.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 #include <memory>
@@ -74,14 +73,6 @@ QString curlQuoted(const QString& value)
     text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     text.replace(QLatin1Char('\t'), QStringLiteral("\\t"));
     return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-// An sftp transcript that says the listed folder does not exist ("Can't ls: "/www/" not found").
-bool sftpFolderMissing(const QString& output)
-{
-    static const QRegularExpression missing(QStringLiteral("^Can't ls: \".*\" not found\\s*$"),
-                                            QRegularExpression::MultilineOption);
-    return missing.match(output).hasMatch();
 }
 
 } // namespace
@@ -239,17 +230,7 @@ QCoro::Task<QString> remoteWorkingDirectory(FTPConfig config)
     } catch (const AppError&) {
         co_return QStringLiteral("/");
     }
-    const QString marker = QStringLiteral("Remote working directory:");
-    const QStringList lines = output.split(QLatin1Char('\n'));
-    for (const QString& raw : lines) {
-        QString line = raw.trimmed();
-        if (!line.startsWith(marker))
-            continue;
-        line = line.remove(marker).trimmed();
-        if (!line.isEmpty())
-            co_return line;
-    }
-    co_return QStringLiteral("/");
+    co_return sftpWorkingDirectory(output).value_or(QStringLiteral("/"));
 }
 
 QCoro::Task<void> testConnection(FTPConfig config)
@@ -404,17 +385,15 @@ public:
         m_pending.append(bytes.data(), bytes.size());
         qsizetype end;
         while ((end = m_pending.indexOf('\n')) >= 0) {
-            const QByteArray line = m_pending.left(end).trimmed();
+            const std::optional<int> count = sentFileCount(QByteArrayView(m_pending).first(end), m_marker);
             m_pending.remove(0, end + 1);
-            if (!line.startsWith(m_marker))
+            if (!count || *count <= m_sent || *count > m_total)
                 continue;
-            bool ok = false;
-            const int count = line.mid(m_marker.size()).trimmed().toInt(&ok);
-            if (!ok || count <= m_sent || count > m_total)
-                continue;
-            m_sent = count;
-            if (m_progress && count < m_total)
-                ChildProcess::postToGuiThread([progress = m_progress, count, total = m_total] { progress(count, total); });
+            m_sent = *count;
+            if (m_progress && m_sent < m_total)
+                ChildProcess::postToGuiThread([progress = m_progress, count = m_sent, total = m_total] {
+                    progress(count, total);
+                });
         }
     }
 

@@ -130,23 +130,31 @@ QString pullPath(const QString& owner, const QString& repo, int number)
     return repoPath(owner, repo) + QStringLiteral("/pulls/") + QString::number(number);
 }
 
-// Every element of a listing, read page after page until one is not full, up to `pageLimit` pages. `path` ends
-// with "?" or "&". A page that is not an array of objects throws `shapeError`.
-QCoro::Task<QList<QJsonObject>> allPages(QString path, int pageSize, int pageLimit, QString token,
-                                         GitHubError shapeError)
+// Every entry of a listing, read page after page until one is not full, up to `pageLimit` pages. `path` ends
+// with "?" or "&".
+template <typename T>
+QCoro::Task<QList<T>> allPages(QString path, int pageSize, int pageLimit, QString token,
+                               ListPage<T> (*parsePage)(const QByteArray&))
 {
-    QList<QJsonObject> all;
+    QList<T> all;
     for (int page = 1; page <= pageLimit; ++page) {
         const QByteArray reply
             = co_await get(path + QStringLiteral("per_page=%1&page=%2").arg(pageSize).arg(page), token);
-        const auto elements = arrayOfObjects(Http::parseJson(reply));
-        if (!elements)
-            throw shapeError;
-        all.append(*elements);
-        if (elements->size() < pageSize)
+        const ListPage<T> read = parsePage(reply);
+        all.append(read.entries);
+        if (read.elements < pageSize)
             break;
     }
     co_return all;
+}
+
+// The elements of a listing page; `shapeError` when it is no list of objects.
+QList<QJsonObject> pageElements(const QByteArray& body, const GitHubError& shapeError)
+{
+    auto elements = arrayOfObjects(Http::parseJson(body));
+    if (!elements)
+        throw shapeError;
+    return std::move(*elements);
 }
 
 } // namespace
@@ -273,9 +281,9 @@ QCoro::Task<bool> repositoryExists(QString owner, QString repo, QString token)
     co_return true;
 }
 
-QCoro::Task<RepoDetails> fetchRepoDetails(QString owner, QString repo, QString token)
+RepoDetails parseRepoDetails(const QByteArray& body)
 {
-    const QJsonObject object = repositoryObject(co_await get(repoPath(owner, repo), std::move(token)));
+    const QJsonObject object = repositoryObject(body);
     RepoDetails details;
     details.description = text(object, "description").value_or(QString());
     details.homepage = text(object, "homepage").value_or(QString());
@@ -290,7 +298,12 @@ QCoro::Task<RepoDetails> fetchRepoDetails(QString owner, QString repo, QString t
         if (allTexts)
             details.topics = list;
     }
-    co_return details;
+    return details;
+}
+
+QCoro::Task<RepoDetails> fetchRepoDetails(QString owner, QString repo, QString token)
+{
+    co_return parseRepoDetails(co_await get(repoPath(owner, repo), std::move(token)));
 }
 
 QCoro::Task<void> updateRepoDetails(QString owner, QString repo, RepoDetails details, QString token)
@@ -376,20 +389,24 @@ QCoro::Task<void> deleteRepository(QString owner, QString repo, QString token)
     co_await remove(repoPath(owner, repo), std::move(token));
 }
 
-QCoro::Task<QList<GitHubCollaborator>> fetchCollaborators(QString owner, QString repo, QString token)
+ListPage<GitHubCollaborator> parseCollaboratorPage(const QByteArray& body)
 {
-    QList<GitHubCollaborator> list;
-    const QList<QJsonObject> elements = co_await allPages(repoPath(owner, repo) + QStringLiteral("/collaborators?"),
-                                                          collaboratorPageSize, collaboratorPageLimit, token,
-                                                          GitHubError::invalidResponse());
+    const QList<QJsonObject> elements = pageElements(body, GitHubError::invalidResponse());
+    ListPage<GitHubCollaborator> page{{}, elements.size()};
     for (const QJsonObject& element : elements) {
         const auto login = text(element, "login");
         if (!login)
             continue;
         const QJsonValue admin = element.value(QLatin1String("permissions")).toObject().value(QLatin1String("admin"));
-        list.append({*login, text(element, "avatar_url"), admin.isBool() && admin.toBool()});
+        page.entries.append({*login, text(element, "avatar_url"), admin.isBool() && admin.toBool()});
     }
-    co_return list;
+    return page;
+}
+
+QCoro::Task<QList<GitHubCollaborator>> fetchCollaborators(QString owner, QString repo, QString token)
+{
+    co_return co_await allPages(repoPath(owner, repo) + QStringLiteral("/collaborators?"), collaboratorPageSize,
+                                collaboratorPageLimit, std::move(token), &parseCollaboratorPage);
 }
 
 bool isValidLogin(const QString& login)
@@ -485,29 +502,37 @@ PullRequest parsePullRequest(const QByteArray& body)
     return pr;
 }
 
-QCoro::Task<QList<PullRequest>> fetchPullRequests(QString owner, QString repo, QString token)
+ListPage<PullRequest> parsePullRequestPage(const QByteArray& body)
 {
-    const QList<QJsonObject> elements
-        = co_await allPages(repoPath(owner, repo) + QStringLiteral("/pulls?state=open&sort=updated&direction=desc&"),
-                            100, pullRequestPageLimit, std::move(token), GitHubError::unexpectedResponse());
-    QList<PullRequest> list;
+    const QList<QJsonObject> elements = pageElements(body, GitHubError::unexpectedResponse());
+    ListPage<PullRequest> page{{}, elements.size()};
     for (const QJsonObject& element : elements)
         if (auto pr = parsePullRequestSummary(element))
-            list.append(*pr);
-    co_return list;
+            page.entries.append(*pr);
+    return page;
 }
 
-QCoro::Task<QStringList> fetchBranches(QString owner, QString repo, QString token)
+QCoro::Task<QList<PullRequest>> fetchPullRequests(QString owner, QString repo, QString token)
 {
-    const QByteArray reply
-        = co_await get(repoPath(owner, repo) + QStringLiteral("/branches?per_page=100"), std::move(token));
-    const auto elements = arrayOfObjects(Http::parseJson(reply));
+    co_return co_await allPages(repoPath(owner, repo) + QStringLiteral("/pulls?state=open&sort=updated&direction=desc&"),
+                                100, pullRequestPageLimit, std::move(token), &parsePullRequestPage);
+}
+
+QStringList parseBranchNames(const QByteArray& body)
+{
+    const auto elements = arrayOfObjects(Http::parseJson(body));
     QStringList names;
     if (elements)
         for (const QJsonObject& element : *elements)
             if (auto name = text(element, "name"))
                 names.append(*name);
-    co_return names;
+    return names;
+}
+
+QCoro::Task<QStringList> fetchBranches(QString owner, QString repo, QString token)
+{
+    co_return parseBranchNames(
+        co_await get(repoPath(owner, repo) + QStringLiteral("/branches?per_page=100"), std::move(token)));
 }
 
 QCoro::Task<void> mergePullRequest(QString owner, QString repo, int number, QString token)
@@ -534,21 +559,25 @@ QCoro::Task<void> closePullRequest(QString owner, QString repo, int number, QStr
                   std::move(token));
 }
 
-QCoro::Task<QList<PRFile>> fetchPullRequestFiles(QString owner, QString repo, int number, QString token)
+ListPage<PRFile> parsePullRequestFilePage(const QByteArray& body)
 {
-    const QList<QJsonObject> elements
-        = co_await allPages(pullPath(owner, repo, number) + QStringLiteral("/files?"), 100, pullRequestPageLimit,
-                            std::move(token), GitHubError::unexpectedResponse());
-    QList<PRFile> files;
+    const QList<QJsonObject> elements = pageElements(body, GitHubError::unexpectedResponse());
+    ListPage<PRFile> page{{}, elements.size()};
     for (const QJsonObject& element : elements) {
         const auto filename = text(element, "filename");
         const auto status = text(element, "status");
         if (!filename || !status)
             continue;
-        files.append({*filename, *status, integer(element, "additions").value_or(0),
-                      integer(element, "deletions").value_or(0)});
+        page.entries.append({*filename, *status, integer(element, "additions").value_or(0),
+                             integer(element, "deletions").value_or(0)});
     }
-    co_return files;
+    return page;
+}
+
+QCoro::Task<QList<PRFile>> fetchPullRequestFiles(QString owner, QString repo, int number, QString token)
+{
+    co_return co_await allPages(pullPath(owner, repo, number) + QStringLiteral("/files?"), 100, pullRequestPageLimit,
+                                std::move(token), &parsePullRequestFilePage);
 }
 
 } // namespace GitHubService

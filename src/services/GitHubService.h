@@ -147,6 +147,25 @@ QCoro::Task<QList<PRFile>> fetchPullRequestFiles(QString owner, QString repo, in
 PullRequest parsePullRequest(const QByteArray& body);
 std::optional<PullRequest> parsePullRequestSummary(const QJsonObject& element);
 
+// One page of a listing: the entries read from it, and how many elements it held (a full page means another
+// may follow; an element without the fields an entry needs is no entry).
+template <typename T>
+struct ListPage {
+    QList<T> entries;
+    qsizetype elements = 0;
+};
+// Pages of the collaborators, the open pull requests and a pull request's files. A body that is not JSON throws
+// JSONError; one that is not a list of objects throws GitHubError::invalidResponse (collaborators) or
+// unexpectedResponse (the others).
+ListPage<GitHubCollaborator> parseCollaboratorPage(const QByteArray& body);
+ListPage<PullRequest> parsePullRequestPage(const QByteArray& body);
+ListPage<PRFile> parsePullRequestFilePage(const QByteArray& body);
+// The names of a branch listing; a list of another shape holds none. A body that is not JSON throws JSONError.
+QStringList parseBranchNames(const QByteArray& body);
+// A repository's About box; throws GitHubError::invalidResponse when the answer is no object. Topics that are
+// not all texts count as none.
+RepoDetails parseRepoDetails(const QByteArray& body);
+
 // "/repos/<owner>/<repo>" with both names encoded as single path segments.
 QString repoPath(const QString& owner, const QString& repo);
 

@@ -171,6 +171,44 @@ private Q_SLOTS:
         QVERIFY(runTask(BitbucketService::fetchWorkspace("acme", token)).errorAs<JSONError>().has_value());
     }
 
+    // The workspace and branch answers read on their own, real and broken: "slug|name", the branch names joined
+    // by ";", or the error ("!invalid", "!json").
+    void answers_data()
+    {
+        QTest::addColumn<bool>("workspace");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("workspace") << true << QByteArray(R"({"type":"workspace","slug":"acme","name":"Acme Ltd"})")
+                                   << "acme|Acme Ltd";
+        QTest::newRow("workspace, null name") << true << QByteArray(R"({"slug":"acme","name":null})") << "!invalid";
+        QTest::newRow("workspace, error answer") << true << QByteArray(R"({"type":"error","error":{"message":"x"}})")
+                                                 << "!invalid";
+        QTest::newRow("workspace, cut off") << true << QByteArray("{\"slug\":\"acme\",\"na") << "!json";
+        QTest::newRow("branches") << false << QByteArray(R"({"values":[{"name":"main"},{"name":""},{"name":["x"]}]})")
+                                  << "main;";
+        QTest::newRow("branches, a text in the list") << false << QByteArray(R"({"values":[{"name":"main"},"dev"]})")
+                                                      << "";
+        QTest::newRow("branches, empty body") << false << QByteArray() << "!json";
+    }
+    void answers()
+    {
+        QFETCH(bool, workspace);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, result);
+        try {
+            if (workspace) {
+                const BitbucketWorkspace read = BitbucketService::parseWorkspace(body);
+                QCOMPARE(read.slug + u'|' + read.name, result);
+            } else {
+                QCOMPARE(BitbucketService::parseBranchNames(body).join(u';'), result);
+            }
+        } catch (const BitbucketError& error) {
+            QCOMPARE(QString::fromLatin1(error.kind() == Kind::InvalidResponse ? "!invalid" : "!other"), result);
+        } catch (const JSONError&) {
+            QCOMPARE(QStringLiteral("!json"), result);
+        }
+    }
+
     void branches()
     {
         const QByteArray path = "/2.0/repositories/acme/site/refs/branches?pagelen=100";

@@ -347,6 +347,62 @@ private Q_SLOTS:
                                      QStringLiteral("f:link -> a.txt"), QStringLiteral("f:Zeta")}));
     }
 
+    // What the sftp transcripts say, read from real and broken transcripts: the folder sftp starts in (none
+    // when no usable path is named, so the caller keeps "/") and whether a listed folder is missing.
+    void sftpTranscripts_data()
+    {
+        QTest::addColumn<QString>("transcript");
+        QTest::addColumn<QString>("workingDirectory"); // empty: none
+        QTest::addColumn<bool>("folderMissing");
+        QTest::newRow("pwd") << QStringLiteral("Connected to h.\r\nsftp> pwd\r\nRemote working directory: /home/ann\r\n"
+                                               "sftp> quit\r\n")
+                             << QStringLiteral("/home/ann") << false;
+        QTest::newRow("spaces in the folder") << QStringLiteral("Remote working directory:   /srv/my site  \r\n")
+                                              << QStringLiteral("/srv/my site") << false;
+        QTest::newRow("empty first, then a folder")
+            << QStringLiteral("Remote working directory:\nRemote working directory: /data\n") << QStringLiteral("/data")
+            << false;
+        QTest::newRow("control character in the folder")
+            << QStringLiteral("Remote working directory: /home/a\x1b[2Jnn\n") << QString() << false;
+        QTest::newRow("marker inside a line") << QStringLiteral("sftp> echo Remote working directory: /x\n") << QString()
+                                              << false;
+        QTest::newRow("nothing") << QString() << QString() << false;
+        QTest::newRow("missing folder") << QStringLiteral("sftp> ls -l /www/\r\nCan't ls: \"/www/\" not found\r\n")
+                                        << QString() << true;
+        QTest::newRow("a name that only mentions it")
+            << QStringLiteral("-rw-r--r-- 1 u u 12 Mar 4 2023 Can't ls: \"x\" not found\n") << QString() << false;
+    }
+    void sftpTranscripts()
+    {
+        QFETCH(QString, transcript);
+        QFETCH(QString, workingDirectory);
+        QFETCH(bool, folderMissing);
+        QCOMPARE(FTPService::sftpWorkingDirectory(transcript).value_or(QString()), workingDirectory);
+        QCOMPARE(FTPService::sftpFolderMissing(transcript), folderMissing);
+    }
+
+    // An upload script's progress lines count only with the whole marker in front and a count above zero.
+    void sentFileCounts_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("count"); // 0: not a progress line
+        QTest::newRow("progress") << QByteArray("VK_SENT_ab12 3") << 3;
+        QTest::newRow("carriage return and spaces") << QByteArray("  VK_SENT_ab12   14 \r") << 14;
+        QTest::newRow("another marker") << QByteArray("VK_SENT_ab13 3") << 0;
+        QTest::newRow("a file name before it") << QByteArray("put x VK_SENT_ab12 3") << 0;
+        QTest::newRow("no count") << QByteArray("VK_SENT_ab12") << 0;
+        QTest::newRow("zero") << QByteArray("VK_SENT_ab12 0") << 0;
+        QTest::newRow("negative") << QByteArray("VK_SENT_ab12 -2") << 0;
+        QTest::newRow("text after the count") << QByteArray("VK_SENT_ab12 3 files") << 0;
+        QTest::newRow("too large") << QByteArray("VK_SENT_ab12 99999999999") << 0;
+    }
+    void sentFileCounts()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, count);
+        QCOMPARE(FTPService::sentFileCount(line, "VK_SENT_ab12").value_or(0), count);
+    }
+
     void scanFiles()
     {
         QTemporaryDir folder;

@@ -175,6 +175,98 @@ private Q_SLOTS:
         }
     }
 
+    // The list answers, real and broken: what each page yields ("entries / elements", entries joined by ";"), or
+    // the error it gives ("!invalid", "!unexpected", "!json"). Elements without the needed fields are skipped but
+    // still count toward a full page.
+    void listAnswers_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("collaborators") << "collaborators"
+                                       << QByteArray(R"([{"login":"ann","avatar_url":"https://a/1","permissions":{"admin":true}},)"
+                                                     R"({"login":"bo","permissions":{"admin":"yes"}},{"login":3},{}])")
+                                       << "ann,admin;bo / 4";
+        QTest::newRow("collaborators, empty") << "collaborators" << QByteArray("[]") << " / 0";
+        QTest::newRow("collaborators, object") << "collaborators" << QByteArray(R"({"message":"x"})") << "!invalid";
+        QTest::newRow("collaborators, a number in the list") << "collaborators" << QByteArray(R"([{"login":"a"},1])")
+                                                             << "!invalid";
+        QTest::newRow("collaborators, cut off") << "collaborators" << QByteArray("[{\"login\":\"a\"},{\"lo") << "!json";
+        QTest::newRow("pulls") << "pulls"
+                               << QByteArray(R"([{"number":4,"title":"Fix","user":{"login":"ann"},"head":{"ref":"a"},)"
+                                             R"("base":{"ref":"main"},"state":"open","created_at":"2024-01-02T03:04:05Z"},)"
+                                             R"({"number":"5","title":"No number"}])")
+                               << "4 Fix ann a>main / 2";
+        QTest::newRow("pulls, null") << "pulls" << QByteArray("null") << "!unexpected";
+        QTest::newRow("pulls, HTML error page") << "pulls" << QByteArray("<html>502</html>") << "!json";
+        QTest::newRow("files") << "files"
+                               << QByteArray(R"([{"filename":"index.html","status":"modified","additions":3,"deletions":1},)"
+                                             R"({"filename":"big","status":"added","additions":1e300},{"filename":"x"}])")
+                               << "index.html modified +3 -1;big added +0 -0 / 3";
+        QTest::newRow("files, object") << "files" << QByteArray(R"({"files":[]})") << "!unexpected";
+        QTest::newRow("branches") << "branches" << QByteArray(R"([{"name":"main"},{"name":7},{"name":"idea/a"}])")
+                                  << "main;idea/a";
+        QTest::newRow("branches, other shape") << "branches" << QByteArray(R"({"name":"main"})") << "";
+        QTest::newRow("branches, not JSON") << "branches" << QByteArray("\xff\xfe") << "!json";
+        QTest::newRow("repository") << "repository"
+                                    << QByteArray(R"({"description":"Shop","homepage":null,"topics":["web","shop"]})")
+                                    << "Shop||web,shop";
+        QTest::newRow("repository, mixed topics") << "repository"
+                                                  << QByteArray(R"({"description":5,"topics":["web",1]})") << "||";
+        QTest::newRow("repository, list") << "repository" << QByteArray("[]") << "!invalid";
+    }
+    void listAnswers()
+    {
+        QFETCH(QString, list);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, result);
+        const auto read = [&]() -> QString {
+            const auto page = [](const auto& entries, qsizetype elements, auto show) {
+                QStringList shown;
+                for (const auto& entry : entries)
+                    shown.append(show(entry));
+                return shown.join(u';') + QStringLiteral(" / ") + QString::number(elements);
+            };
+            if (list == QLatin1String("collaborators")) {
+                const auto read = GitHubService::parseCollaboratorPage(body);
+                return page(read.entries, read.elements, [](const GitHubCollaborator& c) {
+                    return c.login + (c.isOwner ? QStringLiteral(",admin") : QString());
+                });
+            }
+            if (list == QLatin1String("pulls")) {
+                const auto read = GitHubService::parsePullRequestPage(body);
+                return page(read.entries, read.elements, [](const PullRequest& pr) {
+                    return QStringLiteral("%1 %2 %3 %4>%5")
+                        .arg(pr.number)
+                        .arg(pr.title, pr.authorLogin, pr.branchName, pr.baseBranch);
+                });
+            }
+            if (list == QLatin1String("files")) {
+                const auto read = GitHubService::parsePullRequestFilePage(body);
+                return page(read.entries, read.elements, [](const PRFile& file) {
+                    return QStringLiteral("%1 %2 +%3 -%4")
+                        .arg(file.filename, file.status)
+                        .arg(file.additions)
+                        .arg(file.deletions);
+                });
+            }
+            if (list == QLatin1String("branches"))
+                return GitHubService::parseBranchNames(body).join(u';');
+            const RepoDetails details = GitHubService::parseRepoDetails(body);
+            return details.description + u'|' + details.homepage + u'|' + details.topics.join(u',');
+        };
+        try {
+            QCOMPARE(read(), result);
+        } catch (const GitHubError& error) {
+            QCOMPARE(QString::fromLatin1(error.kind() == Kind::InvalidResponse      ? "!invalid"
+                                         : error.kind() == Kind::UnexpectedResponse ? "!unexpected"
+                                                                                     : "!other"),
+                     result);
+        } catch (const JSONError&) {
+            QCOMPARE(QStringLiteral("!json"), result);
+        }
+    }
+
     void ownerAndRepo_data()
     {
         QTest::addColumn<QString>("address");
