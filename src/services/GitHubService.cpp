@@ -514,8 +514,9 @@ ListPage<PullRequest> parsePullRequestPage(const QByteArray& body)
 
 QCoro::Task<QList<PullRequest>> fetchPullRequests(QString owner, QString repo, QString token)
 {
-    co_return co_await allPages(repoPath(owner, repo) + QStringLiteral("/pulls?state=open&sort=updated&direction=desc&"),
-                                100, pullRequestPageLimit, std::move(token), &parsePullRequestPage);
+    co_return co_await allPages(
+        repoPath(owner, repo) + QStringLiteral("/pulls?state=open&sort=updated&direction=desc&"), 100,
+        pullRequestPageLimit, std::move(token), &parsePullRequestPage);
 }
 
 QStringList parseBranchNames(const QByteArray& body)

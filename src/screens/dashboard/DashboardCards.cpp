@@ -153,7 +153,8 @@ void DashboardCard::paintEvent(QPaintEvent*)
     painter.setPen(Palette::textTertiary.in(this));
     painter.drawText(QRect(textArea.left(), y, textArea.width(), subtitleMetrics.height()),
                      Qt::AlignHCenter | Qt::AlignTop,
-                     subtitleMetrics.elidedText(withoutDirectionControls(m_subtitle), Qt::ElideRight, textArea.width()));
+                     subtitleMetrics.elidedText(withoutDirectionControls(m_subtitle), Qt::ElideRight,
+                                                textArea.width()));
     m_focusRing->paint(painter, card, 16);
 }
 

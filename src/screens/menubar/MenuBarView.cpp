@@ -60,7 +60,8 @@ protected:
         painter.setPen(m_textColor.in(this));
         const QRect inside = rect().marginsRemoved(QMargins(m_padding.left(), 0, m_padding.right(), 0));
         painter.drawText(inside, Qt::AlignCenter,
-                         QFontMetrics(painter.font()).elidedText(withoutDirectionControls(m_text), Qt::ElideRight, inside.width()));
+                         QFontMetrics(painter.font())
+                             .elidedText(withoutDirectionControls(m_text), Qt::ElideRight, inside.width()));
     }
 
 private:
@@ -274,7 +275,8 @@ void MenuBarActionRow::paintEvent(QPaintEvent*)
     Icons::paint(painter, QRectF(8 + 2, midY - 6, 12, 12), m_icon, Palette::textTertiary.in(this));
     painter.setFont(Typography::caption.font());
     painter.setPen(Palette::textSecondary.in(this));
-    painter.drawText(QRect(8 + 16 + 8, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter, withoutDirectionControls(text()));
+    painter.drawText(QRect(8 + 16 + 8, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     withoutDirectionControls(text()));
     m_focusRing->paint(painter, rect(), 8);
 }
 

@@ -65,7 +65,8 @@ QString filesText(int count)
 
 qreal chipWidth(const VersionTag& tag)
 {
-    return 8 + 9 + 4 + QFontMetricsF(Typography::captionSemibold.font()).horizontalAdvance(withoutDirectionControls(tag.name)) + 8;
+    const QFontMetricsF metrics(Typography::captionSemibold.font());
+    return 8 + 9 + 4 + metrics.horizontalAdvance(withoutDirectionControls(tag.name)) + 8;
 }
 
 QString descriptionOf(const TimelineItem& item)

@@ -50,7 +50,8 @@ void ChipButton::paintEvent(QPaintEvent*)
     Icons::paint(p, QRectF(8, (height() - 9) / 2.0, 9, 9), m_symbol, tint);
     p.setPen(tint);
     p.setFont(font());
-    p.drawText(QRectF(8 + 9 + 4, 0, width() - 21, height()), Qt::AlignVCenter | Qt::AlignLeft, withoutDirectionControls(text()));
+    p.drawText(QRectF(8 + 9 + 4, 0, width() - 21, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               withoutDirectionControls(text()));
     m_focusRing->paint(p, rect(), kCorner - 1);
 }
 

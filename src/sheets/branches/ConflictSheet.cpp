@@ -75,7 +75,8 @@ protected:
         p.fillPath(shape, (m_selected ? Palette::accent : Palette::surfaceHover).in(this));
         p.setPen((m_selected ? Palette::onAccent : Palette::textSecondary).in(this));
         p.setFont(font());
-        p.drawText(rect().adjusted(10 + 11 + 4, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft, withoutDirectionControls(text()));
+        p.drawText(rect().adjusted(10 + 11 + 4, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   withoutDirectionControls(text()));
         m_focusRing->paint(p, rect(), 7);
         if (m_selected && m_focusRing->isShown()) {
             // The ring matches the chosen fill: a line inside it sets it apart.
