@@ -86,8 +86,6 @@ void TimelineModel::setInputs(TimelineInputs inputs)
         && inputs.hasMoreCommits == m_inputs.hasMoreCommits && inputs.isSynced == m_inputs.isSynced
         && QDate::currentDate() == m_labelsMadeOn)
         return;
-    if (inputs.tags != m_inputs.tags)
-        forgetHeights(); // rows beyond the filter may have gained or lost their chips
     if (lanesChanged)
         m_fullLayoutValid = false;
     const QList<CommitEntry> previous = std::exchange(m_inputs, std::move(inputs)).commitLog;
@@ -242,6 +240,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         buildItems(m_plan);
         apply(m_plan);
         m_plan.clear();
+        m_firstMoved = 0;
         Q_EMIT rebuilt();
         return true;
     }
@@ -288,7 +287,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
             const qsizetype entry = added[next++];
             if (m_days[entry] < headerDay) {
                 items.append({TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, m_dayLabels[entry], {},
-                              false, false, {}, -1});
+                              false, false, {}, -1, {}});
                 headerDay = m_days[entry];
             }
         }
@@ -302,6 +301,8 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         std::move(items.begin(), items.end(), m_items.begin() + at);
         endInsertRows();
     }
+    // The rows above keep their heights (a new lane moves no row).
+    m_firstMoved = at;
     Q_EMIT rebuilt();
     return true;
 }
@@ -330,10 +331,14 @@ void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText
 {
     if (filter == m_filter && searchText == m_searchText)
         return;
+    TimelineQuery query(searchText);
+    // A longer search with the same filter keeps a part of the entries it kept: only those are searched again.
+    const bool narrowing = filter == m_filter && isFiltering() && !m_query.isEmpty()
+        && query.text().contains(m_query.text(), Qt::CaseInsensitive);
     m_filter = filter;
     m_searchText = searchText;
-    m_query = TimelineQuery(searchText);
-    rebuild();
+    m_query = std::move(query);
+    rebuild(narrowing);
 }
 
 bool TimelineModel::isFiltering() const
@@ -354,51 +359,6 @@ int TimelineModel::rowOf(const QString& id) const
     return -1;
 }
 
-std::optional<qreal> TimelineModel::cachedHeight(int row, qreal width) const
-{
-    if (width != m_heightsWidth || spineWidth() != m_heightsSpine)
-        return std::nullopt;
-    const TimelineItem& item = m_items.at(row);
-    if (item.height >= 0)
-        return item.height;
-    // A row back after a filter was measured before.
-    const auto known = m_heights.constFind(item.key);
-    if (known == m_heights.constEnd())
-        return std::nullopt;
-    return *known;
-}
-
-void TimelineModel::cacheHeight(int row, qreal width, qreal height)
-{
-    const qreal spine = spineWidth();
-    if (width != m_heightsWidth) {
-        forgetHeights();
-        m_heightsWidth = width;
-        m_heightsSpine = spine;
-    } else if (spine != m_heightsSpine) {
-        // A search narrows the graph column and erasing it widens it again: the heights of both are kept.
-        std::swap(m_heights, m_otherHeights);
-        std::swap(m_heightsSpine, m_otherSpine);
-        if (spine != m_heightsSpine) {
-            m_heights.clear();
-            m_heightsSpine = spine;
-        }
-        for (TimelineItem& item : m_items)
-            item.height = -1;
-    }
-    m_items[row].height = height;
-    m_heights.insert(m_items.at(row).key, height);
-}
-
-void TimelineModel::forgetHeights()
-{
-    m_heights.clear();
-    m_otherHeights.clear();
-    m_otherSpine = -1;
-    for (TimelineItem& item : m_items)
-        item.height = -1;
-}
-
 QString TimelineModel::dayLabel(const QDateTime& date)
 {
     return shortDateLabel(date);
@@ -415,20 +375,22 @@ void TimelineModel::ensureFullLayout()
     m_fullLayoutValid = true;
 }
 
-void TimelineModel::rebuild()
+void TimelineModel::rebuild(bool narrowing)
 {
     const bool filtering = isFiltering();
     ensureFullLayout();
     m_filtered.clear();
-    m_filteredAt.clear();
     if (filtering) {
-        m_filteredAt = matchingEntries(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags);
+        const QList<qsizetype> kept = std::exchange(m_filteredAt, {});
+        m_filteredAt = matchingEntries(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags,
+                                       narrowing ? &kept : nullptr);
         m_filtered.reserve(m_filteredAt.size());
         for (const qsizetype i : std::as_const(m_filteredAt))
             m_filtered.append(m_inputs.commitLog[i]);
         // The matches are laid out from what the whole log's layout knows of them.
         m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_inputs.commitLog);
     } else {
+        m_filteredAt.clear();
         m_filteredLayout.clear();
     }
     m_maxLane = 0;
@@ -437,6 +399,7 @@ void TimelineModel::rebuild()
     buildItems(m_plan);
     apply(m_plan);
     m_plan.clear();
+    m_firstMoved = 0;
     Q_EMIT rebuilt();
 }
 
@@ -490,7 +453,7 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     const QList<LayoutCommit>& rows = layout();
 
     items.reserve(rows.size() * 5 / 4 + 4);
-    items.append({TimelineItem::Kind::padding, QStringLiteral("__top__"), {}, {}, false, false, {}, -1});
+    items.append({TimelineItem::Kind::padding, QStringLiteral("__top__"), {}, {}, false, false, {}, -1, {}});
     // The rows follow the entries they were laid out from (stubs between them): each label is found by walking
     // both in step.
     const QList<CommitEntry>& source = filtering ? m_filtered : m_inputs.commitLog;
@@ -522,17 +485,17 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
             const Day day = dayOf(row);
             if (i == 0 || day.day < headerDay) {
                 items.append(
-                    {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, day.label, {}, false, false, {}, -1});
+                    {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, day.label, {}, false, false, {}, -1, {}});
                 headerDay = day.day;
             }
         }
         items.append(commitItem(row, i, tip, tags));
     }
     if (m_inputs.hasMoreCommits && !filtering)
-        items.append({TimelineItem::Kind::loadMore, QStringLiteral("__more__"), {}, {}, false, false, {}, -1});
+        items.append({TimelineItem::Kind::loadMore, QStringLiteral("__more__"), {}, {}, false, false, {}, -1, {}});
     if (!filtering)
-        items.append({TimelineItem::Kind::projectStarted, projectStartedRowId, {}, {}, false, false, {}, -1});
-    items.append({TimelineItem::Kind::padding, QStringLiteral("__bottom__"), {}, {}, false, false, {}, -1});
+        items.append({TimelineItem::Kind::projectStarted, projectStartedRowId, {}, {}, false, false, {}, -1, {}});
+    items.append({TimelineItem::Kind::padding, QStringLiteral("__bottom__"), {}, {}, false, false, {}, -1, {}});
 }
 
 void TimelineModel::apply(QList<TimelineItem>& items)
@@ -598,18 +561,9 @@ void TimelineModel::apply(QList<TimelineItem>& items)
                                          : m_inputs.commitLog.at(row.entry);
         if (old.row != row || old.commit != entry || old.tags != now.tags || old.isLatest != now.isLatest
             || old.offersUndo != now.offersUndo || old.label != now.label || old.index != now.index) {
-            // A row is measured again when what its height follows changed.
-            const bool remeasure = old.commit.message != entry.message || old.tags != now.tags
-                || old.row.isTossedStub != row.isTossedStub;
-            const qreal height = old.height;
-            if (remeasure) {
-                m_heights.remove(old.key);
-                m_otherHeights.remove(old.key);
-            }
             old = std::move(now);
             old.row = row;
             old.commit = entry;
-            old.height = remeasure ? -1 : height;
             if (firstChanged < 0)
                 firstChanged = i;
             lastChanged = i;

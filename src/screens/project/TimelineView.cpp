@@ -286,9 +286,14 @@ TimelineRowGeometry TimelineDelegate::rowGeometry(const TimelineItem& item, bool
         const QString description = descriptionOf(item);
         if (!description.isEmpty()) {
             y += 6;
-            const QFontMetricsF fm(Typography::caption.font());
-            const qreal full = fm.boundingRect(QRectF(0, 0, contentWidth, 1e6), Qt::TextWordWrap, description).height();
-            const qreal h = std::min(full, 3 * fm.lineSpacing());
+            // The active row is measured on every frame of its motion: its description is wrapped once.
+            if (description != m_description.text || contentWidth != m_description.width) {
+                const QFontMetricsF fm(Typography::caption.font());
+                const qreal full =
+                    fm.boundingRect(QRectF(0, 0, contentWidth, 1e6), Qt::TextWordWrap, description).height();
+                m_description = {description, contentWidth, std::min(full, 3 * fm.lineSpacing())};
+            }
+            const qreal h = m_description.height;
             g.description = QRectF(left, y, contentWidth, h);
             y += h;
         }
@@ -346,18 +351,34 @@ qreal TimelineDelegate::rowHeight(int row, qreal width) const
     const bool hovered = item.kind == TimelineItem::Kind::commit && item.row.id == m_view->hoveredId();
     if (hovered)
         return std::ceil(itemHeight(item, true, width, model->spineWidth()));
-    return restHeight(row, width);
+    return restHeight(item);
 }
 
-qreal TimelineDelegate::restHeight(int row, qreal width) const
+qreal TimelineDelegate::restHeight(const TimelineItem& item) const
 {
-    TimelineModel* model = m_view->model();
-    const TimelineItem& item = model->item(row);
-    if (const std::optional<qreal> known = model->cachedHeight(row, width))
-        return *known;
-    const qreal height = std::ceil(itemHeight(item, false, width, model->spineWidth()));
-    model->cacheHeight(row, width, height);
-    return height;
+    // The lines rowGeometry() stacks for a row at rest; none of them follows the width.
+    const Metrics& m = metrics();
+    switch (item.kind) {
+    case TimelineItem::Kind::padding:
+    case TimelineItem::Kind::dateHeader:
+    case TimelineItem::Kind::loadMore:
+    case TimelineItem::Kind::projectStarted:
+        return std::ceil(rowGeometry(item, false, 0, 0).height);
+    case TimelineItem::Kind::commit:
+        break;
+    }
+    if (item.row.isTossedStub)
+        return std::ceil(6 + m.caption + 6 + 6);
+    const Kind kind = item.commit.commitType().kind;
+    const bool idea = isIdeaKind(kind);
+    const bool autoSave = kind == Kind::AutoSave;
+    const qreal padV = autoSave ? 4 : idea ? 10 : 6;
+    const qreal gap = autoSave ? 4 : idea ? 16 : 8;
+    qreal y = padV + (autoSave ? m.caption : m.body);
+    if (!item.tags.isEmpty())
+        y += 4 + m.captionSemibold + 6;
+    y += (autoSave ? 2 : 3) + m.smallMedium + padV;
+    return std::ceil(y + gap);
 }
 
 QSize TimelineDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
@@ -942,7 +963,7 @@ TimelineView::TimelineView(AppContext& context, Project project, QWidget* parent
         m_list->setAutoScroll(autoScroll);
     });
     connect(m_model, &TimelineModel::rebuilt, this, [this] {
-        relayoutRows();
+        relayoutRows(m_model->firstMovedRow());
         ensureLoadMoreButton();
         if (!m_hoveredId.isEmpty() && hoveredRow() < 0)
             setHoveredRow(-1);
@@ -1114,29 +1135,32 @@ void TimelineView::setActiveFilter(CommitTypeFilter filter)
     refreshState(m_loading, m_refreshing);
 }
 
-void TimelineView::relayoutRows()
+void TimelineView::relayoutRows(qsizetype from)
 {
-    const qreal width = m_list->viewport()->width();
     const QList<TimelineItem>& items = m_model->items();
-    m_tops.resize(items.size());
+    // Rows above `from` stand where they stood: their tops and places are kept.
+    from = std::clamp<qsizetype>(from, 0, items.size());
+    if (m_tops.size() < from)
+        from = 0;
+    m_tops.resize(from);
     m_tops.reserve(items.size() + 1);
-    // Tops are written over the ones before (only rows laid out are read), so the table is not made afresh for
+    // Places are written over the ones before (only rows laid out are read), so the table is not made afresh for
     // each change; it is emptied once it holds far more rows than are shown.
-    if (m_positions.size() > 2 * m_model->layout().size() + 1000)
+    if (from == 0 && m_positions.size() > 2 * m_model->layout().size() + 1000)
         m_positions.clear();
     m_positions.reserve(m_model->layout().size() + 1);
-    qreal y = 0;
+    qreal y = from > 0 ? m_tops[from - 1] + m_delegate->restHeight(items[from - 1]) : 0;
     bool closed = false;
-    for (qsizetype i = 0; i < items.size(); ++i) {
+    for (qsizetype i = from; i < items.size(); ++i) {
         const TimelineItem& item = items[i];
-        m_tops[i] = y;
+        m_tops.append(y);
         if (item.kind == TimelineItem::Kind::commit)
             m_positions.insert(item.row.id, y);
         else if (item.kind == TimelineItem::Kind::projectStarted) {
             m_positions.insert(projectStartedRowId, y + 8);
             closed = true;
         }
-        y += m_delegate->restHeight(int(i), width);
+        y += m_delegate->restHeight(item);
     }
     if (!closed)
         m_positions.remove(projectStartedRowId);
@@ -1458,10 +1482,12 @@ void TimelineView::rebuildOverlay()
             button->setText(action.label);
         button->setSymbol(action.symbol);
         button->setAccessibleName(action.label);
-        if (button->property("gitTerm").toString() != action.git) {
-            delete button->findChild<GitTooltip*>(QString(), Qt::FindDirectChildrenOnly);
+        // The button's hint follows the row it stands on; the hint object itself is made once.
+        auto* hint = button->findChild<GitTooltip*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!hint)
             GitTooltip::attach(button, action.git, action.description, m_context.hints, m_context.settings);
-        }
+        else if (hint->gitTerm() != action.git || hint->description() != action.description)
+            hint->setTexts(action.git, action.description);
         button->show();
         m_shownButtons.append(button);
     }

@@ -59,9 +59,10 @@ public:
     void setButtonHeights(qreal ideaRow, qreal actionRow);
     TimelineRowGeometry rowGeometry(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const;
     qreal itemHeight(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const;
-    // The height a row of the view's model takes, rounded up; rows at rest are measured once.
+    // The height a row of the view's model takes, rounded up.
     qreal rowHeight(int row, qreal width) const;
-    qreal restHeight(int row, qreal width) const;
+    // The same for a row at rest, which no width changes.
+    qreal restHeight(const TimelineItem& item) const;
     // A button's natural width, measured once per label on a real button.
     qreal buttonWidth(const TimelineRowAction& action) const;
 
@@ -81,6 +82,12 @@ private:
     qreal m_ideaButtons = 26;
     qreal m_actionButtons = 24;
     mutable QHash<QString, qreal> m_buttonWidths;
+    struct Description {
+        QString text;
+        qreal width = -1;
+        qreal height = 0;
+    };
+    mutable Description m_description; // the last one measured
 };
 
 // The list of the timeline: tracks which snapshot row the pointer is over, and moves the current row from
@@ -205,7 +212,8 @@ private:
     void followWatcher();
     void pullInputs();
     void refreshState(bool isLoading, bool isRefreshing);
-    void relayoutRows();
+    // Lays the rows out from `from` on, the ones above as they are.
+    void relayoutRows(qsizetype from = 0);
     // Measures the active row again: the rows below it move by what it grows, the graph with them.
     void measureActiveRow();
     void pointerMoved(QPoint pos);
