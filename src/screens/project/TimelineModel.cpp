@@ -245,23 +245,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         return true;
     }
 
-    // The rows above that took new values; items stand in the order of their rows.
-    if (!appended.changed.isEmpty()) {
-        qsizetype next = appended.changed.size() - 1;
-        qsizetype firstChanged = -1;
-        qsizetype lastChanged = -1;
-        for (qsizetype i = m_items.size() - 1; i >= 0 && next >= 0; --i) {
-            TimelineItem& item = m_items[i];
-            if (item.kind != TimelineItem::Kind::commit || item.index != appended.changed[next])
-                continue;
-            item.row = rows.at(item.index);
-            lastChanged = lastChanged < 0 ? i : lastChanged;
-            firstChanged = i;
-            --next;
-        }
-        if (firstChanged >= 0)
-            Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
-    }
+    takeChangedRows(appended.changed);
 
     // The new rows, with their day headers, go before "Load earlier saves", the start card and the padding.
     qsizetype at = m_items.size();
@@ -270,16 +254,8 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     const QString tip = headTip();
     const QHash<QString, QList<VersionTag>> tags = tagsByCommit();
     QList<TimelineItem> items;
-    // The day of the header the rows shown before stand under: the earliest of theirs (the new rows are laid out
-    // in their entries' order, stubs between).
-    qint64 headerDay = std::numeric_limits<qint64>::max();
-    if (isFiltering()) {
-        for (qsizetype k = 0; k < shownBefore; ++k)
-            headerDay = std::min(headerDay, m_days.value(m_filteredAt[k], headerDay));
-    } else {
-        for (qsizetype k = 0; k < first && k < m_days.size(); ++k)
-            headerDay = std::min(headerDay, m_days[k]);
-    }
+    // The new rows are laid out in their entries' order, stubs between.
+    qint64 headerDay = earliestShownDay(shownBefore, first);
     qsizetype next = 0;
     for (qsizetype i = appended.firstNew; i < rows.size(); ++i) {
         const LayoutCommit& row = rows[i];
@@ -305,6 +281,43 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     m_firstMoved = at;
     Q_EMIT rebuilt();
     return true;
+}
+
+// The rows above a page that took new values (`changed`, in order of their rows); items stand in the same order.
+void TimelineModel::takeChangedRows(const QList<qsizetype>& changed)
+{
+    if (changed.isEmpty())
+        return;
+    const QList<LayoutCommit>& rows = layout();
+    qsizetype next = changed.size() - 1;
+    qsizetype firstChanged = -1;
+    qsizetype lastChanged = -1;
+    for (qsizetype i = m_items.size() - 1; i >= 0 && next >= 0; --i) {
+        TimelineItem& item = m_items[i];
+        if (item.kind != TimelineItem::Kind::commit || item.index != changed[next])
+            continue;
+        item.row = rows.at(item.index);
+        lastChanged = lastChanged < 0 ? i : lastChanged;
+        firstChanged = i;
+        --next;
+    }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
+}
+
+// The day of the header the rows shown before a page stand under: the earliest of theirs (`shownBefore` matches
+// while filtering, else the log's first `first` entries).
+qint64 TimelineModel::earliestShownDay(qsizetype shownBefore, qsizetype first) const
+{
+    qint64 day = std::numeric_limits<qint64>::max();
+    if (isFiltering()) {
+        for (qsizetype k = 0; k < shownBefore; ++k)
+            day = std::min(day, m_days.value(m_filteredAt[k], day));
+    } else {
+        for (qsizetype k = 0; k < first && k < m_days.size(); ++k)
+            day = std::min(day, m_days[k]);
+    }
+    return day;
 }
 
 bool TimelineModel::sameTexts(const CommitEntry& a, const CommitEntry& b)

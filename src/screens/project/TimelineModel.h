@@ -108,6 +108,8 @@ private:
     // Takes `items` (leaving them moved from): keeps the items both versions share and inserts or removes others.
     void apply(QList<TimelineItem>& items);
     bool appendPage(const QList<CommitEntry>& log, qsizetype first);
+    void takeChangedRows(const QList<qsizetype>& changed);
+    qint64 earliestShownDay(qsizetype shownBefore, qsizetype first) const;
 
     // What an entry's row shows besides the commit itself, made once per entry.
     struct EntryTexts {
