@@ -123,6 +123,18 @@ TimelineView::TimelineView(AppContext& context, Project project, QWidget* parent
     followWatcher();
 }
 
+void TimelineView::keepCurrentRow()
+{
+    const int row = m_currentId.isEmpty() ? -1 : m_model->rowOf(m_currentId);
+    if (row < 0 || m_list->currentIndex().row() == row)
+        return;
+    // Where it stands, without scrolling to it.
+    const bool autoScroll = m_list->hasAutoScroll();
+    m_list->setAutoScroll(false);
+    m_list->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
+    m_list->setAutoScroll(autoScroll);
+}
+
 QWidget* TimelineView::buildTitleRow()
 {
     m_titleRow = new QWidget;
@@ -141,23 +153,15 @@ QWidget* TimelineView::buildTitleRow()
 
 void TimelineView::followModelAndList()
 {
-    // A reset of the rows keeps the keyboard's current snapshot current.
-    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        const QModelIndex current = m_list->currentIndex();
-        m_currentBeforeReset = current.isValid() ? m_model->item(current.row()).row.id : QString();
-    });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        const int row = m_currentBeforeReset.isEmpty() ? -1 : m_model->rowOf(m_currentBeforeReset);
-        if (row < 0)
-            return;
-        // Where it stands, without scrolling to it.
-        const bool autoScroll = m_list->hasAutoScroll();
-        m_list->setAutoScroll(false);
-        m_list->selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
-        m_list->setAutoScroll(autoScroll);
+    // The keyboard's current snapshot stays current while the rows change, and becomes current again when a
+    // search that hid it is changed or cleared.
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (current.isValid() && m_model->item(current.row()).kind == TimelineItem::Kind::commit)
+            m_currentId = m_model->item(current.row()).row.id;
     });
     connect(m_model, &TimelineModel::rebuilt, this, [this] {
         relayoutRows(m_model->firstMovedRow());
+        keepCurrentRow();
         ensureLoadMoreButton();
         if (!m_hoveredId.isEmpty() && hoveredRow() < 0)
             setHoveredRow(-1);

@@ -105,6 +105,8 @@ private:
     QWidget* buildTitleRow();
     // The rows follow the model's changes, the hover and the overlay the list's pointer, width and scrolling.
     void followModelAndList();
+    // The list's current snapshot made current again after the rows changed.
+    void keepCurrentRow();
     void followWatcher();
     void pullInputs();
     void refreshState(bool isLoading, bool isRefreshing);
@@ -161,7 +163,7 @@ private:
     QList<QAbstractButton*> m_chipButtons;         // the first ones stand over the active row's chips
     int m_shownChips = 0;
     bool m_keyboardRow = false; // the active row was chosen with the keyboard
-    QString m_currentBeforeReset; // the list's current snapshot while the rows are reset
+    QString m_currentId; // the list's current snapshot, kept while a search hides it
     std::optional<QString> m_activeTag;
     QPointer<QWidget> m_popover;
     bool m_undoRunning = false;
