@@ -164,24 +164,7 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
     for (int i = first; i <= last; ++i)
         counts.insert(log[i].id, log[i].filesChanged);
     known = log;
-    // The counts are read for the newest entries: each list is walked from the top until they are all found.
-    const auto update = [&](auto& list, auto&& entryOf) {
-        qsizetype left = counts.size();
-        for (auto& element : list) {
-            if (left == 0)
-                break;
-            CommitEntry* entry = entryOf(element);
-            if (!entry)
-                continue;
-            const auto found = counts.constFind(entry->id);
-            if (found != counts.cend()) {
-                entry->filesChanged = *found;
-                --left;
-            }
-        }
-    };
-    const auto plain = [](CommitEntry& e) { return &e; };
-    update(m_filtered, plain);
+    // The counts are read for the newest entries: the rows are walked from the top until they are all found.
     qsizetype firstChanged = -1;
     qsizetype lastChanged = -1;
     qsizetype left = counts.size();
@@ -222,7 +205,6 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
                                 m_inputs.tags);
         for (qsizetype& at : added) {
             at += first;
-            m_filtered.append(m_inputs.commitLog[at]);
         }
         m_filteredAt.append(added);
         appended = m_filteredLanes->appendPart(m_filteredLayout, added, m_inputs.commitLog);
@@ -392,14 +374,10 @@ void TimelineModel::rebuild(bool narrowing)
 {
     const bool filtering = isFiltering();
     ensureFullLayout();
-    m_filtered.clear();
     if (filtering) {
         const QList<qsizetype> kept = std::exchange(m_filteredAt, {});
         m_filteredAt = matchingEntries(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags,
                                        narrowing ? &kept : nullptr);
-        m_filtered.reserve(m_filteredAt.size());
-        for (const qsizetype i : std::as_const(m_filteredAt))
-            m_filtered.append(m_inputs.commitLog[i]);
         // The matches are laid out from what the whole log's layout knows of them.
         m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_inputs.commitLog);
     } else {
@@ -458,7 +436,7 @@ TimelineItem TimelineModel::commitItem(const LayoutCommit& row, qsizetype index,
 void TimelineModel::buildItems(QList<TimelineItem>& items) const
 {
     items.clear();
-    if (m_inputs.commitLog.isEmpty() || (isFiltering() && m_filtered.isEmpty()))
+    if (m_inputs.commitLog.isEmpty() || (isFiltering() && m_filteredAt.isEmpty()))
         return; // the list shows a state panel instead
     const bool filtering = isFiltering();
     const QHash<QString, QList<VersionTag>> tags = tagsByCommit();
@@ -469,15 +447,16 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     items.append({TimelineItem::Kind::padding, QStringLiteral("__top__"), {}, {}, false, false, {}, -1, {}});
     // The rows follow the entries they were laid out from (stubs between them): each label is found by walking
     // both in step.
-    const QList<CommitEntry>& source = filtering ? m_filtered : m_inputs.commitLog;
+    const QList<CommitEntry>& log = m_inputs.commitLog;
+    const qsizetype sourceCount = filtering ? m_filteredAt.size() : log.size();
     qsizetype next = 0;
     struct Day {
         QString label;
         qint64 day;
     };
     const auto dayOf = [&](const LayoutCommit& row) -> Day {
-        if (next < source.size() && source[next].id == row.id) {
-            const qsizetype at = filtering ? m_filteredAt.value(next, -1) : next;
+        if (next < sourceCount && log[filtering ? m_filteredAt[next] : next].id == row.id) {
+            const qsizetype at = filtering ? m_filteredAt[next] : next;
             ++next;
             if (at >= 0 && at < m_dayLabels.size())
                 return {m_dayLabels[at], m_days[at]};

@@ -67,7 +67,8 @@ public:
     const TimelineQuery& query() const { return m_query; }
 
     bool isFiltering() const;
-    const QList<CommitEntry>& filteredLog() const { return m_filtered; }
+    // How many entries of the log the search and filter keep.
+    qsizetype matchCount() const { return m_filteredAt.size(); }
     const QList<LayoutCommit>& layout() const { return isFiltering() ? m_filteredLayout : m_fullLayout; }
     int maxLane() const { return m_maxLane; }
     // Width of the graph column: 32 with the main lane alone, else the rightmost lane's x plus 16.
@@ -127,14 +128,13 @@ private:
     QList<SearchableEntry> m_searchables; // one per entry of the log
     QList<QString> m_dayLabels;           // one per entry of the log
     QList<qint64> m_days;                 // one per entry of the log: the local Julian day of its label
-    QList<qsizetype> m_filteredAt;        // where each entry of m_filtered stands in the log
+    QList<qsizetype> m_filteredAt;        // where each entry the search and filter keep stands in the log
     QHash<QString, EntryTexts> m_texts;   // by commit id
     QHash<qint64, QString> m_dayLabelsByDay; // by local Julian day, for m_labelsMadeOn
     QDate m_labelsMadeOn;
     CommitTypeFilter m_filter = CommitTypeFilter::all;
     QString m_searchText;
     TimelineQuery m_query;
-    QList<CommitEntry> m_filtered;
     QList<LayoutCommit> m_filteredLayout;
     // The whole log's rows, kept while the log, branches and tossed ideas stay (a search cleared shows them
     // again without laying them out), and continued when a page is appended.

@@ -256,7 +256,7 @@ void TimelineView::refreshState(bool isLoading, bool isRefreshing)
     m_toggleButton->setText(m_searchOpen ? QStringLiteral("Close") : QStringLiteral("Search"));
     m_searchBar->setVisible(m_searchOpen);
     m_refreshHolder->setVisible(isRefreshing);
-    const bool noMatch = hasLog && m_model->isFiltering() && m_model->filteredLog().isEmpty();
+    const bool noMatch = hasLog && m_model->isFiltering() && m_model->matchCount() == 0;
     if (isLoading)
         m_state->setMode(TimelineStatePanel::Mode::loading);
     else if (!hasLog)
