@@ -123,29 +123,39 @@ int main(int argc, char** argv)
     std::printf("model reset with %d entries, laid out and painted: %.1f ms (%lld list rows)\n", total, resetMs,
                 qlonglong(view.model()->rowCount()));
 
-    // Typing "shop 12" letter by letter, then erasing it.
+    // Typing "shop 12" letter by letter, then erasing it: the first letter starts the search, the next ones narrow
+    // it, erasing widens it, and erasing the last letter clears it.
     view.setSearchOpen(true);
     const QString typed = QStringLiteral("shop 12");
+    struct Phase {
+        const char* name;
+        QList<double> times;
+    };
+    Phase starting{"starting", {}}, narrowing{"narrowing", {}}, widening{"widening", {}}, clearing{"clearing", {}};
     QList<double> keystrokes;
+    const auto key = [&](const QString& text, Phase& phase) {
+        CpuTimer timer;
+        timer.start();
+        view.setSearchText(text);
+        showFrame(view);
+        const double ms = msSince(timer);
+        phase.times.append(ms);
+        keystrokes.append(ms);
+    };
     for (int round = 0; round < 3; ++round) {
-        for (qsizetype i = 1; i <= typed.size(); ++i) {
-            CpuTimer timer;
-            timer.start();
-            view.setSearchText(typed.left(i));
-            showFrame(view);
-            keystrokes.append(msSince(timer));
-        }
-        for (qsizetype i = typed.size() - 1; i >= 0; --i) {
-            CpuTimer timer;
-            timer.start();
-            view.setSearchText(typed.left(i));
-            showFrame(view);
-            keystrokes.append(msSince(timer));
-        }
+        for (qsizetype i = 1; i <= typed.size(); ++i)
+            key(typed.left(i), i == 1 ? starting : narrowing);
+        for (qsizetype i = typed.size() - 1; i >= 0; --i)
+            key(typed.left(i), i == 0 ? clearing : widening);
     }
     std::sort(keystrokes.begin(), keystrokes.end());
     std::printf("search keystroke (filter, layout, rows, repaint): median %.1f ms, worst %.1f ms over %lld keys\n",
                 keystrokes[keystrokes.size() / 2], keystrokes.back(), qlonglong(keystrokes.size()));
+    for (Phase* phase : {&starting, &narrowing, &widening, &clearing}) {
+        std::sort(phase->times.begin(), phase->times.end());
+        std::printf("    %-9s median %.1f ms, worst %.1f ms\n", phase->name, phase->times[phase->times.size() / 2],
+                    phase->times.back());
+    }
     view.setSearchOpen(false);
     showFrame(view);
 
@@ -182,25 +192,46 @@ int main(int argc, char** argv)
     std::sort(hovers.begin(), hovers.end());
     std::printf("hovering a row and leaving it (buttons, row heights, repaint): median %.2f ms, worst %.2f ms\n",
                 hovers[hovers.size() / 2], hovers.back());
-
-    // "Load earlier saves" at 10,000 entries: the model, the rows and the frame for 50 more, as the folder
-    // watcher announces them (rows inserted at the end).
-    const TimelineInputs longer = makeInputs(total + 50);
-    TimelineInputs shorter = longer;
-    shorter.commitLog.resize(total);
-    QList<double> pages;
-    for (int i = 0; i < 5; ++i) {
-        view.showInputs(shorter);
-        showFrame(view);
+    // The pointer moving down the rows: each step leaves one snapshot row for the next.
+    QList<double> moves;
+    for (int step = 0, row = hoverRow; step < 40 && row < view.model()->rowCount(); ++row) {
+        if (view.model()->item(row).kind != TimelineItem::Kind::commit || view.model()->item(row).row.isTossedStub)
+            continue;
         CpuTimer timer;
         timer.start();
-        view.model()->insertLogEntries(longer.commitLog, total, 50);
-        showFrame(view);
-        pages.append(msSince(timer));
+        view.setHoveredRow(row);
+        paintFrame(view);
+        moves.append(msSince(timer));
+        ++step;
     }
-    std::sort(pages.begin(), pages.end());
-    std::printf("appending a page of 50 to %d entries (model, rows, repaint): median %.1f ms, worst %.1f ms\n", total,
-                pages[pages.size() / 2], pages.back());
+    view.setHoveredRow(-1);
+    paintFrame(view);
+    std::sort(moves.begin(), moves.end());
+    std::printf("pointer moving from row to row (each a hover): median %.2f ms, worst %.2f ms\n",
+                moves[moves.size() / 2], moves.back());
+
+    // "Load earlier saves" at 10,000 and 40,000 entries: the model, the rows and the frame for 50 more, as the
+    // folder watcher announces them (rows inserted at the end), the list scrolled to the end.
+    for (const int loaded : {total, 4 * total}) {
+        const TimelineInputs longer = makeInputs(loaded + 50);
+        TimelineInputs shorter = longer;
+        shorter.commitLog.resize(loaded);
+        QList<double> pages;
+        for (int i = 0; i < 5; ++i) {
+            view.showInputs(shorter);
+            showFrame(view);
+            bar->setValue(bar->maximum());
+            showFrame(view);
+            CpuTimer timer;
+            timer.start();
+            view.model()->insertLogEntries(longer.commitLog, loaded, 50);
+            showFrame(view);
+            pages.append(msSince(timer));
+        }
+        std::sort(pages.begin(), pages.end());
+        std::printf("appending a page of 50 to %d entries (model, rows, repaint): median %.1f ms, worst %.1f ms\n",
+                    loaded, pages[pages.size() / 2], pages.back());
+    }
 
     // The first page of a real repository of 10,000 snapshots.
     QTemporaryDir dir;

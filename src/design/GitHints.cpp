@@ -54,6 +54,17 @@ GitTooltip* GitTooltip::attach(QWidget* control, const QString& gitTerm, const Q
     return new GitTooltip(control, gitTerm, description, hints, settings);
 }
 
+void GitTooltip::setTexts(const QString& gitTerm, const QString& description)
+{
+    m_gitTerm = gitTerm;
+    m_description = description;
+    parent()->setProperty("gitTerm", gitTerm);
+    if (m_wrote && m_hints) {
+        m_hints->setGitTerm(m_gitTerm);
+        m_hints->setDescription(m_description);
+    }
+}
+
 void GitTooltip::clear()
 {
     if (!m_wrote || !m_hints)

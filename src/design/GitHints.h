@@ -40,6 +40,8 @@ public:
 
     QString gitTerm() const { return m_gitTerm; }
     QString description() const { return m_description; }
+    // The control now stands for another command (a button handed from row to row).
+    void setTexts(const QString& gitTerm, const QString& description);
     // The tooltip resting the pointer on `control` shows now: its own, else at the friendly level the git command
     // of a marked button (unless a term in it reveals the git word itself); empty for none.
     static QString hoverText(const QWidget* control);

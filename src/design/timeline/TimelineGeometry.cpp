@@ -101,12 +101,13 @@ TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, con
     for (const Group& group : groups) {
         if (group.rowCount >= 2)
             g.laneLines.append(QLineF(group.x, group.first, group.x, group.last));
-        const auto below = std::find_if(mainAnchors.begin(), mainAnchors.end(), [&](qreal m) { return m > group.last; });
+        // The main rows' anchors grow down the list: the nearest below and above are searched for.
+        const auto below = std::upper_bound(mainAnchors.begin(), mainAnchors.end(), group.last);
         if (below != mainAnchors.end())
             g.branchOffs.append(elbowIntoSpine(group.x, group.last, *below, r));
-        const auto above = std::find_if(mainAnchors.rbegin(), mainAnchors.rend(), [&](qreal m) { return m < group.first; });
-        if (above != mainAnchors.rend()) {
-            const qreal m = *above;
+        const auto above = std::lower_bound(mainAnchors.begin(), mainAnchors.end(), group.first);
+        if (above != mainAnchors.begin()) {
+            const qreal m = *(above - 1);
             g.rejoins.append({{spineX, m}, {group.x - r, m}, {group.x, m}, {group.x, m + r}, {group.x, group.first}});
         }
     }

@@ -120,7 +120,8 @@ QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, const QList<Search
 }
 
 QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
-                                 CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags)
+                                 CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags,
+                                 const QList<qsizetype>* among)
 {
     QSet<QString> taggedHashes;
     if (filter == CommitTypeFilter::versions)
@@ -128,7 +129,9 @@ QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const QList<Sear
             taggedHashes.insert(tag.commitHash);
     const TimelineQuery query(searchText);
     QList<qsizetype> kept;
-    for (qsizetype i = 0; i < log.size(); ++i) {
+    const qsizetype count = among ? among->size() : log.size();
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype i = among ? among->at(k) : k;
         const CommitEntry& entry = log[i];
         if (!keptByType(entry, filter, taggedHashes))
             continue;

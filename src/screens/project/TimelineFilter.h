@@ -47,9 +47,11 @@ SearchableEntry searchable(const CommitEntry& entry);
 QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
                                CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags,
                                QList<qsizetype>* positions = nullptr);
-// Where the entries filteredLog() keeps stand in `log`.
+// Where the entries filteredLog() keeps stand in `log`; with `among` (ascending positions in `log`), only those
+// entries are looked at.
 QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
-                                 CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags);
+                                 CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags,
+                                 const QList<qsizetype>* among = nullptr);
 // The same, building the searchable texts itself.
 QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, CommitTypeFilter filter, const QString& searchText,
                                const QList<VersionTag>& tags);

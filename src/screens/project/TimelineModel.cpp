@@ -86,8 +86,6 @@ void TimelineModel::setInputs(TimelineInputs inputs)
         && inputs.hasMoreCommits == m_inputs.hasMoreCommits && inputs.isSynced == m_inputs.isSynced
         && QDate::currentDate() == m_labelsMadeOn)
         return;
-    if (inputs.tags != m_inputs.tags)
-        forgetHeights(); // rows beyond the filter may have gained or lost their chips
     if (lanesChanged)
         m_fullLayoutValid = false;
     const QList<CommitEntry> previous = std::exchange(m_inputs, std::move(inputs)).commitLog;
@@ -166,24 +164,7 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
     for (int i = first; i <= last; ++i)
         counts.insert(log[i].id, log[i].filesChanged);
     known = log;
-    // The counts are read for the newest entries: each list is walked from the top until they are all found.
-    const auto update = [&](auto& list, auto&& entryOf) {
-        qsizetype left = counts.size();
-        for (auto& element : list) {
-            if (left == 0)
-                break;
-            CommitEntry* entry = entryOf(element);
-            if (!entry)
-                continue;
-            const auto found = counts.constFind(entry->id);
-            if (found != counts.cend()) {
-                entry->filesChanged = *found;
-                --left;
-            }
-        }
-    };
-    const auto plain = [](CommitEntry& e) { return &e; };
-    update(m_filtered, plain);
+    // The counts are read for the newest entries: the rows are walked from the top until they are all found.
     qsizetype firstChanged = -1;
     qsizetype lastChanged = -1;
     qsizetype left = counts.size();
@@ -224,7 +205,6 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
                                 m_inputs.tags);
         for (qsizetype& at : added) {
             at += first;
-            m_filtered.append(m_inputs.commitLog[at]);
         }
         m_filteredAt.append(added);
         appended = m_filteredLanes->appendPart(m_filteredLayout, added, m_inputs.commitLog);
@@ -242,27 +222,12 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         buildItems(m_plan);
         apply(m_plan);
         m_plan.clear();
+        m_firstMoved = 0;
         Q_EMIT rebuilt();
         return true;
     }
 
-    // The rows above that took new values; items stand in the order of their rows.
-    if (!appended.changed.isEmpty()) {
-        qsizetype next = appended.changed.size() - 1;
-        qsizetype firstChanged = -1;
-        qsizetype lastChanged = -1;
-        for (qsizetype i = m_items.size() - 1; i >= 0 && next >= 0; --i) {
-            TimelineItem& item = m_items[i];
-            if (item.kind != TimelineItem::Kind::commit || item.index != appended.changed[next])
-                continue;
-            item.row = rows.at(item.index);
-            lastChanged = lastChanged < 0 ? i : lastChanged;
-            firstChanged = i;
-            --next;
-        }
-        if (firstChanged >= 0)
-            Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
-    }
+    takeChangedRows(appended.changed);
 
     // The new rows, with their day headers, go before "Load earlier saves", the start card and the padding.
     qsizetype at = m_items.size();
@@ -271,16 +236,8 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     const QString tip = headTip();
     const QHash<QString, QList<VersionTag>> tags = tagsByCommit();
     QList<TimelineItem> items;
-    // The day of the header the rows shown before stand under: the earliest of theirs (the new rows are laid out
-    // in their entries' order, stubs between).
-    qint64 headerDay = std::numeric_limits<qint64>::max();
-    if (isFiltering()) {
-        for (qsizetype k = 0; k < shownBefore; ++k)
-            headerDay = std::min(headerDay, m_days.value(m_filteredAt[k], headerDay));
-    } else {
-        for (qsizetype k = 0; k < first && k < m_days.size(); ++k)
-            headerDay = std::min(headerDay, m_days[k]);
-    }
+    // The new rows are laid out in their entries' order, stubs between.
+    qint64 headerDay = earliestShownDay(shownBefore, first);
     qsizetype next = 0;
     for (qsizetype i = appended.firstNew; i < rows.size(); ++i) {
         const LayoutCommit& row = rows[i];
@@ -288,7 +245,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
             const qsizetype entry = added[next++];
             if (m_days[entry] < headerDay) {
                 items.append({TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, m_dayLabels[entry], {},
-                              false, false, {}, -1});
+                              false, false, {}, -1, {}});
                 headerDay = m_days[entry];
             }
         }
@@ -302,8 +259,47 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         std::move(items.begin(), items.end(), m_items.begin() + at);
         endInsertRows();
     }
+    // The rows above keep their heights (a new lane moves no row).
+    m_firstMoved = at;
     Q_EMIT rebuilt();
     return true;
+}
+
+// The rows above a page that took new values (`changed`, in order of their rows); items stand in the same order.
+void TimelineModel::takeChangedRows(const QList<qsizetype>& changed)
+{
+    if (changed.isEmpty())
+        return;
+    const QList<LayoutCommit>& rows = layout();
+    qsizetype next = changed.size() - 1;
+    qsizetype firstChanged = -1;
+    qsizetype lastChanged = -1;
+    for (qsizetype i = m_items.size() - 1; i >= 0 && next >= 0; --i) {
+        TimelineItem& item = m_items[i];
+        if (item.kind != TimelineItem::Kind::commit || item.index != changed[next])
+            continue;
+        item.row = rows.at(item.index);
+        lastChanged = lastChanged < 0 ? i : lastChanged;
+        firstChanged = i;
+        --next;
+    }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
+}
+
+// The day of the header the rows shown before a page stand under: the earliest of theirs (`shownBefore` matches
+// while filtering, else the log's first `first` entries).
+qint64 TimelineModel::earliestShownDay(qsizetype shownBefore, qsizetype first) const
+{
+    qint64 day = std::numeric_limits<qint64>::max();
+    if (isFiltering()) {
+        for (qsizetype k = 0; k < shownBefore; ++k)
+            day = std::min(day, m_days.value(m_filteredAt[k], day));
+    } else {
+        for (qsizetype k = 0; k < first && k < m_days.size(); ++k)
+            day = std::min(day, m_days[k]);
+    }
+    return day;
 }
 
 bool TimelineModel::sameTexts(const CommitEntry& a, const CommitEntry& b)
@@ -330,10 +326,14 @@ void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText
 {
     if (filter == m_filter && searchText == m_searchText)
         return;
+    TimelineQuery query(searchText);
+    // A longer search with the same filter keeps a part of the entries it kept: only those are searched again.
+    const bool narrowing = filter == m_filter && isFiltering() && !m_query.isEmpty()
+        && query.text().contains(m_query.text(), Qt::CaseInsensitive);
     m_filter = filter;
     m_searchText = searchText;
-    m_query = TimelineQuery(searchText);
-    rebuild();
+    m_query = std::move(query);
+    rebuild(narrowing);
 }
 
 bool TimelineModel::isFiltering() const
@@ -354,51 +354,6 @@ int TimelineModel::rowOf(const QString& id) const
     return -1;
 }
 
-std::optional<qreal> TimelineModel::cachedHeight(int row, qreal width) const
-{
-    if (width != m_heightsWidth || spineWidth() != m_heightsSpine)
-        return std::nullopt;
-    const TimelineItem& item = m_items.at(row);
-    if (item.height >= 0)
-        return item.height;
-    // A row back after a filter was measured before.
-    const auto known = m_heights.constFind(item.key);
-    if (known == m_heights.constEnd())
-        return std::nullopt;
-    return *known;
-}
-
-void TimelineModel::cacheHeight(int row, qreal width, qreal height)
-{
-    const qreal spine = spineWidth();
-    if (width != m_heightsWidth) {
-        forgetHeights();
-        m_heightsWidth = width;
-        m_heightsSpine = spine;
-    } else if (spine != m_heightsSpine) {
-        // A search narrows the graph column and erasing it widens it again: the heights of both are kept.
-        std::swap(m_heights, m_otherHeights);
-        std::swap(m_heightsSpine, m_otherSpine);
-        if (spine != m_heightsSpine) {
-            m_heights.clear();
-            m_heightsSpine = spine;
-        }
-        for (TimelineItem& item : m_items)
-            item.height = -1;
-    }
-    m_items[row].height = height;
-    m_heights.insert(m_items.at(row).key, height);
-}
-
-void TimelineModel::forgetHeights()
-{
-    m_heights.clear();
-    m_otherHeights.clear();
-    m_otherSpine = -1;
-    for (TimelineItem& item : m_items)
-        item.height = -1;
-}
-
 QString TimelineModel::dayLabel(const QDateTime& date)
 {
     return shortDateLabel(date);
@@ -415,20 +370,18 @@ void TimelineModel::ensureFullLayout()
     m_fullLayoutValid = true;
 }
 
-void TimelineModel::rebuild()
+void TimelineModel::rebuild(bool narrowing)
 {
     const bool filtering = isFiltering();
     ensureFullLayout();
-    m_filtered.clear();
-    m_filteredAt.clear();
     if (filtering) {
-        m_filteredAt = matchingEntries(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags);
-        m_filtered.reserve(m_filteredAt.size());
-        for (const qsizetype i : std::as_const(m_filteredAt))
-            m_filtered.append(m_inputs.commitLog[i]);
+        const QList<qsizetype> kept = std::exchange(m_filteredAt, {});
+        m_filteredAt = matchingEntries(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags,
+                                       narrowing ? &kept : nullptr);
         // The matches are laid out from what the whole log's layout knows of them.
         m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_inputs.commitLog);
     } else {
+        m_filteredAt.clear();
         m_filteredLayout.clear();
     }
     m_maxLane = 0;
@@ -437,6 +390,7 @@ void TimelineModel::rebuild()
     buildItems(m_plan);
     apply(m_plan);
     m_plan.clear();
+    m_firstMoved = 0;
     Q_EMIT rebuilt();
 }
 
@@ -482,7 +436,7 @@ TimelineItem TimelineModel::commitItem(const LayoutCommit& row, qsizetype index,
 void TimelineModel::buildItems(QList<TimelineItem>& items) const
 {
     items.clear();
-    if (m_inputs.commitLog.isEmpty() || (isFiltering() && m_filtered.isEmpty()))
+    if (m_inputs.commitLog.isEmpty() || (isFiltering() && m_filteredAt.isEmpty()))
         return; // the list shows a state panel instead
     const bool filtering = isFiltering();
     const QHash<QString, QList<VersionTag>> tags = tagsByCommit();
@@ -490,18 +444,19 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     const QList<LayoutCommit>& rows = layout();
 
     items.reserve(rows.size() * 5 / 4 + 4);
-    items.append({TimelineItem::Kind::padding, QStringLiteral("__top__"), {}, {}, false, false, {}, -1});
+    items.append({TimelineItem::Kind::padding, QStringLiteral("__top__"), {}, {}, false, false, {}, -1, {}});
     // The rows follow the entries they were laid out from (stubs between them): each label is found by walking
     // both in step.
-    const QList<CommitEntry>& source = filtering ? m_filtered : m_inputs.commitLog;
+    const QList<CommitEntry>& log = m_inputs.commitLog;
+    const qsizetype sourceCount = filtering ? m_filteredAt.size() : log.size();
     qsizetype next = 0;
     struct Day {
         QString label;
         qint64 day;
     };
     const auto dayOf = [&](const LayoutCommit& row) -> Day {
-        if (next < source.size() && source[next].id == row.id) {
-            const qsizetype at = filtering ? m_filteredAt.value(next, -1) : next;
+        if (next < sourceCount && log[filtering ? m_filteredAt[next] : next].id == row.id) {
+            const qsizetype at = filtering ? m_filteredAt[next] : next;
             ++next;
             if (at >= 0 && at < m_dayLabels.size())
                 return {m_dayLabels[at], m_days[at]};
@@ -522,17 +477,17 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
             const Day day = dayOf(row);
             if (i == 0 || day.day < headerDay) {
                 items.append(
-                    {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, day.label, {}, false, false, {}, -1});
+                    {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, day.label, {}, false, false, {}, -1, {}});
                 headerDay = day.day;
             }
         }
         items.append(commitItem(row, i, tip, tags));
     }
     if (m_inputs.hasMoreCommits && !filtering)
-        items.append({TimelineItem::Kind::loadMore, QStringLiteral("__more__"), {}, {}, false, false, {}, -1});
+        items.append({TimelineItem::Kind::loadMore, QStringLiteral("__more__"), {}, {}, false, false, {}, -1, {}});
     if (!filtering)
-        items.append({TimelineItem::Kind::projectStarted, projectStartedRowId, {}, {}, false, false, {}, -1});
-    items.append({TimelineItem::Kind::padding, QStringLiteral("__bottom__"), {}, {}, false, false, {}, -1});
+        items.append({TimelineItem::Kind::projectStarted, projectStartedRowId, {}, {}, false, false, {}, -1, {}});
+    items.append({TimelineItem::Kind::padding, QStringLiteral("__bottom__"), {}, {}, false, false, {}, -1, {}});
 }
 
 void TimelineModel::apply(QList<TimelineItem>& items)
@@ -598,18 +553,9 @@ void TimelineModel::apply(QList<TimelineItem>& items)
                                          : m_inputs.commitLog.at(row.entry);
         if (old.row != row || old.commit != entry || old.tags != now.tags || old.isLatest != now.isLatest
             || old.offersUndo != now.offersUndo || old.label != now.label || old.index != now.index) {
-            // A row is measured again when what its height follows changed.
-            const bool remeasure = old.commit.message != entry.message || old.tags != now.tags
-                || old.row.isTossedStub != row.isTossedStub;
-            const qreal height = old.height;
-            if (remeasure) {
-                m_heights.remove(old.key);
-                m_otherHeights.remove(old.key);
-            }
             old = std::move(now);
             old.row = row;
             old.commit = entry;
-            old.height = remeasure ? -1 : height;
             if (firstChanged < 0)
                 firstChanged = i;
             lastChanged = i;

@@ -36,7 +36,6 @@ struct TimelineItem {
     bool offersUndo = false;
     QList<VersionTag> tags; // version tags on this snapshot, in the watcher's order
     int index = -1;         // position in the laid-out rows
-    qreal height = -1;      // at rest, once measured for the model's current widths
     CommitEntry commit;     // a snapshot's entry, or what a tossed idea's stub shows
 };
 
@@ -68,7 +67,8 @@ public:
     const TimelineQuery& query() const { return m_query; }
 
     bool isFiltering() const;
-    const QList<CommitEntry>& filteredLog() const { return m_filtered; }
+    // How many entries of the log the search and filter keep.
+    qsizetype matchCount() const { return m_filteredAt.size(); }
     const QList<LayoutCommit>& layout() const { return isFiltering() ? m_filteredLayout : m_fullLayout; }
     int maxLane() const { return m_maxLane; }
     // Width of the graph column: 32 with the main lane alone, else the rightmost lane's x plus 16.
@@ -77,6 +77,9 @@ public:
     const QList<TimelineItem>& items() const { return m_items; }
     // The row of the snapshot or stub with that id, or -1.
     int rowOf(const QString& id) const;
+    // The first row whose height or place may differ from the rows before the last rebuilt(): the rows above it
+    // are the same, at the same heights.
+    qsizetype firstMovedRow() const { return m_firstMoved; }
 
     // What assistive technology reads for an item: a snapshot's message, date and version tags.
     static QString accessibleText(const TimelineItem& item);
@@ -84,17 +87,13 @@ public:
     // The day label of a header; the current time by default, fixed by tests.
     static QString dayLabel(const QDateTime& date);
 
-    // A row's height at rest, kept for one list width and graph width; cleared when the row's data changes.
-    std::optional<qreal> cachedHeight(int row, qreal width) const;
-    void cacheHeight(int row, qreal width, qreal height);
-    void forgetHeights();
-
 Q_SIGNALS:
     // The rows were rebuilt (after the model's own change signals).
     void rebuilt();
 
 private:
-    void rebuild();
+    // `narrowing`: the search only grew longer, so the entries it keeps are among those it kept.
+    void rebuild(bool narrowing = false);
     void takeTexts(qsizetype from);
     void ensureFullLayout();
     void setLog(const QList<CommitEntry>& log);
@@ -110,6 +109,8 @@ private:
     // Takes `items` (leaving them moved from): keeps the items both versions share and inserts or removes others.
     void apply(QList<TimelineItem>& items);
     bool appendPage(const QList<CommitEntry>& log, qsizetype first);
+    void takeChangedRows(const QList<qsizetype>& changed);
+    qint64 earliestShownDay(qsizetype shownBefore, qsizetype first) const;
 
     // What an entry's row shows besides the commit itself, made once per entry.
     struct EntryTexts {
@@ -127,19 +128,13 @@ private:
     QList<SearchableEntry> m_searchables; // one per entry of the log
     QList<QString> m_dayLabels;           // one per entry of the log
     QList<qint64> m_days;                 // one per entry of the log: the local Julian day of its label
-    QList<qsizetype> m_filteredAt;        // where each entry of m_filtered stands in the log
+    QList<qsizetype> m_filteredAt;        // where each entry the search and filter keep stands in the log
     QHash<QString, EntryTexts> m_texts;   // by commit id
     QHash<qint64, QString> m_dayLabelsByDay; // by local Julian day, for m_labelsMadeOn
     QDate m_labelsMadeOn;
-    QHash<QString, qreal> m_heights; // by item key
-    qreal m_heightsWidth = -1;
-    qreal m_heightsSpine = -1;
-    QHash<QString, qreal> m_otherHeights; // for the graph width before, at the same list width
-    qreal m_otherSpine = -1;
     CommitTypeFilter m_filter = CommitTypeFilter::all;
     QString m_searchText;
     TimelineQuery m_query;
-    QList<CommitEntry> m_filtered;
     QList<LayoutCommit> m_filteredLayout;
     // The whole log's rows, kept while the log, branches and tossed ideas stay (a search cleared shows them
     // again without laying them out), and continued when a page is appended.
@@ -149,6 +144,7 @@ private:
     bool m_fullLayoutValid = false;
     int m_maxLane = 0;
     QList<TimelineItem> m_items;
+    qsizetype m_firstMoved = 0;
     // Lists remade on each change keep their storage: a search keystroke then touches no fresh memory.
     QList<TimelineItem> m_plan;
 };

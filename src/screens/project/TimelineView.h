@@ -5,11 +5,11 @@
 #include "design/timeline/TimelineGeometry.h"
 #include "projects/Project.h"
 #include "projects/SettingsChoices.h"
+#include "screens/project/TimelineDelegate.h"
+#include "screens/project/TimelineListView.h"
 #include "screens/project/TimelineModel.h"
 
-#include <QListView>
 #include <QPointer>
-#include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -21,107 +21,6 @@ class StyledButton;
 class TimelineRefreshBar;
 class TimelineSearchBar;
 class TimelineStatePanel;
-class TimelineView;
-
-// Where the parts of one row lie, relative to the row's top-left corner (x 0 is the graph column's left edge).
-struct TimelineRowGeometry {
-    qreal height = 0;
-    QRectF block;       // the content block with its background
-    QRectF headerLine;  // badge and message
-    QList<QRectF> chips; // one per version tag
-    QRectF infoLine;
-    QRectF description; // the idea's description, when shown
-    QRectF ideaActions; // Keep and Toss, when shown
-    QRectF actions;     // the action buttons, when shown
-    QList<QRectF> buttons; // each button of the hovered row, in the order of its actions; a long row wraps
-};
-
-// One button of the hovered row.
-struct TimelineRowAction {
-    QString name; // the button's object name
-    ButtonStyle style;
-    QString symbol;
-    QString label;
-    QString git;
-    QString description;
-    bool ideaRow = false; // Keep and Toss, on their own line above the others
-    std::optional<Term> term = std::nullopt; // the label's term, whose git part is dimmed at the middle level
-};
-
-// Paints the rows of the timeline: each with its share of the lane graph, its dot, its content block, and the
-// day headers, the start card and the space for "Load earlier saves".
-class TimelineDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-public:
-    explicit TimelineDelegate(TimelineView* view);
-
-    // Heights of the hover buttons, measured once from real buttons.
-    void setButtonHeights(qreal ideaRow, qreal actionRow);
-    TimelineRowGeometry rowGeometry(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const;
-    qreal itemHeight(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const;
-    // The height a row of the view's model takes, rounded up; rows at rest are measured once.
-    qreal rowHeight(int row, qreal width) const;
-    qreal restHeight(int row, qreal width) const;
-    // A button's natural width, measured once per label on a real button.
-    qreal buttonWidth(const TimelineRowAction& action) const;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-    using QStyledItemDelegate::sizeHintChanged;
-
-    static constexpr qreal sidePadding = 28;
-
-private:
-    void paintCommit(QPainter& p, const TimelineItem& item, const QRectF& rect, bool hovered, Look look,
-                     const QWidget* w) const;
-    void paintMessage(QPainter& p, const TimelineItem& item, const QRectF& line, const QWidget* w) const;
-
-    TimelineView* m_view;
-    qreal m_ideaButtons = 26;
-    qreal m_actionButtons = 24;
-    mutable QHash<QString, qreal> m_buttonWidths;
-};
-
-// The list of the timeline: tracks which snapshot row the pointer is over, and moves the current row from
-// snapshot to snapshot with the keyboard (Up, Down, Page Up, Page Down, Home, End). Its rows stand where the
-// timeline's row tops put them, so a row that grows moves the rows below without laying out the list again.
-class TimelineListView : public QListView {
-    Q_OBJECT
-public:
-    explicit TimelineListView(TimelineView* timeline, QWidget* parent = nullptr);
-
-    QRect visualRect(const QModelIndex& index) const override;
-    QModelIndex indexAt(const QPoint& point) const override;
-    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
-    void doItemsLayout() override;
-
-Q_SIGNALS:
-    void pointerMoved(QPoint viewportPos);
-    void pointerLeft();
-    void widthChanged();
-    // Tab was pressed on the list: the current row's buttons take the focus when it has any.
-    void tabPressed(bool* handled);
-
-protected:
-    bool viewportEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void updateGeometries() override;
-    void scrollContentsBy(int dx, int dy) override;
-    int horizontalOffset() const override { return 0; }
-    int verticalOffset() const override;
-    void setSelection(const QRect&, QItemSelectionModel::SelectionFlags) override {}
-    QRegion visualRegionForSelection(const QItemSelection&) const override { return {}; }
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool focusNextPrevChild(bool next) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    TimelineView* m_timeline;
-};
 
 // The timeline of the project screen: the title row with the search toggle, the search bar, the refresh strip,
 // and the list of snapshots over the lane graph (or its loading, empty or no-match state). Follows the folder
@@ -202,10 +101,17 @@ Q_SIGNALS:
     void searchToggled(bool open);
 
 private:
+    // The title with the search toggle.
+    QWidget* buildTitleRow();
+    // The rows follow the model's changes, the hover and the overlay the list's pointer, width and scrolling.
+    void followModelAndList();
+    // The list's current snapshot made current again after the rows changed.
+    void keepCurrentRow();
     void followWatcher();
     void pullInputs();
     void refreshState(bool isLoading, bool isRefreshing);
-    void relayoutRows();
+    // Lays the rows out from `from` on, the ones above as they are.
+    void relayoutRows(qsizetype from = 0);
     // Measures the active row again: the rows below it move by what it grows, the graph with them.
     void measureActiveRow();
     void pointerMoved(QPoint pos);
@@ -257,7 +163,7 @@ private:
     QList<QAbstractButton*> m_chipButtons;         // the first ones stand over the active row's chips
     int m_shownChips = 0;
     bool m_keyboardRow = false; // the active row was chosen with the keyboard
-    QString m_currentBeforeReset; // the list's current snapshot while the rows are reset
+    QString m_currentId; // the list's current snapshot, kept while a search hides it
     std::optional<QString> m_activeTag;
     QPointer<QWidget> m_popover;
     bool m_undoRunning = false;

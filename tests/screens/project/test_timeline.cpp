@@ -421,6 +421,49 @@ private Q_SLOTS:
         QVERIFY(!offline.refreshBar()->parentWidget()->isHidden());
     }
 
+    // A search typed, narrowed, widened and cleared step by step shows after each step the rows a timeline given
+    // that search at once shows, and the keyboard's row stays current while it is shown.
+    void searchStepByStep_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("typed, then erased") << QStringList{"f", "fi", "fix", "fix ", "fix l", "fix", "f", ""};
+        QTest::newRow("longer in other letter case") << QStringList{"menu", "MENU C", "Menu colours", "menu", ""};
+        QTest::newRow("body, then message") << QStringList{"a", "a fix", "a", "ix", "fix login", ""};
+        QTest::newRow("replaced, not longer") << QStringList{"dark", "park", "ark", "dark mode", "x", ""};
+    }
+
+    void searchStepByStep()
+    {
+        QFETCH(QStringList, steps);
+        Screen& screen = shared(QStringLiteral("mixed"), [](GitFixture& repo) { mixedHistory().applyTo(repo); });
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 8, TestSupport::gitWaitMs);
+        TimelineModel& model = *screen.view->model();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        screen.view->setSearchOpen(true);
+        const QString kept = QStringLiteral("Keep idea: Dark Mode");
+        screen.view->list()->setFocus(Qt::TabFocusReason);
+        screen.view->setHoveredRow(model.rowOf(screen.watcher().commitLog().first().id));
+        screen.view->list()->setCurrentIndex(model.index(screen.view->hoveredRow()));
+        for (const QString& step : steps) {
+            QTest::keyClick(screen.view->searchBar()->field(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(screen.view->searchBar()->field(), step);
+            if (step.isEmpty())
+                QTest::keyClick(screen.view->searchBar()->field(), Qt::Key_Backspace);
+            QCOMPARE(screen.view->searchText(), step);
+            TimelineModel fresh;
+            fresh.setInputs(model.inputs());
+            fresh.setFilter(CommitTypeFilter::all, step);
+            QCOMPARE(daysAndMessages(model), daysAndMessages(fresh));
+            QCOMPARE(model.layout(), fresh.layout());
+            const QModelIndex current = screen.view->list()->currentIndex();
+            if (shownMessages(model).contains(kept)) {
+                QVERIFY2(current.isValid(), qPrintable(step));
+                QCOMPARE(model.item(current.row()).commit.message, kept);
+            }
+        }
+        screen.view->setSearchOpen(false);
+    }
+
     void pagingUntilTheEnd()
     {
         GitFixture repo;
@@ -608,6 +651,20 @@ private Q_SLOTS:
         }
         QVERIFY(model.item(model.rowOf(mergeId))
                     .row.connections.contains(GraphConnection{GraphConnectionType::mergeLeft, 1, 0}));
+
+        // The rows below the page's place were laid out on from the ones above: they stand where a timeline
+        // given the whole log at once puts them, the graph with them.
+        AppContext context;
+        TimelineView atOnce(context, projectFor(repo));
+        atOnce.resize(screen.view->size());
+        atOnce.show();
+        atOnce.setSearchOpen(!search.isEmpty());
+        atOnce.setSearchText(search);
+        atOnce.showInputs(whole);
+        QCOMPARE(atOnce.model()->rowCount(), model.rowCount());
+        for (int row = 0; row <= model.rowCount(); ++row)
+            QVERIFY2(screen.view->rowTop(row) == atOnce.rowTop(row), QByteArray::number(row));
+        QVERIFY(screen.view->graph() == atOnce.graph());
     }
 
     void dateHeaders()
@@ -1174,6 +1231,9 @@ private Q_SLOTS:
                                                                                  model.spineWidth());
                 const QString where = QStringLiteral("%1, row %2").arg(QLatin1String(when)).arg(row);
                 QVERIFY2(g.height <= rect.height(), qPrintable(where));
+                // A row at rest takes its height and no more: no gap opens between rows.
+                if (!hovered)
+                    QVERIFY2(std::ceil(g.height) == rect.height(), qPrintable(where));
                 QVERIFY2(g.block.bottom() <= rect.height(), qPrintable(where));
                 QCOMPARE(qRound(screen.view->rowTop(row)) - scroll, rect.top());
                 if (row + 1 < model.rowCount())

@@ -1,0 +1,497 @@
+#include "screens/project/TimelineDelegate.h"
+
+#include "design/FocusRing.h"
+#include "design/Icons.h"
+#include "design/PlainText.h"
+#include "design/RoundedBox.h"
+#include "design/Shadows.h"
+#include "design/Typography.h"
+#include "design/timeline/TimelineDot.h"
+#include "design/timeline/TimelineGraph.h"
+#include "projects/Term.h"
+#include "screens/project/TimelineView.h"
+
+#include <QFontMetricsF>
+#include <QListView>
+#include <QPainter>
+
+namespace {
+
+using Kind = CommitType::Kind;
+
+struct Metrics {
+    qreal body, caption, captionSemibold, smallMedium;
+    Metrics()
+        : body(QFontMetricsF(Typography::bodySemibold.font()).height())
+        , caption(QFontMetricsF(Typography::caption.font()).height())
+        , captionSemibold(QFontMetricsF(Typography::captionSemibold.font()).height())
+        , smallMedium(QFontMetricsF(Typography::smallMedium.font()).height())
+    {
+    }
+};
+
+const Metrics& metrics()
+{
+    static const Metrics m;
+    return m;
+}
+
+bool isIdeaKind(Kind kind)
+{
+    return kind == Kind::IdeaStarted || kind == Kind::IdeaKept || kind == Kind::IdeaTossed;
+}
+
+QString filesText(int count)
+{
+    return QString::asprintf("%lld", static_cast<long long>(count)) + QStringLiteral(" file")
+        + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+qreal chipWidth(const VersionTag& tag)
+{
+    const QFontMetricsF metrics(Typography::captionSemibold.font());
+    return 8 + 9 + 4 + metrics.horizontalAdvance(withoutDirectionControls(tag.name)) + 8;
+}
+
+QString descriptionOf(const TimelineItem& item)
+{
+    if (item.commit.commitType().kind != Kind::IdeaStarted || !item.commit.body)
+        return {};
+    return withoutDirectionControls(item.commit.body->trimmed());
+}
+
+// The content block's shadow and fill; `shown` is how far the active look has come.
+void paintBlockBackground(QPainter& p, Kind kind, const QRectF& block, qreal shown, Look look, const QWidget* w)
+{
+    if (isIdeaKind(kind)) {
+        if (shown < 1) {
+            p.setOpacity(1 - shown);
+            Shadows::paint(p, block, 12, Shadows::card, look);
+        }
+        if (shown > 0) {
+            p.setOpacity(shown);
+            Shadows::paint(p, block, 12, Shadows::cardHover, look);
+        }
+        p.setOpacity(1);
+    }
+    std::optional<AdaptiveColor> fill;
+    switch (kind) {
+    case Kind::IdeaStarted:
+        fill = Palette::ideaSubtle;
+        break;
+    case Kind::IdeaKept:
+        fill = Palette::successSubtle;
+        break;
+    case Kind::IdeaTossed:
+        fill = Palette::ideaFaint;
+        break;
+    case Kind::Regular:
+        if (shown > 0)
+            fill = Palette::surface.opacity(0.5 * shown);
+        break;
+    case Kind::AutoSave:
+        break;
+    }
+    if (fill)
+        p.fillPath(roundedBox(block, 12), fill->in(w));
+}
+
+// The date, and the number of files changed unless the row is an auto-save.
+void paintInfoLine(QPainter& p, const CommitEntry& commit, const QRectF& info, const QWidget* w)
+{
+    p.setFont(Typography::smallMedium.font());
+    const QFontMetricsF fm(p.font());
+    const QString date = dateLabel(commit.date);
+    if (commit.commitType().kind == Kind::AutoSave) {
+        p.setPen(Palette::textTertiary.opacity(0.6).in(w));
+        p.drawText(info, Qt::AlignLeft | Qt::AlignVCenter, date);
+    } else {
+        p.setPen(Palette::textTertiary.in(w));
+        p.drawText(info, Qt::AlignLeft | Qt::AlignVCenter, date);
+        if (commit.filesChanged >= 1) {
+            const QString separator = QStringLiteral("  \u00B7  ");
+            qreal x = info.left() + fm.horizontalAdvance(date);
+            p.setPen(Palette::textTertiary.opacity(0.5).in(w));
+            p.drawText(QRectF(x, info.top(), info.width(), info.height()), Qt::AlignLeft | Qt::AlignVCenter, separator);
+            x += fm.horizontalAdvance(separator);
+            p.setPen(Palette::textTertiary.in(w));
+            p.drawText(QRectF(x, info.top(), info.width(), info.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       filesText(commit.filesChanged));
+        }
+    }
+}
+
+} // namespace
+
+TimelineDelegate::TimelineDelegate(TimelineView* view)
+    : QStyledItemDelegate(view)
+    , m_view(view)
+{
+}
+
+void TimelineDelegate::setButtonHeights(qreal ideaRow, qreal actionRow)
+{
+    m_ideaButtons = ideaRow;
+    m_actionButtons = actionRow;
+    m_buttonWidths.clear();
+}
+
+TimelineRowGeometry TimelineDelegate::rowGeometry(const TimelineItem& item, bool hovered, qreal width,
+                                                  qreal spineWidth) const
+{
+    const Metrics& m = metrics();
+    TimelineRowGeometry g;
+    switch (item.kind) {
+    case TimelineItem::Kind::padding:
+        g.height = 20;
+        return g;
+    case TimelineItem::Kind::dateHeader:
+        g.height = 16 + m.captionSemibold + 6;
+        return g;
+    case TimelineItem::Kind::loadMore:
+        g.height = 12 + 10 + m.captionSemibold + 10 + 12;
+        return g;
+    case TimelineItem::Kind::projectStarted:
+        g.height = 8 + 10 + m.body + 10;
+        g.block = QRectF(sidePadding + spineWidth + 8, 8, width - 2 * sidePadding - spineWidth - 8, 10 + m.body + 10);
+        return g;
+    case TimelineItem::Kind::commit:
+        break;
+    }
+    if (item.row.isTossedStub) {
+        g.height = 6 + m.caption + 6 + 6;
+        g.headerLine = QRectF(sidePadding + spineWidth + 12, 6, width - 2 * sidePadding - spineWidth - 12, m.caption);
+        return g;
+    }
+    const Kind kind = item.commit.commitType().kind;
+    const bool idea = isIdeaKind(kind);
+    const bool autoSave = kind == Kind::AutoSave;
+    const qreal padH = idea ? 14 : 8;
+    const qreal padV = autoSave ? 4 : idea ? 10 : 6;
+    const qreal gap = autoSave ? 4 : idea ? 16 : 8;
+    const qreal blockLeft = sidePadding + spineWidth + 8;
+    const qreal blockWidth = std::max<qreal>(40, width - sidePadding - blockLeft);
+    const qreal left = blockLeft + padH;
+    const qreal contentWidth = blockWidth - 2 * padH;
+
+    qreal y = padV;
+    const qreal headerHeight = autoSave ? m.caption : m.body;
+    g.headerLine = QRectF(left, y, contentWidth, headerHeight);
+    y += headerHeight;
+    if (!item.tags.isEmpty()) {
+        y += 4;
+        qreal x = left;
+        const qreal chipHeight = m.captionSemibold + 6;
+        for (const VersionTag& tag : item.tags) {
+            const qreal w = chipWidth(tag);
+            g.chips.append(QRectF(x, y, w, chipHeight));
+            x += w + 6;
+        }
+        y += chipHeight;
+    }
+    y += autoSave ? 2 : 3;
+    g.infoLine = QRectF(left, y, contentWidth, m.smallMedium);
+    y += m.smallMedium;
+    if (hovered && !autoSave)
+        y = layOutActiveParts(g, item, left, contentWidth, y);
+    y += padV;
+    g.block = QRectF(blockLeft, 0, blockWidth, y);
+    g.height = y + gap;
+    return g;
+}
+
+// The active row's description and buttons, from `y` down; returns where they end.
+qreal TimelineDelegate::layOutActiveParts(TimelineRowGeometry& g, const TimelineItem& item, qreal left,
+                                          qreal contentWidth, qreal y) const
+{
+    const QString description = descriptionOf(item);
+    if (!description.isEmpty()) {
+        y += 6;
+        // The active row is measured on every frame of its motion: its description is wrapped once.
+        if (description != m_description.text || contentWidth != m_description.width) {
+            const QFontMetricsF fm(Typography::caption.font());
+            const qreal full =
+                fm.boundingRect(QRectF(0, 0, contentWidth, 1e6), Qt::TextWordWrap, description).height();
+            m_description = {description, contentWidth, std::min(full, 3 * fm.lineSpacing())};
+        }
+        const qreal h = m_description.height;
+        g.description = QRectF(left, y, contentWidth, h);
+        y += h;
+    }
+    y += 10;
+    // Buttons flow left to right and wrap to a new line rather than being squeezed.
+    qreal x = left;
+    qreal lineHeight = 0;
+    std::optional<bool> ideaLine;
+    for (const TimelineRowAction& action : m_view->rowActions(item)) {
+        const qreal h = action.ideaRow ? m_ideaButtons : m_actionButtons;
+        const qreal w = std::min(buttonWidth(action), contentWidth);
+        if (ideaLine && (*ideaLine != action.ideaRow || x + w > left + contentWidth)) {
+            y += lineHeight + 6;
+            x = left;
+            lineHeight = 0;
+        }
+        ideaLine = action.ideaRow;
+        const QRectF rect(x, y, w, h);
+        g.buttons.append(rect);
+        QRectF& area = action.ideaRow ? g.ideaActions : g.actions;
+        area = area.isEmpty() ? QRectF(left, y, contentWidth, h) : area.united(QRectF(left, y, contentWidth, h));
+        x += w + 6;
+        lineHeight = std::max(lineHeight, h);
+    }
+    y += lineHeight;
+    return y;
+}
+
+qreal TimelineDelegate::buttonWidth(const TimelineRowAction& action) const
+{
+    const QString key = QString::number(int(action.style)) + u'\x1f' + action.symbol + u'\x1f' + action.label;
+    const auto known = m_buttonWidths.constFind(key);
+    if (known != m_buttonWidths.constEnd())
+        return *known;
+    StyledButton button(action.style, action.label);
+    button.setSymbol(action.symbol);
+    const qreal width = button.sizeHint().width();
+    m_buttonWidths.insert(key, width);
+    return width;
+}
+
+qreal TimelineDelegate::itemHeight(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const
+{
+    return rowGeometry(item, hovered, width, spineWidth).height;
+}
+
+qreal TimelineDelegate::rowHeight(int row, qreal width) const
+{
+    TimelineModel* model = m_view->model();
+    const TimelineItem& item = model->item(row);
+    const bool hovered = item.kind == TimelineItem::Kind::commit && item.row.id == m_view->hoveredId();
+    if (hovered)
+        return std::ceil(itemHeight(item, true, width, model->spineWidth()));
+    return restHeight(item);
+}
+
+qreal TimelineDelegate::restHeight(const TimelineItem& item) const
+{
+    // The lines rowGeometry() stacks for a row at rest; none of them follows the width.
+    const Metrics& m = metrics();
+    switch (item.kind) {
+    case TimelineItem::Kind::padding:
+    case TimelineItem::Kind::dateHeader:
+    case TimelineItem::Kind::loadMore:
+    case TimelineItem::Kind::projectStarted:
+        return std::ceil(rowGeometry(item, false, 0, 0).height);
+    case TimelineItem::Kind::commit:
+        break;
+    }
+    if (item.row.isTossedStub)
+        return std::ceil(6 + m.caption + 6 + 6);
+    const Kind kind = item.commit.commitType().kind;
+    const bool idea = isIdeaKind(kind);
+    const bool autoSave = kind == Kind::AutoSave;
+    const qreal padV = autoSave ? 4 : idea ? 10 : 6;
+    const qreal gap = autoSave ? 4 : idea ? 16 : 8;
+    qreal y = padV + (autoSave ? m.caption : m.body);
+    if (!item.tags.isEmpty())
+        y += 4 + m.captionSemibold + 6;
+    y += (autoSave ? 2 : 3) + m.smallMedium + padV;
+    return std::ceil(y + gap);
+}
+
+QSize TimelineDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const qreal width = m_view->list()->viewport()->width();
+    return {int(width), int(rowHeight(index.row(), width))};
+}
+
+void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const TimelineModel* model = m_view->model();
+    const TimelineItem& item = model->item(index.row());
+    const QWidget* w = m_view;
+    const Look look = lookOf(w);
+    const QRectF rect = option.rect;
+    const qreal spine = model->spineWidth();
+    QPainter& p = *painter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    // This row's share of the lane graph.
+    const QRectF band(rect.left() + sidePadding, rect.top(), spine + 4, rect.height());
+    paintTimelineGraphBand(p, m_view->graph(), look, band, m_view->rowTop(index.row()));
+    const QPointF origin(rect.left() + sidePadding, rect.top());
+
+    switch (item.kind) {
+    case TimelineItem::Kind::padding:
+    case TimelineItem::Kind::loadMore: // a real button lies over it
+        break;
+    case TimelineItem::Kind::dateHeader: {
+        const qreal left = origin.x() + spine + 8;
+        const qreal right = rect.right() - sidePadding - 4;
+        const QRectF line(left, rect.top() + 16, right - left, metrics().captionSemibold);
+        p.setFont(Typography::captionSemibold.font());
+        p.setPen(Palette::textTertiary.in(w));
+        const qreal textWidth = item.label.isEmpty() ? 0 : QFontMetricsF(p.font()).horizontalAdvance(item.label);
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, item.label);
+        const qreal ruleLeft = left + textWidth + (item.label.isEmpty() ? 0 : 8);
+        p.fillRect(QRectF(ruleLeft, line.center().y() - 0.5, std::max<qreal>(0, right - ruleLeft), 1),
+                   Palette::border.opacity(0.5).in(w));
+        break;
+    }
+    case TimelineItem::Kind::projectStarted: {
+        const TimelineRowGeometry g = rowGeometry(item, false, rect.width(), spine);
+        const QRectF card = g.block.translated(rect.left(), rect.top()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.fillPath(roundedBox(card, 12), Palette::accentSubtle.in(w));
+        p.setPen(QPen(Palette::accent.opacity(0.2).in(w), 1));
+        p.drawPath(roundedBox(card, 12));
+        paintProjectStartedDot(p, look, QPointF(origin.x(), rect.top() + 8));
+        const QRectF inner = card.adjusted(14, 10, -14, -10);
+        const NamingStyle style = m_view->namingStyle();
+        p.setFont(Typography::bodySemibold.font());
+        p.setPen(Palette::accent.in(w));
+        p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, text(Term::projectStarted, style));
+        p.setFont(Typography::smallMedium.font());
+        p.setPen(Palette::textTertiary.in(w));
+        p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, dateLabel(m_view->projectCreatedAt()));
+        break;
+    }
+    case TimelineItem::Kind::commit:
+        paintCommit(p, item, rect, item.row.id == m_view->hoveredId(), look, w);
+        break;
+    }
+    p.restore();
+}
+
+void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const QRectF& rect, bool hovered, Look look,
+                                   const QWidget* w) const
+{
+    const qreal spine = m_view->model()->spineWidth();
+    const TimelineRowGeometry g = rowGeometry(item, hovered, rect.width(), spine);
+    const QPointF topLeft = rect.topLeft();
+    const CommitEntry& commit = item.commit;
+    const Kind kind = commit.commitType().kind;
+    const QPointF dotOrigin(rect.left() + sidePadding, rect.top());
+
+    if (item.row.isTossedStub) {
+        paintTimelineDot(p, {item.row.lane, kind, false, true}, 0, look, dotOrigin);
+        p.setOpacity(0.5);
+        const QRectF line = g.headerLine.translated(topLeft);
+        Icons::paint(p, QRectF(line.left(), line.center().y() - 5, 10, 10), QStringLiteral("scissors"),
+                     Palette::ideaMuted.in(w));
+        QFont font = Typography::caption.font();
+        font.setItalic(true);
+        p.setFont(font);
+        p.setPen(Palette::textTertiary.in(w));
+        const QRectF textRect = line.adjusted(16, 0, 0, 0);
+        p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(font).elidedText(withoutDirectionControls(commit.message), Qt::ElideRight,
+                                                  textRect.width()));
+        p.setOpacity(1);
+        return;
+    }
+
+    const QRectF block = g.block.translated(topLeft);
+    // How far the active look has come: the background, shadow and description follow `shown`, the dot `dot`.
+    const qreal shown = m_view->hoverProgress(item.row.id);
+    const qreal dot = m_view->hoverProgress(item.row.id, true);
+    paintBlockBackground(p, kind, block, shown, look, w);
+    paintTimelineDot(p, {item.row.lane, kind, item.isLatest, false}, dot, look, dotOrigin);
+    // The keyboard's row shows where it is.
+    if (hovered && m_view->isKeyboardRow() && m_view->list()->hasFocus())
+        FocusRing::draw(p, block, 11, w);
+
+    const bool autoSave = kind == Kind::AutoSave;
+    p.setOpacity(autoSave ? 0.6 : 1);
+    paintMessage(p, item, g.headerLine.translated(topLeft), w);
+
+    for (qsizetype i = 0; i < g.chips.size() && i < item.tags.size(); ++i) {
+        const QRectF chip = g.chips[i].translated(topLeft).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.fillPath(roundedBox(chip, 6), Palette::versionSubtle.in(w));
+        p.setPen(QPen(Palette::versionBorder.in(w), 1));
+        p.drawPath(roundedBox(chip, 6));
+        const QColor color = Palette::version.in(w);
+        Icons::paint(p, QRectF(chip.left() + 8, chip.center().y() - 4.5, 9, 9), QStringLiteral("flag.fill"), color);
+        p.setFont(Typography::captionSemibold.font());
+        p.setPen(color);
+        p.drawText(chip.adjusted(8 + 9 + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   withoutDirectionControls(item.tags[i].name));
+    }
+
+    paintInfoLine(p, commit, g.infoLine.translated(topLeft), w);
+    if (!g.description.isEmpty()) {
+        p.setFont(Typography::caption.font());
+        p.setPen(Palette::textSecondary.in(w));
+        p.save();
+        const QRectF d = g.description.translated(topLeft);
+        p.setClipRect(d);
+        p.setOpacity(p.opacity() * shown);
+        p.drawText(d, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, descriptionOf(item));
+        p.restore();
+    }
+    p.setOpacity(1);
+}
+
+void TimelineDelegate::paintMessage(QPainter& p, const TimelineItem& item, const QRectF& line, const QWidget* w) const
+{
+    const CommitEntry& commit = item.commit;
+    const Kind kind = commit.commitType().kind;
+    qreal left = line.left();
+    QString badge;
+    AdaptiveColor badgeColor = Palette::idea;
+    if (kind == Kind::IdeaStarted) {
+        badge = QStringLiteral("lightbulb.fill");
+    } else if (kind == Kind::IdeaKept) {
+        badge = QStringLiteral("checkmark.circle.fill");
+        badgeColor = Palette::success;
+    } else if (kind == Kind::IdeaTossed) {
+        badge = QStringLiteral("scissors");
+        badgeColor = Palette::ideaMuted;
+    }
+    if (!badge.isEmpty()) {
+        Icons::paint(p, QRectF(left, line.center().y() - 5.5, 11, 11), badge, badgeColor.in(w));
+        left += 11 + 6;
+    }
+    const bool autoSave = kind == Kind::AutoSave;
+    QFont font = (autoSave ? Typography::caption : Typography::bodySemibold).font();
+    font.setItalic(autoSave);
+    QFont bold = font;
+    bold.setWeight(QFont::Bold);
+    const QColor color = (autoSave ? Palette::textTertiary : Palette::textPrimary).in(w);
+    const QRectF area(left, line.top(), line.right() - left, line.height());
+
+    const TimelineQuery& query = m_view->model()->query();
+    const QString stored = withoutDirectionControls(commit.message);
+    const QString message = query.isEmpty() ? stored : TimelineQuery::nfc(stored);
+    const QString shown = QFontMetricsF(font).elidedText(message, Qt::ElideRight, area.width());
+    p.save();
+    p.setClipRect(area);
+    if (query.isEmpty()) {
+        p.setFont(font);
+        p.setPen(color);
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        p.restore();
+        return;
+    }
+    // Marked ranges in the accent colour and the bold form of the font, the rest as usual.
+    const auto marks = query.occurrences(shown);
+    qreal x = area.left();
+    qsizetype at = 0;
+    auto run = [&](qsizetype from, qsizetype to, bool marked) {
+        if (to <= from)
+            return;
+        const QString piece = shown.mid(from, to - from);
+        const QFont& f = marked ? bold : font;
+        p.setFont(f);
+        p.setPen(marked ? Palette::accent.in(w) : color);
+        p.drawText(QRectF(x, area.top(), area.right() - x + 200, area.height()), Qt::AlignLeft | Qt::AlignVCenter, piece);
+        x += QFontMetricsF(f).horizontalAdvance(piece);
+    };
+    for (const auto& [start, length] : marks) {
+        run(at, start, false);
+        run(start, start + length, true);
+        at = start + length;
+    }
+    run(at, shown.size(), false);
+    p.restore();
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include "design/Buttons.h"
+#include "design/Palette.h"
+#include "projects/SettingsChoices.h"
+#include "screens/project/TimelineModel.h"
+
+#include <QHash>
+#include <QRectF>
+#include <QStyledItemDelegate>
+#include <optional>
+
+class TimelineView;
+
+// Where the parts of one row lie, relative to the row's top-left corner (x 0 is the graph column's left edge).
+struct TimelineRowGeometry {
+    qreal height = 0;
+    QRectF block;       // the content block with its background
+    QRectF headerLine;  // badge and message
+    QList<QRectF> chips; // one per version tag
+    QRectF infoLine;
+    QRectF description; // the idea's description, when shown
+    QRectF ideaActions; // Keep and Toss, when shown
+    QRectF actions;     // the action buttons, when shown
+    QList<QRectF> buttons; // each button of the hovered row, in the order of its actions; a long row wraps
+};
+
+// One button of the hovered row.
+struct TimelineRowAction {
+    QString name; // the button's object name
+    ButtonStyle style;
+    QString symbol;
+    QString label;
+    QString git;
+    QString description;
+    bool ideaRow = false; // Keep and Toss, on their own line above the others
+    std::optional<Term> term = std::nullopt; // the label's term, whose git part is dimmed at the middle level
+};
+
+// Paints the rows of the timeline: each with its share of the lane graph, its dot, its content block, and the
+// day headers, the start card and the space for "Load earlier saves".
+class TimelineDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit TimelineDelegate(TimelineView* view);
+
+    // Heights of the hover buttons, measured once from real buttons.
+    void setButtonHeights(qreal ideaRow, qreal actionRow);
+    TimelineRowGeometry rowGeometry(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const;
+    qreal itemHeight(const TimelineItem& item, bool hovered, qreal width, qreal spineWidth) const;
+    // The height a row of the view's model takes, rounded up.
+    qreal rowHeight(int row, qreal width) const;
+    // The same for a row at rest, which no width changes.
+    qreal restHeight(const TimelineItem& item) const;
+    // A button's natural width, measured once per label on a real button.
+    qreal buttonWidth(const TimelineRowAction& action) const;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    using QStyledItemDelegate::sizeHintChanged;
+
+    static constexpr qreal sidePadding = 28;
+
+private:
+    qreal layOutActiveParts(TimelineRowGeometry& g, const TimelineItem& item, qreal left, qreal contentWidth,
+                            qreal y) const;
+    void paintCommit(QPainter& p, const TimelineItem& item, const QRectF& rect, bool hovered, Look look,
+                     const QWidget* w) const;
+    void paintMessage(QPainter& p, const TimelineItem& item, const QRectF& line, const QWidget* w) const;
+
+    TimelineView* m_view;
+    qreal m_ideaButtons = 26;
+    qreal m_actionButtons = 24;
+    mutable QHash<QString, qreal> m_buttonWidths;
+    struct Description {
+        QString text;
+        qreal width = -1;
+        qreal height = 0;
+    };
+    mutable Description m_description; // the last one measured
+};

@@ -1,0 +1,247 @@
+#include "screens/project/TimelineView.h"
+
+#include "design/FocusRing.h"
+#include "design/GitHints.h"
+#include "design/Motion.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+
+// A clickable area over a painted version-tag chip of the hovered row.
+class ChipHotspot : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        m_focusRing->paint(p, rect(), 4);
+    }
+
+private:
+    FocusRing* m_focusRing = new FocusRing(this);
+};
+
+} // namespace
+
+void TimelineView::pointerMoved(QPoint pos)
+{
+    if (focusInOverlay())
+        return; // the keyboard is on the row's buttons
+    m_keyboardRow = false;
+    const QModelIndex index = m_list->indexAt(pos);
+    int row = -1;
+    if (index.isValid()) {
+        const TimelineItem& item = m_model->item(index.row());
+        if (item.kind == TimelineItem::Kind::commit && !item.row.isTossedStub)
+            row = index.row();
+    }
+    setHoveredRow(row);
+}
+
+int TimelineView::hoveredRow() const
+{
+    if (m_hoveredId.isEmpty())
+        return -1;
+    if (m_hoveredRow >= 0 && m_hoveredRow < m_model->rowCount()) {
+        const TimelineItem& item = m_model->item(m_hoveredRow);
+        if (item.kind == TimelineItem::Kind::commit && item.row.id == m_hoveredId)
+            return m_hoveredRow;
+    }
+    m_hoveredRow = m_model->rowOf(m_hoveredId);
+    return m_hoveredRow;
+}
+
+void TimelineView::setHoveredRow(int row)
+{
+    const QString id = row >= 0 ? m_model->item(row).row.id : QString();
+    if (id == m_hoveredId)
+        return;
+    const QString previousId = m_hoveredId;
+    m_hoveredId = id;
+    m_hoveredRow = row;
+    animateHover(previousId, false);
+    animateHover(id, true);
+    measureActiveRow();
+    rebuildOverlay();
+}
+
+qreal TimelineView::hoverProgress(const QString& id, bool dot) const
+{
+    const auto motion = m_motions.constFind(id);
+    if (motion != m_motions.constEnd())
+        return (dot ? motion->dot : motion->content)->value();
+    return !id.isEmpty() && id == m_hoveredId ? 1 : 0;
+}
+
+void TimelineView::animateHover(const QString& id, bool active)
+{
+    // At most the two rows of this change move; any other jumps to rest.
+    for (auto it = m_motions.begin(); it != m_motions.end();) {
+        if (it.key() == id || it.key() == m_hoveredId) {
+            ++it;
+            continue;
+        }
+        delete it->dot;
+        delete it->content;
+        it = m_motions.erase(it);
+    }
+    if (id.isEmpty())
+        return;
+    const qreal target = active ? 1 : 0;
+    if (Motion::reduceMotion()) {
+        if (const auto found = m_motions.constFind(id); found != m_motions.constEnd()) {
+            delete found->dot;
+            delete found->content;
+            m_motions.remove(id);
+        }
+        return;
+    }
+    RowMotion& motion = m_motions[id];
+    if (!motion.dot) {
+        const auto repaint = [this] { m_list->viewport()->update(); };
+        motion.dot = new MotionValue(1 - target, repaint, this);
+        motion.content = new MotionValue(1 - target, [this, id, repaint] {
+            repaint();
+            if (id == m_hoveredId)
+                placeOverlay(); // the buttons rise into place
+        }, this);
+    }
+    motion.dot->animateTo(target, Motion::screen);
+    motion.content->animateTo(target, Motion::hover);
+}
+
+QWidget* TimelineView::actionOverlay() const
+{
+    return m_overlay->isHidden() ? nullptr : m_overlay;
+}
+
+QList<QAbstractButton*> TimelineView::hoverButtons() const
+{
+    QList<QAbstractButton*> buttons;
+    if (!m_overlay->isHidden())
+        for (StyledButton* button : m_shownButtons)
+            buttons.append(button);
+    for (qsizetype i = 0; i < m_shownChips && i < m_chipButtons.size(); ++i)
+        buttons.append(m_chipButtons[i]);
+    return buttons;
+}
+
+bool TimelineView::focusInOverlay() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (m_overlay->isAncestorOf(focus) || m_chipButtons.contains(focus));
+}
+
+void TimelineView::rebuildOverlay()
+{
+    const int row = hoveredRow();
+    const TimelineItem* item = row >= 0 ? &m_model->item(row) : nullptr;
+    QWidget* viewport = m_list->viewport();
+
+    // Chips answer the pointer on the active row; the hotspots are kept and handed to the next row.
+    const int chips = item ? int(item->tags.size()) : 0;
+    while (m_chipButtons.size() < chips) {
+        auto* chip = new ChipHotspot(viewport);
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->installEventFilter(this);
+        const int index = int(m_chipButtons.size());
+        connect(chip, &QAbstractButton::clicked, this, [this, index, chip] {
+            const int r = hoveredRow();
+            if (r >= 0 && index < m_model->item(r).tags.size())
+                openTagPopover(m_model->item(r).tags[index], chip);
+        });
+        m_chipButtons.append(chip);
+    }
+    for (qsizetype i = 0; i < m_chipButtons.size(); ++i) {
+        QAbstractButton* chip = m_chipButtons[i];
+        if (i < chips) {
+            const VersionTag& tag = item->tags[i];
+            chip->setObjectName(QStringLiteral("tag:") + tag.id);
+            chip->setText(tag.name);
+            chip->setAccessibleName(QStringLiteral("Version ") + tag.name);
+            chip->show();
+        } else {
+            chip->hide();
+        }
+    }
+    m_shownChips = chips;
+
+    // The action buttons are kept by name and re-labelled for the row they stand on.
+    const QList<TimelineRowAction> actions = item ? rowActions(*item) : QList<TimelineRowAction>{};
+    m_shownButtons.clear();
+    for (const TimelineRowAction& action : actions) {
+        StyledButton*& button = m_actionButtons[action.name];
+        if (!button) {
+            button = new StyledButton(action.style, action.label, m_overlay);
+            button->setObjectName(action.name);
+            button->setFocusPolicy(Qt::TabFocus);
+            button->installEventFilter(this);
+            connect(button, &QAbstractButton::clicked, this, [this, name = action.name] { triggerAction(name); });
+        }
+        if (action.term)
+            button->setTermText(*action.term, namingStyle());
+        else
+            button->setText(action.label);
+        button->setSymbol(action.symbol);
+        button->setAccessibleName(action.label);
+        // The button's hint follows the row it stands on; the hint object itself is made once.
+        auto* hint = button->findChild<GitTooltip*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!hint)
+            GitTooltip::attach(button, action.git, action.description, m_context.hints, m_context.settings);
+        else if (hint->gitTerm() != action.git || hint->description() != action.description)
+            hint->setTexts(action.git, action.description);
+        button->show();
+        m_shownButtons.append(button);
+    }
+    for (StyledButton* button : std::as_const(m_actionButtons))
+        if (!m_shownButtons.contains(button))
+            button->hide();
+    // Tab runs from the list through the buttons in their order; the chips follow.
+    QWidget* before = m_list;
+    for (StyledButton* button : std::as_const(m_shownButtons)) {
+        QWidget::setTabOrder(before, button);
+        before = button;
+    }
+    m_overlay->setVisible(!m_shownButtons.isEmpty());
+    placeOverlay();
+}
+
+bool TimelineView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape leaves the row's buttons for the list.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && watched->isWidgetType() && static_cast<QWidget*>(watched)->hasFocus()) {
+        m_list->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TimelineView::placeOverlay()
+{
+    const int row = hoveredRow();
+    if (row < 0)
+        return;
+    const TimelineItem& item = m_model->item(row);
+    const qreal width = m_list->viewport()->width();
+    const TimelineRowGeometry g = m_delegate->rowGeometry(item, true, width, m_model->spineWidth());
+    const qreal top = rowTop(row) - m_list->verticalScrollBar()->value();
+    for (qsizetype i = 0; i < m_shownChips && i < g.chips.size(); ++i)
+        m_chipButtons[i]->setGeometry(g.chips[i].translated(0, top).toAlignedRect());
+    if (!m_overlay->isHidden()) {
+        QRectF area = g.actions;
+        if (!g.ideaActions.isEmpty())
+            area = area.united(g.ideaActions);
+        // The buttons rise 4 points into place as the row becomes active.
+        const qreal sink = Motion::reduceMotion() ? 0 : 4 * (1 - hoverProgress(m_hoveredId));
+        m_overlay->setGeometry(area.translated(0, top + sink).toAlignedRect());
+        for (qsizetype i = 0; i < m_shownButtons.size() && i < g.buttons.size(); ++i)
+            m_shownButtons[i]->setGeometry(g.buttons[i].translated(-area.topLeft()).toAlignedRect());
+    }
+}

@@ -1,0 +1,208 @@
+#include "screens/project/TimelineView.h"
+
+#include "design/FocusRing.h"
+#include "design/GitHints.h"
+#include "design/Icons.h"
+#include "design/RoundedBox.h"
+#include "design/Typography.h"
+#include "monitoring/FolderWatcher.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace {
+
+// The "Load earlier saves" button.
+class LoadEarlierButton : public QAbstractButton {
+public:
+    explicit LoadEarlierButton(QWidget* parent)
+        : QAbstractButton(parent)
+    {
+        setText(QStringLiteral("Load earlier saves"));
+        setObjectName(QStringLiteral("loadEarlierSaves"));
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(Typography::captionSemibold.font());
+        return {16 + 12 + 6 + fm.horizontalAdvance(text()) + 16, 10 + fm.height() + 10};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(roundedBox(rect(), 12), Palette::accentSubtle.in(this));
+        const QColor color = Palette::accent.in(this);
+        Icons::paint(p, QRectF(16, (height() - 12) / 2.0, 12, 12), QStringLiteral("clock.arrow.circlepath"), color);
+        p.setFont(Typography::captionSemibold.font());
+        p.setPen(color);
+        p.drawText(QRectF(16 + 12 + 6, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+        m_focusRing->paint(p, rect(), 11);
+    }
+
+private:
+    FocusRing* m_focusRing = new FocusRing(this);
+};
+
+} // namespace
+
+void TimelineView::relayoutRows(qsizetype from)
+{
+    const QList<TimelineItem>& items = m_model->items();
+    // Rows above `from` stand where they stood: their tops and places are kept.
+    from = std::clamp<qsizetype>(from, 0, items.size());
+    if (m_tops.size() < from)
+        from = 0;
+    m_tops.resize(from);
+    m_tops.reserve(items.size() + 1);
+    // Places are written over the ones before (only rows laid out are read), so the table is not made afresh for
+    // each change; it is emptied once it holds far more rows than are shown.
+    if (from == 0 && m_positions.size() > 2 * m_model->layout().size() + 1000)
+        m_positions.clear();
+    m_positions.reserve(m_model->layout().size() + 1);
+    qreal y = from > 0 ? m_tops[from - 1] + m_delegate->restHeight(items[from - 1]) : 0;
+    bool closed = false;
+    for (qsizetype i = from; i < items.size(); ++i) {
+        const TimelineItem& item = items[i];
+        m_tops.append(y);
+        if (item.kind == TimelineItem::Kind::commit)
+            m_positions.insert(item.row.id, y);
+        else if (item.kind == TimelineItem::Kind::projectStarted) {
+            m_positions.insert(projectStartedRowId, y + 8);
+            closed = true;
+        }
+        y += m_delegate->restHeight(item);
+    }
+    if (!closed)
+        m_positions.remove(projectStartedRowId);
+    m_tops.append(y);
+    TimelineGraphInput input;
+    input.hasMoreCommits = m_model->inputs().hasMoreCommits;
+    // Without the closing card the spine runs on to the end of the rows.
+    input.canvasHeight = closed ? y : y - 20;
+    m_restGraph = timelineGraphGeometry(m_model->layout(), m_model->inputs().commitLog, m_positions, input);
+    m_grownRow = -1;
+    m_growth = 0;
+    measureActiveRow();
+}
+
+void TimelineView::measureActiveRow()
+{
+    if (!hasRowTops()) {
+        relayoutRows();
+        return;
+    }
+    const int row = hoveredRow();
+    const qreal width = m_list->viewport()->width();
+    const qreal growth = row >= 0 ? m_delegate->rowHeight(row, width) - (m_tops[row + 1] - m_tops[row]) : 0;
+    m_grownRow = growth != 0 ? row : -1;
+    m_growth = m_grownRow >= 0 ? growth : 0;
+    // Each row's lines bend within the row, so the lines below the active row move down with it as a whole.
+    m_graph = m_grownRow >= 0 ? shiftedGraphGeometry(m_restGraph, m_tops[m_grownRow + 1], m_growth) : m_restGraph;
+    // The list's own row rectangles follow before anything paints, so no row draws over the next one.
+    m_list->doItemsLayout();
+    m_list->viewport()->update();
+}
+
+qreal TimelineView::rowTop(int row) const
+{
+    if (row < 0 || row >= m_tops.size())
+        return 0;
+    return m_tops[row] + (m_grownRow >= 0 && row > m_grownRow ? m_growth : 0);
+}
+
+int TimelineView::rowAt(qreal y) const
+{
+    if (m_tops.size() < 2 || y >= rowTop(int(m_tops.size()) - 1))
+        return -1;
+    if (y < 0)
+        return 0;
+    // Below the grown row the rows stand m_growth lower than at rest.
+    if (m_grownRow >= 0 && y >= rowTop(m_grownRow + 1))
+        y -= m_growth;
+    else if (m_grownRow >= 0 && y >= m_tops[m_grownRow])
+        return m_grownRow;
+    return int(std::upper_bound(m_tops.cbegin(), m_tops.cend() - 1, y) - m_tops.cbegin()) - 1;
+}
+
+QModelIndex TimelineView::keyboardTarget(KeyMove move) const
+{
+    const int count = m_model->rowCount();
+    const auto isStop = [this](int row) {
+        const TimelineItem& item = m_model->item(row);
+        return item.kind == TimelineItem::Kind::commit && !item.row.isTossedStub;
+    };
+    const auto scan = [&](int start, int step) {
+        for (int row = start; row >= 0 && row < count; row += step)
+            if (isStop(row))
+                return row;
+        return -1;
+    };
+    int from = hoveredRow();
+    if (from < 0 && m_list->currentIndex().isValid() && isStop(m_list->currentIndex().row()))
+        from = m_list->currentIndex().row();
+    int target = -1;
+    switch (move) {
+    case KeyMove::up:
+        target = from < 0 ? scan(0, 1) : scan(from - 1, -1);
+        break;
+    case KeyMove::down:
+        target = from < 0 ? scan(0, 1) : scan(from + 1, 1);
+        break;
+    case KeyMove::home:
+        target = scan(0, 1);
+        break;
+    case KeyMove::end:
+        target = scan(count - 1, -1);
+        break;
+    case KeyMove::pageUp:
+    case KeyMove::pageDown: {
+        if (from < 0 || !hasRowTops()) {
+            target = scan(0, 1);
+            break;
+        }
+        const bool up = move == KeyMove::pageUp;
+        const qreal page = m_list->viewport()->height();
+        const qreal y = rowTop(from) + (up ? -page : page);
+        int row = rowAt(y);
+        row = row < 0 ? count - 1 : std::clamp(row, 0, count - 1);
+        target = up ? scan(row, -1) : scan(row, 1);
+        if (target < 0)
+            target = up ? scan(row, 1) : scan(row, -1);
+        break;
+    }
+    }
+    if (target < 0)
+        target = from;
+    return target >= 0 ? m_model->index(target) : QModelIndex();
+}
+
+void TimelineView::ensureLoadMoreButton()
+{
+    const QList<TimelineItem>& items = m_model->items();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].kind != TimelineItem::Kind::loadMore)
+            continue;
+        const QModelIndex index = m_model->index(int(i));
+        if (m_list->indexWidget(index))
+            return;
+        auto* holder = new QWidget;
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(int(TimelineDelegate::sidePadding + m_model->spineWidth()), 12,
+                                int(TimelineDelegate::sidePadding), 12);
+        row->addStretch(1);
+        auto* button = new LoadEarlierButton(holder);
+        row->addWidget(button);
+        row->addStretch(1);
+        GitTooltip::attach(button, QStringLiteral("git log"), QStringLiteral("Load more history from your timeline"),
+                           m_context.hints, m_context.settings);
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            if (m_context.folderWatcher)
+                m_context.folderWatcher->loadMoreCommits();
+        });
+        m_list->setIndexWidget(index, holder);
+        return;
+    }
+}
