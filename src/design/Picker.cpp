@@ -11,14 +11,12 @@
 #include <QPainter>
 
 namespace {
-constexpr int kHorizontalInset = 10;
-constexpr int kVerticalInset = 6;
 constexpr int kChevron = 10;
 constexpr int kChevronGap = 6;
 } // namespace
 
-Picker::Picker(QList<Item> items, int width, QWidget* parent)
-    : QAbstractButton(parent), m_width(width), m_items(std::move(items)), m_menu(new QMenu(this))
+Picker::Picker(QList<Item> items, int width, QMargins insets, QWidget* parent)
+    : QAbstractButton(parent), m_width(width), m_insets(insets), m_items(std::move(items)), m_menu(new QMenu(this))
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -105,15 +103,15 @@ QSize Picker::sizeHint() const
     int widest = 0;
     for (const Item& item : m_items)
         widest = std::max(widest, fontMetrics().horizontalAdvance(item.label));
-    const int width = m_width > 0 ? m_width : widest + 2 * kHorizontalInset + kChevron + kChevronGap;
-    return {width, fontMetrics().height() + 2 * kVerticalInset};
+    const int width = m_width > 0 ? m_width : widest + m_insets.left() + m_insets.right() + kChevron + kChevronGap;
+    return {width, fontMetrics().height() + m_insets.top() + m_insets.bottom()};
 }
 
 QSize Picker::minimumSizeHint() const
 {
     if (m_width > 0)
         return sizeHint();
-    return {2 * kHorizontalInset + kChevron + kChevronGap + fontMetrics().averageCharWidth() * 6,
+    return {m_insets.left() + m_insets.right() + kChevron + kChevronGap + fontMetrics().averageCharWidth() * 6,
             sizeHint().height()};
 }
 
@@ -126,7 +124,7 @@ void Picker::paintEvent(QPaintEvent*)
     p.setPen(QPen(m_focusRing->isShown() ? Palette::accent.in(this) : Palette::border.in(this), 1));
     p.setBrush(Palette::surface.in(this));
     paintRoundedBox(p, box, 8);
-    const QRect inner = rect().adjusted(kHorizontalInset, kVerticalInset, -kHorizontalInset, -kVerticalInset);
+    const QRect inner = rect().marginsRemoved(m_insets);
     const QRect chevron(inner.right() - kChevron + 1, inner.center().y() - kChevron / 2, kChevron, kChevron);
     Icons::paint(p, chevron, QStringLiteral("chevron.up.chevron.down"), Palette::textTertiary.in(this));
     p.setPen(isEnabled() ? Palette::textPrimary.in(this) : Palette::textTertiary.in(this));

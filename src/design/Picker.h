@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractButton>
 #include <QList>
+#include <QMargins>
 #include <QVariant>
 
 class FocusRing;
@@ -18,8 +19,9 @@ public:
         QString label;
         QVariant value;
     };
-    // A `width` above 0 fixes the width; otherwise the picker fills the width its layout gives it.
-    explicit Picker(QList<Item> items = {}, int width = 0, QWidget* parent = nullptr);
+    // A `width` above 0 fixes the width; otherwise the picker fills the width its layout gives it. `insets` are
+    // the room round the text and the chevron, as a text field beside it has round its text.
+    explicit Picker(QList<Item> items = {}, int width = 0, QMargins insets = {10, 6, 10, 6}, QWidget* parent = nullptr);
     void setItems(QList<Item> items);
     const QList<Item>& items() const { return m_items; }
     // The value shown; `shownText` is its label when it is not one of the items.
@@ -40,6 +42,7 @@ protected:
 private:
     void openMenu();
     int m_width;
+    QMargins m_insets;
     QList<Item> m_items;
     QVariant m_current;
     QMenu* m_menu;

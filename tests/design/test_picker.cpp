@@ -41,7 +41,7 @@ private Q_SLOTS:
         QFETCH(QVariant, chosen);
         Host host;
         auto* picker = new Picker({{QStringLiteral("Main"), 1}, {QStringLiteral("Dev"), 2}, {QStringLiteral("Docs"), 3}},
-                                  160, &host);
+                                  160, {10, 6, 10, 6}, &host);
         picker->setCurrent(2);
         picker->move(10, 10);
         host.show();
@@ -80,7 +80,7 @@ private Q_SLOTS:
         QFETCH(Look, look);
         applyApplicationLook(look);
         Host host;
-        auto* picker = new Picker({{QStringLiteral("Main"), 1}}, 0, &host);
+        auto* picker = new Picker({{QStringLiteral("Main"), 1}}, 0, {10, 6, 10, 6}, &host);
         picker->setCurrent(1);
         picker->setGeometry(10, 10, 300, picker->sizeHint().height());
         host.show();

@@ -129,7 +129,8 @@ void SettingsGroup::paintEvent(QPaintEvent*)
     p.fillPath(shape, Palette::background.in(this));
 }
 
-SettingsMenu::SettingsMenu(int width, QList<Item> items, QWidget* parent) : Picker(std::move(items), width, parent)
+SettingsMenu::SettingsMenu(int width, QList<Item> items, QWidget* parent)
+    : Picker(std::move(items), width, {10, 6, 10, 6}, parent)
 {
 }
 

@@ -157,7 +157,8 @@ QWidget* SuggestChangeSheet::buildForm()
     m_pickerBlock = new QWidget;
     auto* pickerColumn = section(nullptr);
     m_pickerBlock->setLayout(pickerColumn);
-    m_picker = new Picker;
+    // Its text where the fields' text is, as tall as they are.
+    m_picker = new Picker({}, 0, {16, 10, 14, 10});
     m_picker->setObjectName(QStringLiteral("destinationPicker"));
     m_picker->setAccessibleName(QStringLiteral("Propose into"));
     pickerColumn->addWidget(m_picker);
@@ -202,6 +203,7 @@ QWidget* SuggestChangeSheet::buildForm()
     m_titleField->setObjectName(QStringLiteral("titleField"));
     m_titleField->setAccessibleName(QStringLiteral("Title"));
     titleSection->addWidget(titleField);
+    m_picker->setFixedHeight(titleField->sizeHint().height());
     sections->addLayout(titleSection);
     connect(m_titleField, &QLineEdit::textChanged, this, &SuggestChangeSheet::refresh);
 
