@@ -59,6 +59,8 @@ void makeWaiting(const QString& folder);
 // The address of a local server that takes every connection and never answers: a request to it is still on its
 // way when the picture is taken.
 QString silentServer();
+// Closes the connections the silent server holds, so that what waits on them ends.
+void closeSilentConnections();
 // Runs the event loop until `done` holds (20 seconds at most).
 void waitUntil(const std::function<bool()>& done);
 // Shows `menu` open on `page` below `anchor`, a widget on the page, once the page is shown (a menu is a window of

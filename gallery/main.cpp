@@ -184,12 +184,24 @@ void makeWaiting(const QString& folder)
     QTimer::singleShot(15000, qApp, [repository] { repository->release(); });
 }
 
-QString silentServer()
+QTcpServer* silentListener()
 {
     static auto* server = new QTcpServer(qApp);
+    return server;
+}
+
+void closeSilentConnections()
+{
+    for (QTcpSocket* socket : silentListener()->findChildren<QTcpSocket*>())
+        socket->abort();
+}
+
+QString silentServer()
+{
+    QTcpServer* server = silentListener();
     if (!server->isListening()) {
         server->listen(QHostAddress::LocalHost);
-        QObject::connect(server, &QTcpServer::newConnection, server, [] {
+        QObject::connect(server, &QTcpServer::newConnection, server, [server] {
             while (QTcpSocket* socket = server->nextPendingConnection())
                 socket->setParent(server); // kept open, never answered
         });

@@ -359,7 +359,10 @@ PublishingPane* testedServer(const GalleryContext& c, quint16 port)
 }
 
 VK_GALLERY_PAGE("settings-publishing-testing", [](const GalleryContext& c) -> QWidget* {
-    return publishingGroup(testedServer(c, QUrl(Gallery::silentServer()).port()));
+    PublishingPane* pane = testedServer(c, QUrl(Gallery::silentServer()).port());
+    // The test's tool ends with the picture rather than running on past the gallery.
+    QObject::connect(pane, &QObject::destroyed, [] { Gallery::closeSilentConnections(); });
+    return publishingGroup(pane);
 });
 
 VK_GALLERY_PAGE("settings-publishing-test-failed", [](const GalleryContext& c) -> QWidget* {
