@@ -3,6 +3,7 @@
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Palette.h"
+#include "design/PlainText.h"
 #include "design/RoundedBox.h"
 #include "design/Typography.h"
 
@@ -52,8 +53,9 @@ QMenu* Picker::menu()
 {
     m_menu->clear();
     for (const Item& item : m_items) {
-        QAction* action = m_menu->addAction(item.label);
-        action->setCheckable(true);
+        QAction* action = m_menu->addAction(plainMenuText(item.label));
+        // Only the current item is checkable: it carries the check mark, the others no empty box.
+        action->setCheckable(item.value == m_current);
         action->setChecked(item.value == m_current);
         action->setData(item.value);
         connect(action, &QAction::triggered, this, [this, value = item.value] {
@@ -61,13 +63,13 @@ QMenu* Picker::menu()
                 Q_EMIT chosen(value);
         });
     }
-    m_menu->setMinimumWidth(width());
     return m_menu;
 }
 
 void Picker::openMenu()
 {
     QMenu* shown = menu();
+    shown->setMinimumWidth(width());
     QAction* current = nullptr;
     for (QAction* action : shown->actions()) {
         if (action->isChecked())
