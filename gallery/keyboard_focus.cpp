@@ -46,6 +46,7 @@ const bool registered = [] {
         {"focus-settings-toggle", "settings-reminders-on", "remindersToggle"},
         {"focus-conflict-choice", "sheet-conflicts", "keepTheirs"},
         {"focus-quit-alert", "app-quit-confirmation-one-project", "cancel"},
+        {"focus-suggest-change-picker", "sheet-suggest-change-ready", "destinationPicker"},
     };
     for (const auto& picture : pictures) {
         const QString page = QString::fromLatin1(picture.page);
