@@ -56,6 +56,13 @@ Project bakeryWebsite(const QString& folder, const std::optional<QString>& remot
 // Makes the git repository in `folder` keep every git command that starts in it waiting for about fifteen
 // seconds (its configuration comes through a pipe), so that a sheet reading it shows its loading state.
 void makeWaiting(const QString& folder);
+// The address of a local server that takes every connection and never answers: a request to it is still on its
+// way when the picture is taken.
+QString silentServer();
+// Closes the connections the silent server holds, so that what waits on them ends.
+void closeSilentConnections();
+// Runs the event loop until `done` holds (20 seconds at most).
+void waitUntil(const std::function<bool()>& done);
 // Shows `menu` open on `page` below `anchor`, a widget on the page, once the page is shown (a menu is a window of
 // its own otherwise).
 void showMenu(QWidget* page, QMenu* menu, QWidget* anchor);

@@ -7,12 +7,17 @@
 #include "monitoring/MenuBarPoller.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "design/Motion.h"
+#include "screens/dashboard/DashboardCards.h"
 #include "screens/dashboard/DashboardView.h"
 #include "screens/dashboard/GlossaryView.h"
 #include "screens/menubar/MenuBarView.h"
 #include "screens/dashboard/WelcomeSheet.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -201,5 +206,42 @@ VK_GALLERY_PAGE("dashboard-menubar-empty", [](const GalleryContext& c) { return 
 VK_GALLERY_PAGE_PER_LEVEL("dashboard-menubar-full", [](const GalleryContext& c) { return menuBar(c, 4); });
 VK_GALLERY_PAGE("dashboard-menubar-search", [](const GalleryContext& c) { return menuBar(c, 9); });
 VK_GALLERY_PAGE("dashboard-menubar-no-match", [](const GalleryContext& c) { return menuBar(c, 6, QStringLiteral("zebra")); });
+
+// The pointer over one card of the dashboard: the card lifts and takes the hover outline and shadow (motion on for
+// this page, the lift being motion).
+VK_GALLERY_PAGE("dashboard-card-hovered", [](const GalleryContext& c) -> QWidget* {
+    Motion::setReduceMotionOverride(false);
+    QWidget* root = dashboard(c, false, true);
+    QObject::connect(root, &QObject::destroyed, [] { Motion::setReduceMotionOverride(true); });
+    QTimer::singleShot(0, root, [root] {
+        if (auto* card = root->findChild<DashboardCard*>()) {
+            QEnterEvent enter(QPointF(8, 8), QPointF(8, 8), QPointF(8, 8));
+            QApplication::sendEvent(card, &enter);
+        }
+    });
+    return root;
+});
+
+// The header's spinner while the window brings a project forward.
+VK_GALLERY_PAGE("dashboard-menubar-opening-project", [](const GalleryContext& c) -> QWidget* {
+    QWidget* root = menuBar(c, 4);
+    auto* view = root->findChild<MenuBarView*>();
+    view->setNavigationResetDelay(std::chrono::minutes(1));
+    view->navigateToProject(QUuid(), false);
+    return root;
+});
+
+// The pointer over the second project row.
+VK_GALLERY_PAGE("dashboard-menubar-row-hovered", [](const GalleryContext& c) -> QWidget* {
+    QWidget* root = menuBar(c, 4);
+    QTimer::singleShot(0, root, [root] {
+        const QList<MenuBarProjectRow*> rows = root->findChildren<MenuBarProjectRow*>();
+        if (rows.size() > 1) {
+            QEnterEvent enter(QPointF(8, 8), QPointF(8, 8), QPointF(8, 8));
+            QApplication::sendEvent(rows.at(1), &enter);
+        }
+    });
+    return root;
+});
 
 } // namespace

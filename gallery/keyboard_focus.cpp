@@ -17,6 +17,11 @@ QWidget* withFocus(const GalleryContext& c, const QString& pageName, const QStri
         QTimer::singleShot(0, built, [built, control] {
             built->window()->activateWindow();
             QApplication::setActiveWindow(built->window()); // now: focus given before would come from activation
+            // What opens on its own once the window is active (the first-run tour beside the dashboard) opens now;
+            // the person then comes back to the window and presses Tab there.
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            QApplication::setActiveWindow(built->window());
             if (auto* target = built->findChild<QWidget*>(control)) {
                 target->clearFocus(); // activating the window may have focused it already
                 target->setFocus(Qt::TabFocusReason);
@@ -41,6 +46,7 @@ const bool registered = [] {
         {"focus-settings-toggle", "settings-reminders-on", "remindersToggle"},
         {"focus-conflict-choice", "sheet-conflicts", "keepTheirs"},
         {"focus-quit-alert", "app-quit-confirmation-one-project", "cancel"},
+        {"focus-suggest-change-picker", "sheet-suggest-change-ready", "destinationPicker"},
     };
     for (const auto& picture : pictures) {
         const QString page = QString::fromLatin1(picture.page);

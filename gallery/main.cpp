@@ -29,6 +29,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QPainter>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -180,6 +182,39 @@ void makeWaiting(const QString& folder)
     waitingRepositories().append(repository);
     // Long after the picture: the git started for it finishes and leaves nothing running.
     QTimer::singleShot(15000, qApp, [repository] { repository->release(); });
+}
+
+QTcpServer* silentListener()
+{
+    static auto* server = new QTcpServer(qApp);
+    return server;
+}
+
+void closeSilentConnections()
+{
+    for (QTcpSocket* socket : silentListener()->findChildren<QTcpSocket*>())
+        socket->abort();
+}
+
+QString silentServer()
+{
+    QTcpServer* server = silentListener();
+    if (!server->isListening()) {
+        server->listen(QHostAddress::LocalHost);
+        QObject::connect(server, &QTcpServer::newConnection, server, [server] {
+            while (QTcpSocket* socket = server->nextPendingConnection())
+                socket->setParent(server); // kept open, never answered
+        });
+    }
+    return QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort());
+}
+
+void waitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 void showMenu(QWidget* page, QMenu* menu, QWidget* anchor)

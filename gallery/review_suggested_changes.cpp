@@ -1,5 +1,6 @@
 // The open suggested changes on the project screen and the sheet of one of them, in their states.
 #include "Gallery.h"
+#include "design/Alert.h"
 
 #include "design/AppContext.h"
 #include "projects/AppSettings.h"
@@ -100,6 +101,25 @@ VK_GALLERY_PAGE("sheet-suggested-change-accepting", [](const GalleryContext& c) 
     sheet->setRunningAction(SuggestedChangeDetailSheet::Action::accepting);
     return sheet;
 });
+VK_GALLERY_PAGE("sheet-suggested-change-declining", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = detailSheet(c, true);
+    sheet->showFiles(menuFiles());
+    sheet->showSummary(false, kSummary);
+    sheet->setRunningAction(SuggestedChangeDetailSheet::Action::declining);
+    return sheet;
+});
+VK_GALLERY_PAGE("alert-suggested-change-decline", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = detailSheet(c, true);
+    sheet->showFiles(menuFiles());
+    sheet->showSummary(false, kSummary);
+    Alert* alert = sheet->confirmDecline();
+    // The question drawn as the page; the sheet behind it goes with it.
+    alert->setParent(nullptr);
+    alert->setWindowFlags(Qt::Widget);
+    sheet->hide();
+    sheet->setParent(alert, Qt::Window);
+    return alert;
+});
 VK_GALLERY_PAGE("sheet-suggested-change-messages", [](const GalleryContext& c) -> QWidget* {
     auto* sheet = detailSheet(c, true);
     sheet->showFiles(menuFiles());
@@ -141,5 +161,5 @@ QWidget* listPage(int count, bool link)
 
 } // namespace
 
-VK_GALLERY_PAGE("project-suggested-changes", [](const GalleryContext&) -> QWidget* { return listPage(3, true); });
-VK_GALLERY_PAGE("project-suggested-changes-one", [](const GalleryContext&) -> QWidget* { return listPage(1, false); });
+VK_GALLERY_PAGE("project-suggested-changes-with-link", [](const GalleryContext&) -> QWidget* { return listPage(3, true); });
+VK_GALLERY_PAGE("project-suggested-changes-one-without-link", [](const GalleryContext&) -> QWidget* { return listPage(1, false); });

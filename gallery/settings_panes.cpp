@@ -2,6 +2,8 @@
 #include "Gallery.h"
 
 #include "design/AppContext.h"
+#include "platform/Endpoints.h"
+#include "support/FakeHttpServer.h"
 #include "projects/AppSettings.h"
 #include "screens/settings/AIAssistantPane.h"
 #include "screens/settings/AboutPane.h"
@@ -24,6 +26,7 @@
 #include <QFile>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -189,6 +192,8 @@ VK_GALLERY_PAGE("settings-skill-installing", [](const GalleryContext&) -> QWidge
     auto* pane = new SkillPane(skillHome());
     QWidget* card = skillGroup(pane);
     pane->findChild<QAbstractButton*>(QStringLiteral("installSkillButton"))->click();
+    // The install itself is queued to run once the busy face is drawn: left undone, the picture keeps that face.
+    QCoreApplication::removePostedEvents(pane, QEvent::MetaCall);
     return card;
 });
 
@@ -256,6 +261,34 @@ VK_GALLERY_PAGE_PER_LEVEL("settings-github-connected", [](const GalleryContext& 
     return cloudGroup(new GitHubPane(s));
 });
 
+// The key creator with a pasted key while GitHub is asked about it, and after GitHub turned it down.
+QWidget* githubKeyCheck(const GalleryContext& c, const QString& apiBase)
+{
+    Endpoints::set(QStringLiteral("githubApiBase"), apiBase);
+    auto* pane = new GitHubPane(fresh(c));
+    pane->findChild<QAbstractButton*>(QStringLiteral("githubHaveAccountButton"))->click();
+    auto* field = pane->findChild<QLineEdit*>(QStringLiteral("githubTokenField"));
+    field->setText(QStringLiteral("ghp_R2x9Lq7Vb4Tn8Wc1Zk5Md3Hf6Js0Pa"));
+    Q_EMIT field->returnPressed();
+    return cloudGroup(pane);
+}
+
+VK_GALLERY_PAGE("settings-github-key-checking", [](const GalleryContext& c) -> QWidget* {
+    QWidget* page = githubKeyCheck(c, Gallery::silentServer());
+    Endpoints::set(QStringLiteral("githubApiBase"), QString());
+    return page;
+});
+
+VK_GALLERY_PAGE("settings-github-key-refused", [](const GalleryContext& c) -> QWidget* {
+    static auto* server = new FakeHttpServer(qApp);
+    server->on("GET", "/user", FakeHttpServer::json(401, R"({"message":"Bad credentials"})"));
+    QWidget* page = githubKeyCheck(c, server->baseUrl());
+    auto* error = page->findChild<QWidget*>(QStringLiteral("githubError"));
+    Gallery::waitUntil([error] { return error->isVisibleTo(error->window()); });
+    Endpoints::set(QStringLiteral("githubApiBase"), QString());
+    return page;
+});
+
 VK_GALLERY_PAGE("settings-bitbucket-introduction", [](const GalleryContext& c) -> QWidget* {
     return bitbucketGroup(new BitbucketPane(fresh(c)));
 });
@@ -265,6 +298,18 @@ VK_GALLERY_PAGE("settings-bitbucket-form", [](const GalleryContext& c) -> QWidge
     pane->findChild<QAbstractButton*>(QStringLiteral("bitbucketHaveAccountButton"))->click();
     pane->findChild<QLineEdit*>(QStringLiteral("bitbucketWorkspaceField"))->setText(QStringLiteral("orvelstudio"));
     pane->findChild<QLineEdit*>(QStringLiteral("bitbucketTokenField"))->setText(QStringLiteral("ATATT3-0123456789abcdef"));
+    return bitbucketGroup(pane);
+});
+
+VK_GALLERY_PAGE("settings-bitbucket-validating", [](const GalleryContext& c) -> QWidget* {
+    Endpoints::set(QStringLiteral("bitbucketApiBase"), Gallery::silentServer());
+    auto* pane = new BitbucketPane(fresh(c));
+    pane->findChild<QAbstractButton*>(QStringLiteral("bitbucketHaveAccountButton"))->click();
+    pane->findChild<QLineEdit*>(QStringLiteral("bitbucketUserField"))->setText(QStringLiteral("rnovask"));
+    pane->findChild<QLineEdit*>(QStringLiteral("bitbucketWorkspaceField"))->setText(QStringLiteral("orvelstudio"));
+    pane->findChild<QLineEdit*>(QStringLiteral("bitbucketTokenField"))->setText(QStringLiteral("ATATT3-0123456789abcdef"));
+    pane->findChild<QAbstractButton*>(QStringLiteral("bitbucketConnectButton"))->click();
+    Endpoints::set(QStringLiteral("bitbucketApiBase"), QString());
     return bitbucketGroup(pane);
 });
 
@@ -297,6 +342,33 @@ VK_GALLERY_PAGE("settings-publishing-form-invalid", [](const GalleryContext& c) 
     pane->findChild<QLineEdit*>(QStringLiteral("ftpUserField"))->setText(QStringLiteral("me"));
     pane->findChild<QLineEdit*>(QStringLiteral("ftpPasswordField"))->setText(QStringLiteral("secret"));
     pane->findChild<QAbstractButton*>(QStringLiteral("ftpTestButton"))->click();
+    return publishingGroup(pane);
+});
+
+// The form filled in for a server at `port` on this machine, its "Test Connection" pressed.
+PublishingPane* testedServer(const GalleryContext& c, quint16 port)
+{
+    auto* pane = new PublishingPane(fresh(c));
+    pane->findChild<QAbstractButton*>(QStringLiteral("sftpSegment"))->click();
+    pane->findChild<QLineEdit*>(QStringLiteral("ftpHostField"))->setText(QStringLiteral("127.0.0.1"));
+    pane->findChild<QLineEdit*>(QStringLiteral("ftpPortField"))->setText(QString::number(port));
+    pane->findChild<QLineEdit*>(QStringLiteral("ftpUserField"))->setText(QStringLiteral("orvel"));
+    pane->findChild<QLineEdit*>(QStringLiteral("ftpPasswordField"))->setText(QStringLiteral("secret"));
+    pane->findChild<QAbstractButton*>(QStringLiteral("ftpTestButton"))->click();
+    return pane;
+}
+
+VK_GALLERY_PAGE("settings-publishing-testing", [](const GalleryContext& c) -> QWidget* {
+    PublishingPane* pane = testedServer(c, QUrl(Gallery::silentServer()).port());
+    // The test's tool ends with the picture rather than running on past the gallery.
+    QObject::connect(pane, &QObject::destroyed, [] { Gallery::closeSilentConnections(); });
+    return publishingGroup(pane);
+});
+
+VK_GALLERY_PAGE("settings-publishing-test-failed", [](const GalleryContext& c) -> QWidget* {
+    // Nothing listens on port 1: the server refuses the connection.
+    PublishingPane* pane = testedServer(c, 1);
+    Gallery::waitUntil([pane] { return !pane->isTesting(); });
     return publishingGroup(pane);
 });
 

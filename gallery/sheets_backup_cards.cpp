@@ -5,6 +5,7 @@
 #include "design/Alert.h"
 #include "design/AppContext.h"
 #include "design/SheetFrame.h"
+#include "design/TextField.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "sheets/cloud/BackupBitbucketLink.h"
@@ -199,6 +200,17 @@ VK_GALLERY_PAGE("sheet-repo-details-saved", [](const GalleryContext& c) -> QWidg
     auto* sheet = detailsSheet(c);
     sheet->showDetails(kAbout);
     sheet->showSaveResult(std::nullopt);
+    return sheet;
+});
+VK_GALLERY_PAGE("sheet-repo-details-saving", [](const GalleryContext& c) -> QWidget* {
+    c.settings->setGithubToken(QStringLiteral("ghp_gallery"));
+    Endpoints::set(QStringLiteral("githubApiBase"), Gallery::silentServer());
+    auto* sheet = detailsSheet(c);
+    sheet->showDetails(kAbout);
+    sheet->findChild<TextField*>(QStringLiteral("homepageField"))->setText(QStringLiteral("https://rosas-bakery.example"));
+    sheet->saveDetails();
+    Endpoints::set(QStringLiteral("githubApiBase"), QString());
+    c.settings->setGithubToken(QString());
     return sheet;
 });
 VK_GALLERY_PAGE("sheet-repo-details-save-failed", [](const GalleryContext& c) -> QWidget* {

@@ -1,6 +1,7 @@
 // The clone and collaborators sheets in their states.
 #include "Gallery.h"
 
+#include "design/Alert.h"
 #include "design/AppContext.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
@@ -120,4 +121,22 @@ VK_GALLERY_PAGE("sheet-share-messages", [](const GalleryContext& c) -> QWidget* 
 });
 VK_GALLERY_PAGE("sheet-share-not-on-github", [](const GalleryContext& c) -> QWidget* {
     return shareSheet(c, QStringLiteral("https://bitbucket.org/team/bakery-website.git"));
+});
+VK_GALLERY_PAGE("sheet-share-failed", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = shareSheet(c);
+    sheet->showCollaborators(team());
+    sheet->showMessages(std::nullopt, QString::fromUtf16(u"Couldn’t remove @sam-oven: GitHub is temporarily unavailable. Try again in a moment."));
+    return sheet;
+});
+VK_GALLERY_PAGE("alert-share-remove-collaborator", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = shareSheet(c);
+    sheet->showCollaborators(team());
+    sheet->confirmRemoval(QStringLiteral("sam-oven"));
+    auto* alert = sheet->findChild<Alert*>(QStringLiteral("confirmRemoval"));
+    // The question drawn as the page; the sheet behind it goes with it.
+    alert->setParent(nullptr);
+    alert->setWindowFlags(Qt::Widget);
+    sheet->hide();
+    sheet->setParent(alert, Qt::Window);
+    return alert;
 });

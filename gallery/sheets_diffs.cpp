@@ -179,7 +179,30 @@ VK_GALLERY_PAGE("sheet-compare-kept", [](const GalleryContext& c) -> QWidget* {
         contextFor(c),
         sampleEntry(QStringLiteral("Keep idea: dark-mode"), {QStringLiteral("a1b2c3d"), QStringLiteral("b2c3d4e")}),
         noFolder));
-    sheet->body()->showLines({});
+    // What keeping the idea brought onto the main line.
+    sheet->body()->showLines(GitService::parseDiff(QStringLiteral(
+        "diff --git a/style.css b/style.css\n"
+        "--- a/style.css\n"
+        "+++ b/style.css\n"
+        "@@ -1,4 +1,12 @@\n"
+        " body {\n"
+        "   font-family: Georgia, serif;\n"
+        "-  background: #fffaf2;\n"
+        "+  background: var(--page);\n"
+        "+  color: var(--ink);\n"
+        " }\n"
+        "+:root { --page: #fffaf2; --ink: #2b2118; }\n"
+        "+@media (prefers-color-scheme: dark) {\n"
+        "+  :root { --page: #1f1a16; --ink: #f3e9dc; }\n"
+        "+}\n"
+        "diff --git a/index.html b/index.html\n"
+        "--- a/index.html\n"
+        "+++ b/index.html\n"
+        "@@ -5,3 +5,4 @@\n"
+        "     <meta charset=\"utf-8\">\n"
+        "+    <meta name=\"color-scheme\" content=\"light dark\">\n"
+        "     <title>Rosa's Bakery — fresh every morning</title>\n"
+        "     <link rel=\"stylesheet\" href=\"style.css\">")));
     return sheet;
 });
 

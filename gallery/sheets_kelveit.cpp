@@ -315,9 +315,15 @@ VK_GALLERY_PAGE("sheet-kelveit-remote-behind", [](const GalleryContext& c) -> QW
     return s;
 });
 
-// The first nudge at the friendly level, the second at the others.
-VK_GALLERY_PAGE_PER_LEVEL("sheet-graduation-nudge", [](const GalleryContext& c) -> QWidget* {
-    c.settings->setTotalKelveCount(c.naming == NamingStyle::vimbo ? 25 : 50);
+// The two nudges there are: to both sets of terms from the friendly level, to git's terms from both (at the git
+// level there is nothing left to offer).
+VK_GALLERY_PAGE("sheet-graduation-nudge-first", [](const GalleryContext& c) -> QWidget* {
+    c.settings->setTotalKelveCount(25);
+    return new TerminologyGraduationSheet(c.settings, nullptr);
+});
+VK_GALLERY_PAGE("sheet-graduation-nudge-second", [](const GalleryContext& c) -> QWidget* {
+    c.settings->setNamingStyle(NamingStyle::both);
+    c.settings->setTotalKelveCount(50);
     return new TerminologyGraduationSheet(c.settings, nullptr);
 });
 

@@ -9,6 +9,7 @@
 #include "sheets/publish/PublishSheet.h"
 #include "sheets/publish/ServerFolderPicker.h"
 
+#include <QTemporaryDir>
 #include <QUuid>
 
 namespace {
@@ -18,11 +19,12 @@ const QList<RemoteEntry> kFolders{{QStringLiteral("assets"), true},
                                   {QStringLiteral("old site (2019)"), true},
                                   {QStringLiteral("index.html"), false}};
 
-PublishSheet* publishSheet(const GalleryContext& c, bool publishedBefore, FTPProtocol protocol = FTPProtocol::sftp)
+PublishSheet* publishSheet(const GalleryContext& c, bool publishedBefore, FTPProtocol protocol = FTPProtocol::sftp,
+                           const QString& folder = QStringLiteral("/home/ann/Projects/bakery-website"))
 {
     c.settings->setHasSeenPublishHint(false);
     c.settings->setFtpProtocol(protocol);
-    Project project = Gallery::bakeryWebsite(QStringLiteral("/home/ann/Projects/bakery-website"));
+    Project project = Gallery::bakeryWebsite(folder);
     if (publishedBefore)
         project.lastPublishedAt = QDateTime::currentDateTimeUtc();
     auto* sheet = new PublishSheet(Gallery::settingsContext(c), project);
@@ -83,6 +85,18 @@ VK_GALLERY_PAGE("sheet-publish-host-key", [](const GalleryContext&) -> QWidget* 
     return question(ServerFolderPicker::hostKeyQuestion(
         QStringLiteral("bakery-website.example"), QStringLiteral("SHA256:c9t0gK3tQ2bYyJ2m6c8b3sG1mV4x9PzqF5kRtA7uWnE"),
         nullptr));
+});
+// The files are being listed: the project's git, asked which of them it ignores, keeps the sheet waiting.
+VK_GALLERY_PAGE("sheet-publish-scanning", [](const GalleryContext& c) -> QWidget* {
+    auto* dir = new QTemporaryDir; // lives for the whole run
+    const QString path = dir->path();
+    Gallery::git(path, {QStringLiteral("init"), QStringLiteral("-q")});
+    Gallery::writeFile(path, QStringLiteral("index.html"), "<h1>Bakery</h1>\n");
+    Gallery::writeFile(path, QStringLiteral("style.css"), "body { font-family: Georgia, serif; }\n");
+    Gallery::makeWaiting(path);
+    auto* sheet = publishSheet(c, true, FTPProtocol::sftp, path);
+    sheet->publish();
+    return sheet;
 });
 VK_GALLERY_PAGE("sheet-publish-uploading", [](const GalleryContext& c) -> QWidget* {
     auto* sheet = publishSheet(c, false);

@@ -2,10 +2,13 @@
 #include "Gallery.h"
 
 #include "design/AppContext.h"
+#include "design/Picker.h"
 #include "projects/AppSettings.h"
 #include "sheets/review/SuggestChangeSheet.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QUuid>
 
 namespace {
@@ -49,6 +52,17 @@ VK_GALLERY_PAGE("sheet-suggest-change-ready", [](const GalleryContext& c) -> QWi
     auto* sheet = suggestSheet(c, true);
     fillForm(sheet);
     sheet->setNeedsBackup(true);
+    return sheet;
+});
+// "Propose into:" open: the team's branches, the chosen one checked.
+VK_GALLERY_PAGE("sheet-suggest-change-picker-open", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = suggestSheet(c, true);
+    fillForm(sheet);
+    auto* picker = sheet->findChild<Picker*>(QStringLiteral("destinationPicker"));
+    QMenu* menu = picker->menu();
+    // As wide as the picker once it is laid out, as when it opens.
+    QTimer::singleShot(0, menu, [menu, picker] { menu->setMinimumWidth(picker->width()); });
+    Gallery::showMenu(sheet, menu, picker);
     return sheet;
 });
 VK_GALLERY_PAGE("sheet-suggest-change-drafting", [](const GalleryContext& c) -> QWidget* {

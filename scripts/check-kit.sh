@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a file outside src/design writes a part of the interface kit again: paints a rounded box of its own
 # (the kit's roundedBox / paintRoundedBox / TintedBox draw them), builds a red error label (ErrorLine shows a
-# failure), or declares a switch of its own (VimboToggle is the switch).
+# failure), declares a switch of its own (VimboToggle is the switch) or uses a stock combo box (Picker is the
+# pop-up picker).
 # Usage: check-kit.sh SOURCE_ROOT   (the folder holding src/)
 set -euo pipefail
 root="$1"
@@ -28,6 +29,9 @@ for my $file (@ARGV) {
     }
     while ($text =~ /\bclass\s+(\w*(?:Toggle|Switch))\s*(?:final\s*)?:\s*public\s+QAbstractButton\b/g) {
         report("$rel:" . $line->($-[0]) . ": declares a switch of its own ($1); use VimboToggle");
+    }
+    while ($text =~ /\bQ(?:Font)?ComboBox\b/g) {
+        report("$rel:" . $line->($-[0]) . ": uses a stock combo box; use Picker");
     }
 }
 if ($failures > 0) {

@@ -38,6 +38,10 @@ expect fail src/sheets/branches/BranchSheetParts.h 'class Toggle : public QAbstr
 expect fail src/screens/settings/SettingsControls.h 'class OnOffSwitch final : public QAbstractButton { };'
 expect pass src/screens/project/TimelineView.cpp 'class SearchToggleButton : public QAbstractButton { };'
 expect pass src/design/Switches.h 'class Toggle : public QAbstractButton { };'
+expect fail src/sheets/review/SuggestChangeSheet.cpp 'void f() { auto* box = new QComboBox(); }'
+expect fail src/screens/settings/SettingsControls.h '#include <QComboBox>'
+expect pass src/screens/settings/SettingsControls.cpp '// a QComboBox would look stock here'
+expect pass src/design/Picker.cpp 'void f() { QComboBox box; }'
 
 if ((failures > 0)); then
   exit 1

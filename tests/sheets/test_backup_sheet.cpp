@@ -223,6 +223,44 @@ private Q_SLOTS:
         QTRY_COMPARE(area->verticalScrollBar()->maximum(), 0);
     }
 
+    // "Checking for newer changes on GitHub..." comes with a spinner of 12 points drawn across its frame, not a
+    // dot beside the sentence.
+    void checkingSpinnerIsFullSize()
+    {
+        SiteToBackUp site;
+        Project& project = site.project;
+        const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("checking"));
+        project.remoteURL = TestEnv::createHttpsRepo(name);
+        project.isSynced = false; // no check of its own: the test sets the state
+        m_api.on("GET", "/repos/" + name.toUtf8(), FakeHttpServer::json(200, R"({"private":true})"));
+        BackupSheet sheet(site.objects.context(), project, placeholderSections());
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.state().visibilityLoaded, TestSupport::gitWaitMs);
+        sheet.model()->update([](BackupState& s) { s.isCheckingRemote = true; });
+        QTRY_VERIFY(shownSections(sheet).contains(QStringLiteral("checking")));
+        QCOMPARE(shownText(&sheet, "checkingText"), QStringLiteral("Checking for newer changes on GitHub..."));
+        auto* section = sheet.findChild<QWidget*>(QStringLiteral("checkingSection"));
+        auto* spinner = section->findChild<ProgressSpinner*>();
+        QVERIFY(spinner && spinner->isVisibleTo(&sheet));
+        QCOMPARE(spinner->size(), QSize(12, 12));
+        // What it paints reaches across most of its frame.
+        const QImage image = sheet.grab().toImage();
+        const QRect frame(spinner->mapTo(&sheet, QPoint(0, 0)), spinner->size());
+        const QColor ground = image.pixelColor(frame.topLeft() - QPoint(2, 0));
+        QRect painted;
+        for (int y = frame.top(); y <= frame.bottom(); ++y) {
+            for (int x = frame.left(); x <= frame.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.red() - ground.red()) + std::abs(pixel.green() - ground.green())
+                        + std::abs(pixel.blue() - ground.blue()) > 24)
+                    painted |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY2(painted.width() >= 9 && painted.height() >= 9,
+                 qPrintable(QStringLiteral("painted %1 x %2").arg(painted.width()).arg(painted.height())));
+    }
+
     // A later backup through the sheet: the progress row, then "Shared!" with the address and "Done", which
     // Return presses.
     void backUpThroughTheSheet()

@@ -3,6 +3,7 @@
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 #include "SuggestChangeFixture.h"
+#include "design/Picker.h"
 #include "design/PlainButton.h"
 #include "design/Buttons.h"
 #include "design/SheetParts.h"
@@ -10,8 +11,8 @@
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 
-#include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -123,14 +124,16 @@ private Q_SLOTS:
         QVERIFY(shown(sheet.get(), "destinationHint"));
 
         sheet->setBranches({"main", "idea/logo", "feature/new_home"});
-        auto* picker = find<QComboBox>(sheet.get(), "destinationPicker");
+        auto* picker = find<Picker>(sheet.get(), "destinationPicker");
         QVERIFY(shown(sheet.get(), "destinationPicker"));
         QVERIFY(!shown(sheet.get(), "destinationField"));
-        QCOMPARE(picker->count(), 2);
-        QCOMPARE(picker->itemText(0), QStringLiteral("Main"));
-        QCOMPARE(picker->itemText(1), QStringLiteral("New Home"));
-        picker->setCurrentIndex(1);
+        QStringList offered;
+        for (QAction* action : picker->menu()->actions())
+            offered.append(action->text());
+        QCOMPARE(offered, (QStringList{QStringLiteral("Main"), QStringLiteral("New Home")}));
+        picker->menu()->actions().at(1)->trigger();
         QCOMPARE(sheet->destination(), QStringLiteral("feature/new_home"));
+        QCOMPARE(picker->text(), QStringLiteral("New Home"));
     }
 
     void aiButtonWhileDrafting()
@@ -293,7 +296,7 @@ private Q_SLOTS:
         QCOMPARE(shown(&sheet, "errorLine"), error);
         QVERIFY(!shown(&sheet, "uploadNote"));
         if (picker)
-            QCOMPARE(find<QComboBox>(&sheet, "destinationPicker")->currentText(), QStringLiteral("Dev"));
+            QCOMPARE(find<Picker>(&sheet, "destinationPicker")->text(), QStringLiteral("Dev"));
     }
 
     // A failed explanation keeps the new title and what the person wrote as the description.

@@ -130,72 +130,14 @@ void SettingsGroup::paintEvent(QPaintEvent*)
 }
 
 SettingsMenu::SettingsMenu(int width, QList<Item> items, QWidget* parent)
-    : QAbstractButton(parent), m_width(width), m_items(std::move(items)), m_menu(new QMenu(this))
+    : Picker(std::move(items), width, {10, 6, 10, 6}, parent)
 {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setFont(Typography::body.font());
-    setFixedWidth(width);
-    m_focusRing = new FocusRing(this);
-    connect(this, &QAbstractButton::clicked, this, &SettingsMenu::openMenu);
 }
 
 void SettingsMenu::setCurrent(const QVariant& value, const QString& shownText)
 {
-    m_current = value;
-    QString text = shownText;
-    for (const Item& item : m_items) {
-        if (item.value == value)
-            text = item.label;
-    }
-    setText(text);
-    setAccessibleName(text);
-    update();
-}
-
-QMenu* SettingsMenu::menu()
-{
-    m_menu->clear();
-    for (const Item& item : m_items) {
-        QAction* action = m_menu->addAction(item.label);
-        action->setCheckable(true);
-        action->setChecked(item.value == m_current);
-        action->setData(item.value);
-        connect(action, &QAction::triggered, this, [this, value = item.value] {
-            if (value != m_current)
-                Q_EMIT chosen(value);
-        });
-    }
-    return m_menu;
-}
-
-void SettingsMenu::openMenu()
-{
-    menu()->popup(mapToGlobal(QPoint(0, height() + 4)));
-}
-
-QSize SettingsMenu::sizeHint() const
-{
-    return {m_width, fontMetrics().height() + 12};
-}
-
-void SettingsMenu::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    // The accent outline only for focus that came from the keyboard: none while a pane has just opened.
-    p.setPen(QPen(m_focusRing->isShown() ? Palette::accent.in(this) : Palette::border.in(this), 1));
-    p.setBrush(Palette::surface.in(this));
-    paintRoundedBox(p, box, 8);
-    const QRect inner = rect().adjusted(10, 6, -10, -6);
-    const QRect chevron(inner.right() - 10 + 1, inner.center().y() - 5, 10, 10);
-    Icons::paint(p, chevron, QStringLiteral("chevron.up.chevron.down"), Palette::textTertiary.in(this));
-    p.setPen(Palette::textPrimary.in(this));
-    p.setFont(font());
-    const QRect textRect = inner.adjusted(0, 0, -(10 + 6), 0);
-    p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-               fontMetrics().elidedText(text(), Qt::ElideRight, textRect.width()));
+    Picker::setCurrent(value, shownText);
+    setAccessibleName(text());
 }
 
 QWidget* settingsNote(TokenLabel* text, QWidget* below)

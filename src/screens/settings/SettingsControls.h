@@ -1,5 +1,6 @@
 #pragma once
 #include "design/Palette.h"
+#include "design/Picker.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "design/VimboToggle.h"
@@ -64,38 +65,12 @@ private:
     QVBoxLayout* m_content;
 };
 
-// A settings dropdown: the closed look shows the current choice and a chevron in a rounded field of a fixed
-// width; pressing it opens a menu whose current item carries a check mark. Choosing the current item does
-// nothing; another one emits `chosen`.
-class SettingsMenu : public QAbstractButton {
+// A settings dropdown: the kit's picker at a fixed width.
+class SettingsMenu : public Picker {
     Q_OBJECT
 public:
-    struct Item {
-        QString label;
-        QVariant value;
-    };
     SettingsMenu(int width, QList<Item> items, QWidget* parent = nullptr);
-    // The value shown; `shownText` is its label when it is not one of the items.
     void setCurrent(const QVariant& value, const QString& shownText = {});
-    QVariant current() const { return m_current; }
-    // The menu as it opens now (rebuilt for the current value).
-    QMenu* menu();
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-Q_SIGNALS:
-    void chosen(const QVariant& value);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void openMenu();
-    int m_width;
-    QList<Item> m_items;
-    QVariant m_current;
-    QMenu* m_menu;
-    FocusRing* m_focusRing;
 };
 
 // A text field in the dropdown's rounded box, masked unless `masked` is false, with its placeholder drawn behind

@@ -3,6 +3,7 @@
 #include "design/Buttons.h"
 #include "design/FocusRing.h"
 #include "design/Icons.h"
+#include "design/Picker.h"
 #include "design/NoteField.h"
 #include "design/PlainButton.h"
 #include "git/GitRecords.h"
@@ -10,7 +11,6 @@
 #include "services/PullRequestProviders.h"
 #include "sheets/branches/BranchSheetParts.h"
 
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -115,25 +115,7 @@ SuggestChangeSheet::SuggestChangeSheet(const AppContext& context, const Project&
         connect(m_context.settings, &AppSettings::aiProviderChanged, this, &SuggestChangeSheet::refresh);
     }
     showFace(Face::form);
-    applyColors();
     refresh();
-}
-
-void SuggestChangeSheet::changeEvent(QEvent* event)
-{
-    SheetFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
-}
-
-void SuggestChangeSheet::applyColors()
-{
-    // The picker on the fields' surface.
-    QPalette pal = m_picker->palette();
-    pal.setColor(QPalette::Button, Palette::surface.in(this));
-    pal.setColor(QPalette::ButtonText, Palette::textPrimary.in(this));
-    pal.setColor(QPalette::Text, Palette::textPrimary.in(this));
-    m_picker->setPalette(pal);
 }
 
 QWidget* SuggestChangeSheet::buildForm()
@@ -175,10 +157,10 @@ QWidget* SuggestChangeSheet::buildForm()
     m_pickerBlock = new QWidget;
     auto* pickerColumn = section(nullptr);
     m_pickerBlock->setLayout(pickerColumn);
-    m_picker = new QComboBox;
+    // Its text where the fields' text is, as tall as they are.
+    m_picker = new Picker({}, 0, {16, 10, 14, 10});
     m_picker->setObjectName(QStringLiteral("destinationPicker"));
     m_picker->setAccessibleName(QStringLiteral("Propose into"));
-    m_picker->setFont(Typography::body.font());
     pickerColumn->addWidget(m_picker);
     pickerColumn->addWidget(
         wrappingText(QStringLiteral("This is your team's shared copy."), Palette::textTertiary, Typography::caption));
@@ -197,10 +179,7 @@ QWidget* SuggestChangeSheet::buildForm()
     fieldColumn->addWidget(fieldHint);
     destination->addWidget(m_destinationBlock);
     sections->addLayout(destination);
-    connect(m_picker, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            setDestination(m_picker->itemData(index).toString());
-    });
+    connect(m_picker, &Picker::chosen, this, [this](const QVariant& value) { setDestination(value.toString()); });
     connect(m_destinationField, &QLineEdit::textEdited, this, &SuggestChangeSheet::setDestination);
 
     // Title, with the AI button while a key is set
@@ -224,6 +203,7 @@ QWidget* SuggestChangeSheet::buildForm()
     m_titleField->setObjectName(QStringLiteral("titleField"));
     m_titleField->setAccessibleName(QStringLiteral("Title"));
     titleSection->addWidget(titleField);
+    m_picker->setFixedHeight(titleField->sizeHint().height());
     sections->addLayout(titleSection);
     connect(m_titleField, &QLineEdit::textChanged, this, &SuggestChangeSheet::refresh);
 
@@ -343,11 +323,8 @@ void SuggestChangeSheet::refresh()
     m_destinationBlock->setVisible(choices.isEmpty());
     if (m_destinationField->text() != m_destination)
         m_destinationField->setText(m_destination);
-    const int index = m_picker->findData(m_destination);
-    if (m_picker->currentIndex() != index) {
-        const QSignalBlocker blocker(m_picker);
-        m_picker->setCurrentIndex(index);
-    }
+    if (m_picker->current() != m_destination)
+        m_picker->setCurrent(m_destination);
 
     m_aiButton->setVisible(m_context.settings && m_context.settings->hasAPIKey());
     m_aiButton->setEnabled(!m_isDrafting);
@@ -387,11 +364,10 @@ void SuggestChangeSheet::refresh()
 void SuggestChangeSheet::setBranches(const QStringList& branches)
 {
     m_branches = branches;
-    const QSignalBlocker blocker(m_picker);
-    m_picker->clear();
+    QList<Picker::Item> items;
     for (const QString& name : destinationChoices())
-        m_picker->addItem(branchDisplayName(name), name);
-    m_picker->setCurrentIndex(-1);
+        items.append({branchDisplayName(name), name});
+    m_picker->setItems(items);
     refresh();
 }
 

@@ -12,7 +12,7 @@
 class ErrorLine;
 class PlainButton;
 class ProgressSpinner;
-class QComboBox;
+class Picker;
 class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
@@ -66,7 +66,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     static QCoro::Task<> loadTask(QPointer<SuggestChangeSheet> sheet, QString folder, QString remoteURL,
@@ -81,7 +80,6 @@ private:
     std::shared_ptr<PullRequestProviding> provider() const;
     void refresh();
     void showFace(Face face);
-    void applyColors();
     void revealError();
 
     AppContext m_context;
@@ -104,7 +102,7 @@ private:
     QStackedWidget* m_faces;
     QScrollArea* m_scroll;
     QWidget* m_form;
-    QComboBox* m_picker;
+    Picker* m_picker;
     QWidget* m_pickerBlock;
     QLineEdit* m_destinationField;
     QWidget* m_destinationBlock;
