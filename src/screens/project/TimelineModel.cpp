@@ -206,6 +206,43 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
         Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
 }
 
+// The rows above a page that took new values when it was laid out (`changed`, in order); items stand in the order
+// of their rows.
+void TimelineModel::updateChangedRows(const QList<qsizetype>& changed, const QList<LayoutCommit>& rows)
+{
+    if (changed.isEmpty())
+        return;
+    qsizetype next = changed.size() - 1;
+    qsizetype firstChanged = -1;
+    qsizetype lastChanged = -1;
+    for (qsizetype i = m_items.size() - 1; i >= 0 && next >= 0; --i) {
+        TimelineItem& item = m_items[i];
+        if (item.kind != TimelineItem::Kind::commit || item.index != changed[next])
+            continue;
+        item.row = rows.at(item.index);
+        lastChanged = lastChanged < 0 ? i : lastChanged;
+        firstChanged = i;
+        --next;
+    }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
+}
+
+// The day of the header the rows shown before a page stand under: the earliest of theirs (the new rows are laid out
+// in their entries' order, stubs between). `first` is the page's first entry, `shownBefore` the rows filtered before.
+qint64 TimelineModel::headerDayBefore(qsizetype first, qsizetype shownBefore) const
+{
+    qint64 headerDay = std::numeric_limits<qint64>::max();
+    if (isFiltering()) {
+        for (qsizetype k = 0; k < shownBefore; ++k)
+            headerDay = std::min(headerDay, m_days.value(m_filteredAt[k], headerDay));
+    } else {
+        for (qsizetype k = 0; k < first && k < m_days.size(); ++k)
+            headerDay = std::min(headerDay, m_days[k]);
+    }
+    return headerDay;
+}
+
 // The page from entry `first` of `log` on goes below the rows shown: its rows are laid out on from the last ones and
 // added before the closing items. False when the rows must be built again instead.
 bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
@@ -246,23 +283,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         return true;
     }
 
-    // The rows above that took new values; items stand in the order of their rows.
-    if (!appended.changed.isEmpty()) {
-        qsizetype next = appended.changed.size() - 1;
-        qsizetype firstChanged = -1;
-        qsizetype lastChanged = -1;
-        for (qsizetype i = m_items.size() - 1; i >= 0 && next >= 0; --i) {
-            TimelineItem& item = m_items[i];
-            if (item.kind != TimelineItem::Kind::commit || item.index != appended.changed[next])
-                continue;
-            item.row = rows.at(item.index);
-            lastChanged = lastChanged < 0 ? i : lastChanged;
-            firstChanged = i;
-            --next;
-        }
-        if (firstChanged >= 0)
-            Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
-    }
+    updateChangedRows(appended.changed, rows);
 
     // The new rows, with their day headers, go before "Load earlier saves", the start card and the padding.
     qsizetype at = m_items.size();
@@ -271,16 +292,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     const QString tip = headTip();
     const QHash<QString, QList<VersionTag>> tags = tagsByCommit();
     QList<TimelineItem> items;
-    // The day of the header the rows shown before stand under: the earliest of theirs (the new rows are laid out
-    // in their entries' order, stubs between).
-    qint64 headerDay = std::numeric_limits<qint64>::max();
-    if (isFiltering()) {
-        for (qsizetype k = 0; k < shownBefore; ++k)
-            headerDay = std::min(headerDay, m_days.value(m_filteredAt[k], headerDay));
-    } else {
-        for (qsizetype k = 0; k < first && k < m_days.size(); ++k)
-            headerDay = std::min(headerDay, m_days[k]);
-    }
+    qint64 headerDay = headerDayBefore(first, shownBefore);
     qsizetype next = 0;
     for (qsizetype i = appended.firstNew; i < rows.size(); ++i) {
         const LayoutCommit& row = rows[i];
@@ -535,6 +547,49 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     items.append({TimelineItem::Kind::padding, QStringLiteral("__bottom__"), {}, {}, false, false, {}, -1});
 }
 
+// The rows `apply` kept (all but the `inserted` ones from `prefix`) may have changed in place (lane, tags, latest
+// mark): they take the new values of `items`.
+void TimelineModel::updateKeptRows(QList<TimelineItem>& items, qsizetype prefix, qsizetype inserted)
+{
+    const qsizetype newCount = items.size();
+    qsizetype firstChanged = -1;
+    qsizetype lastChanged = -1;
+    for (qsizetype i = 0; i < newCount; ++i) {
+        if (i >= prefix && i < prefix + inserted)
+            continue;
+        TimelineItem& old = m_items[i];
+        TimelineItem& now = items[i];
+        static const LayoutCommit none;
+        static const CommitEntry noEntry;
+        const bool isCommit = now.kind == TimelineItem::Kind::commit;
+        const LayoutCommit& row = isCommit ? layout().at(now.index) : none;
+        CommitEntry stub;
+        const CommitEntry& entry = !isCommit ? noEntry
+            : row.isTossedStub           ? (stub = entryOf(row))
+                                         : m_inputs.commitLog.at(row.entry);
+        if (old.row != row || old.commit != entry || old.tags != now.tags || old.isLatest != now.isLatest
+            || old.offersUndo != now.offersUndo || old.label != now.label || old.index != now.index) {
+            // A row is measured again when what its height follows changed.
+            const bool remeasure = old.commit.message != entry.message || old.tags != now.tags
+                || old.row.isTossedStub != row.isTossedStub;
+            const qreal height = old.height;
+            if (remeasure) {
+                m_heights.remove(old.key);
+                m_otherHeights.remove(old.key);
+            }
+            old = std::move(now);
+            old.row = row;
+            old.commit = entry;
+            old.height = remeasure ? -1 : height;
+            if (firstChanged < 0)
+                firstChanged = i;
+            lastChanged = i;
+        }
+    }
+    if (firstChanged >= 0)
+        Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
+}
+
 void TimelineModel::apply(QList<TimelineItem>& items)
 {
     const qsizetype oldCount = m_items.size();
@@ -580,41 +635,5 @@ void TimelineModel::apply(QList<TimelineItem>& items)
         }
         endInsertRows();
     }
-    // The kept rows may have changed in place (lane, tags, latest mark): take the new values.
-    qsizetype firstChanged = -1;
-    qsizetype lastChanged = -1;
-    for (qsizetype i = 0; i < newCount; ++i) {
-        if (i >= prefix && i < prefix + inserted)
-            continue;
-        TimelineItem& old = m_items[i];
-        TimelineItem& now = items[i];
-        static const LayoutCommit none;
-        static const CommitEntry noEntry;
-        const bool isCommit = now.kind == TimelineItem::Kind::commit;
-        const LayoutCommit& row = isCommit ? layout().at(now.index) : none;
-        CommitEntry stub;
-        const CommitEntry& entry = !isCommit ? noEntry
-            : row.isTossedStub           ? (stub = entryOf(row))
-                                         : m_inputs.commitLog.at(row.entry);
-        if (old.row != row || old.commit != entry || old.tags != now.tags || old.isLatest != now.isLatest
-            || old.offersUndo != now.offersUndo || old.label != now.label || old.index != now.index) {
-            // A row is measured again when what its height follows changed.
-            const bool remeasure = old.commit.message != entry.message || old.tags != now.tags
-                || old.row.isTossedStub != row.isTossedStub;
-            const qreal height = old.height;
-            if (remeasure) {
-                m_heights.remove(old.key);
-                m_otherHeights.remove(old.key);
-            }
-            old = std::move(now);
-            old.row = row;
-            old.commit = entry;
-            old.height = remeasure ? -1 : height;
-            if (firstChanged < 0)
-                firstChanged = i;
-            lastChanged = i;
-        }
-    }
-    if (firstChanged >= 0)
-        Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
+    updateKeptRows(items, prefix, inserted);
 }

@@ -109,7 +109,10 @@ private:
     QHash<QString, QList<VersionTag>> tagsByCommit() const;
     // Takes `items` (leaving them moved from): keeps the items both versions share and inserts or removes others.
     void apply(QList<TimelineItem>& items);
+    void updateKeptRows(QList<TimelineItem>& items, qsizetype prefix, qsizetype inserted);
     bool appendPage(const QList<CommitEntry>& log, qsizetype first);
+    void updateChangedRows(const QList<qsizetype>& changed, const QList<LayoutCommit>& rows);
+    qint64 headerDayBefore(qsizetype first, qsizetype shownBefore) const;
 
     // What an entry's row shows besides the commit itself, made once per entry.
     struct EntryTexts {
