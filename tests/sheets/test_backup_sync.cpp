@@ -336,7 +336,9 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isBackingUp, TestSupport::gitWaitMs);
             QVERIFY(sheet.state().isDiverged);
         } else if (shownBy == "check") {
-            QCoro::waitFor(sheet.checkRemote());
+            bool checked = false;
+            sheet.checkRemote([&checked] { checked = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(checked, TestSupport::gitWaitMs);
             QCOMPARE(sheet.state().remoteBehind, 1);
             sheet.model()->update([](BackupState& s) { s.isDiverged = true; });
         } else {

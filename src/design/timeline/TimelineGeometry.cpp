@@ -44,37 +44,11 @@ GraphElbow elbowIntoSpine(qreal x, qreal from, qreal y, qreal r)
     return {{x, from}, {x, bend}, {x, y}, {x - r, y}, {spineX, y}};
 }
 
-} // namespace
-
-TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
-                                            const TreeRowPositions& positions, const TimelineGraphInput& input)
+// Idea lanes, grouped by branch (or by lane number for rows without branch info) in order of appearance: the line
+// of each lane, where it branches off the spine below and where it rejoins it above.
+void addIdeaLanes(TimelineGraphGeometry& g, const std::vector<Placed>& placed, const std::vector<qreal>& mainAnchors,
+                  qreal r)
 {
-    TimelineGraphGeometry g;
-    const qreal r = input.elbowRadius;
-
-    std::vector<Placed> placed;
-    std::vector<qreal> mainAnchors; // anchors of the placed main-line rows, in row order
-    for (const LayoutCommit& row : rows) {
-        const auto top = positions.constFind(row.id);
-        if (top == positions.cend())
-            continue;
-        const bool compact = row.isTossedStub || commits[row.entry].commitType().kind == CommitType::Kind::AutoSave;
-        placed.push_back({&row, *top + (compact ? input.compactTitleOffset : input.titleOffset)});
-        if (row.lane == 0)
-            mainAnchors.push_back(placed.back().anchor);
-    }
-    if (placed.empty())
-        return g;
-
-    if (!mainAnchors.empty()) {
-        const auto closing = positions.constFind(projectStartedRowId);
-        const qreal end = closing != positions.cend() ? *closing + input.titleOffset
-            : input.hasMoreCommits                    ? input.canvasHeight
-                                                      : mainAnchors.back();
-        g.spine = QLineF(spineX, mainAnchors.front(), spineX, end);
-    }
-
-    // Idea lanes, grouped by branch (or by lane number for rows without branch info) in order of appearance.
     struct Group {
         qreal x;
         qreal first;
@@ -111,6 +85,39 @@ TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, con
             g.rejoins.append({{spineX, m}, {group.x - r, m}, {group.x, m}, {group.x, m + r}, {group.x, group.first}});
         }
     }
+}
+
+} // namespace
+
+TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
+                                            const TreeRowPositions& positions, const TimelineGraphInput& input)
+{
+    TimelineGraphGeometry g;
+    const qreal r = input.elbowRadius;
+
+    std::vector<Placed> placed;
+    std::vector<qreal> mainAnchors; // anchors of the placed main-line rows, in row order
+    for (const LayoutCommit& row : rows) {
+        const auto top = positions.constFind(row.id);
+        if (top == positions.cend())
+            continue;
+        const bool compact = row.isTossedStub || commits[row.entry].commitType().kind == CommitType::Kind::AutoSave;
+        placed.push_back({&row, *top + (compact ? input.compactTitleOffset : input.titleOffset)});
+        if (row.lane == 0)
+            mainAnchors.push_back(placed.back().anchor);
+    }
+    if (placed.empty())
+        return g;
+
+    if (!mainAnchors.empty()) {
+        const auto closing = positions.constFind(projectStartedRowId);
+        const qreal end = closing != positions.cend() ? *closing + input.titleOffset
+            : input.hasMoreCommits                    ? input.canvasHeight
+                                                      : mainAnchors.back();
+        g.spine = QLineF(spineX, mainAnchors.front(), spineX, end);
+    }
+
+    addIdeaLanes(g, placed, mainAnchors, r);
 
     // A merge keeps snapshots older than itself: its connector comes up from the newest row of that lane below.
     for (auto merge = placed.cbegin(); merge != placed.cend(); ++merge) {

@@ -275,21 +275,10 @@ struct Lanes {
     int ownerOfHash(const QString& hash, int slot) const { return slot >= 0 ? owner[slot] : ownerOutside.value(hash, -1); }
 };
 
-Lanes assignLanes(const Graph& g, const QList<GitService::BranchTip>& branches, const QList<TossedIdea>& tossedIdeas)
+// The main ancestry, as ancestorHashes() gives it, by slot.
+std::vector<char> mainAncestry(const Graph& g, const std::optional<QString>& mainTip)
 {
-    const int n = g.n;
-    Lanes l;
-    QList<GitService::BranchTip> ideas;
-    std::optional<QString> mainTip;
-    for (const auto& b : branches) {
-        if (isIdeaBranch(b.name))
-            ideas.append(b);
-        else if (!mainTip && isMainBranch(b.name))
-            mainTip = b.tipHash;
-    }
-
-    // The main ancestry, as ancestorHashes() gives it, by slot.
-    std::vector<char> inMain(n, 0);
+    std::vector<char> inMain(g.n, 0);
     if (mainTip) {
         std::vector<int> stack{g.find(*mainTip)};
         while (!stack.empty()) {
@@ -303,6 +292,58 @@ Lanes assignLanes(const Graph& g, const QList<GitService::BranchTip>& branches, 
                 stack.push_back(p == 0 ? g.firstParent[c] : p == 1 ? g.secondParent[c] : g.find(parents[p]));
         }
     }
+    return inMain;
+}
+
+// Each idea branch owns the commits from its tip down to where it meets main, a merge, a kept idea or another
+// idea's commits; returns the number of walks made (`visitedIn` holds the walk that last visited each slot).
+int ownIdeaCommits(const Graph& g, const QList<GitService::BranchTip>& ideas, const std::vector<int>& ideaIds,
+                   const std::vector<char>& inMain, std::vector<int>& owner, std::vector<int>& visitedIn)
+{
+    int walk = 0;
+    for (qsizetype b = 0; b < ideas.size(); ++b, ++walk) {
+        const int name = ideaIds[b];
+        for (int c = g.find(ideas[b].tipHash); c >= 0 && visitedIn[c] != walk;) {
+            visitedIn[c] = walk;
+            if (inMain[c] || g.parents[c].size() >= 2 || g.keepMessage[c] || (owner[c] >= 0 && owner[c] != name))
+                break;
+            owner[c] = name;
+            if (g.startsWithStarted[c] || g.parents[c].isEmpty())
+                break;
+            const int parent = g.firstParent[c];
+            if (parent < 0 || (owner[parent] >= 0 && owner[parent] != name))
+                break;
+            c = parent;
+        }
+    }
+    return walk;
+}
+
+// The usual connector lists every row of a lane shares.
+void addConnectors(Lanes& l)
+{
+    l.straight.resize(l.nextLane);
+    l.fork.resize(l.nextLane);
+    for (int lane = 0; lane < l.nextLane; ++lane) {
+        l.straight[lane] = {{GraphConnectionType::straight, lane, lane}};
+        l.fork[lane] = {{GraphConnectionType::forkRight, 0, lane}, {GraphConnectionType::straight, 0, 0}};
+    }
+}
+
+Lanes assignLanes(const Graph& g, const QList<GitService::BranchTip>& branches, const QList<TossedIdea>& tossedIdeas)
+{
+    const int n = g.n;
+    Lanes l;
+    QList<GitService::BranchTip> ideas;
+    std::optional<QString> mainTip;
+    for (const auto& b : branches) {
+        if (isIdeaBranch(b.name))
+            ideas.append(b);
+        else if (!mainTip && isMainBranch(b.name))
+            mainTip = b.tipHash;
+    }
+
+    const std::vector<char> inMain = mainAncestry(g, mainTip);
 
     Names& names = l.names;
     auto addLane = [&](int id, const QString& displayName, BranchStatus status) {
@@ -334,22 +375,7 @@ Lanes assignLanes(const Graph& g, const QList<GitService::BranchTip>& branches, 
     }
 
     std::vector<int> visitedIn(n, -1); // the walk that last visited each slot
-    int walk = 0;
-    for (qsizetype b = 0; b < ideas.size(); ++b, ++walk) {
-        const int name = ideaIds[b];
-        for (int c = g.find(ideas[b].tipHash); c >= 0 && visitedIn[c] != walk;) {
-            visitedIn[c] = walk;
-            if (inMain[c] || g.parents[c].size() >= 2 || g.keepMessage[c] || (owner[c] >= 0 && owner[c] != name))
-                break;
-            owner[c] = name;
-            if (g.startsWithStarted[c] || g.parents[c].isEmpty())
-                break;
-            const int parent = g.firstParent[c];
-            if (parent < 0 || (owner[parent] >= 0 && owner[parent] != name))
-                break;
-            c = parent;
-        }
-    }
+    int walk = ownIdeaCommits(g, ideas, ideaIds, inMain, owner, visitedIn);
 
     std::optional<FirstParentChains> chains;
     for (int i = 0; i < n; ++i) {
@@ -378,12 +404,7 @@ Lanes assignLanes(const Graph& g, const QList<GitService::BranchTip>& branches, 
         if (g.startsWithStarted[i] && owner[g.slot[i]] < 0)
             owner[g.slot[i]] = names.id(ideaBranchFor(g.startedName[i]));
 
-    l.straight.resize(l.nextLane);
-    l.fork.resize(l.nextLane);
-    for (int lane = 0; lane < l.nextLane; ++lane) {
-        l.straight[lane] = {{GraphConnectionType::straight, lane, lane}};
-        l.fork[lane] = {{GraphConnectionType::forkRight, 0, lane}, {GraphConnectionType::straight, 0, 0}};
-    }
+    addConnectors(l);
     return l;
 }
 

@@ -77,7 +77,42 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent) : QWidg
     m_column->addWidget(subtitle);
     m_column->addSpacing(32);
 
-    // The getting-started card, 24 points above the cards.
+    addGettingStarted(content);
+    addCards(content);
+    addRecentProjects(content);
+
+    m_column->addStretch(1);
+    m_scroll->setWidget(content);
+
+    m_entryTimer.setSingleShot(true);
+    m_entryTimer.setInterval(100);
+    connect(&m_entryTimer, &QTimer::timeout, this, [this] { setAppeared(true); });
+
+    connect(m_createCard, &QAbstractButton::clicked, this, &DashboardView::createProject);
+    connect(m_openCard, &QAbstractButton::clicked, this, &DashboardView::openProjects);
+    connect(m_cloneCard, &QAbstractButton::clicked, this, &DashboardView::showCloneSheet);
+    if (AppSettings* settings = m_context.settings) {
+        connect(settings, &AppSettings::namingStyleChanged, this, &DashboardView::updateCards);
+        connect(settings, &AppSettings::githubTokenChanged, this, &DashboardView::updateCards);
+        connect(settings, &AppSettings::githubUsernameChanged, this, &DashboardView::updateCards);
+        connect(settings, &AppSettings::hasSeenOnboardingChanged, this, [this] {
+            updateOnboarding();
+            updateBelowCards();
+        });
+    }
+    if (ProjectStore* store = m_context.projectStore) {
+        connect(store, &ProjectStore::projectsChanged, this, &DashboardView::rebuildRows);
+        connect(store, &ProjectStore::folderRefused, this, &DashboardView::showProblem);
+    }
+
+    updateCards();
+    m_onboardingHolder->setVisible(m_context.settings && !m_context.settings->hasSeenOnboarding());
+    rebuildRows();
+}
+
+// The getting-started card, 24 points above the cards.
+void DashboardView::addGettingStarted(ShadowCanvas* content)
+{
     m_onboardingHolder = new QWidget(content);
     auto* holderLayout = new QVBoxLayout(m_onboardingHolder);
     holderLayout->setContentsMargins(0, 0, 0, 24);
@@ -94,7 +129,11 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent) : QWidg
     applyCardLook();
     content->cast(m_onboarding, 16, [this] { return QRectF(m_onboarding->rect()); },
                   [this] { return cardShadow(0, m_cardFade->value()); });
+}
 
+// The three cards and, under them, why the store turned a chosen folder down.
+void DashboardView::addCards(ShadowCanvas* content)
+{
     auto* cards = new QHBoxLayout();
     cards->setSpacing(16);
     m_createCard = new DashboardCard(QStringLiteral("plus"), Palette::ideaSubtle, Palette::idea,
@@ -124,7 +163,11 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent) : QWidg
     m_problemHolder->hide();
     m_column->addWidget(m_problemHolder);
     m_column->addSpacing(40);
+}
 
+// The recent projects, or the note while there are none.
+void DashboardView::addRecentProjects(ShadowCanvas* content)
+{
     auto* label = new TokenLabel(QStringLiteral("RECENT PROJECTS"), Palette::textTertiary, Typography::sectionLabel, content);
     label->setFont(letterSpaced(Typography::sectionLabel.font(), 0.6));
     label->setObjectName(QStringLiteral("recentProjectsLabel"));
@@ -153,33 +196,6 @@ DashboardView::DashboardView(const AppContext& context, QWidget* parent) : QWidg
     empty->addWidget(emptyTitle);
     empty->addWidget(emptyLine);
     m_column->addWidget(m_emptyState);
-    m_column->addStretch(1);
-    m_scroll->setWidget(content);
-
-    m_entryTimer.setSingleShot(true);
-    m_entryTimer.setInterval(100);
-    connect(&m_entryTimer, &QTimer::timeout, this, [this] { setAppeared(true); });
-
-    connect(m_createCard, &QAbstractButton::clicked, this, &DashboardView::createProject);
-    connect(m_openCard, &QAbstractButton::clicked, this, &DashboardView::openProjects);
-    connect(m_cloneCard, &QAbstractButton::clicked, this, &DashboardView::showCloneSheet);
-    if (AppSettings* settings = m_context.settings) {
-        connect(settings, &AppSettings::namingStyleChanged, this, &DashboardView::updateCards);
-        connect(settings, &AppSettings::githubTokenChanged, this, &DashboardView::updateCards);
-        connect(settings, &AppSettings::githubUsernameChanged, this, &DashboardView::updateCards);
-        connect(settings, &AppSettings::hasSeenOnboardingChanged, this, [this] {
-            updateOnboarding();
-            updateBelowCards();
-        });
-    }
-    if (ProjectStore* store = m_context.projectStore) {
-        connect(store, &ProjectStore::projectsChanged, this, &DashboardView::rebuildRows);
-        connect(store, &ProjectStore::folderRefused, this, &DashboardView::showProblem);
-    }
-
-    updateCards();
-    m_onboardingHolder->setVisible(m_context.settings && !m_context.settings->hasSeenOnboarding());
-    rebuildRows();
 }
 
 QList<DashboardCard*> DashboardView::shownCards() const

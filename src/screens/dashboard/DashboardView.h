@@ -66,6 +66,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void addGettingStarted(ShadowCanvas* content);
+    void addCards(ShadowCanvas* content);
+    void addRecentProjects(ShadowCanvas* content);
     void rebuildRows();
     void updateCards();
     void updateOnboarding();

@@ -292,6 +292,31 @@ MenuBarView::MenuBarView(const AppContext& context, Actions actions, QWidget* pa
     column->setSpacing(0);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
+    buildHeader(column);
+    buildSearchRow(column);
+    buildContent(column);
+    buildActions(column);
+
+    connect(m_search, &QLineEdit::textChanged, this, &MenuBarView::rebuild);
+    // Changes arrive while a row may be handling its click: the rows are rebuilt once control returns.
+    m_rebuildTimer.setSingleShot(true);
+    m_rebuildTimer.setInterval(0);
+    connect(&m_rebuildTimer, &QTimer::timeout, this, &MenuBarView::rebuild);
+    const auto later = [this] { m_rebuildTimer.start(); };
+    if (ProjectStore* store = m_context.projectStore) {
+        connect(store, &ProjectStore::projectsChanged, this, later);
+        connect(store, &ProjectStore::activeProjectIdChanged, this, later);
+    }
+    if (MenuBarPoller* poller = m_context.menuBarPoller)
+        connect(poller, &MenuBarPoller::projectStatusesChanged, this, later);
+    if (AppSettings* settings = m_context.settings)
+        connect(settings, &AppSettings::namingStyleChanged, this, later);
+    rebuild();
+}
+
+// The header: the symbol, the name, the spinner and the pill.
+void MenuBarView::buildHeader(QVBoxLayout* column)
+{
     auto* header = new QHBoxLayout();
     header->setContentsMargins(12, 12, 12, 8);
     header->setSpacing(8);
@@ -316,8 +341,11 @@ MenuBarView::MenuBarView(const AppContext& context, Actions actions, QWidget* pa
     header->addWidget(m_pill, 0, Qt::AlignVCenter);
     column->addLayout(header);
     column->addWidget(new Divider(Palette::border, 8, this));
+}
 
-    // The search row, from five projects on.
+// The search row, from five projects on.
+void MenuBarView::buildSearchRow(QVBoxLayout* column)
+{
     m_searchRow = new QWidget(this);
     auto* searchOuter = new QVBoxLayout(m_searchRow);
     searchOuter->setContentsMargins(8, 8, 8, 4);
@@ -337,8 +365,11 @@ MenuBarView::MenuBarView(const AppContext& context, Actions actions, QWidget* pa
     searchLine->addWidget(m_search, 1);
     searchOuter->addWidget(searchBox);
     column->addWidget(m_searchRow);
+}
 
-    // The content: the empty state, no match, or the rows.
+// The content: the empty state, no match, or the rows.
+void MenuBarView::buildContent(QVBoxLayout* column)
+{
     m_emptyState = new QWidget(this);
     auto* empty = new QVBoxLayout(m_emptyState);
     empty->setContentsMargins(0, 20, 0, 20);
@@ -375,7 +406,11 @@ MenuBarView::MenuBarView(const AppContext& context, Actions actions, QWidget* pa
     m_scroll->setWidget(m_rowsHolder);
     column->addWidget(m_scroll);
     column->addWidget(new Divider(Palette::border, 8, this));
+}
 
+// The actions: open the window, settings, updates, quit.
+void MenuBarView::buildActions(QVBoxLayout* column)
+{
     auto* actionsHolder = new QWidget(this);
     auto* actionList = new QVBoxLayout(actionsHolder);
     actionList->setContentsMargins(8, 8, 8, 8);
@@ -405,22 +440,6 @@ MenuBarView::MenuBarView(const AppContext& context, Actions actions, QWidget* pa
                       m_actions.quit();
               });
     column->addWidget(actionsHolder);
-
-    connect(m_search, &QLineEdit::textChanged, this, &MenuBarView::rebuild);
-    // Changes arrive while a row may be handling its click: the rows are rebuilt once control returns.
-    m_rebuildTimer.setSingleShot(true);
-    m_rebuildTimer.setInterval(0);
-    connect(&m_rebuildTimer, &QTimer::timeout, this, &MenuBarView::rebuild);
-    const auto later = [this] { m_rebuildTimer.start(); };
-    if (ProjectStore* store = m_context.projectStore) {
-        connect(store, &ProjectStore::projectsChanged, this, later);
-        connect(store, &ProjectStore::activeProjectIdChanged, this, later);
-    }
-    if (MenuBarPoller* poller = m_context.menuBarPoller)
-        connect(poller, &MenuBarPoller::projectStatusesChanged, this, later);
-    if (AppSettings* settings = m_context.settings)
-        connect(settings, &AppSettings::namingStyleChanged, this, later);
-    rebuild();
 }
 
 QString MenuBarView::pillText() const

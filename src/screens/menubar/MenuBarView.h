@@ -116,6 +116,10 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void buildHeader(QVBoxLayout* column);
+    void buildSearchRow(QVBoxLayout* column);
+    void buildContent(QVBoxLayout* column);
+    void buildActions(QVBoxLayout* column);
     void rebuild();
     void updateHeader();
 

@@ -117,6 +117,17 @@ ProjectHeaderView::ProjectHeaderView(AppSettings* settings, HintState* hints, QW
     row->setContentsMargins(28, 20, 28, 16);
     row->setSpacing(0);
 
+    buildTitle(row);
+    buildToolbar(row);
+
+    if (m_settings)
+        connect(m_settings, &AppSettings::namingStyleChanged, this, &ProjectHeaderView::rebuild);
+    rebuild();
+}
+
+// The name, and under it the folder, the cloud link, the version switcher and the status pill.
+void ProjectHeaderView::buildTitle(QHBoxLayout* row)
+{
     auto* title = new QVBoxLayout;
     title->setSpacing(6);
     m_name = new QLabel(this);
@@ -170,7 +181,11 @@ ProjectHeaderView::ProjectHeaderView(AppSettings* settings, HintState* hints, QW
     title->addLayout(details);
     row->addLayout(title);
     row->addStretch(1);
+}
 
+// The toolbar: the "more" menu and the action buttons.
+void ProjectHeaderView::buildToolbar(QHBoxLayout* row)
+{
     auto* toolbar = new QHBoxLayout;
     toolbar->setSpacing(16);
     m_more = new StyledButton(ButtonStyle::secondary, QStringLiteral("More"), this);
@@ -213,10 +228,6 @@ ProjectHeaderView::ProjectHeaderView(AppSettings* settings, HintState* hints, QW
     connect(m_kelveIt, &StyledButton::clicked, this, &ProjectHeaderView::kelveItClicked);
     toolbar->addLayout(buttons);
     row->addLayout(toolbar);
-
-    if (m_settings)
-        connect(m_settings, &AppSettings::namingStyleChanged, this, &ProjectHeaderView::rebuild);
-    rebuild();
 }
 
 void ProjectHeaderView::setState(const ProjectHeaderState& state)

@@ -75,6 +75,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildTitle(QHBoxLayout* row);
+    void buildToolbar(QHBoxLayout* row);
     void rebuild();
     void applyColours();
     void applyTooltips();

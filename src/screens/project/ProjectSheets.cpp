@@ -23,6 +23,57 @@
 
 #include <QDialog>
 
+namespace {
+
+// Marking a version; once marked, the screen offers an Edition from it.
+QDialog* markVersionSheet(const SheetRequest& r)
+{
+    if (!r.entry)
+        return nullptr;
+    QPointer<ProjectView> view = r.view;
+    return new MarkVersionSheet(
+        r.context, r.project, *r.entry,
+        [view](const CommitEntry& entry) {
+            if (view)
+                view->offerEdition(entry);
+        },
+        r.parent);
+}
+
+// A suggested change; once accepted or declined, the screen drops it from its list.
+QDialog* suggestedChangeSheet(const SheetRequest& r)
+{
+    if (!r.pullRequest)
+        return nullptr;
+    QPointer<ProjectView> view = r.view;
+    const int number = r.pullRequest->number;
+    return new SuggestedChangeDetailSheet(
+        r.context, r.project, *r.pullRequest,
+        [view, number] {
+            if (view)
+                view->removePullRequest(number);
+        },
+        r.parent);
+}
+
+// Proposing the current work as a suggested change; the screen lists what was created.
+QDialog* createSuggestionSheet(const SheetRequest& r)
+{
+    if (!r.context.folderWatcher)
+        return nullptr;
+    QPointer<ProjectView> view = r.view;
+    // The project as the store holds it now: it may have been shared since the screen opened.
+    return new SuggestChangeSheet(
+        r.context, view ? view->project() : r.project, r.context.folderWatcher->currentBranch(),
+        [view](const PullRequest& created) {
+            if (view)
+                view->addPullRequest(created);
+        },
+        r.parent);
+}
+
+} // namespace
+
 ProjectView::SheetRoutes ProjectView::defaultSheetRoutes()
 {
     return {
@@ -56,53 +107,15 @@ ProjectView::SheetRoutes ProjectView::defaultSheetRoutes()
          }},
         {ProjectSheet::tryIdea,
          [](const SheetRequest& r) -> QDialog* { return new TryIdeaSheet(r.context, r.project, r.parent); }},
-        {ProjectSheet::markVersion,
-         [](const SheetRequest& r) -> QDialog* {
-             if (!r.entry)
-                 return nullptr;
-             QPointer<ProjectView> view = r.view;
-             return new MarkVersionSheet(
-                 r.context, r.project, *r.entry,
-                 [view](const CommitEntry& entry) {
-                     if (view)
-                         view->offerEdition(entry);
-                 },
-                 r.parent);
-         }},
+        {ProjectSheet::markVersion, markVersionSheet},
         {ProjectSheet::backup,
          [](const SheetRequest& r) -> QDialog* {
              return new BackupSheet(r.context, r.project, BackupSheet::allSections(), r.parent);
          }},
         {ProjectSheet::shareProject,
          [](const SheetRequest& r) -> QDialog* { return new ShareProjectSheet(r.context, r.project, r.parent); }},
-        {ProjectSheet::suggestedChange,
-         [](const SheetRequest& r) -> QDialog* {
-             if (!r.pullRequest)
-                 return nullptr;
-             QPointer<ProjectView> view = r.view;
-             const int number = r.pullRequest->number;
-             return new SuggestedChangeDetailSheet(
-                 r.context, r.project, *r.pullRequest,
-                 [view, number] {
-                     if (view)
-                         view->removePullRequest(number);
-                 },
-                 r.parent);
-         }},
-        {ProjectSheet::createSuggestion,
-         [](const SheetRequest& r) -> QDialog* {
-             if (!r.context.folderWatcher)
-                 return nullptr;
-             QPointer<ProjectView> view = r.view;
-             // The project as the store holds it now: it may have been shared since the screen opened.
-             return new SuggestChangeSheet(
-                 r.context, view ? view->project() : r.project, r.context.folderWatcher->currentBranch(),
-                 [view](const PullRequest& created) {
-                     if (view)
-                         view->addPullRequest(created);
-                 },
-                 r.parent);
-         }},
+        {ProjectSheet::suggestedChange, suggestedChangeSheet},
+        {ProjectSheet::createSuggestion, createSuggestionSheet},
         {ProjectSheet::repoDetails,
          [](const SheetRequest& r) -> QDialog* { return new RepoDetailsSheet(r.context, r.project, r.parent); }},
         {ProjectSheet::publish,

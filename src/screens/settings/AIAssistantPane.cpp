@@ -80,13 +80,41 @@ AIAssistantPane::AIAssistantPane(AppSettings* settings, QWidget* parent) : QWidg
             [this] { openWebPage(apiKeyURL(m_settings->aiProvider())); });
     column->addWidget(settingsNote(m_note, m_keyLink));
 
+    buildKeyRows(column);
+
+    QList<SettingsMenu::Item> modes;
+    for (CommitDescriptionMode mode : allCases<CommitDescriptionMode>())
+        modes.append({modeLabel(mode), int(mode)});
+    m_mode = new SettingsMenu(200, modes);
+    m_mode->setObjectName(QStringLiteral("descriptionModeMenu"));
+    connect(m_mode, &SettingsMenu::chosen, this, [this](const QVariant& value) {
+        m_settings->setCommitDescriptionMode(CommitDescriptionMode(value.toInt()));
+    });
+    m_modeRow = new SettingsRow(QStringLiteral("Commit descriptions"),
+                                QStringLiteral("How your kelve description gets written"), false, m_mode);
+    m_modeRow->setObjectName(QStringLiteral("descriptionModeRow"));
+    column->addWidget(m_modeRow);
+    m_modeText = new TokenLabel(QString(), Palette::textTertiary, Typography::caption);
+    m_modeText->setObjectName(QStringLiteral("descriptionModeNote"));
+    m_modeNote = settingsNote(m_modeText);
+    column->addWidget(m_modeNote);
+
+    for (auto signal : {&AppSettings::aiProviderChanged, &AppSettings::apiKeyChanged,
+                        &AppSettings::apiKeyProviderChanged, &AppSettings::commitDescriptionModeChanged})
+        connect(settings, signal, this, &AIAssistantPane::refresh);
+    refresh();
+}
+
+// The key field, the question for a key typed for another provider, and the keyring failure.
+void AIAssistantPane::buildKeyRows(QVBoxLayout* column)
+{
     auto* box = new BoxedField(200, QStringLiteral("Paste your API key"));
     m_placeholder = box->placeholder();
     m_placeholder->setObjectName(QStringLiteral("aiKeyPlaceholder"));
     m_key = box->field();
     m_key->setObjectName(QStringLiteral("aiKeyField"));
     m_key->setAccessibleName(QStringLiteral("API Key"));
-    m_key->setText(settings->apiKey());
+    m_key->setText(m_settings->apiKey());
     connect(m_key, &QLineEdit::textEdited, this, &AIAssistantPane::keyEdited);
 
     auto* keyControl = new QWidget();
@@ -116,32 +144,10 @@ AIAssistantPane::AIAssistantPane(AppSettings* settings, QWidget* parent) : QWidg
     m_keyStoreError->setObjectName(QStringLiteral("aiKeyStoreError"));
     m_keyStoreError->setContentsMargins(8, 0, 8, 8);
     column->addWidget(m_keyStoreError);
-    connect(settings, &AppSettings::secretWriteFinished, this, [this](const QString& account) {
+    connect(m_settings, &AppSettings::secretWriteFinished, this, [this](const QString& account) {
         if (account == kKeyAccount)
             refresh();
     });
-
-    QList<SettingsMenu::Item> modes;
-    for (CommitDescriptionMode mode : allCases<CommitDescriptionMode>())
-        modes.append({modeLabel(mode), int(mode)});
-    m_mode = new SettingsMenu(200, modes);
-    m_mode->setObjectName(QStringLiteral("descriptionModeMenu"));
-    connect(m_mode, &SettingsMenu::chosen, this, [this](const QVariant& value) {
-        m_settings->setCommitDescriptionMode(CommitDescriptionMode(value.toInt()));
-    });
-    m_modeRow = new SettingsRow(QStringLiteral("Commit descriptions"),
-                                QStringLiteral("How your kelve description gets written"), false, m_mode);
-    m_modeRow->setObjectName(QStringLiteral("descriptionModeRow"));
-    column->addWidget(m_modeRow);
-    m_modeText = new TokenLabel(QString(), Palette::textTertiary, Typography::caption);
-    m_modeText->setObjectName(QStringLiteral("descriptionModeNote"));
-    m_modeNote = settingsNote(m_modeText);
-    column->addWidget(m_modeNote);
-
-    for (auto signal : {&AppSettings::aiProviderChanged, &AppSettings::apiKeyChanged,
-                        &AppSettings::apiKeyProviderChanged, &AppSettings::commitDescriptionModeChanged})
-        connect(settings, signal, this, &AIAssistantPane::refresh);
-    refresh();
 }
 
 void AIAssistantPane::keyEdited(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 
+class QVBoxLayout;
 class AppSettings;
 class ErrorLine;
 class QLineEdit;
@@ -21,6 +22,7 @@ public:
     static QString providerNote(int provider);
 
 private:
+    void buildKeyRows(QVBoxLayout* column);
     void refresh();
     void keyEdited(const QString& text);
 

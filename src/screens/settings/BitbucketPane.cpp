@@ -45,7 +45,22 @@ BitbucketPane::BitbucketPane(AppSettings* settings, QWidget* parent) : QWidget(p
 {
     auto* column = plainColumn(this);
 
-    // Connected: the account and "Disconnect".
+    buildConnected(column);
+    buildIntro(column);
+    buildForm(column);
+
+    for (BoxedField* field : {m_user, m_workspace, m_token})
+        connect(field->field(), &QLineEdit::textChanged, this, &BitbucketPane::refresh);
+    for (auto signal : {&AppSettings::bitbucketTokenChanged, &AppSettings::bitbucketWorkspaceChanged,
+                        &AppSettings::bitbucketDisplayNameChanged, &AppSettings::bitbucketUsernameChanged,
+                        &AppSettings::bitbucketVerifiedChanged})
+        connect(settings, signal, this, &BitbucketPane::refresh);
+    refresh();
+}
+
+// Connected: the account and "Disconnect".
+void BitbucketPane::buildConnected(QVBoxLayout* column)
+{
     m_connected = new QWidget();
     auto* connectedColumn = plainColumn(m_connected);
     m_statusIcon = new SymbolView(QStringLiteral("checkmark.circle.fill"), 14, Palette::success);
@@ -80,7 +95,11 @@ BitbucketPane::BitbucketPane(AppSettings* settings, QWidget* parent) : QWidget(p
     m_unverified->setContentsMargins(0, 8, 0, 0);
     connectedColumn->addWidget(m_unverified);
     column->addWidget(m_connected);
+}
 
+// The introduction.
+void BitbucketPane::buildIntro(QVBoxLayout* column)
+{
     // Step 0: the introduction.
     m_intro = new QWidget();
     auto* intro = stepColumn(m_intro);
@@ -103,7 +122,11 @@ BitbucketPane::BitbucketPane(AppSettings* settings, QWidget* parent) : QWidget(p
     introButtons->addStretch();
     intro->addLayout(introButtons);
     column->addWidget(m_intro);
+}
 
+// The key guide and the form.
+void BitbucketPane::buildForm(QVBoxLayout* column)
+{
     // Step 1: the key guide and the form.
     m_form = new QWidget();
     auto* form = stepColumn(m_form);
@@ -146,6 +169,14 @@ BitbucketPane::BitbucketPane(AppSettings* settings, QWidget* parent) : QWidget(p
     formButtons->addStretch();
     form->addLayout(formButtons);
 
+    addFormFields(form);
+
+    column->addWidget(m_form);
+}
+
+// The username, the workspace and the access key, and the note on when they are tried.
+void BitbucketPane::addFormFields(QVBoxLayout* form)
+{
     auto* userBlock = block(form);
     userBlock->setContentsMargins(0, 4, 0, 0);
     auto* userTitle = new QHBoxLayout();
@@ -204,15 +235,6 @@ BitbucketPane::BitbucketPane(AppSettings* settings, QWidget* parent) : QWidget(p
                           Palette::textTertiary, Typography::smallMedium),
                     1);
     form->addLayout(note);
-    column->addWidget(m_form);
-
-    for (BoxedField* field : {m_user, m_workspace, m_token})
-        connect(field->field(), &QLineEdit::textChanged, this, &BitbucketPane::refresh);
-    for (auto signal : {&AppSettings::bitbucketTokenChanged, &AppSettings::bitbucketWorkspaceChanged,
-                        &AppSettings::bitbucketDisplayNameChanged, &AppSettings::bitbucketUsernameChanged,
-                        &AppSettings::bitbucketVerifiedChanged})
-        connect(settings, signal, this, &BitbucketPane::refresh);
-    refresh();
 }
 
 bool BitbucketPane::canConnect() const

@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 
+class QVBoxLayout;
 class AppSettings;
 class BoxedField;
 class ErrorLine;
@@ -33,6 +34,10 @@ Q_SIGNALS:
     void checkFinished(bool stored);
 
 private:
+    void addFormFields(QVBoxLayout* form);
+    void buildConnected(QVBoxLayout* column);
+    void buildIntro(QVBoxLayout* column);
+    void buildForm(QVBoxLayout* column);
     void refresh();
 
     AppSettings* m_settings;

@@ -5,13 +5,11 @@
 #include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
-#include "git/GitRemote.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
+#include "screens/settings/ConnectGitHubFlow.h"
 #include "screens/settings/SettingsControls.h"
-#include "services/GitHubService.h"
-#include "services/UserFacingMessage.h"
 
 #include <utility>
 #include <QHBoxLayout>
@@ -23,7 +21,21 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
 {
     auto* column = plainColumn(this);
 
-    // Connected: the account, the snapshot name and automatic backup.
+    buildConnected(column);
+    buildIntro(column);
+    buildKeyCreator(column);
+
+    for (auto signal : {&AppSettings::githubTokenChanged, &AppSettings::githubUsernameChanged,
+                        &AppSettings::namingStyleChanged, &AppSettings::autoBackupEnabledChanged,
+                        &AppSettings::snapshotNameChanged})
+        connect(settings, signal, this, &GitHubPane::refresh);
+    refresh();
+}
+
+// Connected: the account, the snapshot name and automatic backup.
+void GitHubPane::buildConnected(QVBoxLayout* column)
+{
+    AppSettings* settings = m_settings;
     m_connected = new QWidget();
     auto* connected = plainColumn(m_connected);
     m_account = new TokenLabel(QString(), Palette::textSecondary, Typography::caption);
@@ -65,8 +77,11 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
     m_autoRow = new SettingsRow(QString(), QString(), false, m_autoShare);
     connected->addWidget(m_autoRow);
     column->addWidget(m_connected);
+}
 
-    // Step 0: the introduction.
+// Step 0: the introduction.
+void GitHubPane::buildIntro(QVBoxLayout* column)
+{
     m_intro = new QWidget();
     auto* intro = stepColumn(m_intro);
     intro->addWidget(titledText(QStringLiteral("Connect to GitHub"),
@@ -87,8 +102,11 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
     introButtons->addStretch();
     intro->addLayout(introButtons);
     column->addWidget(m_intro);
+}
 
-    // Step 1: the key creator and the token field.
+// Step 1: the key creator and the token field.
+void GitHubPane::buildKeyCreator(QVBoxLayout* column)
+{
     m_keyCreator = new QWidget();
     auto* creator = stepColumn(m_keyCreator);
     creator->addWidget(titledText(QStringLiteral("Create your access key"),
@@ -152,12 +170,6 @@ GitHubPane::GitHubPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
     m_error->setObjectName(QStringLiteral("githubError"));
     creator->addWidget(m_error);
     column->addWidget(m_keyCreator);
-
-    for (auto signal : {&AppSettings::githubTokenChanged, &AppSettings::githubUsernameChanged,
-                        &AppSettings::namingStyleChanged, &AppSettings::autoBackupEnabledChanged,
-                        &AppSettings::snapshotNameChanged})
-        connect(settings, signal, this, &GitHubPane::refresh);
-    refresh();
 }
 
 QString GitHubPane::error() const
@@ -171,9 +183,9 @@ void GitHubPane::setStep(int step)
     refresh();
 }
 
+// Whichever of the field's two signals comes first, the text before this edit is known.
 void GitHubPane::tokenEdited(const QString& text)
 {
-    // Whichever of the field's two signals comes first, the text before this edit is known.
     const QString& before = m_tokenNow == text ? m_tokenBefore : m_tokenNow;
     if (text.size() > before.size() + 1)
         checkToken();
@@ -201,56 +213,6 @@ void GitHubPane::connectGitHub()
     refresh();
     connectTask(QPointer(this), m_settings, m_token->field()->text().trimmed());
 }
-
-namespace {
-
-// Checks a token with GitHub and stores it with the account's login, whether or not the pane is still there.
-namespace ConnectGitHub {
-
-struct Job {
-    QPointer<AppSettings> settings;
-    QString token;
-};
-
-struct Result {
-    bool connected = false;
-    QString failure; // the sentence of a failed check
-};
-
-QCoro::Task<Result> run(Job job)
-{
-    Result result;
-    std::optional<GitHubUser> user;
-    try {
-        const QByteArray body = co_await GitHubService::get(QStringLiteral("/user"), job.token);
-        user = GitHubService::parseUser(body);
-    } catch (...) {
-        result.failure = userFacingMessage(std::current_exception());
-    }
-    result.connected = user.has_value();
-    QPointer<AppSettings> settings = job.settings;
-    if (!user || !settings)
-        co_return result;
-    settings->setGithubToken(job.token);
-    settings->setGithubUsername(user->login);
-    if (settings->snapshotName().isEmpty()) {
-        // A git name the person already has stays; otherwise the login becomes it.
-        std::optional<QString> existing;
-        try {
-            existing = co_await GitService::globalConfigValue(QStringLiteral("user.name"));
-        } catch (const std::exception&) {
-        }
-        if (settings && settings->snapshotName().isEmpty()) {
-            const bool keep = existing && !existing->trimmed().isEmpty();
-            settings->setSnapshotName(keep ? *existing : user->login);
-        }
-    }
-    co_return result;
-}
-
-} // namespace ConnectGitHub
-
-} // namespace
 
 QCoro::Task<> GitHubPane::connectTask(QPointer<GitHubPane> self, QPointer<AppSettings> settings, QString token)
 {

@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+class QVBoxLayout;
 class AppSettings;
 class ErrorLine;
 class QLineEdit;
@@ -34,6 +35,9 @@ Q_SIGNALS:
     void checkFinished();
 
 private:
+    void buildConnected(QVBoxLayout* column);
+    void buildIntro(QVBoxLayout* column);
+    void buildKeyCreator(QVBoxLayout* column);
     void refresh();
     void setStep(int step);
     // A paste (an edit that puts more than one character in at once) checks the key; typing does not.

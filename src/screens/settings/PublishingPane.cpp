@@ -12,9 +12,9 @@
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
 #include "screens/settings/SettingsControls.h"
+#include "screens/settings/TestServerFlow.h"
 #include "services/FTPService.h"
 #include "services/FTPSettings.h"
-#include "services/UserFacingMessage.h"
 #include "sheets/publish/ServerFolderPicker.h"
 
 #include <QHBoxLayout>
@@ -86,7 +86,18 @@ PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget
 {
     auto* column = plainColumn(this);
 
-    // Connected: the host and automatic publishing.
+    buildConnected(column);
+    buildForm(column);
+
+    connect(settings, &AppSettings::namingStyleChanged, this, &PublishingPane::refresh);
+    connect(settings, &AppSettings::autoPublishEnabledChanged, this, &PublishingPane::refresh);
+    loadDraft();
+}
+
+// Connected: the host and automatic publishing.
+void PublishingPane::buildConnected(QVBoxLayout* column)
+{
+    AppSettings* settings = m_settings;
     m_connected = new QWidget();
     auto* connected = plainColumn(m_connected);
     m_host = new TokenLabel(QString(), Palette::textSecondary, Typography::caption);
@@ -110,8 +121,11 @@ PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget
     m_noEncryptionNote->setObjectName(QStringLiteral("ftpNoEncryptionNote"));
     connected->addWidget(m_noEncryptionNote);
     column->addWidget(m_connected);
+}
 
-    // The form.
+// The form.
+void PublishingPane::buildForm(QVBoxLayout* column)
+{
     m_form = new QWidget();
     auto* form = plainColumn(m_form);
     auto* picker = new TintedBox(Palette::surface, Palette::border, 10);
@@ -174,10 +188,6 @@ PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget
     m_error->setObjectName(QStringLiteral("ftpError"));
     form->addWidget(m_error);
     column->addWidget(m_form);
-
-    connect(settings, &AppSettings::namingStyleChanged, this, &PublishingPane::refresh);
-    connect(settings, &AppSettings::autoPublishEnabledChanged, this, &PublishingPane::refresh);
-    loadDraft();
 }
 
 PublishingPane::~PublishingPane()
@@ -308,56 +318,6 @@ void PublishingPane::testConnection()
     refresh();
     testTask(QPointer(this), m_settings, config);
 }
-
-namespace {
-
-// Tests the server settings and stores the ones that passed, whether or not the pane is still there.
-namespace TestServer {
-
-struct Job {
-    QPointer<AppSettings> settings;
-    FTPConfig config;
-    QString typedHost; // stored as typed
-};
-
-struct Result {
-    QString failure;              // the sentence; empty when the settings passed
-    std::optional<QString> unknownKey; // an SFTP server met for the first time: its key's fingerprint
-    bool noEncryption = false;    // an FTP server that offers no TLS
-};
-
-QCoro::Task<Result> run(Job job)
-{
-    Result result;
-    try {
-        co_await FTPService::testConnection(job.config);
-        if (job.config.ftpProtocol == FTPProtocol::ftp)
-            result.noEncryption = !co_await FTPService::offersEncryption(job.config);
-    } catch (const FTPError& error) {
-        if (error.kind() == FTPError::Kind::HostKeyUnknown)
-            result.unknownKey = error.text();
-        else
-            result.failure = userFacingMessage(error);
-    } catch (...) {
-        result.failure = userFacingMessage(std::current_exception());
-    }
-    if (result.unknownKey)
-        co_return result;
-    const QString& failure = result.failure;
-    if (failure.isEmpty() && job.settings) {
-        // Only settings that passed reach the shared settings and the keyring.
-        job.settings->setFtpProtocol(job.config.ftpProtocol);
-        job.settings->setFtpHost(job.typedHost);
-        job.settings->setFtpPort(job.config.port);
-        job.settings->setFtpUsername(job.config.username);
-        job.settings->setFtpPassword(job.config.password);
-    }
-    co_return result;
-}
-
-} // namespace TestServer
-
-} // namespace
 
 QCoro::Task<> PublishingPane::testTask(QPointer<PublishingPane> self, QPointer<AppSettings> settings, FTPConfig config)
 {

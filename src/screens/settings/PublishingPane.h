@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+class QVBoxLayout;
 class AppSettings;
 class BoxedField;
 class ErrorLine;
@@ -55,6 +56,8 @@ Q_SIGNALS:
     void testFinished(bool passed);
 
 private:
+    void buildConnected(QVBoxLayout* column);
+    void buildForm(QVBoxLayout* column);
     void refresh();
     void loadDraft();
     void showWarning();

@@ -9,6 +9,7 @@
 #include "design/Shadows.h"
 #include "design/Typography.h"
 #include "design/PlainButton.h"
+#include "projects/AppSettings.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -280,4 +281,14 @@ QVBoxLayout* stepColumn(QWidget* owner)
     column->setContentsMargins(0, 12, 0, 12);
     column->setSpacing(12);
     return column;
+}
+
+VimboToggle* savingToggle(AppSettings* settings, bool (AppSettings::*get)() const, void (AppSettings::*set)(bool),
+                          void (AppSettings::*changed)(), const char* name)
+{
+    auto* toggle = new VimboToggle((settings->*get)());
+    toggle->setObjectName(QString::fromLatin1(name));
+    QObject::connect(toggle, &QAbstractButton::clicked, toggle, [settings, set](bool on) { (settings->*set)(on); });
+    QObject::connect(settings, changed, toggle, [settings, get, toggle] { toggle->setChecked((settings->*get)()); });
+    return toggle;
 }

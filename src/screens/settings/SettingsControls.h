@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <QWidget>
 
+class AppSettings;
 class FocusRing;
 class MotionValue;
 class QLineEdit;
@@ -116,3 +117,7 @@ QAbstractButton* webLink(const QString& text, const FontToken& font, int symbolS
 
 // A line of explanation under a row: the "info.circle" symbol beside caption text, inset 8 points.
 QWidget* settingsNote(TokenLabel* text, QWidget* below = nullptr);
+
+// A switch that writes its setting when clicked and follows it when it changes elsewhere.
+VimboToggle* savingToggle(AppSettings* settings, bool (AppSettings::*get)() const, void (AppSettings::*set)(bool),
+                          void (AppSettings::*changed)(), const char* name);

@@ -12,7 +12,8 @@
 #include "screens/settings/GitHubPane.h"
 #include "screens/settings/TerminologyPane.h"
 #include "screens/settings/PublishingPane.h"
-#include "screens/settings/ReminderPanes.h"
+#include "screens/settings/NotificationsPane.h"
+#include "screens/settings/RemindersPane.h"
 #include "screens/settings/SettingsControls.h"
 #include "screens/settings/SkillPane.h"
 

@@ -23,6 +23,17 @@ SkillPane::SkillPane(const QString& home, QWidget* parent) : QWidget(parent), m_
     intro->setWordWrap(true);
     column->addWidget(intro);
 
+    buildInstallRows(column);
+    buildNotes(column);
+
+    for (StyledButton* button : {m_install, m_reinstall, m_update})
+        connect(button, &QAbstractButton::clicked, this, &SkillPane::startInstall);
+    refresh();
+}
+
+// "Install Skill", or the installed state with "Reinstall" and "Update".
+void SkillPane::buildInstallRows(QVBoxLayout* column)
+{
     m_notInstalled = new QWidget();
     auto* installRow = new QHBoxLayout(m_notInstalled);
     installRow->setContentsMargins(0, 0, 0, 0);
@@ -56,7 +67,11 @@ SkillPane::SkillPane(const QString& home, QWidget* parent) : QWidget(parent), m_
     statusRow->addWidget(m_reinstall);
     statusRow->addWidget(m_update);
     column->addWidget(m_installedRow);
+}
 
+// The update notice, the backup note, the failure and what the skill does.
+void SkillPane::buildNotes(QVBoxLayout* column)
+{
     m_updateNotice = new TokenLabel(QStringLiteral("A newer version of the VimboKelve skill is included with this "
                                                    "update. Tap Update to get the latest features."),
                                     Palette::info, Typography::caption);
@@ -95,10 +110,6 @@ SkillPane::SkillPane(const QString& home, QWidget* parent) : QWidget(parent), m_
         list->addLayout(row);
     }
     column->addWidget(features);
-
-    for (StyledButton* button : {m_install, m_reinstall, m_update})
-        connect(button, &QAbstractButton::clicked, this, &SkillPane::startInstall);
-    refresh();
 }
 
 void SkillPane::checkInstallation()

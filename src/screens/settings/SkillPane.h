@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
 class ErrorLine;
 class QHBoxLayout;
 class StyledButton;
@@ -25,6 +26,8 @@ public:
     bool isInstalling() const { return m_installing; }
 
 private:
+    void buildInstallRows(QVBoxLayout* column);
+    void buildNotes(QVBoxLayout* column);
     void refresh();
     void startInstall();
 

@@ -207,6 +207,43 @@ ConflictSheet::ConflictSheet(const AppContext& context, const Project& project, 
     column->addWidget(note);
     column->addSpacing(16);
 
+    buildBody(column);
+
+    // How many are settled
+    m_counterRow = new QWidget;
+    m_counterRow->setObjectName(QStringLiteral("counterRow"));
+    auto* counterLayout = new QHBoxLayout(m_counterRow);
+    counterLayout->setContentsMargins(0, 0, 0, 12);
+    m_counter = wrappingText(QString(), Palette::textTertiary, Typography::caption);
+    m_counter->setObjectName(QStringLiteral("counter"));
+    counterLayout->addWidget(m_counter, 1);
+    column->addWidget(m_counterRow);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    m_neverMind = new StyledButton(ButtonStyle::dangerOutline, QStringLiteral("Never mind"));
+    m_neverMind->setObjectName(QStringLiteral("neverMindButton"));
+    connect(m_neverMind, &QAbstractButton::clicked, this, &ConflictSheet::abortResolving);
+    buttons->addWidget(m_neverMind);
+    buttons->addStretch(1);
+    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
+    m_done->setObjectName(QStringLiteral("doneButton"));
+    m_done->setSymbol(kDoneSymbol);
+    connect(m_done, &QAbstractButton::clicked, this, &ConflictSheet::finishResolving);
+    buttons->addWidget(m_done);
+    column->addLayout(buttons);
+    setDefaultButton(m_done);
+
+    if (context.settings)
+        connect(context.settings, &AppSettings::namingStyleChanged, this, &ConflictSheet::refreshTexts);
+    refreshTexts();
+    refresh();
+    loadConflictedFiles();
+}
+
+// The loading row, the files, the note when nothing is left to settle, and the failure.
+void ConflictSheet::buildBody(QVBoxLayout* column)
+{
     // Loading
     m_loadingBlock = new QWidget;
     m_loadingBlock->setObjectName(QStringLiteral("loadingBlock"));
@@ -258,37 +295,6 @@ ConflictSheet::ConflictSheet(const AppContext& context, const Project& project, 
 
     column->addSpacing(16);
     column->addStretch(0);
-
-    // How many are settled
-    m_counterRow = new QWidget;
-    m_counterRow->setObjectName(QStringLiteral("counterRow"));
-    auto* counterLayout = new QHBoxLayout(m_counterRow);
-    counterLayout->setContentsMargins(0, 0, 0, 12);
-    m_counter = wrappingText(QString(), Palette::textTertiary, Typography::caption);
-    m_counter->setObjectName(QStringLiteral("counter"));
-    counterLayout->addWidget(m_counter, 1);
-    column->addWidget(m_counterRow);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    m_neverMind = new StyledButton(ButtonStyle::dangerOutline, QStringLiteral("Never mind"));
-    m_neverMind->setObjectName(QStringLiteral("neverMindButton"));
-    connect(m_neverMind, &QAbstractButton::clicked, this, &ConflictSheet::abortResolving);
-    buttons->addWidget(m_neverMind);
-    buttons->addStretch(1);
-    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
-    m_done->setObjectName(QStringLiteral("doneButton"));
-    m_done->setSymbol(kDoneSymbol);
-    connect(m_done, &QAbstractButton::clicked, this, &ConflictSheet::finishResolving);
-    buttons->addWidget(m_done);
-    column->addLayout(buttons);
-    setDefaultButton(m_done);
-
-    if (context.settings)
-        connect(context.settings, &AppSettings::namingStyleChanged, this, &ConflictSheet::refreshTexts);
-    refreshTexts();
-    refresh();
-    loadConflictedFiles();
 }
 
 void ConflictSheet::refreshTexts()

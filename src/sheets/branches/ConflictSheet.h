@@ -9,6 +9,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+class QVBoxLayout;
 class ConflictFileRow;
 class FolderWatcher;
 class QScrollArea;
@@ -51,6 +52,7 @@ public:
     static QString resolveFailedSentence(const QString& path);
 
 private:
+    void buildBody(QVBoxLayout* column);
     static QCoro::Task<> loadTask(QPointer<ConflictSheet> sheet, QString folder);
     static QCoro::Task<> resolveTask(QPointer<ConflictSheet> sheet, QString path, ConflictStrategy strategy,
                                      QString folder);

@@ -38,6 +38,31 @@ QString unsavedFilesLine(qsizetype count)
     return QStringLiteral("You have %1 unsaved file%2").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
 }
 
+namespace {
+
+// The record of the idea about to be tossed: its name, branch, fork point and tip.
+QCoro::Task<TossedIdea> ideaRecord(QString branch, QString folder, QPointer<FolderWatcher> watcher)
+{
+    TossedIdea record;
+    record.name = KeepIdea::ideaName(branch);
+    record.branchName = branch;
+    try {
+        record.forkPointHash = (co_await GitService::forkPoint(branch, folder)).left(7);
+    } catch (const std::exception&) {
+    }
+    if (watcher) {
+        for (const GitService::BranchTip& tip : watcher->branchList()) {
+            if (tip.name == branch) {
+                record.tipHash = tip.tipHash;
+                break;
+            }
+        }
+    }
+    co_return record;
+}
+
+} // namespace
+
 QCoro::Task<Result> run(Job job)
 {
     Result result;
@@ -59,21 +84,7 @@ QCoro::Task<Result> run(Job job)
         co_return result;
     }
 
-    TossedIdea record;
-    record.name = KeepIdea::ideaName(result.branch);
-    record.branchName = result.branch;
-    try {
-        record.forkPointHash = (co_await GitService::forkPoint(result.branch, job.folder)).left(7);
-    } catch (const std::exception&) {
-    }
-    if (job.watcher) {
-        for (const GitService::BranchTip& tip : job.watcher->branchList()) {
-            if (tip.name == result.branch) {
-                record.tipHash = tip.tipHash;
-                break;
-            }
-        }
-    }
+    TossedIdea record = co_await ideaRecord(result.branch, job.folder, job.watcher);
 
     bool workAside = false;
     std::exception_ptr failure = (co_await GitService::checkoutStep([&]() -> QCoro::Task<> {

@@ -33,7 +33,42 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     sentence->setObjectName(QStringLiteral("readmeSentence"));
     column->addWidget(sentence);
 
-    // Editing: the text, then "Re-generate" and "Save", then the last failure.
+    buildEditing(column);
+    buildProgressRows(column);
+
+    // The offer.
+    m_offerRow = new QWidget;
+    auto* offer = new QHBoxLayout(m_offerRow);
+    offer->setContentsMargins(0, 0, 0, 0);
+    offer->setSpacing(12);
+    auto* generateButton = new StyledButton(ButtonStyle::smallSecondary, QStringLiteral("Generate with AI"));
+    generateButton->setObjectName(QStringLiteral("generateButton"));
+    generateButton->setSymbol(QStringLiteral("sparkles"));
+    offer->addWidget(generateButton);
+    auto* skipButton = new PlainButton(QStringLiteral("Skip for now"), Typography::caption, Palette::textTertiary);
+    skipButton->setObjectName(QStringLiteral("skipButton"));
+    skipButton->setTakesFocus(true);
+    offer->addWidget(skipButton);
+    offer->addStretch(1);
+    column->addWidget(m_offerRow);
+
+    connect(generateButton, &QAbstractButton::clicked, this, &BackupReadmeCard::generate);
+    connect(m_regenerate, &QAbstractButton::clicked, this, &BackupReadmeCard::generate);
+    connect(m_save, &QAbstractButton::clicked, this, &BackupReadmeCard::save);
+    connect(skipButton, &QAbstractButton::clicked, this, &BackupReadmeCard::skip);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = m_editor->toPlainText();
+        if (m_model)
+            m_model->update([&](BackupState& s) { s.readmeContent = text; });
+    });
+    if (m_model)
+        connect(m_model, &BackupStateModel::changed, this, &BackupReadmeCard::refresh);
+    refresh();
+}
+
+// Editing: the text, then "Re-generate" and "Save", then the last failure.
+void BackupReadmeCard::buildEditing(QVBoxLayout* column)
+{
     m_editorState = new QWidget;
     auto* editing = new QVBoxLayout(m_editorState);
     editing->setContentsMargins(0, 0, 0, 0);
@@ -59,7 +94,11 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     m_editorError->setObjectName(QStringLiteral("readmeEditorError"));
     editing->addWidget(m_editorError);
     column->addWidget(m_editorState);
+}
 
+// The writing row and a failure before anything was written.
+void BackupReadmeCard::buildProgressRows(QVBoxLayout* column)
+{
     // Writing.
     m_generatingRow = new QWidget;
     m_generatingRow->setObjectName(QStringLiteral("generatingRow"));
@@ -83,37 +122,8 @@ BackupReadmeCard::BackupReadmeCard(const AppContext& context, const Project& pro
     tryAgain->setObjectName(QStringLiteral("tryAgainButton"));
     tryAgain->setTakesFocus(true);
     failed->addWidget(tryAgain, 0, Qt::AlignTop);
-    column->addWidget(m_errorRow);
-
-    // The offer.
-    m_offerRow = new QWidget;
-    auto* offer = new QHBoxLayout(m_offerRow);
-    offer->setContentsMargins(0, 0, 0, 0);
-    offer->setSpacing(12);
-    auto* generateButton = new StyledButton(ButtonStyle::smallSecondary, QStringLiteral("Generate with AI"));
-    generateButton->setObjectName(QStringLiteral("generateButton"));
-    generateButton->setSymbol(QStringLiteral("sparkles"));
-    offer->addWidget(generateButton);
-    auto* skipButton = new PlainButton(QStringLiteral("Skip for now"), Typography::caption, Palette::textTertiary);
-    skipButton->setObjectName(QStringLiteral("skipButton"));
-    skipButton->setTakesFocus(true);
-    offer->addWidget(skipButton);
-    offer->addStretch(1);
-    column->addWidget(m_offerRow);
-
-    connect(generateButton, &QAbstractButton::clicked, this, &BackupReadmeCard::generate);
-    connect(m_regenerate, &QAbstractButton::clicked, this, &BackupReadmeCard::generate);
     connect(tryAgain, &QAbstractButton::clicked, this, &BackupReadmeCard::generate);
-    connect(m_save, &QAbstractButton::clicked, this, &BackupReadmeCard::save);
-    connect(skipButton, &QAbstractButton::clicked, this, &BackupReadmeCard::skip);
-    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        const QString text = m_editor->toPlainText();
-        if (m_model)
-            m_model->update([&](BackupState& s) { s.readmeContent = text; });
-    });
-    if (m_model)
-        connect(m_model, &BackupStateModel::changed, this, &BackupReadmeCard::refresh);
-    refresh();
+    column->addWidget(m_errorRow);
 }
 
 void BackupReadmeCard::generate()

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QVBoxLayout;
 class ErrorLine;
 class PlainButton;
 class QPlainTextEdit;
@@ -27,6 +28,8 @@ public:
     void skip();
 
 private:
+    void buildEditing(QVBoxLayout* column);
+    void buildProgressRows(QVBoxLayout* column);
     void refresh();
 
     AppContext m_context;

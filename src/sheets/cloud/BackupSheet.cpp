@@ -4,6 +4,7 @@
 #include "design/Buttons.h"
 #include "design/FocusRing.h"
 #include "design/GitHints.h"
+#include "design/GuardedTask.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "git/GitRemote.h"
@@ -92,6 +93,44 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
     scrollStop(m_scroll, QStringLiteral("Backup"));
     column->addWidget(m_scroll, 1);
 
+    addSections(sectionLayout);
+
+    column->addSpacing(12);
+
+    // Footer
+    m_footer = new QWidget;
+    auto* footer = new QVBoxLayout(m_footer);
+    footer->setContentsMargins(0, 0, 0, 0);
+    m_upload = new StyledButton(ButtonStyle::primary, QString());
+    m_upload->setObjectName(QStringLiteral("uploadButton"));
+    m_upload->setSymbol(kUploadSymbol);
+    GitTooltip::attach(m_upload, QStringLiteral("git push"), QStringLiteral("Upload your project to ") + hostWord(),
+                       context.hints, context.settings);
+    connect(m_upload, &QAbstractButton::clicked, this, &BackupSheet::backUp);
+    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
+    m_done->setObjectName(QStringLiteral("doneButton"));
+    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
+    m_cancel = addCancelRow(footer, {m_upload, m_done});
+    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    column->addWidget(m_footer);
+    setEscapeButton(m_cancel);
+
+    connect(m_model, &BackupStateModel::changed, this, &BackupSheet::refresh);
+    if (AppSettings* settings = context.settings) {
+        for (auto signal : {&AppSettings::namingStyleChanged, &AppSettings::apiKeyChanged,
+                            &AppSettings::aiProviderChanged, &AppSettings::bitbucketTokenChanged,
+                            &AppSettings::bitbucketWorkspaceChanged, &AppSettings::githubTokenChanged,
+                            &AppSettings::githubUsernameChanged})
+            connect(settings, signal, this, &BackupSheet::refresh);
+    }
+    if (context.projectStore)
+        connect(context.projectStore, &ProjectStore::projectsChanged, this, &BackupSheet::refresh);
+    refresh();
+}
+
+// The cards and rows between the header and the footer, in the order they show.
+void BackupSheet::addSections(QVBoxLayout* sectionLayout)
+{
     const AdaptiveColor infoFill = Palette::infoSubtle.opacity(0.5);
     const AdaptiveColor infoStroke = Palette::info.opacity(0.2);
     addCard(m_sections.newerChanges, QStringLiteral("newerChanges"), 8, infoFill, infoStroke);
@@ -154,38 +193,6 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
     errorColumn->addWidget(m_suggestion, 0, Qt::AlignHCenter);
     addSection(QStringLiteral("error"), errorBlock);
     sectionLayout->addStretch(1);
-
-    column->addSpacing(12);
-
-    // Footer
-    m_footer = new QWidget;
-    auto* footer = new QVBoxLayout(m_footer);
-    footer->setContentsMargins(0, 0, 0, 0);
-    m_upload = new StyledButton(ButtonStyle::primary, QString());
-    m_upload->setObjectName(QStringLiteral("uploadButton"));
-    m_upload->setSymbol(kUploadSymbol);
-    GitTooltip::attach(m_upload, QStringLiteral("git push"), QStringLiteral("Upload your project to ") + hostWord(),
-                       context.hints, context.settings);
-    connect(m_upload, &QAbstractButton::clicked, this, &BackupSheet::backUp);
-    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
-    m_done->setObjectName(QStringLiteral("doneButton"));
-    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
-    m_cancel = addCancelRow(footer, {m_upload, m_done});
-    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    column->addWidget(m_footer);
-    setEscapeButton(m_cancel);
-
-    connect(m_model, &BackupStateModel::changed, this, &BackupSheet::refresh);
-    if (AppSettings* settings = context.settings) {
-        for (auto signal : {&AppSettings::namingStyleChanged, &AppSettings::apiKeyChanged,
-                            &AppSettings::aiProviderChanged, &AppSettings::bitbucketTokenChanged,
-                            &AppSettings::bitbucketWorkspaceChanged, &AppSettings::githubTokenChanged,
-                            &AppSettings::githubUsernameChanged})
-            connect(settings, signal, this, &BackupSheet::refresh);
-    }
-    if (context.projectStore)
-        connect(context.projectStore, &ProjectStore::projectsChanged, this, &BackupSheet::refresh);
-    refresh();
 }
 
 void BackupSheet::addSection(const QString& name, QWidget* content)
@@ -390,69 +397,57 @@ void BackupSheet::showEvent(QShowEvent* event)
     refreshHeight();
     if (std::exchange(m_opened, true))
         return;
-    openingTask(QPointer(this));
+    checkRemote([this] { loadVisibility(); });
 }
 
-QCoro::Task<> BackupSheet::openingTask(QPointer<BackupSheet> sheet)
+void BackupSheet::checkRemote(std::function<void()> then)
 {
-    if (!sheet)
-        co_return;
-    co_await sheet->checkRemote();
-    if (!sheet)
-        co_return;
-    co_await sheet->loadVisibility();
-}
-
-QCoro::Task<> BackupSheet::checkRemote()
-{
-    if (!m_project.isSynced || !m_project.remoteURL)
-        co_return;
-    QPointer<BackupSheet> self(this);
-    QPointer<BackupStateModel> model(m_model);
-    model->update([](BackupState& s) { s.isCheckingRemote = true; });
-    std::optional<GitService::CloudLook> look;
-    try {
-        look = co_await GitService::fetchCloudLook(m_project.path, *m_project.remoteURL, pushCredentials());
-    } catch (const std::exception&) {
-        // the newer-changes card simply doesn't show
+    if (!m_project.isSynced || !m_project.remoteURL) {
+        if (then)
+            then();
+        return;
     }
-    if (!self || !model)
-        co_return;
-    model->update([&](BackupState& s) {
-        if (look) {
-            s.remoteBehind = look->counts.behind;
-            s.cloudTip = look->tip;
-        }
-        s.isCheckingRemote = false;
-    });
+    m_model->update([](BackupState& s) { s.isCheckingRemote = true; });
+    const auto lookedAt = [this, then](const std::optional<GitService::CloudLook>& look) {
+        m_model->update([&](BackupState& s) {
+            if (look) {
+                s.remoteBehind = look->counts.behind;
+                s.cloudTip = look->tip;
+            }
+            s.isCheckingRemote = false;
+        });
+        if (then)
+            then();
+    };
+    runGuarded(this, GitService::fetchCloudLook(m_project.path, *m_project.remoteURL, pushCredentials()),
+               [lookedAt](const GitService::CloudLook& look) { lookedAt(look); },
+               // the newer-changes card simply doesn't show
+               [lookedAt](const QString&) { lookedAt(std::nullopt); });
 }
 
-QCoro::Task<> BackupSheet::loadVisibility()
+void BackupSheet::loadVisibility()
 {
     if (!m_project.remoteURL)
-        co_return;
+        return;
     const std::optional<OwnerAndRepo> repo = GitHubService::ownerAndRepo(*m_project.remoteURL);
     if (!repo)
-        co_return;
-    QPointer<BackupSheet> self(this);
-    QPointer<BackupStateModel> model(m_model);
-    model->update([](BackupState& s) { s.isLoadingVisibility = true; });
-    std::optional<bool> isPrivate;
-    try {
-        isPrivate = co_await GitHubService::isRepositoryPrivate(
-            repo->owner, repo->repo, m_context.settings ? m_context.settings->githubToken() : QString());
-    } catch (const std::exception&) {
-        // the visibility card stays hidden
-    }
-    if (!self || !model)
-        co_return;
-    model->update([&](BackupState& s) {
-        if (isPrivate) {
-            s.isRepoPrivate = *isPrivate;
-            s.visibilityLoaded = true;
-        }
-        s.isLoadingVisibility = false;
-    });
+        return;
+    m_model->update([](BackupState& s) { s.isLoadingVisibility = true; });
+    const auto loaded = [this](std::optional<bool> isPrivate) {
+        m_model->update([&](BackupState& s) {
+            if (isPrivate) {
+                s.isRepoPrivate = *isPrivate;
+                s.visibilityLoaded = true;
+            }
+            s.isLoadingVisibility = false;
+        });
+    };
+    runGuarded(this,
+               GitHubService::isRepositoryPrivate(repo->owner, repo->repo,
+                                                  m_context.settings ? m_context.settings->githubToken() : QString()),
+               [loaded](bool isPrivate) { loaded(isPrivate); },
+               // the visibility card stays hidden
+               [loaded](const QString&) { loaded(std::nullopt); });
 }
 
 Backup::Job BackupSheet::job() const

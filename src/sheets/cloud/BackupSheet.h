@@ -8,6 +8,7 @@
 #include <QHash>
 #include <functional>
 
+class QVBoxLayout;
 class QLineEdit;
 class QScrollArea;
 class StyledButton;
@@ -74,9 +75,10 @@ public:
     StyledButton* uploadButton() const { return m_upload; }
     PublicNamePrompt* namePrompt() const { return m_prompt; }
 
-    // The opening checks: how far behind the cloud copy is, then who can see the GitHub repository.
-    QCoro::Task<> checkRemote();
-    QCoro::Task<> loadVisibility();
+    // The opening checks: how far behind the cloud copy is (`then` runs once it is known, or could not be), then who
+    // can see the GitHub repository. Neither touches the sheet once it is gone.
+    void checkRemote(std::function<void()> then = {});
+    void loadVisibility();
     // The upload button's action; asks for the public name first while none was confirmed.
     void backUp();
     // Uses the free name offered after the first share's name was taken, and shares again.
@@ -86,7 +88,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    static QCoro::Task<> openingTask(QPointer<BackupSheet> sheet);
+    void addSections(QVBoxLayout* sectionLayout);
     static QCoro::Task<> backUpTask(QPointer<BackupSheet> sheet);
     void addSection(const QString& name, QWidget* content);
     void addCard(const SectionFactory& factory, const QString& name, int spacing, AdaptiveColor fill,

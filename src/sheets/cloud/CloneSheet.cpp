@@ -42,6 +42,36 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
     setMaximumSize(500, 480);
     auto* column = this->column();
 
+    buildEntry(column);
+    buildStatusRows(column);
+
+    column->addStretch(1);
+
+    // Buttons
+    m_clone = addButtonRow(ButtonStyle::primary, kCloneSymbol);
+    m_clone->setObjectName(QStringLiteral("cloneButton"));
+    m_cancel = findChild<StyledButton*>(QStringLiteral("cancelButton"));
+    connect(m_clone, &QAbstractButton::clicked, this, &CloneSheet::startClone);
+    GitTooltip::attach(m_clone, QStringLiteral("git clone"), QStringLiteral("Download a repository and all its history"),
+                       context.hints, context.settings);
+    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
+    m_done->setObjectName(QStringLiteral("doneButton"));
+    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
+    if (auto* row = qobject_cast<QHBoxLayout*>(column->itemAt(column->count() - 1)->layout()))
+        row->addWidget(m_done);
+
+    connect(m_address, &QLineEdit::textChanged, this, &CloneSheet::addressChanged);
+    if (context.settings) {
+        connect(context.settings, &AppSettings::namingStyleChanged, this, &CloneSheet::refresh);
+        connect(context.settings, &AppSettings::githubTokenChanged, this, &CloneSheet::refresh);
+        connect(context.settings, &AppSettings::bitbucketTokenChanged, this, &CloneSheet::refresh);
+    }
+    refresh();
+}
+
+// The header, the address and the destination folder.
+void CloneSheet::buildEntry(QVBoxLayout* column)
+{
     // Header
     m_title = wrappingText(QString(), Palette::textPrimary, Typography::title);
     addHeader(m_title,
@@ -89,7 +119,11 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
     destination->addWidget(m_choose);
     column->addLayout(destination);
     column->addSpacing(16);
+}
 
+// The rows that show one at a time: the fork notice, the history hint, progress, success and failure.
+void CloneSheet::buildStatusRows(QVBoxLayout* column)
+{
     // Fork notice
     m_forkText = wrappingText(QString(), Palette::textTertiary, Typography::caption);
     m_forkText->setObjectName(QStringLiteral("forkNotice"));
@@ -140,29 +174,6 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
     m_failure->setContentsMargins(0, 0, 0, 16);
     m_failure->hint()->setObjectName(QStringLiteral("errorSuggestion"));
     column->addWidget(m_failure);
-
-    column->addStretch(1);
-
-    // Buttons
-    m_clone = addButtonRow(ButtonStyle::primary, kCloneSymbol);
-    m_clone->setObjectName(QStringLiteral("cloneButton"));
-    m_cancel = findChild<StyledButton*>(QStringLiteral("cancelButton"));
-    connect(m_clone, &QAbstractButton::clicked, this, &CloneSheet::startClone);
-    GitTooltip::attach(m_clone, QStringLiteral("git clone"), QStringLiteral("Download a repository and all its history"),
-                       context.hints, context.settings);
-    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
-    m_done->setObjectName(QStringLiteral("doneButton"));
-    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
-    if (auto* row = qobject_cast<QHBoxLayout*>(column->itemAt(column->count() - 1)->layout()))
-        row->addWidget(m_done);
-
-    connect(m_address, &QLineEdit::textChanged, this, &CloneSheet::addressChanged);
-    if (context.settings) {
-        connect(context.settings, &AppSettings::namingStyleChanged, this, &CloneSheet::refresh);
-        connect(context.settings, &AppSettings::githubTokenChanged, this, &CloneSheet::refresh);
-        connect(context.settings, &AppSettings::bitbucketTokenChanged, this, &CloneSheet::refresh);
-    }
-    refresh();
 }
 
 NamingStyle CloneSheet::namingStyle() const

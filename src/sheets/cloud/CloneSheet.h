@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QVBoxLayout;
 class ErrorLine;
 class QLabel;
 class QLineEdit;
@@ -49,6 +50,8 @@ public:
     void reject() override;
 
 private:
+    void buildEntry(QVBoxLayout* column);
+    void buildStatusRows(QVBoxLayout* column);
     static QCoro::Task<> cloneTask(QPointer<CloneSheet> sheet, Clone::Job job);
     void addressChanged();
     void refresh();

@@ -37,8 +37,6 @@ ConnectBitbucketRepoSheet::ConnectBitbucketRepoSheet(const AppContext& context, 
     : SheetFrame({540, 480}, parent), m_context(context), m_project(project), m_onConnected(std::move(onConnected))
 {
     setObjectName(QStringLiteral("connectBitbucketRepoSheet"));
-    const QString host = Endpoints::bitbucketWebHost();
-    const QString workspace = context.settings ? context.settings->bitbucketWorkspace() : QString();
     auto* column = this->column();
     column->setSpacing(0);
 
@@ -53,72 +51,41 @@ ConnectBitbucketRepoSheet::ConnectBitbucketRepoSheet(const AppContext& context, 
                                       Palette::textTertiary, Typography::body)},
                .after = 18});
 
+    buildForm(column);
+    buildSuccessCard(column);
+
+    column->addSpacing(12);
+    column->addStretch(1);
+
+    // Buttons
+    m_connect = addButtonRow(ButtonStyle::primary, kConnectSymbol);
+    m_connect->setObjectName(QStringLiteral("connectButton"));
+    m_cancel = findChild<StyledButton*>(QStringLiteral("cancelButton"));
+    connect(m_connect, &QAbstractButton::clicked, this, &ConnectBitbucketRepoSheet::connectRepo);
+    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
+    m_done->setObjectName(QStringLiteral("doneButton"));
+    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
+    if (auto* row = qobject_cast<QHBoxLayout*>(column->itemAt(column->count() - 1)->layout()))
+        row->addWidget(m_done);
+
+    connect(m_address, &QLineEdit::textChanged, this, &ConnectBitbucketRepoSheet::refresh);
+    if (context.settings)
+        connect(context.settings, &AppSettings::namingStyleChanged, this, &ConnectBitbucketRepoSheet::refresh);
+    refresh();
+    m_address->setFocus();
+}
+
+// The form: the address, help for a person without a repo, the status and the failure.
+void ConnectBitbucketRepoSheet::buildForm(QVBoxLayout* column)
+{
     // Form
     m_form = new QWidget;
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(12);
 
-    auto* address = new QVBoxLayout;
-    address->setSpacing(6);
-    address->addWidget(
-        wrappingText(QStringLiteral("Bitbucket repo URL"), Palette::textSecondary, Typography::captionSemibold));
-    auto* field = new TintedBox(Palette::surface, Palette::border, 8);
-    auto* fieldLayout = new QHBoxLayout(field);
-    fieldLayout->setContentsMargins(12, 8, 12, 8);
-    m_address = new QLineEdit;
-    m_address->setObjectName(QStringLiteral("repoURL"));
-    m_address->setAccessibleName(QStringLiteral("Bitbucket repo URL"));
-    m_address->setPlaceholderText(QStringLiteral("https://") + host + QLatin1Char('/') + workspace
-                                  + QStringLiteral("/your-repo"));
-    m_address->setFrame(false);
-    m_address->setFont(Typography::code.font());
-    m_address->setStyleSheet(QStringLiteral("background: transparent"));
-    fieldLayout->addWidget(m_address);
-    address->addWidget(field);
-    m_checkSymbol = new SymbolView(QString(), 11, Palette::success);
-    m_checkText = new TokenLabel(QString(), Palette::textTertiary, Typography::smallMedium);
-    m_checkText->setMaximumLines(1);
-    m_checkText->setElideMode(Qt::ElideMiddle);
-    m_checkText->setObjectName(QStringLiteral("checkLine"));
-    m_checkLine = new QWidget;
-    auto* checkLayout = symbolRow(m_checkSymbol, m_checkText, 4);
-    checkLayout->setContentsMargins(0, 0, 0, 0);
-    m_checkLine->setLayout(checkLayout);
-    address->addWidget(m_checkLine);
-    form->addLayout(address);
-
-    // Help
-    auto* help = new TintedBox(Palette::accentSubtle.opacity(0.4), std::nullopt, 8);
-    auto* helpRow = new QHBoxLayout(help);
-    helpRow->setContentsMargins(10, 10, 10, 10);
-    helpRow->setSpacing(6);
-    auto* info = new SymbolView(QStringLiteral("info.circle"), 11, Palette::accent);
-    info->setOpacity(0.7);
-    helpRow->addWidget(shifted(info, 1), 0, Qt::AlignTop);
-    auto* helpColumn = new QVBoxLayout;
-    helpColumn->setSpacing(2);
-    helpColumn->addWidget(wrappingText(QString::fromUtf16(u"Don’t have a repo yet?"), Palette::textSecondary,
-                                       Typography::captionSemibold));
-    m_createLink = new PlainButton(QStringLiteral("Create one on ") + host, Typography::caption, Palette::accent);
-    m_createLink->setObjectName(QStringLiteral("createRepoLink"));
-    m_createLink->setSymbol(QStringLiteral("arrow.up.right"), 9, 4, true);
-    m_createLink->setFocusPolicy(Qt::StrongFocus);
-    const std::optional<QUrl> createPage = ConnectBitbucket::createRepoURL(workspace);
-    m_createLink->setVisible(createPage.has_value());
-    if (createPage) {
-        m_createLink->setToolTip(createPage->toString(QUrl::FullyEncoded));
-        connect(m_createLink, &QAbstractButton::clicked, this,
-                [page = *createPage] { QDesktopServices::openUrl(page); });
-    }
-    helpColumn->addWidget(m_createLink, 0, Qt::AlignLeft);
-    helpColumn->addWidget(shifted(wrappingText(QString::fromUtf16(u"Make it empty (no README, no .gitignore) — "
-                                                                  u"VimboKelve will fill it with everything "
-                                                                  u"you’ve got locally."),
-                                               Palette::textTertiary, Typography::smallMedium),
-                                  2));
-    helpRow->addLayout(helpColumn, 1);
-    form->addWidget(help);
+    addAddress(form);
+    addHelp(form);
 
     // Status
     m_statusText = wrappingText(QString(), Palette::info, Typography::caption);
@@ -158,8 +125,83 @@ ConnectBitbucketRepoSheet::ConnectBitbucketRepoSheet(const AppContext& context, 
     errorColumn->addLayout(hintRow);
     form->addWidget(m_errorBlock);
     column->addWidget(m_form);
+}
 
-    // Success
+// The address field and the line under it that tells what was found.
+void ConnectBitbucketRepoSheet::addAddress(QVBoxLayout* form)
+{
+    const QString host = Endpoints::bitbucketWebHost();
+    const QString workspace = m_context.settings ? m_context.settings->bitbucketWorkspace() : QString();
+    auto* address = new QVBoxLayout;
+    address->setSpacing(6);
+    address->addWidget(
+        wrappingText(QStringLiteral("Bitbucket repo URL"), Palette::textSecondary, Typography::captionSemibold));
+    auto* field = new TintedBox(Palette::surface, Palette::border, 8);
+    auto* fieldLayout = new QHBoxLayout(field);
+    fieldLayout->setContentsMargins(12, 8, 12, 8);
+    m_address = new QLineEdit;
+    m_address->setObjectName(QStringLiteral("repoURL"));
+    m_address->setAccessibleName(QStringLiteral("Bitbucket repo URL"));
+    m_address->setPlaceholderText(QStringLiteral("https://") + host + QLatin1Char('/') + workspace
+                                  + QStringLiteral("/your-repo"));
+    m_address->setFrame(false);
+    m_address->setFont(Typography::code.font());
+    m_address->setStyleSheet(QStringLiteral("background: transparent"));
+    fieldLayout->addWidget(m_address);
+    address->addWidget(field);
+    m_checkSymbol = new SymbolView(QString(), 11, Palette::success);
+    m_checkText = new TokenLabel(QString(), Palette::textTertiary, Typography::smallMedium);
+    m_checkText->setMaximumLines(1);
+    m_checkText->setElideMode(Qt::ElideMiddle);
+    m_checkText->setObjectName(QStringLiteral("checkLine"));
+    m_checkLine = new QWidget;
+    auto* checkLayout = symbolRow(m_checkSymbol, m_checkText, 4);
+    checkLayout->setContentsMargins(0, 0, 0, 0);
+    m_checkLine->setLayout(checkLayout);
+    address->addWidget(m_checkLine);
+    form->addLayout(address);
+}
+
+// Help
+void ConnectBitbucketRepoSheet::addHelp(QVBoxLayout* form)
+{
+    const QString host = Endpoints::bitbucketWebHost();
+    const QString workspace = m_context.settings ? m_context.settings->bitbucketWorkspace() : QString();
+    auto* help = new TintedBox(Palette::accentSubtle.opacity(0.4), std::nullopt, 8);
+    auto* helpRow = new QHBoxLayout(help);
+    helpRow->setContentsMargins(10, 10, 10, 10);
+    helpRow->setSpacing(6);
+    auto* info = new SymbolView(QStringLiteral("info.circle"), 11, Palette::accent);
+    info->setOpacity(0.7);
+    helpRow->addWidget(shifted(info, 1), 0, Qt::AlignTop);
+    auto* helpColumn = new QVBoxLayout;
+    helpColumn->setSpacing(2);
+    helpColumn->addWidget(wrappingText(QString::fromUtf16(u"Don’t have a repo yet?"), Palette::textSecondary,
+                                       Typography::captionSemibold));
+    m_createLink = new PlainButton(QStringLiteral("Create one on ") + host, Typography::caption, Palette::accent);
+    m_createLink->setObjectName(QStringLiteral("createRepoLink"));
+    m_createLink->setSymbol(QStringLiteral("arrow.up.right"), 9, 4, true);
+    m_createLink->setFocusPolicy(Qt::StrongFocus);
+    const std::optional<QUrl> createPage = ConnectBitbucket::createRepoURL(workspace);
+    m_createLink->setVisible(createPage.has_value());
+    if (createPage) {
+        m_createLink->setToolTip(createPage->toString(QUrl::FullyEncoded));
+        connect(m_createLink, &QAbstractButton::clicked, this,
+                [page = *createPage] { QDesktopServices::openUrl(page); });
+    }
+    helpColumn->addWidget(m_createLink, 0, Qt::AlignLeft);
+    helpColumn->addWidget(shifted(wrappingText(QString::fromUtf16(u"Make it empty (no README, no .gitignore) — "
+                                                                  u"VimboKelve will fill it with everything "
+                                                                  u"you’ve got locally."),
+                                               Palette::textTertiary, Typography::smallMedium),
+                                  2));
+    helpRow->addLayout(helpColumn, 1);
+    form->addWidget(help);
+}
+
+// Success
+void ConnectBitbucketRepoSheet::buildSuccessCard(QVBoxLayout* column)
+{
     m_successCard = new TintedBox(Palette::successSubtle, Palette::success.opacity(0.3), 12);
     m_successCard->setObjectName(QStringLiteral("successCard"));
     auto* card = new QVBoxLayout(m_successCard);
@@ -180,26 +222,6 @@ ConnectBitbucketRepoSheet::ConnectBitbucketRepoSheet(const AppContext& context, 
     m_successText->setObjectName(QStringLiteral("successText"));
     card->addWidget(m_successText);
     column->addWidget(m_successCard);
-
-    column->addSpacing(12);
-    column->addStretch(1);
-
-    // Buttons
-    m_connect = addButtonRow(ButtonStyle::primary, kConnectSymbol);
-    m_connect->setObjectName(QStringLiteral("connectButton"));
-    m_cancel = findChild<StyledButton*>(QStringLiteral("cancelButton"));
-    connect(m_connect, &QAbstractButton::clicked, this, &ConnectBitbucketRepoSheet::connectRepo);
-    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
-    m_done->setObjectName(QStringLiteral("doneButton"));
-    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
-    if (auto* row = qobject_cast<QHBoxLayout*>(column->itemAt(column->count() - 1)->layout()))
-        row->addWidget(m_done);
-
-    connect(m_address, &QLineEdit::textChanged, this, &ConnectBitbucketRepoSheet::refresh);
-    if (context.settings)
-        connect(context.settings, &AppSettings::namingStyleChanged, this, &ConnectBitbucketRepoSheet::refresh);
-    refresh();
-    m_address->setFocus();
 }
 
 QString ConnectBitbucketRepoSheet::urlInput() const

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "design/Alert.h"
+class QVBoxLayout;
 class PlainButton;
 class QLineEdit;
 class StyledButton;
@@ -43,6 +44,10 @@ public:
     void reject() override;
 
 private:
+    void addAddress(QVBoxLayout* form);
+    void addHelp(QVBoxLayout* form);
+    void buildForm(QVBoxLayout* column);
+    void buildSuccessCard(QVBoxLayout* column);
     static QCoro::Task<> connectTask(QPointer<ConnectBitbucketRepoSheet> sheet, ConnectBitbucket::Job job);
     void start(std::optional<QString> confirmedOrigin);
     void askToReplace(const QString& origin);

@@ -42,6 +42,46 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
                                       Palette::textTertiary, Typography::body)},
                .after = 24});
 
+    buildLoadingRows(column);
+    buildDetailsForm(column);
+
+    // Saved, failed
+    auto* saved = centred(8);
+    saved->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), 16, Palette::success));
+    auto* savedText = new TokenLabel(QStringLiteral("Saved to GitHub"), Palette::success, Typography::bodySemibold);
+    savedText->setObjectName(QStringLiteral("savedText"));
+    saved->addWidget(savedText);
+    saved->addStretch(1);
+    m_savedRow = rowWithGap(saved, 12);
+    column->addWidget(m_savedRow);
+    m_failure = new ErrorLine(ErrorLine::Look{.spacing = 6});
+    m_failure->setContentsMargins(0, 0, 0, 12);
+    m_failure->label()->setObjectName(QStringLiteral("errorMessage"));
+    column->addWidget(m_failure);
+
+    column->addStretch(1);
+
+    m_save = addButtonRow(ButtonStyle::primary, QString());
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setText(QStringLiteral("Save to GitHub"));
+    m_cancel = findChild<StyledButton*>(QStringLiteral("cancelButton"));
+    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
+    m_done->setObjectName(QStringLiteral("doneButton"));
+    if (auto* row = qobject_cast<QHBoxLayout*>(column->itemAt(column->count() - 1)->layout()))
+        row->addWidget(m_done);
+    connect(m_save, &QAbstractButton::clicked, this, &RepoDetailsSheet::saveDetails);
+    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
+    connect(m_suggest, &QAbstractButton::clicked, this, &RepoDetailsSheet::suggestTopics);
+    for (DetailField* field : {m_description, m_homepage, m_topics})
+        connect(field->edit(), &QLineEdit::textChanged, this, &RepoDetailsSheet::fieldEdited);
+    if (context.settings)
+        connect(context.settings, &AppSettings::apiKeyChanged, this, &RepoDetailsSheet::refresh);
+    refresh();
+}
+
+// The loading row and a failed read.
+void RepoDetailsSheet::buildLoadingRows(QVBoxLayout* column)
+{
     // Loading
     auto* loading = centred(6);
     loading->addWidget(new ProgressSpinner(8, 12, Palette::textTertiary));
@@ -64,8 +104,11 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
     m_loadFailedRow = rowWithGap(loadFailed, 16);
     column->addWidget(m_loadFailedRow);
     connect(retry, &QAbstractButton::clicked, this, &RepoDetailsSheet::loadDetails);
+}
 
-    // The form
+// The form
+void RepoDetailsSheet::buildDetailsForm(QVBoxLayout* column)
+{
     m_form = new QWidget;
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
@@ -113,39 +156,6 @@ RepoDetailsSheet::RepoDetailsSheet(const AppContext& context, const Project& pro
     m_topicsErrorLine->setObjectName(QStringLiteral("topicsError"));
     topics->addWidget(m_topicsErrorLine);
     column->addWidget(m_form);
-
-    // Saved, failed
-    auto* saved = centred(8);
-    saved->addWidget(new SymbolView(QStringLiteral("checkmark.circle.fill"), 16, Palette::success));
-    auto* savedText = new TokenLabel(QStringLiteral("Saved to GitHub"), Palette::success, Typography::bodySemibold);
-    savedText->setObjectName(QStringLiteral("savedText"));
-    saved->addWidget(savedText);
-    saved->addStretch(1);
-    m_savedRow = rowWithGap(saved, 12);
-    column->addWidget(m_savedRow);
-    m_failure = new ErrorLine(ErrorLine::Look{.spacing = 6});
-    m_failure->setContentsMargins(0, 0, 0, 12);
-    m_failure->label()->setObjectName(QStringLiteral("errorMessage"));
-    column->addWidget(m_failure);
-
-    column->addStretch(1);
-
-    m_save = addButtonRow(ButtonStyle::primary, QString());
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setText(QStringLiteral("Save to GitHub"));
-    m_cancel = findChild<StyledButton*>(QStringLiteral("cancelButton"));
-    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
-    m_done->setObjectName(QStringLiteral("doneButton"));
-    if (auto* row = qobject_cast<QHBoxLayout*>(column->itemAt(column->count() - 1)->layout()))
-        row->addWidget(m_done);
-    connect(m_save, &QAbstractButton::clicked, this, &RepoDetailsSheet::saveDetails);
-    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
-    connect(m_suggest, &QAbstractButton::clicked, this, &RepoDetailsSheet::suggestTopics);
-    for (DetailField* field : {m_description, m_homepage, m_topics})
-        connect(field->edit(), &QLineEdit::textChanged, this, &RepoDetailsSheet::fieldEdited);
-    if (context.settings)
-        connect(context.settings, &AppSettings::apiKeyChanged, this, &RepoDetailsSheet::refresh);
-    refresh();
 }
 
 QString RepoDetailsSheet::editedDescription() const

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QVBoxLayout;
 class DetailField;
 class ErrorLine;
 class PlainButton;
@@ -52,6 +53,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void buildLoadingRows(QVBoxLayout* column);
+    void buildDetailsForm(QVBoxLayout* column);
     static QCoro::Task<> saveTask(QPointer<RepoDetailsSheet> sheet, OwnerAndRepo repository, RepoDetails details,
                                   RepoDetailsChange change, QString token);
     static QCoro::Task<> suggestTask(QPointer<RepoDetailsSheet> sheet, ProjectSummary::Source source);

@@ -83,7 +83,26 @@ ShareProjectSheet::ShareProjectSheet(const AppContext& context, const Project& p
     m_errorLine = errorLine;
     column->addWidget(m_errorLine);
 
-    // Who has access: a divider, the section label and the list area (loading, empty, or the rows).
+    buildPeopleSection(column);
+
+    m_people->setVisible(m_repository.has_value());
+    column->addStretch(m_repository ? 0 : 1);
+    column->addSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* close = new StyledButton(ButtonStyle::secondary, QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("closeButton"));
+    connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(close);
+    column->addLayout(buttons);
+
+    refresh();
+    loadCollaborators();
+}
+
+// Who has access: a divider, the section label and the list area (loading, empty, or the rows).
+void ShareProjectSheet::buildPeopleSection(QVBoxLayout* column)
+{
     m_people = new QWidget;
     auto* people = new QVBoxLayout(m_people);
     people->setContentsMargins(0, 12, 0, 0);
@@ -130,19 +149,6 @@ ShareProjectSheet::ShareProjectSheet(const AppContext& context, const Project& p
     m_scroll->setWidget(rowsHolder);
     people->addWidget(m_scroll, 1);
     column->addWidget(m_people, 1);
-    m_people->setVisible(m_repository.has_value());
-    column->addStretch(m_repository ? 0 : 1);
-    column->addSpacing(16);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* close = new StyledButton(ButtonStyle::secondary, QStringLiteral("Close"));
-    close->setObjectName(QStringLiteral("closeButton"));
-    connect(close, &QAbstractButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(close);
-    column->addLayout(buttons);
-
-    refresh();
-    loadCollaborators();
 }
 
 QString ShareProjectSheet::token() const

@@ -40,6 +40,7 @@ public:
     void setLoading(bool loading);
 
 private:
+    void buildPeopleSection(QVBoxLayout* column);
     static QCoro::Task<> loadTask(QPointer<ShareProjectSheet> sheet, OwnerAndRepo repository, QString token);
     static QCoro::Task<> inviteTask(QPointer<ShareProjectSheet> sheet, OwnerAndRepo repository,
                                     QString login, QString token);

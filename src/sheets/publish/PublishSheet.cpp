@@ -92,6 +92,36 @@ PublishSheet::PublishSheet(const AppContext& context, const Project& project, QW
     auto* column = this->column();
     column->setSpacing(0);
 
+    buildIntro(column);
+    buildStatusRows(column);
+
+    // Buttons
+    m_publish = new StyledButton(ButtonStyle::primary, QString());
+    m_publish->setObjectName(QStringLiteral("publishButton"));
+    m_publish->setSymbol(kPublishSymbol);
+    GitTooltip::attach(m_publish, QStringLiteral("ftp upload"), QStringLiteral("Upload your files to your server"),
+                       context.hints, context.settings);
+    connect(m_publish, &QAbstractButton::clicked, this, &PublishSheet::publish);
+    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
+    m_done->setObjectName(QStringLiteral("doneButton"));
+    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
+    m_cancel = addCancelRow(column, {m_publish, m_done});
+    connect(m_cancel, &QAbstractButton::clicked, this, &PublishSheet::reject);
+    setEscapeButton(m_cancel);
+
+    connect(m_picker, &ServerFolderPicker::loadingChanged, this, &PublishSheet::refreshState);
+    if (context.settings) {
+        for (auto signal : {&AppSettings::namingStyleChanged, &AppSettings::ftpProtocolChanged,
+                            &AppSettings::hasSeenPublishHintChanged})
+            connect(context.settings, signal, this, &PublishSheet::refreshTexts);
+    }
+    refreshTexts();
+    refreshState();
+}
+
+// The header, the first-publish hint, the server folder and the note on a server without encryption.
+void PublishSheet::buildIntro(QVBoxLayout* column)
+{
     // Header
     m_title = wrappingText(QString(), Palette::textPrimary, Typography::title);
     m_subtitle = wrappingText(isFirstPublish() ? QStringLiteral("Upload your files to your web server.")
@@ -123,10 +153,10 @@ PublishSheet::PublishSheet(const AppContext& context, const Project& project, QW
     column->addWidget(m_hint);
 
     // Server folder
-    const QString saved = project.publishRemotePath.value_or(QString());
+    const QString saved = m_project.publishRemotePath.value_or(QString());
     const bool lookUpHome = saved.isEmpty() || saved == QStringLiteral("/");
     m_picker = new ServerFolderPicker([this] { return ftpConfig(); },
-                                      project.publishRemotePath.value_or(QStringLiteral("/")), lookUpHome);
+                                      m_project.publishRemotePath.value_or(QStringLiteral("/")), lookUpHome);
     m_pickerSection = spaced(m_picker, 12);
     column->addWidget(m_pickerSection);
 
@@ -139,7 +169,11 @@ PublishSheet::PublishSheet(const AppContext& context, const Project& project, QW
     m_noEncryption->setObjectName(QStringLiteral("noEncryptionNote"));
     m_noEncryption->hide();
     column->addWidget(m_noEncryption);
+}
 
+// The progress, success and failure rows.
+void PublishSheet::buildStatusRows(QVBoxLayout* column)
+{
     // Progress
     auto* progress = new QWidget;
     auto* progressColumn = new QVBoxLayout(progress);
@@ -195,29 +229,6 @@ PublishSheet::PublishSheet(const AppContext& context, const Project& project, QW
 
     column->addSpacing(12);
     column->addStretch(1);
-
-    // Buttons
-    m_publish = new StyledButton(ButtonStyle::primary, QString());
-    m_publish->setObjectName(QStringLiteral("publishButton"));
-    m_publish->setSymbol(kPublishSymbol);
-    GitTooltip::attach(m_publish, QStringLiteral("ftp upload"), QStringLiteral("Upload your files to your server"),
-                       context.hints, context.settings);
-    connect(m_publish, &QAbstractButton::clicked, this, &PublishSheet::publish);
-    m_done = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
-    m_done->setObjectName(QStringLiteral("doneButton"));
-    connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
-    m_cancel = addCancelRow(column, {m_publish, m_done});
-    connect(m_cancel, &QAbstractButton::clicked, this, &PublishSheet::reject);
-    setEscapeButton(m_cancel);
-
-    connect(m_picker, &ServerFolderPicker::loadingChanged, this, &PublishSheet::refreshState);
-    if (context.settings) {
-        for (auto signal : {&AppSettings::namingStyleChanged, &AppSettings::ftpProtocolChanged,
-                            &AppSettings::hasSeenPublishHintChanged})
-            connect(context.settings, signal, this, &PublishSheet::refreshTexts);
-    }
-    refreshTexts();
-    refreshState();
 }
 
 FTPConfig PublishSheet::ftpConfig() const

@@ -55,6 +55,8 @@ protected:
     void reject() override;
 
 private:
+    void buildIntro(QVBoxLayout* column);
+    void buildStatusRows(QVBoxLayout* column);
     static QCoro::Task<> uploadTask(QPointer<PublishSheet> sheet, Publish::Job job);
     void gathered(Publish::Gathered gathered);
     void askAboutHeldBack(Publish::Gathered gathered);

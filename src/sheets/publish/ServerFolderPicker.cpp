@@ -247,6 +247,27 @@ ServerFolderPicker::ServerFolderPicker(std::function<FTPConfig()> config, const 
     m_notice->hide();
     column->addWidget(m_notice);
 
+    buildFolderBox(column);
+
+    column->addWidget(new TokenLabel(QStringLiteral("Choose the folder on your server where files will be uploaded."),
+                                     Palette::textTertiary, Typography::small));
+
+    connect(m_nameField, &QLineEdit::textChanged, this, &ServerFolderPicker::refresh);
+    connect(m_create, &QAbstractButton::clicked, this, &ServerFolderPicker::createFolder);
+    connect(m_cancelNew, &QAbstractButton::clicked, this, [this] {
+        m_newFolderShown = false;
+        m_nameField->clear();
+        refresh();
+    });
+    connect(m_newFolder, &QAbstractButton::clicked, this, &ServerFolderPicker::showNewFolder);
+    connect(m_reload, &QAbstractButton::clicked, this, &ServerFolderPicker::loadRemoteFolder);
+    refresh();
+    rebuildList();
+}
+
+// The box: the new-folder row, the list of folders and the action bar.
+void ServerFolderPicker::buildFolderBox(QVBoxLayout* column)
+{
     // The folder box
     auto* box = new TintedBox(Palette::surface, Palette::border, 8);
     box->setObjectName(QStringLiteral("folderBox"));
@@ -254,6 +275,47 @@ ServerFolderPicker::ServerFolderPicker(std::function<FTPConfig()> config, const 
     boxColumn->setContentsMargins(1, 1, 1, 1);
     boxColumn->setSpacing(0);
 
+    addNewFolderRow(boxColumn);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("folderList"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFixedHeight(kListHeight);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    scrollStop(m_scroll, QStringLiteral("Server folders"));
+    auto* listHolder = new QWidget;
+    m_list = new QVBoxLayout(listHolder);
+    m_list->setContentsMargins(4, 4, 4, 4);
+    m_list->setSpacing(2);
+    m_scroll->setWidget(listHolder);
+    listHolder->setAutoFillBackground(false); // after setWidget, which turns it on: the box's fill shows through
+    boxColumn->addWidget(m_scroll);
+
+    m_actionDivider = new Divider(Palette::border);
+    boxColumn->addWidget(m_actionDivider);
+    m_actionBar = new QWidget;
+    auto* actions = new QHBoxLayout(m_actionBar);
+    actions->setContentsMargins(8, 6, 8, 6);
+    m_newFolder = new PickerButton(QStringLiteral("plus"), 10, QStringLiteral("New Folder"), Typography::small);
+    m_newFolder->setObjectName(QStringLiteral("newFolder"));
+    m_newFolder->setLayout(10, 4, QMargins(2, 2, 2, 2));
+    actions->addWidget(m_newFolder);
+    actions->addStretch(1);
+    m_reload = new PickerButton(QStringLiteral("arrow.clockwise"), 10, QString(), Typography::small);
+    m_reload->setObjectName(QStringLiteral("reloadFolder"));
+    m_reload->setAccessibleName(QStringLiteral("Reload"));
+    m_reload->setLayout(10, 0, QMargins(2, 2, 2, 2));
+    m_reload->setColors(Palette::textTertiary, Palette::textTertiary);
+    actions->addWidget(m_reload);
+    boxColumn->addWidget(m_actionBar);
+    column->addWidget(box);
+}
+
+// The row that names a new folder, with "Create" and its cancel button.
+void ServerFolderPicker::addNewFolderRow(QVBoxLayout* boxColumn)
+{
     m_newFolderRow = new TintedBox(Palette::infoSubtle.opacity(0.3), std::nullopt, 0);
     m_newFolderRow->setObjectName(QStringLiteral("newFolderRow"));
     auto* newRow = new QHBoxLayout(m_newFolderRow);
@@ -291,56 +353,6 @@ ServerFolderPicker::ServerFolderPicker(std::function<FTPConfig()> config, const 
     boxColumn->addWidget(m_newFolderRow);
     m_newFolderDivider = new Divider(Palette::border);
     boxColumn->addWidget(m_newFolderDivider);
-
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("folderList"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFixedHeight(kListHeight);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    scrollStop(m_scroll, QStringLiteral("Server folders"));
-    auto* listHolder = new QWidget;
-    m_list = new QVBoxLayout(listHolder);
-    m_list->setContentsMargins(4, 4, 4, 4);
-    m_list->setSpacing(2);
-    m_scroll->setWidget(listHolder);
-    listHolder->setAutoFillBackground(false); // after setWidget, which turns it on: the box's fill shows through
-    boxColumn->addWidget(m_scroll);
-
-    m_actionDivider = new Divider(Palette::border);
-    boxColumn->addWidget(m_actionDivider);
-    m_actionBar = new QWidget;
-    auto* actions = new QHBoxLayout(m_actionBar);
-    actions->setContentsMargins(8, 6, 8, 6);
-    m_newFolder = new PickerButton(QStringLiteral("plus"), 10, QStringLiteral("New Folder"), Typography::small);
-    m_newFolder->setObjectName(QStringLiteral("newFolder"));
-    m_newFolder->setLayout(10, 4, QMargins(2, 2, 2, 2));
-    actions->addWidget(m_newFolder);
-    actions->addStretch(1);
-    m_reload = new PickerButton(QStringLiteral("arrow.clockwise"), 10, QString(), Typography::small);
-    m_reload->setObjectName(QStringLiteral("reloadFolder"));
-    m_reload->setAccessibleName(QStringLiteral("Reload"));
-    m_reload->setLayout(10, 0, QMargins(2, 2, 2, 2));
-    m_reload->setColors(Palette::textTertiary, Palette::textTertiary);
-    actions->addWidget(m_reload);
-    boxColumn->addWidget(m_actionBar);
-    column->addWidget(box);
-
-    column->addWidget(new TokenLabel(QStringLiteral("Choose the folder on your server where files will be uploaded."),
-                                     Palette::textTertiary, Typography::small));
-
-    connect(m_nameField, &QLineEdit::textChanged, this, &ServerFolderPicker::refresh);
-    connect(m_create, &QAbstractButton::clicked, this, &ServerFolderPicker::createFolder);
-    connect(m_cancelNew, &QAbstractButton::clicked, this, [this] {
-        m_newFolderShown = false;
-        m_nameField->clear();
-        refresh();
-    });
-    connect(m_newFolder, &QAbstractButton::clicked, this, &ServerFolderPicker::showNewFolder);
-    connect(m_reload, &QAbstractButton::clicked, this, &ServerFolderPicker::loadRemoteFolder);
-    refresh();
-    rebuildList();
 }
 
 QString ServerFolderPicker::joined(const QString& folder, const QString& name)

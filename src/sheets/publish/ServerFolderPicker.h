@@ -81,6 +81,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void addNewFolderRow(QVBoxLayout* boxColumn);
+    void buildFolderBox(QVBoxLayout* column);
     // Lists the current folder (at start-up: looks up the home folder first when asked to, and falls back to it
     // when the remembered folder is missing); a new server key is asked about, then the listing runs again.
     void list(bool startUp, bool lookUpHome);

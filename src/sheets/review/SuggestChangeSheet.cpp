@@ -138,6 +138,31 @@ QWidget* SuggestChangeSheet::buildForm()
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(16);
 
+    addSourceAndDestination(sections);
+    addMessage(sections);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("formScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    scrollStop(m_scroll, QStringLiteral("Suggestion"));
+    m_scroll->setWidget(content);
+    form->addWidget(m_scroll, 1);
+    form->addSpacing(16);
+
+    // Buttons
+    m_create = new StyledButton(ButtonStyle::primary, QStringLiteral("Suggest change"));
+    m_create->setSymbol(kSendSymbol);
+    m_create->setObjectName(QStringLiteral("createButton"));
+    m_cancel = addCancelRow(form, {m_create});
+    return m_form;
+}
+
+// Your work and the branch it is proposed into.
+void SuggestChangeSheet::addSourceAndDestination(QVBoxLayout* sections)
+{
     // Your work
     auto* source = section(fieldLabel(QStringLiteral("Your work")));
     auto* sourceBox = new TintedBox(Palette::surface, std::nullopt, 8);
@@ -181,7 +206,11 @@ QWidget* SuggestChangeSheet::buildForm()
     sections->addLayout(destination);
     connect(m_picker, &Picker::chosen, this, [this](const QVariant& value) { setDestination(value.toString()); });
     connect(m_destinationField, &QLineEdit::textEdited, this, &SuggestChangeSheet::setDestination);
+}
 
+// The title, the description, the notes and the failure.
+void SuggestChangeSheet::addMessage(QVBoxLayout* sections)
+{
     // Title, with the AI button while a key is set
     auto* titleSection = section(nullptr);
     auto* titleRow = new QHBoxLayout;
@@ -232,24 +261,6 @@ QWidget* SuggestChangeSheet::buildForm()
     m_errorLine->hide();
     sections->addWidget(m_errorLine);
     sections->addStretch(1);
-
-    m_scroll = new QScrollArea;
-    m_scroll->setObjectName(QStringLiteral("formScroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    scrollStop(m_scroll, QStringLiteral("Suggestion"));
-    m_scroll->setWidget(content);
-    form->addWidget(m_scroll, 1);
-    form->addSpacing(16);
-
-    // Buttons
-    m_create = new StyledButton(ButtonStyle::primary, QStringLiteral("Suggest change"));
-    m_create->setSymbol(kSendSymbol);
-    m_create->setObjectName(QStringLiteral("createButton"));
-    m_cancel = addCancelRow(form, {m_create});
-    return m_form;
 }
 
 QWidget* SuggestChangeSheet::buildSent()

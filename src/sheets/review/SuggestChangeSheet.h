@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+class QVBoxLayout;
 class ErrorLine;
 class PlainButton;
 class ProgressSpinner;
@@ -68,6 +69,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void addSourceAndDestination(QVBoxLayout* sections);
+    void addMessage(QVBoxLayout* sections);
     static QCoro::Task<> loadTask(QPointer<SuggestChangeSheet> sheet, QString folder, QString remoteURL,
                                   QString branch, std::shared_ptr<PullRequestProviding> provider);
     static QCoro::Task<> draftTask(QPointer<SuggestChangeSheet> sheet, SuggestChange::DraftJob job);

@@ -165,27 +165,7 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
     setObjectName(QStringLiteral("suggestedChangeDetailSheet"));
     auto* column = this->column();
 
-    // Header: the kind of sheet, the change's title, who proposed it and when.
-    auto* heading = wrappingText(QStringLiteral("Suggested Change"), Palette::textPrimary, Typography::title);
-    auto* title = wrappingText(change.title, Palette::textPrimary, Typography::headline);
-    title->setObjectName(QStringLiteral("changeTitle"));
-    auto* bylineRow = new QWidget;
-    auto* byline = new QHBoxLayout(bylineRow);
-    byline->setContentsMargins(0, 0, 0, 0);
-    byline->setSpacing(8);
-    auto* avatar = new AvatarView(change.authorAvatarURL, 20);
-    avatar->setObjectName(QStringLiteral("authorPicture"));
-    if (avatar->hasPlaceholderSymbol())
-        avatar->hide(); // no usable address: no picture at all
-    byline->addWidget(avatar);
-    auto* author = new TokenLabel(
-        u'@' + change.authorLogin + QStringLiteral(" \u00B7 ")
-            + ProjectDates::relativeShortText(change.createdAt, QDateTime::currentDateTimeUtc()),
-        Palette::textTertiary, Typography::smallMedium);
-    author->setObjectName(QStringLiteral("byline"));
-    byline->addWidget(author);
-    byline->addStretch(1);
-    addHeader(heading, {.symbol = QStringLiteral("envelope.badge"), .below = {title, bylineRow}, .after = 16});
+    buildHeader();
 
     // The scrolling part: summary, files, notes.
     auto* scroll = m_scroll = new QScrollArea;
@@ -201,63 +181,10 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
     sections->setContentsMargins(0, 0, 0, 0);
     sections->setSpacing(16);
 
-    m_summaryCard = new TintedBox(Palette::ideaSubtle, Palette::ideaBorder, 8);
-    m_summaryCard->setObjectName(QStringLiteral("summaryCard"));
-    auto* summary = new QVBoxLayout(m_summaryCard);
-    summary->setContentsMargins(12, 12, 12, 12);
-    summary->setSpacing(8);
-    auto* summaryHeading = new QHBoxLayout;
-    summaryHeading->setSpacing(6);
-    summaryHeading->addWidget(new SymbolView(QStringLiteral("sparkles"), 12, Palette::idea));
-    summaryHeading->addWidget(new TokenLabel(QStringLiteral("What changed"), Palette::ideaHover, Typography::captionSemibold));
-    summaryHeading->addStretch(1);
-    summary->addLayout(summaryHeading);
-    m_summaryLoading = loadingRow(QStringLiteral("Summarizing..."));
-    m_summaryLoading->setObjectName(QStringLiteral("summarizing"));
-    summary->addWidget(m_summaryLoading);
-    m_summaryText = wrappingText(QString(), Palette::textPrimary, Typography::body);
-    m_summaryText->setObjectName(QStringLiteral("summaryText"));
-    summary->addWidget(m_summaryText);
-    sections->addWidget(m_summaryCard);
+    addSummaryCard(sections);
+    addFiles(sections);
+    addNotes(sections);
 
-    auto* filesSection = new QVBoxLayout;
-    filesSection->setSpacing(8);
-    filesSection->addWidget(sectionLabel(QStringLiteral("FILES CHANGED")));
-    m_filesLoading = loadingRow(QStringLiteral("Loading files..."));
-    m_filesLoading->setObjectName(QStringLiteral("loadingFiles"));
-    filesSection->addWidget(m_filesLoading);
-    m_fileRows = new QWidget;
-    m_fileRows->setObjectName(QStringLiteral("fileRows"));
-    m_fileRowsLayout = new QVBoxLayout(m_fileRows);
-    m_fileRowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_fileRowsLayout->setSpacing(4);
-    filesSection->addWidget(m_fileRows);
-    m_noFiles = new TokenLabel(QStringLiteral("No files listed."), Palette::textTertiary, Typography::caption);
-    m_noFiles->setObjectName(QStringLiteral("noFiles"));
-    filesSection->addWidget(m_noFiles);
-    auto* filesErrorLine = new ErrorLine;
-    m_filesErrorText = filesErrorLine->label();
-    m_filesErrorText->setObjectName(QStringLiteral("filesError"));
-    m_filesErrorLine = new QWidget;
-    auto* filesError = new QVBoxLayout(m_filesErrorLine);
-    filesError->setContentsMargins(0, 0, 0, 0);
-    filesError->addWidget(filesErrorLine);
-    filesSection->addWidget(m_filesErrorLine);
-    sections->addLayout(filesSection);
-
-    const bool hasNotes = change.body && !change.body->trimmed().isEmpty();
-    if (hasNotes) {
-        auto* notes = new TintedBox(Palette::surface, Palette::border, 8);
-        notes->setObjectName(QStringLiteral("notesCard"));
-        auto* notesLayout = new QVBoxLayout(notes);
-        notesLayout->setContentsMargins(12, 12, 12, 12);
-        notesLayout->setSpacing(8);
-        notesLayout->addWidget(sectionLabel(QStringLiteral("THEIR NOTES")));
-        auto* body = wrappingText(*change.body, Palette::textPrimary, Typography::body);
-        body->setObjectName(QStringLiteral("notesText"));
-        notesLayout->addWidget(body);
-        sections->addWidget(notes);
-    }
     sections->addStretch(1);
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
@@ -302,6 +229,101 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
         connect(m_context.settings, &AppSettings::apiKeyChanged, this, &SuggestedChangeDetailSheet::refresh);
 
     refresh();
+}
+
+// The card of the summary: "What changed", then the summary or the line that it is being made.
+void SuggestedChangeDetailSheet::addSummaryCard(QVBoxLayout* sections)
+{
+    m_summaryCard = new TintedBox(Palette::ideaSubtle, Palette::ideaBorder, 8);
+    m_summaryCard->setObjectName(QStringLiteral("summaryCard"));
+    auto* summary = new QVBoxLayout(m_summaryCard);
+    summary->setContentsMargins(12, 12, 12, 12);
+    summary->setSpacing(8);
+    auto* summaryHeading = new QHBoxLayout;
+    summaryHeading->setSpacing(6);
+    summaryHeading->addWidget(new SymbolView(QStringLiteral("sparkles"), 12, Palette::idea));
+    summaryHeading->addWidget(new TokenLabel(QStringLiteral("What changed"), Palette::ideaHover, Typography::captionSemibold));
+    summaryHeading->addStretch(1);
+    summary->addLayout(summaryHeading);
+    m_summaryLoading = loadingRow(QStringLiteral("Summarizing..."));
+    m_summaryLoading->setObjectName(QStringLiteral("summarizing"));
+    summary->addWidget(m_summaryLoading);
+    m_summaryText = wrappingText(QString(), Palette::textPrimary, Typography::body);
+    m_summaryText->setObjectName(QStringLiteral("summaryText"));
+    summary->addWidget(m_summaryText);
+    sections->addWidget(m_summaryCard);
+}
+
+// The files the change touches, the line while they load, or why they could not be read.
+void SuggestedChangeDetailSheet::addFiles(QVBoxLayout* sections)
+{
+    auto* filesSection = new QVBoxLayout;
+    filesSection->setSpacing(8);
+    filesSection->addWidget(sectionLabel(QStringLiteral("FILES CHANGED")));
+    m_filesLoading = loadingRow(QStringLiteral("Loading files..."));
+    m_filesLoading->setObjectName(QStringLiteral("loadingFiles"));
+    filesSection->addWidget(m_filesLoading);
+    m_fileRows = new QWidget;
+    m_fileRows->setObjectName(QStringLiteral("fileRows"));
+    m_fileRowsLayout = new QVBoxLayout(m_fileRows);
+    m_fileRowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_fileRowsLayout->setSpacing(4);
+    filesSection->addWidget(m_fileRows);
+    m_noFiles = new TokenLabel(QStringLiteral("No files listed."), Palette::textTertiary, Typography::caption);
+    m_noFiles->setObjectName(QStringLiteral("noFiles"));
+    filesSection->addWidget(m_noFiles);
+    auto* filesErrorLine = new ErrorLine;
+    m_filesErrorText = filesErrorLine->label();
+    m_filesErrorText->setObjectName(QStringLiteral("filesError"));
+    m_filesErrorLine = new QWidget;
+    auto* filesError = new QVBoxLayout(m_filesErrorLine);
+    filesError->setContentsMargins(0, 0, 0, 0);
+    filesError->addWidget(filesErrorLine);
+    filesSection->addWidget(m_filesErrorLine);
+    sections->addLayout(filesSection);
+}
+
+// The proposer's notes, when there are any.
+void SuggestedChangeDetailSheet::addNotes(QVBoxLayout* sections)
+{
+    const bool hasNotes = m_change.body && !m_change.body->trimmed().isEmpty();
+    if (hasNotes) {
+        auto* notes = new TintedBox(Palette::surface, Palette::border, 8);
+        notes->setObjectName(QStringLiteral("notesCard"));
+        auto* notesLayout = new QVBoxLayout(notes);
+        notesLayout->setContentsMargins(12, 12, 12, 12);
+        notesLayout->setSpacing(8);
+        notesLayout->addWidget(sectionLabel(QStringLiteral("THEIR NOTES")));
+        auto* body = wrappingText(*m_change.body, Palette::textPrimary, Typography::body);
+        body->setObjectName(QStringLiteral("notesText"));
+        notesLayout->addWidget(body);
+        sections->addWidget(notes);
+    }
+}
+
+// Header: the kind of sheet, the change's title, who proposed it and when.
+void SuggestedChangeDetailSheet::buildHeader()
+{
+    auto* heading = wrappingText(QStringLiteral("Suggested Change"), Palette::textPrimary, Typography::title);
+    auto* title = wrappingText(m_change.title, Palette::textPrimary, Typography::headline);
+    title->setObjectName(QStringLiteral("changeTitle"));
+    auto* bylineRow = new QWidget;
+    auto* byline = new QHBoxLayout(bylineRow);
+    byline->setContentsMargins(0, 0, 0, 0);
+    byline->setSpacing(8);
+    auto* avatar = new AvatarView(m_change.authorAvatarURL, 20);
+    avatar->setObjectName(QStringLiteral("authorPicture"));
+    if (avatar->hasPlaceholderSymbol())
+        avatar->hide(); // no usable address: no picture at all
+    byline->addWidget(avatar);
+    auto* author = new TokenLabel(
+        u'@' + m_change.authorLogin + QStringLiteral(" \u00B7 ")
+            + ProjectDates::relativeShortText(m_change.createdAt, QDateTime::currentDateTimeUtc()),
+        Palette::textTertiary, Typography::smallMedium);
+    author->setObjectName(QStringLiteral("byline"));
+    byline->addWidget(author);
+    byline->addStretch(1);
+    addHeader(heading, {.symbol = QStringLiteral("envelope.badge"), .below = {title, bylineRow}, .after = 16});
 }
 
 void SuggestedChangeDetailSheet::showEvent(QShowEvent* event)

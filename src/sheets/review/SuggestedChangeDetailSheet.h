@@ -61,6 +61,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void addSummaryCard(QVBoxLayout* sections);
+    void addFiles(QVBoxLayout* sections);
+    void addNotes(QVBoxLayout* sections);
+    void buildHeader();
     void refresh();
     // Shows the outcome of an accept or decline: closes once the change is settled here.
     void finishHostAction(bool settled, const std::optional<QString>& error, bool merged);

@@ -80,6 +80,43 @@ KelveItCompletion::KelveItCompletion(const AppContext& context, const QString& f
     column->addWidget(m_celebration);
     column->addSpacing(20);
 
+    buildNote(column);
+
+    column->addStretch(1);
+    column->addSpacing(12);
+    m_bar = new CountdownBar;
+    column->addWidget(m_bar);
+    column->addSpacing(16);
+    column->addWidget(new FeedbackPrompt(m_context.settings));
+
+    m_viewingBar = new QWidget;
+    auto* viewingBar = bare<QHBoxLayout>(m_viewingBar);
+    m_seconds = new TokenLabel({}, Palette::textTertiary, Typography::codeSmall);
+    m_seconds->setObjectName(QStringLiteral("secondsLabel"));
+    m_seconds->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    viewingBar->addWidget(m_seconds);
+    viewingBar->addStretch();
+    m_doneButton = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
+    m_doneButton->setObjectName(QStringLiteral("doneButton"));
+    connect(m_doneButton, &QAbstractButton::clicked, this, &KelveItCompletion::doneRequested);
+    viewingBar->addWidget(m_doneButton);
+    column->addWidget(m_viewingBar);
+
+    m_editingBar = new QWidget;
+    m_saveButton = new StyledButton(ButtonStyle::primary, QStringLiteral("Save"));
+    m_saveButton->setObjectName(QStringLiteral("saveEdit"));
+    connect(m_saveButton, &QAbstractButton::clicked, this, &KelveItCompletion::saveEditedMessage);
+    StyledButton* cancel = addCancelRow(bare<QVBoxLayout>(m_editingBar), {m_saveButton});
+    cancel->setObjectName(QStringLiteral("cancelEdit"));
+    connect(cancel, &QAbstractButton::clicked, this, &KelveItCompletion::cancelEditingMessage);
+    m_cancelEditButton = cancel;
+    column->addWidget(m_editingBar);
+    refresh();
+}
+
+// The note as saved with "Edit message", and its editor with the saving row and the failure.
+void KelveItCompletion::buildNote(QVBoxLayout* column)
+{
     // viewing: the quoted description and the link
     m_viewing = new QWidget;
     auto* viewing = bare<QVBoxLayout>(m_viewing);
@@ -131,37 +168,6 @@ KelveItCompletion::KelveItCompletion(const AppContext& context, const QString& f
     errorLayout->addWidget(m_amendErrorText);
     editing->addWidget(m_amendErrorHolder);
     column->addWidget(m_editing);
-
-    column->addStretch(1);
-    column->addSpacing(12);
-    m_bar = new CountdownBar;
-    column->addWidget(m_bar);
-    column->addSpacing(16);
-    column->addWidget(new FeedbackPrompt(m_context.settings));
-
-    m_viewingBar = new QWidget;
-    auto* viewingBar = bare<QHBoxLayout>(m_viewingBar);
-    m_seconds = new TokenLabel({}, Palette::textTertiary, Typography::codeSmall);
-    m_seconds->setObjectName(QStringLiteral("secondsLabel"));
-    m_seconds->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    viewingBar->addWidget(m_seconds);
-    viewingBar->addStretch();
-    m_doneButton = new StyledButton(ButtonStyle::primary, QStringLiteral("Done"));
-    m_doneButton->setObjectName(QStringLiteral("doneButton"));
-    connect(m_doneButton, &QAbstractButton::clicked, this, &KelveItCompletion::doneRequested);
-    viewingBar->addWidget(m_doneButton);
-    column->addWidget(m_viewingBar);
-
-    m_editingBar = new QWidget;
-    m_saveButton = new StyledButton(ButtonStyle::primary, QStringLiteral("Save"));
-    m_saveButton->setObjectName(QStringLiteral("saveEdit"));
-    connect(m_saveButton, &QAbstractButton::clicked, this, &KelveItCompletion::saveEditedMessage);
-    StyledButton* cancel = addCancelRow(bare<QVBoxLayout>(m_editingBar), {m_saveButton});
-    cancel->setObjectName(QStringLiteral("cancelEdit"));
-    connect(cancel, &QAbstractButton::clicked, this, &KelveItCompletion::cancelEditingMessage);
-    m_cancelEditButton = cancel;
-    column->addWidget(m_editingBar);
-    refresh();
 }
 
 void KelveItCompletion::showSnapshot(const QString& typedNote, const QString& note, const QString& hash,

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+class QVBoxLayout;
 class CountdownBar;
 class ErrorLine;
 class NoteField;
@@ -50,6 +51,7 @@ Q_SIGNALS:
     void amendEnded();
 
 private:
+    void buildNote(QVBoxLayout* column);
     class Celebration;
     void refresh();
 

@@ -15,6 +15,7 @@ class PlainButton;
 class QAbstractButton;
 class QMenu;
 class QScrollArea;
+class QVBoxLayout;
 class StyledButton;
 class TermText;
 class TokenLabel;
@@ -77,7 +78,14 @@ protected:
 
 private:
     void build();
+    void buildHeader(QVBoxLayout* column);
+    void buildNote(QVBoxLayout* column);
+    void buildAISection(QVBoxLayout* column);
+    void buildFileList(QVBoxLayout* column);
+    void buildSafety(QVBoxLayout* column);
+    void buildFooter(QVBoxLayout* column);
     void refresh();
+    void refreshAISection();
     void rebuildFileRows();
     void rebuildWarning();
     void filesChanged();

@@ -46,7 +46,38 @@ WhatChangedSheet::WhatChangedSheet(const AppContext& context, QString folder, QW
     m_subtitle->setTextColor(Palette::textTertiary);
     addHeader(m_title, {.below = {m_subtitle}, .after = 16});
 
-    // The summary area: a button that asks for it, the working line, or the summary.
+    buildSummaryArea();
+
+    auto* changes = new QWidget;
+    auto* changesColumn = new QVBoxLayout(changes);
+    changesColumn->setContentsMargins(0, 0, 0, 0);
+    changesColumn->setSpacing(0);
+    changesColumn->addWidget(m_summaryArea);
+    auto* diff = new DiffContentView;
+    changesColumn->addWidget(diff, 1);
+
+    QLabel* errorText = diffErrorText(Palette::danger);
+    addBody(column, new DiffBody(
+        loadingChangesState(16),
+        centredState(QStringLiteral("exclamationmark.triangle"), 28, Palette::danger, 12, {errorText}), errorText,
+        changes, diff,
+        centredState(QStringLiteral("checkmark.circle"), 36, Palette::success, 12,
+                     {new TokenLabel(QStringLiteral("No changes"), Palette::textTertiary, Typography::headline),
+                      new TokenLabel(QStringLiteral("Everything matches your last kelve."),
+                                     Palette::textTertiary.opacity(0.7), Typography::caption)}),
+        this));
+
+    setSummaryState(SummaryState::nothing);
+    if (m_context.settings) {
+        // A new key shows or hides the area; no summary is asked for because of it.
+        connect(m_context.settings, &AppSettings::apiKeyChanged, this,
+                [this] { setSummaryState(m_summaryState); });
+    }
+}
+
+// The summary area: a button that asks for it, the working line, or the summary.
+void WhatChangedSheet::buildSummaryArea()
+{
     m_summaryArea = new QWidget;
     m_summaryArea->setObjectName(QStringLiteral("summaryArea"));
     auto* areaLayout = new QVBoxLayout(m_summaryArea);
@@ -96,32 +127,6 @@ WhatChangedSheet::WhatChangedSheet(const AppContext& context, QString folder, QW
     m_summaryPages = {offered, working, shown};
     for (QWidget* page : m_summaryPages)
         boxLayout->addWidget(page);
-
-    auto* changes = new QWidget;
-    auto* changesColumn = new QVBoxLayout(changes);
-    changesColumn->setContentsMargins(0, 0, 0, 0);
-    changesColumn->setSpacing(0);
-    changesColumn->addWidget(m_summaryArea);
-    auto* diff = new DiffContentView;
-    changesColumn->addWidget(diff, 1);
-
-    QLabel* errorText = diffErrorText(Palette::danger);
-    addBody(column, new DiffBody(
-        loadingChangesState(16),
-        centredState(QStringLiteral("exclamationmark.triangle"), 28, Palette::danger, 12, {errorText}), errorText,
-        changes, diff,
-        centredState(QStringLiteral("checkmark.circle"), 36, Palette::success, 12,
-                     {new TokenLabel(QStringLiteral("No changes"), Palette::textTertiary, Typography::headline),
-                      new TokenLabel(QStringLiteral("Everything matches your last kelve."),
-                                     Palette::textTertiary.opacity(0.7), Typography::caption)}),
-        this));
-
-    setSummaryState(SummaryState::nothing);
-    if (m_context.settings) {
-        // A new key shows or hides the area; no summary is asked for because of it.
-        connect(m_context.settings, &AppSettings::apiKeyChanged, this,
-                [this] { setSummaryState(m_summaryState); });
-    }
 }
 
 void WhatChangedSheet::loadChanges()

@@ -27,6 +27,7 @@ protected:
     void loadChanges() override;
 
 private:
+    void buildSummaryArea();
     void generateSummary();
     void setSummaryState(SummaryState state);
 

@@ -374,6 +374,26 @@ private Q_SLOTS:
         QCoro::waitFor(settings()->whenSecretsWritten());
     }
 
+    // Closing the settings while the server is tested loses nothing: settings that pass are stored all the same.
+    void passingServerStoredAfterThePaneCloses()
+    {
+        const TestEnv::FtpAccount a = TestEnv::ftp();
+        show<PublishingPane>();
+        type("ftpHostField", a.host);
+        type("ftpPortField", QString::number(a.port));
+        type("ftpUserField", a.user);
+        find<QLineEdit>("ftpPasswordField")->setText(a.password);
+        QTest::mouseClick(find<QAbstractButton>("ftpTestButton"), Qt::LeftButton);
+        QVERIFY(!find<QAbstractButton>("ftpTestButton")->isEnabled());
+        m_host.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(settings()->isFTPConfigured(), 60000);
+        QCoro::waitFor(settings()->whenSecretsWritten());
+        auto s = restarted();
+        QCOMPARE(s->ftpHost(), a.host);
+        QCOMPARE(s->ftpUsername(), a.user);
+        QCOMPARE(s->ftpPassword(), a.password);
+    }
+
     // A passing test stores the draft (host as typed, password keeping its blanks); a failing one stores
     // nothing, and the stored server is all that a new screen shows as connected.
     void serverTest_data()

@@ -150,6 +150,24 @@ private Q_SLOTS:
         }
     }
 
+    // Closing the settings while a key is checked loses nothing: the check runs on and stores an accepted key.
+    void acceptedKeyStoredAfterThePaneCloses()
+    {
+        m_server.on("GET", "/user", FakeHttpServer::json(200, R"({"login":"octo-cat"})"));
+        showPane();
+        QTest::mouseClick(find<QAbstractButton>("githubHaveAccountButton"), Qt::LeftButton);
+        tokenField()->setText(kToken);
+        QTest::keyClick(tokenField(), Qt::Key_Return);
+        QVERIFY(m_pane->isConnecting());
+        m_host.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(settings()->isGitHubConnected(), 20000);
+        QCoro::waitFor(settings()->whenSecretsWritten());
+        QTRY_VERIFY_WITH_TIMEOUT(!settings()->isWritingSnapshotName(), 20000);
+        QCOMPARE(QCoro::waitFor(KeychainHelper::load("github-pat")), std::optional<QString>(kToken));
+        QCOMPARE(settings()->githubUsername(), QStringLiteral("octo-cat"));
+        QCOMPARE(settings()->snapshotName(), QStringLiteral("Test Person"));
+    }
+
     // Typing checks nothing (a half-typed key is never sent): Return or leaving the field checks the key, once
     // per key, and nothing new starts while a check runs. Back clears the field and the message.
     void checkedOnReturnOrLeaving()

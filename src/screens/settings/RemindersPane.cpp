@@ -1,23 +1,10 @@
-#include "screens/settings/ReminderPanes.h"
+#include "screens/settings/RemindersPane.h"
 
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
 #include "screens/settings/SettingsControls.h"
 
 #include <QVBoxLayout>
-
-namespace {
-// A switch that writes its property and follows it.
-VimboToggle* savingToggle(AppSettings* settings, bool (AppSettings::*get)() const, void (AppSettings::*set)(bool),
-                          void (AppSettings::*changed)(), const char* name)
-{
-    auto* toggle = new VimboToggle((settings->*get)());
-    toggle->setObjectName(QString::fromLatin1(name));
-    QObject::connect(toggle, &QAbstractButton::clicked, toggle, [settings, set](bool on) { (settings->*set)(on); });
-    QObject::connect(settings, changed, toggle, [settings, get, toggle] { toggle->setChecked((settings->*get)()); });
-    return toggle;
-}
-}
 
 QString RemindersPane::intervalLabel(qint64 hours)
 {
@@ -62,24 +49,4 @@ void RemindersPane::refresh()
     m_intervalRow->setVisible(m_settings->kelveRemindersEnabled());
     const qint64 hours = m_settings->reminderIntervalHours();
     m_interval->setCurrent(hours, intervalLabel(hours));
-}
-
-NotificationsPane::NotificationsPane(AppSettings* settings, QWidget* parent) : QWidget(parent)
-{
-    auto* column = plainColumn(this);
-    column->addWidget(new SettingsRow(
-        QStringLiteral("Notify when sharing fails"),
-        QStringLiteral("Get a notification if a share doesn’t go through so you can retry"), true,
-        savingToggle(settings, &AppSettings::notifyBackupFailed, &AppSettings::setNotifyBackupFailed,
-                     &AppSettings::notifyBackupFailedChanged, "notifyBackupFailedToggle")));
-    column->addWidget(new SettingsRow(
-        QStringLiteral("Notify when sharing completes"),
-        QStringLiteral("Get a confirmation notification after each successful share"), true,
-        savingToggle(settings, &AppSettings::notifyBackupSucceeded, &AppSettings::setNotifyBackupSucceeded,
-                     &AppSettings::notifyBackupSucceededChanged, "notifyBackupSucceededToggle")));
-    column->addWidget(new SettingsRow(
-        QStringLiteral("Remind me about large unsaved changes"),
-        QStringLiteral("Get a nudge when a project has 10 or more unsaved changes sitting for 2+ hours"), false,
-        savingToggle(settings, &AppSettings::notifyLargeUnkelvedChanges, &AppSettings::setNotifyLargeUnkelvedChanges,
-                     &AppSettings::notifyLargeUnkelvedChangesChanged, "notifyLargeChangesToggle")));
 }

@@ -23,10 +23,3 @@ private:
     SettingsRow* m_intervalRow;
     SettingsMenu* m_interval;
 };
-
-// The "Notifications" group's content: the two sharing notices and the large-change nudge.
-class NotificationsPane : public QWidget {
-    Q_OBJECT
-public:
-    explicit NotificationsPane(AppSettings* settings, QWidget* parent = nullptr);
-};
