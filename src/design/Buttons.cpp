@@ -280,6 +280,12 @@ void StyledButton::paintEvent(QPaintEvent*)
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), kCorner - 0.5, kCorner - 0.5);
     }
     m_focusRing->paint(p, box, kCorner - 1);
+    if (isPrimary(m_style) && m_focusRing->isShown()) {
+        // The ring melts into an accent fill: a line in the label's colour runs just inside it.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(look.label, 1.5));
+        p.drawRoundedRect(box.adjusted(3, 3, -3, -3), kCorner - 3, kCorner - 3);
+    }
 
     const QFontMetrics fm(font());
     const int symbolSize = m_symbol.isEmpty() ? 0 : font().pixelSize();

@@ -10,10 +10,46 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
+#include <qcoro/qcorotimer.h>
 
 namespace {
 int g_inFlight = 0;
+
+// The background commits running in each folder.
+QHash<QString, int>& runningIn()
+{
+    static QHash<QString, int> folders;
+    return folders;
+}
+
+// The folders under a hold, and the entries their waiting commit adds.
+struct Held {
+    int holds = 0;
+    bool commitWaiting = false;
+    QStringList added;
+};
+QHash<QString, Held>& heldFolders()
+{
+    static QHash<QString, Held> folders;
+    return folders;
+}
+
+QString holdKey(const QString& folder)
+{
+    return QDir::cleanPath(QDir(folder).absolutePath());
+}
+
+// The commit of the ignore changes, counted as running in its folder from its start.
+QCoro::Task<> commitInFolder(QStringList added, QString folder)
+{
+    const QString key = holdKey(folder);
+    ++runningIn()[key];
+    co_await FolderMetadataFile::commitIgnoreChanges(added, FolderMetadataFile::ignoreEntries(), folder);
+    if (--runningIn()[key] == 0)
+        runningIn().remove(key);
+}
 
 // One git step on a private index, retried while the repository's index is locked.
 QCoro::Task<QString> gitWithIndex(QStringList arguments, QString folder, QString indexFile)
@@ -95,10 +131,40 @@ QStringList ensureIgnored(const QString& folder)
     ++g_inFlight;
     [](QStringList added, QString folder) -> QCoro::Task<> {
         co_await GitService::IgnoreFile::excludeInRepository(privateFolder, folder);
-        co_await commitIgnoreChanges(added, ignoreEntries(), folder);
+        const auto held = heldFolders().find(holdKey(folder));
+        if (held != heldFolders().end()) {
+            held->commitWaiting = true;
+            for (const QString& entry : added) {
+                if (!held->added.contains(entry))
+                    held->added << entry;
+            }
+        } else {
+            co_await commitInFolder(added, folder);
+        }
         --g_inFlight;
     }(missing, folder);
     return missing;
+}
+
+CommitHold::CommitHold(QString folder) : m_folder(std::move(folder))
+{
+    ++heldFolders()[holdKey(m_folder)].holds;
+}
+
+CommitHold::~CommitHold()
+{
+    const auto held = heldFolders().find(holdKey(m_folder));
+    if (held == heldFolders().end() || --held->holds > 0)
+        return;
+    const Held ended = *held;
+    heldFolders().erase(held);
+    if (!ended.commitWaiting)
+        return;
+    ++g_inFlight;
+    [](QStringList added, QString folder) -> QCoro::Task<> {
+        co_await commitInFolder(added, folder);
+        --g_inFlight;
+    }(ended.added, m_folder);
 }
 
 QCoro::Task<> commitIgnoreChanges(QStringList addedEntries, QStringList untrackPaths, QString folder)
@@ -154,5 +220,11 @@ QCoro::Task<> commitIgnoreChanges(QStringList addedEntries, QStringList untrackP
 int commitsInFlight()
 {
     return g_inFlight;
+}
+
+QCoro::Task<> commitsEnded(QString folder)
+{
+    while (runningIn().contains(holdKey(folder)))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
 }
 }

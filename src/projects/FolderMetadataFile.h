@@ -35,6 +35,21 @@ QStringList ensureIgnored(const QString& folder);
 // or not, stay out of the commit. Failures are dropped.
 QCoro::Task<> commitIgnoreChanges(QStringList addedEntries, QStringList untrackPaths, QString folder);
 
-// How many background commits started by ensureIgnored() are still running.
+// How many background commits started by ensureIgnored() are still running (a held one is not).
 int commitsInFlight();
+// Returns once no such commit is running in `folder`.
+QCoro::Task<> commitsEnded(QString folder);
+
+// While a hold on a folder lasts, ensureIgnored() still completes the ignore files there but its commit waits;
+// the commit is made when the folder's last hold ends. Keeps a snapshot the only commit until its countdown ends.
+class CommitHold {
+public:
+    explicit CommitHold(QString folder);
+    ~CommitHold();
+    CommitHold(const CommitHold&) = delete;
+    CommitHold& operator=(const CommitHold&) = delete;
+
+private:
+    QString m_folder;
+};
 }

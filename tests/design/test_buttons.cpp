@@ -34,6 +34,7 @@ private Q_SLOTS:
     void disabledUnderThePointerDropsHover();
     void pressScale();
     void focusRingOnlyFromKeyboard();
+    void focusRingOnAFilledButton();
     void hoverAnimatesWhenMotionIsOn();
     void termTextDimsTheGitPart_data();
     void termTextDimsTheGitPart();
@@ -290,6 +291,36 @@ void ButtonsTest::focusRingOnlyFromKeyboard()
     second->setFocus(Qt::OtherFocusReason);
     QVERIFY(!second->showsFocusRing());
     QCOMPARE(second->grab().toImage(), plain);
+}
+
+// On a button filled with the accent the ring is seen as well: Tab changes the pixels just inside its edge
+// clearly, not by a shade.
+void ButtonsTest::focusRingOnAFilledButton()
+{
+    applyApplicationLook(Look::light);
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* first = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
+    auto* filled = new StyledButton(ButtonStyle::primary, QStringLiteral("Kelve it"));
+    layout->addWidget(first);
+    layout->addWidget(filled);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QImage plain = filled->grab().toImage();
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&window, Qt::Key_Tab);
+    QVERIFY(filled->showsFocusRing());
+    const QImage ringed = filled->grab().toImage();
+    const auto difference = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    const qreal scale = ringed.devicePixelRatio();
+    const int x = ringed.width() / 2;
+    int largest = 0;
+    for (int y = 0; y < int(4 * scale); ++y)
+        largest = std::max(largest, difference(ringed.pixelColor(x, y), plain.pixelColor(x, y)));
+    QVERIFY2(largest > 150, qPrintable(QString::number(largest)));
 }
 
 // At the middle level the git part of a term is drawn dimmed, as TermText draws it; a plain text afterwards is

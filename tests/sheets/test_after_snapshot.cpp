@@ -5,6 +5,7 @@
 #include "design/Motion.h"
 #include "git/GitError.h"
 #include "platform/Endpoints.h"
+#include "projects/FolderMetadataFile.h"
 #include "sheets/publish/PublishFlow.h"
 #include "sheets/publish/PublishAfterSnapshot.h"
 #include "sheets/snapshot/AfterSnapshot.h"
@@ -229,15 +230,20 @@ private Q_SLOTS:
         QTest::addColumn<TestEnv::Host>("host");
         QTest::addColumn<bool>("notifySucceeded");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("github, notice on") << TestEnv::Host::GitHub << true << "“%1” backed up to GitHub ✓";
-        QTest::newRow("github, notice off") << TestEnv::Host::GitHub << false << "";
-        QTest::newRow("bitbucket, notice on") << TestEnv::Host::Bitbucket << true << "“%1” backed up to Bitbucket ✓";
+        // The settings commit held back during the countdown goes into the backup as well.
+        QTest::addColumn<bool>("ignoreFileLacksEntry");
+        QTest::newRow("github, notice on") << TestEnv::Host::GitHub << true << "“%1” backed up to GitHub ✓" << false;
+        QTest::newRow("github, notice off") << TestEnv::Host::GitHub << false << "" << false;
+        QTest::newRow("bitbucket, notice on")
+            << TestEnv::Host::Bitbucket << true << "“%1” backed up to Bitbucket ✓" << false;
+        QTest::newRow("github, ignore file lacks an entry") << TestEnv::Host::GitHub << false << "" << true;
     }
     void backupAfterSnapshot()
     {
         QFETCH(TestEnv::Host, host);
         QFETCH(bool, notifySucceeded);
         QFETCH(QString, notice);
+        QFETCH(bool, ignoreFileLacksEntry);
         SnapshotBench bench;
         const QString name = TestEnv::uniqueName();
         const QString url = TestEnv::createHttpsRepo(name, host);
@@ -247,6 +253,11 @@ private Q_SLOTS:
         bench.settings.setAutoBackupEnabled(true);
         bench.settings.setNotifyBackupSucceeded(notifySucceeded);
         connectAccounts(bench.settings, true, true);
+        if (ignoreFileLacksEntry) {
+            QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
+            bench.repo.commitFile(QStringLiteral(".gitignore"), ".vimbokelve.json\n.claude/\n",
+                                  QStringLiteral("Own ignore file"));
+        }
 
         // The sheet was opened before the project was shared: the store's record has the remote.
         auto sheet = bench.kelved(bench.project);
@@ -257,6 +268,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(bench.stored().lastBackedUpAt.has_value(), TestSupport::gitWaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
 
+        if (ignoreFileLacksEntry) {
+            QTRY_COMPARE_WITH_TIMEOUT(bench.repo.git({"log", "-1", "--format=%s"}), FolderMetadataFile::commitMessage,
+                                      TestSupport::gitWaitMs);
+        }
         QCOMPARE(serverHead(name), bench.repo.head());
         const Project stored = bench.stored();
         QVERIFY(stored.isSynced);

@@ -611,6 +611,45 @@ private Q_SLOTS:
         delete sheet;
     }
 
+    // An ignore file that lacks one of the entries when a snapshot is made: the entry is added at once, but its
+    // "Updated project settings" commit waits until the countdown ends, so the person's snapshot stays the newest
+    // one while its note can be changed.
+    void settingsCommitWaitsForTheCountdown_data()
+    {
+        QTest::addColumn<bool>("pressDone");
+        QTest::newRow("Done") << true;
+        QTest::newRow("countdown runs out") << false;
+    }
+    void settingsCommitWaitsForTheCountdown()
+    {
+        QFETCH(bool, pressDone);
+        Bench bench(m_ai);
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
+        bench.repo.commitFile(QStringLiteral(".gitignore"), ".vimbokelve.json\n.omc/\n", QStringLiteral("Own ignore file"));
+        auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
+        const QString snapshot = sheet->completion()->snapshotHash();
+        QVERIFY(bench.repo.read(QStringLiteral(".gitignore")).endsWith(".claude/\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
+        QCOMPARE(bench.repo.head(), snapshot);
+
+        sheet->completion()->startEditingMessage();
+        sheet->completion()->setEditedMessage(QStringLiteral("Added the pricing page"));
+        sheet->completion()->saveEditedMessage();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->completion()->isAmending(), TestSupport::gitWaitMs);
+        QVERIFY(!sheet->completion()->amendError());
+        QCOMPARE(bench.headSubject(), QStringLiteral("Added the pricing page"));
+        QCOMPARE(bench.repo.git({"diff", "--name-only", "HEAD~1", "HEAD"}), QStringLiteral("a.txt"));
+
+        if (pressDone)
+            sheet->pressDone();
+        else
+            sheet->setCountdownTick(std::chrono::milliseconds(5));
+        QTRY_COMPARE_WITH_TIMEOUT(bench.headSubject(), FolderMetadataFile::commitMessage, TestSupport::gitWaitMs);
+        QCOMPARE(bench.repo.git({"log", "-1", "--format=%s", "HEAD~1"}), QStringLiteral("Added the pricing page"));
+        QCOMPARE(bench.repo.git({"diff", "--name-only", "HEAD~1", "HEAD"}), QStringLiteral(".gitignore"));
+        QVERIFY(bench.repo.git({"status", "--porcelain"}).isEmpty());
+    }
+
     // A failed commit: the sentence, the form back, nothing recorded; a vague note resets the streak.
     void commitFailureAndStreak()
     {

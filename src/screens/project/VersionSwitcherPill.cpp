@@ -1,5 +1,6 @@
 #include "screens/project/VersionSwitcherPill.h"
 
+#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/PlainText.h"
@@ -71,7 +72,8 @@ QList<std::pair<QString, QString>> otherVersions(const VersionSwitcherState& sta
 
 } // namespace VersionSwitcher
 
-VersionSwitcherPill::VersionSwitcherPill(QWidget* parent) : QToolButton(parent), m_menu(new QMenu(this))
+VersionSwitcherPill::VersionSwitcherPill(QWidget* parent)
+    : QToolButton(parent), m_menu(new QMenu(this)), m_focusRing(new FocusRing(this))
 {
     setObjectName(QStringLiteral("versionSwitcher"));
     setToolTip(QStringLiteral("Switch between your versions"));
@@ -206,4 +208,5 @@ void VersionSwitcherPill::paintEvent(QPaintEvent*)
     faded.setAlphaF(faded.alphaF() * 0.7);
     Icons::paint(p, QRectF(x, midY - chevronSize / 2.0, chevronSize, chevronSize), QStringLiteral("chevron.down"),
                  faded);
+    m_focusRing->paint(p, rect(), cornerRadius);
 }

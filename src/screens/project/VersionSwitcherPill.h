@@ -6,6 +6,7 @@
 #include <QString>
 #include <QToolButton>
 
+class FocusRing;
 class QMenu;
 
 // What the version switcher shows: the checked-out branch (empty for an old snapshot), the local branches, the
@@ -62,4 +63,5 @@ protected:
 private:
     VersionSwitcherState m_state;
     QMenu* m_menu;
+    FocusRing* m_focusRing;
 };

@@ -4,6 +4,7 @@
 #include "git/GitRemote.h"
 #include "git/GitSync.h"
 #include "projects/AppSettings.h"
+#include "projects/FolderMetadataFile.h"
 #include "projects/ProjectStore.h"
 #include "sheets/publish/PublishAfterSnapshot.h"
 
@@ -106,6 +107,8 @@ QString backupFailureSentence(std::exception_ptr error)
 
 QCoro::Task<> autoBackup(Backup backup, QPointer<ProjectStore> store, QPointer<AppSettings> settings)
 {
+    // The settings commit the snapshot's countdown held back goes with it.
+    co_await FolderMetadataFile::commitsEnded(backup.folder);
     std::exception_ptr failure;
     try {
         co_await GitService::push(backup.folder, backup.remoteURL, backup.token);

@@ -24,11 +24,13 @@ KelveItSheet::KelveItSheet(const AppContext& context, Project project, std::opti
     m_pages->addWidget(m_completion);
     column()->addWidget(m_pages);
 
+    m_commitHold.emplace(m_project.path);
     m_countdown.setInterval(100);
     connect(&m_countdown, &QTimer::timeout, this, &KelveItSheet::tick);
     connect(this, &QDialog::finished, this, [this] {
         m_closed = true;
         m_countdown.stop();
+        m_commitHold.reset();
     });
     connect(m_composer, &KelveItComposer::cancelRequested, this, &QDialog::reject);
     connect(m_composer, &KelveItComposer::committed, this, &KelveItSheet::committed);
@@ -92,6 +94,7 @@ void KelveItSheet::finish()
     }
     m_finished = true;
     m_countdown.stop();
+    m_commitHold.reset(); // a waiting settings commit goes before the backup
     // The backup and the upload run on their own, holding the store and settings, not this sheet.
     AfterSnapshot::handOn(m_project, m_context.projectStore, m_context.settings);
     Q_EMIT snapshotHandedOn();

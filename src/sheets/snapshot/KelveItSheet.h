@@ -1,6 +1,7 @@
 #pragma once
 #include "design/AppContext.h"
 #include "design/SheetFrame.h"
+#include "projects/FolderMetadataFile.h"
 #include "projects/Project.h"
 
 #include <QTimer>
@@ -65,4 +66,6 @@ private:
     bool m_finishRequested = false;
     bool m_finished = false;
     bool m_showGraduationNudge = false;
+    // No commit of the application's lands in the folder while the sheet is open and the countdown runs.
+    std::optional<FolderMetadataFile::CommitHold> m_commitHold;
 };

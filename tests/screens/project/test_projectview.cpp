@@ -24,6 +24,7 @@
 #include "screens/project/ProjectView.h"
 #include "screens/project/TimelineView.h"
 #include "screens/project/VersionSwitcherPill.h"
+#include "design/Palette.h"
 #include "support/UrlCatcher.h"
 
 #include <QDialog>
@@ -343,6 +344,35 @@ private Q_SLOTS:
         }
         QCOMPARE(heights, QList<int>(heights.size(), heights.first()));
         QCOMPARE(nameTops, QList<int>(nameTops.size(), nameTops.first()));
+    }
+
+    // Tab onto the version pill shows the focus ring round it; the pill without the focus has none.
+    void versionSwitcherFocusRing()
+    {
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* before = new QToolButton;
+        before->setFocusPolicy(Qt::TabFocus);
+        auto* switcher = new VersionSwitcherPill;
+        VersionSwitcherState state;
+        state.currentBranch = QStringLiteral("main");
+        switcher->setState(state);
+        layout->addWidget(before);
+        layout->addWidget(switcher);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QImage plain = switcher->grab().toImage();
+        before->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(&window, Qt::Key_Tab);
+        QVERIFY(switcher->hasFocus());
+        const QImage ringed = switcher->grab().toImage();
+        const QColor ring = Palette::focusRing.in(switcher);
+        const auto distance = [&ring](QColor c) {
+            return std::abs(c.red() - ring.red()) + std::abs(c.green() - ring.green()) + std::abs(c.blue() - ring.blue());
+        };
+        const int x = ringed.width() / 2;
+        QVERIFY(distance(ringed.pixelColor(x, 1)) < distance(plain.pixelColor(x, 1)) / 2);
     }
 
     void versionSwitcher_data()
