@@ -101,18 +101,18 @@ void runCase(TimedApplication& app, const char* what, const QString& folder, con
         const double own = cpuMillis(RUSAGE_SELF);
         QElapsedTimer timer;
         timer.start();
-        QList<DiffLine> lines = QCoro::waitFor(GitService::workingChanges(folder));
+        GitService::ChangedLines changes = QCoro::waitFor(GitService::workingChanges(folder));
         const double readMs = timer.nsecsElapsed() / 1e6;
         const double ownCpu = cpuMillis(RUSAGE_SELF) - own;
         const double childCpu = cpuMillis(RUSAGE_CHILDREN) - children;
-        lineCount = lines.size();
+        lineCount = changes.total;
         double viewMs = 0;
         double freeMs = 0;
         {
             DiffContentView view;
             view.resize(544, 380);
             timer.restart();
-            view.setLines(std::move(lines));
+            view.setLines(std::move(changes.lines), changes.total);
             view.show();
             view.list()->viewport()->repaint();
             QImage first = view.grab().toImage();

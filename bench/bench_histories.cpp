@@ -231,12 +231,12 @@ void benchWorkingChanges(const QString& repo)
         double longestStall = 0;
         double freeing = 0;
         const auto engine = [&] {
-            QList<DiffLine> lines;
-            const double ms = millisWithStall([&] { lines = QCoro::waitFor(workingChanges(work)); }, longestStall);
-            if (lines.size() < (tracked ? kBigLines : newFileLineLimit - 5))
+            ChangedLines changes;
+            const double ms = millisWithStall([&] { changes = QCoro::waitFor(workingChanges(work)); }, longestStall);
+            if (changes.total < (tracked ? kBigLines : newFileLineLimit - 5))
                 qFatal("short diff");
             // What the view's owner pays when it lets them go, apart.
-            freeing = std::max(freeing, elapsedMillis([&] { lines = {}; }));
+            freeing = std::max(freeing, elapsedMillis([&] { changes = {}; }));
             return ms;
         };
         // git's diff of the same text: the staged change.

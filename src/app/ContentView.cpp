@@ -10,6 +10,8 @@
 #include "projects/AppEvents.h"
 #include "projects/ProjectStore.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -116,9 +118,12 @@ public:
         m_opacity = new MotionValue(1, [this] { fade(); }, this);
     }
 
-    // The view shown goes; the area shows the background, the first look of the next view's entrance.
+    // The view shown goes; the area shows the background, the first look of the next view's entrance, whose
+    // motion counts from now.
     void clear()
     {
+        if (!m_cleared.isValid())
+            m_cleared.start();
         if (!m_view.isNull()) {
             m_view->hide();
             m_view->deleteLater();
@@ -145,7 +150,12 @@ public:
             m_opacity->jumpTo(transition.insertion.opacity);
             m_offset->animateTo(0, Motion::screen);
             m_opacity->animateTo(1, Motion::screen);
+            // The entrance began when the area was cleared for it (the click), not once the view was built.
+            const int since = m_cleared.isValid() ? int(m_cleared.elapsed()) : 0;
+            m_offset->skipAhead(since);
+            m_opacity->skipAhead(since);
         }
+        m_cleared.invalidate();
         place();
         view->show();
         fade();
@@ -164,6 +174,7 @@ private:
     void fade() { m_veil->setCover(m_view.isNull() ? 0 : 1 - m_opacity->value()); }
 
     QPointer<QWidget> m_view;
+    QElapsedTimer m_cleared;
     FadeVeil* m_veil;
     MotionValue* m_offset;
     MotionValue* m_opacity;
@@ -260,9 +271,10 @@ void ContentView::handleNavigateToProject(const QVariantMap& details)
 void ContentView::destinationChanged()
 {
     // The click answers before anything else starts: the sidebar's selection and the start of the next screen's
-    // entrance are on screen at once, then the project's reads start and the screen is built.
+    // entrance are on screen at once (only what changed is painted), then the project's reads start and the
+    // screen is built.
     static_cast<DetailPane*>(m_detail)->clear();
-    repaint();
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
     const NavigationDestination current = m_context.navigation->currentDestination();
     std::optional<Project> project;
     if (current.kind == NavigationDestination::Kind::project)

@@ -84,9 +84,10 @@ DiffLineModel::~DiffLineModel()
     letGo(std::move(m_lines));
 }
 
-void DiffLineModel::setLines(QList<DiffLine> lines)
+void DiffLineModel::setLines(QList<DiffLine> lines, qsizetype total)
 {
     beginResetModel();
+    m_total = std::max(total, lines.size());
     std::swap(m_lines, lines);
     endResetModel();
     letGo(std::move(lines));
@@ -103,17 +104,17 @@ int DiffLineModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid())
         return 0;
-    return int(std::min<qsizetype>(m_lines.size(), rowCap)) + (hasNote() ? 1 : 0);
+    return shownLines() + (hasNote() ? 1 : 0);
 }
 
 QVariant DiffLineModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const bool note = index.row() == rowCap;
+    const bool note = index.row() == shownLines();
     switch (role) {
     case Qt::DisplayRole:
-        return note ? noteText(m_lines.size()) : m_lines.at(index.row()).text;
+        return note ? noteText(m_total) : m_lines.at(index.row()).text;
     case TypeRole:
         return note ? QVariant() : QVariant(int(m_lines.at(index.row()).type));
     case IsNoteRole:
@@ -207,9 +208,9 @@ DiffContentView::DiffContentView(QWidget* parent)
     m_outline->raise();
 }
 
-void DiffContentView::setLines(QList<DiffLine> lines)
+void DiffContentView::setLines(QList<DiffLine> lines, qsizetype total)
 {
-    m_model->setLines(std::move(lines));
+    m_model->setLines(std::move(lines), total);
 }
 
 void DiffContentView::paintEvent(QPaintEvent*)

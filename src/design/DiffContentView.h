@@ -18,10 +18,12 @@ public:
     using QAbstractListModel::QAbstractListModel;
     ~DiffLineModel() override;
 
-    // Shares the caller's list; nothing is copied. A long list let go is freed on a worker thread.
-    void setLines(QList<DiffLine> lines);
+    // Shares the caller's list; nothing is copied. A long list let go is freed on a worker thread. `total`: how
+    // many lines the diff has when `lines` are only its first ones.
+    void setLines(QList<DiffLine> lines, qsizetype total = -1);
     const QList<DiffLine>& lines() const { return m_lines; }
-    bool hasNote() const { return m_lines.size() > rowCap; }
+    qsizetype total() const { return m_total; }
+    bool hasNote() const { return m_total > rowCap; }
     // "Showing first 5,000 of 12,840 lines" in the locale's number format.
     static QString noteText(qsizetype total);
 
@@ -29,7 +31,10 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
+    int shownLines() const { return int(std::min<qsizetype>(m_lines.size(), rowCap)); }
+
     QList<DiffLine> m_lines;
+    qsizetype m_total = 0;
 };
 
 // Paints one diff line on one row (monospaced, coloured by its type, cut at the end) or the note row.
@@ -52,7 +57,7 @@ class DiffContentView : public QFrame {
 public:
     explicit DiffContentView(QWidget* parent = nullptr);
 
-    void setLines(QList<DiffLine> lines);
+    void setLines(QList<DiffLine> lines, qsizetype total = -1);
     DiffLineModel* model() const { return m_model; }
     QListView* list() const { return m_list; }
 

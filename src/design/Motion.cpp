@@ -161,6 +161,12 @@ MotionValue::MotionValue(qreal initial, std::function<void()> onChange, QObject*
 {
 }
 
+void MotionValue::skipAhead(int ms)
+{
+    if (m_animation && m_animation->state() == QAbstractAnimation::Running && ms > 0)
+        m_animation->setCurrentTime(std::min(m_animation->duration(), m_animation->currentTime() + ms));
+}
+
 bool MotionValue::isAnimating() const { return m_animation && m_animation->state() != QAbstractAnimation::Stopped; }
 
 void MotionValue::set(qreal value)

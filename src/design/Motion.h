@@ -75,6 +75,8 @@ public:
     qreal target() const { return m_target; }
     void animateTo(qreal target, MotionToken motion, int delayMs = 0);
     void jumpTo(qreal target);
+    // Moves the running animation on by `ms`, as if it had started that much earlier.
+    void skipAhead(int ms);
     bool isAnimating() const;
 
 private:

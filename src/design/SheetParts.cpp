@@ -333,10 +333,10 @@ DiffBody::DiffBody(QWidget* loading, QWidget* error, QLabel* errorText, QWidget*
     setCurrentIndex(int(State::loading));
 }
 
-void DiffBody::showLines(QList<DiffLine> lines)
+void DiffBody::showLines(QList<DiffLine> lines, qsizetype total)
 {
     const bool none = lines.isEmpty();
-    m_diff->setLines(std::move(lines));
+    m_diff->setLines(std::move(lines), total);
     setCurrentIndex(int(none ? State::empty : State::changes));
 }
 

@@ -119,7 +119,8 @@ public:
     DiffBody(QWidget* loading, QWidget* error, QLabel* errorText, QWidget* changes, DiffContentView* diff,
              QWidget* empty, QWidget* parent = nullptr);
 
-    void showLines(QList<DiffLine> lines);
+    // `total`: how many lines the diff has when `lines` are only its first ones.
+    void showLines(QList<DiffLine> lines, qsizetype total = -1);
     void showError(const QString& sentence);
     State state() const { return State(currentIndex()); }
     QString errorText() const;

@@ -16,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <fcntl.h>
 #include <qcoro/qcorofuture.h>
@@ -34,6 +35,9 @@ constexpr qsizetype descriptionBytes = 256 * 1024;
 // The most read of one new file for the diff view, and how far into it a NUL byte makes it binary, as for git.
 constexpr qsizetype newFileBytes = 8 * 1024 * 1024;
 constexpr qsizetype binaryProbe = 8000;
+// The lines of the changes kept for the diff view: as far as the new files' blocks reach, the note line after a
+// file cut short included. Past them the lines are only counted.
+constexpr qsizetype keptLines = newFileLineLimit + 1;
 // Follows the shown lines of a new file that goes on.
 const QString newFileCutNote = QString::fromUtf16(u"\\ The rest of this file isn’t shown.");
 
@@ -214,14 +218,65 @@ bool isBlank(QStringView line)
     return std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); });
 }
 
-// Classifies the lines of a text as they come, as if the whole text had been trimmed and split at '\n'.
+// True for a line of blanks alone, read from its bytes: only a line with a byte past ASCII is decoded.
+bool isBlankBytes(QByteArrayView line)
+{
+    for (const char c : line) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return isBlank(QString::fromUtf8(line));
+        if (c != ' ' && (c < '\t' || c > '\r'))
+            return false;
+    }
+    return true;
+}
+
+// Lines past those kept: how many up to the last one that isn't blank, and the blank ones after it.
+struct LineTally {
+    qsizetype lines = 0;
+    qsizetype blankTail = 0;
+
+    void count(bool blank)
+    {
+        if (blank) {
+            ++blankTail;
+        } else {
+            lines += blankTail + 1;
+            blankTail = 0;
+        }
+    }
+    void append(const LineTally& later)
+    {
+        if (later.lines > 0) {
+            lines += blankTail + later.lines;
+            blankTail = later.blankTail;
+        } else {
+            blankTail += later.blankTail;
+        }
+    }
+    bool isEmpty() const { return lines == 0 && blankTail == 0; }
+};
+
+// Classifies the lines of a text as they come, as if the whole text had been trimmed and split at '\n'. Past
+// `keep` lines the lines are only counted.
 class DiffParser {
 public:
-    void addLine(QStringView line) { add(DiffLine{0, line.toString(), lineType(line)}); }
+    explicit DiffParser(qsizetype keep = std::numeric_limits<qsizetype>::max()) : m_keep(keep) {}
+
+    void addLine(QStringView line)
+    {
+        if (full())
+            countLine(isBlank(line));
+        else
+            add(DiffLine{0, line.toString(), lineType(line)});
+    }
 
     // A line classified already.
     void add(DiffLine line)
     {
+        if (full()) {
+            countLine(isBlank(line.text));
+            return;
+        }
         if (m_lines.isEmpty()) {
             qsizetype start = 0;
             while (start < line.text.size() && line.text.at(start).isSpace())
@@ -237,11 +292,26 @@ public:
         m_lines.append(std::move(line));
     }
 
-    void reserve(qsizetype count) { m_lines.reserve(count); }
-    qsizetype size() const { return m_lines.size(); }
-
-    QList<DiffLine> finish()
+    bool full() const { return m_lines.size() >= m_keep || !m_past.isEmpty(); }
+    // Lines past the kept ones, only counted.
+    void countLine(bool blank)
     {
+        if (!m_lines.isEmpty() || !blank)
+            m_past.count(blank);
+    }
+    void countLines(const LineTally& tally) { m_past.append(tally); }
+
+    void reserve(qsizetype count) { m_lines.reserve(std::min(count, m_keep)); }
+    qsizetype size() const { return m_lines.size() + m_past.lines + m_past.blankTail; }
+
+    QList<DiffLine> finish() { return finishCounted().lines; }
+    // The lines kept, and how many lines there are in all.
+    ChangedLines finishCounted()
+    {
+        if (m_past.lines > 0) {
+            const qsizetype total = m_lines.size() + m_past.lines;
+            return {std::move(m_lines), total};
+        }
         while (!m_lines.isEmpty() && isBlank(m_lines.last().text))
             m_lines.removeLast();
         if (!m_lines.isEmpty()) {
@@ -251,52 +321,75 @@ public:
                 --end;
             last.truncate(end);
         }
-        return std::move(m_lines);
+        const qsizetype total = m_lines.size();
+        return {std::move(m_lines), total};
     }
 
 private:
+    qsizetype m_keep;
     QList<DiffLine> m_lines;
+    LineTally m_past;
 };
 
-// Every line of a text, classified, nothing trimmed: pieces to be joined before they are parsed.
+// Every line of a text, classified, nothing trimmed: pieces to be joined before they are parsed. Past `keep`
+// lines (blank ones before the first that isn't do not count) the lines are only counted.
 class LineList {
 public:
-    void addLine(QStringView line) { m_lines.append(DiffLine{0, line.toString(), lineType(line)}); }
+    explicit LineList(qsizetype keep = std::numeric_limits<qsizetype>::max()) : m_keep(keep) {}
+
+    void addLine(QStringView line)
+    {
+        if (full()) {
+            countLine(isBlank(line));
+            return;
+        }
+        if (m_lines.size() == m_leadingBlanks && isBlank(line))
+            ++m_leadingBlanks;
+        m_lines.append(DiffLine{0, line.toString(), lineType(line)});
+    }
+    bool full() const { return m_lines.size() - m_leadingBlanks >= m_keep || !m_past.isEmpty(); }
+    void countLine(bool blank) { m_past.count(blank); }
+
     QList<DiffLine> finish() { return std::move(m_lines); }
+    const LineTally& past() const { return m_past; }
 
 private:
+    qsizetype m_keep;
+    qsizetype m_leadingBlanks = 0;
     QList<DiffLine> m_lines;
+    LineTally m_past;
 };
 
 // git's output, cut into lines and decoded on the reader thread while git still writes.
 template <typename Lines>
 class LineStream {
 public:
+    LineStream() = default;
+    explicit LineStream(qsizetype keep) : m_lines(keep) {}
+
     void add(QByteArrayView bytes)
     {
         if (bytes.isEmpty())
             return;
         m_anyBytes = true;
         if (std::exchange(m_separatorDue, false)) {
-            m_lines.addLine(QString::fromUtf8(m_partial));
+            addLines(m_partial);
             m_partial.clear();
         }
-        // Whole lines are decoded at once; a line break never falls inside a character.
         const qsizetype end = bytes.lastIndexOf('\n');
         if (end < 0) {
             m_partial.append(bytes);
             return;
         }
-        QString text;
-        if (m_partial.isEmpty()) {
-            text = QString::fromUtf8(bytes.first(end));
-        } else {
-            m_partial.append(bytes.first(end));
-            text = QString::fromUtf8(m_partial);
+        QByteArray joined;
+        QByteArrayView text = bytes.first(end);
+        if (!m_partial.isEmpty()) {
+            joined = std::move(m_partial);
+            joined.append(text);
+            text = joined;
         }
         m_partial = bytes.sliced(end + 1).toByteArray();
-        for (QStringView line : QStringView(text).split(u'\n'))
-            m_lines.addLine(line);
+        addLines(text);
     }
 
     // The next run's output, if any, continues after a line break.
@@ -305,14 +398,48 @@ public:
     // True once any output came.
     bool anyOutput() const { return m_anyBytes; }
 
-    QList<DiffLine> finish()
+    auto finish()
     {
-        m_lines.addLine(QString::fromUtf8(m_partial));
+        addLines(m_partial);
         m_partial.clear();
         return m_lines.finish();
     }
+    // The lines past those kept, counted.
+    const LineTally& past() const { return m_lines.past(); }
 
 private:
+    // `text`: lines split at '\n', the last one without it. Whole lines are decoded at once (a line break never
+    // falls inside a character) as far as the lines are kept; past that they are only counted, from their bytes.
+    void addLines(QByteArrayView text)
+    {
+        qsizetype from = 0;
+        while (!m_lines.full()) {
+            // At most the lines still kept, decoded together.
+            qsizetype end = from;
+            for (int room = 256; room > 0; --room) {
+                end = text.indexOf('\n', end);
+                if (end < 0)
+                    break;
+                ++end;
+            }
+            const bool last = end < 0;
+            const QByteArrayView piece = last ? text.sliced(from) : text.sliced(from, end - 1 - from);
+            const QString decoded = QString::fromUtf8(piece);
+            for (QStringView line : QStringView(decoded).split(u'\n'))
+                m_lines.addLine(line);
+            if (last)
+                return;
+            from = end;
+        }
+        while (true) {
+            const qsizetype end = text.indexOf('\n', from);
+            m_lines.countLine(isBlankBytes(end < 0 ? text.sliced(from) : text.sliced(from, end - from)));
+            if (end < 0)
+                return;
+            from = end + 1;
+        }
+    }
+
     Lines m_lines;
     QByteArray m_partial;
     bool m_separatorDue = false;
@@ -558,14 +685,15 @@ void addNewFile(DiffParser& parser, const QString& path, const QString& folder, 
 
 } // namespace
 
-QCoro::Task<QList<DiffLine>> workingChanges(QString folder)
+QCoro::Task<ChangedLines> workingChanges(QString folder)
 {
     // Both diffs are split and classified on their reader threads while git writes, beside the listing of new
-    // files; joining them and reading the new files go to a worker thread.
+    // files; joining them and reading the new files go to a worker thread. Past the lines the view shows, lines
+    // are only counted.
     using Stream = LineStream<LineList>;
     const QStringList filtersOff = co_await withoutRepositoryFilters({}, folder);
-    auto unstaged = std::make_shared<Stream>();
-    auto staged = std::make_shared<Stream>();
+    auto unstaged = std::make_shared<Stream>(keptLines);
+    auto staged = std::make_shared<Stream>(keptLines);
     const auto into = [](std::shared_ptr<Stream> stream) {
         return [stream](QByteArrayView bytes) { stream->add(bytes); };
     };
@@ -581,27 +709,23 @@ QCoro::Task<QList<DiffLine>> workingChanges(QString folder)
     const QByteArray untracked = co_await untrackedRun;
     // The lines come back through `joined`: a result of the future would keep a second reference to them until the
     // future is deleted, on this thread.
-    auto joined = std::make_shared<QList<DiffLine>>();
+    auto joined = std::make_shared<ChangedLines>();
     co_await QtConcurrent::run([unstaged, staged, untracked, folder, joined] {
         // As if the non-empty outputs and the new files' blocks were joined by line feeds, then parsed.
-        QList<QList<DiffLine>> parts;
-        qsizetype count = 0;
+        DiffParser parser(keptLines);
         for (const std::shared_ptr<Stream>& stream : {unstaged, staged}) {
-            if (stream->anyOutput()) {
-                parts << stream->finish();
-                count += parts.last().size();
-            }
-        }
-        DiffParser parser;
-        parser.reserve(count);
-        for (QList<DiffLine>& part : parts) {
+            if (!stream->anyOutput())
+                continue;
+            QList<DiffLine> part = stream->finish();
+            parser.reserve(parser.size() + part.size());
             for (DiffLine& line : part)
                 parser.add(std::move(line));
             part = {};
+            parser.countLines(stream->past());
         }
         for (const QString& path : nulSeparated(QString::fromUtf8(untracked)))
             addNewFile(parser, path, folder, newFileLineLimit - parser.size() - 5);
-        *joined = parser.finish();
+        *joined = parser.finishCounted();
     });
     co_return std::move(*joined);
 }

@@ -34,10 +34,17 @@ bool isGuardrailProtected(const QString& path);
 // The lines of the changes the diff view shows at most; of the new files no more is read.
 inline constexpr qsizetype newFileLineLimit = 5000;
 
-// workingDiff followed by every file git does not track yet, written as a new-file diff of its text. New files are
+// The first lines of a diff and how many lines it has in all.
+struct ChangedLines {
+    QList<DiffLine> lines;
+    qsizetype total = 0;
+};
+
+// workingDiff followed by every file git does not track yet, written as a new-file diff of its text: its first
+// `newFileLineLimit` lines, and the count of all (the rest of git's output is counted, not kept). New files are
 // read only as far as the first `newFileLineLimit` lines of the whole reach (and at most 8 MiB of each): a file that
 // goes on ends with a note line, a binary file (not UTF-8, or a NUL byte near its start) shows as one line.
-QCoro::Task<QList<DiffLine>> workingChanges(QString folder);
+QCoro::Task<ChangedLines> workingChanges(QString folder);
 
 // A patch with the changes of every file the private-file rules flag (a guardrail name, or a key file's
 // extension with a private-key marker in its lines) cut to its header and a note that the contents were not sent.

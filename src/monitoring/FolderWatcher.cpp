@@ -518,11 +518,29 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
     const QString folder = *watcher->m_watchedURL;
     const quint64 epoch = watcher->m_epoch;
 
-    // The first page goes alone: nothing else competes with it for the disk and the processor.
-    auto commits = co_await settle(GitService::commits(folder, pageSize, 0));
+    // The first page comes with what its rows show: the file counts of its first rows, the branches and the
+    // tags are read beside it and applied with it, so the rows are drawn once, as they stay.
+    auto commitsRead = settle(GitService::commits(folder, pageSize, 0));
+    auto countsRead = settle(GitService::filesChangedCounts(folder, backfillDepth));
+    auto branchesRead = settle(GitService::branches(folder));
+    auto tagsRead = settle(GitService::versionTags(folder));
+    auto commits = co_await commitsRead;
+    const auto counts = co_await countsRead;
+    auto branches = co_await branchesRead;
+    auto tags = co_await tagsRead;
     if (!current(watcher, epoch))
         co_return;
+    if (branches && *branches != watcher->m_branchList)
+        watcher->setBranchList(std::move(*branches));
+    if (tags)
+        watcher->setTags(std::move(*tags));
     if (commits) {
+        if (counts) {
+            for (CommitEntry& entry : *commits) {
+                if (const auto found = counts->constFind(entry.id); found != counts->constEnd())
+                    entry.filesChanged = *found;
+            }
+        }
         const bool full = commits->size() == pageSize;
         watcher->resetCommitLog(std::move(*commits));
         watcher->setHasMoreCommits(full);
@@ -539,25 +557,7 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
     }
     if (!commits)
         co_return;
-    // The file counts are applied once the page is shown.
-    watcher->restartBackfill(settle(GitService::filesChangedCounts(folder, backfillDepth)));
-    auto branchesRead = settle(GitService::branches(folder));
-    auto tagsRead = settle(GitService::versionTags(folder));
-    auto editionsRead = settle(GitService::listEditions(folder));
-
-    auto branches = co_await branchesRead;
-    if (!current(watcher, epoch))
-        co_return;
-    if (branches && *branches != watcher->m_branchList)
-        watcher->setBranchList(std::move(*branches));
-
-    auto tags = co_await tagsRead;
-    if (!current(watcher, epoch))
-        co_return;
-    if (tags)
-        watcher->setTags(std::move(*tags));
-
-    auto editions = co_await editionsRead;
+    auto editions = co_await settle(GitService::listEditions(folder));
     if (!current(watcher, epoch))
         co_return;
     if (editions)

@@ -245,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(repo.path() + QStringLiteral("/page.html"), repo.path() + QStringLiteral("/page-link")));
         QVERIFY(QFile::link(QStringLiteral("/etc/hostname"), repo.path() + QStringLiteral("/outside-link")));
 
-        const QStringList texts = textsOf(ReadingTest::await(workingChanges(repo.path())));
+        const QStringList texts = textsOf(ReadingTest::await(workingChanges(repo.path())).lines);
         QVERIFY(texts.contains(QStringLiteral("+plain text")));
         for (const QString& link : {QStringLiteral("pipe-link"), QStringLiteral("page-link"), QStringLiteral("outside-link")})
             QVERIFY2(texts.contains(QStringLiteral("Binary file b/") + link), qPrintable(link));
@@ -279,15 +279,64 @@ private Q_SLOTS:
                              "+  new  \n+\n"
                              "diff --git a/n2.txt b/n2.txt\nnew file\n--- /dev/null\n+++ b/n2.txt\n@@ -0,0 +1,1 @@\n"
                              "+last   ");
-        QCOMPARE(ReadingTest::await(workingChanges(repo.path())), parseDiff(text));
+        QCOMPARE(ReadingTest::await(workingChanges(repo.path())).lines, parseDiff(text));
 
         // Nothing but one new file.
         Repo fresh;
         fresh.write(QStringLiteral("only.txt"), "x\n");
-        QCOMPARE(textsOf(ReadingTest::await(workingChanges(fresh.path()))),
+        QCOMPARE(textsOf(ReadingTest::await(workingChanges(fresh.path())).lines),
                  (QStringList{QStringLiteral("diff --git a/only.txt b/only.txt"), QStringLiteral("new file"),
                               QStringLiteral("--- /dev/null"), QStringLiteral("+++ b/only.txt"),
                               QStringLiteral("@@ -0,0 +1,1 @@"), QStringLiteral("+x")}));
+    }
+
+    // Past the lines the diff view shows, the changes are counted, not kept: the lines are the first ones of the
+    // whole text and the count is its length, trimmed as it is (blank context lines at its end, one of them a
+    // no-break space, do not count).
+    void longChangesKeptAsFarAsShownAndCounted_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("newFiles");
+        QTest::newRow("short edit") << QStringLiteral("echo 0 >> a.txt") << QStringList();
+        QTest::newRow("long edit") << QStringLiteral("seq 2 2 18000 > a.txt") << QStringList();
+        QTest::newRow("short edit, long staged file")
+            << QStringLiteral("echo 0 >> a.txt && seq 1 7000 > s.txt && git add s.txt") << QStringList();
+        QTest::newRow("long edit, long staged file")
+            << QStringLiteral("seq 2 2 18000 > a.txt && seq 1 7000 > s.txt && git add s.txt") << QStringList();
+        QTest::newRow("blank context ends it")
+            << QStringLiteral("seq 1 7000 > s.txt && sed -i '6000s/x/y/' z.txt && git add s.txt z.txt") << QStringList();
+        QTest::newRow("new files after a long edit")
+            << QStringLiteral("seq 2 2 18000 > a.txt && echo n > n1.txt && echo m > n2.txt")
+            << QStringList{QStringLiteral("n1.txt"), QStringLiteral("n2.txt")};
+    }
+    void longChangesKeptAsFarAsShownAndCounted()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, newFiles);
+        Repo repo;
+        repo.sh(QStringLiteral("seq 1 9000 > a.txt && { seq 1 6000 | sed 's/.*/x/'; printf '\\n\\302\\240\\n\\n'; } > z.txt"));
+        repo.commitAll(QStringLiteral("first"));
+        repo.sh(script);
+
+        // The whole text, as git writes it, the non-empty outputs joined by line feeds.
+        QStringList parts;
+        for (const QStringList& diff : {QStringList{QStringLiteral("diff")},
+                                        QStringList{QStringLiteral("diff"), QStringLiteral("--cached")}}) {
+            const QString output = repo.git(diff);
+            if (!output.isEmpty())
+                parts << output + u'\n';
+        }
+        for (const QString& file : newFiles)
+            parts << QStringLiteral("diff --git a/%1 b/%1\nnew file").arg(file);
+        const QList<DiffLine> whole = parseDiff(parts.join(u'\n'));
+
+        const ChangedLines changes = ReadingTest::await(workingChanges(repo.path()));
+        QCOMPARE(changes.total, whole.size());
+        // The lines the view shows (and the note line a new file's block may end with), no more.
+        const qsizetype shown = std::min(whole.size(), newFileLineLimit);
+        QVERIFY2(changes.lines.size() >= shown && changes.lines.size() <= shown + 1,
+                 qPrintable(QString::number(changes.lines.size())));
+        QCOMPARE(changes.lines, whole.first(changes.lines.size()));
     }
 
     // A new file is read only as far as the diff view shows lines; a binary file from its start alone.
@@ -325,7 +374,7 @@ private Q_SLOTS:
                                    << QStringList{QStringLiteral("Binary file b/new.txt")};
         // Beyond the shown lines a new file is not read at all.
         QTest::newRow("after a long change")
-            << QStringLiteral("seq 1 %1 > tracked.txt && git add tracked.txt && seq 1 3 > z-new.txt").arg(newFileLineLimit)
+            << QStringLiteral("seq 1 %1 > tracked.txt && git add tracked.txt && seq 1 3 > z-new.txt").arg(newFileLineLimit - 10)
             << QStringList();
     }
 
@@ -337,7 +386,7 @@ private Q_SLOTS:
         repo.write(QStringLiteral("keep.txt"), "kept\n");
         repo.commitAll(QStringLiteral("first"));
         repo.sh(script);
-        const QStringList texts = textsOf(ReadingTest::await(workingChanges(repo.path())));
+        const QStringList texts = textsOf(ReadingTest::await(workingChanges(repo.path())).lines);
         const qsizetype block = std::max(texts.lastIndexOf(QStringLiteral("diff --git a/new.txt b/new.txt")),
                                          std::max(texts.lastIndexOf(QStringLiteral("diff --git a/new.bin b/new.bin")),
                                                   texts.lastIndexOf(QStringLiteral("diff --git a/z-new.txt b/z-new.txt"))));

@@ -230,7 +230,7 @@ private Q_SLOTS:
         } else if (action == "working diff") {
             QVERIFY(!ReadingTest::await(GitService::workingDiff(repo.path())).isEmpty());
         } else if (action == "working changes") {
-            QVERIFY(!ReadingTest::await(GitService::workingChanges(repo.path())).isEmpty());
+            QVERIFY(!ReadingTest::await(GitService::workingChanges(repo.path())).lines.isEmpty());
         } else if (action == "description") {
             QVERIFY(ReadingTest::await(GitService::changesForDescription(repo.path())).contains(QStringLiteral("+two")));
         } else {

@@ -126,6 +126,34 @@ private Q_SLOTS:
         QCOMPARE(watcher->fileDescriptor(), -1);
     }
 
+    // An opened project's first rows are announced with what they show: their file counts, their tags and the
+    // branches, so they are drawn once and stay as drawn.
+    void firstRowsComeWithWhatTheyShow()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        repo.createBranch(QStringLiteral("idea/other"));
+        repo.write(QStringLiteral("b.txt"), "b\n");
+        repo.write(QStringLiteral("c.txt"), "c\n");
+        repo.commit(QStringLiteral("Two files"));
+        repo.tag(QStringLiteral("v1.0"), QStringLiteral("First version"));
+        auto watcher = quietWatcher();
+        struct Seen {
+            int filesChanged = -1;
+            qsizetype tags = -1;
+            qsizetype branches = -1;
+        } seen;
+        connect(watcher.get(), &FolderWatcher::commitLogReset, this, [&] {
+            if (watcher->commitLog().isEmpty() || seen.filesChanged >= 0)
+                return;
+            seen = {watcher->commitLog().first().filesChanged, watcher->tags().size(), watcher->branchList().size()};
+        });
+        startAndSettle(*watcher, repo.path());
+        QCOMPARE(seen.filesChanged, 2);
+        QCOMPARE(seen.tags, 1);
+        QCOMPARE(seen.branches, 2);
+    }
+
     void cacheKeepsTheTenMostRecent()
     {
         std::vector<std::unique_ptr<GitFixture>> repos;
@@ -608,11 +636,10 @@ private Q_SLOTS:
         QCOMPARE(watcher->commitLog().size(), 50);
         QCOMPARE(inserted.count(), 0);
 
-        // The back-fill of the newest rows: one run, rows 0 to 19, each now with its one file.
-        QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, TestSupport::gitWaitMs);
-        QCOMPARE(changed.takeFirst(), (QVariantList{0, FolderWatcher::backfillDepth - 1}));
+        // The newest rows came with their one file each: nothing of them changes afterwards.
         for (int row = 0; row < FolderWatcher::backfillDepth; ++row)
             QCOMPARE(watcher->commitLog().at(row).filesChanged, 1);
+        QCOMPARE(changed.count(), 0);
 
         watcher->loadMoreCommits();
         QTRY_COMPARE_WITH_TIMEOUT(inserted.count(), 1, TestSupport::gitWaitMs);

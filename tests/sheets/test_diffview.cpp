@@ -54,19 +54,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("lines");
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("note");
-        QTest::newRow("none") << 0 << 0 << QString();
-        QTest::newRow("one") << 1 << 1 << QString();
-        QTest::newRow("exactly the cap") << 5000 << 5000 << QString();
-        QTest::newRow("one over") << 5001 << 5001 << "Showing first 5,000 of 5,001 lines";
-        QTest::newRow("many over") << 12840 << 5001 << "Showing first 5,000 of 12,840 lines";
+        QTest::addColumn<int>("total"); // the count of a diff read only as far as shown; -1: the lines are all
+        QTest::newRow("none") << 0 << 0 << QString() << -1;
+        QTest::newRow("one") << 1 << 1 << QString() << -1;
+        QTest::newRow("exactly the cap") << 5000 << 5000 << QString() << -1;
+        QTest::newRow("one over") << 5001 << 5001 << "Showing first 5,000 of 5,001 lines" << -1;
+        QTest::newRow("many over") << 12840 << 5001 << "Showing first 5,000 of 12,840 lines" << -1;
+        QTest::newRow("the shown lines of many, counted")
+            << 5000 << 5001 << "Showing first 5,000 of 412,840 lines" << 412840;
+        QTest::newRow("all lines, counted") << 5000 << 5000 << QString() << 5000;
     }
     void capAndNote()
     {
         QFETCH(int, lines);
         QFETCH(int, rows);
         QFETCH(QString, note);
+        QFETCH(int, total);
         DiffContentView view;
-        view.setLines(numberedLines(lines));
+        view.setLines(numberedLines(lines), total);
         DiffLineModel* model = view.model();
         QCOMPARE(model->rowCount(), rows);
         QCOMPARE(model->hasNote(), !note.isEmpty());

@@ -20,6 +20,7 @@
 #include "support/Waits.h"
 
 #include <QAbstractButton>
+#include <QAnimationDriver>
 #include <QLabel>
 #include <QScrollArea>
 #include <QMenu>
@@ -148,6 +149,22 @@ QAbstractButton* buttonWithText(QWidget* parent, const QString& text)
     return nullptr;
 }
 
+} // namespace
+
+namespace {
+// An animation clock that moves only when told.
+class SteppedClock : public QAnimationDriver {
+public:
+    qint64 elapsed() const override { return m_ms; }
+    void step(int ms)
+    {
+        m_ms += ms;
+        advance();
+    }
+
+private:
+    qint64 m_ms = 0;
+};
 } // namespace
 
 class KelveItSheetTest : public QObject {
@@ -809,6 +826,28 @@ private Q_SLOTS:
         bench.context.settings->setShowKelveCelebration(setting);
         auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
         QCOMPARE(sheet->completion()->isCelebrationVisible(), visible);
+        if (visible) {
+            // Played again on a clock the test moves: the change to "Kelved!" is over within the screen's time
+            // (and a frame).
+            SteppedClock clock;
+            clock.install();
+            sheet->completion()->showSnapshot(QStringLiteral("Added a page"), QStringLiteral("Added a page"),
+                                              sheet->completion()->snapshotHash(), true);
+            const auto moving = [&] {
+                const auto values = sheet->completion()->findChildren<MotionValue*>();
+                return std::count_if(values.begin(), values.end(), [](MotionValue* v) { return v->isAnimating(); });
+            };
+            const qsizetype started = moving();
+            for (int ms = 0; ms <= Motion::screen.durationMs(); ms += 16) {
+                QCoreApplication::processEvents();
+                clock.step(16);
+            }
+            QCoreApplication::processEvents();
+            const qsizetype left = moving();
+            clock.uninstall();
+            QVERIFY(started > 0);
+            QCOMPARE(left, 0);
+        }
         QTest::keyClick(sheet, Qt::Key_Return); // "Done"
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
         Motion::setReduceMotionOverride(true);

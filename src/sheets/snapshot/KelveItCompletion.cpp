@@ -17,7 +17,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-// The header: the check mark pops in, the title follows 0.1 s later, rising 6 points.
+// The header: the check mark pops in and the title rises 6 points, together, in the screen's own time, so the
+// change to "Kelved!" is over as the sheet's change to the completion is.
 class KelveItCompletion::Celebration : public QWidget {
 public:
     explicit Celebration(QWidget* parent = nullptr) : QWidget(parent)
@@ -32,8 +33,8 @@ public:
     {
         m_symbol->jumpTo(0);
         m_title->jumpTo(0);
-        m_symbol->animateTo(1, MotionToken{MotionToken::Kind::spring, 0.4});
-        m_title->animateTo(1, Motion::gentle, 100);
+        m_symbol->animateTo(1, Motion::screen);
+        m_title->animateTo(1, Motion::screen);
     }
 
 protected:

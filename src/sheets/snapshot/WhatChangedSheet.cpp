@@ -132,14 +132,15 @@ void WhatChangedSheet::buildSummaryArea()
 void WhatChangedSheet::loadChanges()
 {
     runGuarded(
-        this, GitService::workingChanges(m_folder), [this](QList<DiffLine> lines) { showLines(std::move(lines)); },
+        this, GitService::workingChanges(m_folder),
+        [this](GitService::ChangedLines changes) { showLines(std::move(changes.lines), changes.total); },
         [this](const QString& sentence) { showLoadError(sentence); });
 }
 
-void WhatChangedSheet::showLines(QList<DiffLine> lines)
+void WhatChangedSheet::showLines(QList<DiffLine> lines, qsizetype total)
 {
     const bool any = !lines.isEmpty();
-    body()->showLines(std::move(lines));
+    body()->showLines(std::move(lines), total);
     if (!any || !m_context.settings || !m_context.settings->hasAPIKey())
         return;
     // Asked for by itself only when descriptions are written automatically; otherwise the user asks.

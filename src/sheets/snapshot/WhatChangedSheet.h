@@ -20,7 +20,8 @@ public:
     TermText* subtitle() const { return m_subtitle; }
 
     // Shows read lines as the loading task does (also for pictures of the sheet).
-    void showLines(QList<DiffLine> lines);
+    // `total`: how many lines the changes have when `lines` are only their first ones.
+    void showLines(QList<DiffLine> lines, qsizetype total = -1);
     void showSummary(const QString& summary);
 
 protected:
