@@ -237,6 +237,8 @@ private Q_SLOTS:
         QVERIFY(child<StyledButton>(sheet, "neverMindButton")->isEnabled());
         if (!merging) {
             QVERIFY(!sheet->canFinish());
+            sheet->close();
+            QTRY_VERIFY(sheet.isNull());
             return;
         }
         QSignalSpy graphWritten(&shared.watcher->upkeep(), &HistoryUpkeep::commitGraphUpdated);
