@@ -10,7 +10,8 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 
 # The test build keeps line tables only: sanitizer reports still name file and line, and the build is lighter.
-TEST_BUILD_FLAGS := -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only
+# Benchmarks are built and run in Release (make bench), not in the test build.
+TEST_BUILD_FLAGS := -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DVK_BUILD_BENCH=OFF
 
 # make fuzz: build the libFuzzer targets (ASan+UBSan) and run each for FUZZ_SECONDS; not part of make test.
 FUZZ_SECONDS ?= 25
