@@ -1,5 +1,6 @@
 #include "support/GitFixture.h"
 
+#include "git/GitRunner.h"
 #include "git/GitSafety.h"
 #include <QDeadlineTimer>
 
@@ -249,7 +250,13 @@ GitFixture::~GitFixture()
 
 void GitFixture::waitUntilGitIsDone() const
 {
+    // A run may still be on its way to starting (its launch is handed to another thread), so quiet means no run
+    // in flight in this process and no git working in the folder, three looks in a row.
     QDeadlineTimer deadline(10000);
-    while (GitService::gitWorksIn(m_path, QDir(m_path).filePath(QStringLiteral(".git"))) && !deadline.hasExpired())
+    for (int quiet = 0; quiet < 3 && !deadline.hasExpired();) {
         QTest::qWait(20);
+        const bool busy = GitService::runsInFlight() > 0
+            || GitService::gitWorksIn(m_path, QDir(m_path).filePath(QStringLiteral(".git")));
+        quiet = busy ? 0 : quiet + 1;
+    }
 }

@@ -13,10 +13,11 @@ class GitFixture {
 public:
     // An empty repository on branch "main" (`initialise` false: an empty folder without .git).
     explicit GitFixture(bool initialise = true);
-    // Waits (10 s at most) until no git process works in the folder any more, then removes it.
+    // Waits (10 s at most) until git is done with the folder, then removes it.
     ~GitFixture();
-    // Waits (10 s at most) until no git process works in the folder: background work of the code under test
-    // (a commit-graph write, an index refresh) holds the index lock while it runs.
+    // Waits (10 s at most) until no run of git is in flight in this process and no git process works in the
+    // folder: background work of the code under test (a commit-graph write, an index refresh) holds the index
+    // lock while it runs.
     void waitUntilGitIsDone() const;
     GitFixture(const GitFixture&) = delete;
     GitFixture& operator=(const GitFixture&) = delete;
