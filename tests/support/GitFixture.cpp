@@ -67,7 +67,18 @@ TestEnv::ProcessResult GitFixture::run(const QStringList& gitArgs, const QByteAr
     QProcessEnvironment env;
     env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    return TestEnv::runProcess(QStringLiteral("git"), gitArgs, m_path, input, env);
+    // The code under test refreshes the index in the background: a run that finds the index locked by a git
+    // still working is tried again, as a person would; a lock that no running git holds is reported.
+    const QString lock = QDir(GitService::gitDirectory(m_path)).filePath(QStringLiteral("index.lock"));
+    QDeadlineTimer deadline(10000);
+    for (;;) {
+        TestEnv::ProcessResult result = TestEnv::runProcess(QStringLiteral("git"), gitArgs, m_path, input, env);
+        if (result.ok() || !result.err.contains("index.lock': File exists") || deadline.hasExpired())
+            return result;
+        if (QFile::exists(lock) && !GitService::gitWorksIn(m_path, GitService::gitDirectory(m_path)))
+            return result;
+        QTest::qWait(20);
+    }
 }
 
 QString GitFixture::git(const QStringList& gitArgs) const
