@@ -7,6 +7,12 @@
 #include <qt6keychain/keychain.h>
 
 namespace {
+QString& service()
+{
+    static QString name = QStringLiteral("org.vimbokelve.VimboKelve");
+    return name;
+}
+
 struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
@@ -15,7 +21,7 @@ template <typename Job> using JobPtr = std::unique_ptr<Job, DeleteLater>;
 
 template <typename Job> JobPtr<Job> makeJob(const QString& account)
 {
-    JobPtr<Job> job(new Job(KeychainHelper::serviceName));
+    JobPtr<Job> job(new Job(service()));
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(account);
@@ -35,6 +41,16 @@ QCoro::Task<> run(QKeychain::Job* job)
 }
 
 namespace KeychainHelper {
+QString serviceName()
+{
+    return service();
+}
+
+void setServiceName(const QString& name)
+{
+    service() = name;
+}
+
 QCoro::Task<std::optional<QString>> load(QString account)
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>(account);

@@ -7,7 +7,10 @@
 // application id. The keyring's jobs are asynchronous, so every operation is a task resumed on the GUI thread.
 // No operation reports an error; the plain-text fallback of the keyring library is never enabled.
 namespace KeychainHelper {
-inline const QString serviceName = QStringLiteral("org.vimbokelve.VimboKelve");
+// The id the items are stored under: the application's own unless a process set another apart for itself
+// (each test process does, so that tests running at once never touch each other's items).
+QString serviceName();
+void setServiceName(const QString& name);
 
 // The secret stored for `account`, or nothing when there is none, the keyring fails or the bytes are not UTF-8.
 QCoro::Task<std::optional<QString>> load(QString account);

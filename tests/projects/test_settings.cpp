@@ -156,7 +156,7 @@ QByteArray settingsFileBytes()
 int keyringItemCount(const QString& account)
 {
     QProcess tool;
-    tool.start("secret-tool", {"search", "--all", "server", KeychainHelper::serviceName, "user", account});
+    tool.start("secret-tool", {"search", "--all", "server", KeychainHelper::serviceName(), "user", account});
     tool.waitForFinished(20000);
     return int(tool.readAllStandardOutput().count("\nsecret = ") + tool.readAllStandardError().count("\nsecret = "));
 }

@@ -1,6 +1,7 @@
 #include "support/TestEnv.h"
 
 #include "platform/Endpoints.h"
+#include "platform/KeychainHelper.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -165,6 +166,9 @@ void isolateProcess()
         std::fprintf(stderr, "Cannot write the test git configuration in %s\n", qPrintable(base));
         std::abort();
     }
+    // Tests run at once share one keyring: each process keeps its items under a name of its own.
+    KeychainHelper::setServiceName(
+        QStringLiteral("%1.test-%2").arg(KeychainHelper::serviceName()).arg(QCoreApplication::applicationPid()));
     isolationRoot() = std::move(root);
     std::atexit(removeIsolationRoot);
 }

@@ -165,7 +165,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!settings()->isWritingSnapshotName(), 20000);
         QCOMPARE(QCoro::waitFor(KeychainHelper::load("github-pat")), std::optional<QString>(kToken));
         QCOMPARE(settings()->githubUsername(), QStringLiteral("octo-cat"));
-        QCOMPARE(settings()->snapshotName(), QStringLiteral("Test Person"));
+        // The name is taken after the key is stored, once git has said which name the person has.
+        QTRY_COMPARE_WITH_TIMEOUT(settings()->snapshotName(), QStringLiteral("Test Person"), 20000);
     }
 
     // Typing checks nothing (a half-typed key is never sent): Return or leaving the field checks the key, once
