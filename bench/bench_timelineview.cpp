@@ -180,7 +180,8 @@ void reportFirstTouch(const char* what, const char* label, int runs)
         for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first"), QString::fromLatin1(what)});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--first"), QString::fromLatin1(what)});
             if (child.waitForFinished(120000) && child.exitCode() == 0)
                 ms = QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble(&ok);
         }

@@ -243,6 +243,24 @@ qreal TimelineDelegate::layOutActiveParts(TimelineRowGeometry& g, const Timeline
     return y;
 }
 
+void TimelineDelegate::prepareMarks(const QWidget* w, bool autoSaves) const
+{
+    QString glyphs;
+    for (char16_t c = 0x21; c < 0x7f; ++c)
+        glyphs += QChar(c);
+    const qreal ratio = w->devicePixelRatioF();
+    QImage scratch(QSize(1, 1) * ratio, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(ratio);
+    scratch.fill(Qt::transparent);
+    QPainter p(&scratch);
+    // The marked face as paintMessage() makes it.
+    QFont bold = (autoSaves ? Typography::caption : Typography::bodySemibold).font();
+    bold.setItalic(autoSaves);
+    bold.setWeight(QFont::Bold);
+    p.setFont(bold);
+    p.drawText(QPointF(0, 0), glyphs);
+}
+
 qreal TimelineDelegate::buttonWidth(const TimelineRowAction& action) const
 {
     const QString key = QString::number(int(action.style)) + u'\x1f' + action.symbol + u'\x1f' + action.label;

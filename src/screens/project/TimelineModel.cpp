@@ -564,3 +564,19 @@ void TimelineModel::apply(QList<TimelineItem>& items)
     if (firstChanged >= 0)
         Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
 }
+
+bool TimelineModel::prepareSearch()
+{
+    if (isFiltering() || isSearchPrepared())
+        return true;
+    ensureFullLayout();
+    // Room for a quarter more, so that the next pages need none.
+    const qsizetype entries = m_inputs.commitLog.size();
+    return m_filteredLanes->preparePart(m_filteredLayout, entries + entries / 4, 2000);
+}
+
+bool TimelineModel::isSearchPrepared() const
+{
+    return m_inputs.commitLog.isEmpty()
+        || (m_fullLayoutValid && m_filteredLanes && m_filteredLanes->preparedRoom() >= m_inputs.commitLog.size());
+}

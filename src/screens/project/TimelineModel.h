@@ -62,6 +62,11 @@ public:
     // change is a new log.
     void changeLogEntries(const QList<CommitEntry>& log, int first, int last);
     void setFilter(CommitTypeFilter filter, const QString& searchText);
+    // Takes the room the largest search of this log needs (all of its entries matching) a slice at a time, so
+    // that the first keystroke finds its memory in place; true once all of it is (or while a search is shown).
+    // Nothing shown changes.
+    bool prepareSearch();
+    bool isSearchPrepared() const;
     CommitTypeFilter filter() const { return m_filter; }
     const QString& searchText() const { return m_searchText; }
     const TimelineQuery& query() const { return m_query; }

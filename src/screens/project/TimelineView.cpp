@@ -160,6 +160,7 @@ void TimelineView::followModelAndList()
             m_currentId = m_model->item(current.row()).row.id;
     });
     connect(m_model, &TimelineModel::rebuilt, this, [this] {
+        m_hoverPrepared = false;
         relayoutRows(m_model->firstMovedRow());
         keepCurrentRow();
         ensureLoadMoreButton();

@@ -942,6 +942,69 @@ private Q_SLOTS:
                 < screen.view->list()->visualRect(screen.view->model()->index(row)).bottom());
     }
 
+    // What the first hover and the first search keystroke need is made once the rows are on screen, before
+    // anyone touches them: a hover then makes no widget, and the buttons made ahead stand on the hovered row
+    // with its labels, its git commands and its Tab order.
+    void readyBeforeTheFirstTouch()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("Menu colours"));
+        repo.tag(QStringLiteral("v1.0"), QStringLiteral("First version"));
+        repo.switchToNew(QStringLiteral("idea/dark-mode"));
+        repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("Started exploring: Dark Mode"));
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2
+                                     && screen.watcher().currentBranch() == QStringLiteral("idea/dark-mode"),
+                                 TestSupport::gitWaitMs);
+        QVERIFY(QTest::qWaitForWindowActive(screen.view.get()));
+        auto* overlay = screen.view->findChild<QWidget*>(QStringLiteral("timelineRowActions"));
+        QVERIFY(overlay);
+        const auto made = [&] {
+            QStringList names;
+            for (auto* button : overlay->findChildren<StyledButton*>(QString(), Qt::FindDirectChildrenOnly))
+                names.append(button->objectName());
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(made(),
+                                  (QStringList{"compare", "goBack", "keep", "markVersion", "peek", "toss", "undo"}),
+                                  TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view->model()->isSearchPrepared(), TestSupport::gitWaitMs);
+        QVERIFY(screen.view->hoverButtons().isEmpty());
+        QVERIFY(!screen.view->actionOverlay());
+        const qsizetype widgets = screen.view->findChildren<QWidget*>().size();
+
+        screen.hover(QStringLiteral("Menu colours"));
+        QCOMPARE(buttonNames(*screen.view), (QStringList{"goBack", "peek", "tag:v1.0"}));
+        QCOMPARE(screen.view->findChildren<QWidget*>().size(), widgets);
+        const int row = screen.view->model()->rowOf(screen.view->hoveredId());
+        const QString id = screen.view->model()->item(row).row.id;
+        QCOMPARE(hoverButton(*screen.view, QStringLiteral("peek"))->property("gitTerm").toString(),
+                 QStringLiteral("git diff ") + id + QStringLiteral("~1 ") + id);
+        const QRect rowRect = screen.view->list()->visualRect(screen.view->model()->index(row));
+        QVERIFY(rowRect.contains(screen.view->actionOverlay()->geometry()));
+
+        // The keyboard's row: Tab runs from the list through its buttons in their order.
+        TimelineListView* list = screen.view->list();
+        list->clearFocus();
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), TestSupport::gitWaitMs);
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(screen.view->model()->item(screen.view->hoveredRow()).commit.message,
+                 QStringLiteral("Started exploring: Dark Mode"));
+        QCOMPARE(screen.view->findChildren<QWidget*>().size(), widgets);
+        QStringList order;
+        QTest::keyClick(list, Qt::Key_Tab);
+        const auto inOverlay = [&] {
+            return QApplication::focusWidget() && overlay->isAncestorOf(QApplication::focusWidget());
+        };
+        for (int i = 0; i < 7 && inOverlay(); ++i) {
+            order.append(QApplication::focusWidget()->objectName());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(order, (QStringList{"keep", "toss", "compare", "peek", "goBack", "undo", "markVersion"}));
+    }
+
     // The timeline lists every branch, so the newest row can be another branch's tip: undo is offered on the
     // checked-out branch's own tip, and git is asked again right before the branch moves.
     void undoOnlyOnTheCheckedOutTip()
