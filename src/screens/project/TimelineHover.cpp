@@ -5,6 +5,7 @@
 #include "design/Motion.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -268,10 +269,20 @@ void TimelineView::prepareHover()
         if (kinds.contains(kind))
             continue;
         kinds.insert(kind);
-        // Buttons already made keep the labels of the row they may stand on.
-        for (const TimelineRowAction& action : rowActions(item))
-            if (!m_actionButtons.contains(action.name))
-                actionButton(action)->hide();
+        // Buttons already made keep the labels of the row they may stand on. A new one is drawn once aside, so
+        // that its symbol and label are ready when it first shows.
+        for (const TimelineRowAction& action : rowActions(item)) {
+            if (m_actionButtons.contains(action.name))
+                continue;
+            StyledButton* button = actionButton(action);
+            button->hide();
+            const qreal ratio = m_list->viewport()->devicePixelRatioF();
+            QImage scratch(button->sizeHint() * ratio, QImage::Format_ARGB32_Premultiplied);
+            scratch.setDevicePixelRatio(ratio);
+            scratch.fill(Qt::transparent);
+            button->resize(button->sizeHint());
+            button->render(&scratch);
+        }
         m_delegate->rowGeometry(item, true, width, m_model->spineWidth());
     }
     ensureChipButtons(chips);
