@@ -293,7 +293,7 @@ int main(int argc, char** argv)
     // The pointer moving down the rows: each step leaves one snapshot row for the next.
     QList<double> moves;
     for (int step = 0, row = hoverRow; step < 40 && row < view.model()->rowCount(); ++row) {
-        if (view.model()->item(row).kind != TimelineItem::Kind::commit || view.model()->item(row).row.isTossedStub)
+        if (view.model()->item(row).kind != TimelineItem::Kind::commit || view.model()->item(row).row().isTossedStub)
             continue;
         CpuTimer timer;
         timer.start();

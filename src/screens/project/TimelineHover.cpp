@@ -41,7 +41,7 @@ void TimelineView::pointerMoved(QPoint pos)
     int row = -1;
     if (index.isValid()) {
         const TimelineItem& item = m_model->item(index.row());
-        if (item.kind == TimelineItem::Kind::commit && !item.row.isTossedStub)
+        if (item.kind == TimelineItem::Kind::commit && !item.row().isTossedStub)
             row = index.row();
     }
     setHoveredRow(row);
@@ -53,7 +53,7 @@ int TimelineView::hoveredRow() const
         return -1;
     if (m_hoveredRow >= 0 && m_hoveredRow < m_model->rowCount()) {
         const TimelineItem& item = m_model->item(m_hoveredRow);
-        if (item.kind == TimelineItem::Kind::commit && item.row.id == m_hoveredId)
+        if (item.kind == TimelineItem::Kind::commit && item.row().id == m_hoveredId)
             return m_hoveredRow;
     }
     m_hoveredRow = m_model->rowOf(m_hoveredId);
@@ -62,7 +62,7 @@ int TimelineView::hoveredRow() const
 
 void TimelineView::setHoveredRow(int row)
 {
-    const QString id = row >= 0 ? m_model->item(row).row.id : QString();
+    const QString id = row >= 0 ? m_model->item(row).row().id : QString();
     if (id == m_hoveredId)
         return;
     const QString previousId = m_hoveredId;
@@ -261,11 +261,11 @@ void TimelineView::prepareHover()
     qsizetype chips = 0;
     const qreal width = m_list->viewport()->width();
     for (const TimelineItem& item : m_model->items()) {
-        if (item.kind != TimelineItem::Kind::commit || item.row.isTossedStub)
+        if (item.kind != TimelineItem::Kind::commit || item.row().isTossedStub)
             continue;
         chips = std::max(chips, item.tags.size());
         const int kind =
-            int(item.commit.commitType().kind) * 4 + (item.offersUndo ? 2 : 0) + (item.tags.isEmpty() ? 1 : 0);
+            int(item.commit().commitType().kind) * 4 + (item.offersUndo ? 2 : 0) + (item.tags.isEmpty() ? 1 : 0);
         if (kinds.contains(kind))
             continue;
         kinds.insert(kind);

@@ -38,7 +38,7 @@ QStringList shownMessages(const TimelineModel& model)
     QStringList messages;
     for (const TimelineItem& item : model.items())
         if (item.kind == TimelineItem::Kind::commit)
-            messages.append(item.commit.message);
+            messages.append(item.commit().message);
     return messages;
 }
 
@@ -50,7 +50,7 @@ QStringList daysAndMessages(const TimelineModel& model)
         if (item.kind == TimelineItem::Kind::dateHeader)
             sequence.append(QStringLiteral("[") + item.label + QStringLiteral("]"));
         else if (item.kind == TimelineItem::Kind::commit)
-            sequence.append(item.commit.message);
+            sequence.append(item.commit().message);
     return sequence;
 }
 
@@ -118,7 +118,7 @@ struct Screen {
     void hover(const QString& message)
     {
         for (qsizetype i = 0; i < view->model()->items().size(); ++i)
-            if (view->model()->item(int(i)).commit.message == message) {
+            if (view->model()->item(int(i)).commit().message == message) {
                 view->list()->scrollTo(view->model()->index(int(i)));
                 const QRect rect = view->list()->visualRect(view->model()->index(int(i)));
                 const QPointF pos = rect.topLeft() + QPoint(rect.width() / 2, 8);
@@ -458,7 +458,7 @@ private Q_SLOTS:
             const QModelIndex current = screen.view->list()->currentIndex();
             if (shownMessages(model).contains(kept)) {
                 QVERIFY2(current.isValid(), qPrintable(step));
-                QCOMPARE(model.item(current.row()).commit.message, kept);
+                QCOMPARE(model.item(current.row()).commit().message, kept);
             }
         }
         screen.view->setSearchOpen(false);
@@ -612,7 +612,7 @@ private Q_SLOTS:
         QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
         const QString mergeId = screen.watcher().commitLog().first().id;
-        QCOMPARE(model.item(model.rowOf(mergeId)).row.connections.size(), 1); // the idea is not loaded yet
+        QCOMPARE(model.item(model.rowOf(mergeId)).row().connections.size(), 1); // the idea is not loaded yet
 
         if (search.isEmpty()) {
             auto* button = screen.view->list()->findChild<QAbstractButton*>(QStringLiteral("loadEarlierSaves"));
@@ -646,11 +646,11 @@ private Q_SLOTS:
             const TimelineItem& b = fresh.item(row);
             const QByteArray where = QByteArray::number(row);
             QVERIFY2(a.kind == b.kind && a.key == b.key && a.label == b.label, where);
-            QVERIFY2(a.row == b.row && a.index == b.index, where);
+            QVERIFY2(a.row() == b.row() && a.index == b.index, where);
             QVERIFY2(a.isLatest == b.isLatest && a.offersUndo == b.offersUndo && a.tags == b.tags, where);
         }
         QVERIFY(model.item(model.rowOf(mergeId))
-                    .row.connections.contains(GraphConnection{GraphConnectionType::mergeLeft, 1, 0}));
+                    .row().connections.contains(GraphConnection{GraphConnectionType::mergeLeft, 1, 0}));
 
         // The rows below the page's place were laid out on from the ones above: they stand where a timeline
         // given the whole log at once puts them, the graph with them.
@@ -797,7 +797,7 @@ private Q_SLOTS:
         QStringList latest;
         for (const TimelineItem& item : screen.view->model()->items())
             if (item.kind == TimelineItem::Kind::commit && item.isLatest)
-                latest.append(item.commit.message);
+                latest.append(item.commit().message);
         QCOMPARE(latest, QStringList{current});
     }
 
@@ -892,7 +892,7 @@ private Q_SLOTS:
         QCOMPARE(shownLabels, labels);
         // Every action button carries its git command.
         if (QAbstractButton* peek = hoverButton(*screen.view, QStringLiteral("peek"))) {
-            const QString id = screen.view->model()->item(screen.view->model()->rowOf(screen.view->hoveredId())).row.id;
+            const QString id = screen.view->model()->item(screen.view->model()->rowOf(screen.view->hoveredId())).row().id;
             QCOMPARE(peek->property("gitTerm").toString(), QStringLiteral("git diff ") + id + QStringLiteral("~1 ") + id);
             // Pressing asks for the peek sheet with the row's snapshot.
             QSignalSpy requests(screen.view.get(), &TimelineView::sheetRequested);
@@ -978,7 +978,7 @@ private Q_SLOTS:
         QCOMPARE(buttonNames(*screen.view), (QStringList{"goBack", "peek", "tag:v1.0"}));
         QCOMPARE(screen.view->findChildren<QWidget*>().size(), widgets);
         const int row = screen.view->model()->rowOf(screen.view->hoveredId());
-        const QString id = screen.view->model()->item(row).row.id;
+        const QString id = screen.view->model()->item(row).row().id;
         QCOMPARE(hoverButton(*screen.view, QStringLiteral("peek"))->property("gitTerm").toString(),
                  QStringLiteral("git diff ") + id + QStringLiteral("~1 ") + id);
         const QRect rowRect = screen.view->list()->visualRect(screen.view->model()->index(row));
@@ -990,7 +990,7 @@ private Q_SLOTS:
         list->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), TestSupport::gitWaitMs);
         QTest::keyClick(list, Qt::Key_Home);
-        QCOMPARE(screen.view->model()->item(screen.view->hoveredRow()).commit.message,
+        QCOMPARE(screen.view->model()->item(screen.view->hoveredRow()).commit().message,
                  QStringLiteral("Started exploring: Dark Mode"));
         QCOMPARE(screen.view->findChildren<QWidget*>().size(), widgets);
         QStringList order;
@@ -1029,7 +1029,7 @@ private Q_SLOTS:
         QStringList offering;
         for (const TimelineItem& item : screen.view->model()->items())
             if (item.offersUndo)
-                offering.append(item.commit.message);
+                offering.append(item.commit().message);
         QCOMPARE(offering, QStringList{QStringLiteral("Main tip")});
 
         // Someone saves behind the screen's back: the button still shows, but git refuses to move the branch.
@@ -1192,7 +1192,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), TestSupport::gitWaitMs);
         const auto active = [&] {
             const int row = screen.view->hoveredRow();
-            return row < 0 ? QString() : screen.view->model()->item(row).commit.message;
+            return row < 0 ? QString() : screen.view->model()->item(row).commit().message;
         };
         // Focus starts on the newest snapshot; the day headers are stepped over.
         QCOMPARE(active(), QStringLiteral("Menu colours"));
@@ -1289,7 +1289,7 @@ private Q_SLOTS:
             for (int row = 0; row < model.rowCount(); ++row) {
                 const QRect rect = list->visualRect(model.index(row));
                 const TimelineItem& item = model.item(row);
-                const bool hovered = item.kind == TimelineItem::Kind::commit && item.row.id == screen.view->hoveredId();
+                const bool hovered = item.kind == TimelineItem::Kind::commit && item.row().id == screen.view->hoveredId();
                 const TimelineRowGeometry g = screen.view->delegate()->rowGeometry(item, hovered, list->viewport()->width(),
                                                                                  model.spineWidth());
                 const QString where = QStringLiteral("%1, row %2").arg(QLatin1String(when)).arg(row);
