@@ -2,7 +2,6 @@
 
 #include "design/timeline/TimelineGeometry.h"
 
-#include <QSet>
 #include <algorithm>
 #include <limits>
 
@@ -179,10 +178,9 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
         setLog(log);
         return;
     }
-    QSet<QString> counts;
+    QHash<QString, int> counts;
     for (int i = first; i <= last; ++i)
-        if (known[i].filesChanged != log[i].filesChanged)
-            counts.insert(log[i].id);
+        counts.insert(log[i].id, log[i].filesChanged);
     known = log;
     // The counts are read for the newest entries: the rows are walked from the top until they are all found.
     qsizetype firstChanged = -1;
@@ -190,9 +188,12 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
     qsizetype left = counts.size();
     for (qsizetype i = 0; i < m_items.size() && left > 0; ++i) {
         TimelineItem& item = m_items[i];
-        if (item.kind != TimelineItem::Kind::commit || item.row().isTossedStub || !counts.contains(item.key))
+        if (item.kind != TimelineItem::Kind::commit || item.row().isTossedStub)
             continue;
-        --left;
+        const auto found = counts.constFind(item.key);
+        if (found == counts.cend())
+            continue;
+        --left; // its row reads the count from the log
         if (firstChanged < 0)
             firstChanged = i;
         lastChanged = i;
