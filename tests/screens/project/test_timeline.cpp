@@ -464,6 +464,69 @@ private Q_SLOTS:
         screen.view->setSearchOpen(false);
     }
 
+    // File counts that arrive after the rows are shown: each row shows its entry's count, whose row is told to
+    // repaint, with or without a search, and after the search changes; no row comes or goes.
+    void fileCountsArriveInPlace_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("all rows") << QString();
+        QTest::newRow("searching") << QStringLiteral("fix");
+    }
+
+    void fileCountsArriveInPlace()
+    {
+        QFETCH(QString, search);
+        const QStringList messages{"Fix login", "Menu colours", "Fix footer", "First"}; // newest first
+        TimelineInputs inputs;
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            CommitEntry entry;
+            entry.id = QStringLiteral("abc%1").arg(i, 4, 10, QLatin1Char('0'));
+            entry.fullHash = entry.id;
+            entry.message = messages[i];
+            entry.date = QDateTime(QDate(2021, 3, 1), QTime(10, 0), Qt::UTC).addDays(-i);
+            if (i > 0)
+                inputs.commitLog.last().parentHashes = {entry.id};
+            inputs.commitLog.append(entry);
+        }
+        TimelineModel model;
+        model.setInputs(inputs);
+        model.setFilter(CommitTypeFilter::all, search);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+        QList<CommitEntry> counted = inputs.commitLog;
+        counted[0].filesChanged = 3;
+        counted[2].filesChanged = 5;
+        model.changeLogEntries(counted, 0, int(counted.size() - 1));
+        QCOMPARE(resets.count() + insertions.count() + removals.count(), 0);
+        const auto countsShown = [&] {
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const TimelineItem& item = model.item(row);
+                if (item.kind != TimelineItem::Kind::commit)
+                    continue;
+                const auto entry = std::find_if(counted.cbegin(), counted.cend(),
+                                                [&](const CommitEntry& e) { return e.id == item.key; });
+                QVERIFY(entry != counted.cend());
+                QCOMPARE(item.commit().filesChanged, entry->filesChanged);
+            }
+        };
+        countsShown();
+        for (const QString& message : {QStringLiteral("Fix login"), QStringLiteral("Fix footer")}) {
+            const int row = model.rowOf(counted[messages.indexOf(message)].id);
+            const bool repainted = std::any_of(changes.cbegin(), changes.cend(), [&](const QList<QVariant>& change) {
+                return change[0].toModelIndex().row() <= row && row <= change[1].toModelIndex().row();
+            });
+            QVERIFY2(repainted, qPrintable(message));
+        }
+        model.setFilter(CommitTypeFilter::all, search.isEmpty() ? QStringLiteral("fix") : QString());
+        countsShown();
+        model.setFilter(CommitTypeFilter::all, search);
+        countsShown();
+    }
+
     void pagingUntilTheEnd()
     {
         GitFixture repo;
