@@ -1,6 +1,9 @@
 // The project screen's timeline with 10,000 loaded entries: handing the rows to the list (model reset and
 // layout), a search keystroke (filter, lane layout, rows, repaint), painting one viewport, hovering a row; and
 // the first page of a real repository: the engine's load beside what the timeline adds to show it.
+// The first hover and the first search keystroke on a freshly shown timeline are measured apart, each in a
+// process of its own (nothing warmed by what ran before). On an X display (bench/window-bench.sh) the timeline is
+// a real window and paints through its own backing store; without one it runs offscreen.
 #include "BenchSupport.h"
 #include "design/AppContext.h"
 #include "git/GitTimeline.h"
@@ -9,8 +12,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -80,10 +85,20 @@ double msSince(const CpuTimer& timer)
     return double(now.tv_sec - timer.begin.tv_sec) * 1e3 + double(now.tv_nsec - timer.begin.tv_nsec) / 1e6;
 }
 
-// The viewport painted for real: the offscreen platform skips a repaint of a window nobody sees.
+bool onScreen()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The viewport painted for real: on the screen through the window's backing store; offscreen into an image, since
+// the offscreen platform skips a repaint of a window nobody sees.
 void paintFrame(TimelineView& view)
 {
     QWidget* viewport = view.list()->viewport();
+    if (onScreen()) {
+        viewport->repaint();
+        return;
+    }
     static QImage frame;
     if (frame.size() != viewport->size())
         frame = QImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
@@ -98,21 +113,105 @@ void showFrame(TimelineView& view)
     paintFrame(view);
 }
 
+constexpr int total = 10'000;
+
+Project benchProject()
+{
+    Project project;
+    project.path = QStringLiteral("/tmp");
+    project.createdAt = QDateTime::currentDateTime();
+    return project;
+}
+
+void showView(TimelineView& view)
+{
+    view.resize(1000, 800);
+    view.show();
+    if (onScreen() && !QTest::qWaitForWindowExposed(&view))
+        qFatal("the timeline was not shown");
+}
+
+// A snapshot row in the middle of the viewport.
+int middleRow(TimelineView& view)
+{
+    int row = view.list()->indexAt(QPoint(400, 300)).row();
+    while (row < view.model()->rowCount() && view.model()->item(row).kind != TimelineItem::Kind::commit)
+        ++row;
+    return row;
+}
+
+// In a process of its own: the timeline of 10,000 entries shown, the event loop left to run as while a person
+// looks at the rows, then the first hover ("hover") or the first search keystroke ("search"); prints its
+// milliseconds of the GUI thread's time.
+int firstTouch(const QString& what)
+{
+    AppContext context;
+    TimelineView view(context, benchProject());
+    showView(view);
+    view.showInputs(makeInputs(total));
+    showFrame(view);
+    Bench::idle(400);
+    CpuTimer timer;
+    if (what == QLatin1String("hover")) {
+        const int row = middleRow(view);
+        timer.start();
+        view.setHoveredRow(row);
+        paintFrame(view);
+    } else {
+        view.setSearchOpen(true);
+        showFrame(view);
+        Bench::idle(100);
+        timer.start();
+        view.setSearchText(QStringLiteral("s"));
+        showFrame(view);
+    }
+    std::printf("%.3f\n", msSince(timer));
+    return 0;
+}
+
+// The first touch measured in `runs` fresh processes: median and worst.
+void reportFirstTouch(const char* what, const char* label, int runs)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        // A window the window manager did not expose in time is tried once more.
+        bool ok = false;
+        double ms = 0;
+        for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--first"), QString::fromLatin1(what)});
+            if (child.waitForFinished(120000) && child.exitCode() == 0)
+                ms = QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+        }
+        if (!ok)
+            qFatal("the first-touch run failed");
+        times.append(ms);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%s: median %.2f ms, worst %.2f ms over %d fresh processes\n", label, times[times.size() / 2],
+                times.back(), runs);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", display ? "xcb" : "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
-    AppContext context; // no watcher: the rows are handed over directly
-    Project project;
-    project.path = QStringLiteral("/tmp");
-    project.createdAt = QDateTime::currentDateTime();
-    TimelineView view(context, project);
-    view.resize(1000, 800);
-    view.show();
+    if (argc == 3 && QByteArray(argv[1]) == "--first")
+        return firstTouch(QString::fromLatin1(argv[2]));
+    std::printf("%s\n", display ? "in a window on the X display" : "offscreen (no X display)");
+    reportFirstTouch("hover", "first hover on a freshly shown timeline (buttons, row heights, repaint)", 9);
+    reportFirstTouch("search", "first search keystroke after opening (filter, layout, rows, repaint)", 9);
 
-    constexpr int total = 10'000;
+    AppContext context; // no watcher: the rows are handed over directly
+    TimelineView view(context, benchProject());
+    showView(view);
+
     const TimelineInputs inputs = makeInputs(total);
     TimelineInputs none;
     const double resetMs = Bench::bestOf(5, [&] {
@@ -122,6 +221,8 @@ int main(int argc, char** argv)
     });
     std::printf("model reset with %d entries, laid out and painted: %.1f ms (%lld list rows)\n", total, resetMs,
                 qlonglong(view.model()->rowCount()));
+    // What follows is timed after the event loop has run as it does while a person looks at the rows.
+    Bench::idle(400);
 
     // Typing "shop 12" letter by letter, then erasing it: the first letter starts the search, the next ones narrow
     // it, erasing widens it, and erasing the last letter clears it.
@@ -174,10 +275,7 @@ int main(int argc, char** argv)
     std::printf("painting one viewport (%dx%d) in the middle of the history: median %.2f ms, worst %.2f ms\n",
                 viewport->width(), viewport->height(), paints[paints.size() / 2], paints.back());
 
-    const QModelIndex middle = view.list()->indexAt(QPoint(400, 300));
-    int hoverRow = middle.row();
-    while (hoverRow < view.model()->rowCount() && view.model()->item(hoverRow).kind != TimelineItem::Kind::commit)
-        ++hoverRow;
+    const int hoverRow = middleRow(view);
     QList<double> hovers;
     for (int i = 0; i < 20; ++i) {
         CpuTimer timer;
@@ -195,7 +293,7 @@ int main(int argc, char** argv)
     // The pointer moving down the rows: each step leaves one snapshot row for the next.
     QList<double> moves;
     for (int step = 0, row = hoverRow; step < 40 && row < view.model()->rowCount(); ++row) {
-        if (view.model()->item(row).kind != TimelineItem::Kind::commit || view.model()->item(row).row.isTossedStub)
+        if (view.model()->item(row).kind != TimelineItem::Kind::commit || view.model()->item(row).row().isTossedStub)
             continue;
         CpuTimer timer;
         timer.start();

@@ -81,7 +81,7 @@ void hoverLater(TimelineView* view, const QString& message)
 {
     QTimer::singleShot(0, view, [view, message] {
         for (qsizetype i = 0; i < view->model()->items().size(); ++i)
-            if (view->model()->item(int(i)).commit.message == message)
+            if (view->model()->item(int(i)).commit().message == message)
                 view->setHoveredRow(int(i));
     });
 }

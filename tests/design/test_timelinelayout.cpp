@@ -134,8 +134,11 @@ bool checkContinued(const Commits& commits, const Branches& branchList, const To
 // Lays out the commits that `kept` picks as a part of the whole list's layout, at once and continued with pages
 // of 1 and 2 of the whole (a first page of every size), and checks each step against computeLayout() of those
 // commits alone (their entries named by position in the whole list); the rows reported changed must be exactly those that changed.
+// The part is laid out with no room prepared, after a preparation left half done, after a whole one, or after one
+// that followed a part laid out: a preparation changes no row.
+enum class Prepared { none, half, whole, afterAPart };
 void checkPart(const Commits& commits, const Branches& branchList, const Tossed& tossedIdeas,
-               const std::function<bool(qsizetype)>& kept, const QString& name)
+               const std::function<bool(qsizetype)>& kept, const QString& name, Prepared prepared = Prepared::none)
 {
     QList<qsizetype> positions;
     for (qsizetype i = 0; i < commits.size(); ++i)
@@ -169,8 +172,29 @@ void checkPart(const Commits& commits, const Branches& branchList, const Tossed&
             QList<LayoutCommit> wholeRows = whole.layOut(commits.mid(0, first));
             LaneLayout part(whole, LaneLayout::PartOf{});
             QList<LayoutCommit> rows{LayoutCommit{}}; // storage left from before
+            if (prepared == Prepared::afterAPart)
+                part.layOutPart(rows, below(0, first), commits);
+            const qsizetype room = commits.size() + 3;
+            const qsizetype step = prepared == Prepared::half ? (room + 1) / 2 : 1;
+            // Room for more commits than there are takes more than one step.
+            if (prepared != Prepared::none && part.preparePart(rows, room, step)) {
+                QTest::qFail("a preparation of several steps ended at its first", __FILE__, __LINE__);
+                return;
+            }
+            if (prepared == Prepared::whole || prepared == Prepared::afterAPart) {
+                while (!part.preparePart(rows, room, step)) {
+                }
+                if (part.preparedRoom() != room || !rows.isEmpty()) {
+                    QTest::qFail("the whole preparation left rows or less room", __FILE__, __LINE__);
+                    return;
+                }
+            }
             part.layOutPart(rows, below(0, first), commits);
-            const QString where = QStringLiteral("%1, first page %2, pages of %3").arg(name).arg(first).arg(page);
+            const QString where = QStringLiteral("%1, first page %2, pages of %3, prepared %4")
+                                      .arg(name)
+                                      .arg(first)
+                                      .arg(page)
+                                      .arg(int(prepared));
             if (rows != partOf(first)) {
                 QTest::qFail(qPrintable(where + QStringLiteral(": not the part laid out alone")), __FILE__, __LINE__);
                 return;
@@ -386,7 +410,7 @@ private Q_SLOTS:
         QVERIFY(commits.size() < 16);
         for (quint32 mask = 0; mask < (1u << commits.size()); ++mask) {
             checkPart(commits, branchList, tossedIdeas, [mask](qsizetype i) { return mask & (1u << i); },
-                      QStringLiteral("part %1").arg(mask, 0, 2));
+                      QStringLiteral("part %1").arg(mask, 0, 2), Prepared(mask % 4));
             if (QTest::currentTestFailed())
                 return;
         }
@@ -454,10 +478,13 @@ private Q_SLOTS:
         if (mergeLineFromBelow)
             QVERIFY(found);
         // Parts as searches make them: every second snapshot, all but every third, all but the pages.
-        checkPart(commits, branchList, tossedIdeas, [](qsizetype i) { return i % 2 == 0; }, QStringLiteral("even"));
-        checkPart(commits, branchList, tossedIdeas, [](qsizetype i) { return i % 3 != 0; }, QStringLiteral("not third"));
+        checkPart(commits, branchList, tossedIdeas, [](qsizetype i) { return i % 2 == 0; }, QStringLiteral("even"),
+                  Prepared::whole);
+        checkPart(commits, branchList, tossedIdeas, [](qsizetype i) { return i % 3 != 0; }, QStringLiteral("not third"),
+                  Prepared::half);
         checkPart(commits, branchList, tossedIdeas,
-                  [&](qsizetype i) { return !commits[i].message.startsWith(QLatin1String("Page")); }, QStringLiteral("no pages"));
+                  [&](qsizetype i) { return !commits[i].message.startsWith(QLatin1String("Page")); }, QStringLiteral("no pages"),
+                  Prepared::afterAPart);
     }
 
     void rowsCarryTheirCommitAndBranchNames()

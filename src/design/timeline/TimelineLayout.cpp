@@ -108,6 +108,33 @@ struct Graph {
         }
     }
 
+    // Room for `count` commits of a part in its lists, written `step` commits a call on from where the last call
+    // stopped (n stays 0 meanwhile); true once all lists hold it, when they are emptied again.
+    bool prepare(qsizetype count, qsizetype step)
+    {
+        if (n > 0)
+            clear();
+        bool done = true;
+        const auto grow = [&](auto& list) {
+            if (qsizetype(list.capacity()) < count) {
+                list.clear();
+                list.reserve(count);
+            }
+            list.resize(std::min(count, qsizetype(list.size()) + step));
+            done = done && qsizetype(list.size()) >= count;
+        };
+        for (auto* v : {&slot, &firstParent, &secondParent, &wholeAt, &keptOfSlot})
+            grow(*v);
+        for (auto* v : {&keepMessage, &keepsAnIdea, &startsWithStarted})
+            grow(*v);
+        grow(parents);
+        grow(keptName);
+        grow(startedName);
+        if (done)
+            clear();
+        return done;
+    }
+
     int find(const QString& hash) const { return whole ? inPart(whole->find(hash)) : table.value(hash, -1); }
     int inPart(int wholeSlot) const { return wholeSlot < 0 ? -1 : keptOfSlot[wholeSlot]; }
 
@@ -550,6 +577,7 @@ struct LaneLayout::State {
     QList<TossedIdea> tossedIdeas;
     Graph graph;
     std::vector<qsizetype> rowOf; // the row of each commit
+    qsizetype preparedRoom = 0;
     QList<qsizetype> unplacedStubs; // tossed ideas whose fork row is not listed yet
     const State* whole = nullptr; // for a layout of a part of another one's commits
 
@@ -607,6 +635,36 @@ void LaneLayout::layOutPart(QList<LayoutCommit>& rows, const QList<qsizetype>& p
     d->unplacedStubs = allOf(d->tossedIdeas);
     rows.clear();
     appendPart(rows, positions, commits);
+}
+
+bool LaneLayout::preparePart(QList<LayoutCommit>& rows, qsizetype count, qsizetype step)
+{
+    if (d->preparedRoom >= count)
+        return true;
+    const qsizetype rowCount = count + d->tossedIdeas.size();
+    if (d->graph.n > 0 || (!rows.isEmpty() && rows.capacity() < rowCount)) {
+        rows.clear();
+        d->rowOf.clear();
+    }
+    if (rows.capacity() < rowCount)
+        rows.reserve(rowCount);
+    if (d->rowOf.capacity() < size_t(count))
+        d->rowOf.reserve(count);
+    rows.resize(std::min(rowCount, rows.size() + step));
+    d->rowOf.resize(std::min(count, qsizetype(d->rowOf.size()) + step));
+    const bool done = d->graph.prepare(count, step) && rows.size() >= rowCount && qsizetype(d->rowOf.size()) >= count;
+    if (done) {
+        rows.clear();
+        d->rowOf.clear();
+        d->unplacedStubs = allOf(d->tossedIdeas);
+        d->preparedRoom = count;
+    }
+    return done;
+}
+
+qsizetype LaneLayout::preparedRoom() const
+{
+    return d->preparedRoom;
 }
 
 LaneLayout::Appended LaneLayout::appendPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,

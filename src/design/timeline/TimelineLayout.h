@@ -93,6 +93,12 @@ public:
     // of a page the whole has been extended with.
     void layOutPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions, const QList<CommitEntry>& commits);
     Appended appendPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions, const QList<CommitEntry>& commits);
+    // For a part: takes room for `count` commits in its own lists and in `rows` and writes to it, `step` commits
+    // a call, so that a part laid out later finds its memory in place; true once all of it is. The part laid out
+    // before is emptied.
+    bool preparePart(QList<LayoutCommit>& rows, qsizetype count, qsizetype step);
+    // How many commits preparePart() has made room for.
+    qsizetype preparedRoom() const;
 
     int commitCount() const;
 

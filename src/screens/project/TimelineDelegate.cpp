@@ -55,9 +55,9 @@ qreal chipWidth(const VersionTag& tag)
 
 QString descriptionOf(const TimelineItem& item)
 {
-    if (item.commit.commitType().kind != Kind::IdeaStarted || !item.commit.body)
+    if (item.commit().commitType().kind != Kind::IdeaStarted || !item.commit().body)
         return {};
-    return withoutDirectionControls(item.commit.body->trimmed());
+    return withoutDirectionControls(item.commit().body->trimmed());
 }
 
 // The content block's shadow and fill; `shown` is how far the active look has come.
@@ -158,12 +158,12 @@ TimelineRowGeometry TimelineDelegate::rowGeometry(const TimelineItem& item, bool
     case TimelineItem::Kind::commit:
         break;
     }
-    if (item.row.isTossedStub) {
+    if (item.row().isTossedStub) {
         g.height = 6 + m.caption + 6 + 6;
         g.headerLine = QRectF(sidePadding + spineWidth + 12, 6, width - 2 * sidePadding - spineWidth - 12, m.caption);
         return g;
     }
-    const Kind kind = item.commit.commitType().kind;
+    const Kind kind = item.commit().commitType().kind;
     const bool idea = isIdeaKind(kind);
     const bool autoSave = kind == Kind::AutoSave;
     const qreal padH = idea ? 14 : 8;
@@ -243,6 +243,24 @@ qreal TimelineDelegate::layOutActiveParts(TimelineRowGeometry& g, const Timeline
     return y;
 }
 
+void TimelineDelegate::prepareMarks(const QWidget* w, bool autoSaves) const
+{
+    QString glyphs;
+    for (char16_t c = 0x21; c < 0x7f; ++c)
+        glyphs += QChar(c);
+    const qreal ratio = w->devicePixelRatioF();
+    QImage scratch(QSize(1, 1) * ratio, QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(ratio);
+    scratch.fill(Qt::transparent);
+    QPainter p(&scratch);
+    // The marked face as paintMessage() makes it.
+    QFont bold = (autoSaves ? Typography::caption : Typography::bodySemibold).font();
+    bold.setItalic(autoSaves);
+    bold.setWeight(QFont::Bold);
+    p.setFont(bold);
+    p.drawText(QPointF(0, 0), glyphs);
+}
+
 qreal TimelineDelegate::buttonWidth(const TimelineRowAction& action) const
 {
     const QString key = QString::number(int(action.style)) + u'\x1f' + action.symbol + u'\x1f' + action.label;
@@ -265,7 +283,7 @@ qreal TimelineDelegate::rowHeight(int row, qreal width) const
 {
     TimelineModel* model = m_view->model();
     const TimelineItem& item = model->item(row);
-    const bool hovered = item.kind == TimelineItem::Kind::commit && item.row.id == m_view->hoveredId();
+    const bool hovered = item.kind == TimelineItem::Kind::commit && item.row().id == m_view->hoveredId();
     if (hovered)
         return std::ceil(itemHeight(item, true, width, model->spineWidth()));
     return restHeight(item);
@@ -284,9 +302,9 @@ qreal TimelineDelegate::restHeight(const TimelineItem& item) const
     case TimelineItem::Kind::commit:
         break;
     }
-    if (item.row.isTossedStub)
+    if (item.row().isTossedStub)
         return std::ceil(6 + m.caption + 6 + 6);
-    const Kind kind = item.commit.commitType().kind;
+    const Kind kind = item.commit().commitType().kind;
     const bool idea = isIdeaKind(kind);
     const bool autoSave = kind == Kind::AutoSave;
     const qreal padV = autoSave ? 4 : idea ? 10 : 6;
@@ -357,7 +375,7 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         break;
     }
     case TimelineItem::Kind::commit:
-        paintCommit(p, item, rect, item.row.id == m_view->hoveredId(), look, w);
+        paintCommit(p, item, rect, item.row().id == m_view->hoveredId(), look, w);
         break;
     }
     p.restore();
@@ -369,12 +387,12 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
     const qreal spine = m_view->model()->spineWidth();
     const TimelineRowGeometry g = rowGeometry(item, hovered, rect.width(), spine);
     const QPointF topLeft = rect.topLeft();
-    const CommitEntry& commit = item.commit;
+    const CommitEntry& commit = item.commit();
     const Kind kind = commit.commitType().kind;
     const QPointF dotOrigin(rect.left() + sidePadding, rect.top());
 
-    if (item.row.isTossedStub) {
-        paintTimelineDot(p, {item.row.lane, kind, false, true}, 0, look, dotOrigin);
+    if (item.row().isTossedStub) {
+        paintTimelineDot(p, {item.row().lane, kind, false, true}, 0, look, dotOrigin);
         p.setOpacity(0.5);
         const QRectF line = g.headerLine.translated(topLeft);
         Icons::paint(p, QRectF(line.left(), line.center().y() - 5, 10, 10), QStringLiteral("scissors"),
@@ -393,10 +411,10 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
 
     const QRectF block = g.block.translated(topLeft);
     // How far the active look has come: the background, shadow and description follow `shown`, the dot `dot`.
-    const qreal shown = m_view->hoverProgress(item.row.id);
-    const qreal dot = m_view->hoverProgress(item.row.id, true);
+    const qreal shown = m_view->hoverProgress(item.row().id);
+    const qreal dot = m_view->hoverProgress(item.row().id, true);
     paintBlockBackground(p, kind, block, shown, look, w);
-    paintTimelineDot(p, {item.row.lane, kind, item.isLatest, false}, dot, look, dotOrigin);
+    paintTimelineDot(p, {item.row().lane, kind, item.isLatest, false}, dot, look, dotOrigin);
     // The keyboard's row shows where it is.
     if (hovered && m_view->isKeyboardRow() && m_view->list()->hasFocus())
         FocusRing::draw(p, block, 11, w);
@@ -434,7 +452,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
 
 void TimelineDelegate::paintMessage(QPainter& p, const TimelineItem& item, const QRectF& line, const QWidget* w) const
 {
-    const CommitEntry& commit = item.commit;
+    const CommitEntry& commit = item.commit();
     const Kind kind = commit.commitType().kind;
     qreal left = line.left();
     QString badge;

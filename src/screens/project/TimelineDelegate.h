@@ -57,6 +57,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // Loads the face search marks are drawn in (that of auto-saves, or of the other rows) and draws its common
+    // glyphs once, as `w` would paint them, so that the first search's rows find them ready.
+    void prepareMarks(const QWidget* w, bool autoSaves) const;
+
     using QStyledItemDelegate::sizeHintChanged;
 
     static constexpr qreal sidePadding = 28;

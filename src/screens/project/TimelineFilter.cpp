@@ -130,6 +130,7 @@ QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const QList<Sear
     const TimelineQuery query(searchText);
     QList<qsizetype> kept;
     const qsizetype count = among ? among->size() : log.size();
+    kept.reserve(count);
     for (qsizetype k = 0; k < count; ++k) {
         const qsizetype i = among ? among->at(k) : k;
         const CommitEntry& entry = log[i];

@@ -5,9 +5,12 @@
 #include "design/Motion.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
+#include <QTimer>
 
 namespace {
 
@@ -38,7 +41,7 @@ void TimelineView::pointerMoved(QPoint pos)
     int row = -1;
     if (index.isValid()) {
         const TimelineItem& item = m_model->item(index.row());
-        if (item.kind == TimelineItem::Kind::commit && !item.row.isTossedStub)
+        if (item.kind == TimelineItem::Kind::commit && !item.row().isTossedStub)
             row = index.row();
     }
     setHoveredRow(row);
@@ -50,7 +53,7 @@ int TimelineView::hoveredRow() const
         return -1;
     if (m_hoveredRow >= 0 && m_hoveredRow < m_model->rowCount()) {
         const TimelineItem& item = m_model->item(m_hoveredRow);
-        if (item.kind == TimelineItem::Kind::commit && item.row.id == m_hoveredId)
+        if (item.kind == TimelineItem::Kind::commit && item.row().id == m_hoveredId)
             return m_hoveredRow;
     }
     m_hoveredRow = m_model->rowOf(m_hoveredId);
@@ -59,7 +62,7 @@ int TimelineView::hoveredRow() const
 
 void TimelineView::setHoveredRow(int row)
 {
-    const QString id = row >= 0 ? m_model->item(row).row.id : QString();
+    const QString id = row >= 0 ? m_model->item(row).row().id : QString();
     if (id == m_hoveredId)
         return;
     const QString previousId = m_hoveredId;
@@ -142,22 +145,10 @@ void TimelineView::rebuildOverlay()
 {
     const int row = hoveredRow();
     const TimelineItem* item = row >= 0 ? &m_model->item(row) : nullptr;
-    QWidget* viewport = m_list->viewport();
 
     // Chips answer the pointer on the active row; the hotspots are kept and handed to the next row.
     const int chips = item ? int(item->tags.size()) : 0;
-    while (m_chipButtons.size() < chips) {
-        auto* chip = new ChipHotspot(viewport);
-        chip->setCursor(Qt::PointingHandCursor);
-        chip->installEventFilter(this);
-        const int index = int(m_chipButtons.size());
-        connect(chip, &QAbstractButton::clicked, this, [this, index, chip] {
-            const int r = hoveredRow();
-            if (r >= 0 && index < m_model->item(r).tags.size())
-                openTagPopover(m_model->item(r).tags[index], chip);
-        });
-        m_chipButtons.append(chip);
-    }
+    ensureChipButtons(chips);
     for (qsizetype i = 0; i < m_chipButtons.size(); ++i) {
         QAbstractButton* chip = m_chipButtons[i];
         if (i < chips) {
@@ -176,26 +167,7 @@ void TimelineView::rebuildOverlay()
     const QList<TimelineRowAction> actions = item ? rowActions(*item) : QList<TimelineRowAction>{};
     m_shownButtons.clear();
     for (const TimelineRowAction& action : actions) {
-        StyledButton*& button = m_actionButtons[action.name];
-        if (!button) {
-            button = new StyledButton(action.style, action.label, m_overlay);
-            button->setObjectName(action.name);
-            button->setFocusPolicy(Qt::TabFocus);
-            button->installEventFilter(this);
-            connect(button, &QAbstractButton::clicked, this, [this, name = action.name] { triggerAction(name); });
-        }
-        if (action.term)
-            button->setTermText(*action.term, namingStyle());
-        else
-            button->setText(action.label);
-        button->setSymbol(action.symbol);
-        button->setAccessibleName(action.label);
-        // The button's hint follows the row it stands on; the hint object itself is made once.
-        auto* hint = button->findChild<GitTooltip*>(QString(), Qt::FindDirectChildrenOnly);
-        if (!hint)
-            GitTooltip::attach(button, action.git, action.description, m_context.hints, m_context.settings);
-        else if (hint->gitTerm() != action.git || hint->description() != action.description)
-            hint->setTexts(action.git, action.description);
+        StyledButton* button = actionButton(action);
         button->show();
         m_shownButtons.append(button);
     }
@@ -210,6 +182,110 @@ void TimelineView::rebuildOverlay()
     }
     m_overlay->setVisible(!m_shownButtons.isEmpty());
     placeOverlay();
+}
+
+StyledButton* TimelineView::actionButton(const TimelineRowAction& action)
+{
+    StyledButton*& button = m_actionButtons[action.name];
+    if (!button) {
+        button = new StyledButton(action.style, action.label, m_overlay);
+        button->setObjectName(action.name);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
+        connect(button, &QAbstractButton::clicked, this, [this, name = action.name] { triggerAction(name); });
+    }
+    if (action.term)
+        button->setTermText(*action.term, namingStyle());
+    else
+        button->setText(action.label);
+    button->setSymbol(action.symbol);
+    button->setAccessibleName(action.label);
+    // The button's hint follows the row it stands on; the hint object itself is made once.
+    auto* hint = button->findChild<GitTooltip*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!hint)
+        GitTooltip::attach(button, action.git, action.description, m_context.hints, m_context.settings);
+    else if (hint->gitTerm() != action.git || hint->description() != action.description)
+        hint->setTexts(action.git, action.description);
+    return button;
+}
+
+void TimelineView::ensureChipButtons(qsizetype count)
+{
+    while (m_chipButtons.size() < count) {
+        auto* chip = new ChipHotspot(m_list->viewport());
+        chip->hide();
+        chip->setCursor(Qt::PointingHandCursor);
+        chip->installEventFilter(this);
+        const int index = int(m_chipButtons.size());
+        connect(chip, &QAbstractButton::clicked, this, [this, index, chip] {
+            const int r = hoveredRow();
+            if (r >= 0 && index < m_model->item(r).tags.size())
+                openTagPopover(m_model->item(r).tags[index], chip);
+        });
+        m_chipButtons.append(chip);
+    }
+}
+
+void TimelineView::rowsPainted()
+{
+    if (m_preparing || m_model->isFiltering() || m_model->items().isEmpty()
+        || (m_hoverPrepared && m_model->isSearchPrepared() && m_marksPrepared == 2))
+        return;
+    m_preparing = true;
+    QTimer::singleShot(0, this, &TimelineView::prepareTouch);
+}
+
+void TimelineView::prepareTouch()
+{
+    // One part a turn, so that none holds up a frame or a keystroke for long.
+    if (!m_hoverPrepared) {
+        prepareHover();
+        m_hoverPrepared = true;
+    } else if (!m_model->prepareSearch()) {
+        // more room to take in the next turn
+    } else if (m_marksPrepared < 2) {
+        m_delegate->prepareMarks(m_list->viewport(), m_marksPrepared == 1);
+        ++m_marksPrepared;
+    } else {
+        m_preparing = false;
+        return;
+    }
+    QTimer::singleShot(0, this, &TimelineView::prepareTouch);
+}
+
+void TimelineView::prepareHover()
+{
+    Motion::reduceMotion(); // read once: the hover's motion asks it
+    // Rows of one kind, with or without undo and tags, offer the same buttons: one row of each is measured.
+    QSet<int> kinds;
+    qsizetype chips = 0;
+    const qreal width = m_list->viewport()->width();
+    for (const TimelineItem& item : m_model->items()) {
+        if (item.kind != TimelineItem::Kind::commit || item.row().isTossedStub)
+            continue;
+        chips = std::max(chips, item.tags.size());
+        const int kind =
+            int(item.commit().commitType().kind) * 4 + (item.offersUndo ? 2 : 0) + (item.tags.isEmpty() ? 1 : 0);
+        if (kinds.contains(kind))
+            continue;
+        kinds.insert(kind);
+        // Buttons already made keep the labels of the row they may stand on. A new one is drawn once aside, so
+        // that its symbol and label are ready when it first shows.
+        for (const TimelineRowAction& action : rowActions(item)) {
+            if (m_actionButtons.contains(action.name))
+                continue;
+            StyledButton* button = actionButton(action);
+            button->hide();
+            const qreal ratio = m_list->viewport()->devicePixelRatioF();
+            QImage scratch(button->sizeHint() * ratio, QImage::Format_ARGB32_Premultiplied);
+            scratch.setDevicePixelRatio(ratio);
+            scratch.fill(Qt::transparent);
+            button->resize(button->sizeHint());
+            button->render(&scratch);
+        }
+        m_delegate->rowGeometry(item, true, width, m_model->spineWidth());
+    }
+    ensureChipButtons(chips);
 }
 
 bool TimelineView::eventFilter(QObject* watched, QEvent* event)

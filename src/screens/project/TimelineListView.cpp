@@ -245,4 +245,5 @@ void TimelineListView::paintEvent(QPaintEvent* event)
             continue;
         itemDelegateForIndex(index)->paint(&painter, option, index);
     }
+    m_timeline->rowsPainted();
 }

@@ -12,7 +12,20 @@ bool sameAbbreviation(const QString& a, const QString& b)
     return !a.isEmpty() && !b.isEmpty() && (a.startsWith(b) || b.startsWith(a));
 }
 
+const LayoutCommit noRow;
+const CommitEntry noEntry;
+
 } // namespace
+
+const LayoutCommit& TimelineItem::row() const
+{
+    return model ? model->rowAt(index) : noRow;
+}
+
+const CommitEntry& TimelineItem::commit() const
+{
+    return model ? model->entryOf(row()) : noEntry;
+}
 
 QString TimelineModel::accessibleText(const TimelineItem& item)
 {
@@ -27,7 +40,7 @@ QString TimelineModel::accessibleText(const TimelineItem& item)
     case TimelineItem::Kind::commit:
         break;
     }
-    const CommitEntry& commit = item.commit;
+    const CommitEntry& commit = item.commit();
     QString text = commit.message.trimmed() + QStringLiteral(", ") + dateLabel(commit.date);
     if (item.isLatest)
         text += QStringLiteral(", current");
@@ -58,7 +71,7 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
         case TimelineItem::Kind::dateHeader:
             return it.label;
         case TimelineItem::Kind::commit:
-            return it.commit.message;
+            return it.commit().message;
         case TimelineItem::Kind::loadMore:
             return QStringLiteral("Load earlier saves");
         case TimelineItem::Kind::projectStarted:
@@ -88,6 +101,11 @@ void TimelineModel::setInputs(TimelineInputs inputs)
         return;
     if (lanesChanged)
         m_fullLayoutValid = false;
+    if (inputs.tossedIdeas != m_inputs.tossedIdeas) {
+        m_stubEntries.clear();
+        for (const TossedIdea& idea : inputs.tossedIdeas)
+            m_stubEntries.append(tossedStubEntry(idea));
+    }
     const QList<CommitEntry> previous = std::exchange(m_inputs, std::move(inputs)).commitLog;
     if (logChanged || QDate::currentDate() != m_labelsMadeOn) {
         const QList<CommitEntry>& log = m_inputs.commitLog;
@@ -170,15 +188,12 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
     qsizetype left = counts.size();
     for (qsizetype i = 0; i < m_items.size() && left > 0; ++i) {
         TimelineItem& item = m_items[i];
-        if (item.kind != TimelineItem::Kind::commit || item.row.isTossedStub)
+        if (item.kind != TimelineItem::Kind::commit || item.row().isTossedStub)
             continue;
-        const auto found = counts.constFind(item.row.id);
+        const auto found = counts.constFind(item.key);
         if (found == counts.cend())
             continue;
-        --left;
-        if (item.commit.filesChanged == *found)
-            continue;
-        item.commit.filesChanged = *found;
+        --left; // its row reads the count from the log
         if (firstChanged < 0)
             firstChanged = i;
         lastChanged = i;
@@ -244,14 +259,12 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         if (!row.isTossedStub) {
             const qsizetype entry = added[next++];
             if (m_days[entry] < headerDay) {
-                items.append({TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, m_dayLabels[entry], {},
-                              false, false, {}, -1, {}});
+                items.append({TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, m_dayLabels[entry], false,
+                              false, {}, -1});
                 headerDay = m_days[entry];
             }
         }
         items.append(commitItem(row, i, tip, tags));
-        items.last().row = row;
-        items.last().commit = entryOf(row);
     }
     if (!items.isEmpty()) {
         beginInsertRows({}, int(at), int(at + items.size() - 1));
@@ -270,7 +283,6 @@ void TimelineModel::takeChangedRows(const QList<qsizetype>& changed)
 {
     if (changed.isEmpty())
         return;
-    const QList<LayoutCommit>& rows = layout();
     qsizetype next = changed.size() - 1;
     qsizetype firstChanged = -1;
     qsizetype lastChanged = -1;
@@ -278,7 +290,6 @@ void TimelineModel::takeChangedRows(const QList<qsizetype>& changed)
         TimelineItem& item = m_items[i];
         if (item.kind != TimelineItem::Kind::commit || item.index != changed[next])
             continue;
-        item.row = rows.at(item.index);
         lastChanged = lastChanged < 0 ? i : lastChanged;
         firstChanged = i;
         --next;
@@ -349,7 +360,7 @@ qreal TimelineModel::spineWidth() const
 int TimelineModel::rowOf(const QString& id) const
 {
     for (qsizetype i = 0; i < m_items.size(); ++i)
-        if (m_items[i].kind == TimelineItem::Kind::commit && m_items[i].row.id == id)
+        if (m_items[i].kind == TimelineItem::Kind::commit && m_items[i].key == id)
             return int(i);
     return -1;
 }
@@ -411,9 +422,16 @@ QHash<QString, QList<VersionTag>> TimelineModel::tagsByCommit() const
     return tags;
 }
 
-CommitEntry TimelineModel::entryOf(const LayoutCommit& row) const
+const LayoutCommit& TimelineModel::rowAt(qsizetype index) const
 {
-    return row.isTossedStub ? tossedStubEntry(m_inputs.tossedIdeas.at(row.entry)) : m_inputs.commitLog.at(row.entry);
+    const QList<LayoutCommit>& rows = layout();
+    return index >= 0 && index < rows.size() ? rows[index] : noRow;
+}
+
+const CommitEntry& TimelineModel::entryOf(const LayoutCommit& row) const
+{
+    const QList<CommitEntry>& entries = row.isTossedStub ? m_stubEntries : m_inputs.commitLog;
+    return row.entry >= 0 && row.entry < entries.size() ? entries[row.entry] : noEntry;
 }
 
 TimelineItem TimelineModel::commitItem(const LayoutCommit& row, qsizetype index, const QString& headTip,
@@ -424,6 +442,7 @@ TimelineItem TimelineModel::commitItem(const LayoutCommit& row, qsizetype index,
     it.kind = TimelineItem::Kind::commit;
     it.key = row.id;
     it.index = int(index);
+    it.model = this;
     // The checked-out snapshot; the newest row while the checked-out branch's tip is not known.
     it.isLatest = !filtering && !row.isTossedStub
         && (headTip.isEmpty() ? index == 0 : sameAbbreviation(row.id, headTip));
@@ -444,7 +463,7 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     const QList<LayoutCommit>& rows = layout();
 
     items.reserve(rows.size() * 5 / 4 + 4);
-    items.append({TimelineItem::Kind::padding, QStringLiteral("__top__"), {}, {}, false, false, {}, -1, {}});
+    items.append({TimelineItem::Kind::padding, QStringLiteral("__top__"), {}, false, false, {}, -1});
     // The rows follow the entries they were laid out from (stubs between them): each label is found by walking
     // both in step.
     const QList<CommitEntry>& log = m_inputs.commitLog;
@@ -477,17 +496,17 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
             const Day day = dayOf(row);
             if (i == 0 || day.day < headerDay) {
                 items.append(
-                    {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, day.label, {}, false, false, {}, -1, {}});
+                    {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, day.label, false, false, {}, -1});
                 headerDay = day.day;
             }
         }
         items.append(commitItem(row, i, tip, tags));
     }
     if (m_inputs.hasMoreCommits && !filtering)
-        items.append({TimelineItem::Kind::loadMore, QStringLiteral("__more__"), {}, {}, false, false, {}, -1, {}});
+        items.append({TimelineItem::Kind::loadMore, QStringLiteral("__more__"), {}, false, false, {}, -1});
     if (!filtering)
-        items.append({TimelineItem::Kind::projectStarted, projectStartedRowId, {}, {}, false, false, {}, -1, {}});
-    items.append({TimelineItem::Kind::padding, QStringLiteral("__bottom__"), {}, {}, false, false, {}, -1, {}});
+        items.append({TimelineItem::Kind::projectStarted, projectStartedRowId, {}, false, false, {}, -1});
+    items.append({TimelineItem::Kind::padding, QStringLiteral("__bottom__"), {}, false, false, {}, -1});
 }
 
 void TimelineModel::apply(QList<TimelineItem>& items)
@@ -509,15 +528,37 @@ void TimelineModel::apply(QList<TimelineItem>& items)
     if (removed + inserted >= newCount && removed > 0 && inserted > 0) {
         beginResetModel();
         std::swap(m_items, items); // the old items' storage is kept for the next change
-        for (TimelineItem& item : m_items)
-            if (item.kind == TimelineItem::Kind::commit)
-            {
-                item.row = layout().at(item.index);
-                item.commit = entryOf(item.row);
-            }
         endResetModel();
         return;
     }
+    // The kept rows take their new values first (a snapshot's row and entry are read from the new layout, which
+    // may have moved it, changed its lane or its entry in place): the rows read while others come and go are
+    // the new ones.
+    qsizetype firstChanged = -1;
+    qsizetype lastChanged = -1;
+    const auto take = [&](qsizetype was, qsizetype at) {
+        TimelineItem& old = m_items[was];
+        TimelineItem& now = items[at];
+        if (now.kind == TimelineItem::Kind::commit) {
+            // Same key, same snapshot: only what is not read from the layout is taken.
+            old.index = now.index;
+            old.isLatest = now.isLatest;
+            old.offersUndo = now.offersUndo;
+            if (old.tags != now.tags)
+                old.tags = std::move(now.tags);
+        } else if (old.label != now.label) {
+            old.label = std::move(now.label);
+        } else {
+            return;
+        }
+        if (firstChanged < 0)
+            firstChanged = at;
+        lastChanged = at;
+    };
+    for (qsizetype i = 0; i < prefix; ++i)
+        take(i, i);
+    for (qsizetype k = suffix; k > 0; --k)
+        take(oldCount - k, newCount - k);
     if (removed > 0) {
         beginRemoveRows({}, int(prefix), int(prefix + removed - 1));
         m_items.remove(prefix, removed);
@@ -526,41 +567,25 @@ void TimelineModel::apply(QList<TimelineItem>& items)
     if (inserted > 0) {
         beginInsertRows({}, int(prefix), int(prefix + inserted - 1));
         m_items.insert(prefix, inserted, TimelineItem{});
-        for (qsizetype i = prefix; i < prefix + inserted; ++i) {
-            m_items[i] = std::move(items[i]);
-            if (m_items[i].kind == TimelineItem::Kind::commit) {
-                m_items[i].row = layout().at(m_items[i].index);
-                m_items[i].commit = entryOf(m_items[i].row);
-            }
-        }
+        std::move(items.begin() + prefix, items.begin() + prefix + inserted, m_items.begin() + prefix);
         endInsertRows();
-    }
-    // The kept rows may have changed in place (lane, tags, latest mark): take the new values.
-    qsizetype firstChanged = -1;
-    qsizetype lastChanged = -1;
-    for (qsizetype i = 0; i < newCount; ++i) {
-        if (i >= prefix && i < prefix + inserted)
-            continue;
-        TimelineItem& old = m_items[i];
-        TimelineItem& now = items[i];
-        static const LayoutCommit none;
-        static const CommitEntry noEntry;
-        const bool isCommit = now.kind == TimelineItem::Kind::commit;
-        const LayoutCommit& row = isCommit ? layout().at(now.index) : none;
-        CommitEntry stub;
-        const CommitEntry& entry = !isCommit ? noEntry
-            : row.isTossedStub           ? (stub = entryOf(row))
-                                         : m_inputs.commitLog.at(row.entry);
-        if (old.row != row || old.commit != entry || old.tags != now.tags || old.isLatest != now.isLatest
-            || old.offersUndo != now.offersUndo || old.label != now.label || old.index != now.index) {
-            old = std::move(now);
-            old.row = row;
-            old.commit = entry;
-            if (firstChanged < 0)
-                firstChanged = i;
-            lastChanged = i;
-        }
     }
     if (firstChanged >= 0)
         Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
+}
+
+bool TimelineModel::prepareSearch()
+{
+    if (isFiltering() || isSearchPrepared())
+        return true;
+    ensureFullLayout();
+    // Room for a quarter more, so that the next pages need none.
+    const qsizetype entries = m_inputs.commitLog.size();
+    return m_filteredLanes->preparePart(m_filteredLayout, entries + entries / 4, 2000);
+}
+
+bool TimelineModel::isSearchPrepared() const
+{
+    return m_inputs.commitLog.isEmpty()
+        || (m_fullLayoutValid && m_filteredLanes && m_filteredLanes->preparedRoom() >= m_inputs.commitLog.size());
 }

@@ -24,6 +24,8 @@ struct TimelineInputs {
     bool isSynced = false;
 };
 
+class TimelineModel;
+
 // One line of the timeline list: a day header, a snapshot (or a tossed idea's stub), the button that loads
 // earlier saves, the card that marks the project's start, or the blank space above and below the rows.
 struct TimelineItem {
@@ -31,12 +33,16 @@ struct TimelineItem {
     Kind kind = Kind::padding;
     QString key;   // stable identity across rebuilds
     QString label; // a day header's text
-    LayoutCommit row;
     bool isLatest = false;
     bool offersUndo = false;
     QList<VersionTag> tags; // version tags on this snapshot, in the watcher's order
     int index = -1;         // position in the laid-out rows
-    CommitEntry commit;     // a snapshot's entry, or what a tossed idea's stub shows
+    const TimelineModel* model = nullptr; // whose rows and entries a snapshot's item refers to
+
+    // A snapshot's laid-out row and its entry (or what a tossed idea's stub shows), read from the model; empty
+    // for other items.
+    const LayoutCommit& row() const;
+    const CommitEntry& commit() const;
 };
 
 // The list model of the timeline: the laid-out rows of the loaded entries (filtered while a search or filter is
@@ -62,6 +68,11 @@ public:
     // change is a new log.
     void changeLogEntries(const QList<CommitEntry>& log, int first, int last);
     void setFilter(CommitTypeFilter filter, const QString& searchText);
+    // Takes the room the largest search of this log needs (all of its entries matching) a slice at a time, so
+    // that the first keystroke finds its memory in place; true once all of it is (or while a search is shown).
+    // Nothing shown changes.
+    bool prepareSearch();
+    bool isSearchPrepared() const;
     CommitTypeFilter filter() const { return m_filter; }
     const QString& searchText() const { return m_searchText; }
     const TimelineQuery& query() const { return m_query; }
@@ -75,6 +86,9 @@ public:
     qreal spineWidth() const;
     const TimelineItem& item(int row) const { return m_items.at(row); }
     const QList<TimelineItem>& items() const { return m_items; }
+    // The laid-out row at `index` of layout(), and the entry a row shows; empty ones when there is none.
+    const LayoutCommit& rowAt(qsizetype index) const;
+    const CommitEntry& entryOf(const LayoutCommit& row) const;
     // The row of the snapshot or stub with that id, or -1.
     int rowOf(const QString& id) const;
     // The first row whose height or place may differ from the rows before the last rebuilt(): the rows above it
@@ -99,8 +113,6 @@ private:
     void setLog(const QList<CommitEntry>& log);
     // The items for the current rows, into `items` (emptied first; its storage is reused from change to change).
     void buildItems(QList<TimelineItem>& items) const;
-    // The entry a row of the layout shows.
-    CommitEntry entryOf(const LayoutCommit& row) const;
     // A snapshot's item; its row is copied from the layout only where apply() takes it.
     TimelineItem commitItem(const LayoutCommit& row, qsizetype index, const QString& headTip,
                             const QHash<QString, QList<VersionTag>>& tagsByCommit) const;
@@ -125,6 +137,7 @@ private:
     static bool sameTexts(const CommitEntry& a, const CommitEntry& b);
 
     TimelineInputs m_inputs;
+    QList<CommitEntry> m_stubEntries; // what the stub of each tossed idea shows
     QList<SearchableEntry> m_searchables; // one per entry of the log
     QList<QString> m_dayLabels;           // one per entry of the log
     QList<qint64> m_days;                 // one per entry of the log: the local Julian day of its label

@@ -76,10 +76,10 @@ TimelineView::~TimelineView()
 
 QList<TimelineRowAction> TimelineView::rowActions(const TimelineItem& item) const
 {
-    const CommitEntry& commit = item.commit;
+    const CommitEntry& commit = item.commit();
     const Kind kind = commit.commitType().kind;
     QList<TimelineRowAction> actions;
-    if (item.kind != TimelineItem::Kind::commit || item.row.isTossedStub || kind == Kind::AutoSave)
+    if (item.kind != TimelineItem::Kind::commit || item.row().isTossedStub || kind == Kind::AutoSave)
         return actions;
     const NamingStyle style = namingStyle();
     const bool onIdeaBranch = m_model->inputs().currentBranch.startsWith(QLatin1String("idea/"));
@@ -118,7 +118,7 @@ void TimelineView::triggerAction(const QString& name)
     const int row = hoveredRow();
     if (row < 0)
         return;
-    const CommitEntry commit = m_model->item(row).commit;
+    const CommitEntry commit = m_model->item(row).commit();
     if (name == QLatin1String("keep"))
         Q_EMIT sheetRequested(QStringLiteral("keepIdea"), std::nullopt);
     else if (name == QLatin1String("toss"))

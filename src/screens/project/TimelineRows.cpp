@@ -68,7 +68,7 @@ void TimelineView::relayoutRows(qsizetype from)
         const TimelineItem& item = items[i];
         m_tops.append(y);
         if (item.kind == TimelineItem::Kind::commit)
-            m_positions.insert(item.row.id, y);
+            m_positions.insert(item.row().id, y);
         else if (item.kind == TimelineItem::Kind::projectStarted) {
             m_positions.insert(projectStartedRowId, y + 8);
             closed = true;
@@ -132,7 +132,7 @@ QModelIndex TimelineView::keyboardTarget(KeyMove move) const
     const int count = m_model->rowCount();
     const auto isStop = [this](int row) {
         const TimelineItem& item = m_model->item(row);
-        return item.kind == TimelineItem::Kind::commit && !item.row.isTossedStub;
+        return item.kind == TimelineItem::Kind::commit && !item.row().isTossedStub;
     };
     const auto scan = [&](int start, int step) {
         for (int row = start; row >= 0 && row < count; row += step)

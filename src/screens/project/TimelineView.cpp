@@ -157,9 +157,10 @@ void TimelineView::followModelAndList()
     // search that hid it is changed or cleared.
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (current.isValid() && m_model->item(current.row()).kind == TimelineItem::Kind::commit)
-            m_currentId = m_model->item(current.row()).row.id;
+            m_currentId = m_model->item(current.row()).row().id;
     });
     connect(m_model, &TimelineModel::rebuilt, this, [this] {
+        m_hoverPrepared = false;
         relayoutRows(m_model->firstMovedRow());
         keepCurrentRow();
         ensureLoadMoreButton();

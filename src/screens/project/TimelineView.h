@@ -117,6 +117,15 @@ private:
     void pointerMoved(QPoint pos);
     void placeOverlay();
     void rebuildOverlay();
+    // The button of `action`, made (with its hint) the first time and labelled for it; shown by the caller.
+    StyledButton* actionButton(const TimelineRowAction& action);
+    void ensureChipButtons(qsizetype count);
+    // Called after the list painted its rows: what the first hover and the first search keystroke need is made
+    // in the turns of the event loop that follow, a part in each (again when the rows or the log changed).
+    void rowsPainted();
+    void prepareTouch();
+    // The buttons and hotspots of every kind of row shown, hidden, and the widths of their labels measured.
+    void prepareHover();
     void animateHover(const QString& id, bool active);
     void triggerAction(const QString& name);
     bool focusInOverlay() const;
@@ -167,6 +176,9 @@ private:
     std::optional<QString> m_activeTag;
     QPointer<QWidget> m_popover;
     bool m_undoRunning = false;
+    bool m_preparing = false;
+    bool m_hoverPrepared = false; // for the rows as they are since they were last rebuilt
+    int m_marksPrepared = 0; // the faces of search marks drawn ahead
     bool m_loading = false;
     bool m_refreshing = false;
 };

@@ -79,7 +79,7 @@ private Q_SLOTS:
             QVERIFY(timeline);
             QTRY_VERIFY(timeline->model()->items().size() > 1);
             for (qsizetype i = 0; i < timeline->model()->items().size(); ++i)
-                if (timeline->model()->item(int(i)).commit.message == QLatin1String("Darker page"))
+                if (timeline->model()->item(int(i)).commit().message == QLatin1String("Darker page"))
                     timeline->setHoveredRow(int(i));
             host = timeline;
         } else if (place == QLatin1String("keep sheet")) {

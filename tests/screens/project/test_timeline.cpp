@@ -38,7 +38,7 @@ QStringList shownMessages(const TimelineModel& model)
     QStringList messages;
     for (const TimelineItem& item : model.items())
         if (item.kind == TimelineItem::Kind::commit)
-            messages.append(item.commit.message);
+            messages.append(item.commit().message);
     return messages;
 }
 
@@ -50,7 +50,7 @@ QStringList daysAndMessages(const TimelineModel& model)
         if (item.kind == TimelineItem::Kind::dateHeader)
             sequence.append(QStringLiteral("[") + item.label + QStringLiteral("]"));
         else if (item.kind == TimelineItem::Kind::commit)
-            sequence.append(item.commit.message);
+            sequence.append(item.commit().message);
     return sequence;
 }
 
@@ -118,7 +118,7 @@ struct Screen {
     void hover(const QString& message)
     {
         for (qsizetype i = 0; i < view->model()->items().size(); ++i)
-            if (view->model()->item(int(i)).commit.message == message) {
+            if (view->model()->item(int(i)).commit().message == message) {
                 view->list()->scrollTo(view->model()->index(int(i)));
                 const QRect rect = view->list()->visualRect(view->model()->index(int(i)));
                 const QPointF pos = rect.topLeft() + QPoint(rect.width() / 2, 8);
@@ -458,10 +458,73 @@ private Q_SLOTS:
             const QModelIndex current = screen.view->list()->currentIndex();
             if (shownMessages(model).contains(kept)) {
                 QVERIFY2(current.isValid(), qPrintable(step));
-                QCOMPARE(model.item(current.row()).commit.message, kept);
+                QCOMPARE(model.item(current.row()).commit().message, kept);
             }
         }
         screen.view->setSearchOpen(false);
+    }
+
+    // File counts that arrive after the rows are shown: each row shows its entry's count, whose row is told to
+    // repaint, with or without a search, and after the search changes; no row comes or goes.
+    void fileCountsArriveInPlace_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::newRow("all rows") << QString();
+        QTest::newRow("searching") << QStringLiteral("fix");
+    }
+
+    void fileCountsArriveInPlace()
+    {
+        QFETCH(QString, search);
+        const QStringList messages{"Fix login", "Menu colours", "Fix footer", "First"}; // newest first
+        TimelineInputs inputs;
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            CommitEntry entry;
+            entry.id = QStringLiteral("abc%1").arg(i, 4, 10, QLatin1Char('0'));
+            entry.fullHash = entry.id;
+            entry.message = messages[i];
+            entry.date = QDateTime(QDate(2021, 3, 1), QTime(10, 0), Qt::UTC).addDays(-i);
+            if (i > 0)
+                inputs.commitLog.last().parentHashes = {entry.id};
+            inputs.commitLog.append(entry);
+        }
+        TimelineModel model;
+        model.setInputs(inputs);
+        model.setFilter(CommitTypeFilter::all, search);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+        QList<CommitEntry> counted = inputs.commitLog;
+        counted[0].filesChanged = 3;
+        counted[2].filesChanged = 5;
+        model.changeLogEntries(counted, 0, int(counted.size() - 1));
+        QCOMPARE(resets.count() + insertions.count() + removals.count(), 0);
+        const auto countsShown = [&] {
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const TimelineItem& item = model.item(row);
+                if (item.kind != TimelineItem::Kind::commit)
+                    continue;
+                const auto entry = std::find_if(counted.cbegin(), counted.cend(),
+                                                [&](const CommitEntry& e) { return e.id == item.key; });
+                QVERIFY(entry != counted.cend());
+                QCOMPARE(item.commit().filesChanged, entry->filesChanged);
+            }
+        };
+        countsShown();
+        for (const QString& message : {QStringLiteral("Fix login"), QStringLiteral("Fix footer")}) {
+            const int row = model.rowOf(counted[messages.indexOf(message)].id);
+            const bool repainted = std::any_of(changes.cbegin(), changes.cend(), [&](const QList<QVariant>& change) {
+                return change[0].toModelIndex().row() <= row && row <= change[1].toModelIndex().row();
+            });
+            QVERIFY2(repainted, qPrintable(message));
+        }
+        model.setFilter(CommitTypeFilter::all, search.isEmpty() ? QStringLiteral("fix") : QString());
+        countsShown();
+        model.setFilter(CommitTypeFilter::all, search);
+        countsShown();
     }
 
     void pagingUntilTheEnd()
@@ -612,7 +675,7 @@ private Q_SLOTS:
         QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy insertions(&model, &QAbstractItemModel::rowsInserted);
         const QString mergeId = screen.watcher().commitLog().first().id;
-        QCOMPARE(model.item(model.rowOf(mergeId)).row.connections.size(), 1); // the idea is not loaded yet
+        QCOMPARE(model.item(model.rowOf(mergeId)).row().connections.size(), 1); // the idea is not loaded yet
 
         if (search.isEmpty()) {
             auto* button = screen.view->list()->findChild<QAbstractButton*>(QStringLiteral("loadEarlierSaves"));
@@ -646,11 +709,11 @@ private Q_SLOTS:
             const TimelineItem& b = fresh.item(row);
             const QByteArray where = QByteArray::number(row);
             QVERIFY2(a.kind == b.kind && a.key == b.key && a.label == b.label, where);
-            QVERIFY2(a.row == b.row && a.index == b.index, where);
+            QVERIFY2(a.row() == b.row() && a.index == b.index, where);
             QVERIFY2(a.isLatest == b.isLatest && a.offersUndo == b.offersUndo && a.tags == b.tags, where);
         }
         QVERIFY(model.item(model.rowOf(mergeId))
-                    .row.connections.contains(GraphConnection{GraphConnectionType::mergeLeft, 1, 0}));
+                    .row().connections.contains(GraphConnection{GraphConnectionType::mergeLeft, 1, 0}));
 
         // The rows below the page's place were laid out on from the ones above: they stand where a timeline
         // given the whole log at once puts them, the graph with them.
@@ -797,7 +860,7 @@ private Q_SLOTS:
         QStringList latest;
         for (const TimelineItem& item : screen.view->model()->items())
             if (item.kind == TimelineItem::Kind::commit && item.isLatest)
-                latest.append(item.commit.message);
+                latest.append(item.commit().message);
         QCOMPARE(latest, QStringList{current});
     }
 
@@ -892,7 +955,7 @@ private Q_SLOTS:
         QCOMPARE(shownLabels, labels);
         // Every action button carries its git command.
         if (QAbstractButton* peek = hoverButton(*screen.view, QStringLiteral("peek"))) {
-            const QString id = screen.view->model()->item(screen.view->model()->rowOf(screen.view->hoveredId())).row.id;
+            const QString id = screen.view->model()->item(screen.view->model()->rowOf(screen.view->hoveredId())).row().id;
             QCOMPARE(peek->property("gitTerm").toString(), QStringLiteral("git diff ") + id + QStringLiteral("~1 ") + id);
             // Pressing asks for the peek sheet with the row's snapshot.
             QSignalSpy requests(screen.view.get(), &TimelineView::sheetRequested);
@@ -942,6 +1005,69 @@ private Q_SLOTS:
                 < screen.view->list()->visualRect(screen.view->model()->index(row)).bottom());
     }
 
+    // What the first hover and the first search keystroke need is made once the rows are on screen, before
+    // anyone touches them: a hover then makes no widget, and the buttons made ahead stand on the hovered row
+    // with its labels, its git commands and its Tab order.
+    void readyBeforeTheFirstTouch()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "1\n", QStringLiteral("Menu colours"));
+        repo.tag(QStringLiteral("v1.0"), QStringLiteral("First version"));
+        repo.switchToNew(QStringLiteral("idea/dark-mode"));
+        repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("Started exploring: Dark Mode"));
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 2
+                                     && screen.watcher().currentBranch() == QStringLiteral("idea/dark-mode"),
+                                 TestSupport::gitWaitMs);
+        QVERIFY(QTest::qWaitForWindowActive(screen.view.get()));
+        auto* overlay = screen.view->findChild<QWidget*>(QStringLiteral("timelineRowActions"));
+        QVERIFY(overlay);
+        const auto made = [&] {
+            QStringList names;
+            for (auto* button : overlay->findChildren<StyledButton*>(QString(), Qt::FindDirectChildrenOnly))
+                names.append(button->objectName());
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(made(),
+                                  (QStringList{"compare", "goBack", "keep", "markVersion", "peek", "toss", "undo"}),
+                                  TestSupport::gitWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view->model()->isSearchPrepared(), TestSupport::gitWaitMs);
+        QVERIFY(screen.view->hoverButtons().isEmpty());
+        QVERIFY(!screen.view->actionOverlay());
+        const qsizetype widgets = screen.view->findChildren<QWidget*>().size();
+
+        screen.hover(QStringLiteral("Menu colours"));
+        QCOMPARE(buttonNames(*screen.view), (QStringList{"goBack", "peek", "tag:v1.0"}));
+        QCOMPARE(screen.view->findChildren<QWidget*>().size(), widgets);
+        const int row = screen.view->model()->rowOf(screen.view->hoveredId());
+        const QString id = screen.view->model()->item(row).row().id;
+        QCOMPARE(hoverButton(*screen.view, QStringLiteral("peek"))->property("gitTerm").toString(),
+                 QStringLiteral("git diff ") + id + QStringLiteral("~1 ") + id);
+        const QRect rowRect = screen.view->list()->visualRect(screen.view->model()->index(row));
+        QVERIFY(rowRect.contains(screen.view->actionOverlay()->geometry()));
+
+        // The keyboard's row: Tab runs from the list through its buttons in their order.
+        TimelineListView* list = screen.view->list();
+        list->clearFocus();
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), TestSupport::gitWaitMs);
+        QTest::keyClick(list, Qt::Key_Home);
+        QCOMPARE(screen.view->model()->item(screen.view->hoveredRow()).commit().message,
+                 QStringLiteral("Started exploring: Dark Mode"));
+        QCOMPARE(screen.view->findChildren<QWidget*>().size(), widgets);
+        QStringList order;
+        QTest::keyClick(list, Qt::Key_Tab);
+        const auto inOverlay = [&] {
+            return QApplication::focusWidget() && overlay->isAncestorOf(QApplication::focusWidget());
+        };
+        for (int i = 0; i < 7 && inOverlay(); ++i) {
+            order.append(QApplication::focusWidget()->objectName());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(order, (QStringList{"keep", "toss", "compare", "peek", "goBack", "undo", "markVersion"}));
+    }
+
     // The timeline lists every branch, so the newest row can be another branch's tip: undo is offered on the
     // checked-out branch's own tip, and git is asked again right before the branch moves.
     void undoOnlyOnTheCheckedOutTip()
@@ -966,7 +1092,7 @@ private Q_SLOTS:
         QStringList offering;
         for (const TimelineItem& item : screen.view->model()->items())
             if (item.offersUndo)
-                offering.append(item.commit.message);
+                offering.append(item.commit().message);
         QCOMPARE(offering, QStringList{QStringLiteral("Main tip")});
 
         // Someone saves behind the screen's back: the button still shows, but git refuses to move the branch.
@@ -1129,7 +1255,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), TestSupport::gitWaitMs);
         const auto active = [&] {
             const int row = screen.view->hoveredRow();
-            return row < 0 ? QString() : screen.view->model()->item(row).commit.message;
+            return row < 0 ? QString() : screen.view->model()->item(row).commit().message;
         };
         // Focus starts on the newest snapshot; the day headers are stepped over.
         QCOMPARE(active(), QStringLiteral("Menu colours"));
@@ -1226,7 +1352,7 @@ private Q_SLOTS:
             for (int row = 0; row < model.rowCount(); ++row) {
                 const QRect rect = list->visualRect(model.index(row));
                 const TimelineItem& item = model.item(row);
-                const bool hovered = item.kind == TimelineItem::Kind::commit && item.row.id == screen.view->hoveredId();
+                const bool hovered = item.kind == TimelineItem::Kind::commit && item.row().id == screen.view->hoveredId();
                 const TimelineRowGeometry g = screen.view->delegate()->rowGeometry(item, hovered, list->viewport()->width(),
                                                                                  model.spineWidth());
                 const QString where = QStringLiteral("%1, row %2").arg(QLatin1String(when)).arg(row);
