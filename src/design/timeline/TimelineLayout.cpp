@@ -864,7 +864,7 @@ LaneLayout::Appended LaneLayout::State::continueRows(QList<LayoutCommit>& rows, 
         result.changed.append(rowOf[i]);
     }
 
-    rows.reserve(rows.size() + (g.n - before));
+    // No room is reserved: the list grows by itself without copying every row for each page.
     for (int i = before; i < g.n; ++i) {
         const auto [at, id] = entry(i);
         rows.append(commitRow(g, l, i, at, id));

@@ -146,6 +146,7 @@ private:
 
     QList<qreal> m_tops; // one per row at rest, then the end of the last
     TreeRowPositions m_positions;
+    TimelineGraphLines m_restLines; // the lines of the rows at rest
     TimelineGraphGeometry m_restGraph; // for the rows at rest
     TimelineGraphGeometry m_graph;     // with the active row grown
     int m_grownRow = -1;               // the row taller than at rest, and by how much
