@@ -5,9 +5,9 @@
 //   first frame from which the timeline's rows stay as they finally are (drawn, in place, the screen's entrance
 //   over); beside them, in the same run, git printing the same first page. Histories: the made-up 100,000 commits,
 //   and git's own history (a clone with a working tree, its path in VK_BENCH_GIT_HISTORY; skipped when unset).
-// - "Load earlier saves" with 40,000 entries of git's own history loaded, the list at its end: the first frame
-//   with the new rows, and the frame from which the list stays as it ends; beside them git printing the same
-//   page (--skip) in the same run.
+// - "Load earlier saves" with 40,000 entries of git's own history loaded (VK_BENCH_PAGE_AT sets another number),
+//   the list at its end: the first frame that changes, and the frame from which the list stays as it ends (the new
+//   rows drawn); beside them git printing the same page (--skip) in the same run.
 // Arguments name the parts to run ("git", "made-up", "page"); without any, all.
 #include "BenchHistory.h"
 #include "BenchSupport.h"
@@ -375,14 +375,17 @@ void measurePages(const QString& folder, int loaded)
         rested.push_back(rest);
         inProcess.push_back(msBetween(clicked, inserted));
         pages.push_back(gitMs);
-        std::printf("    run %d at %lld entries: rows in the list %6.1f ms, first frame with them %6.1f ms, list at rest "
+        std::printf("    run %d at %lld entries: rows in the list %6.1f ms, first changed frame %6.1f ms, list at rest "
                     "%6.1f ms; git's page %6.1f ms\n",
                     run, qlonglong(entries), inProcess.back(), change, rest, gitMs);
     }
     XCloseDisplay(display);
-    std::printf("  \"Load earlier saves\" at %d entries: on screen after %.1f ms (worst %.1f; target 60), at rest after "
-                "%.1f ms (worst %.1f); git's page (--skip) %.1f ms\n",
-                loaded, Bench::median(shown), worst(shown), Bench::median(rested), worst(rested), Bench::median(pages));
+    // The rows are on screen once the list is as it stays (a first change can be something else, such as the button
+    // losing the pointer).
+    std::printf("  \"Load earlier saves\" at %d entries: the rows on screen after %.1f ms (worst %.1f; target 60), the "
+                "first change after %.1f ms; in the list (in process) after %.1f ms; git's page (--skip) %.1f ms\n",
+                loaded, Bench::median(rested), worst(rested), Bench::median(shown), Bench::median(inProcess),
+                Bench::median(pages));
 }
 
 } // namespace
