@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <qcoro/qcorofuture.h>
 #include <queue>
+#include <utility>
 #include <vector>
 
 namespace GitService {
@@ -189,8 +190,11 @@ QCoro::Task<QList<CommitEntry>> commitsAfter(QString folder, QList<CommitEntry> 
         if (!line.isEmpty())
             tips << line.toString();
     }
-    // One pass over every loaded entry: off the window's thread.
-    const QStringList starts = co_await QtConcurrent::run([loaded, tips] { return continuationStarts(loaded, tips); });
+    // One pass over every loaded entry: off the window's thread. The list is let go of on the way, so that the
+    // caller's own list, extended with the page, is not copied for it.
+    const qsizetype loadedCount = loaded.size();
+    const QStringList starts = co_await QtConcurrent::run(
+        [loaded = std::exchange(loaded, {}), tips] { return continuationStarts(loaded, tips); });
     if (starts.isEmpty())
         co_return QList<CommitEntry>{};
     if (starts.size() <= maxStarts) {
@@ -205,7 +209,7 @@ QCoro::Task<QList<CommitEntry>> commitsAfter(QString folder, QList<CommitEntry> 
                 throw;
         }
     }
-    co_return co_await commits(folder, limit, int(loaded.size()));
+    co_return co_await commits(folder, limit, int(loadedCount));
 }
 
 QStringList filesChangedCountsArguments(int limit)
