@@ -214,3 +214,19 @@ void TimelineView::ensureLoadMoreButton()
         return;
     }
 }
+
+void TimelineView::readAheadWhenNear()
+{
+    FolderWatcher* watcher = m_context.folderWatcher;
+    if (!watcher || !watcher->hasMoreCommits() || !isVisible())
+        return;
+    const QList<TimelineItem>& items = m_model->items();
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        if (items[i].kind != TimelineItem::Kind::loadMore)
+            continue;
+        const QRect rect = m_list->visualRect(m_model->index(int(i)));
+        if (rect.isValid() && rect.top() < 2 * m_list->viewport()->height())
+            watcher->readAheadCommits();
+        return;
+    }
+}

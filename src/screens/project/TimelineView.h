@@ -10,6 +10,7 @@
 #include "screens/project/TimelineModel.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -127,6 +128,8 @@ private:
     void closeTagPopover();
     void startUndo(const CommitEntry& entry);
     void ensureLoadMoreButton();
+    // Within about a screen of "Load earlier saves", the next page is read ahead.
+    void readAheadWhenNear();
 
     AppContext& m_context;
     Project m_project;
@@ -169,5 +172,6 @@ private:
     QPointer<QWidget> m_popover;
     bool m_undoRunning = false;
     bool m_loading = false;
+    QTimer m_readAheadCheck; // once the list's geometry has settled
     bool m_refreshing = false;
 };
