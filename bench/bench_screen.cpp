@@ -289,7 +289,8 @@ void measure(const char* what, const QString& folder)
                 Motion::screen.durationMs(), page, Bench::median(arrivals));
 }
 
-// "Load earlier saves" clicked with about `loaded` entries of the history in `folder` loaded and the list at its end.
+// "Load earlier saves" clicked with about `loaded` entries of the history in `folder` loaded: the list is scrolled to
+// its end and clicked 300 ms later.
 void measurePages(const QString& folder, int loaded)
 {
     QUuid id;
@@ -325,9 +326,18 @@ void measurePages(const QString& folder, int loaded)
     std::vector<double> shown, rested, inProcess, pages;
     for (int run = 0; run <= kRuns; ++run) {
         QTest::qWait(500);
+        // git's page first, with nothing else running.
+        const qsizetype entries = watcher->commitLog().size();
+        const double gitMs = Bench::runBare(folder, GitService::commitsArguments(FolderWatcher::pageSize, int(entries)));
+        QTest::qWait(100);
+        // As a person meets it: the list is a page above the button (where the last page left it), is scrolled to
+        // the end in one go, and the click comes a human beat (300 ms) later.
         QScrollBar* bar = timeline->list()->verticalScrollBar();
+        const bool readBefore = watcher->hasPageReadAhead();
+        QElapsedTimer beat;
+        beat.start();
         bar->setValue(bar->maximum());
-        QTest::qWait(300);
+        QTest::qWait(1);
         auto* button = main->findChild<QAbstractButton*>(QStringLiteral("loadEarlierSaves"));
         if (!button || !button->isVisible())
             qFatal("no \"Load earlier saves\" on screen");
@@ -337,9 +347,6 @@ void measurePages(const QString& folder, int loaded)
         XTestFakeMotionEvent(display, DefaultScreen(display), on.x(), on.y(), CurrentTime);
         XSync(display, False);
         Bench::waitFor([&] { return button->underMouse(); }, 5000, 5);
-        QTest::qWait(200);
-        const qsizetype entries = watcher->commitLog().size();
-        const double gitMs = Bench::runBare(folder, GitService::commitsArguments(FolderWatcher::pageSize, int(entries)));
 
         const QRect list(timeline->list()->viewport()->mapTo(main, QPoint(0, 0)), timeline->list()->viewport()->size());
         Capture capture(main->winId(), 0, main->width(), main->height());
@@ -350,6 +357,11 @@ void measurePages(const QString& folder, int loaded)
                 if (inserted == Clock::time_point{})
                     inserted = Clock::now();
             });
+        // The rest of the beat (the capture above took part of it).
+        if (beat.elapsed() < 300)
+            QTest::qWait(int(300 - beat.elapsed()));
+        const bool readAhead = watcher->hasPageReadAhead();
+        const qint64 beatMs = beat.elapsed();
         bool clickedThere = false;
         const QMetaObject::Connection click
             = QObject::connect(button, &QAbstractButton::clicked, [&] { clickedThere = true; });
@@ -376,8 +388,9 @@ void measurePages(const QString& folder, int loaded)
         inProcess.push_back(msBetween(clicked, inserted));
         pages.push_back(gitMs);
         std::printf("    run %d at %lld entries: rows in the list %6.1f ms, first changed frame %6.1f ms, list at rest "
-                    "%6.1f ms; git's page %6.1f ms\n",
-                    run, qlonglong(entries), inProcess.back(), change, rest, gitMs);
+                    "%6.1f ms; git's page %6.1f ms; clicked %lld ms after the scroll, the page read ahead before the scroll: %s, by the click: %s\n",
+                    run, qlonglong(entries), inProcess.back(), change, rest, gitMs, qlonglong(beatMs),
+                    readBefore ? "yes" : "no", readAhead ? "yes" : "no");
     }
     XCloseDisplay(display);
     // The rows are on screen once the list is as it stays (a first change can be something else, such as the button
