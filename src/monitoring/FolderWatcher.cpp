@@ -106,7 +106,6 @@ FolderWatcher::FolderWatcher(ProjectCache& cache, QObject* parent) : QObject(par
     connect(m_events, &FolderEvents::changed, this, &FolderWatcher::onFolderEvent);
     m_upkeep = new HistoryUpkeep(this);
     m_tree = new TreeChanges(this);
-    // The end of a pause is the end of an action (a commit, a fetch): the commit-graph and index catch up.
     // A page read ahead continues what is loaded, from the branches as they were: any change of those lets it go,
     // and so does an action (a pause), which changes history.
     for (auto signal : {&FolderWatcher::commitLogReset, &FolderWatcher::branchListChanged,
@@ -114,6 +113,7 @@ FolderWatcher::FolderWatcher(ProjectCache& cache, QObject* parent) : QObject(par
                         &FolderWatcher::isPausedChanged})
         connect(this, signal, this, &FolderWatcher::dropPageReadAhead);
     connect(this, &FolderWatcher::commitsInserted, this, &FolderWatcher::dropPageReadAhead);
+    // The end of a pause is the end of an action (a commit, a fetch): the commit-graph and index catch up.
     connect(this, &FolderWatcher::isPausedChanged, this, [this] {
         m_upkeep->setPaused(m_isPaused);
         if (!m_isPaused) {
