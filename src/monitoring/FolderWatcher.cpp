@@ -113,6 +113,11 @@ FolderWatcher::FolderWatcher(ProjectCache& cache, QObject* parent) : QObject(par
                         &FolderWatcher::isPausedChanged})
         connect(this, signal, this, &FolderWatcher::dropPageReadAhead);
     connect(this, &FolderWatcher::commitsInserted, this, &FolderWatcher::dropPageReadAhead);
+    connect(this, &FolderWatcher::commitLogReset, this, &FolderWatcher::forgetWalk);
+    connect(this, &FolderWatcher::commitsInserted, this, [this](int first) {
+        if (first == 0)
+            forgetWalk(); // rows above the walked ones
+    });
     // The end of a pause is the end of an action (a commit, a fetch): the commit-graph and index catch up.
     connect(this, &FolderWatcher::isPausedChanged, this, [this] {
         m_upkeep->setPaused(m_isPaused);
@@ -621,10 +626,25 @@ void FolderWatcher::dropPageReadAhead()
         m_pageRead.reset();
 }
 
+void FolderWatcher::forgetWalk()
+{
+    m_walk.reset();
+    ++m_logChanges;
+}
+
 QCoro::Task<> FolderWatcher::readPageTask(Guard watcher, quint64 epoch, QString folder, std::shared_ptr<PageRead> read)
 {
-    auto page = co_await settle(GitService::commitsAfter(folder, watcher->m_commitLog, pageSize));
-    if (!current(watcher, epoch) || watcher->m_pageRead != read)
+    // The walk goes with the read and comes back when the log is still what it was brought up to.
+    auto walk = std::exchange(watcher->m_walk, {});
+    if (!walk)
+        walk = std::make_shared<GitService::WalkState>();
+    const quint64 changes = watcher->m_logChanges;
+    auto page = co_await settle(GitService::commitsAfter(folder, watcher->m_commitLog, pageSize, walk));
+    if (!current(watcher, epoch))
+        co_return;
+    if (watcher->m_logChanges == changes && !watcher->m_walk)
+        watcher->m_walk = std::move(walk);
+    if (watcher->m_pageRead != read)
         co_return; // let go of
     read->finished = true;
     if (!read->wanted) {
@@ -723,6 +743,7 @@ QCoro::Task<> FolderWatcher::pendingCommitTask(Guard watcher, quint64 epoch, QSt
     if (log.isEmpty() || log.first().id != pendingId)
         co_return;
     watcher->dropPageReadAhead();
+    watcher->forgetWalk();
     watcher->m_shownIds.remove(pendingId);
     watcher->m_shownIds.insert(newest->first().id);
     log.first() = newest->first();

@@ -1,6 +1,7 @@
 #pragma once
 #include "git/GitRecords.h"
 #include "git/GitStatus.h"
+#include "git/GitTimeline.h"
 #include "monitoring/ProjectCache.h"
 
 #include <QHash>
@@ -171,6 +172,7 @@ private:
     static QCoro::Task<> readPageTask(Guard watcher, quint64 epoch, QString folder, std::shared_ptr<PageRead> read);
     void showPage(const QString& folder, QList<CommitEntry> page);
     void dropPageReadAhead();
+    void forgetWalk();
     using CountsRead = QCoro::Task<std::optional<QHash<QString, int>>>;
     static QCoro::Task<> backfillTask(Guard watcher, quint64 epoch, CountsRead counts,
                                       std::shared_ptr<LoopToken> token);
@@ -238,6 +240,10 @@ private:
     quint64 m_epoch = 0; // changes at every start and stop
     bool m_pageLoading = false; // the person asked for a page that is still being read
     std::shared_ptr<PageRead> m_pageRead; // the next page, read or being read
+    // Where git's walk stands after m_commitLog, while no read has it; m_logChanges counts the changes of the log
+    // other than pages appended, which it cannot follow.
+    std::shared_ptr<GitService::WalkState> m_walk;
+    quint64 m_logChanges = 0;
     bool m_following = false;
     QSet<QString> m_shownIds; // the ids in m_commitLog
     QTimer m_debounce;
