@@ -357,9 +357,13 @@ void measurePages(const QString& folder, int loaded)
                 if (inserted == Clock::time_point{})
                     inserted = Clock::now();
             });
-        // The rest of the beat (the capture above took part of it).
-        if (beat.elapsed() < 300)
-            QTest::qWait(int(300 - beat.elapsed()));
+        // The rest of the beat (the capture above took part of it), noting when the page read ahead is there.
+        qint64 readyMs = watcher->hasPageReadAhead() ? beat.elapsed() : -1;
+        while (beat.elapsed() < 300) {
+            QTest::qWait(1);
+            if (readyMs < 0 && watcher->hasPageReadAhead())
+                readyMs = beat.elapsed();
+        }
         const bool readAhead = watcher->hasPageReadAhead();
         const qint64 beatMs = beat.elapsed();
         bool clickedThere = false;
@@ -388,9 +392,9 @@ void measurePages(const QString& folder, int loaded)
         inProcess.push_back(msBetween(clicked, inserted));
         pages.push_back(gitMs);
         std::printf("    run %d at %lld entries: rows in the list %6.1f ms, first changed frame %6.1f ms, list at rest "
-                    "%6.1f ms; git's page %6.1f ms; clicked %lld ms after the scroll, the page read ahead before the scroll: %s, by the click: %s\n",
+                    "%6.1f ms; git's page %6.1f ms; clicked %lld ms after the scroll, the page read ahead before the scroll: %s, by the click: %s (after %lld ms)\n",
                     run, qlonglong(entries), inProcess.back(), change, rest, gitMs, qlonglong(beatMs),
-                    readBefore ? "yes" : "no", readAhead ? "yes" : "no");
+                    readBefore ? "yes" : "no", readAhead ? "yes" : "no", qlonglong(readyMs));
     }
     XCloseDisplay(display);
     // The rows are on screen once the list is as it stays (a first change can be something else, such as the button
