@@ -1,10 +1,14 @@
-// What a person sees after clicking a project in the real window (run it with bench/window-bench.sh): the window is
-// read from the X server every few milliseconds on a thread of its own. Measured from the click: the first frame
-// that differs from the one before it, and the first frame from which the timeline's rows stay as they finally are
-// (drawn, in place, the screen's entrance over). The click is a real one: the X server moves the pointer onto the
-// sidebar item and presses and releases the button (XTest), so the measure includes the server's delivery.
-// Beside them, in the same run, git printing the same first page. Histories: the made-up 100,000 commits, and git's
-// own history (a clone with a working tree, its path in VK_BENCH_GIT_HISTORY; skipped when unset).
+// What a person sees after clicking in the real window (run it with bench/window-bench.sh): the window is read from
+// the X server every few milliseconds on a thread of its own. The clicks are real ones: the X server moves the
+// pointer and presses and releases the button (XTest), so the measures include the server's delivery.
+// - A click on a project, measured from the click: the first frame that differs from the one before it, and the
+//   first frame from which the timeline's rows stay as they finally are (drawn, in place, the screen's entrance
+//   over); beside them, in the same run, git printing the same first page. Histories: the made-up 100,000 commits,
+//   and git's own history (a clone with a working tree, its path in VK_BENCH_GIT_HISTORY; skipped when unset).
+// - "Load earlier saves" with 40,000 entries of git's own history loaded (VK_BENCH_PAGE_AT sets another number),
+//   the list at its end: the first frame that changes, and the frame from which the list stays as it ends (the new
+//   rows drawn); beside them git printing the same page (--skip) in the same run.
+// Arguments name the parts to run ("git", "made-up", "page"); without any, all.
 #include "BenchHistory.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
@@ -13,6 +17,8 @@
 #include "projects/ProjectStore.h"
 #include "screens/project/TimelineView.h"
 
+#include <QAbstractButton>
+#include <QScrollBar>
 #include <QTest>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -20,6 +26,7 @@
 #include <X11/extensions/XTest.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +43,11 @@ using Clock = std::chrono::steady_clock;
 double msBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double worst(const std::vector<double>& times)
+{
+    return *std::max_element(times.begin(), times.end());
 }
 
 // One read of the window: when it was back, and a hash of each pixel line right of `left`.
@@ -159,6 +171,31 @@ struct Seen {
     double rowsDrawn = -1;   // the first frame from which the rows stay as they end
 };
 
+// The first frame after `clicked` whose lines `lines` differ from the frame before the click, and the first frame
+// from which they stay as in the last frame; -1 for either when there is none.
+std::pair<double, double> changeAndRest(const std::vector<Frame>& frames, Clock::time_point clicked, int top, int bottom)
+{
+    size_t before = 0;
+    while (before + 1 < frames.size() && frames[before + 1].at <= clicked)
+        ++before;
+    const auto linesOf = [&](const Frame& frame) {
+        return std::vector<quint64>(frame.lines.begin() + top, frame.lines.begin() + bottom + 1);
+    };
+    double change = -1, rest = -1;
+    if (frames.empty())
+        return {change, rest};
+    for (size_t f = before + 1; f < frames.size() && change < 0; ++f)
+        if (linesOf(frames[f]) != linesOf(frames[before]))
+            change = msBetween(clicked, frames[f].at);
+    const std::vector<quint64> last = linesOf(frames.back());
+    size_t from = frames.size() - 1;
+    while (from > before + 1 && linesOf(frames[from - 1]) == last)
+        --from;
+    if (from > before)
+        rest = msBetween(clicked, frames[from].at);
+    return {change, rest};
+}
+
 // The timeline's list viewport in the window's coordinates, or an empty rectangle.
 QRect listRect(QWidget* window)
 {
@@ -209,27 +246,10 @@ Seen clickOnce(const QUuid& id)
 
     Seen seen;
     seen.pressArrived = msBetween(clicked, arrival.at);
-    size_t before = 0; // the last frame read before the click
-    while (before + 1 < frames.size() && frames[before + 1].at <= clicked)
-        ++before;
     // The sidebar is left of the content: a change anywhere counts.
-    for (size_t f = before + 1; f < frames.size(); ++f) {
-        if (frames[f].lines != frames[before].lines) {
-            seen.firstChange = msBetween(clicked, frames[f].at);
-            break;
-        }
-    }
-    // The rows: the lines of the list, compared with the last frame; the first frame after which none differs.
-    const auto rowsOf = [&](const Frame& frame) {
-        return std::vector<quint64>(frame.lines.begin() + rows.top(), frame.lines.begin() + rows.bottom() + 1);
-    };
-    if (!rows.isEmpty() && !frames.empty()) {
-        const std::vector<quint64> last = rowsOf(frames.back());
-        size_t from = frames.size() - 1;
-        while (from > before + 1 && rowsOf(frames[from - 1]) == last)
-            --from;
-        seen.rowsDrawn = msBetween(clicked, frames[from].at);
-    }
+    seen.firstChange = changeAndRest(frames, clicked, 0, main->height() - 1).first;
+    if (!rows.isEmpty())
+        seen.rowsDrawn = changeAndRest(frames, clicked, rows.top(), rows.bottom()).second;
     return seen;
 }
 
@@ -262,25 +282,152 @@ void measure(const char* what, const QString& folder)
     }
     const double page = Bench::median(pages);
     const double target = std::max<double>(Motion::screen.durationMs(), page + 30);
-    std::printf("  %-34s (%d commits) first changed frame %6.1f ms (target 16)  rows drawn %6.1f ms (target %.0f: "
-                "the screen's entrance %d ms or git's page %.1f ms + 30); the press reached the window after %.1f ms\n",
-                what, commits, Bench::median(changes), Bench::median(drawn), target, Motion::screen.durationMs(), page,
-                Bench::median(arrivals));
+    std::printf("  %-34s (%d commits) first changed frame %6.1f ms (worst %.1f; target 16)  rows drawn %6.1f ms (worst "
+                "%.1f; target %.0f: the screen's entrance %d ms or git's page %.1f ms + 30); the press reached the "
+                "window after %.1f ms\n",
+                what, commits, Bench::median(changes), worst(changes), Bench::median(drawn), worst(drawn), target,
+                Motion::screen.durationMs(), page, Bench::median(arrivals));
+}
+
+// "Load earlier saves" clicked with about `loaded` entries of the history in `folder` loaded: the list is scrolled to
+// its end and clicked 300 ms later.
+void measurePages(const QString& folder, int loaded)
+{
+    QUuid id;
+    {
+        ProjectStore store;
+        for (const Project& project : store.projects())
+            store.removeProject(project.id);
+        id = store.addProject(QStringLiteral("History"), folder).id;
+    }
+    BenchWindow::Window window;
+    QWidget* main = window.shell.mainWindow();
+    QTest::qWait(1500);
+    QTest::mouseClick(window.projectItem(id), Qt::LeftButton);
+    window.waitForWatcher(5);
+    FolderWatcher* watcher = window.watcher();
+    auto* timeline = main->findChild<TimelineView*>();
+    if (!timeline)
+        qFatal("no timeline");
+    QElapsedTimer loading;
+    loading.start();
+    while (watcher->commitLog().size() < loaded && watcher->hasMoreCommits()) {
+        const qsizetype before = watcher->commitLog().size();
+        watcher->loadMoreCommits();
+        Bench::waitFor([&] { return watcher->commitLog().size() > before || !watcher->hasMoreCommits(); }, 120000, 1);
+    }
+    std::printf("  loaded %lld entries page by page in %.1f s\n", qlonglong(watcher->commitLog().size()),
+                loading.elapsed() / 1000.0);
+    window.waitForWatcher(5);
+
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        qFatal("no X display for the click");
+    std::vector<double> shown, rested, inProcess, pages;
+    for (int run = 0; run <= kRuns; ++run) {
+        QTest::qWait(500);
+        // git's page first, with nothing else running.
+        const qsizetype entries = watcher->commitLog().size();
+        const double gitMs = Bench::runBare(folder, GitService::commitsArguments(FolderWatcher::pageSize, int(entries)));
+        QTest::qWait(100);
+        // As a person meets it: the list is a page above the button (where the last page left it), is scrolled to
+        // the end in one go, and the click comes a human beat (300 ms) later.
+        QScrollBar* bar = timeline->list()->verticalScrollBar();
+        const bool readBefore = watcher->hasPageReadAhead();
+        QElapsedTimer beat;
+        beat.start();
+        bar->setValue(bar->maximum());
+        QTest::qWait(1);
+        auto* button = main->findChild<QAbstractButton*>(QStringLiteral("loadEarlierSaves"));
+        if (!button || !button->isVisible())
+            qFatal("no \"Load earlier saves\" on screen");
+        const QPoint on = button->mapToGlobal(button->rect().center());
+        // Away from the list afterwards, so that no row the page brings under the pointer is hovered.
+        const QPoint away = main->mapToGlobal(QPoint(main->width() / 2, 4));
+        XTestFakeMotionEvent(display, DefaultScreen(display), on.x(), on.y(), CurrentTime);
+        XSync(display, False);
+        Bench::waitFor([&] { return button->underMouse(); }, 5000, 5);
+
+        const QRect list(timeline->list()->viewport()->mapTo(main, QPoint(0, 0)), timeline->list()->viewport()->size());
+        Capture capture(main->winId(), 0, main->width(), main->height());
+        Bench::waitFor([&] { return capture.reads() >= 5; }, 5000, 1);
+        Clock::time_point inserted{};
+        const QMetaObject::Connection rows = QObject::connect(
+            timeline->model(), &QAbstractItemModel::rowsInserted, [&] {
+                if (inserted == Clock::time_point{})
+                    inserted = Clock::now();
+            });
+        // The rest of the beat (the capture above took part of it), noting when the page read ahead is there.
+        qint64 readyMs = watcher->hasPageReadAhead() ? beat.elapsed() : -1;
+        while (beat.elapsed() < 300) {
+            QTest::qWait(1);
+            if (readyMs < 0 && watcher->hasPageReadAhead())
+                readyMs = beat.elapsed();
+        }
+        const bool readAhead = watcher->hasPageReadAhead();
+        const qint64 beatMs = beat.elapsed();
+        bool clickedThere = false;
+        const QMetaObject::Connection click
+            = QObject::connect(button, &QAbstractButton::clicked, [&] { clickedThere = true; });
+        const Clock::time_point clicked = Clock::now();
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XFlush(display);
+        // Once the release is in (the button clicks on it), the pointer leaves the list.
+        Bench::waitFor([&] { return clickedThere; }, 5000, 1);
+        QObject::disconnect(click);
+        XTestFakeMotionEvent(display, DefaultScreen(display), away.x(), away.y(), CurrentTime);
+        XFlush(display);
+        Bench::waitFor([&] { return watcher->commitLog().size() > entries; }, 60000, 1);
+        QTest::qWait(700);
+        capture.stop();
+        QObject::disconnect(rows);
+        if (watcher->commitLog().size() <= entries)
+            qFatal("no page came");
+        const auto [change, rest] = changeAndRest(capture.frames(), clicked, list.top(), list.bottom());
+        if (run == 0)
+            continue; // warm-up
+        shown.push_back(change);
+        rested.push_back(rest);
+        inProcess.push_back(msBetween(clicked, inserted));
+        pages.push_back(gitMs);
+        std::printf("    run %d at %lld entries: rows in the list %6.1f ms, first changed frame %6.1f ms, list at rest "
+                    "%6.1f ms; git's page %6.1f ms; clicked %lld ms after the scroll, the page read ahead before the scroll: %s, by the click: %s (after %lld ms)\n",
+                    run, qlonglong(entries), inProcess.back(), change, rest, gitMs, qlonglong(beatMs),
+                    readBefore ? "yes" : "no", readAhead ? "yes" : "no", qlonglong(readyMs));
+    }
+    XCloseDisplay(display);
+    // The rows are on screen once the list is as it stays (a first change can be something else, such as the button
+    // losing the pointer).
+    std::printf("  \"Load earlier saves\" at %d entries: the rows on screen after %.1f ms (worst %.1f; target 60), the "
+                "first change after %.1f ms; in the list (in process) after %.1f ms; git's page (--skip) %.1f ms\n",
+                loaded, Bench::median(rested), worst(rested), Bench::median(shown), Bench::median(inProcess),
+                Bench::median(pages));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return BenchWindow::run(argc, argv, [](QApplication&) {
+    return BenchWindow::run(argc, argv, [](QApplication& app) {
+        const QStringList chosen = app.arguments().mid(1);
+        const auto wanted = [&](const char* name) { return chosen.isEmpty() || chosen.contains(QLatin1String(name)); };
         std::printf("a click on a project in the real window, read from the screen; median of %d\n", kRuns);
         const QString gitHistory = qEnvironmentVariable("VK_BENCH_GIT_HISTORY");
-        if (gitHistory.isEmpty()) {
-            std::printf("  git's own history: skipped (set VK_BENCH_GIT_HISTORY to a clone with a working tree)\n");
-        } else {
-            measure("git's history", gitHistory);
+        if (wanted("git")) {
+            if (gitHistory.isEmpty())
+                std::printf("  git's own history: skipped (set VK_BENCH_GIT_HISTORY to a clone with a working tree)\n");
+            else
+                measure("git's history", gitHistory);
         }
-        measure("made-up history", BenchHistory::sharedClone());
+        if (wanted("made-up"))
+            measure("made-up history", BenchHistory::sharedClone());
+        if (wanted("page")) {
+            if (gitHistory.isEmpty())
+                std::printf("  a page of earlier saves: skipped (set VK_BENCH_GIT_HISTORY to a clone of git's history)\n");
+            else
+                measurePages(gitHistory, qEnvironmentVariableIntValue("VK_BENCH_PAGE_AT") > 0 ? qEnvironmentVariableIntValue("VK_BENCH_PAGE_AT") : 40000);
+        }
         return 0;
     });
 }

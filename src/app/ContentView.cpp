@@ -114,8 +114,7 @@ public:
     {
         setObjectName(QStringLiteral("detailPane"));
         m_veil = new FadeVeil(this);
-        m_offset = new MotionValue(0, [this] { place(); }, this);
-        m_opacity = new MotionValue(1, [this] { fade(); }, this);
+        m_entrance = new ClockedMotion([this](qreal progress) { enter(progress); }, this);
     }
 
     // The view shown goes; the area shows the background, the first look of the next view's entrance, whose
@@ -135,49 +134,46 @@ public:
     void show(QWidget* view)
     {
         clear();
+        const QElapsedTimer cleared = m_cleared;
+        m_cleared.invalidate();
+        m_entrance->stop();
         m_view = view;
         if (view == nullptr) {
             m_veil->setCover(0);
             return;
         }
         view->setParent(this);
-        const TransitionPair transition = Transitions::content(Motion::reduceMotion());
-        if (Motion::reduceMotion()) {
-            m_offset->jumpTo(0);
-            m_opacity->jumpTo(1);
-        } else {
-            m_offset->jumpTo(transition.insertion.offsetY);
-            m_opacity->jumpTo(transition.insertion.opacity);
-            m_offset->animateTo(0, Motion::screen);
-            m_opacity->animateTo(1, Motion::screen);
-            // The entrance began when the area was cleared for it (the click), not once the view was built.
-            const int since = m_cleared.isValid() ? int(m_cleared.elapsed()) : 0;
-            m_offset->skipAhead(since);
-            m_opacity->skipAhead(since);
-        }
-        m_cleared.invalidate();
-        place();
+        m_transition = Transitions::content(Motion::reduceMotion()).insertion;
+        m_progress = 0;
+        // The entrance began when the area was cleared for it (the click), not once the view was built.
+        m_entrance->start(Motion::screen, cleared);
         view->show();
-        fade();
     }
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(); }
 
 private:
+    void enter(qreal progress)
+    {
+        m_progress = progress;
+        place();
+        m_veil->setCover(m_view.isNull() ? 0 : (1 - opacity()));
+    }
+    qreal opacity() const { return m_transition.opacity + (1 - m_transition.opacity) * m_progress; }
     void place()
     {
         m_veil->setGeometry(rect());
         if (!m_view.isNull())
-            m_view->setGeometry(rect().translated(0, qRound(m_offset->value())));
+            m_view->setGeometry(rect().translated(0, qRound(m_transition.offsetY * (1 - m_progress))));
     }
-    void fade() { m_veil->setCover(m_view.isNull() ? 0 : 1 - m_opacity->value()); }
 
     QPointer<QWidget> m_view;
     QElapsedTimer m_cleared;
     FadeVeil* m_veil;
-    MotionValue* m_offset;
-    MotionValue* m_opacity;
+    ClockedMotion* m_entrance;
+    ViewTransition m_transition;
+    qreal m_progress = 1;
 };
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <functional>
 #include <optional>
@@ -75,8 +77,6 @@ public:
     qreal target() const { return m_target; }
     void animateTo(qreal target, MotionToken motion, int delayMs = 0);
     void jumpTo(qreal target);
-    // Moves the running animation on by `ms`, as if it had started that much earlier.
-    void skipAhead(int ms);
     bool isAnimating() const;
 
 private:
@@ -87,4 +87,29 @@ private:
     qreal m_target;
     std::function<void()> m_onChange;
     QPointer<QVariantAnimation> m_animation;
+};
+
+// A motion on the wall clock from `origin` (when the person acted), however late it is set going and however late
+// its frames come: each frame shows the motion as it stands when that frame is on screen, one frame after it is
+// made, so the last frame, at the end, is on screen by the motion's end. Calls `onFrame` with the eased progress
+// from 0 to 1; 1 comes once, last.
+class ClockedMotion : public QObject {
+public:
+    static constexpr int frameMs = 16;
+
+    ClockedMotion(std::function<void(qreal progress)> onFrame, QObject* parent);
+
+    // Shows the first frame at once; under reduce motion that is the end.
+    void start(MotionToken motion, QElapsedTimer origin);
+    void stop() { m_timer.stop(); }
+    bool isRunning() const { return m_timer.isActive(); }
+
+private:
+    void frame();
+
+    std::function<void(qreal)> m_onFrame;
+    QEasingCurve m_easing;
+    qint64 m_durationMs = 0;
+    QElapsedTimer m_origin;
+    QTimer m_timer;
 };

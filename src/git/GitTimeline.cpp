@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <qcoro/qcorofuture.h>
 #include <queue>
+#include <utility>
 #include <vector>
 
 namespace GitService {
@@ -138,44 +139,68 @@ QCoro::Task<QList<CommitEntry>> commits(QString folder, int limit, int skip)
     co_return childrenFirst(parseCommitLog(output)).mid(skip, limit);
 }
 
-QStringList continuationStarts(const QList<CommitEntry>& loaded, const QStringList& tips)
+void WalkState::catchUp(const QList<CommitEntry>& loaded)
 {
-    QSet<QString> listed;
-    listed.reserve(loaded.size());
-    for (const CommitEntry& entry : loaded)
-        listed.insert(entry.fullHash);
-    // A parent waits until its last listed child is out; parents that became ready together keep their order.
-    struct Ready {
-        qsizetype child;
-        qsizetype order;
-        QString hash;
-    };
-    std::vector<Ready> ready;
-    QSet<QString> waiting;
-    for (qsizetype i = loaded.size() - 1; i >= 0; --i) {
+    const bool continues = m_size <= loaded.size()
+        && (m_size == 0 || (loaded.first().fullHash == m_first && loaded[m_size - 1].fullHash == m_last));
+    if (!continues)
+        *this = WalkState();
+    if (m_size == 0)
+        m_listed.reserve(loaded.size());
+    for (qsizetype i = m_size; i < loaded.size(); ++i) {
+        m_listed.insert(loaded[i].fullHash);
+        m_waiting.remove(loaded[i].fullHash);
+    }
+    // A parent waits until its last listed child is out.
+    for (qsizetype i = m_size; i < loaded.size(); ++i) {
         const QList<QString>& parents = loaded[i].parentFullHashes;
         for (qsizetype j = 0; j < parents.size(); ++j) {
-            if (!listed.contains(parents[j]) && !waiting.contains(parents[j])) {
-                waiting.insert(parents[j]);
-                ready.push_back({i, j, parents[j]});
-            }
+            if (m_listed.contains(parents[j]))
+                continue;
+            auto found = m_waiting.find(parents[j]);
+            if (found == m_waiting.end())
+                m_waiting.insert(parents[j], {i, j});
+            else if (found->child < i)
+                *found = {i, j};
         }
     }
-    std::sort(ready.begin(), ready.end(), [](const Ready& a, const Ready& b) {
-        return a.child != b.child ? a.child < b.child : a.order < b.order;
+    m_size = loaded.size();
+    if (m_size > 0) {
+        m_first = loaded.first().fullHash;
+        m_last = loaded.last().fullHash;
+    }
+}
+
+QStringList WalkState::starts(const QStringList& tips) const
+{
+    // Parents that became ready together keep their order.
+    std::vector<std::pair<Waiting, QString>> ready;
+    ready.reserve(m_waiting.size());
+    for (auto it = m_waiting.constBegin(); it != m_waiting.constEnd(); ++it)
+        ready.emplace_back(it.value(), it.key());
+    std::sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) {
+        return a.first.child != b.first.child ? a.first.child < b.first.child : a.first.order < b.first.order;
     });
     // Tips nothing listed leads to were ready from the start, before any parent.
     QStringList starts;
     for (const QString& tip : tips) {
-        if (!listed.contains(tip) && !waiting.contains(tip) && !starts.contains(tip))
+        if (!m_listed.contains(tip) && !m_waiting.contains(tip) && !starts.contains(tip))
             starts << tip;
     }
-    for (const Ready& parent : ready)
-        starts << parent.hash;
+    for (const auto& parent : ready)
+        starts << parent.second;
     return starts;
 }
 
-QCoro::Task<QList<CommitEntry>> commitsAfter(QString folder, QList<CommitEntry> loaded, int limit)
+QStringList continuationStarts(const QList<CommitEntry>& loaded, const QStringList& tips)
+{
+    WalkState walk;
+    walk.catchUp(loaded);
+    return walk.starts(tips);
+}
+
+QCoro::Task<QList<CommitEntry>> commitsAfter(QString folder, QList<CommitEntry> loaded, int limit,
+                                             std::shared_ptr<WalkState> walk)
 {
     // Without a commit-graph a date order needs the whole history anyway; the first page's way is kept.
     if (loaded.isEmpty() || !hasCommitGraph(folder))
@@ -189,8 +214,15 @@ QCoro::Task<QList<CommitEntry>> commitsAfter(QString folder, QList<CommitEntry> 
         if (!line.isEmpty())
             tips << line.toString();
     }
-    // One pass over every loaded entry: off the window's thread.
-    const QStringList starts = co_await QtConcurrent::run([loaded, tips] { return continuationStarts(loaded, tips); });
+    // One pass over every loaded entry: off the window's thread. The list is let go of on the way, so that the
+    // caller's own list, extended with the page, is not copied for it.
+    const qsizetype loadedCount = loaded.size();
+    if (!walk)
+        walk = std::make_shared<WalkState>();
+    const QStringList starts = co_await QtConcurrent::run([loaded = std::exchange(loaded, {}), tips, walk] {
+        walk->catchUp(loaded);
+        return walk->starts(tips);
+    });
     if (starts.isEmpty())
         co_return QList<CommitEntry>{};
     if (starts.size() <= maxStarts) {
@@ -205,7 +237,7 @@ QCoro::Task<QList<CommitEntry>> commitsAfter(QString folder, QList<CommitEntry> 
                 throw;
         }
     }
-    co_return co_await commits(folder, limit, int(loaded.size()));
+    co_return co_await commits(folder, limit, int(loadedCount));
 }
 
 QStringList filesChangedCountsArguments(int limit)

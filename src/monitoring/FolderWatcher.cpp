@@ -106,6 +106,18 @@ FolderWatcher::FolderWatcher(ProjectCache& cache, QObject* parent) : QObject(par
     connect(m_events, &FolderEvents::changed, this, &FolderWatcher::onFolderEvent);
     m_upkeep = new HistoryUpkeep(this);
     m_tree = new TreeChanges(this);
+    // A page read ahead continues what is loaded, from the branches as they were: any change of those lets it go,
+    // and so does an action (a pause), which changes history.
+    for (auto signal : {&FolderWatcher::commitLogReset, &FolderWatcher::branchListChanged,
+                        &FolderWatcher::currentBranchChanged, &FolderWatcher::hasMoreCommitsChanged,
+                        &FolderWatcher::isPausedChanged})
+        connect(this, signal, this, &FolderWatcher::dropPageReadAhead);
+    connect(this, &FolderWatcher::commitsInserted, this, &FolderWatcher::dropPageReadAhead);
+    connect(this, &FolderWatcher::commitLogReset, this, &FolderWatcher::forgetWalk);
+    connect(this, &FolderWatcher::commitsInserted, this, [this](int first) {
+        if (first == 0)
+            forgetWalk(); // rows above the walked ones
+    });
     // The end of a pause is the end of an action (a commit, a fetch): the commit-graph and index catch up.
     connect(this, &FolderWatcher::isPausedChanged, this, [this] {
         m_upkeep->setPaused(m_isPaused);
@@ -220,6 +232,7 @@ void FolderWatcher::stopWatching()
     // Whatever is still running for the folder being left drops its results.
     ++m_epoch;
     m_pageLoading = false;
+    m_pageRead.reset();
     m_loadingLists = false;
     setWatchedURL(std::nullopt);
     setIsWatching(false);
@@ -564,27 +577,95 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
         watcher->setEditions(std::move(*editions));
 }
 
+// The read of the next page: `wanted` once the person asked for it; `page` is what a read ahead brought.
+struct FolderWatcher::PageRead {
+    bool wanted = false;
+    bool finished = false;
+    std::optional<QList<CommitEntry>> page;
+};
+
 void FolderWatcher::loadMoreCommits()
 {
     // One page at a time: a second call while one loads would read the same page again.
     if (!m_watchedURL || m_pageLoading)
         return;
+    if (m_pageRead && m_pageRead->finished && m_pageRead->page) {
+        auto page = std::move(*std::exchange(m_pageRead, {})->page);
+        showPage(*m_watchedURL, std::move(page));
+        return;
+    }
     m_pageLoading = true;
-    loadPageTask(Guard(this), m_epoch, *m_watchedURL);
+    if (m_pageRead && !m_pageRead->finished) {
+        m_pageRead->wanted = true; // the read ahead under way brings it
+        return;
+    }
+    m_pageRead = std::make_shared<PageRead>();
+    m_pageRead->wanted = true;
+    readPageTask(Guard(this), m_epoch, *m_watchedURL, m_pageRead);
 }
 
-QCoro::Task<> FolderWatcher::loadPageTask(Guard watcher, quint64 epoch, QString folder)
+void FolderWatcher::readAheadCommits()
 {
-    auto page = co_await settle(GitService::commitsAfter(folder, watcher->m_commitLog, pageSize));
+    // Not while the entry being committed stands in for its commit.
+    if (!m_watchedURL || !m_hasMoreCommits || m_pageRead || m_pageLoading || m_isLoading || m_isPaused
+        || m_commitLog.isEmpty() || m_shownIds.contains(pendingId))
+        return;
+    m_pageRead = std::make_shared<PageRead>();
+    readPageTask(Guard(this), m_epoch, *m_watchedURL, m_pageRead);
+}
+
+bool FolderWatcher::hasPageReadAhead() const
+{
+    return m_pageRead && m_pageRead->finished && m_pageRead->page;
+}
+
+void FolderWatcher::dropPageReadAhead()
+{
+    // A page the person asked for is shown as it comes (rows already shown are skipped).
+    if (m_pageRead && !m_pageRead->wanted)
+        m_pageRead.reset();
+}
+
+void FolderWatcher::forgetWalk()
+{
+    m_walk.reset();
+    ++m_logChanges;
+}
+
+QCoro::Task<> FolderWatcher::readPageTask(Guard watcher, quint64 epoch, QString folder, std::shared_ptr<PageRead> read)
+{
+    // The walk goes with the read and comes back when the log is still what it was brought up to.
+    auto walk = std::exchange(watcher->m_walk, {});
+    if (!walk)
+        walk = std::make_shared<GitService::WalkState>();
+    const quint64 changes = watcher->m_logChanges;
+    auto page = co_await settle(GitService::commitsAfter(folder, watcher->m_commitLog, pageSize, walk));
     if (!current(watcher, epoch))
         co_return;
-    watcher->m_pageLoading = false;
-    if (!page)
+    if (watcher->m_logChanges == changes && !watcher->m_walk)
+        watcher->m_walk = std::move(walk);
+    if (watcher->m_pageRead != read)
+        co_return; // let go of
+    read->finished = true;
+    if (!read->wanted) {
+        if (page)
+            read->page = std::move(page);
+        else
+            watcher->m_pageRead.reset(); // a click reads again
         co_return;
-    const bool full = page->size() == pageSize;
-    watcher->appendCommits(std::move(*page));
-    watcher->setHasMoreCommits(full);
-    watcher->restartBackfill(folder);
+    }
+    watcher->m_pageRead.reset();
+    watcher->m_pageLoading = false;
+    if (page)
+        watcher->showPage(folder, std::move(*page));
+}
+
+void FolderWatcher::showPage(const QString& folder, QList<CommitEntry> page)
+{
+    const bool full = page.size() == pageSize;
+    appendCommits(std::move(page));
+    setHasMoreCommits(full);
+    restartBackfill(folder);
 }
 
 void FolderWatcher::restartBackfill(const QString& folder)
@@ -661,6 +742,8 @@ QCoro::Task<> FolderWatcher::pendingCommitTask(Guard watcher, quint64 epoch, QSt
     auto& log = watcher->m_commitLog;
     if (log.isEmpty() || log.first().id != pendingId)
         co_return;
+    watcher->dropPageReadAhead();
+    watcher->forgetWalk();
     watcher->m_shownIds.remove(pendingId);
     watcher->m_shownIds.insert(newest->first().id);
     log.first() = newest->first();

@@ -1,6 +1,7 @@
 #pragma once
 #include "git/GitRecords.h"
 #include "git/GitStatus.h"
+#include "git/GitTimeline.h"
 #include "monitoring/ProjectCache.h"
 
 #include <QHash>
@@ -90,7 +91,13 @@ public:
     void insertPendingCommit(const QString& message);
     void upsertBranch(const QString& name, const QString& tipHash);
     QCoro::Task<> pauseAndWait();
+    // Shows the next page of earlier entries: at once when it was read ahead, else once it is read.
     void loadMoreCommits();
+    // Reads the page loadMoreCommits would show, in the background and once. The page is let go of when the
+    // timeline, the branches or the checked-out branch change before it is asked for; a failed read shows nothing.
+    void readAheadCommits();
+    // The next page was read ahead and waits to be shown.
+    bool hasPageReadAhead() const;
     void startMonitoring(const QString& path);
     QCoro::Task<> checkTeammates(QString token, QString remoteURL);
     void startPolling();
@@ -161,7 +168,11 @@ private:
     static QCoro::Task<> pollStatusTask(Guard watcher);
     // When `opening`, the first page is shown before anything else starts.
     static QCoro::Task<> loadAllTask(Guard watcher, bool opening = false);
-    static QCoro::Task<> loadPageTask(Guard watcher, quint64 epoch, QString folder);
+    struct PageRead;
+    static QCoro::Task<> readPageTask(Guard watcher, quint64 epoch, QString folder, std::shared_ptr<PageRead> read);
+    void showPage(const QString& folder, QList<CommitEntry> page);
+    void dropPageReadAhead();
+    void forgetWalk();
     using CountsRead = QCoro::Task<std::optional<QHash<QString, int>>>;
     static QCoro::Task<> backfillTask(Guard watcher, quint64 epoch, CountsRead counts,
                                       std::shared_ptr<LoopToken> token);
@@ -227,7 +238,12 @@ private:
     ProjectCache* m_cache;
     bool m_hasObservedBranch = false;
     quint64 m_epoch = 0; // changes at every start and stop
-    bool m_pageLoading = false;
+    bool m_pageLoading = false; // the person asked for a page that is still being read
+    std::shared_ptr<PageRead> m_pageRead; // the next page, read or being read
+    // Where git's walk stands after m_commitLog, while no read has it; m_logChanges counts the changes of the log
+    // other than pages appended, which it cannot follow.
+    std::shared_ptr<GitService::WalkState> m_walk;
+    quint64 m_logChanges = 0;
     bool m_following = false;
     QSet<QString> m_shownIds; // the ids in m_commitLog
     QTimer m_debounce;

@@ -4,6 +4,7 @@
 #include "app/SidebarView.h"
 #include "design/AppContext.h"
 #include "design/GitHints.h"
+#include "design/Motion.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppEvents.h"
 #include "projects/NavigationState.h"
@@ -13,6 +14,7 @@
 #include "support/Waits.h"
 
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 #include <algorithm>
 #include <memory>
@@ -183,6 +185,26 @@ private Q_SLOTS:
         QCOMPARE(f.navigation().currentDestination().id(), NavigationDestination::project(f.b.id).id());
         QVERIFY(order.viewAdded);
         QVERIFY(order.paintedFirst);
+    }
+
+    // The screen's entrance counts from the click, however long the window's thread is then busy: when the screen's
+    // motion time has passed since the click, the next turn of the event loop shows the screen at rest.
+    void entranceCountsFromTheClick()
+    {
+        Motion::setReduceMotionOverride(false);
+        Fixture f;
+        f.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        QWidget* veil = f.view->findChild<QWidget*>(QStringLiteral("fadeVeil"));
+        QVERIFY(veil);
+        QTest::mouseClick(f.view->sidebar()->projectItem(f.b.id), Qt::LeftButton);
+        QCOMPARE(f.view->destinationKey(), NavigationDestination::project(f.b.id).id());
+        QVERIFY(veil->isVisible()); // on its way in
+        QThread::msleep(ulong(Motion::screen.durationMs()));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!veil->isVisible());
+        Motion::setReduceMotionOverride(std::nullopt);
     }
 
     // Going to the same destination again changes nothing, not even the previous destination.

@@ -5,6 +5,7 @@
 #include "git/GitTimeline.h"
 #include "support/GitFixture.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 #include <functional>
 
@@ -97,14 +98,17 @@ QList<qsizetype> differingRows(const QList<LayoutCommit>& before, const QList<La
     return rows;
 }
 
-// Lays `commits` out page by page (a first page of every size, then pages of 1, 2 and 5) and checks each step
-// against the whole prefix laid out at once; the rows reported changed must be exactly those that changed.
-// Returns whether a page gave a row above it the line of a merge it had not had.
-bool checkContinued(const Commits& commits, const Branches& branchList, const Tossed& tossedIdeas)
+// Lays `commits` out page by page (a first page of every size, or of the sizes `firsts`, then pages of 1, 2 and 5)
+// and checks each step against the whole prefix laid out at once; the rows reported changed must be exactly those
+// that changed. Returns whether a page gave a row above it the line of a merge it had not had.
+bool checkContinued(const Commits& commits, const Branches& branchList, const Tossed& tossedIdeas,
+                    const QList<qsizetype>& firsts = {})
 {
     bool mergeLineFromBelow = false;
     for (const qsizetype page : {1, 2, 5}) {
         for (qsizetype first = 1; first < commits.size(); ++first) {
+            if (!firsts.isEmpty() && !firsts.contains(first))
+                continue;
             LaneLayout lanes(branchList, tossedIdeas);
             QList<LayoutCommit> rows = lanes.layOut(commits.mid(0, first));
             for (qsizetype from = first; from < commits.size(); from += page) {
@@ -215,6 +219,181 @@ void checkPart(const Commits& commits, const Branches& branchList, const Tossed&
             }
         }
     }
+}
+
+
+// The lines of the graph continued page by page (first pages of 1, 2 and 4 rows, then pages of 1 and 3) equal, at
+// each step, the lines of every row placed at once: each row 20 points below the one before, the rows above a page
+// where they were.
+void checkLines(const Commits& commits, const Branches& branchList, const Tossed& tossedIdeas)
+{
+    for (const qsizetype page : {1, 3}) {
+        for (const qsizetype first : {1, 2, 4}) {
+            if (first >= commits.size())
+                continue;
+            LaneLayout lanes(branchList, tossedIdeas);
+            QList<LayoutCommit> rows = lanes.layOut(commits.mid(0, first));
+            TreeRowPositions positions;
+            const auto place = [&](qsizetype from) {
+                for (qsizetype r = from; r < rows.size(); ++r)
+                    positions.insert(rows[r].id, 20.0 * qreal(r));
+            };
+            const auto input = [&](qsizetype listed) {
+                return TimelineGraphInput{listed < commits.size(), 20.0 * qreal(rows.size())};
+            };
+            place(0);
+            TimelineGraphLines lines;
+            lines.build(rows, commits, positions, input(first));
+            for (qsizetype from = first; from < commits.size(); from += page) {
+                const LaneLayout::Appended appended = lanes.append(rows, commits.mid(from, page));
+                place(appended.firstNew);
+                const qsizetype listed = std::min(commits.size(), from + page);
+                lines.extend(rows, commits, positions, input(listed), appended.firstNew, appended.changed);
+                if (lines.geometry() != timelineGraphGeometry(rows, commits, positions, input(listed))) {
+                    QTest::qFail(qPrintable(QStringLiteral("first page %1, pages of %2, from %3: not the lines of all rows")
+                                                .arg(first).arg(page).arg(from)),
+                                 __FILE__, __LINE__);
+                    return;
+                }
+            }
+        }
+    }
+}
+
+// A made-up history of `size` commits in the shapes the timeline meets, drawn from `seed`: a main line, ideas
+// started from it ("Started exploring: …"), some kept by a merge ("Keep idea: …") long after they began, plain
+// merges, an octopus and an unrelated root now and then. Listed newest first in an order where each commit stands
+// above its parents (children first, otherwise mixed), with the branches left open, some tips listed late, and
+// tossed ideas forked from anywhere.
+struct MadeUp {
+    Commits commits;
+    Branches branchList;
+    Tossed tossedIdeas;
+};
+
+MadeUp madeUpHistory(quint32 seed, int size)
+{
+    QRandomGenerator random(seed);
+    const QStringList names{"Red", "Blue", "Green", "Dark Mode", "Big Type"};
+    struct Made {
+        QString id;
+        QString message;
+        QStringList parents;
+    };
+    QList<Made> made; // oldest first
+    QString mainHead;
+    QHash<QString, QString> ideaHeads; // name to head
+    const auto add = [&](const QString& message, const QStringList& parents) {
+        made.append({QStringLiteral("c%1").arg(made.size()), message, parents});
+        return made.last().id;
+    };
+    mainHead = add(QStringLiteral("First"), {});
+    while (made.size() < size) {
+        const int roll = int(random.bounded(100));
+        const QString name = names[int(random.bounded(qsizetype(names.size())))];
+        if (roll < 30 || made.size() < 3) {
+            mainHead = add(QStringLiteral("Work"), {mainHead});
+        } else if (roll < 45 && !ideaHeads.contains(name)) {
+            // From the main line, or from a little way down it.
+            const QString from = random.bounded(2) ? mainHead : made[int(random.bounded(qsizetype(made.size())))].id;
+            ideaHeads.insert(name, add(QStringLiteral("Started exploring: ") + name, {from}));
+        } else if (roll < 70 && !ideaHeads.isEmpty()) {
+            const QString idea = ideaHeads.keys()[int(random.bounded(qsizetype(ideaHeads.size())))];
+            ideaHeads[idea] = add(QStringLiteral("Idea work"), {ideaHeads[idea]});
+        } else if (roll < 82 && !ideaHeads.isEmpty()) {
+            const QString idea = ideaHeads.keys()[int(random.bounded(qsizetype(ideaHeads.size())))];
+            mainHead = add(QStringLiteral("Keep idea: ") + idea, {mainHead, ideaHeads.take(idea)});
+        } else if (roll < 88) {
+            mainHead = add(QStringLiteral("Merge"), {mainHead, made[int(random.bounded(qsizetype(made.size())))].id});
+        } else if (roll < 91) {
+            mainHead = add(QStringLiteral("Octopus"), {mainHead, made[int(random.bounded(qsizetype(made.size())))].id,
+                                                      made[int(random.bounded(qsizetype(made.size())))].id});
+        } else if (roll < 93) {
+            add(QStringLiteral("Unrelated root"), {});
+        } else {
+            mainHead = add(QStringLiteral("Auto-saved before switching"), {mainHead});
+        }
+    }
+    // Newest first, children before parents: of the commits whose children are all listed, one of the newest few.
+    QHash<QString, int> childrenLeft;
+    QHash<QString, qsizetype> madeAt;
+    for (qsizetype i = 0; i < made.size(); ++i)
+        madeAt.insert(made[i].id, i);
+    for (const Made& m : made)
+        for (const QString& p : m.parents)
+            ++childrenLeft[p];
+    QList<qsizetype> ready;
+    for (qsizetype i = 0; i < made.size(); ++i)
+        if (!childrenLeft.value(made[i].id))
+            ready.append(i);
+    MadeUp history;
+    while (!ready.isEmpty()) {
+        std::sort(ready.begin(), ready.end());
+        const qsizetype pick = ready.size() - 1 - qsizetype(random.bounded(quint32(std::min<qsizetype>(3, ready.size()))));
+        const Made m = made[ready.takeAt(pick)];
+        CommitEntry e = c(m.id + QStringLiteral(": ") + m.message);
+        e.parentHashes = m.parents;
+        history.commits.append(e);
+        for (const QString& p : m.parents)
+            if (--childrenLeft[p] == 0)
+                ready.append(madeAt.value(p));
+    }
+    history.branchList.append({QStringLiteral("main"), mainHead});
+    for (auto idea = ideaHeads.cbegin(); idea != ideaHeads.cend(); ++idea)
+        history.branchList.append({QStringLiteral("idea/") + idea.key().toLower().replace(QLatin1Char(' '), QLatin1Char('-')), *idea});
+    if (random.bounded(2))
+        history.tossedIdeas.append(tossed("Gone", "idea/gone", made[int(random.bounded(qsizetype(made.size())))].id));
+    return history;
+}
+
+// Pages that end where lines cross them: a merge whose kept idea's snapshots, first parent or main line come
+// only with a later page, an idea whose tip or start is further down, the main line's tip listed late, a name
+// that gets its lane only from a merge on a later page, and commits listed before one of their children.
+struct AcrossPages {
+    const char* name;
+    Commits commits;
+    Branches branchList;
+    Tossed tossedIdeas;
+};
+QList<AcrossPages> acrossPages()
+{
+    return {
+        {"kept idea's snapshots and its first parent's line further down",
+         history({"m4: Keep idea: Long < m3 l4", "m3: Main < m2", "l4: Idea < l3", "m2: Main < m1", "l3: Idea < l2",
+                  "l2: Idea < l1", "m1: Main < m0", "l1: Started exploring: Long < m0", "m0: First"}),
+         branches({"main m4"}), Tossed{}},
+        {"kept idea meets its merge's main line on a later page",
+         history({"m3: Keep idea: Short < m2 s2", "s2: Idea < s1", "m2: Main < m1", "s1: Idea < m1",
+                  "m1: Main < m0", "m0: First"}),
+         branches({"main m3"}), Tossed{}},
+        {"open idea whose tip and start come later",
+         history({"m3: Main < m2", "m2: Main < m1", "i3: Idea < i2", "i2: Idea < i1", "m1: Main < m0",
+                  "i1: Started exploring: Dark Mode < m0", "m0: First"}),
+         branches({"main m3", "idea/dark-mode i3"}), Tossed{}},
+        {"main's tip listed after an idea's snapshots",
+         history({"i3: Idea < i2", "i2: Idea < i1", "i1: Started exploring: Big Type < m2", "m2: Main < m1",
+                  "m1: Main < m0", "m0: First"}),
+         branches({"idea/big-type i3", "main m2"}), Tossed{}},
+        {"a started name gets its lane from a keep on a later page",
+         history({"s2: Idea again < s1", "s1: Started exploring: Red < m3", "m3: Main < m2",
+                  "m2: Keep idea: Red < m1 r1", "r1: Started exploring: Red < m0", "m1: Main < m0", "m0: First"}),
+         branches({"main m3"}), Tossed{}},
+        {"merge of an idea whose tip is beyond the list, then listed",
+         history({"m3: Merge < m2 t2", "m2: Main < m1", "t2: Idea < t1", "m1: Main < m0",
+                  "t1: Started exploring: Far < m0", "m0: First"}),
+         branches({"main m3", "idea/far t2"}), Tossed{tossed("Gone", "idea/gone", "m0")}},
+        {"octopus whose parents come on three pages",
+         history({"m2: Octopus < m1 a1 b1", "m1: Main < m0", "a1: A < m0", "x1: X < m0", "b1: B < m0", "m0: First"}),
+         branches({"main m2", "idea/a a1"}), Tossed{}},
+        {"a parent listed before its child",
+         history({"m3: Keep idea: Odd < m2 o2", "o1: Started exploring: Odd < m1", "m2: Main < m1",
+                  "o2: Idea < o1", "m1: Main < m0", "m0: First"}),
+         branches({"main m3"}), Tossed{}},
+        {"a commit listed twice",
+         history({"m2: Main < m1", "i1: Started exploring: Twice < m1", "m1: Main < m0",
+                  "i1: Started exploring: Twice < m1", "m0: First"}),
+         branches({"main m2", "idea/twice i1"}), Tossed{}},
+    };
 }
 
 } // namespace
@@ -394,6 +573,69 @@ private Q_SLOTS:
         QFETCH(Branches, branchList);
         QFETCH(Tossed, tossedIdeas);
         checkContinued(commits, branchList, tossedIdeas);
+    }
+
+    void continuedAcrossPages_data()
+    {
+        QTest::addColumn<Commits>("commits");
+        QTest::addColumn<Branches>("branchList");
+        QTest::addColumn<Tossed>("tossedIdeas");
+        for (const AcrossPages& row : acrossPages())
+            QTest::newRow(row.name) << row.commits << row.branchList << row.tossedIdeas;
+    }
+
+    void continuedAcrossPages()
+    {
+        QFETCH(Commits, commits);
+        QFETCH(Branches, branchList);
+        QFETCH(Tossed, tossedIdeas);
+        checkContinued(commits, branchList, tossedIdeas);
+    }
+
+    // The graph's lines of every history above and of made-up ones, continued page by page.
+    void linesContinued_data()
+    {
+        histories_data();
+        // Rows are placed by id: a commit listed twice has one place for its two rows, and no lines of its own.
+        for (const AcrossPages& row : acrossPages())
+            if (row.name != QLatin1String("a commit listed twice"))
+                QTest::newRow(row.name) << row.commits << row.branchList << row.tossedIdeas << QStringList{}
+                                        << QStringList{};
+        for (quint32 seed = 1; seed <= 30; ++seed) {
+            const MadeUp made = madeUpHistory(seed, 20);
+            QTest::newRow(qPrintable(QStringLiteral("made up %1").arg(seed)))
+                << made.commits << made.branchList << made.tossedIdeas << QStringList{} << QStringList{};
+        }
+    }
+
+    void linesContinued()
+    {
+        QFETCH(Commits, commits);
+        QFETCH(Branches, branchList);
+        QFETCH(Tossed, tossedIdeas);
+        checkLines(commits, branchList, tossedIdeas);
+    }
+
+    // Made-up histories of every shape, continued page by page: each step gives the rows of laying out everything
+    // at once.
+    void continuedMadeUpHistories_data()
+    {
+        QTest::addColumn<quint32>("firstSeed");
+        for (quint32 seed = 1; seed <= 60; seed += 20)
+            QTest::newRow(qPrintable(QStringLiteral("seeds %1 to %2").arg(seed).arg(seed + 19))) << seed;
+    }
+
+    void continuedMadeUpHistories()
+    {
+        QFETCH(quint32, firstSeed);
+        for (quint32 seed = firstSeed; seed < firstSeed + 20; ++seed) {
+            const MadeUp made = madeUpHistory(seed, 20);
+            checkContinued(made.commits, made.branchList, made.tossedIdeas, {1, 2, 3, 7, 12});
+            if (QTest::currentTestFailed()) {
+                qWarning("seed %u", seed);
+                return;
+            }
+        }
     }
 
     // Every part of every history of the table above (a search's matches), laid out from the whole list's layout.

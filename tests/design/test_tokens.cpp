@@ -8,6 +8,7 @@
 
 #include <QFontInfo>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Look)
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void staggerAndTransitions();
     void reduceMotionSources();
     void reduceMotionMakesValuesJump();
+    void clockedMotionCountsFromItsOrigin_data();
+    void clockedMotionCountsFromItsOrigin();
 
     void everySymbolHasItsDrawing();
     void symbolsAreTinted();
@@ -331,6 +334,61 @@ void TokensTest::reduceMotionMakesValuesJump()
     value.jumpTo(0.5);
     QTRY_VERIFY(value.findChildren<QAbstractAnimation*>().isEmpty()); // gone with its delay
     QCOMPARE(value.value(), 0.5);
+}
+
+void TokensTest::clockedMotionCountsFromItsOrigin_data()
+{
+    QTest::addColumn<int>("age");   // how long before the start the motion began
+    QTest::addColumn<bool>("reduce");
+    QTest::addColumn<bool>("moves"); // frames between the first and the end
+
+    QTest::newRow("from now") << 0 << false << true;
+    QTest::newRow("started late") << 100 << false << true;
+    QTest::newRow("started after its end") << Motion::screen.durationMs() + 50 << false << false;
+    QTest::newRow("reduce motion") << 0 << true << false;
+}
+
+void TokensTest::clockedMotionCountsFromItsOrigin()
+{
+    QFETCH(int, age);
+    QFETCH(bool, reduce);
+    QFETCH(bool, moves);
+    Motion::setReduceMotionOverride(reduce);
+    const int duration = Motion::screen.durationMs();
+    const QEasingCurve curve = Motion::screen.easing();
+    QElapsedTimer origin;
+    origin.start();
+    QThread::msleep(ulong(age));
+    struct Frame {
+        qint64 before; // the clock when the event loop last had control
+        qint64 at;
+        qreal progress;
+    };
+    QList<Frame> frames;
+    qint64 loopTurn = origin.elapsed();
+    ClockedMotion motion([&](qreal progress) { frames.append({loopTurn, origin.elapsed(), progress}); }, nullptr);
+    motion.start(Motion::screen, origin);
+    QCOMPARE(frames.size(), 1); // the first frame at once
+    // Now and then the window's thread is busy for a while between frames.
+    for (int turn = 0; motion.isRunning() && turn < 1000; ++turn) {
+        if (turn % 3 == 1)
+            QThread::msleep(30);
+        loopTurn = origin.elapsed();
+        QTest::qWait(1);
+    }
+    QVERIFY(!motion.isRunning());
+    QCOMPARE(frames.size() > 1, moves);
+    // The end comes once, last, and not before its last frame is due (a frame before the end).
+    QCOMPARE(frames.last().progress, 1.0);
+    for (qsizetype i = 0; i + 1 < frames.size(); ++i)
+        QVERIFY2(frames[i].progress < 1, qPrintable(QString::number(i)));
+    if (moves)
+        QVERIFY(frames.last().at >= duration - ClockedMotion::frameMs);
+    // Each frame shows the motion at least as far as the clock since the origin says, however late it comes.
+    for (const Frame& frame : frames)
+        QVERIFY2(frame.progress >= curve.valueForProgress(std::min(1.0, qreal(frame.before) / duration)) - 1e-9,
+                 qPrintable(QStringLiteral("%1 ms: %2").arg(frame.before).arg(frame.progress)));
+    Motion::setReduceMotionOverride(std::nullopt);
 }
 
 void TokensTest::everySymbolHasItsDrawing()

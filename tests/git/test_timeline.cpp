@@ -288,6 +288,23 @@ private Q_SLOTS:
             listed << entry.message;
         QCOMPARE(listed, expected);
         QCOMPARE(loaded, ReadingTest::await(commits(repo.path(), 50)));
+
+        // A walk kept from page to page lists the same; given a listing that begins otherwise, it starts again.
+        auto walk = std::make_shared<WalkState>();
+        QList<CommitEntry> kept = ReadingTest::await(commits(repo.path(), pageSize));
+        for (int page = 0; page < 20; ++page) {
+            const QList<CommitEntry> next = ReadingTest::await(commitsAfter(repo.path(), kept, pageSize, walk));
+            kept += next;
+            if (next.isEmpty())
+                break;
+        }
+        QCOMPARE(kept, loaded);
+        const QStringList tips = repo.git({QStringLiteral("rev-parse"), QStringLiteral("--branches")})
+                                     .split(u'\n', Qt::SkipEmptyParts);
+        for (const QList<CommitEntry>& other : {loaded.mid(1, 6), loaded.mid(0, 3), loaded.mid(0, 5)}) {
+            walk->catchUp(other);
+            QCOMPARE(walk->starts(tips), continuationStarts(other, tips));
+        }
     }
 
     void emptyAndMissingRepository()

@@ -32,6 +32,18 @@ void startAndSettle(FolderWatcher& watcher, const QString& folder)
     QCoro::waitFor(watcher.refreshStatus());
 }
 
+// `count` snapshots ten seconds apart from 2024-01-01 10:00:10 on, "Commit 1" the oldest.
+void writeDatedHistory(GitFixture& repo, int count)
+{
+    GitHistory history;
+    const QDateTime start(QDate(2024, 1, 1), QTime(10, 0));
+    for (int i = 1; i <= count; ++i) {
+        history.at(start.addSecs(10 * i).toString(Qt::ISODate));
+        history.commit(QStringLiteral("Commit %1").arg(i));
+    }
+    history.applyTo(repo);
+}
+
 QStringList ids(const QList<CommitEntry>& log)
 {
     QStringList list;
@@ -587,6 +599,101 @@ private Q_SLOTS:
         FolderWatcher watcher;
         watcher.startMonitoring(QStringLiteral("/nonexistent/folder"));
         QCOMPARE(watcher.fileDescriptor(), -1);
+    }
+
+    // A page read ahead is the page a click would read, shown at once on the click.
+    void readAheadPage()
+    {
+        GitFixture repo;
+        writeDatedHistory(repo, 130);
+        auto ahead = quietWatcher();
+        startAndSettle(*ahead, repo.path());
+        auto plain = quietWatcher();
+        startAndSettle(*plain, repo.path());
+
+        for (const int expected : {100, 130}) {
+            ahead->readAheadCommits();
+            QTRY_VERIFY_WITH_TIMEOUT(ahead->hasPageReadAhead(), TestSupport::gitWaitMs);
+            ahead->loadMoreCommits();
+            QCOMPARE(ahead->commitLog().size(), expected); // no read left to wait for
+            plain->loadMoreCommits();
+            QTRY_COMPARE_WITH_TIMEOUT(plain->commitLog().size(), expected, TestSupport::gitWaitMs);
+            QCOMPARE(ids(ahead->commitLog()), ids(plain->commitLog()));
+        }
+        QVERIFY(!ahead->hasMoreCommits());
+        ahead->readAheadCommits(); // nothing more to read
+        QVERIFY(!ahead->hasPageReadAhead());
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
+        QVERIFY(!ahead->hasPageReadAhead());
+    }
+
+    // History that changes between the read ahead and the click is not lost: the click reads the page again.
+    void readAheadPageAfterNewHistory_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a commit on top") << QStringLiteral("git commit -q --allow-empty -m Top");
+        // Dated between the 51st and the 50th of 130 commits: the second page lists it.
+        QTest::newRow("an old-dated commit on a new branch")
+            << QStringLiteral("export GIT_AUTHOR_DATE=2024-01-01T10:08:25 GIT_COMMITTER_DATE=2024-01-01T10:08:25; "
+                              "h=$(git commit-tree 'HEAD~80^{tree}' -p HEAD~80 -m Side) && git branch side \"$h\"");
+    }
+
+    void readAheadPageAfterNewHistory()
+    {
+        QFETCH(QString, change);
+        GitFixture repo;
+        writeDatedHistory(repo, 130);
+        auto watcher = quietWatcher();
+        startAndSettle(*watcher, repo.path());
+        watcher->readAheadCommits();
+        QTRY_VERIFY_WITH_TIMEOUT(watcher->hasPageReadAhead(), TestSupport::gitWaitMs);
+
+        repo.sh(change);
+        QCoro::waitFor(watcher->refreshStatus());
+        const qsizetype shown = watcher->commitLog().size();
+        watcher->loadMoreCommits();
+        QTRY_VERIFY_WITH_TIMEOUT(watcher->commitLog().size() > shown, TestSupport::gitWaitMs);
+
+        // The same rows as a watcher that opens the changed history and pages as far.
+        auto fresh = quietWatcher();
+        startAndSettle(*fresh, repo.path());
+        while (fresh->commitLog().size() < watcher->commitLog().size()) {
+            const qsizetype before = fresh->commitLog().size();
+            fresh->loadMoreCommits();
+            QTRY_VERIFY_WITH_TIMEOUT(fresh->commitLog().size() > before, TestSupport::gitWaitMs);
+        }
+        QCOMPARE(ids(watcher->commitLog()), ids(fresh->commitLog()).mid(0, watcher->commitLog().size()));
+        QCOMPARE(ids(watcher->commitLog()).removeDuplicates(), 0);
+    }
+
+    // A click while the page is being read ahead waits for that read: git lists the page once.
+    void clickDuringReadAheadReadsOnce()
+    {
+        GitFixture repo;
+        writeDatedHistory(repo, 130);
+        auto watcher = quietWatcher();
+        startAndSettle(*watcher, repo.path());
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
+
+        QTemporaryDir traces;
+        const QString trace = traces.filePath(QStringLiteral("events"));
+        qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
+        watcher->readAheadCommits();
+        watcher->loadMoreCommits();
+        watcher->readAheadCommits();
+        watcher->loadMoreCommits();
+        QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().size(), 100, TestSupport::gitWaitMs);
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
+        qunsetenv("GIT_TRACE2_EVENT");
+        QFile file(trace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        int listings = 0; // the back-fill's statistics are another listing
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.contains("\"event\":\"start\"") && line.contains("\"log\"") && !line.contains("--shortstat"))
+                ++listings;
+        }
+        QCOMPARE(listings, 1);
+        QCOMPARE(ids(watcher->commitLog()).removeDuplicates(), 0);
     }
 
     void paging()

@@ -32,11 +32,6 @@ bool TimelineGraphGeometry::isEmpty() const
 
 namespace {
 
-struct Placed {
-    const LayoutCommit* row;
-    qreal anchor; // y of the dot centre
-};
-
 // Along the lane at x from `from` (above or below y), bending at y into the spine.
 GraphElbow elbowIntoSpine(qreal x, qreal from, qreal y, qreal r)
 {
@@ -44,103 +39,147 @@ GraphElbow elbowIntoSpine(qreal x, qreal from, qreal y, qreal r)
     return {{x, from}, {x, bend}, {x, y}, {x - r, y}, {spineX, y}};
 }
 
-// Idea lanes, grouped by branch (or by lane number for rows without branch info) in order of appearance: the line
-// of each lane, where it branches off the spine below and where it rejoins it above.
-void addIdeaLanes(TimelineGraphGeometry& g, const std::vector<Placed>& placed, const std::vector<qreal>& mainAnchors,
-                  qreal r)
-{
-    struct Group {
-        qreal x;
-        qreal first;
-        qreal last;
-        int rowCount;
-    };
-    QHash<QString, qsizetype> groupIndex;
-    std::vector<Group> groups;
-    for (const Placed& p : placed) {
-        if (p.row->lane <= 0 || p.row->isTossedStub)
-            continue;
-        const QString key = p.row->branchInfo ? p.row->branchInfo->name
-                                              : QStringLiteral("lane-") + QString::number(p.row->lane);
-        const auto found = groupIndex.constFind(key);
-        if (found == groupIndex.cend()) {
-            groupIndex.insert(key, qsizetype(groups.size()));
-            groups.push_back({laneX(p.row->lane), p.anchor, p.anchor, 1});
-        } else {
-            Group& group = groups[*found];
-            group.last = p.anchor;
-            ++group.rowCount;
-        }
-    }
-    for (const Group& group : groups) {
-        if (group.rowCount >= 2)
-            g.laneLines.append(QLineF(group.x, group.first, group.x, group.last));
-        // The main rows' anchors grow down the list: the nearest below and above are searched for.
-        const auto below = std::upper_bound(mainAnchors.begin(), mainAnchors.end(), group.last);
-        if (below != mainAnchors.end())
-            g.branchOffs.append(elbowIntoSpine(group.x, group.last, *below, r));
-        const auto above = std::lower_bound(mainAnchors.begin(), mainAnchors.end(), group.first);
-        if (above != mainAnchors.begin()) {
-            const qreal m = *(above - 1);
-            g.rejoins.append({{spineX, m}, {group.x - r, m}, {group.x, m}, {group.x, m + r}, {group.x, group.first}});
-        }
-    }
-}
-
 } // namespace
 
 TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
                                             const TreeRowPositions& positions, const TimelineGraphInput& input)
 {
-    TimelineGraphGeometry g;
-    const qreal r = input.elbowRadius;
+    TimelineGraphLines lines;
+    lines.build(rows, commits, positions, input);
+    return lines.geometry();
+}
 
+TimelineGraphLines::Look TimelineGraphLines::lookOf(const LayoutCommit& row)
+{
+    Look look;
+    look.lane = row.lane;
+    look.stub = row.isTossedStub;
+    // Idea rows are grouped by branch (or by lane number for rows without branch info).
+    if (row.lane > 0 && !row.isTossedStub)
+        look.group = row.branchInfo ? row.branchInfo->name : QStringLiteral("lane-") + QString::number(row.lane);
+    for (const GraphConnection& c : row.connections)
+        if (c.type == GraphConnectionType::mergeLeft)
+            look.mergesFrom.append(c.fromLane);
+    return look;
+}
+
+void TimelineGraphLines::build(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
+                               const TreeRowPositions& positions, const TimelineGraphInput& input)
+{
+    *this = {};
+    add(rows, commits, positions, input, 0);
+    compose(positions, input);
+}
+
+void TimelineGraphLines::extend(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
+                                const TreeRowPositions& positions, const TimelineGraphInput& input,
+                                qsizetype firstNew, const QList<qsizetype>& changed)
+{
+    // A row above that changed what it gives the lines (a lane, a merge's line) moves lines above the page.
+    bool same = firstNew == m_rowCount && firstNew <= rows.size() && input.elbowRadius == m_elbowRadius;
+    for (qsizetype i = 0; same && i < changed.size(); ++i) {
+        const qsizetype r = changed[i];
+        same = r < firstNew && m_looks.value(r) == lookOf(rows[r]) && !(rows[r].isTossedStub);
+    }
+    if (!same) {
+        build(rows, commits, positions, input);
+        return;
+    }
+    add(rows, commits, positions, input, firstNew);
+    compose(positions, input);
+}
+
+// Places the rows from `from` on, below those placed before.
+void TimelineGraphLines::add(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
+                             const TreeRowPositions& positions, const TimelineGraphInput& input, qsizetype from)
+{
+    m_elbowRadius = input.elbowRadius;
     std::vector<Placed> placed;
-    std::vector<qreal> mainAnchors; // anchors of the placed main-line rows, in row order
-    for (const LayoutCommit& row : rows) {
+    const std::size_t mergesBefore = m_merges.size();
+    std::vector<std::size_t> mergeAt; // where each new merge's row stands among `placed`
+    for (qsizetype r = from; r < rows.size(); ++r) {
+        const LayoutCommit& row = rows[r];
         const auto top = positions.constFind(row.id);
         if (top == positions.cend())
             continue;
         const bool compact = row.isTossedStub || commits[row.entry].commitType().kind == CommitType::Kind::AutoSave;
-        placed.push_back({&row, *top + (compact ? input.compactTitleOffset : input.titleOffset)});
+        const qreal anchor = *top + (compact ? input.compactTitleOffset : input.titleOffset);
+        placed.push_back({row.lane, anchor});
         if (row.lane == 0)
-            mainAnchors.push_back(placed.back().anchor);
+            m_mainAnchors.push_back(anchor);
+        Look look = lookOf(row);
+        if (!look.group.isEmpty()) {
+            const auto found = m_groupIndex.constFind(look.group);
+            if (found == m_groupIndex.cend()) {
+                m_groupIndex.insert(look.group, qsizetype(m_groups.size()));
+                m_groups.push_back({laneX(row.lane), anchor, anchor, 1});
+            } else {
+                Group& group = m_groups[*found];
+                group.last = anchor;
+                ++group.rowCount;
+            }
+        }
+        for (const int lane : std::as_const(look.mergesFrom)) {
+            m_merges.push_back({anchor, lane, std::nullopt});
+            mergeAt.push_back(placed.size() - 1);
+        }
+        if (row.isTossedStub) {
+            for (const GraphConnection& c : row.connections)
+                if (c.type == GraphConnectionType::tossedStub)
+                    m_tossedStubs.append(QLineF(spineX, anchor, laneX(c.toLane), anchor));
+        }
+        if (!look.group.isEmpty() || !look.mergesFrom.isEmpty())
+            m_looks.insert(r, std::move(look));
     }
-    if (placed.empty())
-        return g;
+    m_rowCount = rows.size();
 
-    if (!mainAnchors.empty()) {
+    // A merge keeps snapshots older than itself: its connector comes up from the newest row of that lane below.
+    // Merges placed before whose lane had no row below them look among the new rows.
+    for (std::size_t m = 0; m < m_merges.size(); ++m) {
+        Merge& merge = m_merges[m];
+        if (merge.elbow)
+            continue;
+        const std::size_t start = m < mergesBefore ? 0 : mergeAt[m - mergesBefore] + 1;
+        for (std::size_t p = start; p < placed.size(); ++p) {
+            if (placed[p].lane == merge.fromLane && placed[p].anchor > merge.y) {
+                merge.elbow = elbowIntoSpine(laneX(merge.fromLane), placed[p].anchor, merge.y, input.elbowRadius);
+                break;
+            }
+        }
+    }
+}
+
+// The lines from what the rows placed gave.
+void TimelineGraphLines::compose(const TreeRowPositions& positions, const TimelineGraphInput& input)
+{
+    TimelineGraphGeometry& g = m_geometry;
+    g = {};
+    const qreal r = m_elbowRadius;
+    if (!m_mainAnchors.empty()) {
         const auto closing = positions.constFind(projectStartedRowId);
         const qreal end = closing != positions.cend() ? *closing + input.titleOffset
             : input.hasMoreCommits                    ? input.canvasHeight
-                                                      : mainAnchors.back();
-        g.spine = QLineF(spineX, mainAnchors.front(), spineX, end);
+                                                      : m_mainAnchors.back();
+        g.spine = QLineF(spineX, m_mainAnchors.front(), spineX, end);
     }
-
-    addIdeaLanes(g, placed, mainAnchors, r);
-
-    // A merge keeps snapshots older than itself: its connector comes up from the newest row of that lane below.
-    for (auto merge = placed.cbegin(); merge != placed.cend(); ++merge) {
-        for (const GraphConnection& c : merge->row->connections) {
-            if (c.type != GraphConnectionType::mergeLeft)
-                continue;
-            const qreal y = merge->anchor;
-            const auto source = std::find_if(merge + 1, placed.cend(), [&](const Placed& p) {
-                return p.row->lane == c.fromLane && p.anchor > y;
-            });
-            if (source != placed.cend())
-                g.merges.append(elbowIntoSpine(laneX(c.fromLane), source->anchor, y, r));
+    // Each idea lane's line, where it branches off the spine below and where it rejoins it above; the main rows'
+    // anchors grow down the list, so the nearest below and above are searched for.
+    for (const Group& group : m_groups) {
+        if (group.rowCount >= 2)
+            g.laneLines.append(QLineF(group.x, group.first, group.x, group.last));
+        const auto below = std::upper_bound(m_mainAnchors.begin(), m_mainAnchors.end(), group.last);
+        if (below != m_mainAnchors.end())
+            g.branchOffs.append(elbowIntoSpine(group.x, group.last, *below, r));
+        const auto above = std::lower_bound(m_mainAnchors.begin(), m_mainAnchors.end(), group.first);
+        if (above != m_mainAnchors.begin()) {
+            const qreal m = *(above - 1);
+            g.rejoins.append({{spineX, m}, {group.x - r, m}, {group.x, m}, {group.x, m + r}, {group.x, group.first}});
         }
     }
-
-    for (const Placed& p : placed) {
-        if (!p.row->isTossedStub)
-            continue;
-        for (const GraphConnection& c : p.row->connections)
-            if (c.type == GraphConnectionType::tossedStub)
-                g.tossedStubs.append(QLineF(spineX, p.anchor, laneX(c.toLane), p.anchor));
-    }
-    return g;
+    for (const Merge& merge : m_merges)
+        if (merge.elbow)
+            g.merges.append(*merge.elbow);
+    g.tossedStubs = m_tossedStubs;
 }
 
 TimelineGraphGeometry shiftedGraphGeometry(const TimelineGraphGeometry& geometry, qreal from, qreal by)

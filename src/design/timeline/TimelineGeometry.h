@@ -66,6 +66,59 @@ struct TimelineGraphInput {
 TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
                                             const TreeRowPositions& positions, const TimelineGraphInput& input);
 
+// The lines of the graph kept to be continued: rows appended below the ones placed before (which keep their places)
+// add to the lines without going over the rows above again.
+class TimelineGraphLines {
+public:
+    // The lines of every row, as timelineGraphGeometry() gives them.
+    void build(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits, const TreeRowPositions& positions,
+               const TimelineGraphInput& input);
+    // The rows from `firstNew` on were appended below the rows before, which keep their places; `changed` rows
+    // before it took new values. Gives the lines timelineGraphGeometry() gives for all the rows.
+    void extend(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits, const TreeRowPositions& positions,
+                const TimelineGraphInput& input, qsizetype firstNew, const QList<qsizetype>& changed);
+    const TimelineGraphGeometry& geometry() const { return m_geometry; }
+
+private:
+    // What a row gives the lines: its lane, the idea it is grouped under, the lanes its merges come from.
+    struct Look {
+        int lane = 0;
+        bool stub = false;
+        QString group;
+        QList<int> mergesFrom;
+        bool operator==(const Look&) const = default;
+    };
+    static Look lookOf(const LayoutCommit& row);
+    void add(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits, const TreeRowPositions& positions,
+             const TimelineGraphInput& input, qsizetype from);
+    void compose(const TreeRowPositions& positions, const TimelineGraphInput& input);
+
+    struct Group {
+        qreal x;
+        qreal first;
+        qreal last;
+        int rowCount;
+    };
+    struct Merge {
+        qreal y;
+        int fromLane;
+        std::optional<GraphElbow> elbow; // none while no row of its lane is placed below
+    };
+    struct Placed {
+        int lane;
+        qreal anchor;
+    };
+    qsizetype m_rowCount = 0;
+    QHash<qsizetype, Look> m_looks; // rows placed on an idea lane or with merges, by row
+    std::vector<qreal> m_mainAnchors;
+    QHash<QString, qsizetype> m_groupIndex;
+    std::vector<Group> m_groups;
+    std::vector<Merge> m_merges;
+    QList<QLineF> m_tossedStubs;
+    qreal m_elbowRadius = TimelineLanes::elbowRadius;
+    TimelineGraphGeometry m_geometry;
+};
+
 // `geometry` with every point at or below `from` moved down by `by`: the lines as they are when every row from
 // `from` on (and the canvas end) moves down by `by`, provided no row above `from` bends a line across it (a row's
 // elbows stay within the row).

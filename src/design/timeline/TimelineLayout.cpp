@@ -1,6 +1,7 @@
 #include "design/timeline/TimelineLayout.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -291,6 +292,50 @@ QSet<QString> ancestorHashes(const std::optional<QString>& tip, const CommitTabl
 
 namespace {
 
+// The parent `p` of commit c as a slot, -1 while it is not listed.
+int parentSlot(const Graph& g, int c, qsizetype p)
+{
+    return p == 0 ? g.firstParent[c] : p == 1 ? g.secondParent[c] : g.find(g.parents[c][p]);
+}
+
+// Whether the commits from `from` on stand below every child of theirs, each listed once: then no commit listed
+// later leads back to one listed before it.
+bool listedInOrder(const Graph& g, int from)
+{
+    for (int c = from; c < g.n; ++c) {
+        if (g.slot[c] != c)
+            return false;
+        for (qsizetype p = 0; p < g.parents[c].size(); ++p) {
+            const int parent = parentSlot(g, c, p);
+            if (parent >= 0 && parent <= c)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Walks that reached the end of the listed commits, to go on when older commits are listed.
+struct OpenWalks {
+    // The lanes can be continued: every commit listed stands below its children, once.
+    bool valid = false;
+    QList<GitService::BranchTip> ideas;
+    std::vector<int> ideaIds;
+    std::optional<QString> mainTip;
+    std::vector<char> inMain;
+    std::vector<int> mainOpen; // commits of the main ancestry with a parent not listed
+    // By idea: closed (-2), waiting for its tip to be listed (-1), or the last commit it owns, whose first parent
+    // is not listed.
+    std::vector<int> ideaAt;
+    struct Kept {
+        int merge;
+        int name;
+        int at;     // the last commit owned, or -1 while the merge's second parent is not listed
+        int mainAt; // how far down the merge's first-parent line is known, or -1 from its first parent
+    };
+    std::vector<Kept> kept; // in the merges' order
+    std::vector<char> ownsWithoutLane; // by name: a commit is owned by that name, which has no lane
+};
+
 // Who owns each commit: the idea lanes handed out and, by slot, the branch (a name id) each commit belongs to.
 struct Lanes {
     Names names;
@@ -298,52 +343,77 @@ struct Lanes {
     std::vector<int> owner;
     QHash<QString, int> ownerOutside; // idea tips beyond the listed commits
     std::vector<QList<GraphConnection>> straight, fork; // the usual connector lists, shared by the rows
+    OpenWalks open;
 
     int ownerOfHash(const QString& hash, int slot) const { return slot >= 0 ? owner[slot] : ownerOutside.value(hash, -1); }
 };
 
-// The main ancestry, as ancestorHashes() gives it, by slot.
-std::vector<char> mainAncestry(const Graph& g, const std::optional<QString>& mainTip)
+// Marks the main ancestry from `stack` on (commits not marked yet), as ancestorHashes() gives it, by slot.
+void markMain(const Graph& g, std::vector<char>& inMain, std::vector<int> stack)
 {
-    std::vector<char> inMain(g.n, 0);
-    if (mainTip) {
-        std::vector<int> stack{g.find(*mainTip)};
-        while (!stack.empty()) {
-            const int c = stack.back();
-            stack.pop_back();
-            if (c < 0 || inMain[c])
-                continue;
-            inMain[c] = 1;
-            const auto& parents = g.parents[c];
-            for (qsizetype p = 0; p < parents.size(); ++p)
-                stack.push_back(p == 0 ? g.firstParent[c] : p == 1 ? g.secondParent[c] : g.find(parents[p]));
-        }
+    while (!stack.empty()) {
+        const int c = stack.back();
+        stack.pop_back();
+        if (c < 0 || inMain[c])
+            continue;
+        inMain[c] = 1;
+        for (qsizetype p = 0; p < g.parents[c].size(); ++p)
+            stack.push_back(parentSlot(g, c, p));
     }
-    return inMain;
 }
 
-// Each idea branch owns the commits from its tip down to where it meets main, a merge, a kept idea or another
-// idea's commits; returns the number of walks made (`visitedIn` holds the walk that last visited each slot).
-int ownIdeaCommits(const Graph& g, const QList<GitService::BranchTip>& ideas, const std::vector<int>& ideaIds,
-                   const std::vector<char>& inMain, std::vector<int>& owner, std::vector<int>& visitedIn)
+bool hasUnlistedParent(const Graph& g, int c)
 {
-    int walk = 0;
-    for (qsizetype b = 0; b < ideas.size(); ++b, ++walk) {
-        const int name = ideaIds[b];
-        for (int c = g.find(ideas[b].tipHash); c >= 0 && visitedIn[c] != walk;) {
-            visitedIn[c] = walk;
-            if (inMain[c] || g.parents[c].size() >= 2 || g.keepMessage[c] || (owner[c] >= 0 && owner[c] != name))
-                break;
-            owner[c] = name;
-            if (g.startsWithStarted[c] || g.parents[c].isEmpty())
-                break;
-            const int parent = g.firstParent[c];
-            if (parent < 0 || (owner[parent] >= 0 && owner[parent] != name))
-                break;
-            c = parent;
-        }
+    for (qsizetype p = 0; p < g.parents[c].size(); ++p)
+        if (parentSlot(g, c, p) < 0)
+            return true;
+    return false;
+}
+
+// The idea walk from commit c on: idea `name` owns the commits from its tip down to where it meets main, a merge, a
+// kept idea or another idea's commits. Returns the last commit owned when the walk stops at a first parent not
+// listed, else -2. `seen` (none when every parent stands below its child) stops a walk that comes round.
+int walkIdea(const Graph& g, const std::vector<char>& inMain, std::vector<int>& owner, int name, int c,
+             std::vector<int>* seen, int walk)
+{
+    while (c >= 0) {
+        if (seen && std::exchange((*seen)[c], walk) == walk)
+            break;
+        if (inMain[c] || g.parents[c].size() >= 2 || g.keepMessage[c] || (owner[c] >= 0 && owner[c] != name))
+            break;
+        owner[c] = name;
+        if (g.startsWithStarted[c] || g.parents[c].isEmpty())
+            break;
+        const int parent = g.firstParent[c];
+        if (parent < 0)
+            return c;
+        if (owner[parent] >= 0 && owner[parent] != name)
+            break;
+        c = parent;
     }
-    return walk;
+    return -2;
+}
+
+// The kept walk of a merge that keeps an idea, from commit c on (`onMainLine` tells the merge's first-parent line):
+// the idea owns its commits down to the main line, other owned commits, a merge, its start or the root. Returns
+// the last commit owned when the walk stops at a first parent not listed, else -2.
+template <typename OnMainLine>
+int walkKept(const Graph& g, std::vector<int>& owner, int kept, int c, OnMainLine onMainLine, std::vector<int>* seen,
+             int walk)
+{
+    while (c >= 0) {
+        if (seen && std::exchange((*seen)[c], walk) == walk)
+            break;
+        if (onMainLine(c) || owner[c] >= 0)
+            return -2;
+        owner[c] = kept;
+        if (g.parents[c].size() >= 2 || g.startsWithStarted[c] || g.parents[c].isEmpty())
+            return -2;
+        if (g.firstParent[c] < 0)
+            return c;
+        c = g.firstParent[c];
+    }
+    return -2;
 }
 
 // The usual connector lists every row of a lane shares.
@@ -357,12 +427,41 @@ void addConnectors(Lanes& l)
     }
 }
 
-Lanes assignLanes(const Graph& g, const QList<GitService::BranchTip>& branches, const QList<TossedIdea>& tossedIdeas)
+// Hands lane `lane` to name `id`; true when commits it owned before now move onto it.
+bool addLane(Lanes& l, int id, const QString& displayName, BranchStatus status)
+{
+    Names& names = l.names;
+    names.lanes[id] = l.nextLane;
+    names.infos[id] = BranchInfo{names.names[id], displayName, status, l.nextLane};
+    ++l.nextLane;
+    return id < int(l.open.ownsWithoutLane.size()) && l.open.ownsWithoutLane[id];
+}
+
+// Commits that start an idea and are owned by nobody belong to that idea.
+void ownStartedCommits(const Graph& g, Lanes& l, int from)
+{
+    for (int i = from; i < g.n; ++i) {
+        if (!g.startsWithStarted[i] || l.owner[g.slot[i]] >= 0)
+            continue;
+        const int id = l.names.id(ideaBranchFor(g.startedName[i]));
+        l.owner[g.slot[i]] = id;
+        if (!l.names.hasLane(id)) {
+            l.open.ownsWithoutLane.resize(l.names.names.size(), 0);
+            l.open.ownsWithoutLane[id] = 1;
+        }
+    }
+}
+
+// The lanes of the commits of `g`; `continuable` keeps what continueLanes() needs to go on from them.
+Lanes assignLanes(const Graph& g, const QList<GitService::BranchTip>& branches, const QList<TossedIdea>& tossedIdeas,
+                  bool continuable)
 {
     const int n = g.n;
     Lanes l;
-    QList<GitService::BranchTip> ideas;
-    std::optional<QString> mainTip;
+    OpenWalks& open = l.open;
+    open.valid = continuable && listedInOrder(g, 0);
+    QList<GitService::BranchTip>& ideas = open.ideas;
+    std::optional<QString>& mainTip = open.mainTip;
     for (const auto& b : branches) {
         if (isIdeaBranch(b.name))
             ideas.append(b);
@@ -370,23 +469,21 @@ Lanes assignLanes(const Graph& g, const QList<GitService::BranchTip>& branches, 
             mainTip = b.tipHash;
     }
 
-    const std::vector<char> inMain = mainAncestry(g, mainTip);
+    std::vector<char>& inMain = open.inMain;
+    inMain.assign(n, 0);
+    if (mainTip)
+        markMain(g, inMain, {g.find(*mainTip)});
 
     Names& names = l.names;
-    auto addLane = [&](int id, const QString& displayName, BranchStatus status) {
-        names.lanes[id] = l.nextLane;
-        names.infos[id] = BranchInfo{names.names[id], displayName, status, l.nextLane};
-        ++l.nextLane;
-    };
-    std::vector<int> ideaIds;
+    std::vector<int>& ideaIds = open.ideaIds;
     for (const auto& b : ideas) {
         ideaIds.push_back(names.id(b.name));
-        addLane(ideaIds.back(), branchDisplayName(b.name), BranchStatus::active);
+        addLane(l, ideaIds.back(), branchDisplayName(b.name), BranchStatus::active);
     }
     for (const TossedIdea& t : tossedIdeas) {
         const int id = names.id(t.branchName);
         if (!names.hasLane(id))
-            addLane(id, t.name, BranchStatus::tossed);
+            addLane(l, id, t.name, BranchStatus::tossed);
     }
 
     // The owner table: the idea branch (by name id) that owns each commit; hashes outside the table (tips beyond
@@ -402,37 +499,138 @@ Lanes assignLanes(const Graph& g, const QList<GitService::BranchTip>& branches, 
     }
 
     std::vector<int> visitedIn(n, -1); // the walk that last visited each slot
-    int walk = ownIdeaCommits(g, ideas, ideaIds, inMain, owner, visitedIn);
+    int walk = 0;
+    for (qsizetype b = 0; b < ideas.size(); ++b, ++walk) {
+        const int tip = g.find(ideas[b].tipHash);
+        open.ideaAt.push_back(tip < 0 ? -1 : walkIdea(g, inMain, owner, ideaIds[b], tip, &visitedIn, walk));
+    }
 
     std::optional<FirstParentChains> chains;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i, ++walk) {
         if (!g.keepsAnIdea[i])
             continue;
         const QString& keptName = g.keptName[i];
         const int kept = names.id(ideaBranchFor(keptName));
         if (!names.hasLane(kept))
-            addLane(kept, keptName, BranchStatus::kept);
+            addLane(l, kept, keptName, BranchStatus::kept);
         if (!chains)
             chains.emplace(g);
         const auto mainLine = chains->chainFrom(g.firstParent[i]);
-        for (int c = g.secondParent[i]; c >= 0 && visitedIn[c] != walk;) {
-            visitedIn[c] = walk;
-            if (chains->contains(mainLine, c) || owner[c] >= 0)
-                break;
-            owner[c] = kept;
-            if (g.parents[c].size() >= 2 || g.startsWithStarted[c] || g.parents[c].isEmpty())
-                break;
-            c = g.firstParent[c];
-        }
-        ++walk;
+        const int at = g.secondParent[i] < 0
+            ? -1
+            : walkKept(g, owner, kept, g.secondParent[i], [&](int c) { return chains->contains(mainLine, c); },
+                       &visitedIn, walk);
+        if (at != -2)
+            open.kept.push_back({i, kept, at, -1});
     }
 
-    for (int i = 0; i < n; ++i)
-        if (g.startsWithStarted[i] && owner[g.slot[i]] < 0)
-            owner[g.slot[i]] = names.id(ideaBranchFor(g.startedName[i]));
-
+    ownStartedCommits(g, l, 0);
+    if (open.valid) {
+        for (int c = 0; c < n; ++c)
+            if (inMain[c] && hasUnlistedParent(g, c))
+                open.mainOpen.push_back(c);
+    }
     addConnectors(l);
     return l;
+}
+
+// Goes on with the lanes of `l` over the commits listed from `before` on, when every one stands below its children:
+// what the commits listed before own stays as it is, and the walks that reached the end of the list go on. True
+// when a name that owned commits listed before was given a lane (their rows then change).
+bool continueLanes(const Graph& g, Lanes& l, int before)
+{
+    const int n = g.n;
+    OpenWalks& open = l.open;
+    l.owner.resize(n, -1);
+
+    // The main ancestry goes on from the commits whose parents were not listed.
+    open.inMain.resize(n, 0);
+    std::vector<int> stack;
+    if (open.mainTip) {
+        const int tip = g.find(*open.mainTip);
+        if (tip >= before)
+            stack.push_back(tip);
+    }
+    for (const int c : open.mainOpen)
+        for (qsizetype p = 0; p < g.parents[c].size(); ++p)
+            stack.push_back(parentSlot(g, c, p));
+    markMain(g, open.inMain, std::move(stack));
+    std::vector<int> mainOpen;
+    for (const int c : open.mainOpen)
+        if (hasUnlistedParent(g, c))
+            mainOpen.push_back(c);
+    for (int c = before; c < n; ++c)
+        if (open.inMain[c] && hasUnlistedParent(g, c))
+            mainOpen.push_back(c);
+    open.mainOpen = std::move(mainOpen);
+
+    // Tips listed now, then the idea walks in their order.
+    for (qsizetype b = 0; b < open.ideas.size(); ++b) {
+        if (open.ideaAt[b] != -1)
+            continue;
+        const int tip = g.find(open.ideas[b].tipHash);
+        if (tip < 0)
+            continue;
+        l.owner[tip] = open.ideaIds[b];
+        l.ownerOutside.remove(open.ideas[b].tipHash);
+    }
+    // No walk comes round: each parent stands below its child.
+    for (qsizetype b = 0; b < open.ideas.size(); ++b) {
+        int& at = open.ideaAt[b];
+        const int name = open.ideaIds[b];
+        if (at == -1) {
+            const int tip = g.find(open.ideas[b].tipHash);
+            if (tip >= 0)
+                at = walkIdea(g, open.inMain, l.owner, name, tip, nullptr, 0);
+        } else if (at >= 0 && g.firstParent[at] >= 0) {
+            const int parent = g.firstParent[at];
+            at = l.owner[parent] >= 0 && l.owner[parent] != name
+                ? -2
+                : walkIdea(g, open.inMain, l.owner, name, parent, nullptr, 0);
+        }
+    }
+
+    // The kept walks, the open ones first (their merges stand above the new ones).
+    const auto keptWalk = [&](OpenWalks::Kept& w) {
+        // The merge's first-parent line, known down to `mainAt`: its commits stand further down at each step.
+        const auto onMainLine = [&](int c) {
+            int m = w.mainAt < 0 ? g.firstParent[w.merge] : w.mainAt;
+            if (m < 0)
+                return false;
+            while (m < c && g.firstParent[m] >= 0)
+                m = g.firstParent[m];
+            w.mainAt = m;
+            return m == c;
+        };
+        const int from = w.at == -1 ? g.secondParent[w.merge] : g.firstParent[w.at];
+        if (from >= 0)
+            w.at = walkKept(g, l.owner, w.name, from, onMainLine, nullptr, 0);
+    };
+    std::vector<OpenWalks::Kept> kept;
+    for (OpenWalks::Kept& w : open.kept) {
+        keptWalk(w);
+        if (w.at != -2)
+            kept.push_back(w);
+    }
+    bool movedRows = false;
+    for (int i = before; i < n; ++i) {
+        if (!g.keepsAnIdea[i])
+            continue;
+        const QString& keptName = g.keptName[i];
+        const int name = l.names.id(ideaBranchFor(keptName));
+        if (!l.names.hasLane(name))
+            movedRows |= addLane(l, name, keptName, BranchStatus::kept);
+        OpenWalks::Kept w{i, name, -1, -1};
+        keptWalk(w);
+        if (w.at != -2)
+            kept.push_back(w);
+    }
+    open.kept = std::move(kept);
+
+    ownStartedCommits(g, l, before);
+    if (int(l.straight.size()) != l.nextLane)
+        addConnectors(l);
+    return movedRows;
 }
 
 int ownerAt(const Graph& g, const Lanes& l, int i)
@@ -551,7 +749,7 @@ QList<LayoutCommit> computeLayout(const QList<CommitEntry>& commits, const QList
         return {};
     Graph g;
     g.extend(commits, 0);
-    const Lanes l = assignLanes(g, branches, tossedIdeas);
+    const Lanes l = assignLanes(g, branches, tossedIdeas, false);
     const int n = g.n;
 
     const qsizetype nameCount = l.names.names.size();
@@ -576,6 +774,7 @@ struct LaneLayout::State {
     QList<GitService::BranchTip> branches;
     QList<TossedIdea> tossedIdeas;
     Graph graph;
+    Lanes lanes;
     std::vector<qsizetype> rowOf; // the row of each commit
     qsizetype preparedRoom = 0;
     QList<qsizetype> unplacedStubs; // tossed ideas whose fork row is not listed yet
@@ -584,7 +783,7 @@ struct LaneLayout::State {
     // The rows of the commits the graph took from `before` on (`entry(i)` gives commit i's position and id), and the
     // rows before them compared with what they are now.
     template <typename EntryAt>
-    Appended continueRows(QList<LayoutCommit>& rows, int before, EntryAt entry);
+    Appended continueRows(QList<LayoutCommit>& rows, int before, const std::vector<int>& openBefore, EntryAt entry);
 };
 
 LaneLayout::LaneLayout(QList<GitService::BranchTip> branches, QList<TossedIdea> tossedIdeas)
@@ -623,8 +822,10 @@ LaneLayout::Appended LaneLayout::append(QList<LayoutCommit>& rows, const QList<C
     const int before = g.n;
     if (older.isEmpty())
         return {rows.size(), {}};
+    std::vector<int> open = g.unresolved; // commits with parents not listed so far
     g.extend(older, 0);
-    return d->continueRows(rows, before, [&](int i) { return std::pair<qsizetype, const QString&>(i, older[i - before].id); });
+    return d->continueRows(rows, before, open,
+                           [&](int i) { return std::pair<qsizetype, const QString&>(i, older[i - before].id); });
 }
 
 void LaneLayout::layOutPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
@@ -676,22 +877,38 @@ LaneLayout::Appended LaneLayout::appendPart(QList<LayoutCommit>& rows, const QLi
     Graph& g = d->graph;
     const int before = g.n;
     g.extendPart(d->whole->graph, positions);
-    return d->continueRows(rows, before, [&](int i) {
+    return d->continueRows(rows, before, {}, [&](int i) {
         return std::pair<qsizetype, const QString&>(g.wholeAt[i], commits[g.wholeAt[i]].id);
     });
 }
 
 template <typename EntryAt>
-LaneLayout::Appended LaneLayout::State::continueRows(QList<LayoutCommit>& rows, int before, EntryAt entry)
+LaneLayout::Appended LaneLayout::State::continueRows(QList<LayoutCommit>& rows, int before,
+                                                     const std::vector<int>& openBefore, EntryAt entry)
 {
     Graph& g = graph;
     Appended result;
     result.firstNew = rows.size();
-    const Lanes l = assignLanes(g, branches, tossedIdeas);
+    Lanes& l = lanes;
 
-    // A parent listed now can give rows above other lanes or lines (a merge's source, the last row's line
-    // down): every row laid out before is compared with what it would be now.
-    for (int i = 0; i < before; ++i) {
+    // The rows laid out before that can take new values: with the lanes continued, the last one (its line down)
+    // and those whose parents were not listed (a merge's line from the idea it keeps); all of them when the lanes
+    // are handed out again, since a parent listed now can then give rows above other lanes or lines.
+    std::vector<int> recheck;
+    const bool continued = !whole && before > 0 && l.open.valid && listedInOrder(g, before);
+    if (continued && !continueLanes(g, l, before)) {
+        recheck = openBefore;
+        recheck.push_back(before - 1);
+        std::sort(recheck.begin(), recheck.end());
+        recheck.erase(std::unique(recheck.begin(), recheck.end()), recheck.end());
+    } else {
+        if (!continued)
+            l = assignLanes(g, branches, tossedIdeas, !whole);
+        recheck.resize(before);
+        for (int i = 0; i < before; ++i)
+            recheck[i] = i;
+    }
+    for (const int i : recheck) {
         LayoutCommit& row = rows[rowOf[i]];
         const int branch = ownerAt(g, l, i);
         const int lane = l.names.lane(branch);
@@ -705,7 +922,7 @@ LaneLayout::Appended LaneLayout::State::continueRows(QList<LayoutCommit>& rows, 
         result.changed.append(rowOf[i]);
     }
 
-    rows.reserve(rows.size() + (g.n - before));
+    // No room is reserved: the list grows by itself without copying every row for each page.
     for (int i = before; i < g.n; ++i) {
         const auto [at, id] = entry(i);
         rows.append(commitRow(g, l, i, at, id));

@@ -145,9 +145,13 @@ void TimelineModel::takeTexts(qsizetype from)
     m_searchables.resize(std::min(from, m_searchables.size()));
     m_dayLabels.resize(m_searchables.size());
     m_days.resize(m_searchables.size());
-    m_searchables.reserve(log.size());
-    m_dayLabels.reserve(log.size());
-    m_days.reserve(log.size());
+    // Room for a whole log at once; a page appended lets the lists grow by themselves, so that they are not copied
+    // for each page.
+    if (m_searchables.isEmpty()) {
+        m_searchables.reserve(log.size());
+        m_dayLabels.reserve(log.size());
+        m_days.reserve(log.size());
+    }
     for (qsizetype i = m_searchables.size(); i < log.size(); ++i) {
         const EntryTexts& texts = textsOf(log[i]);
         m_searchables.append(texts.searchable);
@@ -179,9 +183,10 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
         return;
     }
     QHash<QString, int> counts;
-    for (int i = first; i <= last; ++i)
+    for (int i = first; i <= last; ++i) {
         counts.insert(log[i].id, log[i].filesChanged);
-    known = log;
+        known[i].filesChanged = log[i].filesChanged;
+    }
     // The counts are read for the newest entries: the rows are walked from the top until they are all found.
     qsizetype firstChanged = -1;
     qsizetype lastChanged = -1;
@@ -208,7 +213,9 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
 {
     if (!m_fullLayoutValid || !m_lanes || QDate::currentDate() != m_labelsMadeOn || m_lanes->commitCount() != first)
         return false;
-    m_inputs.commitLog = log;
+    // The page is added to the log kept here rather than taking the caller's: the caller's own list then grows in
+    // place on its next page instead of being copied whole because this one still shares it.
+    m_inputs.commitLog.append(log.mid(first));
     takeTexts(first);
     LaneLayout::Appended appended = m_lanes->append(m_fullLayout, m_inputs.commitLog.mid(first));
     // Where the entries of the new rows stand in the log: while a search or filter is in force, the page's
@@ -238,6 +245,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         apply(m_plan);
         m_plan.clear();
         m_firstMoved = 0;
+        m_appended.reset();
         Q_EMIT rebuilt();
         return true;
     }
@@ -274,6 +282,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     }
     // The rows above keep their heights (a new lane moves no row).
     m_firstMoved = at;
+    m_appended = std::move(appended);
     Q_EMIT rebuilt();
     return true;
 }
@@ -402,6 +411,7 @@ void TimelineModel::rebuild(bool narrowing)
     apply(m_plan);
     m_plan.clear();
     m_firstMoved = 0;
+    m_appended.reset();
     Q_EMIT rebuilt();
 }
 

@@ -94,6 +94,9 @@ public:
     // The first row whose height or place may differ from the rows before the last rebuilt(): the rows above it
     // are the same, at the same heights.
     qsizetype firstMovedRow() const { return m_firstMoved; }
+    // After a rebuilt() that appended a page below the rows: which rows of layout() it added and which rows above
+    // them took new values; nothing after any other change.
+    const std::optional<LaneLayout::Appended>& appendedRows() const { return m_appended; }
 
     // What assistive technology reads for an item: a snapshot's message, date and version tags.
     static QString accessibleText(const TimelineItem& item);
@@ -158,6 +161,7 @@ private:
     int m_maxLane = 0;
     QList<TimelineItem> m_items;
     qsizetype m_firstMoved = 0;
+    std::optional<LaneLayout::Appended> m_appended;
     // Lists remade on each change keep their storage: a search keystroke then touches no fresh memory.
     QList<TimelineItem> m_plan;
 };

@@ -82,7 +82,14 @@ void TimelineView::relayoutRows(qsizetype from)
     input.hasMoreCommits = m_model->inputs().hasMoreCommits;
     // Without the closing card the spine runs on to the end of the rows.
     input.canvasHeight = closed ? y : y - 20;
-    m_restGraph = timelineGraphGeometry(m_model->layout(), m_model->inputs().commitLog, m_positions, input);
+    // A page appended below adds its own lines: the rows above stand where they stood.
+    const std::optional<LaneLayout::Appended>& appended = m_model->appendedRows();
+    if (from > 0 && appended)
+        m_restLines.extend(m_model->layout(), m_model->inputs().commitLog, m_positions, input, appended->firstNew,
+                           appended->changed);
+    else
+        m_restLines.build(m_model->layout(), m_model->inputs().commitLog, m_positions, input);
+    m_restGraph = m_restLines.geometry();
     m_grownRow = -1;
     m_growth = 0;
     measureActiveRow();
@@ -182,7 +189,8 @@ QModelIndex TimelineView::keyboardTarget(KeyMove move) const
 void TimelineView::ensureLoadMoreButton()
 {
     const QList<TimelineItem>& items = m_model->items();
-    for (qsizetype i = 0; i < items.size(); ++i) {
+    // It stands among the last items.
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
         if (items[i].kind != TimelineItem::Kind::loadMore)
             continue;
         const QModelIndex index = m_model->index(int(i));
@@ -203,6 +211,22 @@ void TimelineView::ensureLoadMoreButton()
                 m_context.folderWatcher->loadMoreCommits();
         });
         m_list->setIndexWidget(index, holder);
+        return;
+    }
+}
+
+void TimelineView::readAheadWhenNear()
+{
+    FolderWatcher* watcher = m_context.folderWatcher;
+    if (!watcher || !watcher->hasMoreCommits() || !isVisible())
+        return;
+    const QList<TimelineItem>& items = m_model->items();
+    for (qsizetype i = items.size() - 1; i >= 0; --i) {
+        if (items[i].kind != TimelineItem::Kind::loadMore)
+            continue;
+        const QRect rect = m_list->visualRect(m_model->index(int(i)));
+        if (rect.isValid() && rect.top() < 2 * m_list->viewport()->height())
+            watcher->readAheadCommits();
         return;
     }
 }

@@ -164,6 +164,7 @@ void TimelineView::followModelAndList()
         relayoutRows(m_model->firstMovedRow());
         keepCurrentRow();
         ensureLoadMoreButton();
+        m_readAheadCheck.start();
         if (!m_hoveredId.isEmpty() && hoveredRow() < 0)
             setHoveredRow(-1);
         else
@@ -188,7 +189,14 @@ void TimelineView::followModelAndList()
         relayoutRows();
         placeOverlay();
     });
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeOverlay(); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        placeOverlay();
+        m_readAheadCheck.start();
+    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, &m_readAheadCheck, qOverload<>(&QTimer::start));
+    m_readAheadCheck.setSingleShot(true);
+    m_readAheadCheck.setInterval(0);
+    connect(&m_readAheadCheck, &QTimer::timeout, this, &TimelineView::readAheadWhenNear);
     if (m_context.settings)
         connect(m_context.settings, &AppSettings::namingStyleChanged, this, [this] {
             // Other labels wrap the active row's buttons differently.
@@ -223,6 +231,9 @@ void TimelineView::followWatcher()
         connect(watcher, signal, this, &TimelineView::pullInputs);
     for (auto signal : {&FolderWatcher::isLoadingChanged, &FolderWatcher::isRefreshingChanged})
         connect(watcher, signal, this, [this, watcher] { refreshState(watcher->isLoading(), watcher->isRefreshing()); });
+    for (auto signal : {&FolderWatcher::isLoadingChanged, &FolderWatcher::isPausedChanged,
+                        &FolderWatcher::commitLogChanged})
+        connect(watcher, signal, &m_readAheadCheck, qOverload<>(&QTimer::start));
     pullInputs();
 }
 

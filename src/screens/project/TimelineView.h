@@ -10,6 +10,7 @@
 #include "screens/project/TimelineModel.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -136,6 +137,8 @@ private:
     void closeTagPopover();
     void startUndo(const CommitEntry& entry);
     void ensureLoadMoreButton();
+    // Within about a screen of "Load earlier saves", the next page is read ahead.
+    void readAheadWhenNear();
 
     AppContext& m_context;
     Project m_project;
@@ -155,6 +158,7 @@ private:
 
     QList<qreal> m_tops; // one per row at rest, then the end of the last
     TreeRowPositions m_positions;
+    TimelineGraphLines m_restLines; // the lines of the rows at rest
     TimelineGraphGeometry m_restGraph; // for the rows at rest
     TimelineGraphGeometry m_graph;     // with the active row grown
     int m_grownRow = -1;               // the row taller than at rest, and by how much
@@ -180,5 +184,6 @@ private:
     bool m_hoverPrepared = false; // for the rows as they are since they were last rebuilt
     int m_marksPrepared = 0; // the faces of search marks drawn ahead
     bool m_loading = false;
+    QTimer m_readAheadCheck; // once the list's geometry has settled
     bool m_refreshing = false;
 };

@@ -556,6 +556,30 @@ private Q_SLOTS:
 
     // A page of earlier saves goes below the rows shown: the list stays where the person scrolled it and the
     // keyboard focus stays where it was (on the button when it was pressed from the keyboard).
+    // The next page is read while the person scrolls to "Load earlier saves", not before: the click shows it at once.
+    void scrollingToTheButtonReadsAhead()
+    {
+        GitFixture repo;
+        GitHistory history;
+        history.commits(120, QStringLiteral("Save %1"));
+        history.applyTo(repo);
+        Screen screen(repo);
+        QVERIFY(QTest::qWaitForWindowExposed(screen.view.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, TestSupport::gitWaitMs);
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
+        QVERIFY(!screen.watcher().hasPageReadAhead()); // screens away from the button
+
+        TimelineListView* list = screen.view->list();
+        list->scrollTo(screen.view->model()->index(screen.view->model()->rowCount() - 1), QAbstractItemView::PositionAtBottom);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.watcher().hasPageReadAhead(), TestSupport::gitWaitMs);
+        auto* button = list->findChild<QAbstractButton*>(QStringLiteral("loadEarlierSaves"));
+        QVERIFY(button && button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(shownMessages(*screen.view->model()).size(), 100);
+        QVERIFY(shownMessages(*screen.view->model()).indexOf(QStringLiteral("Save 70"))
+                < shownMessages(*screen.view->model()).indexOf(QStringLiteral("Save 69")));
+    }
+
     void pagingKeepsThePlace_data()
     {
         QTest::addColumn<bool>("keyboard");
