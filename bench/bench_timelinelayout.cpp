@@ -103,24 +103,26 @@ int main()
             continue;
 
         // A visible window of 30 rows in the middle of the history.
+        const QList<CommitType::Kind> kinds = commitKinds(h.commits);
         TreeRowPositions window;
         const qsizetype first = rows.size() / 2;
+        window.tops.fill(qQNaN(), rows.size());
         for (qsizetype i = first; i < first + 30; ++i)
-            window.insert(rows[i].id, i * rowHeight);
+            window.tops[i] = i * rowHeight;
         TimelineGraphGeometry windowGeometry;
         const double windowMs = Bench::bestOf(5, [&] {
-            windowGeometry = timelineGraphGeometry(rows, h.commits, window, {true, rows.size() * rowHeight});
+            windowGeometry = timelineGraphGeometry(rows, kinds, window, {true, rows.size() * rowHeight});
         });
         std::printf("graph geometry, 30-row window of %lld rows: %.2f ms\n", qlonglong(rows.size()), windowMs);
 
         // Every row placed, as a list that knows all its row positions.
         TreeRowPositions all;
-        all.reserve(rows.size() + 1);
+        all.tops.reserve(rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i)
-            all.insert(rows[i].id, i * rowHeight);
+            all.tops.append(i * rowHeight);
         TimelineGraphGeometry fullGeometry;
         const double fullMs = Bench::bestOf(5, [&] {
-            fullGeometry = timelineGraphGeometry(rows, h.commits, all, {true, rows.size() * rowHeight});
+            fullGeometry = timelineGraphGeometry(rows, kinds, all, {true, rows.size() * rowHeight});
         });
         std::printf("graph geometry, all %lld rows placed: %.1f ms (%lld lane lines, %lld curves, %lld merges)\n",
                     qlonglong(rows.size()), fullMs, qlonglong(fullGeometry.laneLines.size()),

@@ -104,14 +104,14 @@ Placed place(const Sample& s)
     int maxLane = 0;
     for (const LayoutCommit& row : p.rows) {
         p.entries.append(row.isTossedStub ? tossedStubEntry(s.tossed[row.entry]) : s.commits[row.entry]);
-        p.positions.insert(row.id, y);
+        p.positions.tops.append(y);
         p.heights.append(isCompact(row, p.entries.back()) ? compactRow : standardRow);
         y += p.heights.back();
         maxLane = std::max(maxLane, row.lane);
     }
     p.closingTop = y;
     if (!s.hasMore)
-        p.positions.insert(projectStartedRowId, y);
+        p.positions.projectStarted = y;
     p.height = y + standardRow;
     p.spineWidth = TimelineLanes::laneX(maxLane) + 14;
     return p;
@@ -145,7 +145,7 @@ public:
         TimelineGraphInput input;
         input.hasMoreCommits = sample.hasMore;
         input.canvasHeight = m_placed.closingTop + (sample.hasMore ? 0 : standardRow);
-        m_geometry = timelineGraphGeometry(m_placed.rows, m_sample.commits, m_placed.positions, input);
+        m_geometry = timelineGraphGeometry(m_placed.rows, commitKinds(m_sample.commits), m_placed.positions, input);
         setFixedSize(320, int(m_placed.height));
     }
 
@@ -156,7 +156,7 @@ protected:
         const Look look = lookOf(this);
         for (qsizetype i = 0; i < m_placed.rows.size(); ++i) {
             const LayoutCommit& row = m_placed.rows[i];
-            const qreal top = m_placed.positions.value(row.id);
+            const qreal top = m_placed.positions.tops[i];
             const QRectF rect(0, top, width(), m_placed.heights[i]);
             const bool hovered = row.id == m_sample.hovered;
             if (hovered) {

@@ -42,6 +42,20 @@ LayoutCommit stubRow(const QString& branch, int lane)
     return r;
 }
 
+// Row tops by row id (the closing row under projectStartedRowId), as the cases write them.
+using ById = QHash<QString, qreal>;
+
+// The lines of `rows` placed where `byId` puts them.
+TimelineGraphGeometry geometryOf(const QList<LayoutCommit>& rows, const ById& byId, const TimelineGraphInput& input)
+{
+    TreeRowPositions positions;
+    for (const LayoutCommit& r : rows)
+        positions.tops.append(byId.value(r.id, qQNaN()));
+    if (byId.contains(projectStartedRowId))
+        positions.projectStarted = byId.value(projectStartedRowId);
+    return timelineGraphGeometry(rows, commitKinds(entries()), positions, input);
+}
+
 // Newest first: a kept idea with a row above its merge and its newest snapshot below it, an auto-save, a second idea with one row placed and
 // one not, a tossed stub and a lane without branch info below every main row.
 QList<LayoutCommit> sampleRows()
@@ -61,9 +75,9 @@ QList<LayoutCommit> sampleRows()
 }
 
 // Every row 40 apart, "d1" unplaced, the closing row below them all.
-TreeRowPositions samplePositions()
+ById samplePositions()
 {
-    TreeRowPositions p;
+    ById p;
     const QStringList ids{"t1", "m4", "h2", "m3", "d2", "", "m2", "tossed-idea/red", "m1", "u1"};
     for (int i = 0; i < ids.size(); ++i)
         if (!ids[i].isEmpty())
@@ -114,7 +128,7 @@ class TestTimelineGraph : public QObject {
 private Q_SLOTS:
     void geometryByCoordinates()
     {
-        const TimelineGraphGeometry g = timelineGraphGeometry(sampleRows(), entries(), samplePositions(), {false, 500});
+        const TimelineGraphGeometry g = geometryOf(sampleRows(), samplePositions(), {false, 500});
         // Anchors: t1 16, m4 56, h2 96, m3 131 (auto-save), d2 176, m2 216, stub 251, m1 296, u1 336; closing 376.
         QCOMPARE(g.spine, QLineF(16, 56, 16, 376));
         QCOMPARE(g.laneLines, (QList<QLineF>{{80, 16, 80, 96}}));
@@ -129,7 +143,7 @@ private Q_SLOTS:
     void spineAndPlacement_data()
     {
         QTest::addColumn<QList<LayoutCommit>>("rows");
-        QTest::addColumn<TreeRowPositions>("positions");
+        QTest::addColumn<ById>("positions");
         QTest::addColumn<bool>("hasMore");
         QTest::addColumn<std::optional<QLineF>>("spine");
         QTest::addColumn<int>("laneLines");
@@ -137,32 +151,32 @@ private Q_SLOTS:
 
         const QList<LayoutCommit> one{row("m1", 0)};
         const std::optional<QLineF> none;
-        QTest::newRow("nothing placed") << sampleRows() << TreeRowPositions{} << true << none << 0 << 0;
+        QTest::newRow("nothing placed") << sampleRows() << ById{} << true << none << 0 << 0;
         QTest::newRow("only the closing row placed")
-            << sampleRows() << TreeRowPositions{{projectStartedRowId, 10}} << true << none << 0 << 0;
+            << sampleRows() << ById{{projectStartedRowId, 10}} << true << none << 0 << 0;
         QTest::newRow("only idea rows: no spine")
-            << sampleRows() << TreeRowPositions{{"t1", 0}, {"h2", 80}} << false << none << 1 << 0;
-        QTest::newRow("single main row, nothing more") << one << TreeRowPositions{{"m1", 20}} << false
+            << sampleRows() << ById{{"t1", 0}, {"h2", 80}} << false << none << 1 << 0;
+        QTest::newRow("single main row, nothing more") << one << ById{{"m1", 20}} << false
                                                        << std::optional(QLineF(16, 36, 16, 36)) << 0 << 0;
         QTest::newRow("single main row, more to load: to the bottom edge")
-            << one << TreeRowPositions{{"m1", 20}} << true << std::optional(QLineF(16, 36, 16, 500)) << 0 << 0;
+            << one << ById{{"m1", 20}} << true << std::optional(QLineF(16, 36, 16, 500)) << 0 << 0;
         QTest::newRow("closing row placed: it ends the spine even with more to load")
-            << one << TreeRowPositions{{"m1", 20}, {projectStartedRowId, 100}} << true
+            << one << ById{{"m1", 20}, {projectStartedRowId, 100}} << true
             << std::optional(QLineF(16, 36, 16, 116)) << 0 << 0;
         QTest::newRow("stub without a position: no stub")
-            << QList<LayoutCommit>{row("m1", 0), stubRow("idea/red", 1)} << TreeRowPositions{{"m1", 0}} << false
+            << QList<LayoutCommit>{row("m1", 0), stubRow("idea/red", 1)} << ById{{"m1", 0}} << false
             << std::optional(QLineF(16, 16, 16, 16)) << 0 << 0;
     }
 
     void spineAndPlacement()
     {
         QFETCH(QList<LayoutCommit>, rows);
-        QFETCH(TreeRowPositions, positions);
+        QFETCH(ById, positions);
         QFETCH(bool, hasMore);
         QFETCH(std::optional<QLineF>, spine);
         QFETCH(int, laneLines);
         QFETCH(int, stubs);
-        const auto g = timelineGraphGeometry(rows, entries(), positions, {hasMore, 500});
+        const auto g = geometryOf(rows, positions, {hasMore, 500});
         QCOMPARE(g.spine, spine);
         QCOMPARE(g.laneLines.size(), laneLines);
         QCOMPARE(g.tossedStubs.size(), stubs);
@@ -186,12 +200,12 @@ private Q_SLOTS:
         QFETCH(int, branchOffs);
         QFETCH(int, rejoins);
         QList<LayoutCommit> rows;
-        TreeRowPositions positions;
+        ById positions;
         for (const QString& id : order) {
             rows.append(id.startsWith(QLatin1Char('i')) ? row(id, 1, "idea/a") : row(id, 0));
             positions.insert(id, 40 * positions.size());
         }
-        const auto g = timelineGraphGeometry(rows, entries(), positions, {});
+        const auto g = geometryOf(rows, positions, {});
         QVERIFY(g.laneLines.isEmpty());
         QCOMPARE(g.branchOffs.size(), branchOffs);
         QCOMPARE(g.rejoins.size(), rejoins);
@@ -216,14 +230,14 @@ private Q_SLOTS:
         QFETCH(QStringList, order);
         QFETCH(QList<GraphElbow>, merges);
         QList<LayoutCommit> rows;
-        TreeRowPositions positions;
+        ById positions;
         for (const QString& id : order) {
             rows.append(id.startsWith(QLatin1Char('i')) ? row(id, 1, "idea/a") : row(id, 0, {}, id == "k" ? "Keep idea: A" : "Work"));
             if (id == QLatin1String("k"))
                 rows.last().connections = {{GraphConnectionType::straight, 0, 0}, {GraphConnectionType::mergeLeft, 1, 0}};
             positions.insert(id, 40 * positions.size());
         }
-        QCOMPARE(timelineGraphGeometry(rows, entries(), positions, {}).merges, merges);
+        QCOMPARE(geometryOf(rows, positions, {}).merges, merges);
     }
 
 
@@ -247,22 +261,22 @@ private Q_SLOTS:
         QFETCH(qreal, by);
         QFETCH(bool, closed);
         const QList<LayoutCommit> rows = sampleRows();
-        TreeRowPositions placed = samplePositions();
+        ById placed = samplePositions();
         TimelineGraphInput input;
         input.hasMoreCommits = !closed;
         input.canvasHeight = 400;
         if (!closed)
             placed.remove(projectStartedRowId);
         const qreal from = firstMoved.isEmpty() ? (closed ? placed.value(projectStartedRowId) : 390) : placed.value(firstMoved);
-        TreeRowPositions moved = placed;
+        ById moved = placed;
         for (auto it = moved.begin(); it != moved.end(); ++it)
             if (*it >= from)
                 *it += by;
         TimelineGraphInput movedInput = input;
         movedInput.canvasHeight += by;
-        const TimelineGraphGeometry expected = timelineGraphGeometry(rows, entries(), moved, movedInput);
+        const TimelineGraphGeometry expected = geometryOf(rows, moved, movedInput);
         QVERIFY(!expected.merges.isEmpty() && !expected.tossedStubs.isEmpty() && !expected.rejoins.isEmpty());
-        QCOMPARE(shiftedGraphGeometry(timelineGraphGeometry(rows, entries(), placed, input), from, by), expected);
+        QCOMPARE(shiftedGraphGeometry(geometryOf(rows, placed, input), from, by), expected);
     }
     // A delegate paints each row's band on its own; together they must give the whole canvas, pixel for pixel.
     void rowBandsPaintTheWholeGraph_data()
@@ -275,7 +289,7 @@ private Q_SLOTS:
     void rowBandsPaintTheWholeGraph()
     {
         QFETCH(Look, look);
-        const auto g = timelineGraphGeometry(sampleRows(), entries(), samplePositions(), {false, 400});
+        const auto g = geometryOf(sampleRows(), samplePositions(), {false, 400});
         QImage whole = canvas(120, 400, look);
         {
             QPainter p(&whole);
@@ -307,11 +321,11 @@ private Q_SLOTS:
     void wholeGraph()
     {
         const QList<LayoutCommit> rows{row("m2", 0), row("i1", 1, "idea/a"), row("m1", 0)};
-        const TreeRowPositions positions{{"m2", 0}, {"i1", 40}, {"m1", 80}};
+        const ById positions{{"m2", 0}, {"i1", 40}, {"m1", 80}};
         TimelineGraphInput input;
         input.hasMoreCommits = true;
         input.canvasHeight = 300;
-        const TimelineGraphGeometry geometry = timelineGraphGeometry(rows, entries(), positions, input);
+        const TimelineGraphGeometry geometry = geometryOf(rows, positions, input);
         QCOMPARE(geometry.spine, QLineF(16, 16, 16, 300));
 
         QImage shot(120, 300, QImage::Format_ARGB32_Premultiplied);
@@ -324,7 +338,7 @@ private Q_SLOTS:
         QVERIFY(near(shot.pixelColor(39, 70), over(Palette::idea, 0.4, Look::dark)));
 
         input.canvasHeight = 200;
-        QCOMPARE(timelineGraphGeometry(rows, entries(), positions, input).spine, QLineF(16, 16, 16, 200));
+        QCOMPARE(geometryOf(rows, positions, input).spine, QLineF(16, 16, 16, 200));
     }
 
     void dotColours_data()

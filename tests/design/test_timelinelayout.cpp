@@ -227,6 +227,7 @@ void checkPart(const Commits& commits, const Branches& branchList, const Tossed&
 // where they were.
 void checkLines(const Commits& commits, const Branches& branchList, const Tossed& tossedIdeas)
 {
+    const QList<CommitType::Kind> kinds = commitKinds(commits);
     for (const qsizetype page : {1, 3}) {
         for (const qsizetype first : {1, 2, 4}) {
             if (first >= commits.size())
@@ -235,21 +236,22 @@ void checkLines(const Commits& commits, const Branches& branchList, const Tossed
             QList<LayoutCommit> rows = lanes.layOut(commits.mid(0, first));
             TreeRowPositions positions;
             const auto place = [&](qsizetype from) {
+                positions.tops.resize(rows.size());
                 for (qsizetype r = from; r < rows.size(); ++r)
-                    positions.insert(rows[r].id, 20.0 * qreal(r));
+                    positions.tops[r] = 20.0 * qreal(r);
             };
             const auto input = [&](qsizetype listed) {
                 return TimelineGraphInput{listed < commits.size(), 20.0 * qreal(rows.size())};
             };
             place(0);
             TimelineGraphLines lines;
-            lines.build(rows, commits, positions, input(first));
+            lines.build(rows, kinds, positions, input(first));
             for (qsizetype from = first; from < commits.size(); from += page) {
                 const LaneLayout::Appended appended = lanes.append(rows, commits.mid(from, page));
                 place(appended.firstNew);
                 const qsizetype listed = std::min(commits.size(), from + page);
-                lines.extend(rows, commits, positions, input(listed), appended.firstNew, appended.changed);
-                if (lines.geometry() != timelineGraphGeometry(rows, commits, positions, input(listed))) {
+                lines.extend(rows, kinds, positions, input(listed), appended.firstNew, appended.changed);
+                if (lines.geometry() != timelineGraphGeometry(rows, kinds, positions, input(listed))) {
                     QTest::qFail(qPrintable(QStringLiteral("first page %1, pages of %2, from %3: not the lines of all rows")
                                                 .arg(first).arg(page).arg(from)),
                                  __FILE__, __LINE__);
@@ -833,9 +835,9 @@ private Q_SLOTS:
         // merge row.
         TreeRowPositions positions;
         for (qsizetype i = 0; i < rows.size(); ++i)
-            positions.insert(rows[i].id, 40 * i);
+            positions.tops.append(40 * i);
         const auto header = std::find_if(rows.cbegin(), rows.cend(), [&](const LayoutCommit& r) { return message(r) == QLatin1String("Bigger header"); });
-        const QList<GraphElbow> merges = timelineGraphGeometry(rows, commits, positions, {}).merges;
+        const QList<GraphElbow> merges = timelineGraphGeometry(rows, commitKinds(commits), positions, {}).merges;
         QCOMPARE(merges.size(), 1);
         QCOMPARE(merges.first().start, QPointF(TimelineLanes::laneX(3), 40 * (header - rows.cbegin()) + 16));
         QCOMPARE(merges.first().end, QPointF(TimelineLanes::spineX, 40 * (keep - rows.cbegin()) + 16));

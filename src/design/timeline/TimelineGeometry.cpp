@@ -1,6 +1,7 @@
 #include "design/timeline/TimelineGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 using TimelineLanes::laneX;
@@ -41,11 +42,20 @@ GraphElbow elbowIntoSpine(qreal x, qreal from, qreal y, qreal r)
 
 } // namespace
 
-TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
+QList<CommitType::Kind> commitKinds(const QList<CommitEntry>& commits)
+{
+    QList<CommitType::Kind> kinds;
+    kinds.reserve(commits.size());
+    for (const CommitEntry& commit : commits)
+        kinds.append(commit.commitType().kind);
+    return kinds;
+}
+
+TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const QList<CommitType::Kind>& kinds,
                                             const TreeRowPositions& positions, const TimelineGraphInput& input)
 {
     TimelineGraphLines lines;
-    lines.build(rows, commits, positions, input);
+    lines.build(rows, kinds, positions, input);
     return lines.geometry();
 }
 
@@ -63,15 +73,15 @@ TimelineGraphLines::Look TimelineGraphLines::lookOf(const LayoutCommit& row)
     return look;
 }
 
-void TimelineGraphLines::build(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
+void TimelineGraphLines::build(const QList<LayoutCommit>& rows, const QList<CommitType::Kind>& kinds,
                                const TreeRowPositions& positions, const TimelineGraphInput& input)
 {
     *this = {};
-    add(rows, commits, positions, input, 0);
+    add(rows, kinds, positions, input, 0);
     compose(positions, input);
 }
 
-void TimelineGraphLines::extend(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
+void TimelineGraphLines::extend(const QList<LayoutCommit>& rows, const QList<CommitType::Kind>& kinds,
                                 const TreeRowPositions& positions, const TimelineGraphInput& input,
                                 qsizetype firstNew, const QList<qsizetype>& changed)
 {
@@ -82,15 +92,15 @@ void TimelineGraphLines::extend(const QList<LayoutCommit>& rows, const QList<Com
         same = r < firstNew && m_looks.value(r) == lookOf(rows[r]) && !(rows[r].isTossedStub);
     }
     if (!same) {
-        build(rows, commits, positions, input);
+        build(rows, kinds, positions, input);
         return;
     }
-    add(rows, commits, positions, input, firstNew);
+    add(rows, kinds, positions, input, firstNew);
     compose(positions, input);
 }
 
 // Places the rows from `from` on, below those placed before.
-void TimelineGraphLines::add(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
+void TimelineGraphLines::add(const QList<LayoutCommit>& rows, const QList<CommitType::Kind>& kinds,
                              const TreeRowPositions& positions, const TimelineGraphInput& input, qsizetype from)
 {
     m_elbowRadius = input.elbowRadius;
@@ -99,11 +109,11 @@ void TimelineGraphLines::add(const QList<LayoutCommit>& rows, const QList<Commit
     std::vector<std::size_t> mergeAt; // where each new merge's row stands among `placed`
     for (qsizetype r = from; r < rows.size(); ++r) {
         const LayoutCommit& row = rows[r];
-        const auto top = positions.constFind(row.id);
-        if (top == positions.cend())
+        const qreal top = positions.top(r);
+        if (std::isnan(top))
             continue;
-        const bool compact = row.isTossedStub || commits[row.entry].commitType().kind == CommitType::Kind::AutoSave;
-        const qreal anchor = *top + (compact ? input.compactTitleOffset : input.titleOffset);
+        const bool compact = row.isTossedStub || kinds[row.entry] == CommitType::Kind::AutoSave;
+        const qreal anchor = top + (compact ? input.compactTitleOffset : input.titleOffset);
         placed.push_back({row.lane, anchor});
         if (row.lane == 0)
             m_mainAnchors.push_back(anchor);
@@ -156,8 +166,7 @@ void TimelineGraphLines::compose(const TreeRowPositions& positions, const Timeli
     g = {};
     const qreal r = m_elbowRadius;
     if (!m_mainAnchors.empty()) {
-        const auto closing = positions.constFind(projectStartedRowId);
-        const qreal end = closing != positions.cend() ? *closing + input.titleOffset
+        const qreal end = positions.projectStarted ? *positions.projectStarted + input.titleOffset
             : input.hasMoreCommits                    ? input.canvasHeight
                                                       : m_mainAnchors.back();
         g.spine = QLineF(spineX, m_mainAnchors.front(), spineX, end);

@@ -2,6 +2,7 @@
 #include "design/timeline/TimelineLayout.h"
 
 #include <QHash>
+#include <QtNumeric>
 #include <QLineF>
 #include <QList>
 #include <QPainterPath>
@@ -12,8 +13,14 @@
 // The lines of the timeline graph in the coordinate space the rows share with the graph: y runs down the row
 // column, x across the graph column. The dots are drawn by the rows (paintTimelineDot).
 
-// Row id to the y of that row's top edge. The row that closes the timeline reports under `projectStartedRowId`.
-using TreeRowPositions = QHash<QString, qreal>;
+// Where the rows stand: the y of each row's top edge by its place among the rows laid out (NaN, or past the end,
+// for a row not placed), and the top of the row that closes the timeline when it is placed.
+struct TreeRowPositions {
+    QList<qreal> tops;
+    std::optional<qreal> projectStarted;
+    qreal top(qsizetype row) const { return row < tops.size() ? tops[row] : qQNaN(); }
+};
+// The key of the row that closes the timeline.
 inline const QString projectStartedRowId = QStringLiteral("__project_started__");
 
 namespace TimelineLanes {
@@ -61,9 +68,13 @@ struct TimelineGraphInput {
     qreal elbowRadius = TimelineLanes::elbowRadius;
 };
 
-// The lines for `rows` (laid out from `commits`) placed at `positions`; a row without a position is left out
-// entirely.
-TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits,
+// The kind of each of `commits`, as the lines take them (an entry's kind decides how far below its row's top the
+// dot sits).
+QList<CommitType::Kind> commitKinds(const QList<CommitEntry>& commits);
+
+// The lines for `rows` (laid out from commits of the `kinds`) placed at `positions`; a row without a position is
+// left out entirely.
+TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, const QList<CommitType::Kind>& kinds,
                                             const TreeRowPositions& positions, const TimelineGraphInput& input);
 
 // The lines of the graph kept to be continued: rows appended below the ones placed before (which keep their places)
@@ -71,11 +82,11 @@ TimelineGraphGeometry timelineGraphGeometry(const QList<LayoutCommit>& rows, con
 class TimelineGraphLines {
 public:
     // The lines of every row, as timelineGraphGeometry() gives them.
-    void build(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits, const TreeRowPositions& positions,
+    void build(const QList<LayoutCommit>& rows, const QList<CommitType::Kind>& kinds, const TreeRowPositions& positions,
                const TimelineGraphInput& input);
     // The rows from `firstNew` on were appended below the rows before, which keep their places; `changed` rows
     // before it took new values. Gives the lines timelineGraphGeometry() gives for all the rows.
-    void extend(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits, const TreeRowPositions& positions,
+    void extend(const QList<LayoutCommit>& rows, const QList<CommitType::Kind>& kinds, const TreeRowPositions& positions,
                 const TimelineGraphInput& input, qsizetype firstNew, const QList<qsizetype>& changed);
     const TimelineGraphGeometry& geometry() const { return m_geometry; }
 
@@ -89,7 +100,7 @@ private:
         bool operator==(const Look&) const = default;
     };
     static Look lookOf(const LayoutCommit& row);
-    void add(const QList<LayoutCommit>& rows, const QList<CommitEntry>& commits, const TreeRowPositions& positions,
+    void add(const QList<LayoutCommit>& rows, const QList<CommitType::Kind>& kinds, const TreeRowPositions& positions,
              const TimelineGraphInput& input, qsizetype from);
     void compose(const TreeRowPositions& positions, const TimelineGraphInput& input);
 

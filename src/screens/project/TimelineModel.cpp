@@ -128,7 +128,7 @@ void TimelineModel::setLog(const QList<CommitEntry>& log)
     setInputs(std::move(inputs));
 }
 
-// The search texts and day labels of the log's entries from `from` on are made (or found) again.
+// The search texts, day labels and kinds of the log's entries from `from` on are made (or found) again.
 void TimelineModel::takeTexts(qsizetype from)
 {
     const QList<CommitEntry>& log = m_inputs.commitLog;
@@ -145,18 +145,21 @@ void TimelineModel::takeTexts(qsizetype from)
     m_searchables.resize(std::min(from, m_searchables.size()));
     m_dayLabels.resize(m_searchables.size());
     m_days.resize(m_searchables.size());
+    m_kinds.resize(m_searchables.size());
     // Room for a whole log at once; a page appended lets the lists grow by themselves, so that they are not copied
     // for each page.
     if (m_searchables.isEmpty()) {
         m_searchables.reserve(log.size());
         m_dayLabels.reserve(log.size());
         m_days.reserve(log.size());
+        m_kinds.reserve(log.size());
     }
     for (qsizetype i = m_searchables.size(); i < log.size(); ++i) {
         const EntryTexts& texts = textsOf(log[i]);
         m_searchables.append(texts.searchable);
         m_dayLabels.append(texts.dayLabel);
         m_days.append(texts.day);
+        m_kinds.append(texts.kind);
     }
 }
 
@@ -339,7 +342,8 @@ const TimelineModel::EntryTexts& TimelineModel::textsOf(const CommitEntry& entry
     if (label.isNull())
         label = dayLabel(day.startOfDay());
     return *m_texts.insert(entry.id,
-                           EntryTexts{entry.message, entry.body, entry.date, searchable(entry), label, day.toJulianDay()});
+                           EntryTexts{entry.message, entry.body, entry.date, searchable(entry), label, day.toJulianDay(),
+                                      entry.commitType().kind});
 }
 
 void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText)

@@ -80,6 +80,8 @@ public:
     bool isFiltering() const;
     // How many entries of the log the search and filter keep.
     qsizetype matchCount() const { return m_filteredAt.size(); }
+    // The kind of each entry of the log, read from its message once.
+    const QList<CommitType::Kind>& kinds() const { return m_kinds; }
     const QList<LayoutCommit>& layout() const { return isFiltering() ? m_filteredLayout : m_fullLayout; }
     int maxLane() const { return m_maxLane; }
     // Width of the graph column: 32 with the main lane alone, else the rightmost lane's x plus 16.
@@ -135,6 +137,7 @@ private:
         SearchableEntry searchable;
         QString dayLabel;
         qint64 day = 0; // the local Julian day of the label
+        CommitType::Kind kind = CommitType::Kind::Regular;
     };
     const EntryTexts& textsOf(const CommitEntry& entry);
     static bool sameTexts(const CommitEntry& a, const CommitEntry& b);
@@ -144,6 +147,7 @@ private:
     QList<SearchableEntry> m_searchables; // one per entry of the log
     QList<QString> m_dayLabels;           // one per entry of the log
     QList<qint64> m_days;                 // one per entry of the log: the local Julian day of its label
+    QList<CommitType::Kind> m_kinds;      // one per entry of the log
     QList<qsizetype> m_filteredAt;        // where each entry the search and filter keep stands in the log
     QHash<QString, EntryTexts> m_texts;   // by commit id
     QHash<qint64, QString> m_dayLabelsByDay; // by local Julian day, for m_labelsMadeOn

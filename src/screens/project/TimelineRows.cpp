@@ -57,26 +57,29 @@ void TimelineView::relayoutRows(qsizetype from)
         from = 0;
     m_tops.resize(from);
     m_tops.reserve(items.size() + 1);
-    // Places are written over the ones before (only rows laid out are read), so the table is not made afresh for
-    // each change; it is emptied once it holds far more rows than are shown.
-    if (from == 0 && m_positions.size() > 2 * m_model->layout().size() + 1000)
-        m_positions.clear();
-    m_positions.reserve(m_model->layout().size() + 1);
+    // Places by row of the layout, written afresh: the snapshots kept above `from` at their tops, rows not shown
+    // not placed.
+    QList<qreal>& tops = m_positions.tops;
+    tops.resize(m_model->layout().size());
+    std::fill(tops.begin(), tops.end(), qQNaN());
+    for (qsizetype i = 0; i < from; ++i)
+        if (items[i].kind == TimelineItem::Kind::commit)
+            tops[items[i].index] = m_tops[i];
     qreal y = from > 0 ? m_tops[from - 1] + m_delegate->restHeight(items[from - 1]) : 0;
     bool closed = false;
     for (qsizetype i = from; i < items.size(); ++i) {
         const TimelineItem& item = items[i];
         m_tops.append(y);
         if (item.kind == TimelineItem::Kind::commit)
-            m_positions.insert(item.row().id, y);
+            tops[item.index] = y;
         else if (item.kind == TimelineItem::Kind::projectStarted) {
-            m_positions.insert(projectStartedRowId, y + 8);
+            m_positions.projectStarted = y + 8;
             closed = true;
         }
         y += m_delegate->restHeight(item);
     }
     if (!closed)
-        m_positions.remove(projectStartedRowId);
+        m_positions.projectStarted.reset();
     m_tops.append(y);
     TimelineGraphInput input;
     input.hasMoreCommits = m_model->inputs().hasMoreCommits;
@@ -85,10 +88,10 @@ void TimelineView::relayoutRows(qsizetype from)
     // A page appended below adds its own lines: the rows above stand where they stood.
     const std::optional<LaneLayout::Appended>& appended = m_model->appendedRows();
     if (from > 0 && appended)
-        m_restLines.extend(m_model->layout(), m_model->inputs().commitLog, m_positions, input, appended->firstNew,
+        m_restLines.extend(m_model->layout(), m_model->kinds(), m_positions, input, appended->firstNew,
                            appended->changed);
     else
-        m_restLines.build(m_model->layout(), m_model->inputs().commitLog, m_positions, input);
+        m_restLines.build(m_model->layout(), m_model->kinds(), m_positions, input);
     m_restGraph = m_restLines.geometry();
     m_grownRow = -1;
     m_growth = 0;

@@ -75,8 +75,8 @@ public:
     QList<TimelineRowAction> rowActions(const TimelineItem& item) const;
     std::optional<QString> activeTagPopover() const { return m_activeTag; }
     QWidget* tagPopover() const { return m_popover; }
-    // The snapshot rows' tops at rest in the list's content coordinates (rows filtered out may keep an old
-    // entry), and the graph the rows paint their share of.
+    // The snapshot rows' tops at rest in the list's content coordinates, by row of the model's layout, and the
+    // graph the rows paint their share of.
     const TreeRowPositions& positions() const { return m_positions; }
     const TimelineGraphGeometry& graph() const { return m_graph; }
     // Where a row starts, the active row's growth counted; rowTop(rowCount) is the end of the last row.

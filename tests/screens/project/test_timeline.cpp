@@ -550,7 +550,7 @@ private Q_SLOTS:
         QCOMPARE(shownMessages(*screen.view->model()).first(), QStringLiteral("Save 120"));
         QCOMPARE(shownMessages(*screen.view->model()).last(), QStringLiteral("Save 1"));
         // The graph's spine closes at the start card.
-        QVERIFY(screen.view->positions().contains(projectStartedRowId));
+        QVERIFY(screen.view->positions().projectStarted.has_value());
         QVERIFY(screen.view->graph().spine.has_value());
     }
 
