@@ -564,29 +564,16 @@ private Q_SLOTS:
     }
 
     // Every history of the table above, continued page by page.
+    // Every history above, and those whose merges and branch-offs cross a page boundary.
     void continuedLayout_data()
     {
         histories_data();
+        for (const AcrossPages& row : acrossPages())
+            QTest::newRow(row.name) << row.commits << row.branchList << row.tossedIdeas << QStringList{}
+                                    << QStringList{};
     }
 
     void continuedLayout()
-    {
-        QFETCH(Commits, commits);
-        QFETCH(Branches, branchList);
-        QFETCH(Tossed, tossedIdeas);
-        checkContinued(commits, branchList, tossedIdeas);
-    }
-
-    void continuedAcrossPages_data()
-    {
-        QTest::addColumn<Commits>("commits");
-        QTest::addColumn<Branches>("branchList");
-        QTest::addColumn<Tossed>("tossedIdeas");
-        for (const AcrossPages& row : acrossPages())
-            QTest::newRow(row.name) << row.commits << row.branchList << row.tossedIdeas;
-    }
-
-    void continuedAcrossPages()
     {
         QFETCH(Commits, commits);
         QFETCH(Branches, branchList);
