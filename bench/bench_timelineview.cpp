@@ -6,6 +6,7 @@
 // a real window and paints through its own backing store; without one it runs offscreen.
 #include "BenchSupport.h"
 #include "design/AppContext.h"
+#include "design/ApplicationLook.h"
 #include "git/GitTimeline.h"
 #include "screens/project/TimelineView.h"
 
@@ -90,9 +91,9 @@ bool onScreen()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-// The viewport painted for real: on the screen through the window's backing store; offscreen into an image, since
-// the offscreen platform skips a repaint of a window nobody sees.
-void paintFrame(TimelineView& view)
+// The viewport painted whole and for real: on the screen through the window's backing store; offscreen into an
+// image, since the offscreen platform skips a repaint of a window nobody sees.
+void paintViewport(TimelineView& view)
 {
     QWidget* viewport = view.list()->viewport();
     if (onScreen()) {
@@ -104,6 +105,16 @@ void paintFrame(TimelineView& view)
         frame = QImage(viewport->size(), QImage::Format_ARGB32_Premultiplied);
     frame.fill(Qt::white);
     viewport->render(&frame);
+}
+
+// The next frame: on the screen what the window marked to be painted again, as the event loop paints it; offscreen
+// the whole viewport.
+void paintFrame(TimelineView& view)
+{
+    if (onScreen())
+        QCoreApplication::sendPostedEvents(view.window(), QEvent::UpdateRequest);
+    else
+        paintViewport(view);
 }
 
 // The list laid out and its viewport painted, as the event loop would before the next frame.
@@ -202,6 +213,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", display ? "xcb" : "offscreen");
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
+    applyApplicationLook(Look::light); // the style, fonts and palette the application paints with
     if (argc == 3 && QByteArray(argv[1]) == "--first")
         return firstTouch(QString::fromLatin1(argv[2]));
     std::printf("%s\n", display ? "in a window on the X display" : "offscreen (no X display)");
@@ -263,44 +275,60 @@ int main(int argc, char** argv)
     QScrollBar* bar = view.list()->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
     showFrame(view);
+    Bench::idle(400); // as a person looks at the rows before pointing at one
     QWidget* viewport = view.list()->viewport();
     QList<double> paints;
     for (int i = 0; i < 20; ++i) {
         CpuTimer timer;
         timer.start();
-        paintFrame(view);
+        paintViewport(view);
         paints.append(msSince(timer));
     }
     std::sort(paints.begin(), paints.end());
     std::printf("painting one viewport (%dx%d) in the middle of the history: median %.2f ms, worst %.2f ms\n",
                 viewport->width(), viewport->height(), paints[paints.size() / 2], paints.back());
 
+    // A row at the top of the screen (every row below it moves) or in the middle hovered, then left: each change of
+    // the active row is a frame of its own.
     const int hoverRow = middleRow(view);
-    QList<double> hovers;
+    int topRow = view.list()->indexAt(QPoint(400, 1)).row();
+    while (view.model()->item(topRow).kind != TimelineItem::Kind::commit || view.model()->item(topRow).row().isTossedStub)
+        ++topRow;
+    QList<double> enters;
+    QList<double> leaves;
     for (int i = 0; i < 20; ++i) {
-        CpuTimer timer;
-        timer.start();
-        // The timeline lays the list out itself before anything paints.
-        view.setHoveredRow(hoverRow);
-        paintFrame(view);
-        view.setHoveredRow(-1);
-        paintFrame(view);
-        hovers.append(msSince(timer));
+        for (const int row : {i % 2 ? hoverRow : topRow, -1}) {
+            CpuTimer timer;
+            timer.start();
+            // The timeline lays the list out itself before anything paints.
+            view.setHoveredRow(row);
+            paintFrame(view);
+            (row < 0 ? leaves : enters).append(msSince(timer));
+        }
     }
-    std::sort(hovers.begin(), hovers.end());
-    std::printf("hovering a row and leaving it (buttons, row heights, repaint): median %.2f ms, worst %.2f ms\n",
-                hovers[hovers.size() / 2], hovers.back());
-    // The pointer moving down the rows: each step leaves one snapshot row for the next.
+    for (QList<double>* times : {&enters, &leaves})
+        std::sort(times->begin(), times->end());
+    std::printf("hovering a row, top or middle (buttons, row heights, repaint): median %.2f ms, worst %.2f ms\n",
+                enters[enters.size() / 2], enters.back());
+    std::printf("leaving it (row heights, repaint): median %.2f ms, worst %.2f ms\n", leaves[leaves.size() / 2],
+                leaves.back());
+    // The pointer moving down the rows on screen and back up: each step leaves one snapshot row for the next.
+    QList<int> shown;
+    for (int row = view.list()->indexAt(QPoint(400, 1)).row(); row >= 0 && row < view.model()->rowCount(); ++row) {
+        if (view.list()->visualRect(view.model()->index(row, 0)).bottom() >= viewport->height() - 60)
+            break;
+        if (view.model()->item(row).kind == TimelineItem::Kind::commit && !view.model()->item(row).row().isTossedStub)
+            shown.append(row);
+    }
     QList<double> moves;
-    for (int step = 0, row = hoverRow; step < 40 && row < view.model()->rowCount(); ++row) {
-        if (view.model()->item(row).kind != TimelineItem::Kind::commit || view.model()->item(row).row().isTossedStub)
-            continue;
-        CpuTimer timer;
-        timer.start();
-        view.setHoveredRow(row);
-        paintFrame(view);
-        moves.append(msSince(timer));
-        ++step;
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            CpuTimer timer;
+            timer.start();
+            view.setHoveredRow(shown[round == 0 ? i : shown.size() - 1 - i]);
+            paintFrame(view);
+            moves.append(msSince(timer));
+        }
     }
     view.setHoveredRow(-1);
     paintFrame(view);
