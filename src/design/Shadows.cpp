@@ -166,10 +166,8 @@ QImage renderShadow(const QSizeF& size, qreal corner, std::span<const ShadowLaye
     out.setDevicePixelRatio(dpr);
     return out;
 }
-}
 
-namespace Shadows {
-QMarginsF extent(std::span<const ShadowLayer> layers)
+QMarginsF layersExtent(std::span<const ShadowLayer> layers)
 {
     qreal top = 0, bottom = 0, side = 0;
     for (const ShadowLayer& layer : layers) {
@@ -179,6 +177,50 @@ QMarginsF extent(std::span<const ShadowLayer> layers)
         bottom += reach + std::max<qreal>(0, layer.y);
     }
     return {std::ceil(side), std::ceil(top), std::ceil(side), std::ceil(bottom)};
+}
+
+// Away from its corners by more than the layers reach, a shadow is the same all along a side: a long shape's image
+// is that of a short one with a middle column (and row) repeated, which costs a fraction of blurring it whole.
+QImage shadowImage(const QSizeF& size, qreal corner, std::span<const ShadowLayer> layers, Look look, qreal dpr,
+                   const QMarginsF& pad, bool whole)
+{
+    if (whole)
+        return renderShadow(size, corner, layers, look, dpr, pad);
+    const QMarginsF reach = layersExtent(layers);
+    const qreal keep = corner + std::max({reach.left(), reach.top(), reach.bottom()}) + 2;
+    const int cutX = std::max(0, int(std::floor(size.width() - 2 * keep - 1)));
+    const int cutY = std::max(0, int(std::floor(size.height() - 2 * keep - 1)));
+    if ((cutX == 0 && cutY == 0) || dpr != std::round(dpr))
+        return renderShadow(size, corner, layers, look, dpr, pad);
+    const QImage small = renderShadow(QSizeF(size.width() - cutX, size.height() - cutY), corner, layers, look, dpr, pad);
+    const int addX = cutX * int(dpr);
+    const int addY = cutY * int(dpr);
+    const int splitX = int(std::lround((pad.left() + keep) * dpr));
+    const int splitY = int(std::lround((pad.top() + keep) * dpr));
+    QImage out(small.width() + addX, small.height() + addY, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < out.height(); ++y) {
+        const int sy = y <= splitY ? y : y <= splitY + addY ? splitY : y - addY;
+        const auto* from = reinterpret_cast<const QRgb*>(small.constScanLine(sy));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        std::copy(from, from + splitX, to);
+        std::fill(to + splitX, to + splitX + addX + 1, from[splitX]);
+        std::copy(from + splitX + 1, from + small.width(), to + splitX + addX + 1);
+    }
+    out.setDevicePixelRatio(dpr);
+    return out;
+}
+}
+
+namespace Shadows {
+QMarginsF extent(std::span<const ShadowLayer> layers)
+{
+    return layersExtent(layers);
+}
+
+QImage image(const QSizeF& size, qreal cornerRadius, std::span<const ShadowLayer> layers, Look look, qreal dpr,
+             bool whole)
+{
+    return shadowImage(size, cornerRadius, layers, look, dpr, extent(layers) + QMarginsF(1, 1, 1, 1), whole);
 }
 
 void paint(QPainter& painter, const QRectF& shape, qreal cornerRadius, std::span<const ShadowLayer> layers, Look look)
@@ -200,7 +242,7 @@ void paint(QPainter& painter, const QRectF& shape, qreal cornerRadius, std::span
     const QString text = keyText(key);
     QImage* image = cache().object(text);
     if (!image) {
-        image = new QImage(renderShadow(shape.size(), cornerRadius, layers, look, dpr, pad));
+        image = new QImage(shadowImage(shape.size(), cornerRadius, layers, look, dpr, pad, false));
         cache().insert(text, image, int(std::min<qsizetype>(image->sizeInBytes(), 32 * 1024 * 1024)));
         image = cache().object(text);
         if (!image)

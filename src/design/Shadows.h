@@ -34,6 +34,11 @@ inline constexpr ShadowLayer cardHover[] = {
 // How far the layers reach beyond the shape they are cast by.
 QMarginsF extent(std::span<const ShadowLayer> layers);
 
+// The image paint() draws for a shape of `size`: its shadow with the layers' extent and a point around it. A long
+// shape's is made from a short one's; `whole` blurs it whole instead (the same picture, slower).
+QImage image(const QSizeF& size, qreal cornerRadius, std::span<const ShadowLayer> layers, Look look, qreal dpr,
+             bool whole = false);
+
 // Paints the shadows the rounded rectangle `shape` casts, nested in array order: each layer is cast by the
 // shape together with the layers before it. The shape itself is left unpainted. Blurred images are cached.
 void paint(QPainter& painter, const QRectF& shape, qreal cornerRadius, std::span<const ShadowLayer> layers, Look look);

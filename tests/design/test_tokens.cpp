@@ -53,6 +53,8 @@ private Q_SLOTS:
     void letterSpacing();
 
     void shadowLayersNestAndFollowTheLook();
+    void longShapesShadowAsBlurredWhole_data();
+    void longShapesShadowAsBlurredWhole();
 
     void cardShadowFollowsHover();
     void springsSettleWithoutOvershoot_data();
@@ -222,6 +224,34 @@ void TokensTest::shadowLayersNestAndFollowTheLook()
     QVERIFY(shadowAlpha(std::span(&first, 1), Look::dark, far) < 20);
     QVERIFY(shadowAlpha(both, Look::dark, far) > 100);
     QCOMPARE(shadowAlpha({}, Look::dark, below), 0);
+}
+
+void TokensTest::longShapesShadowAsBlurredWhole_data()
+{
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<qreal>("dpr");
+    QTest::newRow("timeline row") << QSizeF(933.4, 97.6) << 1.0;
+    QTest::newRow("tall card") << QSizeF(300, 420) << 1.0;
+    QTest::newRow("just past short") << QSizeF(93.25, 95.5) << 1.0;
+    QTest::newRow("short") << QSizeF(60, 40) << 1.0;
+    QTest::newRow("double density") << QSizeF(640.5, 180.25) << 2.0;
+    QTest::newRow("fractional density") << QSizeF(400, 120) << 1.5;
+}
+
+void TokensTest::longShapesShadowAsBlurredWhole()
+{
+    QFETCH(QSizeF, size);
+    QFETCH(qreal, dpr);
+    const ShadowLayer strong[] = {{Shadows::black(1, 1), 0, 6}, {Shadows::black(0.5, 0.5), 12, -4}};
+    for (std::span<const ShadowLayer> layers :
+         {std::span<const ShadowLayer>(Shadows::card), std::span<const ShadowLayer>(Shadows::cardHover),
+          std::span<const ShadowLayer>(strong)}) {
+        for (Look look : {Look::light, Look::dark}) {
+            const QImage made = Shadows::image(size, 12, layers, look, dpr);
+            QCOMPARE(made.devicePixelRatio(), dpr);
+            QCOMPARE(made, Shadows::image(size, 12, layers, look, dpr, true));
+        }
+    }
 }
 
 void TokensTest::cardShadowFollowsHover()
