@@ -3,6 +3,7 @@
 #include "design/FocusRing.h"
 #include "design/GitHints.h"
 #include "design/Motion.h"
+#include "design/Shadows.h"
 
 #include <QApplication>
 #include <QImage>
@@ -11,6 +12,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 
@@ -66,12 +68,47 @@ void TimelineView::setHoveredRow(int row)
     if (id == m_hoveredId)
         return;
     const QString previousId = m_hoveredId;
+    const int previousRow = hoveredRow();
+    const qreal shiftBefore = m_grownRow >= 0 ? m_growth : 0;
     m_hoveredId = id;
     m_hoveredRow = row;
-    animateHover(previousId, false);
-    animateHover(id, true);
-    measureActiveRow();
+    // The row left moves out of its active look as this one moves in; any other still moving jumps to rest.
+    for (auto it = m_motions.begin(); it != m_motions.end();) {
+        if (it.key() == id || it.key() == previousId) {
+            ++it;
+            continue;
+        }
+        const int other = rowOfMotion(it.key(), it->row);
+        delete it->dot;
+        delete it->content;
+        it = m_motions.erase(it);
+        if (other >= 0)
+            updateRows(other, other, false);
+    }
+    animateHover(previousId, previousRow, false);
+    animateHover(id, row, true);
+    if (!hasRowTops()) {
+        measureActiveRow();
+    } else {
+        // Only the two rows, those between them and, when the rows below them move, those below are painted again.
+        measureActiveRow(false);
+        const int first = previousRow < 0 ? row : row < 0 ? previousRow : std::min(previousRow, row);
+        if (first >= 0)
+            updateRows(first, std::max(previousRow, row), shiftBefore != (m_grownRow >= 0 ? m_growth : 0));
+    }
     rebuildOverlay();
+}
+
+void TimelineView::updateRows(int first, int last, bool toTheEnd)
+{
+    // A row's shadow and focus ring reach a little beyond it.
+    static const QMarginsF reach = Shadows::extent(Shadows::cardHover) + QMarginsF(3, 3, 3, 3);
+    QWidget* viewport = m_list->viewport();
+    const qreal offset = m_list->verticalScrollBar()->value();
+    const qreal top = rowTop(first) - offset - reach.top();
+    const qreal bottom = toTheEnd ? viewport->height() : rowTop(last + 1) - offset + reach.bottom();
+    if (bottom > 0 && top < viewport->height())
+        viewport->update(QRect(0, int(std::floor(top)), viewport->width(), int(std::ceil(bottom - std::floor(top)))));
 }
 
 qreal TimelineView::hoverProgress(const QString& id, bool dot) const
@@ -82,18 +119,18 @@ qreal TimelineView::hoverProgress(const QString& id, bool dot) const
     return !id.isEmpty() && id == m_hoveredId ? 1 : 0;
 }
 
-void TimelineView::animateHover(const QString& id, bool active)
+int TimelineView::rowOfMotion(const QString& id, int& known) const
 {
-    // At most the two rows of this change move; any other jumps to rest.
-    for (auto it = m_motions.begin(); it != m_motions.end();) {
-        if (it.key() == id || it.key() == m_hoveredId) {
-            ++it;
-            continue;
-        }
-        delete it->dot;
-        delete it->content;
-        it = m_motions.erase(it);
-    }
+    if (id == m_hoveredId)
+        known = hoveredRow();
+    else if (known < 0 || known >= m_model->rowCount() || m_model->item(known).kind != TimelineItem::Kind::commit
+             || m_model->item(known).row().id != id)
+        known = m_model->rowOf(id);
+    return known;
+}
+
+void TimelineView::animateHover(const QString& id, int row, bool active)
+{
     if (id.isEmpty())
         return;
     const qreal target = active ? 1 : 0;
@@ -107,7 +144,12 @@ void TimelineView::animateHover(const QString& id, bool active)
     }
     RowMotion& motion = m_motions[id];
     if (!motion.dot) {
-        const auto repaint = [this] { m_list->viewport()->update(); };
+        // Each frame of the motion paints the moving row alone.
+        const auto repaint = [this, id] {
+            const auto found = m_motions.find(id);
+            if (const int row = found == m_motions.end() ? -1 : rowOfMotion(id, found->row); row >= 0)
+                updateRows(row, row, false);
+        };
         motion.dot = new MotionValue(1 - target, repaint, this);
         motion.content = new MotionValue(1 - target, [this, id, repaint] {
             repaint();
@@ -115,6 +157,7 @@ void TimelineView::animateHover(const QString& id, bool active)
                 placeOverlay(); // the buttons rise into place
         }, this);
     }
+    motion.row = row;
     motion.dot->animateTo(target, Motion::screen);
     motion.content->animateTo(target, Motion::hover);
 }

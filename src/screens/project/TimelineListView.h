@@ -15,6 +15,8 @@ public:
     QModelIndex indexAt(const QPoint& point) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void doItemsLayout() override;
+    // The scroll range follows the timeline's row tops without painting the rows again.
+    void followRowTops() { updateGeometries(); }
 
 Q_SIGNALS:
     void pointerMoved(QPoint viewportPos);

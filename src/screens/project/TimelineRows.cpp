@@ -98,7 +98,7 @@ void TimelineView::relayoutRows(qsizetype from)
     measureActiveRow();
 }
 
-void TimelineView::measureActiveRow()
+void TimelineView::measureActiveRow(bool repaintAll)
 {
     if (!hasRowTops()) {
         relayoutRows();
@@ -111,9 +111,13 @@ void TimelineView::measureActiveRow()
     m_growth = m_grownRow >= 0 ? growth : 0;
     // Each row's lines bend within the row, so the lines below the active row move down with it as a whole.
     m_graph = m_grownRow >= 0 ? shiftedGraphGeometry(m_restGraph, m_tops[m_grownRow + 1], m_growth) : m_restGraph;
-    // The list's own row rectangles follow before anything paints, so no row draws over the next one.
-    m_list->doItemsLayout();
-    m_list->viewport()->update();
+    // The list's own row rectangles and scroll range follow before anything paints, so no row draws over the next.
+    if (repaintAll) {
+        m_list->doItemsLayout();
+        m_list->viewport()->update();
+    } else {
+        m_list->followRowTops();
+    }
 }
 
 qreal TimelineView::rowTop(int row) const

@@ -113,8 +113,11 @@ private:
     void refreshState(bool isLoading, bool isRefreshing);
     // Lays the rows out from `from` on, the ones above as they are.
     void relayoutRows(qsizetype from = 0);
-    // Measures the active row again: the rows below it move by what it grows, the graph with them.
-    void measureActiveRow();
+    // Measures the active row again: the rows below it move by what it grows, the graph with them; all rows are
+    // painted again unless the caller paints what changed.
+    void measureActiveRow(bool repaintAll = true);
+    // Paints rows `first` to `last` again, or `first` and every row below it.
+    void updateRows(int first, int last, bool toTheEnd);
     void pointerMoved(QPoint pos);
     void placeOverlay();
     void rebuildOverlay();
@@ -127,7 +130,9 @@ private:
     void prepareTouch();
     // The buttons and hotspots of every kind of row shown, hidden, and the widths of their labels measured.
     void prepareHover();
-    void animateHover(const QString& id, bool active);
+    void animateHover(const QString& id, int row, bool active);
+    // The row of a moving row `id`, `known` where it was last found (updated).
+    int rowOfMotion(const QString& id, int& known) const;
     void triggerAction(const QString& name);
     bool focusInOverlay() const;
     enum class KeyMove { up, down, pageUp, pageDown, home, end };
@@ -168,6 +173,7 @@ private:
     struct RowMotion {
         MotionValue* dot = nullptr;
         MotionValue* content = nullptr;
+        int row = -1; // where the row was last found
     };
     QHash<QString, RowMotion> m_motions; // the rows moving into or out of their active look
     QWidget* m_overlay = nullptr;

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QScrollBar>
+#include <QScreen>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -1407,6 +1409,56 @@ private Q_SLOTS:
             return;
         screen.hover(QStringLiteral("Fix login typo"));
         check("next row hovered");
+    }
+
+    // A change of the active row paints only the rows it changes: what the window shows after each change, once
+    // the motion has ended, is what painting the whole list afresh gives; the row left moves out of its look.
+    void hoverRepaintsWhatItChanges_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+
+    void hoverRepaintsWhatItChanges()
+    {
+        QFETCH(bool, reduceMotion);
+        const GitFixture& repo = shared(QStringLiteral("mixed"), [](GitFixture& repo) {
+            mixedHistory().applyTo(repo);
+        }, false).repo;
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 8, TestSupport::gitWaitMs);
+        QVERIFY(QTest::qWaitForWindowExposed(screen.view.get()));
+        Motion::setReduceMotionOverride(reduceMotion);
+        const auto restore = qScopeGuard([] { Motion::setReduceMotionOverride(true); });
+        QWidget* viewport = screen.view->list()->viewport();
+        const auto shownMatchesFresh = [&](const char* when) {
+            QTest::qWait(400); // the motion ends
+            QCoreApplication::sendPostedEvents(screen.view.get(), QEvent::UpdateRequest);
+            const QPoint at = viewport->mapTo(screen.view.get(), QPoint());
+            const QImage shown = screen.view->windowHandle()->screen()->grabWindow(
+                screen.view->winId(), at.x(), at.y(), viewport->width(), viewport->height()).toImage();
+            const QImage fresh = viewport->grab().toImage().convertToFormat(shown.format());
+            QVERIFY2(!shown.isNull() && shown.size() == fresh.size(), when);
+            int differing = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    differing += shown.pixel(x, y) != fresh.pixel(x, y);
+            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels stale").arg(QLatin1String(when)).arg(differing)));
+        };
+        shownMatchesFresh("at rest");
+        screen.hover(QStringLiteral("Started exploring: Dark Mode"));
+        const QString left = screen.view->hoveredId();
+        shownMatchesFresh("an idea hovered");
+        screen.hover(QStringLiteral("Fix login typo"));
+        if (!reduceMotion)
+            QVERIFY(screen.view->hoverProgress(left) > 0.5); // moving out, not gone at once
+        QTRY_VERIFY_WITH_TIMEOUT(screen.view->hoverProgress(left) < 0.001, 1000);
+        shownMatchesFresh("the next row hovered");
+        screen.hover(QStringLiteral("Keep idea: Dark Mode"));
+        shownMatchesFresh("a row above hovered");
+        screen.view->setHoveredRow(-1);
+        shownMatchesFresh("left");
     }
 
     void refreshBarPulsesUnderReducedMotion()
