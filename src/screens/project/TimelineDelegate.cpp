@@ -96,12 +96,11 @@ void paintBlockBackground(QPainter& p, Kind kind, const QRectF& block, qreal sho
         p.fillPath(roundedBox(block, 12), fill->in(w));
 }
 
-// The date, and the number of files changed unless the row is an auto-save.
-void paintInfoLine(QPainter& p, const CommitEntry& commit, const QRectF& info, const QWidget* w)
+// The date (as painted, with its width), and the number of files changed unless the row is an auto-save.
+void paintInfoLine(QPainter& p, const CommitEntry& commit, const QString& date, qreal dateWidth, const QRectF& info,
+                   const QWidget* w)
 {
     p.setFont(Typography::smallMedium.font());
-    const QFontMetricsF fm(p.font());
-    const QString date = dateLabel(commit.date);
     if (commit.commitType().kind == Kind::AutoSave) {
         p.setPen(Palette::textTertiary.opacity(0.6).in(w));
         p.drawText(info, Qt::AlignLeft | Qt::AlignVCenter, date);
@@ -109,11 +108,12 @@ void paintInfoLine(QPainter& p, const CommitEntry& commit, const QRectF& info, c
         p.setPen(Palette::textTertiary.in(w));
         p.drawText(info, Qt::AlignLeft | Qt::AlignVCenter, date);
         if (commit.filesChanged >= 1) {
-            const QString separator = QStringLiteral("  \u00B7  ");
-            qreal x = info.left() + fm.horizontalAdvance(date);
+            static const QString separator = QStringLiteral("  \u00B7  ");
+            static const qreal separatorWidth = QFontMetricsF(p.font()).horizontalAdvance(separator);
+            qreal x = info.left() + dateWidth;
             p.setPen(Palette::textTertiary.opacity(0.5).in(w));
             p.drawText(QRectF(x, info.top(), info.width(), info.height()), Qt::AlignLeft | Qt::AlignVCenter, separator);
-            x += fm.horizontalAdvance(separator);
+            x += separatorWidth;
             p.setPen(Palette::textTertiary.in(w));
             p.drawText(QRectF(x, info.top(), info.width(), info.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        filesText(commit.filesChanged));
@@ -121,12 +121,45 @@ void paintInfoLine(QPainter& p, const CommitEntry& commit, const QRectF& info, c
     }
 }
 
+// Caches of painted texts are emptied when they grow past a few screens' worth of rows scrolled through.
+constexpr qsizetype kTextCacheLimit = 4096;
+
 } // namespace
 
 TimelineDelegate::TimelineDelegate(TimelineView* view)
     : QStyledItemDelegate(view)
     , m_view(view)
 {
+}
+
+const TimelineDelegate::DateText& TimelineDelegate::dateText(const QDateTime& date) const
+{
+    // "Today", "Yesterday" and the weekday names hold until the day changes.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now >= m_datesUntil || m_dates.size() > kTextCacheLimit) {
+        m_dates.clear();
+        m_datesUntil = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+    }
+    const qint64 key = date.toMSecsSinceEpoch();
+    auto found = m_dates.find(key);
+    if (found == m_dates.end()) {
+        const QString text = dateLabel(date);
+        found = m_dates.insert(key, {text, QFontMetricsF(Typography::smallMedium.font()).horizontalAdvance(text)});
+    }
+    return *found;
+}
+
+const QString& TimelineDelegate::elidedMessage(const TimelineItem& item, const QString& message, const QFont& font,
+                                               qreal width) const
+{
+    if (m_messages.size() > kTextCacheLimit)
+        m_messages.clear();
+    Elided& elided = m_messages[item.row().id];
+    if (elided.width != width) {
+        elided.width = width;
+        elided.text = QFontMetricsF(font).elidedText(message, Qt::ElideRight, width);
+    }
+    return elided.text;
 }
 
 void TimelineDelegate::setButtonHeights(qreal ideaRow, qreal actionRow)
@@ -436,7 +469,8 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
                    withoutDirectionControls(item.tags[i].name));
     }
 
-    paintInfoLine(p, commit, g.infoLine.translated(topLeft), w);
+    const DateText& date = dateText(commit.date);
+    paintInfoLine(p, commit, date.text, date.width, g.infoLine.translated(topLeft), w);
     if (!g.description.isEmpty()) {
         p.setFont(Typography::caption.font());
         p.setPen(Palette::textSecondary.in(w));
@@ -481,7 +515,8 @@ void TimelineDelegate::paintMessage(QPainter& p, const TimelineItem& item, const
     const TimelineQuery& query = m_view->model()->query();
     const QString stored = withoutDirectionControls(commit.message);
     const QString message = query.isEmpty() ? stored : TimelineQuery::nfc(stored);
-    const QString shown = QFontMetricsF(font).elidedText(message, Qt::ElideRight, area.width());
+    const QString shown = query.isEmpty() ? elidedMessage(item, message, font, area.width())
+                                          : QFontMetricsF(font).elidedText(message, Qt::ElideRight, area.width());
     p.save();
     p.setClipRect(area);
     if (query.isEmpty()) {

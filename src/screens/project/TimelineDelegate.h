@@ -82,4 +82,20 @@ private:
         qreal height = 0;
     };
     mutable Description m_description; // the last one measured
+
+    // Texts as painted, kept from frame to frame: shaping them is most of what painting a row costs.
+    struct DateText {
+        QString text;
+        qreal width = 0;
+    };
+    const DateText& dateText(const QDateTime& date) const;
+    const QString& elidedMessage(const TimelineItem& item, const QString& message, const QFont& font,
+                                 qreal width) const;
+    mutable QHash<qint64, DateText> m_dates; // by time, until the day changes
+    mutable qint64 m_datesUntil = 0;
+    struct Elided {
+        qreal width = -1;
+        QString text;
+    };
+    mutable QHash<QString, Elided> m_messages; // by snapshot
 };
