@@ -10,6 +10,7 @@
 #include "projects/AppEvents.h"
 #include "projects/ProjectStore.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -124,7 +125,13 @@ public:
         if (!m_cleared.isValid())
             m_cleared.start();
         if (!m_view.isNull()) {
-            m_view->hide();
+            // Put out of sight rather than hidden, which tells every widget of the view and would hold up the
+            // click's first frame; the focus moves on from a hidden view as it does. The view goes in the next
+            // turn of the event loop.
+            if (m_view->isAncestorOf(QApplication::focusWidget()))
+                m_view->hide();
+            else
+                m_view->move(width() + 1, 0);
             m_view->deleteLater();
         }
         m_view = nullptr;

@@ -13,6 +13,7 @@
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -163,8 +164,9 @@ private Q_SLOTS:
                     selectedPainted = true;
                 if (event->type() == QEvent::Paint && object == pane->parentWidget()) {
                     const auto views = pane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-                    paneBlankPainted = std::none_of(views.begin(), views.end(), [](QWidget* w) {
-                        return w->isVisible() && w->objectName() != QLatin1String("fadeVeil");
+                    paneBlankPainted = std::none_of(views.begin(), views.end(), [this](QWidget* w) {
+                        return w->isVisible() && w->geometry().intersects(pane->rect())
+                            && w->objectName() != QLatin1String("fadeVeil");
                     });
                 }
                 if (event->type() == QEvent::ChildAdded && object == pane && !viewAdded) {
@@ -179,12 +181,18 @@ private Q_SLOTS:
         } order;
         order.item = item;
         order.pane = pane;
+        QPointer<QWidget> before;
+        for (QWidget* view : pane->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (view->isVisible() && view->objectName() != QLatin1String("fadeVeil"))
+                before = view;
+        QVERIFY(before);
         qApp->installEventFilter(&order);
         QTest::mouseClick(item, Qt::LeftButton);
         qApp->removeEventFilter(&order);
         QCOMPARE(f.navigation().currentDestination().id(), NavigationDestination::project(f.b.id).id());
         QVERIFY(order.viewAdded);
         QVERIFY(order.paintedFirst);
+        QTRY_VERIFY(before.isNull()); // the view left goes
     }
 
     // The screen's entrance counts from the click, however long the window's thread is then busy: when the screen's
