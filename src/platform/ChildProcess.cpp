@@ -206,8 +206,10 @@ void postToGuiThread(std::function<void()> work)
 {
     if (auto* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
-    else
-        work();
+    else if (!QCoreApplication::closingDown())
+        work(); // a program without an application
+    // Once the application has ended, what waited for the work has gone with it: the work is not run here, on a
+    // background thread, over what the application left behind.
 }
 
 // ---- one run --------------------------------------------------------------------------------------------

@@ -92,7 +92,8 @@ struct Outcome {
 // Starts the child; `done` is called exactly once, from a background thread.
 void start(Request request, std::function<void(Outcome)> done);
 
-// Posts `work` to the GUI thread's event loop.
+// Posts `work` to the GUI thread's event loop; runs it at once in a program without an application, and drops it
+// once the application has ended.
 void postToGuiThread(std::function<void()> work);
 
 // `co_await ChildProcess::run(request)` starts the child and resumes the coroutine on the GUI thread with

@@ -4,8 +4,12 @@
 #include "git/GitRunner.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QtTest>
+#include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <thread>
 
 using namespace GitService;
 
@@ -44,6 +48,26 @@ ChildProcess::Outcome runChild(ChildProcess::Request request)
         co_return co_await ChildProcess::run(std::move(r));
     };
     return QCoro::waitFor(task(std::move(request)));
+}
+
+// In a process of its own: a run still going when the application ends; says whether what awaited it went on.
+int runOutlivingTheApplication(char* program)
+{
+    std::atomic<bool> resumed = false;
+    {
+        int argc = 1;
+        QCoreApplication app(argc, &program);
+        ChildProcess::Request request;
+        request.executable = QStringLiteral("/bin/sleep");
+        request.arguments = {QStringLiteral("0.3")};
+        [](ChildProcess::Request r, std::atomic<bool>& flag) -> QCoro::Task<> {
+            co_await ChildProcess::run(std::move(r));
+            flag = true;
+        }(std::move(request), resumed);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::printf("%s\n", resumed ? "resumed" : "not resumed");
+    return 0;
 }
 
 } // namespace
@@ -320,7 +344,31 @@ private Q_SLOTS:
     {
         QCOMPARE(gitExecutablePath(), QStringLiteral("/usr/bin/git"));
     }
+
+    // A run that ends after the application does not resume what awaited it on its background thread, over what
+    // the application left behind.
+    void runEndingAfterTheApplicationResumesNothing()
+    {
+        QProcess child;
+        // What awaited the run is left as it stands when the process ends: no leak to report.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-outliving-the-application")});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("not resumed\n"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestRunner)
+int main(int argc, char** argv)
+{
+    if (argc == 2 && qstrcmp(argv[1], "--run-outliving-the-application") == 0)
+        return runOutlivingTheApplication(argv[0]);
+    QCoreApplication app(argc, argv);
+    TestRunner test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_runner.moc"
