@@ -149,15 +149,15 @@ const TimelineDelegate::DateText& TimelineDelegate::dateText(const QDateTime& da
     return *found;
 }
 
-const QString& TimelineDelegate::elidedMessage(const TimelineItem& item, const QString& message, const QFont& font,
-                                               qreal width) const
+const QString& TimelineDelegate::elidedMessage(const TimelineItem& item, const QFont& font, qreal width) const
 {
     if (m_messages.size() > kTextCacheLimit)
         m_messages.clear();
     Elided& elided = m_messages[item.row().id];
     if (elided.width != width) {
         elided.width = width;
-        elided.text = QFontMetricsF(font).elidedText(message, Qt::ElideRight, width);
+        elided.text = QFontMetricsF(font).elidedText(withoutDirectionControls(item.commit().message), Qt::ElideRight,
+                                                     width);
     }
     return elided.text;
 }
@@ -513,10 +513,10 @@ void TimelineDelegate::paintMessage(QPainter& p, const TimelineItem& item, const
     const QRectF area(left, line.top(), line.right() - left, line.height());
 
     const TimelineQuery& query = m_view->model()->query();
-    const QString stored = withoutDirectionControls(commit.message);
-    const QString message = query.isEmpty() ? stored : TimelineQuery::nfc(stored);
-    const QString shown = query.isEmpty() ? elidedMessage(item, message, font, area.width())
-                                          : QFontMetricsF(font).elidedText(message, Qt::ElideRight, area.width());
+    const QString shown = query.isEmpty()
+        ? elidedMessage(item, font, area.width())
+        : QFontMetricsF(font).elidedText(TimelineQuery::nfc(withoutDirectionControls(commit.message)), Qt::ElideRight,
+                                         area.width());
     p.save();
     p.setClipRect(area);
     if (query.isEmpty()) {

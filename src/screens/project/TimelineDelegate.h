@@ -89,8 +89,8 @@ private:
         qreal width = 0;
     };
     const DateText& dateText(const QDateTime& date) const;
-    const QString& elidedMessage(const TimelineItem& item, const QString& message, const QFont& font,
-                                 qreal width) const;
+    // The row's message without direction controls, shortened to `width` in `font` (the row's own).
+    const QString& elidedMessage(const TimelineItem& item, const QFont& font, qreal width) const;
     mutable QHash<qint64, DateText> m_dates; // by time, until the day changes
     mutable qint64 m_datesUntil = 0;
     struct Elided {
