@@ -63,6 +63,7 @@ QList<CommitTypeFilter> allCommitTypeFilters()
 
 TimelineQuery::TimelineQuery(const QString& searchText)
     : m_text(nfc(GitService::trimSpacesAndTabs(searchText).toString()))
+    , m_matcher(folded(m_text), Qt::CaseSensitive)
 {
 }
 
@@ -71,9 +72,29 @@ QString TimelineQuery::nfc(const QString& text)
     return text.normalized(QString::NormalizationForm_C);
 }
 
-bool TimelineQuery::matches(const QString& normalised) const
+QString TimelineQuery::folded(const QString& text)
 {
-    return normalised.contains(m_text, Qt::CaseInsensitive);
+    // Character by character, as a comparison that ignores case folds them: a folded text contains a folded
+    // search exactly when the text contains the search ignoring case, and a plain search of it is much faster.
+    const qsizetype size = text.size();
+    const auto* from = reinterpret_cast<const char16_t*>(text.utf16());
+    QString out(size, Qt::Uninitialized);
+    auto* to = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = from[i];
+        if (c < 0x80) {
+            to[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(from[i + 1])) {
+            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, from[i + 1]));
+            const bool paired = QChar::requiresSurrogates(f); // folding keeps a character in its plane
+            to[i] = paired ? QChar::highSurrogate(f) : c;
+            to[i + 1] = paired ? QChar::lowSurrogate(f) : from[i + 1];
+            ++i;
+        } else {
+            to[i] = char16_t(QChar::toCaseFolded(char32_t(c)));
+        }
+    }
+    return out;
 }
 
 QList<std::pair<qsizetype, qsizetype>> TimelineQuery::occurrences(const QString& normalised) const
@@ -99,9 +120,9 @@ bool isFiltering(CommitTypeFilter filter, const QString& searchText)
 
 SearchableEntry searchable(const CommitEntry& entry)
 {
-    SearchableEntry s{TimelineQuery::nfc(entry.message), std::nullopt};
+    SearchableEntry s{TimelineQuery::folded(TimelineQuery::nfc(entry.message)), std::nullopt};
     if (entry.body)
-        s.body = TimelineQuery::nfc(*entry.body);
+        s.body = TimelineQuery::folded(TimelineQuery::nfc(*entry.body));
     return s;
 }
 
@@ -138,7 +159,7 @@ QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const QList<Sear
             continue;
         if (!query.isEmpty()) {
             const SearchableEntry& s = searchables[i];
-            if (!query.matches(s.message) && !(s.body && query.matches(*s.body)))
+            if (!query.matchesFolded(s.message) && !(s.body && query.matchesFolded(*s.body)))
                 continue;
         }
         kept.append(i);

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringMatcher>
 #include <optional>
 
 // The five filters of the timeline, in the order their chips show.
@@ -20,21 +21,24 @@ public:
 
     bool isEmpty() const { return m_text.isEmpty(); }
     const QString& text() const { return m_text; }
-    // `normalised` is a text already composed to NFC (see nfc()).
-    bool matches(const QString& normalised) const;
+    // `folded` is a text already composed to NFC and case-folded (see folded()).
+    bool matchesFolded(const QString& folded) const { return m_matcher.indexIn(folded) >= 0; }
     // Start and length of every occurrence in `normalised`, left to right, none overlapping.
     QList<std::pair<qsizetype, qsizetype>> occurrences(const QString& normalised) const;
 
     static QString nfc(const QString& text);
+    // Each character of `text` in its case-folded form, as a search that ignores letter case compares them.
+    static QString folded(const QString& text);
 
 private:
     QString m_text;
+    QStringMatcher m_matcher; // of the folded search, its tables made once for every text it reads
 };
 
 // Whether a search or a filter narrows the timeline.
 bool isFiltering(CommitTypeFilter filter, const QString& searchText);
 
-// An entry's texts as the search reads them.
+// An entry's texts as the search reads them: composed to NFC and case-folded.
 struct SearchableEntry {
     QString message;
     std::optional<QString> body;

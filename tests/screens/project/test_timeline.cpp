@@ -274,6 +274,12 @@ private Q_SLOTS:
         QTest::newRow("no accent is another word") << composed << QStringLiteral("cafe ") << false;
         QTest::newRow("lower-case Greek") << QStringLiteral("\u039C\u0395\u039D\u039F\u03A5") << QStringLiteral("\u03BC\u03B5\u03BD")
                                           << true;
+        QTest::newRow("final sigma") << QStringLiteral("\u039D\u0395\u039F\u03A3 menu") << QStringLiteral("\u03BD\u03B5\u03BF\u03C2")
+                                     << true;
+        QTest::newRow("Kelvin sign") << QStringLiteral("300 \u212A oven") << QStringLiteral("300 k") << true;
+        QTest::newRow("sharp s is not ss") << QStringLiteral("Gro\u00DFe Karte") << QStringLiteral("grosse") << false;
+        QTest::newRow("letters beyond the first plane") << QStringLiteral("\U00010400 menu") << QStringLiteral("\U00010428 MENU")
+                                                       << true;
     }
 
     void searchComparesCanonicalForms()
