@@ -55,7 +55,7 @@ qreal chipWidth(const VersionTag& tag)
 
 QString descriptionOf(const TimelineItem& item)
 {
-    if (item.commit().commitType().kind != Kind::IdeaStarted || !item.commit().body)
+    if (item.commitKind() != Kind::IdeaStarted || !item.commit().body)
         return {};
     return withoutDirectionControls(item.commit().body->trimmed());
 }
@@ -97,11 +97,11 @@ void paintBlockBackground(QPainter& p, Kind kind, const QRectF& block, qreal sho
 }
 
 // The date (as painted, with its width), and the number of files changed unless the row is an auto-save.
-void paintInfoLine(QPainter& p, const CommitEntry& commit, const QString& date, qreal dateWidth, const QRectF& info,
-                   const QWidget* w)
+void paintInfoLine(QPainter& p, const CommitEntry& commit, Kind kind, const QString& date, qreal dateWidth,
+                   const QRectF& info, const QWidget* w)
 {
     p.setFont(Typography::smallMedium.font());
-    if (commit.commitType().kind == Kind::AutoSave) {
+    if (kind == Kind::AutoSave) {
         p.setPen(Palette::textTertiary.opacity(0.6).in(w));
         p.drawText(info, Qt::AlignLeft | Qt::AlignVCenter, date);
     } else {
@@ -196,7 +196,7 @@ TimelineRowGeometry TimelineDelegate::rowGeometry(const TimelineItem& item, bool
         g.headerLine = QRectF(sidePadding + spineWidth + 12, 6, width - 2 * sidePadding - spineWidth - 12, m.caption);
         return g;
     }
-    const Kind kind = item.commit().commitType().kind;
+    const Kind kind = item.commitKind();
     const bool idea = isIdeaKind(kind);
     const bool autoSave = kind == Kind::AutoSave;
     const qreal padH = idea ? 14 : 8;
@@ -337,7 +337,7 @@ qreal TimelineDelegate::restHeight(const TimelineItem& item) const
     }
     if (item.row().isTossedStub)
         return std::ceil(6 + m.caption + 6 + 6);
-    const Kind kind = item.commit().commitType().kind;
+    const Kind kind = item.commitKind();
     const bool idea = isIdeaKind(kind);
     const bool autoSave = kind == Kind::AutoSave;
     const qreal padV = autoSave ? 4 : idea ? 10 : 6;
@@ -421,7 +421,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
     const TimelineRowGeometry g = rowGeometry(item, hovered, rect.width(), spine);
     const QPointF topLeft = rect.topLeft();
     const CommitEntry& commit = item.commit();
-    const Kind kind = commit.commitType().kind;
+    const Kind kind = item.commitKind();
     const QPointF dotOrigin(rect.left() + sidePadding, rect.top());
 
     if (item.row().isTossedStub) {
@@ -470,7 +470,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
     }
 
     const DateText& date = dateText(commit.date);
-    paintInfoLine(p, commit, date.text, date.width, g.infoLine.translated(topLeft), w);
+    paintInfoLine(p, commit, kind, date.text, date.width, g.infoLine.translated(topLeft), w);
     if (!g.description.isEmpty()) {
         p.setFont(Typography::caption.font());
         p.setPen(Palette::textSecondary.in(w));
@@ -487,7 +487,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
 void TimelineDelegate::paintMessage(QPainter& p, const TimelineItem& item, const QRectF& line, const QWidget* w) const
 {
     const CommitEntry& commit = item.commit();
-    const Kind kind = commit.commitType().kind;
+    const Kind kind = item.commitKind();
     qreal left = line.left();
     QString badge;
     AdaptiveColor badgeColor = Palette::idea;

@@ -308,7 +308,7 @@ void TimelineView::prepareHover()
             continue;
         chips = std::max(chips, item.tags.size());
         const int kind =
-            int(item.commit().commitType().kind) * 4 + (item.offersUndo ? 2 : 0) + (item.tags.isEmpty() ? 1 : 0);
+            int(item.commitKind()) * 4 + (item.offersUndo ? 2 : 0) + (item.tags.isEmpty() ? 1 : 0);
         if (kinds.contains(kind))
             continue;
         kinds.insert(kind);

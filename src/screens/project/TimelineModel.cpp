@@ -27,6 +27,11 @@ const CommitEntry& TimelineItem::commit() const
     return model ? model->entryOf(row()) : noEntry;
 }
 
+CommitType::Kind TimelineItem::commitKind() const
+{
+    return model ? model->kindOf(row()) : noEntry.commitType().kind;
+}
+
 QString TimelineModel::accessibleText(const TimelineItem& item)
 {
     switch (item.kind) {
@@ -440,6 +445,13 @@ const LayoutCommit& TimelineModel::rowAt(qsizetype index) const
 {
     const QList<LayoutCommit>& rows = layout();
     return index >= 0 && index < rows.size() ? rows[index] : noRow;
+}
+
+CommitType::Kind TimelineModel::kindOf(const LayoutCommit& row) const
+{
+    if (!row.isTossedStub && row.entry >= 0 && row.entry < m_kinds.size())
+        return m_kinds[row.entry];
+    return entryOf(row).commitType().kind;
 }
 
 const CommitEntry& TimelineModel::entryOf(const LayoutCommit& row) const

@@ -43,6 +43,8 @@ struct TimelineItem {
     // for other items.
     const LayoutCommit& row() const;
     const CommitEntry& commit() const;
+    // The kind of its entry, as the model classified it once.
+    CommitType::Kind commitKind() const;
 };
 
 // The list model of the timeline: the laid-out rows of the loaded entries (filtered while a search or filter is
@@ -91,6 +93,7 @@ public:
     // The laid-out row at `index` of layout(), and the entry a row shows; empty ones when there is none.
     const LayoutCommit& rowAt(qsizetype index) const;
     const CommitEntry& entryOf(const LayoutCommit& row) const;
+    CommitType::Kind kindOf(const LayoutCommit& row) const;
     // The row of the snapshot or stub with that id, or -1.
     int rowOf(const QString& id) const;
     // The first row whose height or place may differ from the rows before the last rebuilt(): the rows above it

@@ -77,7 +77,7 @@ TimelineView::~TimelineView()
 QList<TimelineRowAction> TimelineView::rowActions(const TimelineItem& item) const
 {
     const CommitEntry& commit = item.commit();
-    const Kind kind = commit.commitType().kind;
+    const Kind kind = item.commitKind();
     QList<TimelineRowAction> actions;
     if (item.kind != TimelineItem::Kind::commit || item.row().isTossedStub || kind == Kind::AutoSave)
         return actions;
