@@ -1,4 +1,5 @@
-// The project screen's timeline with 10,000 loaded entries: handing the rows to the list (model reset and
+// The project screen's timeline with 10,000 loaded entries, made up and (when VK_BENCH_GIT_HISTORY names a clone
+// of it) git's own: handing the rows to the list (model reset and
 // layout), a search keystroke (filter, lane layout, rows, repaint), painting one viewport, hovering a row; and
 // the first page of a real repository: the engine's load beside what the timeline adds to show it.
 // The first hover and the first search keystroke on a freshly shown timeline are measured apart, each in a
@@ -7,6 +8,7 @@
 #include "BenchSupport.h"
 #include "design/AppContext.h"
 #include "design/ApplicationLook.h"
+#include "git/GitStatus.h"
 #include "git/GitTimeline.h"
 #include "screens/project/TimelineView.h"
 
@@ -138,8 +140,39 @@ void showView(TimelineView& view)
 {
     view.resize(1000, 800);
     view.show();
-    if (onScreen() && !QTest::qWaitForWindowExposed(&view))
+    if (onScreen() && !QTest::qWaitForWindowExposed(&view, 20000))
         qFatal("the timeline was not shown");
+}
+
+// The rows the timeline is measured on, and what is typed into its search.
+struct History {
+    QString name;
+    TimelineInputs inputs;
+    QString typed;
+};
+
+// The newest 10,000 entries of git's own history (a clone whose path VK_BENCH_GIT_HISTORY names), with its tags
+// and branches, as the folder watcher hands them over.
+TimelineInputs gitHistoryInputs(const QString& folder)
+{
+    TimelineInputs in;
+    in.commitLog = QCoro::waitFor(GitService::commits(folder, total));
+    in.tags = QCoro::waitFor(GitService::versionTags(folder));
+    in.branches = QCoro::waitFor(GitService::branches(folder));
+    in.currentBranch = QCoro::waitFor(GitService::currentBranch(folder));
+    in.hasMoreCommits = true;
+    if (in.commitLog.size() != total)
+        qFatal("git's history in %s gave %lld entries", qPrintable(folder), qlonglong(in.commitLog.size()));
+    return in;
+}
+
+// "made-up" or "git".
+History historyNamed(const QString& which)
+{
+    if (which == QLatin1String("git"))
+        return {QStringLiteral("git's own history"), gitHistoryInputs(qEnvironmentVariable("VK_BENCH_GIT_HISTORY")),
+                QStringLiteral("merge br")};
+    return {QStringLiteral("a made-up history"), makeInputs(total), QStringLiteral("shop 12")};
 }
 
 // A snapshot row in the middle of the viewport.
@@ -154,12 +187,13 @@ int middleRow(TimelineView& view)
 // In a process of its own: the timeline of 10,000 entries shown, the event loop left to run as while a person
 // looks at the rows, then the first hover ("hover") or the first search keystroke ("search"); prints its
 // milliseconds of the GUI thread's time.
-int firstTouch(const QString& what)
+int firstTouch(const QString& what, const QString& which)
 {
+    const History history = historyNamed(which);
     AppContext context;
     TimelineView view(context, benchProject());
     showView(view);
-    view.showInputs(makeInputs(total));
+    view.showInputs(history.inputs);
     showFrame(view);
     Bench::idle(400);
     CpuTimer timer;
@@ -173,7 +207,7 @@ int firstTouch(const QString& what)
         showFrame(view);
         Bench::idle(100);
         timer.start();
-        view.setSearchText(QStringLiteral("s"));
+        view.setSearchText(history.typed.left(1));
         showFrame(view);
     }
     std::printf("%.3f\n", msSince(timer));
@@ -181,7 +215,7 @@ int firstTouch(const QString& what)
 }
 
 // The first touch measured in `runs` fresh processes: median and worst.
-void reportFirstTouch(const char* what, const char* label, int runs)
+void reportFirstTouch(const char* what, const QString& which, const char* label, int runs)
 {
     QList<double> times;
     for (int i = 0; i < runs; ++i) {
@@ -192,7 +226,7 @@ void reportFirstTouch(const char* what, const char* label, int runs)
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--first"), QString::fromLatin1(what)});
+                        {QStringLiteral("--first"), QString::fromLatin1(what), which});
             if (child.waitForFinished(120000) && child.exitCode() == 0)
                 ms = QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble(&ok);
         }
@@ -207,24 +241,10 @@ void reportFirstTouch(const char* what, const char* label, int runs)
 
 } // namespace
 
-int main(int argc, char** argv)
+// The timeline measured on `history`'s rows in `view`: handing them over, searching, painting, hovering.
+void measureRows(TimelineView& view, const History& history)
 {
-    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
-    qputenv("QT_QPA_PLATFORM", display ? "xcb" : "offscreen");
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QApplication app(argc, argv);
-    applyApplicationLook(Look::light); // the style, fonts and palette the application paints with
-    if (argc == 3 && QByteArray(argv[1]) == "--first")
-        return firstTouch(QString::fromLatin1(argv[2]));
-    std::printf("%s\n", display ? "in a window on the X display" : "offscreen (no X display)");
-    reportFirstTouch("hover", "first hover on a freshly shown timeline (buttons, row heights, repaint)", 9);
-    reportFirstTouch("search", "first search keystroke after opening (filter, layout, rows, repaint)", 9);
-
-    AppContext context; // no watcher: the rows are handed over directly
-    TimelineView view(context, benchProject());
-    showView(view);
-
-    const TimelineInputs inputs = makeInputs(total);
+    const TimelineInputs& inputs = history.inputs;
     TimelineInputs none;
     const double resetMs = Bench::bestOf(5, [&] {
         view.showInputs(none);
@@ -236,10 +256,10 @@ int main(int argc, char** argv)
     // What follows is timed after the event loop has run as it does while a person looks at the rows.
     Bench::idle(400);
 
-    // Typing "shop 12" letter by letter, then erasing it: the first letter starts the search, the next ones narrow
+    // Typing letter by letter, then erasing it: the first letter starts the search, the next ones narrow
     // it, erasing widens it, and erasing the last letter clears it.
     view.setSearchOpen(true);
-    const QString typed = QStringLiteral("shop 12");
+    const QString& typed = history.typed;
     struct Phase {
         const char* name;
         QList<double> times;
@@ -262,8 +282,9 @@ int main(int argc, char** argv)
             key(typed.left(i), i == 0 ? clearing : widening);
     }
     std::sort(keystrokes.begin(), keystrokes.end());
-    std::printf("search keystroke (filter, layout, rows, repaint): median %.1f ms, worst %.1f ms over %lld keys\n",
-                keystrokes[keystrokes.size() / 2], keystrokes.back(), qlonglong(keystrokes.size()));
+    std::printf("search keystroke, \"%s\" typed and erased (filter, layout, rows, repaint): median %.1f ms, worst %.1f ms "
+                "over %lld keys\n",
+                qPrintable(typed), keystrokes[keystrokes.size() / 2], keystrokes.back(), qlonglong(keystrokes.size()));
     for (Phase* phase : {&starting, &narrowing, &widening, &clearing}) {
         std::sort(phase->times.begin(), phase->times.end());
         std::printf("    %-9s median %.1f ms, worst %.1f ms\n", phase->name, phase->times[phase->times.size() / 2],
@@ -336,7 +357,37 @@ int main(int argc, char** argv)
     std::printf("pointer moving from row to row (each a hover): median %.2f ms, worst %.2f ms\n",
                 moves[moves.size() / 2], moves.back());
 
-    // "Load earlier saves" at 10,000 and 40,000 entries: the model, the rows and the frame for 50 more, as the
+}
+
+int main(int argc, char** argv)
+{
+    const bool display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    qputenv("QT_QPA_PLATFORM", display ? "xcb" : "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication app(argc, argv);
+    applyApplicationLook(Look::light); // the style, fonts and palette the application paints with
+    if (argc == 4 && QByteArray(argv[1]) == "--first")
+        return firstTouch(QString::fromLatin1(argv[2]), QString::fromLatin1(argv[3]));
+    std::printf("%s\n", display ? "in a window on the X display" : "offscreen (no X display)");
+    AppContext context; // no watcher: the rows are handed over directly
+    TimelineView view(context, benchProject());
+    showView(view);
+    QStringList histories{QStringLiteral("made-up")};
+    if (!qEnvironmentVariableIsEmpty("VK_BENCH_GIT_HISTORY"))
+        histories.append(QStringLiteral("git"));
+    else
+        std::printf("git's own history: skipped (set VK_BENCH_GIT_HISTORY to a clone of it)\n");
+    for (const QString& which : histories) {
+        const History history = historyNamed(which);
+        std::printf("\n%s, %d entries\n", qPrintable(history.name), total);
+        reportFirstTouch("hover", which, "first hover on a freshly shown timeline (buttons, row heights, repaint)", 9);
+        reportFirstTouch("search", which, "first search keystroke after opening (filter, layout, rows, repaint)", 9);
+        measureRows(view, history);
+    }
+    std::printf("\n");
+    QScrollBar* bar = view.list()->verticalScrollBar();
+
+    // "Load earlier saves" at 10,000 and 40,000 entries of a made-up history: the model, the rows and the frame for 50 more, as the
     // folder watcher announces them (rows inserted at the end), the list scrolled to the end.
     for (const int loaded : {total, 4 * total}) {
         const TimelineInputs longer = makeInputs(loaded + 50);
@@ -360,6 +411,7 @@ int main(int argc, char** argv)
     }
 
     // The first page of a real repository of 10,000 snapshots.
+    const TimelineInputs none;
     QTemporaryDir dir;
     Bench::git(dir.path(), {QStringLiteral("init"), QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("main")});
     QByteArray stream;
