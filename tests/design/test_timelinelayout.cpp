@@ -177,7 +177,7 @@ void checkPart(const Commits& commits, const Branches& branchList, const Tossed&
             LaneLayout part(whole, LaneLayout::PartOf{});
             QList<LayoutCommit> rows{LayoutCommit{}}; // storage left from before
             if (prepared == Prepared::afterAPart)
-                part.layOutPart(rows, below(0, first), commits);
+                part.layOutPart(rows, below(0, first), wholeRows);
             const qsizetype room = commits.size() + 3;
             const qsizetype step = prepared == Prepared::half ? (room + 1) / 2 : 1;
             // Room for more commits than there are takes more than one step.
@@ -193,7 +193,7 @@ void checkPart(const Commits& commits, const Branches& branchList, const Tossed&
                     return;
                 }
             }
-            part.layOutPart(rows, below(0, first), commits);
+            part.layOutPart(rows, below(0, first), wholeRows);
             const QString where = QStringLiteral("%1, first page %2, pages of %3, prepared %4")
                                       .arg(name)
                                       .arg(first)
@@ -206,7 +206,7 @@ void checkPart(const Commits& commits, const Branches& branchList, const Tossed&
             for (qsizetype from = first; from < commits.size(); from += page) {
                 whole.append(wholeRows, commits.mid(from, page));
                 const QList<LayoutCommit> before = rows;
-                const LaneLayout::Appended appended = part.appendPart(rows, below(from, from + page), commits);
+                const LaneLayout::Appended appended = part.appendPart(rows, below(from, from + page), wholeRows);
                 const QString step = where + QStringLiteral(", from %1").arg(from);
                 if (rows != partOf(from + page)) {
                     QTest::qFail(qPrintable(step + QStringLiteral(": not the part laid out alone")), __FILE__, __LINE__);

@@ -94,7 +94,6 @@ struct Graph {
             if (first < 0)
                 first = i;
             slot.push_back(first);
-            parents.push_back(whole->parents[p]);
             keepMessage.push_back(whole->keepMessage[p]);
             keepsAnIdea.push_back(whole->keepsAnIdea[p]);
             keptName.append(whole->keptName[p]);
@@ -128,7 +127,6 @@ struct Graph {
             grow(*v);
         for (auto* v : {&keepMessage, &keepsAnIdea, &startsWithStarted})
             grow(*v);
-        grow(parents);
         grow(keptName);
         grow(startedName);
         if (done)
@@ -137,12 +135,14 @@ struct Graph {
     }
 
     int find(const QString& hash) const { return whole ? inPart(whole->find(hash)) : table.value(hash, -1); }
+    // A part reads its commits' parents from the whole.
+    const QList<QString>& parentsOf(int c) const { return whole ? whole->parents[wholeAt[c]] : parents[c]; }
     int inPart(int wholeSlot) const { return wholeSlot < 0 ? -1 : keptOfSlot[wholeSlot]; }
 
     int n = 0;
     QHash<QString, int> table; // id to the first slot with it
     std::vector<int> slot;
-    std::vector<QList<QString>> parents;
+    std::vector<QList<QString>> parents; // a whole's only
     std::vector<int> firstParent;
     std::vector<int> secondParent;
     std::vector<char> keepMessage; // "Keep idea:", merge or not
@@ -295,7 +295,7 @@ namespace {
 // The parent `p` of commit c as a slot, -1 while it is not listed.
 int parentSlot(const Graph& g, int c, qsizetype p)
 {
-    return p == 0 ? g.firstParent[c] : p == 1 ? g.secondParent[c] : g.find(g.parents[c][p]);
+    return p == 0 ? g.firstParent[c] : p == 1 ? g.secondParent[c] : g.find(g.parentsOf(c)[p]);
 }
 
 // Whether the commits from `from` on stand below every child of theirs, each listed once: then no commit listed
@@ -305,7 +305,7 @@ bool listedInOrder(const Graph& g, int from)
     for (int c = from; c < g.n; ++c) {
         if (g.slot[c] != c)
             return false;
-        for (qsizetype p = 0; p < g.parents[c].size(); ++p) {
+        for (qsizetype p = 0; p < g.parentsOf(c).size(); ++p) {
             const int parent = parentSlot(g, c, p);
             if (parent >= 0 && parent <= c)
                 return false;
@@ -357,14 +357,14 @@ void markMain(const Graph& g, std::vector<char>& inMain, std::vector<int> stack)
         if (c < 0 || inMain[c])
             continue;
         inMain[c] = 1;
-        for (qsizetype p = 0; p < g.parents[c].size(); ++p)
+        for (qsizetype p = 0; p < g.parentsOf(c).size(); ++p)
             stack.push_back(parentSlot(g, c, p));
     }
 }
 
 bool hasUnlistedParent(const Graph& g, int c)
 {
-    for (qsizetype p = 0; p < g.parents[c].size(); ++p)
+    for (qsizetype p = 0; p < g.parentsOf(c).size(); ++p)
         if (parentSlot(g, c, p) < 0)
             return true;
     return false;
@@ -379,10 +379,10 @@ int walkIdea(const Graph& g, const std::vector<char>& inMain, std::vector<int>& 
     while (c >= 0) {
         if (seen && std::exchange((*seen)[c], walk) == walk)
             break;
-        if (inMain[c] || g.parents[c].size() >= 2 || g.keepMessage[c] || (owner[c] >= 0 && owner[c] != name))
+        if (inMain[c] || g.parentsOf(c).size() >= 2 || g.keepMessage[c] || (owner[c] >= 0 && owner[c] != name))
             break;
         owner[c] = name;
-        if (g.startsWithStarted[c] || g.parents[c].isEmpty())
+        if (g.startsWithStarted[c] || g.parentsOf(c).isEmpty())
             break;
         const int parent = g.firstParent[c];
         if (parent < 0)
@@ -407,7 +407,7 @@ int walkKept(const Graph& g, std::vector<int>& owner, int kept, int c, OnMainLin
         if (onMainLine(c) || owner[c] >= 0)
             return -2;
         owner[c] = kept;
-        if (g.parents[c].size() >= 2 || g.startsWithStarted[c] || g.parents[c].isEmpty())
+        if (g.parentsOf(c).size() >= 2 || g.startsWithStarted[c] || g.parentsOf(c).isEmpty())
             return -2;
         if (g.firstParent[c] < 0)
             return c;
@@ -552,7 +552,7 @@ bool continueLanes(const Graph& g, Lanes& l, int before)
             stack.push_back(tip);
     }
     for (const int c : open.mainOpen)
-        for (qsizetype p = 0; p < g.parents[c].size(); ++p)
+        for (qsizetype p = 0; p < g.parentsOf(c).size(); ++p)
             stack.push_back(parentSlot(g, c, p));
     markMain(g, open.inMain, std::move(stack));
     std::vector<int> mainOpen;
@@ -653,8 +653,8 @@ QList<GraphConnection> connectionsAt(const Graph& g, const Lanes& l, int i)
         else if (lane == 0)
             connections = l.straight[0];
     }
-    if (g.parents[i].size() >= 2 && lane == 0) {
-        const int source = l.ownerOfHash(g.parents[i][1], g.secondParent[i]);
+    if (g.parentsOf(i).size() >= 2 && lane == 0) {
+        const int source = l.ownerOfHash(g.parentsOf(i)[1], g.secondParent[i]);
         if (l.names.hasLane(source))
             connections.append({GraphConnectionType::mergeLeft, l.names.lane(source), 0});
     }
@@ -829,13 +829,13 @@ LaneLayout::Appended LaneLayout::append(QList<LayoutCommit>& rows, const QList<C
 }
 
 void LaneLayout::layOutPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
-                            const QList<CommitEntry>& commits)
+                            const QList<LayoutCommit>& wholeRows)
 {
     d->graph.clear();
     d->rowOf.clear();
     d->unplacedStubs = allOf(d->tossedIdeas);
     rows.clear();
-    appendPart(rows, positions, commits);
+    appendPart(rows, positions, wholeRows);
 }
 
 bool LaneLayout::preparePart(QList<LayoutCommit>& rows, qsizetype count, qsizetype step)
@@ -869,7 +869,7 @@ qsizetype LaneLayout::preparedRoom() const
 }
 
 LaneLayout::Appended LaneLayout::appendPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
-                                            const QList<CommitEntry>& commits)
+                                            const QList<LayoutCommit>& wholeRows)
 {
     // Without new commits the part, and so its rows, stay as they are.
     if (positions.isEmpty())
@@ -877,8 +877,9 @@ LaneLayout::Appended LaneLayout::appendPart(QList<LayoutCommit>& rows, const QLi
     Graph& g = d->graph;
     const int before = g.n;
     g.extendPart(d->whole->graph, positions);
+    const std::vector<qsizetype>& wholeRowOf = d->whole->rowOf;
     return d->continueRows(rows, before, {}, [&](int i) {
-        return std::pair<qsizetype, const QString&>(g.wholeAt[i], commits[g.wholeAt[i]].id);
+        return std::pair<qsizetype, const QString&>(g.wholeAt[i], wholeRows[wholeRowOf[g.wholeAt[i]]].id);
     });
 }
 
@@ -923,9 +924,11 @@ LaneLayout::Appended LaneLayout::State::continueRows(QList<LayoutCommit>& rows, 
     }
 
     // No room is reserved: the list grows by itself without copying every row for each page.
+    // A whole layout's rows hold ids of their own, made one after the other: the rows of a part, which share them,
+    // then reach for memory side by side instead of each commit's string wherever the log put it.
     for (int i = before; i < g.n; ++i) {
         const auto [at, id] = entry(i);
-        rows.append(commitRow(g, l, i, at, id));
+        rows.append(commitRow(g, l, i, at, whole ? id : QString(id.constData(), id.size())));
     }
     unplacedStubs = insertStubs(rows, result.firstNew, l, tossedIdeas, unplacedStubs);
     rowOf.resize(g.n);

@@ -88,11 +88,14 @@ public:
     // `older` added below the commits laid out so far; `rows` are the rows given so far, changed in place.
     Appended append(QList<LayoutCommit>& rows, const QList<CommitEntry>& older);
 
-    // For a part: the rows computeLayout() gives for the commits at `positions` (ascending) of the whole's
-    // list `commits` (their entries being positions in that list), into `rows` (emptied first, its storage kept), and their continuation with the positions
-    // of a page the whole has been extended with.
-    void layOutPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions, const QList<CommitEntry>& commits);
-    Appended appendPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions, const QList<CommitEntry>& commits);
+    // For a part: the rows computeLayout() gives for the commits at `positions` (ascending) of the whole's list
+    // (their entries being positions in that list), into `rows` (emptied first, its storage kept), and their
+    // continuation with the positions of a page the whole has been extended with. `wholeRows` are the whole's
+    // rows, whose ids the part's rows share.
+    void layOutPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
+                    const QList<LayoutCommit>& wholeRows);
+    Appended appendPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
+                        const QList<LayoutCommit>& wholeRows);
     // For a part: takes room for `count` commits in its own lists and in `rows` and writes to it, `step` commits
     // a call, so that a part laid out later finds its memory in place; true once all of it is. The part laid out
     // before is emptied.

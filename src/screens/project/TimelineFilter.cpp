@@ -74,12 +74,15 @@ QString TimelineQuery::nfc(const QString& text)
 
 QString TimelineQuery::folded(const QString& text)
 {
+    QString out(text.size(), Qt::Uninitialized);
+    fold(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), reinterpret_cast<char16_t*>(out.data()));
+    return out;
+}
+
+void TimelineQuery::fold(const char16_t* from, qsizetype size, char16_t* to)
+{
     // Character by character, as a comparison that ignores case folds them: a folded text contains a folded
     // search exactly when the text contains the search ignoring case, and a plain search of it is much faster.
-    const qsizetype size = text.size();
-    const auto* from = reinterpret_cast<const char16_t*>(text.utf16());
-    QString out(size, Qt::Uninitialized);
-    auto* to = reinterpret_cast<char16_t*>(out.data());
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = from[i];
         if (c < 0x80) {
@@ -94,7 +97,6 @@ QString TimelineQuery::folded(const QString& text)
             to[i] = char16_t(QChar::toCaseFolded(char32_t(c)));
         }
     }
-    return out;
 }
 
 QList<std::pair<qsizetype, qsizetype>> TimelineQuery::occurrences(const QString& normalised) const
@@ -118,30 +120,89 @@ bool isFiltering(CommitTypeFilter filter, const QString& searchText)
     return filter != CommitTypeFilter::all || !GitService::trimSpacesAndTabs(searchText).isEmpty();
 }
 
-SearchableEntry searchable(const CommitEntry& entry)
+namespace {
+
+constexpr qsizetype kChunkSize = 128 * 1024; // characters
+
+void appendFolded(char16_t* to, const QString& text)
 {
-    SearchableEntry s{TimelineQuery::folded(TimelineQuery::nfc(entry.message)), std::nullopt};
-    if (entry.body)
-        s.body = TimelineQuery::folded(TimelineQuery::nfc(*entry.body));
-    return s;
+    TimelineQuery::fold(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), to);
 }
 
-QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
-                               CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags,
-                               QList<qsizetype>* positions)
+} // namespace
+
+void SearchTexts::Blocks::truncate(qsizetype count)
 {
-    const QList<qsizetype> kept = matchingEntries(log, searchables, filter, searchText, tags);
-    QList<CommitEntry> entries;
-    entries.reserve(kept.size());
-    for (const qsizetype i : kept)
-        entries.append(log[i]);
-    if (positions)
-        *positions = kept;
-    return entries;
+    if (count >= m_spans.size())
+        return;
+    m_spans.resize(count);
+    qsizetype last = count - 1;
+    while (last >= 0 && m_spans[last].chunk < 0)
+        --last;
+    const qsizetype chunks = last < 0 ? 0 : m_spans[last].chunk + 1;
+    m_chunks.resize(chunks);
+    m_used.resize(chunks);
+    if (last >= 0)
+        m_used[chunks - 1] = m_spans[last].start + m_spans[last].size;
 }
 
-QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
-                                 CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags,
+char16_t* SearchTexts::Blocks::add(qsizetype size)
+{
+    if (m_chunks.isEmpty() || m_used.last() + size > m_chunks.last().size()) {
+        m_chunks.append(QString(std::max(size, kChunkSize), Qt::Uninitialized));
+        m_used.append(0);
+    }
+    const qsizetype start = m_used.last();
+    m_spans.append({qint32(m_chunks.size() - 1), qint32(size), start});
+    m_used.last() += size;
+    return reinterpret_cast<char16_t*>(m_chunks.last().data()) + start;
+}
+
+QStringView SearchTexts::Blocks::at(qsizetype i) const
+{
+    const Span& span = m_spans[i];
+    if (span.chunk < 0)
+        return {};
+    return QStringView(m_chunks[span.chunk]).sliced(span.start, span.size);
+}
+
+void SearchTexts::truncate(qsizetype count)
+{
+    m_messages.truncate(count);
+    m_bodies.truncate(count);
+}
+
+void SearchTexts::append(const CommitEntry& entry)
+{
+    const QString message = TimelineQuery::nfc(entry.message);
+    appendFolded(m_messages.add(message.size()), message);
+    if (entry.body) {
+        const QString body = TimelineQuery::nfc(*entry.body);
+        appendFolded(m_bodies.add(body.size()), body);
+    } else {
+        m_bodies.addNone();
+    }
+}
+
+void SearchTexts::append(const SearchTexts& other, qsizetype at)
+{
+    const QStringView message = other.m_messages.at(at);
+    std::copy(message.utf16(), message.utf16() + message.size(), m_messages.add(message.size()));
+    if (other.m_bodies.has(at)) {
+        const QStringView body = other.m_bodies.at(at);
+        std::copy(body.utf16(), body.utf16() + body.size(), m_bodies.add(body.size()));
+    } else {
+        m_bodies.addNone();
+    }
+}
+
+bool SearchTexts::matches(qsizetype at, const TimelineQuery& query) const
+{
+    return query.matchesFolded(m_messages.at(at)) || (m_bodies.has(at) && query.matchesFolded(m_bodies.at(at)));
+}
+
+QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const SearchTexts& texts, CommitTypeFilter filter,
+                                 const QString& searchText, const QList<VersionTag>& tags,
                                  const QList<qsizetype>* among)
 {
     QSet<QString> taggedHashes;
@@ -157,11 +218,8 @@ QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const QList<Sear
         const CommitEntry& entry = log[i];
         if (!keptByType(entry, filter, taggedHashes))
             continue;
-        if (!query.isEmpty()) {
-            const SearchableEntry& s = searchables[i];
-            if (!query.matchesFolded(s.message) && !(s.body && query.matchesFolded(*s.body)))
-                continue;
-        }
+        if (!query.isEmpty() && !texts.matches(i, query))
+            continue;
         kept.append(i);
     }
     return kept;
@@ -170,9 +228,11 @@ QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const QList<Sear
 QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, CommitTypeFilter filter, const QString& searchText,
                                const QList<VersionTag>& tags)
 {
-    QList<SearchableEntry> searchables;
-    searchables.reserve(log.size());
+    SearchTexts texts;
     for (const CommitEntry& entry : log)
-        searchables.append(searchable(entry));
-    return filteredLog(log, searchables, filter, searchText, tags);
+        texts.append(entry);
+    QList<CommitEntry> entries;
+    for (const qsizetype i : matchingEntries(log, texts, filter, searchText, tags))
+        entries.append(log[i]);
+    return entries;
 }

@@ -22,13 +22,20 @@ public:
     bool isEmpty() const { return m_text.isEmpty(); }
     const QString& text() const { return m_text; }
     // `folded` is a text already composed to NFC and case-folded (see folded()).
-    bool matchesFolded(const QString& folded) const { return m_matcher.indexIn(folded) >= 0; }
+    bool matchesFolded(QStringView folded) const
+    {
+        // One character is looked for many at a time.
+        return m_matcher.pattern().size() == 1 ? folded.contains(m_matcher.pattern().front())
+                                               : m_matcher.indexIn(folded) >= 0;
+    }
     // Start and length of every occurrence in `normalised`, left to right, none overlapping.
     QList<std::pair<qsizetype, qsizetype>> occurrences(const QString& normalised) const;
 
     static QString nfc(const QString& text);
     // Each character of `text` in its case-folded form, as a search that ignores letter case compares them.
     static QString folded(const QString& text);
+    // The same, written to `to` (room for `size` characters).
+    static void fold(const char16_t* from, qsizetype size, char16_t* to);
 
 private:
     QString m_text;
@@ -38,24 +45,51 @@ private:
 // Whether a search or a filter narrows the timeline.
 bool isFiltering(CommitTypeFilter filter, const QString& searchText);
 
-// An entry's texts as the search reads them: composed to NFC and case-folded.
-struct SearchableEntry {
-    QString message;
-    std::optional<QString> body;
-};
-SearchableEntry searchable(const CommitEntry& entry);
+// The texts of a log's entries as the search reads them (composed to NFC and case-folded), one after the other in
+// large blocks: a search then reads memory in order instead of a string of its own per entry.
+class SearchTexts {
+public:
+    qsizetype size() const { return m_messages.size(); }
+    // Keeps the first `count` entries.
+    void truncate(qsizetype count);
+    // Adds `entry`'s texts, or entry `at` of `other` as they stand there.
+    void append(const CommitEntry& entry);
+    void append(const SearchTexts& other, qsizetype at);
+    bool matches(qsizetype at, const TimelineQuery& query) const;
 
-// The entries that pass the type filter and then the search, in their order. `searchables` holds
-// searchable(entry) for each entry of `log` (built once per loaded log); `tags` decide the Versions filter.
-// `positions`, when given, receives where each kept entry stands in `log`.
-QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
-                               CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags,
-                               QList<qsizetype>* positions = nullptr);
-// Where the entries filteredLog() keeps stand in `log`; with `among` (ascending positions in `log`), only those
-// entries are looked at.
-QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const QList<SearchableEntry>& searchables,
-                                 CommitTypeFilter filter, const QString& searchText, const QList<VersionTag>& tags,
+private:
+    // Texts end to end in chunks that never move once written.
+    class Blocks {
+    public:
+        qsizetype size() const { return m_spans.size(); }
+        void truncate(qsizetype count);
+        // Room for `size` more characters, which the caller writes; the text is then the next one.
+        char16_t* add(qsizetype size);
+        void addNone() { m_spans.append({-1, 0, 0}); }
+        // Empty for a text that is not there.
+        QStringView at(qsizetype i) const;
+        bool has(qsizetype i) const { return m_spans[i].chunk >= 0; }
+
+    private:
+        struct Span {
+            qint32 chunk;
+            qint32 size;
+            qsizetype start;
+        };
+        QList<QString> m_chunks;
+        QList<qsizetype> m_used; // characters written in each chunk
+        QList<Span> m_spans;
+    };
+    Blocks m_messages;
+    Blocks m_bodies;
+};
+
+// Where the entries that pass the type filter and then the search stand in `log`, in their order. `texts` holds
+// the texts of each entry of `log` (made once per loaded log); `tags` decide the Versions filter. With `among`
+// (ascending positions in `log`), only those entries are looked at.
+QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const SearchTexts& texts, CommitTypeFilter filter,
+                                 const QString& searchText, const QList<VersionTag>& tags,
                                  const QList<qsizetype>* among = nullptr);
-// The same, building the searchable texts itself.
+// The entries of `log` that pass the type filter and then the search, in their order.
 QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, CommitTypeFilter filter, const QString& searchText,
                                const QList<VersionTag>& tags);

@@ -3,6 +3,7 @@
 #include "design/timeline/TimelineGeometry.h"
 
 #include <algorithm>
+#include <numeric>
 #include <limits>
 
 namespace {
@@ -14,6 +15,19 @@ bool sameAbbreviation(const QString& a, const QString& b)
 
 const LayoutCommit noRow;
 const CommitEntry noEntry;
+
+// Identities of the lines that are not snapshots (their kinds tell the rest apart).
+enum : size_t { topPadding = 1, bottomPadding, loadMoreLine, projectStartedLine };
+
+size_t identityOf(const QString& id)
+{
+    return qHash(id, size_t(0));
+}
+
+bool sameLine(const TimelineItem& a, const TimelineItem& b)
+{
+    return a.kind == b.kind && a.identity == b.identity;
+}
 
 } // namespace
 
@@ -88,8 +102,6 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
         return accessibleText(it);
     case KindRole:
         return int(it.kind);
-    case KeyRole:
-        return it.key;
     default:
         return {};
     }
@@ -106,6 +118,7 @@ void TimelineModel::setInputs(TimelineInputs inputs)
         return;
     if (lanesChanged)
         m_fullLayoutValid = false;
+    const bool tagsChanged = inputs.tags != m_inputs.tags;
     if (inputs.tossedIdeas != m_inputs.tossedIdeas) {
         m_stubEntries.clear();
         for (const TossedIdea& idea : inputs.tossedIdeas)
@@ -121,8 +134,10 @@ void TimelineModel::setInputs(TimelineInputs inputs)
             while (kept < common && sameTexts(previous[kept], log[kept]))
                 ++kept;
         }
-        takeTexts(kept);
+        takeTexts(kept, previous);
     }
+    if (logChanged || tagsChanged)
+        takeTags(0);
     rebuild();
 }
 
@@ -133,8 +148,9 @@ void TimelineModel::setLog(const QList<CommitEntry>& log)
     setInputs(std::move(inputs));
 }
 
-// The search texts, day labels and kinds of the log's entries from `from` on are made (or found) again.
-void TimelineModel::takeTexts(qsizetype from)
+// The search texts, day labels and kinds of the log's entries from `from` on are made (or found) again;
+// `previous` is the log they were made for, whose search texts are taken where an entry stays.
+void TimelineModel::takeTexts(qsizetype from, const QList<CommitEntry>& previous)
 {
     const QList<CommitEntry>& log = m_inputs.commitLog;
     // Day labels say "Today" and "Yesterday": they are made again once the date has moved on.
@@ -147,25 +163,68 @@ void TimelineModel::takeTexts(qsizetype from)
     }
     if (m_texts.size() > 2 * log.size() + 1000)
         m_texts.clear();
-    m_searchables.resize(std::min(from, m_searchables.size()));
-    m_dayLabels.resize(m_searchables.size());
-    m_days.resize(m_searchables.size());
-    m_kinds.resize(m_searchables.size());
+    from = std::min(from, m_dayLabels.size());
+    m_dayLabels.resize(from);
+    m_days.resize(from);
+    m_kinds.resize(from);
+    m_identities.resize(from);
     // Room for a whole log at once; a page appended lets the lists grow by themselves, so that they are not copied
     // for each page.
-    if (m_searchables.isEmpty()) {
-        m_searchables.reserve(log.size());
+    if (m_dayLabels.isEmpty()) {
         m_dayLabels.reserve(log.size());
         m_days.reserve(log.size());
         m_kinds.reserve(log.size());
+        m_identities.reserve(log.size());
     }
-    for (qsizetype i = m_searchables.size(); i < log.size(); ++i) {
-        const EntryTexts& texts = textsOf(log[i]);
-        m_searchables.append(texts.searchable);
+    // Entries that stay take their texts from where they stood; only new ones are folded.
+    SearchTexts search;
+    const bool appending = from >= m_search.size();
+    if (appending) {
+        search = std::move(m_search);
+    } else {
+        for (qsizetype i = 0; i < from; ++i)
+            search.append(m_search, i);
+    }
+    search.truncate(from);
+    for (qsizetype i = from; i < log.size(); ++i) {
+        const CommitEntry& entry = log[i];
+        EntryTexts& texts = textsOf(entry);
+        const qsizetype was = texts.searchAt;
+        if (!appending && was >= 0 && was < m_search.size() && was < previous.size() && previous[was].id == entry.id
+            && sameTexts(previous[was], entry))
+            search.append(m_search, was);
+        else
+            search.append(entry);
+        texts.searchAt = i;
         m_dayLabels.append(texts.dayLabel);
         m_days.append(texts.day);
         m_kinds.append(texts.kind);
+        m_identities.append(identityOf(entry.id));
     }
+    m_search = std::move(search);
+}
+
+void TimelineModel::takeTags(qsizetype from)
+{
+    const QList<CommitEntry>& log = m_inputs.commitLog;
+    QHash<QString, qint32> groupOf;
+    if (from == 0)
+        m_tagGroups.clear();
+    for (const VersionTag& tag : m_inputs.tags) {
+        const auto known = groupOf.constFind(tag.commitHash);
+        if (known != groupOf.cend()) {
+            if (from == 0)
+                m_tagGroups[*known].append(tag);
+            continue;
+        }
+        groupOf.insert(tag.commitHash, qint32(groupOf.size()));
+        if (from == 0)
+            m_tagGroups.append({tag});
+    }
+    m_tagsAt.resize(std::min(from, m_tagsAt.size()));
+    m_tagsAt.reserve(log.size());
+    for (qsizetype i = m_tagsAt.size(); i < log.size(); ++i)
+        m_tagsAt.append(groupOf.isEmpty() ? -1 : groupOf.value(log[i].id, -1));
 }
 
 void TimelineModel::insertLogEntries(const QList<CommitEntry>& log, int first, int count)
@@ -203,7 +262,7 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
         TimelineItem& item = m_items[i];
         if (item.kind != TimelineItem::Kind::commit || item.row().isTossedStub)
             continue;
-        const auto found = counts.constFind(item.key);
+        const auto found = counts.constFind(item.row().id);
         if (found == counts.cend())
             continue;
         --left; // its row reads the count from the log
@@ -224,20 +283,19 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     // The page is added to the log kept here rather than taking the caller's: the caller's own list then grows in
     // place on its next page instead of being copied whole because this one still shares it.
     m_inputs.commitLog.append(log.mid(first));
-    takeTexts(first);
+    takeTexts(first, {});
+    takeTags(first);
     LaneLayout::Appended appended = m_lanes->append(m_fullLayout, m_inputs.commitLog.mid(first));
     // Where the entries of the new rows stand in the log: while a search or filter is in force, the page's
     // matches, whose rows continue the filtered ones.
     QList<qsizetype> added;
     const qsizetype shownBefore = m_filteredAt.size();
     if (isFiltering()) {
-        added = matchingEntries(m_inputs.commitLog.mid(first), m_searchables.mid(first), m_filter, m_searchText,
-                                m_inputs.tags);
-        for (qsizetype& at : added) {
-            at += first;
-        }
+        QList<qsizetype> page(log.size() - first);
+        std::iota(page.begin(), page.end(), first);
+        added = matchingEntries(m_inputs.commitLog, m_search, m_filter, m_searchText, m_inputs.tags, &page);
         m_filteredAt.append(added);
-        appended = m_filteredLanes->appendPart(m_filteredLayout, added, m_inputs.commitLog);
+        appended = m_filteredLanes->appendPart(m_filteredLayout, added, m_fullLayout);
     } else {
         added.reserve(log.size() - first);
         for (qsizetype at = first; at < log.size(); ++at)
@@ -265,7 +323,6 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     while (at > 0 && m_items[at - 1].kind != TimelineItem::Kind::commit && m_items[at - 1].kind != TimelineItem::Kind::dateHeader)
         --at;
     const QString tip = headTip();
-    const QHash<QString, QList<VersionTag>> tags = tagsByCommit();
     QList<TimelineItem> items;
     // The new rows are laid out in their entries' order, stubs between.
     qint64 headerDay = earliestShownDay(shownBefore, first);
@@ -275,12 +332,12 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         if (!row.isTossedStub) {
             const qsizetype entry = added[next++];
             if (m_days[entry] < headerDay) {
-                items.append({TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, m_dayLabels[entry], false,
-                              false, {}, -1});
+                items.append({TimelineItem::Kind::dateHeader, m_identities[entry], m_dayLabels[entry], false, false,
+                              {}, -1});
                 headerDay = m_days[entry];
             }
         }
-        items.append(commitItem(row, i, tip, tags));
+        items.append(commitItem(row, i, tip));
     }
     if (!items.isEmpty()) {
         beginInsertRows({}, int(at), int(at + items.size() - 1));
@@ -335,11 +392,11 @@ bool TimelineModel::sameTexts(const CommitEntry& a, const CommitEntry& b)
     return a.id == b.id && a.message == b.message && a.body == b.body && a.date == b.date;
 }
 
-const TimelineModel::EntryTexts& TimelineModel::textsOf(const CommitEntry& entry)
+TimelineModel::EntryTexts& TimelineModel::textsOf(const CommitEntry& entry)
 {
-    const auto known = m_texts.constFind(entry.id);
+    const auto known = m_texts.find(entry.id);
     // An id can come back with other texts (the pending entry of each new snapshot).
-    if (known != m_texts.constEnd() && known->message == entry.message && known->body == entry.body
+    if (known != m_texts.end() && known->message == entry.message && known->body == entry.body
         && known->date == entry.date)
         return *known;
     const QDate day = entry.date.toLocalTime().date();
@@ -347,7 +404,7 @@ const TimelineModel::EntryTexts& TimelineModel::textsOf(const CommitEntry& entry
     if (label.isNull())
         label = dayLabel(day.startOfDay());
     return *m_texts.insert(entry.id,
-                           EntryTexts{entry.message, entry.body, entry.date, searchable(entry), label, day.toJulianDay(),
+                           EntryTexts{entry.message, entry.body, entry.date, label, day.toJulianDay(),
                                       entry.commitType().kind});
 }
 
@@ -377,9 +434,12 @@ qreal TimelineModel::spineWidth() const
 
 int TimelineModel::rowOf(const QString& id) const
 {
-    for (qsizetype i = 0; i < m_items.size(); ++i)
-        if (m_items[i].kind == TimelineItem::Kind::commit && m_items[i].key == id)
+    const size_t identity = identityOf(id);
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        const TimelineItem& item = m_items[i];
+        if (item.kind == TimelineItem::Kind::commit && item.identity == identity && item.row().id == id)
             return int(i);
+    }
     return -1;
 }
 
@@ -405,10 +465,10 @@ void TimelineModel::rebuild(bool narrowing)
     ensureFullLayout();
     if (filtering) {
         const QList<qsizetype> kept = std::exchange(m_filteredAt, {});
-        m_filteredAt = matchingEntries(m_inputs.commitLog, m_searchables, m_filter, m_searchText, m_inputs.tags,
+        m_filteredAt = matchingEntries(m_inputs.commitLog, m_search, m_filter, m_searchText, m_inputs.tags,
                                        narrowing ? &kept : nullptr);
         // The matches are laid out from what the whole log's layout knows of them.
-        m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_inputs.commitLog);
+        m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_fullLayout);
     } else {
         m_filteredAt.clear();
         m_filteredLayout.clear();
@@ -433,14 +493,6 @@ QString TimelineModel::headTip() const
     return {};
 }
 
-QHash<QString, QList<VersionTag>> TimelineModel::tagsByCommit() const
-{
-    QHash<QString, QList<VersionTag>> tags;
-    for (const VersionTag& tag : m_inputs.tags)
-        tags[tag.commitHash].append(tag);
-    return tags;
-}
-
 const LayoutCommit& TimelineModel::rowAt(qsizetype index) const
 {
     const QList<LayoutCommit>& rows = layout();
@@ -460,13 +512,13 @@ const CommitEntry& TimelineModel::entryOf(const LayoutCommit& row) const
     return row.entry >= 0 && row.entry < entries.size() ? entries[row.entry] : noEntry;
 }
 
-TimelineItem TimelineModel::commitItem(const LayoutCommit& row, qsizetype index, const QString& headTip,
-                                       const QHash<QString, QList<VersionTag>>& tagsByCommit) const
+TimelineItem TimelineModel::commitItem(const LayoutCommit& row, qsizetype index, const QString& headTip) const
 {
     const bool filtering = isFiltering();
     TimelineItem it;
     it.kind = TimelineItem::Kind::commit;
-    it.key = row.id;
+    const bool listed = !row.isTossedStub && row.entry >= 0 && row.entry < m_identities.size();
+    it.identity = listed ? m_identities[row.entry] : identityOf(row.id);
     it.index = int(index);
     it.model = this;
     // The checked-out snapshot; the newest row while the checked-out branch's tip is not known.
@@ -474,7 +526,8 @@ TimelineItem TimelineModel::commitItem(const LayoutCommit& row, qsizetype index,
         && (headTip.isEmpty() ? index == 0 : sameAbbreviation(row.id, headTip));
     // Undo moves the checked-out branch: only its own tip can be undone.
     it.offersUndo = !filtering && !m_inputs.isSynced && !row.isTossedStub && sameAbbreviation(row.id, headTip);
-    it.tags = tagsByCommit.value(row.id);
+    if (listed && row.entry < m_tagsAt.size() && m_tagsAt[row.entry] >= 0)
+        it.tags = m_tagGroups[m_tagsAt[row.entry]];
     return it;
 }
 
@@ -484,28 +537,18 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     if (m_inputs.commitLog.isEmpty() || (isFiltering() && m_filteredAt.isEmpty()))
         return; // the list shows a state panel instead
     const bool filtering = isFiltering();
-    const QHash<QString, QList<VersionTag>> tags = tagsByCommit();
     const QString tip = headTip();
     const QList<LayoutCommit>& rows = layout();
 
     items.reserve(rows.size() * 5 / 4 + 4);
-    items.append({TimelineItem::Kind::padding, QStringLiteral("__top__"), {}, false, false, {}, -1});
-    // The rows follow the entries they were laid out from (stubs between them): each label is found by walking
-    // both in step.
-    const QList<CommitEntry>& log = m_inputs.commitLog;
-    const qsizetype sourceCount = filtering ? m_filteredAt.size() : log.size();
-    qsizetype next = 0;
+    items.append({TimelineItem::Kind::padding, topPadding, {}, false, false, {}, -1});
     struct Day {
         QString label;
         qint64 day;
     };
     const auto dayOf = [&](const LayoutCommit& row) -> Day {
-        if (next < sourceCount && log[filtering ? m_filteredAt[next] : next].id == row.id) {
-            const qsizetype at = filtering ? m_filteredAt[next] : next;
-            ++next;
-            if (at >= 0 && at < m_dayLabels.size())
-                return {m_dayLabels[at], m_days[at]};
-        }
+        if (!row.isTossedStub && row.entry >= 0 && row.entry < m_dayLabels.size())
+            return {m_dayLabels[row.entry], m_days[row.entry]};
         const auto known = m_texts.constFind(row.id);
         if (known != m_texts.constEnd())
             return {known->dayLabel, known->day};
@@ -517,22 +560,22 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     qint64 headerDay = 0;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const LayoutCommit& row = rows[i];
+        TimelineItem item = commitItem(row, i, tip);
         // A tossed idea's stub stays in the day of the snapshot it grew from.
         if (!row.isTossedStub || i == 0) {
             const Day day = dayOf(row);
             if (i == 0 || day.day < headerDay) {
-                items.append(
-                    {TimelineItem::Kind::dateHeader, QStringLiteral("day:") + row.id, day.label, false, false, {}, -1});
+                items.append({TimelineItem::Kind::dateHeader, item.identity, day.label, false, false, {}, -1});
                 headerDay = day.day;
             }
         }
-        items.append(commitItem(row, i, tip, tags));
+        items.append(std::move(item));
     }
     if (m_inputs.hasMoreCommits && !filtering)
-        items.append({TimelineItem::Kind::loadMore, QStringLiteral("__more__"), {}, false, false, {}, -1});
+        items.append({TimelineItem::Kind::loadMore, loadMoreLine, {}, false, false, {}, -1});
     if (!filtering)
-        items.append({TimelineItem::Kind::projectStarted, projectStartedRowId, {}, false, false, {}, -1});
-    items.append({TimelineItem::Kind::padding, QStringLiteral("__bottom__"), {}, false, false, {}, -1});
+        items.append({TimelineItem::Kind::projectStarted, projectStartedLine, {}, false, false, {}, -1});
+    items.append({TimelineItem::Kind::padding, bottomPadding, {}, false, false, {}, -1});
 }
 
 void TimelineModel::apply(QList<TimelineItem>& items)
@@ -540,11 +583,11 @@ void TimelineModel::apply(QList<TimelineItem>& items)
     const qsizetype oldCount = m_items.size();
     const qsizetype newCount = items.size();
     qsizetype prefix = 0;
-    while (prefix < oldCount && prefix < newCount && m_items[prefix].key == items[prefix].key)
+    while (prefix < oldCount && prefix < newCount && sameLine(m_items[prefix], items[prefix]))
         ++prefix;
     qsizetype suffix = 0;
     while (suffix < oldCount - prefix && suffix < newCount - prefix
-           && m_items[oldCount - 1 - suffix].key == items[newCount - 1 - suffix].key)
+           && sameLine(m_items[oldCount - 1 - suffix], items[newCount - 1 - suffix]))
         ++suffix;
 
     const qsizetype removed = oldCount - prefix - suffix;
@@ -566,7 +609,7 @@ void TimelineModel::apply(QList<TimelineItem>& items)
         TimelineItem& old = m_items[was];
         TimelineItem& now = items[at];
         if (now.kind == TimelineItem::Kind::commit) {
-            // Same key, same snapshot: only what is not read from the layout is taken.
+            // Same identity, same snapshot: only what is not read from the layout is taken.
             old.index = now.index;
             old.isLatest = now.isLatest;
             old.offersUndo = now.offersUndo;

@@ -31,7 +31,8 @@ class TimelineModel;
 struct TimelineItem {
     enum class Kind { padding, dateHeader, commit, loadMore, projectStarted };
     Kind kind = Kind::padding;
-    QString key;   // stable identity across rebuilds
+    // With the kind, which line it is across rebuilds: a snapshot's (and its day header's) is a hash of its id.
+    size_t identity = 0;
     QString label; // a day header's text
     bool isLatest = false;
     bool offersUndo = false;
@@ -53,7 +54,7 @@ struct TimelineItem {
 class TimelineModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { KindRole = Qt::UserRole + 1, KeyRole };
+    enum Role { KindRole = Qt::UserRole + 1 };
 
     explicit TimelineModel(QObject* parent = nullptr);
 
@@ -116,16 +117,16 @@ Q_SIGNALS:
 private:
     // `narrowing`: the search only grew longer, so the entries it keeps are among those it kept.
     void rebuild(bool narrowing = false);
-    void takeTexts(qsizetype from);
+    void takeTexts(qsizetype from, const QList<CommitEntry>& previous);
     void ensureFullLayout();
     void setLog(const QList<CommitEntry>& log);
     // The items for the current rows, into `items` (emptied first; its storage is reused from change to change).
     void buildItems(QList<TimelineItem>& items) const;
     // A snapshot's item; its row is copied from the layout only where apply() takes it.
-    TimelineItem commitItem(const LayoutCommit& row, qsizetype index, const QString& headTip,
-                            const QHash<QString, QList<VersionTag>>& tagsByCommit) const;
+    TimelineItem commitItem(const LayoutCommit& row, qsizetype index, const QString& headTip) const;
     QString headTip() const;
-    QHash<QString, QList<VersionTag>> tagsByCommit() const;
+    // The version tags of the log's entries from `from` on are found again.
+    void takeTags(qsizetype from);
     // Takes `items` (leaving them moved from): keeps the items both versions share and inserts or removes others.
     void apply(QList<TimelineItem>& items);
     bool appendPage(const QList<CommitEntry>& log, qsizetype first);
@@ -137,20 +138,23 @@ private:
         QString message; // what they were made from
         std::optional<QString> body;
         QDateTime date;
-        SearchableEntry searchable;
         QString dayLabel;
         qint64 day = 0; // the local Julian day of the label
         CommitType::Kind kind = CommitType::Kind::Regular;
+        qsizetype searchAt = -1; // where its search texts were last put in m_search
     };
-    const EntryTexts& textsOf(const CommitEntry& entry);
+    EntryTexts& textsOf(const CommitEntry& entry);
     static bool sameTexts(const CommitEntry& a, const CommitEntry& b);
 
     TimelineInputs m_inputs;
     QList<CommitEntry> m_stubEntries; // what the stub of each tossed idea shows
-    QList<SearchableEntry> m_searchables; // one per entry of the log
+    SearchTexts m_search;                 // one per entry of the log
     QList<QString> m_dayLabels;           // one per entry of the log
     QList<qint64> m_days;                 // one per entry of the log: the local Julian day of its label
     QList<CommitType::Kind> m_kinds;      // one per entry of the log
+    QList<size_t> m_identities;           // one per entry of the log: the hash of its id
+    QList<qint32> m_tagsAt;               // one per entry of the log: its tags in m_tagGroups, or -1
+    QList<QList<VersionTag>> m_tagGroups; // the tags of each tagged commit, in the watcher's order
     QList<qsizetype> m_filteredAt;        // where each entry the search and filter keep stands in the log
     QHash<QString, EntryTexts> m_texts;   // by commit id
     QHash<qint64, QString> m_dayLabelsByDay; // by local Julian day, for m_labelsMadeOn

@@ -472,6 +472,67 @@ private Q_SLOTS:
         screen.view->setSearchOpen(false);
     }
 
+    // The log changes under a search (a snapshot on top, one reworded under its id, some dropped, one gone and
+    // back, a page below): every search then finds what it finds in a timeline given that log at once.
+    void searchFollowsTheLog_data()
+    {
+        QTest::addColumn<QList<QStringList>>("logs"); // each entry "id message|body", newest first
+        const QStringList base{"e5 Menu colours|dark header", "e4 Fix login", "e3 Footer|login footer", "e2 First"};
+        QTest::newRow("a snapshot on top")
+            << QList<QStringList>{base, QStringList{"e6 Login page|new form"} + base};
+        QTest::newRow("reworded under its id")
+            << QList<QStringList>{base, QStringList{"e5 Menu fonts|light header"} + base.mid(1)};
+        QTest::newRow("newest dropped, older kept")
+            << QList<QStringList>{base, base.mid(2), base};
+        QTest::newRow("one gone and back in another place")
+            << QList<QStringList>{base, QStringList{"e7 Gallery"} + base.mid(0, 1) + base.mid(2),
+                                  QStringList{"e4 Fix login", "e7 Gallery"} + base.mid(0, 1) + base.mid(2)};
+        QTest::newRow("a page below") << QList<QStringList>{base.mid(0, 2), base};
+    }
+
+    void searchFollowsTheLog()
+    {
+        QFETCH(QList<QStringList>, logs);
+        const QStringList searches{"menu", "login", "header", "footer", "e", "gallery", "fonts", "form", "x"};
+        const auto inputsOf = [](const QStringList& log) {
+            TimelineInputs inputs;
+            for (qsizetype i = 0; i < log.size(); ++i) {
+                const qsizetype space = log[i].indexOf(u' ');
+                const QStringList texts = log[i].mid(space + 1).split(u'|');
+                CommitEntry entry;
+                entry.id = log[i].left(space);
+                entry.fullHash = entry.id;
+                entry.message = texts[0];
+                if (texts.size() > 1)
+                    entry.body = texts[1];
+                entry.date = QDateTime(QDate(2021, 3, 1), QTime(10, 0), Qt::UTC).addDays(-i);
+                if (i > 0)
+                    inputs.commitLog.last().parentHashes = {entry.id};
+                inputs.commitLog.append(entry);
+            }
+            return inputs;
+        };
+        TimelineModel model;
+        QStringList shown;
+        for (const QStringList& log : logs) {
+            model.setFilter(CommitTypeFilter::all, QStringLiteral("login")); // the log changes under a search
+            const TimelineInputs inputs = inputsOf(log);
+            if (!shown.isEmpty() && log.size() > shown.size() && log.mid(0, shown.size()) == shown)
+                model.insertLogEntries(inputs.commitLog, int(shown.size()), int(log.size() - shown.size()));
+            else
+                model.setInputs(inputs);
+            shown = log;
+            for (const QString& search : searches) {
+                model.setFilter(CommitTypeFilter::all, search);
+                TimelineModel fresh;
+                fresh.setInputs(inputsOf(log));
+                fresh.setFilter(CommitTypeFilter::all, search);
+                const QString where = log.join(u',') + QStringLiteral(" / ") + search;
+                QVERIFY2(shownMessages(model) == shownMessages(fresh), qPrintable(where));
+            }
+        }
+    }
+
     // File counts that arrive after the rows are shown: each row shows its entry's count, whose row is told to
     // repaint, with or without a search, and after the search changes; no row comes or goes.
     void fileCountsArriveInPlace_data()
@@ -516,7 +577,7 @@ private Q_SLOTS:
                 if (item.kind != TimelineItem::Kind::commit)
                     continue;
                 const auto entry = std::find_if(counted.cbegin(), counted.cend(),
-                                                [&](const CommitEntry& e) { return e.id == item.key; });
+                                                [&](const CommitEntry& e) { return e.id == item.row().id; });
                 QVERIFY(entry != counted.cend());
                 QCOMPARE(item.commit().filesChanged, entry->filesChanged);
             }
@@ -627,7 +688,7 @@ private Q_SLOTS:
         const int scrolled = bar->value();
         QVERIFY(scrolled > 0);
         const QModelIndex topRow = view->list()->indexAt(QPoint(10, 1));
-        const QString topKey = view->model()->item(topRow.row()).key;
+        const size_t topLine = view->model()->item(topRow.row()).identity;
         QWidget* focused = nullptr;
         if (keyboard) {
             button->setFocus(Qt::TabFocusReason);
@@ -645,7 +706,7 @@ private Q_SLOTS:
         QTest::qWait(50);
 
         QCOMPARE(bar->value(), scrolled);
-        QCOMPARE(view->model()->item(view->list()->indexAt(QPoint(10, 1)).row()).key, topKey);
+        QCOMPARE(view->model()->item(view->list()->indexAt(QPoint(10, 1)).row()).identity, topLine);
         QCOMPARE(QApplication::focusWidget(), focused);
         QVERIFY(shownMessages(*view->model()).indexOf(QStringLiteral("Save 70"))
                 < shownMessages(*view->model()).indexOf(QStringLiteral("Save 69")));
@@ -740,7 +801,7 @@ private Q_SLOTS:
             const TimelineItem& a = model.item(row);
             const TimelineItem& b = fresh.item(row);
             const QByteArray where = QByteArray::number(row);
-            QVERIFY2(a.kind == b.kind && a.key == b.key && a.label == b.label, where);
+            QVERIFY2(a.kind == b.kind && a.identity == b.identity && a.label == b.label, where);
             QVERIFY2(a.row() == b.row() && a.index == b.index, where);
             QVERIFY2(a.isLatest == b.isLatest && a.offersUndo == b.offersUndo && a.tags == b.tags, where);
         }
