@@ -140,8 +140,13 @@ void showView(TimelineView& view)
 {
     view.resize(1000, 800);
     view.show();
-    if (onScreen() && !QTest::qWaitForWindowExposed(&view, 20000))
-        qFatal("the timeline was not shown");
+    // A window mapped while the window manager is still starting can stay unexposed: it is shown once more.
+    for (int attempt = 0; onScreen() && !QTest::qWaitForWindowExposed(&view, 10000); ++attempt) {
+        if (attempt == 2)
+            qFatal("the timeline was not shown");
+        view.hide();
+        view.show();
+    }
 }
 
 // The rows the timeline is measured on, and what is typed into its search.

@@ -131,31 +131,15 @@ void appendFolded(char16_t* to, const QString& text)
 
 } // namespace
 
-void SearchTexts::Blocks::truncate(qsizetype count)
-{
-    if (count >= m_spans.size())
-        return;
-    m_spans.resize(count);
-    qsizetype last = count - 1;
-    while (last >= 0 && m_spans[last].chunk < 0)
-        --last;
-    const qsizetype chunks = last < 0 ? 0 : m_spans[last].chunk + 1;
-    m_chunks.resize(chunks);
-    m_used.resize(chunks);
-    if (last >= 0)
-        m_used[chunks - 1] = m_spans[last].start + m_spans[last].size;
-}
-
 char16_t* SearchTexts::Blocks::add(qsizetype size)
 {
-    if (m_chunks.isEmpty() || m_used.last() + size > m_chunks.last().size()) {
+    if (m_chunks.isEmpty() || m_used + size > m_chunks.last().size()) {
         m_chunks.append(QString(std::max(size, kChunkSize), Qt::Uninitialized));
-        m_used.append(0);
+        m_used = 0;
     }
-    const qsizetype start = m_used.last();
-    m_spans.append({qint32(m_chunks.size() - 1), qint32(size), start});
-    m_used.last() += size;
-    return reinterpret_cast<char16_t*>(m_chunks.last().data()) + start;
+    m_spans.append({qint32(m_chunks.size() - 1), qint32(size), m_used});
+    m_used += size;
+    return reinterpret_cast<char16_t*>(m_chunks.last().data()) + m_spans.last().start;
 }
 
 QStringView SearchTexts::Blocks::at(qsizetype i) const
@@ -166,13 +150,7 @@ QStringView SearchTexts::Blocks::at(qsizetype i) const
     return QStringView(m_chunks[span.chunk]).sliced(span.start, span.size);
 }
 
-void SearchTexts::truncate(qsizetype count)
-{
-    m_messages.truncate(count);
-    m_bodies.truncate(count);
-}
-
-void SearchTexts::append(const CommitEntry& entry)
+qsizetype SearchTexts::add(const CommitEntry& entry)
 {
     const QString message = TimelineQuery::nfc(entry.message);
     appendFolded(m_messages.add(message.size()), message);
@@ -182,28 +160,31 @@ void SearchTexts::append(const CommitEntry& entry)
     } else {
         m_bodies.addNone();
     }
+    return size() - 1;
 }
 
-void SearchTexts::append(const SearchTexts& other, qsizetype at)
+qsizetype SearchTexts::add(const SearchTexts& other, qsizetype slot)
 {
-    const QStringView message = other.m_messages.at(at);
+    const QStringView message = other.m_messages.at(slot);
     std::copy(message.utf16(), message.utf16() + message.size(), m_messages.add(message.size()));
-    if (other.m_bodies.has(at)) {
-        const QStringView body = other.m_bodies.at(at);
+    if (other.m_bodies.has(slot)) {
+        const QStringView body = other.m_bodies.at(slot);
         std::copy(body.utf16(), body.utf16() + body.size(), m_bodies.add(body.size()));
     } else {
         m_bodies.addNone();
     }
+    return size() - 1;
 }
 
-bool SearchTexts::matches(qsizetype at, const TimelineQuery& query) const
+bool SearchTexts::matches(qsizetype slot, const TimelineQuery& query) const
 {
-    return query.matchesFolded(m_messages.at(at)) || (m_bodies.has(at) && query.matchesFolded(m_bodies.at(at)));
+    return query.matchesFolded(m_messages.at(slot))
+        || (m_bodies.has(slot) && query.matchesFolded(m_bodies.at(slot)));
 }
 
-QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const SearchTexts& texts, CommitTypeFilter filter,
-                                 const QString& searchText, const QList<VersionTag>& tags,
-                                 const QList<qsizetype>* among)
+QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const SearchTexts& texts,
+                                 const QList<qsizetype>& slots, CommitTypeFilter filter, const QString& searchText,
+                                 const QList<VersionTag>& tags, const QList<qsizetype>* among)
 {
     QSet<QString> taggedHashes;
     if (filter == CommitTypeFilter::versions)
@@ -218,7 +199,7 @@ QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const SearchText
         const CommitEntry& entry = log[i];
         if (!keptByType(entry, filter, taggedHashes))
             continue;
-        if (!query.isEmpty() && !texts.matches(i, query))
+        if (!query.isEmpty() && !texts.matches(slots[i], query))
             continue;
         kept.append(i);
     }
@@ -229,10 +210,11 @@ QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, CommitTypeFilter f
                                const QList<VersionTag>& tags)
 {
     SearchTexts texts;
+    QList<qsizetype> slots;
     for (const CommitEntry& entry : log)
-        texts.append(entry);
+        slots.append(texts.add(entry));
     QList<CommitEntry> entries;
-    for (const qsizetype i : matchingEntries(log, texts, filter, searchText, tags))
+    for (const qsizetype i : matchingEntries(log, texts, slots, filter, searchText, tags))
         entries.append(log[i]);
     return entries;
 }

@@ -45,24 +45,22 @@ private:
 // Whether a search or a filter narrows the timeline.
 bool isFiltering(CommitTypeFilter filter, const QString& searchText);
 
-// The texts of a log's entries as the search reads them (composed to NFC and case-folded), one after the other in
-// large blocks: a search then reads memory in order instead of a string of its own per entry.
+// Entries' texts as the search reads them (composed to NFC and case-folded), kept one after the other in large
+// blocks: a search then reads memory in order instead of a string of its own per entry. Each entry's texts have a
+// slot, given when they are added, which stays while they are kept.
 class SearchTexts {
 public:
     qsizetype size() const { return m_messages.size(); }
-    // Keeps the first `count` entries.
-    void truncate(qsizetype count);
-    // Adds `entry`'s texts, or entry `at` of `other` as they stand there.
-    void append(const CommitEntry& entry);
-    void append(const SearchTexts& other, qsizetype at);
-    bool matches(qsizetype at, const TimelineQuery& query) const;
+    // The slot of `entry`'s texts, or of those in `slot` of `other`, added.
+    qsizetype add(const CommitEntry& entry);
+    qsizetype add(const SearchTexts& other, qsizetype slot);
+    bool matches(qsizetype slot, const TimelineQuery& query) const;
 
 private:
     // Texts end to end in chunks that never move once written.
     class Blocks {
     public:
         qsizetype size() const { return m_spans.size(); }
-        void truncate(qsizetype count);
         // Room for `size` more characters, which the caller writes; the text is then the next one.
         char16_t* add(qsizetype size);
         void addNone() { m_spans.append({-1, 0, 0}); }
@@ -77,19 +75,19 @@ private:
             qsizetype start;
         };
         QList<QString> m_chunks;
-        QList<qsizetype> m_used; // characters written in each chunk
+        qsizetype m_used = 0; // characters written in the last chunk
         QList<Span> m_spans;
     };
     Blocks m_messages;
     Blocks m_bodies;
 };
 
-// Where the entries that pass the type filter and then the search stand in `log`, in their order. `texts` holds
-// the texts of each entry of `log` (made once per loaded log); `tags` decide the Versions filter. With `among`
-// (ascending positions in `log`), only those entries are looked at.
-QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const SearchTexts& texts, CommitTypeFilter filter,
-                                 const QString& searchText, const QList<VersionTag>& tags,
-                                 const QList<qsizetype>* among = nullptr);
+// Where the entries that pass the type filter and then the search stand in `log`, in their order. `texts` hold the
+// texts of each entry of `log` (made once per loaded log), in the slots `slots` give; `tags` decide the Versions
+// filter. With `among` (ascending positions in `log`), only those entries are looked at.
+QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const SearchTexts& texts,
+                                 const QList<qsizetype>& slots, CommitTypeFilter filter, const QString& searchText,
+                                 const QList<VersionTag>& tags, const QList<qsizetype>* among = nullptr);
 // The entries of `log` that pass the type filter and then the search, in their order.
 QList<CommitEntry> filteredLog(const QList<CommitEntry>& log, CommitTypeFilter filter, const QString& searchText,
                                const QList<VersionTag>& tags);

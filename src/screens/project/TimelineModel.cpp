@@ -134,7 +134,7 @@ void TimelineModel::setInputs(TimelineInputs inputs)
             while (kept < common && sameTexts(previous[kept], log[kept]))
                 ++kept;
         }
-        takeTexts(kept, previous);
+        takeTexts(kept);
     }
     if (logChanged || tagsChanged)
         takeTags(0);
@@ -148,9 +148,8 @@ void TimelineModel::setLog(const QList<CommitEntry>& log)
     setInputs(std::move(inputs));
 }
 
-// The search texts, day labels and kinds of the log's entries from `from` on are made (or found) again;
-// `previous` is the log they were made for, whose search texts are taken where an entry stays.
-void TimelineModel::takeTexts(qsizetype from, const QList<CommitEntry>& previous)
+// The search texts, day labels and kinds of the log's entries from `from` on are made (or found) again.
+void TimelineModel::takeTexts(qsizetype from)
 {
     const QList<CommitEntry>& log = m_inputs.commitLog;
     // Day labels say "Today" and "Yesterday": they are made again once the date has moved on.
@@ -159,49 +158,61 @@ void TimelineModel::takeTexts(qsizetype from, const QList<CommitEntry>& previous
         m_texts.clear();
         m_dayLabelsByDay.clear();
         m_labelsMadeOn = today;
-        from = 0;
     }
     if (m_texts.size() > 2 * log.size() + 1000)
         m_texts.clear();
-    from = std::min(from, m_dayLabels.size());
+    if (m_texts.isEmpty()) {
+        m_search = {};
+        from = 0;
+    } else if (m_search.size() > 2 * m_texts.size() + 1000) {
+        compactSearchTexts(); // texts replaced under their ids left theirs behind
+    }
+    from = std::min(from, m_slots.size());
+    m_slots.resize(from);
+    m_identities.resize(from);
     m_dayLabels.resize(from);
     m_days.resize(from);
     m_kinds.resize(from);
-    m_identities.resize(from);
     // Room for a whole log at once; a page appended lets the lists grow by themselves, so that they are not copied
     // for each page.
-    if (m_dayLabels.isEmpty()) {
+    if (from == 0) {
+        m_slots.reserve(log.size());
+        m_identities.reserve(log.size());
         m_dayLabels.reserve(log.size());
         m_days.reserve(log.size());
         m_kinds.reserve(log.size());
-        m_identities.reserve(log.size());
     }
-    // Entries that stay take their texts from where they stood; only new ones are folded.
-    SearchTexts search;
-    const bool appending = from >= m_search.size();
-    if (appending) {
-        search = std::move(m_search);
-    } else {
-        for (qsizetype i = 0; i < from; ++i)
-            search.append(m_search, i);
-    }
-    search.truncate(from);
     for (qsizetype i = from; i < log.size(); ++i) {
         const CommitEntry& entry = log[i];
         EntryTexts& texts = textsOf(entry);
-        const qsizetype was = texts.searchAt;
-        if (!appending && was >= 0 && was < m_search.size() && was < previous.size() && previous[was].id == entry.id
-            && sameTexts(previous[was], entry))
-            search.append(m_search, was);
-        else
-            search.append(entry);
-        texts.searchAt = i;
+        if (texts.slot < 0)
+            texts.slot = m_search.add(entry);
+        m_slots.append(texts.slot);
+        m_identities.append(identityOf(entry.id));
         m_dayLabels.append(texts.dayLabel);
         m_days.append(texts.day);
         m_kinds.append(texts.kind);
-        m_identities.append(identityOf(entry.id));
     }
-    m_search = std::move(search);
+}
+
+void TimelineModel::compactSearchTexts()
+{
+    // The log's texts first, in its order, so that a search reads them one after the other.
+    SearchTexts kept;
+    QList<qsizetype> moved(m_search.size(), -1);
+    for (qsizetype& slot : m_slots) {
+        if (moved[slot] < 0)
+            moved[slot] = kept.add(m_search, slot);
+        slot = moved[slot];
+    }
+    for (EntryTexts& texts : m_texts) {
+        if (texts.slot < 0)
+            continue;
+        if (moved[texts.slot] < 0)
+            moved[texts.slot] = kept.add(m_search, texts.slot);
+        texts.slot = moved[texts.slot];
+    }
+    m_search = std::move(kept);
 }
 
 void TimelineModel::takeTags(qsizetype from)
@@ -283,7 +294,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     // The page is added to the log kept here rather than taking the caller's: the caller's own list then grows in
     // place on its next page instead of being copied whole because this one still shares it.
     m_inputs.commitLog.append(log.mid(first));
-    takeTexts(first, {});
+    takeTexts(first);
     takeTags(first);
     LaneLayout::Appended appended = m_lanes->append(m_fullLayout, m_inputs.commitLog.mid(first));
     // Where the entries of the new rows stand in the log: while a search or filter is in force, the page's
@@ -293,7 +304,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     if (isFiltering()) {
         QList<qsizetype> page(log.size() - first);
         std::iota(page.begin(), page.end(), first);
-        added = matchingEntries(m_inputs.commitLog, m_search, m_filter, m_searchText, m_inputs.tags, &page);
+        added = matchingEntries(m_inputs.commitLog, m_search, m_slots, m_filter, m_searchText, m_inputs.tags, &page);
         m_filteredAt.append(added);
         appended = m_filteredLanes->appendPart(m_filteredLayout, added, m_fullLayout);
     } else {
@@ -465,7 +476,7 @@ void TimelineModel::rebuild(bool narrowing)
     ensureFullLayout();
     if (filtering) {
         const QList<qsizetype> kept = std::exchange(m_filteredAt, {});
-        m_filteredAt = matchingEntries(m_inputs.commitLog, m_search, m_filter, m_searchText, m_inputs.tags,
+        m_filteredAt = matchingEntries(m_inputs.commitLog, m_search, m_slots, m_filter, m_searchText, m_inputs.tags,
                                        narrowing ? &kept : nullptr);
         // The matches are laid out from what the whole log's layout knows of them.
         m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_fullLayout);

@@ -117,7 +117,9 @@ Q_SIGNALS:
 private:
     // `narrowing`: the search only grew longer, so the entries it keeps are among those it kept.
     void rebuild(bool narrowing = false);
-    void takeTexts(qsizetype from, const QList<CommitEntry>& previous);
+    void takeTexts(qsizetype from);
+    // The texts of entries no longer known leave m_search; the others keep their order.
+    void compactSearchTexts();
     void ensureFullLayout();
     void setLog(const QList<CommitEntry>& log);
     // The items for the current rows, into `items` (emptied first; its storage is reused from change to change).
@@ -141,14 +143,15 @@ private:
         QString dayLabel;
         qint64 day = 0; // the local Julian day of the label
         CommitType::Kind kind = CommitType::Kind::Regular;
-        qsizetype searchAt = -1; // where its search texts were last put in m_search
+        qsizetype slot = -1; // of its search texts in m_search
     };
     EntryTexts& textsOf(const CommitEntry& entry);
     static bool sameTexts(const CommitEntry& a, const CommitEntry& b);
 
     TimelineInputs m_inputs;
     QList<CommitEntry> m_stubEntries; // what the stub of each tossed idea shows
-    SearchTexts m_search;                 // one per entry of the log
+    SearchTexts m_search;                 // of the entries of m_texts, and some left behind
+    QList<qsizetype> m_slots;             // one per entry of the log: its texts in m_search
     QList<QString> m_dayLabels;           // one per entry of the log
     QList<qint64> m_days;                 // one per entry of the log: the local Julian day of its label
     QList<CommitType::Kind> m_kinds;      // one per entry of the log

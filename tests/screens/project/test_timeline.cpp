@@ -488,12 +488,20 @@ private Q_SLOTS:
             << QList<QStringList>{base, QStringList{"e7 Gallery"} + base.mid(0, 1) + base.mid(2),
                                   QStringList{"e4 Fix login", "e7 Gallery"} + base.mid(0, 1) + base.mid(2)};
         QTest::newRow("a page below") << QList<QStringList>{base.mid(0, 2), base};
+        // Texts replaced under their ids leave theirs behind until they are cleared away; the rows above keep theirs.
+        QList<QStringList> rewordings{base.mid(1), base};
+        for (int i = 0; i < 1100; ++i)
+            rewordings.append(base.mid(0, 1) + QStringList{QStringLiteral("e4 Fix take %1|header %1").arg(i)}
+                              + base.mid(2));
+        rewordings.append(rewordings.last() + QStringList{"e1 Gallery|gallery fonts"});
+        QTest::newRow("reworded many times") << rewordings;
     }
 
     void searchFollowsTheLog()
     {
         QFETCH(QList<QStringList>, logs);
-        const QStringList searches{"menu", "login", "header", "footer", "e", "gallery", "fonts", "form", "x"};
+        const QStringList searches{"menu", "login", "header", "footer", "e", "gallery", "fonts", "form", "take 1099",
+                                   "take 5", "x"};
         const auto inputsOf = [](const QStringList& log) {
             TimelineInputs inputs;
             for (qsizetype i = 0; i < log.size(); ++i) {
@@ -522,6 +530,8 @@ private Q_SLOTS:
             else
                 model.setInputs(inputs);
             shown = log;
+            if (logs.size() > 10 && &log != &logs.last() && &log != &logs[logs.size() - 2])
+                continue;
             for (const QString& search : searches) {
                 model.setFilter(CommitTypeFilter::all, search);
                 TimelineModel fresh;
