@@ -4,6 +4,11 @@
 
 #include <QSet>
 
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::pair<CommitTypeFilter, const char*> kNames[] = {
@@ -63,8 +68,49 @@ QList<CommitTypeFilter> allCommitTypeFilters()
 
 TimelineQuery::TimelineQuery(const QString& searchText)
     : m_text(nfc(GitService::trimSpacesAndTabs(searchText).toString()))
-    , m_matcher(folded(m_text), Qt::CaseSensitive)
+    , m_folded(folded(m_text))
 {
+}
+
+namespace {
+
+// Whether `needle` (two characters or more) occurs in `hay`: eight places at a time are compared with the needle's
+// first and last characters at once, and only where both agree is the rest compared.
+bool containsText(QStringView hay, QStringView needle)
+{
+    const qsizetype n = needle.size();
+    const qsizetype last = hay.size() - n; // the last place it can start at
+    const char16_t* h = hay.utf16();
+    const char16_t* p = needle.utf16();
+    const auto restEqual = [&](qsizetype at) { return std::equal(p + 1, p + n - 1, h + at + 1); };
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(short(p[0]));
+    const __m128i end = _mm_set1_epi16(short(p[n - 1]));
+    for (; at + 8 <= last + 1; at += 8) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + at));
+        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + at + n - 1));
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(starts, first), _mm_cmpeq_epi16(ends, end));
+        // Two bits for each place where both agree.
+        for (unsigned mask = unsigned(_mm_movemask_epi8(both)); mask != 0; mask &= mask - 1, mask &= mask - 1) {
+            if (restEqual(at + std::countr_zero(mask) / 2))
+                return true;
+        }
+    }
+#endif
+    for (; at <= last; ++at)
+        if (h[at] == p[0] && h[at + n - 1] == p[n - 1] && restEqual(at))
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TimelineQuery::matchesFolded(QStringView folded) const
+{
+    if (m_folded.size() < 2)
+        return m_folded.isEmpty() || folded.contains(m_folded.front()); // a character alone is looked for by Qt
+    return containsText(folded, m_folded);
 }
 
 QString TimelineQuery::nfc(const QString& text)

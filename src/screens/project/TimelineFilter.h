@@ -3,7 +3,6 @@
 
 #include <QList>
 #include <QString>
-#include <QStringMatcher>
 #include <optional>
 
 // The five filters of the timeline, in the order their chips show.
@@ -22,12 +21,7 @@ public:
     bool isEmpty() const { return m_text.isEmpty(); }
     const QString& text() const { return m_text; }
     // `folded` is a text already composed to NFC and case-folded (see folded()).
-    bool matchesFolded(QStringView folded) const
-    {
-        // One character is looked for many at a time.
-        return m_matcher.pattern().size() == 1 ? folded.contains(m_matcher.pattern().front())
-                                               : m_matcher.indexIn(folded) >= 0;
-    }
+    bool matchesFolded(QStringView folded) const;
     // Start and length of every occurrence in `normalised`, left to right, none overlapping.
     QList<std::pair<qsizetype, qsizetype>> occurrences(const QString& normalised) const;
 
@@ -39,7 +33,7 @@ public:
 
 private:
     QString m_text;
-    QStringMatcher m_matcher; // of the folded search, its tables made once for every text it reads
+    QString m_folded; // the search, case-folded
 };
 
 // Whether a search or a filter narrows the timeline.

@@ -302,6 +302,31 @@ private Q_SLOTS:
                      message.normalized(QString::NormalizationForm_C));
     }
 
+    // A folded text is searched eight places at a time: a search placed at every place of texts of every length
+    // around those blocks, and one whose first and last letters agree where the rest does not, are found where a
+    // plain search finds them.
+    void searchFindsEveryPlace()
+    {
+        const QStringList needles{"ab", "abc", "a\U00010428b", "abcdefgh", "abcdefghi", "abcdefghijklmnopq"};
+        for (const QString& needle : needles) {
+            const TimelineQuery query(needle);
+            QString nearMiss = needle;
+            nearMiss[needle.size() / 2] = u'z';
+            for (qsizetype length = 0; length <= 40; ++length) {
+                for (qsizetype at = 0; at <= length; ++at) {
+                    for (const QString& put : {needle, nearMiss}) {
+                        QString text(length, u'x');
+                        text.replace(at, put.size(), put);
+                        text.truncate(length);
+                        const bool expected = text.contains(needle);
+                        if (query.matchesFolded(text) != expected)
+                            QFAIL(qPrintable(QStringLiteral("\"%1\" in \"%2\"").arg(needle, text)));
+                    }
+                }
+            }
+        }
+    }
+
     void searchMarking_data()
     {
         QTest::addColumn<QString>("message");
