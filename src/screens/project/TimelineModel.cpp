@@ -3,8 +3,8 @@
 #include "design/timeline/TimelineGeometry.h"
 
 #include <algorithm>
-#include <numeric>
 #include <limits>
+#include <numeric>
 
 namespace {
 
