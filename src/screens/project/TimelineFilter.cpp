@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <bit>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -168,7 +169,8 @@ bool isFiltering(CommitTypeFilter filter, const QString& searchText)
 
 namespace {
 
-constexpr qsizetype kChunkSize = 128 * 1024; // characters
+constexpr qsizetype kFirstChunkSize = 2 * 1024; // characters
+constexpr qsizetype kChunkSize = 128 * 1024;
 
 void appendFolded(char16_t* to, const QString& text)
 {
@@ -180,11 +182,14 @@ void appendFolded(char16_t* to, const QString& text)
 char16_t* SearchTexts::Blocks::add(qsizetype size)
 {
     if (m_chunks.isEmpty() || m_used + size > m_chunks.last().size()) {
-        m_chunks.append(QString(std::max(size, kChunkSize), Qt::Uninitialized));
+        // Chunks grow with what is kept, so that a short history takes little room.
+        const qsizetype room = std::clamp(m_written, kFirstChunkSize, kChunkSize);
+        m_chunks.append(QString(std::max(size, room), Qt::Uninitialized));
         m_used = 0;
     }
     m_spans.append({qint32(m_chunks.size() - 1), qint32(size), m_used});
     m_used += size;
+    m_written += size;
     return reinterpret_cast<char16_t*>(m_chunks.last().data()) + m_spans.last().start;
 }
 

@@ -69,7 +69,8 @@ private:
             qsizetype start;
         };
         QList<QString> m_chunks;
-        qsizetype m_used = 0; // characters written in the last chunk
+        qsizetype m_used = 0;    // characters written in the last chunk
+        qsizetype m_written = 0; // in all of them
         QList<Span> m_spans;
     };
     Blocks m_messages;
