@@ -217,21 +217,19 @@ void TimelineModel::compactSearchTexts()
 
 void TimelineModel::takeTags(qsizetype from)
 {
-    const QList<CommitEntry>& log = m_inputs.commitLog;
+    // The groups come out the same for the same tags: entries before `from` keep pointing at theirs.
     QHash<QString, qint32> groupOf;
-    if (from == 0)
-        m_tagGroups.clear();
+    m_tagGroups.clear();
     for (const VersionTag& tag : m_inputs.tags) {
         const auto known = groupOf.constFind(tag.commitHash);
         if (known != groupOf.cend()) {
-            if (from == 0)
-                m_tagGroups[*known].append(tag);
-            continue;
-        }
-        groupOf.insert(tag.commitHash, qint32(groupOf.size()));
-        if (from == 0)
+            m_tagGroups[*known].append(tag);
+        } else {
+            groupOf.insert(tag.commitHash, qint32(m_tagGroups.size()));
             m_tagGroups.append({tag});
+        }
     }
+    const QList<CommitEntry>& log = m_inputs.commitLog;
     m_tagsAt.resize(std::min(from, m_tagsAt.size()));
     m_tagsAt.reserve(log.size());
     for (qsizetype i = m_tagsAt.size(); i < log.size(); ++i)
