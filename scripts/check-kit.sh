@@ -120,13 +120,17 @@ for my $r (sort keys %sources) {
     while ($text =~ /(?:\bnew\s+|\b(?:std::make_unique|std::make_shared)\s*<\s*|^\s*)(QLineEdit|QTextEdit|QPlainTextEdit)\b(?!\s*\*)(?!\s*::)/gm) {
         report($-[0], "text-field", "builds a text field of its own ($1); use TextField or NoteField");
     }
+    my %buttonNames;
+    while ($text =~ /\b(\w+)\s*=\s*new\s+(?:StyledButton|PlainButton|SymbolButton|QPushButton|QToolButton)\b/g) { $buttonNames{$1} = 1; }
     while ($text =~ /\b(\w+)\s*(?:->|\.)\s*addStretch\s*\([^;]*;/g) {
         my ($layout, $at, $from) = ($1, $-[0], $+[0]);
         my $buttons = 0;
         for my $statement ((split /;/, substr($text, $from, 1200))[0 .. 9]) {
             last if !defined $statement || $statement =~ /[{}]/;
             next unless $statement =~ /\b\Q$layout\E\s*(?:->|\.)\s*addWidget\s*\(\s*([^,)]*)/;
-            $buttons++ if $1 =~ /[Bb]utton|\b(?:cancel|done|ok|close|accept|decline|keep|toss|send)\w*\b/i;
+            my $added = $1;
+            $added =~ s/\s+$//;
+            $buttons++ if $buttonNames{$added} || $added =~ /button|cancel|done|close|accept|decline/i;
         }
         report($at, "button-row", "lays out a button row of its own; use SheetFrame::addButtonRow or addCancelRow")
             if $buttons >= 2;
