@@ -247,6 +247,13 @@ private Q_SLOTS:
         x11("xdotool", {"type", "--delay", "30", "Fixed"});
         QTRY_COMPARE(sheet->composer()->message(), QStringLiteral("Fixed"));
         QCOMPARE(context.navigation->currentDestination(), NavigationDestination::project(project.id));
+
+        // A window manager that gives the window behind the focus as asked: the sheet takes it back.
+        x11("xdotool", {"windowfocus", QString::number(window->winId())});
+        QTRY_COMPARE(x11("xdotool", {"getwindowfocus"}), sheetId);
+        x11("xdotool", {"type", "--delay", "30", " it"});
+        QTRY_COMPARE(sheet->composer()->message(), QStringLiteral("Fixed it"));
+        QCOMPARE(context.navigation->currentDestination(), NavigationDestination::project(project.id));
         sheet->reject();
     }
 

@@ -220,7 +220,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<int>("selectionStart");
         QTest::addColumn<bool>("checks");
-        const QString other = QStringLiteral("ghp_zyxwvutsrqponmlkjih"); // as long as kToken
+        const QString other = QStringLiteral("ghp_") + QString(kToken.size() - 4, QLatin1Char('z')); // as long
         QTest::newRow("whole key, same length") << other << 0 << true;
         QTest::newRow("its end, same length") << other.right(10) << int(kToken.size()) - 10 << true;
         QTest::newRow("one character typed over the end") << QStringLiteral("x") << int(kToken.size()) - 1 << false;
