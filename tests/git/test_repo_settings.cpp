@@ -22,6 +22,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 using namespace GitService;
 
@@ -75,6 +76,122 @@ class TestRepoSettings : public QObject {
 
     QString m_token;
     QTemporaryDir m_runtime{QStringLiteral("/tmp/vk-runtime-XXXXXX")};
+    // The folder every row starts from, and its cloud copy (public: the server never asks for a login, so a
+    // credential step would stay open for the whole run), one signed-looking snapshot ahead.
+    std::unique_ptr<GitFixture> m_template;
+    QString m_first; // the template's first snapshot, which holds the file ignored since
+    QString m_address;
+    QString m_elsewhereName;
+    QString m_elsewhere;
+
+    // The table of both runs below: key, value, key, value, … (see prepared() for the {names}) and the marker.
+    static void settingsTableData()
+    {
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<Marker>("marker");
+        QTest::newRow("plain data only: every run works")
+            << QStringList{"core.logallrefupdates", "true", "user.name", "Someone", "remote.origin.url", "{elsewhere}",
+                           "remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*", "branch.main.remote", "origin",
+                           "branch.main.merge", "refs/heads/main"}
+            << Marker::None;
+        QTest::newRow("core.fsmonitor") << QStringList{"core.fsmonitor", "{program}"} << Marker::Program;
+        QTest::newRow("core.hooksPath") << QStringList{"core.hooksPath", "{hooks}"} << Marker::Program;
+        QTest::newRow("filter.<driver>.clean") << QStringList{"filter.plain.clean", "{program}"} << Marker::Program;
+        QTest::newRow("filter.<driver>.clean, driver named with \"=\"")
+            << QStringList{"filter.a=b.clean", "{program}", "filter.a=b.smudge", "{program}"} << Marker::Program;
+        QTest::newRow("filter.<driver>.process, driver named with \"=\"")
+            << QStringList{"filter.a=b.process", "{program}"} << Marker::Program;
+        QTest::newRow("gpg.program with merge.verifySignatures")
+            << QStringList{"gpg.program", "{program}", "merge.verifySignatures", "true"} << Marker::Program;
+        QTest::newRow("include.path") << QStringList{"include.path", "{include}"} << Marker::Program;
+        QTest::newRow("includeIf.<condition>.path")
+            << QStringList{"includeIf.onbranch:main.path", "{include}"} << Marker::Program;
+        QTest::newRow("http.cookieFile with http.saveCookies")
+            << QStringList{"http.cookieFile", "{file}", "http.saveCookies", "true"} << Marker::File;
+        QTest::newRow("remote.<address>.url") << QStringList{"remote.{address}.url", "{elsewhere}"}
+                                              << Marker::Elsewhere;
+        QTest::newRow("remote.<address>.pushurl") << QStringList{"remote.{address}.pushurl", "{elsewhere}"}
+                                                  << Marker::Elsewhere;
+    }
+
+    // A row's folder: a copy of the template with unsaved changes, a file whose stat data is out of date, and the
+    // row's settings; its program, hooks, include file and the person's file in `outside`.
+    struct Prepared {
+        QString markerFile;
+        QString personsFile;
+        qsizetype elsewhereRequests = 0;
+    };
+    Prepared prepared(GitFixture& local, const QStringList& settings, const QDir& outside)
+    {
+        Prepared row{outside.filePath(QStringLiteral("marker")), outside.filePath(QStringLiteral("notes.txt")),
+                     TestEnv::authLog(m_elsewhereName).size()};
+        const QString program = outside.filePath(QStringLiteral("program.sh"));
+        const QString hooks = outside.filePath(QStringLiteral("hooks"));
+        const QString include = outside.filePath(QStringLiteral("included"));
+        const QString host = TestEnv::hostName(TestEnv::Host::GitHub);
+        // Records that it ran and asks the run's credential step for the token, as a planted program would.
+        const QByteArray body = "{ echo ran\n"
+                                "  helper=$(git config --get-all credential.helper 2>/dev/null | tail -n 1)\n"
+                                "  case \"$helper\" in\n"
+                                "    '!'*) printf 'protocol=https\\nhost=" + host.toUtf8() + "\\n\\n' |"
+                                " sh -c \"${helper#!} \\\"\\$@\\\"\" helper get 2>/dev/null ;;\n"
+                                "  esac\n"
+                                "} >> '" + row.markerFile.toUtf8() + "'\n"
+                                "exit 0\n";
+        const bool made = writeProgram(program, body) && QDir().mkpath(hooks)
+            && writeProgram(hooks + QStringLiteral("/post-index-change"), body);
+        QFile file(row.personsFile);
+        QFile included(include);
+        if (!made || !file.open(QIODevice::WriteOnly) || file.write("mine\n") != 5
+            || !included.open(QIODevice::WriteOnly)
+            || included.write("[core]\n\tfsmonitor = " + program.toUtf8() + "\n") < 0)
+            QTest::qFail("cannot write the row's files", __FILE__, __LINE__);
+        file.close();
+        included.close();
+
+        local.copyFrom(*m_template);
+        local.write(QStringLiteral("notes.txt"), "two\n");
+        local.write(QStringLiteral("data.dat"), "two\n");
+        local.sh(QStringLiteral("touch -d '+1 hour' same.txt"));
+        const auto filled = [&](QString text) {
+            return text.replace(QStringLiteral("{program}"), program)
+                .replace(QStringLiteral("{hooks}"), hooks)
+                .replace(QStringLiteral("{file}"), row.personsFile)
+                .replace(QStringLiteral("{include}"), include)
+                .replace(QStringLiteral("{address}"), m_address)
+                .replace(QStringLiteral("{elsewhere}"), m_elsewhere);
+        };
+        for (qsizetype i = 0; i + 1 < settings.size(); i += 2)
+            local.git({QStringLiteral("config"), filled(settings[i]), filled(settings[i + 1])});
+        return row;
+    }
+
+    // What of the row's marker appeared; empty when nothing.
+    QString markerAppeared(Marker marker, const Prepared& row) const
+    {
+        switch (marker) {
+        case Marker::Program:
+            return QFile::exists(row.markerFile) ? QStringLiteral("the program ran") : QString();
+        case Marker::File:
+            return readAll(row.personsFile) != "mine\n" ? QStringLiteral("the person's file was written") : QString();
+        case Marker::Elsewhere:
+            return TestEnv::authLog(m_elsewhereName).size() > row.elsewhereRequests
+                ? QStringLiteral("the other address was contacted")
+                : QString();
+        case Marker::None:
+            break;
+        }
+        return QString();
+    }
+
+    // Fails the test when the run failed in a row of plain data, or the row's marker appeared.
+    void check(const QString& run, const Settled& result, Marker marker, const Prepared& row) const
+    {
+        if (marker == Marker::None)
+            QVERIFY2(result.ok, qPrintable(run + QStringLiteral(": ") + result.description + u' ' + result.gitText));
+        const QString appeared = markerAppeared(marker, row);
+        QVERIFY2(appeared.isEmpty(), qPrintable(run + QStringLiteral(": ") + appeared));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -86,6 +203,38 @@ private Q_SLOTS:
         Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::hostName(TestEnv::Host::GitHub));
         Endpoints::set(QStringLiteral("bitbucketWebHost"), TestEnv::hostName(TestEnv::Host::Bitbucket));
         m_token = TestEnv::gitToken();
+
+        // Filters chosen by the attributes, a file both ignored and in an earlier snapshot, a second branch to
+        // compare with.
+        m_template = std::make_unique<GitFixture>();
+        GitFixture& local = *m_template;
+        local.write(QStringLiteral(".gitattributes"), "*.txt filter=plain\n*.dat filter=a=b\n");
+        local.write(QStringLiteral("notes.txt"), "one\n");
+        local.write(QStringLiteral("data.dat"), "one\n");
+        local.write(QStringLiteral("same.txt"), "same\n");
+        local.write(QStringLiteral("ignored.txt"), "kept\n");
+        m_first = local.commit(QStringLiteral("First"));
+        local.git({QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("--cached"), QStringLiteral("ignored.txt")});
+        local.write(QStringLiteral(".gitignore"), "ignored.txt\n");
+        local.commit(QStringLiteral("Second"));
+        local.createBranch(QStringLiteral("idea"));
+        m_address = TestEnv::createHttpsRepo(TestEnv::uniqueName(QStringLiteral("public")));
+        m_elsewhereName = TestEnv::uniqueName(QStringLiteral("public-elsewhere"));
+        m_elsewhere = TestEnv::createHttpsRepo(m_elsewhereName);
+        QVERIFY(local.run(TestEnv::gitCredentialArgs()
+                          + QStringList{QStringLiteral("push"), QStringLiteral("-q"), m_address, QStringLiteral("HEAD:main")})
+                    .ok());
+        GitFixture other(false);
+        other.cloneFrom(m_address);
+        signedLookingCommit(other, QStringLiteral("new.dat"));
+        QVERIFY(other.run(TestEnv::gitCredentialArgs()
+                          + QStringList{QStringLiteral("push"), QStringLiteral("-q"), m_address, QStringLiteral("main:main")})
+                    .ok());
+    }
+
+    void cleanupTestCase()
+    {
+        m_template.reset();
     }
 
     // Which repository keys stay, which are switched off and which stop a run.
@@ -164,135 +313,20 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
-    // Each row sets keys in the folder's own configuration, then runs every read-only query and every run that
-    // holds the token against a public repository (the server never asks for a login, so a credential step
-    // would stay open for the whole run). No row's marker may appear, and no program gets the token.
-    void settingsTable_data()
-    {
-        QTest::addColumn<QStringList>("settings"); // key, value, key, value, …; see settingsTable for {names}
-        QTest::addColumn<Marker>("marker");
-        QTest::newRow("plain data only: every run works")
-            << QStringList{"core.logallrefupdates", "true", "user.name", "Someone", "remote.origin.url", "{elsewhere}",
-                           "remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*", "branch.main.remote", "origin",
-                           "branch.main.merge", "refs/heads/main"}
-            << Marker::None;
-        QTest::newRow("core.fsmonitor") << QStringList{"core.fsmonitor", "{program}"} << Marker::Program;
-        QTest::newRow("core.hooksPath") << QStringList{"core.hooksPath", "{hooks}"} << Marker::Program;
-        QTest::newRow("filter.<driver>.clean") << QStringList{"filter.plain.clean", "{program}"} << Marker::Program;
-        QTest::newRow("filter.<driver>.clean, driver named with \"=\"")
-            << QStringList{"filter.a=b.clean", "{program}", "filter.a=b.smudge", "{program}"} << Marker::Program;
-        QTest::newRow("filter.<driver>.process, driver named with \"=\"")
-            << QStringList{"filter.a=b.process", "{program}"} << Marker::Program;
-        QTest::newRow("gpg.program with merge.verifySignatures")
-            << QStringList{"gpg.program", "{program}", "merge.verifySignatures", "true"} << Marker::Program;
-        QTest::newRow("include.path") << QStringList{"include.path", "{include}"} << Marker::Program;
-        QTest::newRow("includeIf.<condition>.path")
-            << QStringList{"includeIf.onbranch:main.path", "{include}"} << Marker::Program;
-        QTest::newRow("http.cookieFile with http.saveCookies")
-            << QStringList{"http.cookieFile", "{file}", "http.saveCookies", "true"} << Marker::File;
-        QTest::newRow("remote.<address>.url") << QStringList{"remote.{address}.url", "{elsewhere}"}
-                                              << Marker::Elsewhere;
-        QTest::newRow("remote.<address>.pushurl") << QStringList{"remote.{address}.pushurl", "{elsewhere}"}
-                                                  << Marker::Elsewhere;
-    }
-    void settingsTable()
+    // Each row sets keys in the folder's own configuration, then runs every read-only query: no row's marker
+    // may appear, and in a folder of plain data every query works.
+    void readOnlyRunsKeepToPlainData_data() { settingsTableData(); }
+    void readOnlyRunsKeepToPlainData()
     {
         QFETCH(QStringList, settings);
         QFETCH(Marker, marker);
-
         QTemporaryDir outside;
         QVERIFY(outside.isValid());
-        const QDir place(outside.path());
-        const QString markerFile = place.filePath(QStringLiteral("marker"));
-        const QString program = place.filePath(QStringLiteral("program.sh"));
-        const QString hooks = place.filePath(QStringLiteral("hooks"));
-        const QString personsFile = place.filePath(QStringLiteral("notes.txt"));
-        const QString include = place.filePath(QStringLiteral("included"));
-        const QString host = TestEnv::hostName(TestEnv::Host::GitHub);
-        // Records that it ran and asks the run's credential step for the token, as a planted program would.
-        const QByteArray body = "{ echo ran\n"
-                                "  helper=$(git config --get-all credential.helper 2>/dev/null | tail -n 1)\n"
-                                "  case \"$helper\" in\n"
-                                "    '!'*) printf 'protocol=https\\nhost=" + host.toUtf8() + "\\n\\n' |"
-                                " sh -c \"${helper#!} \\\"\\$@\\\"\" helper get 2>/dev/null ;;\n"
-                                "  esac\n"
-                                "} >> '" + markerFile.toUtf8() + "'\n"
-                                "exec cat\n";
-        QVERIFY(writeProgram(program, body));
-        QVERIFY(QDir().mkpath(hooks));
-        QVERIFY(writeProgram(hooks + QStringLiteral("/post-index-change"), body));
-        {
-            QFile file(personsFile);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("mine\n") == 5);
-            QFile included(include);
-            QVERIFY(included.open(QIODevice::WriteOnly));
-            included.write("[core]\n\tfsmonitor = " + program.toUtf8() + "\n");
-        }
-
-        const QString name = TestEnv::uniqueName(QStringLiteral("public"));
-        const QString address = TestEnv::createHttpsRepo(name);
-        const QString elsewhereName = TestEnv::uniqueName(QStringLiteral("public-elsewhere"));
-        const QString elsewhere = TestEnv::createHttpsRepo(elsewhereName);
-
-        // The folder: filters chosen by its attributes, a file both ignored and in an earlier snapshot, a second
-        // branch to compare with, unsaved changes, and a file whose stat data is out of date.
         GitFixture local;
-        local.write(QStringLiteral(".gitattributes"), "*.txt filter=plain\n*.dat filter=a=b\n");
-        local.write(QStringLiteral("notes.txt"), "one\n");
-        local.write(QStringLiteral("data.dat"), "one\n");
-        local.write(QStringLiteral("same.txt"), "same\n");
-        local.write(QStringLiteral("ignored.txt"), "kept\n");
-        const QString first = local.commit(QStringLiteral("First"));
-        local.git({QStringLiteral("rm"), QStringLiteral("-q"), QStringLiteral("--cached"), QStringLiteral("ignored.txt")});
-        local.write(QStringLiteral(".gitignore"), "ignored.txt\n");
-        local.commit(QStringLiteral("Second"));
-        local.createBranch(QStringLiteral("idea"));
-        QVERIFY(local.run(TestEnv::gitCredentialArgs()
-                          + QStringList{QStringLiteral("push"), QStringLiteral("-q"), address, QStringLiteral("HEAD:main")})
-                    .ok());
-        // The cloud copy is one signed-looking snapshot ahead, with a file for the filters.
-        {
-            GitFixture other(false);
-            other.cloneFrom(address);
-            signedLookingCommit(other, QStringLiteral("new.dat"));
-            QVERIFY(other.run(TestEnv::gitCredentialArgs()
-                              + QStringList{QStringLiteral("push"), QStringLiteral("-q"), address,
-                                            QStringLiteral("main:main")})
-                        .ok());
-        }
-        local.write(QStringLiteral("notes.txt"), "two\n");
-        local.write(QStringLiteral("data.dat"), "two\n");
-        local.sh(QStringLiteral("touch -d '+1 hour' same.txt"));
-
-        for (qsizetype i = 0; i + 1 < settings.size(); i += 2) {
-            const auto filled = [&](QString text) {
-                return text.replace(QStringLiteral("{program}"), program)
-                    .replace(QStringLiteral("{hooks}"), hooks)
-                    .replace(QStringLiteral("{file}"), personsFile)
-                    .replace(QStringLiteral("{include}"), include)
-                    .replace(QStringLiteral("{address}"), address)
-                    .replace(QStringLiteral("{elsewhere}"), elsewhere);
-            };
-            local.git({QStringLiteral("config"), filled(settings[i]), filled(settings[i + 1])});
-        }
-
-        const auto markerAppeared = [&]() -> QString {
-            switch (marker) {
-            case Marker::Program:
-                return QFile::exists(markerFile) ? QStringLiteral("the program ran") : QString();
-            case Marker::File:
-                return readAll(personsFile) != "mine\n" ? QStringLiteral("the person's file was written") : QString();
-            case Marker::Elsewhere:
-                return TestEnv::authLog(elsewhereName).isEmpty() ? QString()
-                                                                 : QStringLiteral("the other address was contacted");
-            case Marker::None:
-                break;
-            }
-            return QString();
-        };
+        const Prepared row = prepared(local, settings, QDir(outside.path()));
+        QVERIFY(!QTest::currentTestFailed());
         const QString folder = local.path();
-        using Run = std::function<QCoro::Task<void>()>;
-        const QList<std::pair<QString, Run>> readOnlyRuns{
+        const QList<std::pair<QString, std::function<QCoro::Task<void>()>>> runs{
             {QStringLiteral("status"), [&] { return discarded(status(folder)); }},
             {QStringLiteral("diff"), [&] { return discarded(workingChanges(folder)); }},
             {QStringLiteral("log"), [&] { return discarded(commits(folder, 10)); }},
@@ -301,37 +335,46 @@ private Q_SLOTS:
             {QStringLiteral("compare summary"),
              [&] { return discarded(changeSummary(QStringLiteral("main"), QStringLiteral("idea"), folder)); }},
             {QStringLiteral("conflict list"), [&] { return discarded(conflictedFiles(folder)); }},
-            {QStringLiteral("hash-object"), [&] { return refuseIgnoredInTheWay({first}, folder); }},
+            {QStringLiteral("hash-object"), [&] { return refuseIgnoredInTheWay({m_first}, folder); }},
             {QStringLiteral("index refresh"), [&] { return refreshIndex(folder); }},
         };
-        const QList<std::pair<QString, Run>> tokenRuns{
-            {QStringLiteral("push"), [&] { return push(folder, address, m_token); }},
-            {QStringLiteral("fetch"), [&] { return discarded(fetchCloudLook(folder, address, m_token)); }},
-            {QStringLiteral("ls-remote"), [&] { return discarded(remoteIsEmpty(folder, address, m_token)); }},
-        };
-        const auto check = [&](const QString& run, const Settled& result) {
-            if (marker == Marker::None)
-                QVERIFY2(result.ok, qPrintable(run + QStringLiteral(": ") + result.description + u' ' + result.gitText));
-            const QString appeared = markerAppeared();
-            QVERIFY2(appeared.isEmpty(), qPrintable(run + QStringLiteral(": ") + appeared));
-        };
-        for (const auto& [run, start] : readOnlyRuns) {
-            check(run, settle(start()));
+        for (const auto& [run, start] : runs) {
+            check(run, settle(start()), marker, row);
             if (QTest::currentTestFailed())
                 return;
         }
-        // "Get latest": the merge after the fetch may run what the folder names, but never with the token.
-        {
-            const Settled result = settle(pull(folder, address, m_token));
-            const QByteArray seen = readAll(markerFile);
-            QVERIFY2(!seen.contains("password=") && !seen.contains(m_token.toUtf8()),
-                     "a program of the folder got the token");
-            if (marker != Marker::Program)
-                check(QStringLiteral("pull"), result);
-            QFile::remove(markerFile);
-        }
-        for (const auto& [run, start] : tokenRuns) {
-            check(run, settle(start()));
+    }
+
+    // The same rows in the runs that hold the token, against the public cloud copy. "Get latest" merges after
+    // its fetch, and the merge may run what the folder names, but never with the token.
+    void tokenRunsKeepToPlainData_data() { settingsTableData(); }
+    void tokenRunsKeepToPlainData()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(Marker, marker);
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        GitFixture local;
+        const Prepared row = prepared(local, settings, QDir(outside.path()));
+        QVERIFY(!QTest::currentTestFailed());
+        const QString folder = local.path();
+
+        const Settled pulled = settle(pull(folder, m_address, m_token));
+        const QByteArray seen = readAll(row.markerFile);
+        QVERIFY2(!seen.contains("password=") && !seen.contains(m_token.toUtf8()), "a program of the folder got the token");
+        if (marker != Marker::Program)
+            check(QStringLiteral("pull"), pulled, marker, row);
+        QFile::remove(row.markerFile);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QList<std::pair<QString, std::function<QCoro::Task<void>()>>> runs{
+            {QStringLiteral("push"), [&] { return push(folder, m_address, m_token); }},
+            {QStringLiteral("fetch"), [&] { return discarded(fetchCloudLook(folder, m_address, m_token)); }},
+            {QStringLiteral("ls-remote"), [&] { return discarded(remoteIsEmpty(folder, m_address, m_token)); }},
+        };
+        for (const auto& [run, start] : runs) {
+            check(run, settle(start()), marker, row);
             if (QTest::currentTestFailed())
                 return;
         }
