@@ -10,7 +10,7 @@
 namespace {
 
 // A repository to ask git in, without any settings of a person or the system.
-const QString& scratchRepository()
+QString scratchRepository()
 {
     static QTemporaryDir folder;
     static const bool made = [] {
