@@ -81,7 +81,8 @@ bool cannotBeSwitchedOff(const Key& key)
     return key.section == u"remote" && !key.subsection.isEmpty() && !isPlainRemoteName(key.subsection);
 }
 
-// What "off" is for a key whose empty value means something else, or makes git stop.
+// What "off" is for a key whose empty value means something else, or makes git stop (a key not listed whose empty
+// value git can't read stops the run: see the runner).
 QString offValue(const QString& generic)
 {
     static const QHash<QString, QString> values{
@@ -114,6 +115,16 @@ QString offValue(const QString& generic)
         {QStringLiteral("fetch.unpacklimit"), QStringLiteral("100")},
         {QStringLiteral("transfer.unpacklimit"), QStringLiteral("100")},
         {QStringLiteral("submodule.fetchjobs"), QStringLiteral("1")},
+        {QStringLiteral("fetch.parallel"), QStringLiteral("1")},
+        {QStringLiteral("index.version"), QStringLiteral("2")},
+        {QStringLiteral("core.packedgitlimit"), QStringLiteral("32g")},
+        {QStringLiteral("core.packedgitwindowsize"), QStringLiteral("1g")},
+        {QStringLiteral("core.deltabasecachelimit"), QStringLiteral("96m")},
+        {QStringLiteral("core.fsyncmethod"), QStringLiteral("fsync")},
+        {QStringLiteral("diff.algorithm"), QStringLiteral("default")},
+        {QStringLiteral("diff.submodule"), QStringLiteral("short")},
+        {QStringLiteral("push.default"), QStringLiteral("simple")},
+        {QStringLiteral("status.showuntrackedfiles"), QStringLiteral("normal")},
     };
     return values.value(generic);
 }

@@ -99,11 +99,14 @@ void checkOutcome(const ChildProcess::Outcome& outcome)
     }
     if (outcome.exitStatus == 0)
         return;
-    // A setting switched off with an empty value that git reads as a number: the run can't go ahead.
-    static const QRegularExpression emptyNumber(QStringLiteral("bad numeric config value '' for '([^']+)'"));
-    const QRegularExpressionMatch number = emptyNumber.match(QString::fromUtf8(outcome.standardError));
-    if (number.hasMatch())
-        throw GitError::invalidInput(refusedSettingSentence(number.captured(1)));
+    // A setting switched off with a value git can't read for it (an empty number or choice): the run can't go
+    // ahead without it.
+    static const QRegularExpression unreadable(
+        QStringLiteral("bad numeric config value '' for '([^']+)'|unable to parse '([^']+)' from command-line config"));
+    const QRegularExpressionMatch setting = unreadable.match(QString::fromUtf8(outcome.standardError));
+    if (setting.hasMatch())
+        throw GitError::invalidInput(refusedSettingSentence(setting.captured(1).isEmpty() ? setting.captured(2)
+                                                                                           : setting.captured(1)));
     if (!outcome.standardError.isEmpty())
         throw GitError::commandFailed(QString::fromUtf8(outcome.standardError));
     throw GitError::commandFailed(QString::fromUtf8(outcome.standardOutput));

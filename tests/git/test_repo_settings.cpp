@@ -380,6 +380,17 @@ private Q_SLOTS:
         }
     }
 
+    // A key switched off that git can't read without a value stops the run with the sentence naming it.
+    void unreadableWhenSwitchedOff()
+    {
+        GitFixture local;
+        local.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        local.git({QStringLiteral("config"), QStringLiteral("status.renameLimit"), QStringLiteral("5")});
+        const Settled result = settle(discarded(status(local.path())));
+        QVERIFY(!result.ok);
+        QCOMPARE(result.description, refusedSettingSentence(QStringLiteral("status.renamelimit")));
+    }
+
     // A program that the person's own settings name still runs inside a run that holds the token (a clone's
     // checkout runs their filters); it finds the credential step in its environment and asks it, as git's own
     // client would, but it is not the transport's client, so it gets nothing.
