@@ -125,6 +125,8 @@ QString offValue(const QString& generic)
         {QStringLiteral("diff.submodule"), QStringLiteral("short")},
         {QStringLiteral("push.default"), QStringLiteral("simple")},
         {QStringLiteral("status.showuntrackedfiles"), QStringLiteral("normal")},
+        {QStringLiteral("log.date"), QStringLiteral("default")},
+        {QStringLiteral("blame.date"), QStringLiteral("default")},
     };
     return values.value(generic);
 }

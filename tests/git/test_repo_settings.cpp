@@ -94,6 +94,12 @@ class TestRepoSettings : public QObject {
                            "remote.origin.fetch", "+refs/heads/*:refs/remotes/origin/*", "branch.main.remote", "origin",
                            "branch.main.merge", "refs/heads/main"}
             << Marker::None;
+        // Switched off, numbers and choices take git's defaults: an empty value would stop git.
+        QTest::newRow("common numbers and choices: every run works")
+            << QStringList{"http.postBuffer", "524288000", "index.version", "4", "core.packedGitLimit", "1g",
+                           "diff.algorithm", "histogram", "push.default", "current", "status.showUntrackedFiles", "no",
+                           "log.date", "iso", "core.abbrev", "12", "gc.auto", "0", "core.compression", "9"}
+            << Marker::None;
         QTest::newRow("core.fsmonitor") << QStringList{"core.fsmonitor", "{program}"} << Marker::Program;
         QTest::newRow("core.hooksPath") << QStringList{"core.hooksPath", "{hooks}"} << Marker::Program;
         QTest::newRow("filter.<driver>.clean") << QStringList{"filter.plain.clean", "{program}"} << Marker::Program;
