@@ -351,8 +351,26 @@ private Q_SLOTS:
         }
     }
 
-    // The same rows in the runs that hold the token, against the public cloud copy. "Get latest" merges after
-    // its fetch, and the merge may run what the folder names, but never with the token.
+    // The same rows in "Get latest" against the public cloud copy: its merge after the fetch may run what the
+    // folder names, but never with the token.
+    void getLatestKeepsToPlainData_data() { settingsTableData(); }
+    void getLatestKeepsToPlainData()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(Marker, marker);
+        QTemporaryDir outside;
+        QVERIFY(outside.isValid());
+        GitFixture local;
+        const Prepared row = prepared(local, settings, QDir(outside.path()));
+        QVERIFY(!QTest::currentTestFailed());
+        const Settled pulled = settle(pull(local.path(), m_address, m_token));
+        const QByteArray seen = readAll(row.markerFile);
+        QVERIFY2(!seen.contains("password=") && !seen.contains(m_token.toUtf8()), "a program of the folder got the token");
+        if (marker != Marker::Program)
+            check(QStringLiteral("pull"), pulled, marker, row);
+    }
+
+    // The same rows in the other runs that hold the token, against the public cloud copy.
     void tokenRunsKeepToPlainData_data() { settingsTableData(); }
     void tokenRunsKeepToPlainData()
     {
@@ -364,18 +382,9 @@ private Q_SLOTS:
         const Prepared row = prepared(local, settings, QDir(outside.path()));
         QVERIFY(!QTest::currentTestFailed());
         const QString folder = local.path();
-
-        const Settled pulled = settle(pull(folder, m_address, m_token));
-        const QByteArray seen = readAll(row.markerFile);
-        QVERIFY2(!seen.contains("password=") && !seen.contains(m_token.toUtf8()), "a program of the folder got the token");
-        if (marker != Marker::Program)
-            check(QStringLiteral("pull"), pulled, marker, row);
-        QFile::remove(row.markerFile);
-        if (QTest::currentTestFailed())
-            return;
-
         const QList<std::pair<QString, std::function<QCoro::Task<void>()>>> runs{
-            {QStringLiteral("push"), [&] { return push(folder, m_address, m_token); }},
+            // The folder is a snapshot behind the cloud copy's main: its other branch goes up.
+            {QStringLiteral("push"), [&] { return pushBranch(folder, m_address, m_token, QStringLiteral("idea")); }},
             {QStringLiteral("fetch"), [&] { return discarded(fetchCloudLook(folder, m_address, m_token)); }},
             {QStringLiteral("ls-remote"), [&] { return discarded(remoteIsEmpty(folder, m_address, m_token)); }},
         };
