@@ -2,6 +2,7 @@
 
 #include "platform/ChildProcess.h"
 #include "git/GitError.h"
+#include "git/GitIdentity.h"
 
 #include <atomic>
 
@@ -69,6 +70,14 @@ ChildProcess::Request gitRequest(QStringList arguments, QString folder, double t
     return request;
 }
 
+// A run that makes a commit or a tag gets the identity git lacks in front of its arguments.
+QCoro::Task<QStringList> withIdentity(QStringList arguments, QString folder, std::optional<Environment> environment)
+{
+    if (!makesCommitOrTag(arguments))
+        co_return arguments;
+    co_return (co_await commitIdentityOptions(folder, environment)) + arguments;
+}
+
 // Throws unless git ran and exited with 0.
 void checkOutcome(const ChildProcess::Outcome& outcome)
 {
@@ -103,6 +112,7 @@ QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, doubl
                                     std::optional<Environment> environment)
 {
     const RunInFlight counted;
+    arguments = co_await withIdentity(std::move(arguments), folder, environment);
     const ChildProcess::Outcome outcome = co_await ChildProcess::run(
         gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::move(environment)));
     checkOutcome(outcome);
@@ -113,6 +123,7 @@ QCoro::Task<QString> runGitReportingStart(QStringList arguments, QString folder,
                                           Environment environment, std::function<void(qint64)> started)
 {
     const RunInFlight counted;
+    arguments = co_await withIdentity(std::move(arguments), folder, environment);
     ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds,
                                                std::move(environment));
     request.started = std::move(started);
@@ -125,6 +136,7 @@ QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, Q
                                         QList<int> successStatuses, double timeoutSeconds)
 {
     const RunInFlight counted;
+    arguments = co_await withIdentity(std::move(arguments), folder, std::nullopt);
     ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::nullopt);
     request.standardInputFromNull = false;
     request.standardInput = std::move(input);
@@ -139,6 +151,7 @@ QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::functio
                              double timeoutSeconds)
 {
     const RunInFlight counted;
+    arguments = co_await withIdentity(std::move(arguments), folder, std::nullopt);
     ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::nullopt);
     request.consumeOutput = [consume = std::move(consume)](const char* bytes, qsizetype size) {
         consume(QByteArrayView(bytes, size));
