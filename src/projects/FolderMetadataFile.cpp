@@ -46,6 +46,9 @@ QString holdKey(const QString& folder)
 QCoro::Task<> commitInFolder(QStringList added, QString folder)
 {
     const QString key = holdKey(folder);
+    // One at a time in a folder, so that each sees what the one before it committed.
+    while (runningIn().contains(key))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     ++runningIn()[key];
     co_await FolderMetadataFile::commitIgnoreChanges(added, FolderMetadataFile::ignoreEntries(), folder);
     if (--runningIn()[key] == 0)
@@ -102,7 +105,7 @@ QStringList appendMissingEntries(const QString& folder)
     return missing;
 }
 
-// The entries the last snapshot's ignore file lacks (all of them when it has none, or there is no snapshot).
+// The entries the last snapshot's ignore file lacks (all of them when it has none).
 QCoro::Task<QStringList> entriesMissingFromHead(QString folder)
 {
     QString committed;
@@ -191,6 +194,9 @@ QCoro::Task<> commitIgnoreEntriesNow(QString folder)
         co_return;
     appendMissingEntries(folder);
     co_await GitService::IgnoreFile::excludeInRepository(privateFolder, folder);
+    // Before the first snapshot the ignore file goes into that snapshot, as the person sees it listed.
+    if (!co_await hasHead(folder))
+        co_return;
     const QStringList lacking = co_await entriesMissingFromHead(folder);
     co_await commitInFolder(lacking, folder);
 }
