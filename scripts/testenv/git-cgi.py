@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """CGI front of git-http-backend: Basic auth with the one token, for the test user or the fixed user name of
 the code host the request is addressed to; one JSON line per request in the auth log (what arrived, and whether
-it was accepted). The token is read from its file, so no process environment holds it."""
+it was accepted). The token is read from its file, so no process environment holds it. A repository's program
+"hooks/vk-request", when there is one, runs before each accepted request to it, with the request's method and
+query: a test changes the repository there between two requests of one git run."""
 import base64
 import fcntl
 import json
 import os
+import subprocess
 import sys
 import time
 
@@ -26,6 +29,21 @@ def accepted_users(host_header):
         if host == os.environ[variable].lower():
             users.add(user)
     return users
+
+
+def run_request_hook(env):
+    root = os.path.realpath(env["GIT_PROJECT_ROOT"])
+    path = env.get("PATH_INFO", "")
+    end = path.find(".git/")
+    if end < 0:
+        return
+    repository = os.path.realpath(os.path.join(root, path[:end + 4].lstrip("/")))
+    if not repository.startswith(root + os.sep):
+        return
+    hook = os.path.join(repository, "hooks", "vk-request")
+    if os.access(hook, os.X_OK):
+        subprocess.run([hook, env.get("REQUEST_METHOD", ""), env.get("QUERY_STRING", "")], cwd=repository, env=env,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=False)
 
 
 def main():
@@ -76,6 +94,7 @@ def main():
         env["REMOTE_USER"] = user
     for key in ("VK_GIT_TOKEN_FILE", "HTTP_AUTHORIZATION"):
         env.pop(key, None)
+    run_request_hook(env)
     os.execve(BACKEND, [BACKEND], env)
     return 1
 

@@ -2,6 +2,7 @@
 
 #include "platform/ChildProcess.h"
 #include "git/GitError.h"
+#include "git/GitIdentity.h"
 #include "git/GitRepoSettings.h"
 
 #include <QRegularExpression>
@@ -84,6 +85,14 @@ QCoro::Task<std::optional<Environment>> guardedEnvironment(const QStringList& ar
     co_return guarded;
 }
 
+// A run that makes a commit or a tag gets the identity git lacks in front of its arguments.
+QCoro::Task<QStringList> withIdentity(QStringList arguments, QString folder, std::optional<Environment> environment)
+{
+    if (!makesCommitOrTag(arguments))
+        co_return arguments;
+    co_return (co_await commitIdentityOptions(folder, environment)) + arguments;
+}
+
 // Throws unless git ran and exited with 0.
 void checkOutcome(const ChildProcess::Outcome& outcome)
 {
@@ -127,6 +136,7 @@ QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, doubl
 {
     const RunInFlight counted;
     environment = co_await guardedEnvironment(arguments, folder, std::move(environment));
+    arguments = co_await withIdentity(std::move(arguments), folder, environment);
     const ChildProcess::Outcome outcome = co_await ChildProcess::run(
         gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::move(environment)));
     checkOutcome(outcome);
@@ -137,6 +147,7 @@ QCoro::Task<QString> runGitReportingStart(QStringList arguments, QString folder,
                                           Environment environment, std::function<void(qint64)> started)
 {
     const RunInFlight counted;
+    arguments = co_await withIdentity(std::move(arguments), folder, environment);
     ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds,
                                                std::move(environment));
     request.started = std::move(started);
@@ -150,6 +161,7 @@ QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, Q
 {
     const RunInFlight counted;
     std::optional<Environment> environment = co_await guardedEnvironment(arguments, folder, std::nullopt);
+    arguments = co_await withIdentity(std::move(arguments), folder, environment);
     ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds,
                                                std::move(environment));
     request.standardInputFromNull = false;
@@ -166,6 +178,7 @@ QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::functio
 {
     const RunInFlight counted;
     std::optional<Environment> environment = co_await guardedEnvironment(arguments, folder, std::nullopt);
+    arguments = co_await withIdentity(std::move(arguments), folder, environment);
     ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds,
                                                std::move(environment));
     request.consumeOutput = [consume = std::move(consume)](const char* bytes, qsizetype size) {

@@ -225,9 +225,8 @@ QCoro::Task<std::optional<QString>> stashChanges(QString message, QString folder
     if (!co_await hasChangesToStash(folder))
         co_return std::nullopt;
     const QString before = co_await newestStash(folder);
-    const QStringList identity = co_await commitIdentityOptions(folder);
-    const QStringList push = identity + QStringList{QStringLiteral("stash"), QStringLiteral("push"),
-                                                    QStringLiteral("-u"), QStringLiteral("-m"), message};
+    const QStringList push{QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("-m"),
+                           message};
     co_await retryingLockedIndex<QString>([push, folder]() { return runStashPush(push, folder); });
     const QString after = co_await newestStash(folder);
     if (after.isEmpty() || after == before)

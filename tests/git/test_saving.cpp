@@ -1,6 +1,7 @@
 // Saving, stashing, set-up, tidying and going back, on real repositories.
 #include "git/FileSystemError.h"
 #include "git/GitError.h"
+#include "git/GitIdentity.h"
 #include "git/GitRestore.h"
 #include "git/GitSafety.h"
 #include "git/GitSetup.h"

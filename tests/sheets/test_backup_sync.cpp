@@ -65,6 +65,27 @@ struct Scene {
                                      .out)
             .trimmed();
     }
+    static inline const QString lateSnapshot = QStringLiteral("A teammate's late snapshot");
+    // The server's repository gains a teammate's snapshot on main once, when the next push asks for its branches.
+    void landTeammateSnapshotBeforeNextPush()
+    {
+        QVERIFY(writeProgram(TestEnv::httpsRepoFolder(name) + QStringLiteral("/hooks/vk-request"),
+                             "[ \"$2\" = service=git-receive-pack ] && [ ! -e vk-landed ] || exit 0\n"
+                             ": > vk-landed\n"
+                             "export GIT_DIR=. GIT_AUTHOR_NAME=Teammate GIT_AUTHOR_EMAIL=teammate@example.com\n"
+                             "export GIT_COMMITTER_NAME=Teammate GIT_COMMITTER_EMAIL=teammate@example.com\n"
+                             "tip=$(git rev-parse refs/heads/main)\n"
+                             "late=$(git commit-tree -p \"$tip\" -m \"" + lateSnapshot.toUtf8() + "\" \"$tip^{tree}\")\n"
+                             "git update-ref refs/heads/main \"$late\" \"$tip\"\n"));
+    }
+    QString serverSubject() const
+    {
+        return QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"), {QStringLiteral("-C"), TestEnv::httpsRepoFolder(name),
+                                                                             QStringLiteral("log"), QStringLiteral("-1"),
+                                                                             QStringLiteral("--format=%s"), QStringLiteral("main")})
+                                     .out)
+            .trimmed();
+    }
     void refuseEveryPush()
     {
         QVERIFY(writeProgram(TestEnv::httpsRepoFolder(name) + QStringLiteral("/hooks/pre-receive"),
@@ -127,6 +148,16 @@ QString kept(const GitFixture& repo, const QString& side)
                                    GitService::keptRefPrefix + QStringLiteral("*/") + side + QStringLiteral("/main")})
                              .trimmed();
     return refs.contains(u'\n') ? QStringLiteral("<more than one>") : refs;
+}
+
+// Every commit kept for `side`, sorted.
+QStringList allKept(const GitFixture& repo, const QString& side)
+{
+    QStringList refs = repo.git({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(objectname)"),
+                                 GitService::keptRefPrefix + QStringLiteral("*/") + side + QStringLiteral("/main")})
+                           .split(u'\n', Qt::SkipEmptyParts);
+    refs.sort();
+    return refs;
 }
 
 } // namespace
@@ -314,17 +345,21 @@ private Q_SLOTS:
     // "Use my version" overwrites only the cloud tip the person was shown: the one a refused share of a fresh
     // clone (which never fetched) read, the opening check's, or none at all. A teammate's snapshot pushed after the
     // card showed is never wiped: the overwrite is refused and the cloud copy looked at again; the next try then
-    // goes through and keeps the cloud's side under a private ref.
+    // goes through and keeps the cloud's side under a private ref. The same holds when the teammate's snapshot
+    // lands after the overwrite fetched the cloud's side, just before its push: the lease refuses it then.
     void overwriteLeasesOnTheTipShown_data()
     {
         QTest::addColumn<QString>("shownBy");
-        QTest::newRow("refused share") << "share";
-        QTest::newRow("opening check") << "check";
-        QTest::newRow("nothing seen") << "none";
+        QTest::addColumn<bool>("movesAfterFetch");
+        QTest::newRow("refused share") << "share" << false;
+        QTest::newRow("opening check") << "check" << false;
+        QTest::newRow("nothing seen") << "none" << false;
+        QTest::newRow("cloud moves after the fetch") << "check" << true;
     }
     void overwriteLeasesOnTheTipShown()
     {
         QFETCH(QString, shownBy);
+        QFETCH(bool, movesAfterFetch);
         Scene scene;
         scene.diverge();
         scene.objects.context().settings->setHasConfirmedSnapshotIdentity(true);
@@ -346,11 +381,22 @@ private Q_SLOTS:
         }
         QCOMPARE(sheet.state().cloudTip, shownBy == "none" ? QString() : scene.theirs.head());
 
-        scene.theirs.commitEmpty(QStringLiteral("Pushed after the card showed"));
-        scene.pushTheirs();
-        const QString theirs = scene.theirs.head();
+        QString theirs;
+        if (movesAfterFetch) {
+            // Once, when the push asks for the cloud's branches: after the overwrite's own fetch.
+            scene.landTeammateSnapshotBeforeNextPush();
+        } else {
+            scene.theirs.commitEmpty(QStringLiteral("Pushed after the card showed"));
+            scene.pushTheirs();
+            theirs = scene.theirs.head();
+        }
         card->useMyVersion();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isRecovering, TestSupport::gitWaitMs);
+        if (movesAfterFetch) {
+            // The teammate's snapshot is still the cloud's newest: it was not pushed over.
+            QCOMPARE(scene.serverSubject(), Scene::lateSnapshot);
+            theirs = scene.serverHead();
+        }
         QCOMPARE(scene.serverHead(), theirs);
         QCOMPARE(sheet.state().errorMessage,
                  std::optional<QString>(BackupSync::forcePushFailurePrefix
@@ -359,13 +405,17 @@ private Q_SLOTS:
         QVERIFY(sheet.state().isDiverged && !sheet.state().isComplete);
         QCOMPARE(sheet.state().cloudTip, theirs);
         QCOMPARE(sheet.state().remoteBehind, 2);
-        QCOMPARE(kept(scene.mine, QStringLiteral("cloud")), QString());
+        // Refused before the push, nothing was kept; refused by the lease, the cloud's side fetched for it stays.
+        const QString shown = scene.theirs.head();
+        QCOMPARE(allKept(scene.mine, QStringLiteral("cloud")), movesAfterFetch ? QStringList{shown} : QStringList{});
 
         card->useMyVersion();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isRecovering, TestSupport::gitWaitMs);
         QVERIFY2(sheet.state().isComplete, qPrintable(sheet.state().errorMessage.value_or(QString())));
         QCOMPARE(scene.serverHead(), scene.mine.head());
-        QCOMPARE(kept(scene.mine, QStringLiteral("cloud")), theirs);
+        QStringList keptNow = movesAfterFetch ? QStringList{shown, theirs} : QStringList{theirs};
+        keptNow.sort();
+        QCOMPARE(allKept(scene.mine, QStringLiteral("cloud")), keptNow);
         QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 

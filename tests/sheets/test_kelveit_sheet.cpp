@@ -2,6 +2,7 @@
 #include "design/AppContext.h"
 #include "design/GitHints.h"
 #include "design/Motion.h"
+#include "git/GitSnapshot.h"
 #include "git/GitSuggestions.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
@@ -14,6 +15,7 @@
 #include "sheets/snapshot/KelveItFlow.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "SheetTestSupport.h"
+#include "support/AsyncOutcome.h"
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
@@ -663,16 +665,16 @@ private Q_SLOTS:
         delete sheet;
     }
 
-    // An ignore file that lacks one of the entries when a snapshot is made: the entry is added at once, but its
-    // "Updated project settings" commit waits until the countdown ends, so the person's snapshot stays the newest
-    // one while its note can be changed.
-    void settingsCommitWaitsForTheCountdown_data()
+    // A folder added before its ignore file held every entry: the missing entry is committed as "Updated project
+    // settings" before the snapshot, so the person's snapshot is the newest commit during the countdown and after
+    // it, nothing shows as changed, and "Undo last save" takes back the person's snapshot.
+    void settingsCommitGoesBeforeTheSnapshot_data()
     {
         QTest::addColumn<bool>("pressDone");
         QTest::newRow("Done") << true;
         QTest::newRow("countdown runs out") << false;
     }
-    void settingsCommitWaitsForTheCountdown()
+    void settingsCommitGoesBeforeTheSnapshot()
     {
         QFETCH(bool, pressDone);
         Bench bench(m_ai);
@@ -680,26 +682,34 @@ private Q_SLOTS:
         bench.repo.commitFile(QStringLiteral(".gitignore"), ".vimbokelve.json\n.omc/\n", QStringLiteral("Own ignore file"));
         auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
         const QString snapshot = sheet->completion()->snapshotHash();
-        QVERIFY(bench.repo.read(QStringLiteral(".gitignore")).endsWith(".claude/\n"));
         QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
         QCOMPARE(bench.repo.head(), snapshot);
+        QCOMPARE(bench.repo.git({"diff", "--name-only", "HEAD~1", "HEAD"}), QStringLiteral("a.txt"));
+        QCOMPARE(bench.repo.git({"log", "-1", "--format=%s", "HEAD~1"}), FolderMetadataFile::commitMessage);
+        QCOMPARE(bench.repo.git({"diff", "--name-only", "HEAD~2", "HEAD~1"}), QStringLiteral(".gitignore"));
+        QVERIFY(bench.repo.read(QStringLiteral(".gitignore")).endsWith(".claude/\n"));
+        QVERIFY(bench.repo.git({"status", "--porcelain"}).isEmpty());
 
         sheet->completion()->startEditingMessage();
         sheet->completion()->setEditedMessage(QStringLiteral("Added the pricing page"));
         sheet->completion()->saveEditedMessage();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->completion()->isAmending(), TestSupport::gitWaitMs);
         QVERIFY(!sheet->completion()->amendError());
-        QCOMPARE(bench.headSubject(), QStringLiteral("Added the pricing page"));
-        QCOMPARE(bench.repo.git({"diff", "--name-only", "HEAD~1", "HEAD"}), QStringLiteral("a.txt"));
+        const QString edited = bench.repo.head();
 
         if (pressDone)
             sheet->pressDone();
         else
             sheet->setCountdownTick(std::chrono::milliseconds(5));
-        QTRY_COMPARE_WITH_TIMEOUT(bench.headSubject(), FolderMetadataFile::commitMessage, TestSupport::gitWaitMs);
-        QCOMPARE(bench.repo.git({"log", "-1", "--format=%s", "HEAD~1"}), QStringLiteral("Added the pricing page"));
-        QCOMPARE(bench.repo.git({"diff", "--name-only", "HEAD~1", "HEAD"}), QStringLiteral(".gitignore"));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull() || sheet->hasFinished(), TestSupport::gitWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
+        QCOMPARE(bench.repo.head(), edited);
+        QCOMPARE(bench.headSubject(), QStringLiteral("Added the pricing page"));
         QVERIFY(bench.repo.git({"status", "--porcelain"}).isEmpty());
+
+        QVERIFY(runTask(GitService::undoSnapshotIfHead(edited, bench.repo.path())).ok());
+        QCOMPARE(bench.headSubject(), FolderMetadataFile::commitMessage);
+        QCOMPARE(bench.repo.git({"diff", "--cached", "--name-only"}), QStringLiteral("a.txt"));
     }
 
     // A failed commit: the sentence, the form back, nothing recorded; a vague note resets the streak.
