@@ -39,6 +39,7 @@ Alert::Alert(QWidget* parent) : SheetFrame({kWidth, 0}, parent)
     m_title = new TokenLabel(QString(), Palette::textPrimary, Typography::headline);
     m_title->setObjectName(QStringLiteral("alertTitle"));
     m_title->setWordWrap(true);
+    m_title->setMaximumLines(kTitleLines);
     header->addWidget(m_title, 1);
     column()->addLayout(header);
     column()->addSpacing(8);

@@ -369,8 +369,9 @@ private Q_SLOTS:
 
         QProcess ended;
         ended.start(QStringLiteral("true"));
-        QVERIFY(ended.waitForFinished());
+        QVERIFY(ended.waitForStarted());
         const QString gonePid = QString::number(ended.processId());
+        QVERIFY(ended.waitForFinished());
         const QString self = QString::number(QCoreApplication::applicationPid());
 
         std::optional<GitService::CredentialChannel> channel;

@@ -21,8 +21,9 @@ const QString kBundled = QStringLiteral(":/vimbokelve/settings/vimbokelve-skill.
 // The most read of an installed skill file: far more than the skill's own text.
 constexpr qint64 kMaxSkillBytes = 1024 * 1024;
 
-// A plain file's bytes, at most kMaxSkillBytes of them: never through a link (`followLink` false), never blocking
-// on a FIFO or a device. Nothing when it is no plain file, can't be read, or is larger.
+// The bytes of the plain file `name` in the open `folder` (or a path, with AT_FDCWD), at most kMaxSkillBytes of
+// them: never through a link (`followLink` false), never blocking on a FIFO or a device. Nothing when it is no
+// plain file, can't be read, or is larger.
 std::optional<QByteArray> readPlainFile(int folder, const QString& name, bool followLink)
 {
     const int fd = ::openat(folder, QFile::encodeName(name).constData(),
@@ -201,8 +202,8 @@ SkillPlaces openSkillPlaces(const QString& home, bool create)
             places.refusal = refusedBecause(shown, QStringLiteral("belongs to another user"));
             return places;
         }
-        if (qstrcmp(name, "skills") == 0)
-            places.claude = std::move(current);
+        if (qstrcmp(name, ".claude") == 0)
+            places.claude = FolderHandle(::fcntl(next.fd(), F_DUPFD_CLOEXEC, 0));
         current = std::move(next);
     }
     places.skill = std::move(current);
