@@ -1,5 +1,6 @@
 #include "git/CredentialChannel.h"
 
+#include "git/CredentialFolders.h"
 #include "git/GitError.h"
 #include "git/GitRunner.h"
 
@@ -28,17 +29,6 @@ constexpr qsizetype kMaxRequest = 64 * 1024;
 QString shellQuoted(const QString& text)
 {
     return u'\'' + QString(text).replace(QStringLiteral("'"), QStringLiteral("'\\''")) + u'\'';
-}
-
-// A folder of this user's that no one else can enter, for the socket.
-QString privateBase()
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat info {};
-    if (!runtime.isEmpty() && ::stat(runtime.constData(), &info) == 0 && S_ISDIR(info.st_mode)
-        && info.st_uid == ::getuid() && (info.st_mode & 077) == 0 && runtime.size() < 60)
-        return QFile::decodeName(runtime);
-    return QStringLiteral("/tmp");
 }
 
 // The parent of `pid` from /proc/<pid>/stat ("pid (name) state ppid …"; the name may hold spaces and brackets).
@@ -234,7 +224,7 @@ CredentialChannel::CredentialChannel(Answer answer) : m_state(std::make_shared<S
     state.nonce = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
         + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
 
-    QByteArray folder = QFile::encodeName(privateBase() + QStringLiteral("/vimbokelve-credential-XXXXXX"));
+    QByteArray folder = credentialFolderTemplate();
     if (!::mkdtemp(folder.data())) // mode 0700
         throw GitError::commandFailed(QStringLiteral("Could not make a private folder for the credential step."));
     state.folder = QFile::decodeName(folder);

@@ -38,7 +38,12 @@ QCoro::Task<QStringList> conflictedFiles(QString folder)
     const QString output = co_await runGit(readOnlyQueryArguments({QStringLiteral("diff"), QStringLiteral("--name-only"),
                                                                     QStringLiteral("--diff-filter=U"), QStringLiteral("-z")}),
                                            folder);
-    co_return output.split(QChar(u'\0'), Qt::SkipEmptyParts);
+    co_return parseConflictList(output);
+}
+
+QStringList parseConflictList(const QString& output)
+{
+    return output.split(QChar(u'\0'), Qt::SkipEmptyParts);
 }
 
 QCoro::Task<> resolveConflict(QString file, ConflictStrategy strategy, QString folder)

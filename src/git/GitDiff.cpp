@@ -753,8 +753,7 @@ std::optional<QString> privatePathOf(const QString& block)
     // "diff --git a/<old> b/<new>": the new name is what the rules look at.
     const qsizetype newName = header.lastIndexOf(QStringLiteral(" b/"));
     const QString path = newName < 0 ? QString() : header.mid(newName + 3);
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    const bool keyFile = privateKeyExtensions().contains(suffix)
+    const bool keyFile = isReadByKeyScan(path)
         && std::any_of(privateKeyMarkers().begin(), privateKeyMarkers().end(),
                        [&](const QString& marker) { return block.contains(marker); });
     if (keyFile || isGuardrailProtected(path))

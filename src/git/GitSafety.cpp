@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <fcntl.h>
 #include <qcoro/qcorofuture.h>
 #include <sys/stat.h>
@@ -39,6 +40,19 @@ const QStringList& privateKeyMarkers()
         QStringLiteral("-----BEGIN PGP PRIVATE KEY"),       QStringLiteral("AKIA"),
     };
     return markers;
+}
+
+bool isReadByKeyScan(const QString& path)
+{
+    const QString name = path.section(u'/', -1).toLower();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return true;
+    if (privateKeyExtensions().contains(name.mid(dot + 1)))
+        return true;
+    static const QStringList keyNames{QStringLiteral("id_rsa"), QStringLiteral("id_dsa"), QStringLiteral("id_ecdsa"),
+                                      QStringLiteral("id_ed25519"), QStringLiteral("identity")};
+    return std::any_of(keyNames.begin(), keyNames.end(), [&](const QString& key) { return name.startsWith(key); });
 }
 
 namespace {
@@ -107,10 +121,7 @@ QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& 
     QStringList flagged;
     const QDir root(folder);
     for (const QString& path : paths) {
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        if (suffix.isEmpty() || !privateKeyExtensions().contains(suffix))
-            continue;
-        if (holdsPrivateKey(root.filePath(path)))
+        if (isReadByKeyScan(path) && holdsPrivateKey(root.filePath(path)))
             flagged << path;
     }
     return flagged;

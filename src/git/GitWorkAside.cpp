@@ -68,16 +68,11 @@ QCoro::Task<void> removeUntrackedCopies(QString stash, QString folder)
     QHash<QString, QString> blobs; // path -> blob hash of plain files
     QStringList candidates;
     const QDir root(folder);
-    for (const QString& record : listing.split(QChar(0), Qt::SkipEmptyParts)) {
-        const qsizetype tab = record.indexOf(u'\t');
-        const QStringList head = record.left(tab).split(u' ');
-        if (tab < 0 || head.size() != 3 || !head[0].startsWith(QLatin1String("1006")))
-            continue;
-        const QString path = record.mid(tab + 1);
-        const QFileInfo file(root.filePath(path));
+    for (const TreeFile& entry : parseTreeFiles(listing)) {
+        const QFileInfo file(root.filePath(entry.path));
         if (file.isFile() && !file.isSymLink()) {
-            blobs.insert(path, head[2]);
-            candidates << path;
+            blobs.insert(entry.path, entry.blob);
+            candidates << entry.path;
         }
     }
     if (candidates.isEmpty())
@@ -151,6 +146,34 @@ QCoro::Task<bool> bringWorkBack(QString stash, QString folder)
     } catch (const GitError&) {
     }
     co_return false;
+}
+
+namespace {
+// True for a path of named parts inside the folder: no empty part, no "." or "..", not absolute. A tree made by
+// hand can hold any name, "../x" among them.
+bool isPlainRelativePath(const QString& path)
+{
+    for (const QStringView part : QStringView(path).split(u'/')) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+QList<TreeFile> parseTreeFiles(const QString& listing)
+{
+    QList<TreeFile> files;
+    for (const QString& record : listing.split(QChar(0), Qt::SkipEmptyParts)) {
+        const qsizetype tab = record.indexOf(u'\t');
+        const QStringList head = record.left(tab).split(u' ');
+        if (tab < 0 || head.size() != 3 || !head[0].startsWith(QLatin1String("1006")) || head[2].isEmpty())
+            continue;
+        const QString path = record.mid(tab + 1);
+        if (isPlainRelativePath(path))
+            files.append({path, head[2]});
+    }
+    return files;
 }
 
 bool isMergeInProgress(const QString& folder)

@@ -2,6 +2,7 @@
 #include "app/SidebarDialogs.h"
 #include "app/UpdatePrompt.h"
 #include "design/Icons.h"
+#include "design/NoteField.h"
 #include "sheets/publish/ServerFolderPicker.h"
 #include "design/Alert.h"
 #include "design/Buttons.h"
@@ -9,6 +10,8 @@
 #include "screens/project/TidyUp.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 #include <functional>
@@ -171,6 +174,56 @@ private Q_SLOTS:
         QCOMPARE(lines.mid(lines.size() - 5), QStringList({QString(), QStringLiteral("  \u2022 Build files (6)"),
                                             QStringLiteral("  \u2022 System files (1)"), QString(),
                                             QStringLiteral("Hide all 7?")}));
+    }
+
+    // Outside text of any length leaves the alert of a usable size: a short body is shown as it is; a long one (or a
+    // title cut at its lines) is shown whole in a box of selectable text that scrolls, and the keys still answer.
+    void longTextIsCapped_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("boxed"); // what the box shows; empty: no box
+        const QString reply = QStringLiteral("Server said: ") + QString(100'000, u'x');
+        QString lines;
+        for (int i = 1; i <= 200; ++i)
+            lines += QStringLiteral("line %1\n").arg(i);
+        const QString title = QStringLiteral("Couldn’t open “") + QString(3'000, u'n') + QStringLiteral("”");
+        QTest::newRow("short body") << "Couldn’t share" << "The server said no." << "";
+        QTest::newRow("100 kB on one line") << "Couldn’t share" << reply << reply;
+        QTest::newRow("200 short lines") << "Couldn’t share" << lines << lines;
+        QTest::newRow("long title") << title << "Try again." << title + "\n\nTry again.";
+    }
+    void longTextIsCapped()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        QFETCH(QString, boxed);
+        QPointer<Alert> alert = SidebarDialogs::failure(title, body, nullptr);
+        alert->setAttribute(Qt::WA_DeleteOnClose, false);
+        alert->show();
+        QCOMPARE(alert->text(), title);
+        QCOMPARE(alert->informativeText(), body);
+        QVERIFY2(alert->height() < 600, qPrintable(QString::number(alert->height())));
+        QCOMPARE(alert->showsLongText(), !boxed.isEmpty());
+        auto* box = alert->findChild<NoteField*>(QStringLiteral("alertLongText"));
+        QVERIFY(box);
+        QCOMPARE(box->isVisibleTo(alert), !boxed.isEmpty());
+        auto* label = alert->findChild<TokenLabel*>(QStringLiteral("alertBody"));
+        QCOMPARE(label->isVisibleTo(alert), boxed.isEmpty());
+        QVERIFY(alert->findChild<TokenLabel*>(QStringLiteral("alertTitle"))->shownLines().size() <= 4);
+        if (boxed.isEmpty()) {
+            QCOMPARE(label->text(), body);
+        } else {
+            QCOMPARE(box->text(), boxed);
+            QVERIFY(box->editor()->isReadOnly());
+            QVERIFY(box->editor()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+            QVERIFY(box->editor()->verticalScrollBar()->maximum() > 0);
+        }
+        // Return answers the alert, in the box as anywhere else.
+        QSignalSpy clicked(alert.data(), &Alert::buttonClicked);
+        QTest::keyClick(boxed.isEmpty() ? static_cast<QWidget*>(alert.data()) : box->editor(), Qt::Key_Return);
+        QCOMPARE(clicked.count(), 1);
+        delete alert;
     }
 
     // Every alert shows its symbol; "Cancel" is the plain button wherever it stands and whatever Return chooses;

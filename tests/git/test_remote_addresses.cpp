@@ -1,6 +1,7 @@
 // Address handling of the remote operations: host detection, normalisation, the strict address check, the
 // Bitbucket user, the secure temporary files and the credential channel (without a server).
 #include "git/CredentialChannel.h"
+#include "git/CredentialFolders.h"
 #include "git/GitRemote.h"
 #include "git/GitSync.h"
 #include "git/GitTeammates.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
+#include <optional>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -340,6 +342,74 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(unrelated)); // not one of ours
         for (const QString& path : {old, recent, unrelated})
             TempFile::remove(path);
+    }
+
+    // At start, the credential folders that stopped runs left behind are removed: only the application's own,
+    // only those whose process is gone, never through a link, never one that holds more than its socket.
+    void staleCredentialFoldersSwept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("process gone") << "gone" << true;
+        QTest::newRow("process number used again") << "reused" << true;
+        QTest::newRow("open channel of a running process") << "open" << false;
+        QTest::newRow("holds more than its socket") << "more" << false;
+        QTest::newRow("link named like one") << "link" << false;
+        QTest::newRow("another name") << "other" << false;
+    }
+    void staleCredentialFoldersSwept()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.path().size() < 60);
+        const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", before); });
+
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForStarted());
+        const QString gonePid = QString::number(ended.processId());
+        QVERIFY(ended.waitForFinished());
+        const QString self = QString::number(QCoreApplication::applicationPid());
+
+        std::optional<GitService::CredentialChannel> channel;
+        QString folder;
+        const auto makeFolder = [&](const QString& name) {
+            folder = runtime.filePath(name);
+            QVERIFY(QDir().mkpath(folder));
+            QFile socket(folder + QStringLiteral("/socket"));
+            QVERIFY(socket.open(QIODevice::WriteOnly));
+        };
+        if (kind == "gone") {
+            makeFolder(QStringLiteral("vimbokelve-credential-%1-4242-a1B2c3").arg(gonePid));
+        } else if (kind == "reused") {
+            makeFolder(QStringLiteral("vimbokelve-credential-%1-1-a1B2c3").arg(self));
+        } else if (kind == "open") {
+            channel.emplace(GitService::CredentialChannel::Answer{QStringLiteral("host-g.example"),
+                                                                  QStringLiteral("x-access-token"), QStringLiteral("t")});
+            folder = QFileInfo(channel->socketPath()).path();
+            QCOMPARE(QFileInfo(folder).path(), runtime.path());
+        } else if (kind == "more") {
+            makeFolder(QStringLiteral("vimbokelve-credential-%1-4242-a1B2c3").arg(gonePid));
+            QFile mine(folder + QStringLiteral("/notes.txt"));
+            QVERIFY(mine.open(QIODevice::WriteOnly));
+        } else if (kind == "link") {
+            makeFolder(QStringLiteral("elsewhere"));
+            const QString target = folder;
+            folder = runtime.filePath(QStringLiteral("vimbokelve-credential-%1-4242-a1B2c3").arg(gonePid));
+            QVERIFY(QFile::link(target, folder));
+        } else {
+            makeFolder(QStringLiteral("vimbokelve-credential-mine"));
+        }
+
+        GitService::removeStaleCredentialFolders();
+        QCOMPARE(!QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink(), removed);
+        if (kind == "open")
+            QVERIFY(QFileInfo::exists(channel->socketPath()));
+        if (kind == "link")
+            QVERIFY(QFileInfo::exists(runtime.filePath(QStringLiteral("elsewhere/socket"))));
     }
 
     void credentialReplies_data()

@@ -528,6 +528,8 @@ private Q_SLOTS:
         bench.repo.commit(QStringLiteral("Keys and rules"));
         bench.repo.write(QStringLiteral("id_rsa"),
                          "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
+        bench.repo.write(QStringLiteral("deploy_key"),
+                         "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
         bench.repo.write(QStringLiteral("debug.log"), "password=hunter2\n");
         bench.repo.write(QStringLiteral("private/notes.txt"), "mine\n");
         configureServer(bench.settings, protocol);
@@ -546,6 +548,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(onDisk + QStringLiteral("/page-0.html")), QByteArray("<p>new</p>\n"));
         QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/deploy.pem")));
         QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/id_rsa")));
+        QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/deploy_key")));
         QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/debug.log")));
         QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/private")));
     }

@@ -522,6 +522,43 @@ private Q_SLOTS:
         delete sheet;
     }
 
+    // A key whose name has no extension is found by its first line: warned about, kept from the AI provider and,
+    // once left out, not committed. A file without an extension and without a key goes to the AI as it is.
+    void keysWithoutAnExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("id_rsa") << "id_rsa";
+        QTest::newRow("id_ed25519") << "id_ed25519";
+        QTest::newRow("in .ssh") << ".ssh/id_rsa";
+        QTest::newRow("deploy_key") << "deploy_key";
+    }
+    void keysWithoutAnExtension()
+    {
+        QFETCH(QString, name);
+        Bench bench(m_ai);
+        bench.autoDescriptions();
+        bench.repo.write(name, "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
+                               "-----END OPENSSH PRIVATE KEY-----\n");
+        bench.repo.write(QStringLiteral("Procfile"), "web: serve-the-app\n");
+        auto sheet = bench.open();
+
+        QCOMPARE(sheet->composer()->flaggedFiles(), QStringList{name});
+        QCOMPARE(m_ai.requests().size(), 1);
+        QVERIFY(!sentBodies(m_ai).first().contains("b3BlbnNzaC1rZXktdjEAAAAA"));
+        QVERIFY(sentBodies(m_ai).first().contains("serve-the-app"));
+        QCOMPARE(child<QLabel>(sheet, "warningTitle")->text(),
+                 QStringLiteral("Heads up — a file may contain private keys"));
+
+        buttonWithText(sheet, QStringLiteral("Don’t include"))->click();
+        sheet->composer()->setMessage(QStringLiteral("Added the start command"));
+        sheet->composer()->kelve();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
+        const QString committed = bench.repo.git({"show", "--name-only", "--format=", "HEAD"});
+        QVERIFY(committed.contains("Procfile"));
+        QVERIFY(!committed.contains(name.section(u'/', -1)));
+        delete sheet;
+    }
+
     // The warning found after the sheet opened grows the sheet to its text at every naming level: no text cut
     // short, the long path cut beside "Don’t include" and clear of it.
     void warningGrowsToItsText_data()
