@@ -5,6 +5,7 @@
 #include "design/SheetParts.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QVBoxLayout>
 
 namespace {
@@ -68,9 +69,13 @@ QString Alert::informativeText() const
 StyledButton* Alert::addButton(const QString& text, Role role)
 {
     auto* button = new StyledButton(ButtonStyle::secondary, text);
+    // One order for every alert: the cancelling buttons lead, the answers follow in the order they were added.
+    int index = m_buttonRow->count();
+    if (role == Role::reject)
+        index = 1 + int(std::count(m_roles.cbegin(), m_roles.cend(), Role::reject)); // after the stretch
     m_buttons << button;
     m_roles << role;
-    m_buttonRow->addWidget(button);
+    m_buttonRow->insertWidget(index, button);
     connect(button, &QAbstractButton::clicked, this, [this, button, role] {
         m_clicked = button;
         Q_EMIT buttonClicked(button);
