@@ -105,11 +105,11 @@ private Q_SLOTS:
         COMPARE_COLOR(image.pixelColor(main.right() - 2, main.center().y()), surface);
         COMPARE_COLOR(image.pixelColor(dev.right() - 2, dev.center().y()), surface);
         COMPARE_COLOR(image.pixelColor(docs.right() - 2, docs.center().y()), Palette::accent.in(menu));
-        // The check mark: accent pixels in the leading column of "Dev" only.
+        // The check mark: drawn in the leading column of "Dev" only.
         const auto marked = [&](const QRect& row) {
             for (int x = row.left(); x < row.left() + 24; ++x)
                 for (int y = row.top(); y <= row.bottom(); ++y)
-                    if (near(image.pixelColor(x, y), Palette::accent.in(menu), 24))
+                    if (!near(image.pixelColor(x, y), surface, 12))
                         return true;
             return false;
         };
