@@ -236,12 +236,15 @@ void AppShell::buildTray()
     m_tray = new QSystemTrayIcon();
     m_tray->setObjectName(QStringLiteral("trayIcon"));
     m_tray->setToolTip(QStringLiteral("VimboKelve"));
+    // The update check is offered only where the build names an update feed.
+    const bool updateFeed = m_updates->isConfigured();
     m_trayMenu = TrayMenu::create({[this] { showMainWindow(); },
                                    [this] {
                                        showMainWindow();
                                        Q_EMIT m_context.events->navigateToSettings({});
                                    },
-                                   [this] { checkForUpdates(); }, [this] { requestQuit(); }});
+                                   updateFeed ? std::function<void()>([this] { checkForUpdates(); }) : nullptr,
+                                   [this] { requestQuit(); }});
     m_tray->setContextMenu(m_trayMenu);
     updateTrayIcon();
 
@@ -252,11 +255,13 @@ void AppShell::buildTray()
             m_menuBar->hide();
         showMainWindow();
     };
-    actions.checkForUpdates = [this] {
-        if (!m_menuBar.isNull())
-            m_menuBar->hide();
-        checkForUpdates();
-    };
+    if (updateFeed) {
+        actions.checkForUpdates = [this] {
+            if (!m_menuBar.isNull())
+                m_menuBar->hide();
+            checkForUpdates();
+        };
+    }
     actions.quit = [this] {
         if (!m_menuBar.isNull())
             m_menuBar->hide();

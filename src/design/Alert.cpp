@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kWidth = 420;
 constexpr int kTitleLines = 4;
@@ -128,9 +130,13 @@ void Alert::placeTexts()
 StyledButton* Alert::addButton(const QString& text, Role role)
 {
     auto* button = new StyledButton(ButtonStyle::secondary, text);
+    // One order for every alert: the cancelling buttons lead, the answers follow in the order they were added.
+    int index = m_buttonRow->count();
+    if (role == Role::reject)
+        index = 1 + int(std::count(m_roles.cbegin(), m_roles.cend(), Role::reject)); // after the stretch
     m_buttons << button;
     m_roles << role;
-    m_buttonRow->addWidget(button);
+    m_buttonRow->insertWidget(index, button);
     connect(button, &QAbstractButton::clicked, this, [this, button, role] {
         m_clicked = button;
         Q_EMIT buttonClicked(button);

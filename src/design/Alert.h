@@ -10,7 +10,7 @@ class QHBoxLayout;
 class TokenLabel;
 
 // A question or a notice drawn like a sheet: a symbol beside the bold title, the body below it, and the buttons
-// at the trailing edge in the order they were added. The destructive action is drawn in the danger style, the
+// at the trailing edge: those with the reject role first, then the others in the order they were added. The destructive action is drawn in the danger style, the
 // default one in the primary style unless it cancels: "Cancel" is always the plain button. Without a symbol of its
 // own, an alert shows the warning symbol before a destructive answer and the information symbol otherwise. Return clicks the default button; Escape clicks the escape button: the first
 // one added with the reject role, or the only button. Every text is plain text. Deleted when closed.

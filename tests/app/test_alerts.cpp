@@ -8,6 +8,8 @@
 #include "design/Buttons.h"
 #include "design/SheetParts.h"
 #include "screens/project/TidyUp.h"
+#include "screens/settings/PublishingPane.h"
+#include "sheets/publish/PublishSheet.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -39,6 +41,18 @@ Edition edition(const QString& name)
     e.id = e.branchName = QStringLiteral("edition/x");
     e.displayName = name;
     return e;
+}
+
+// The buttons' texts from the leading edge to the trailing one, as they are drawn.
+QStringList shownOrder(const Alert* alert)
+{
+    QList<QAbstractButton*> buttons = alert->buttons();
+    std::sort(buttons.begin(), buttons.end(),
+              [](const QAbstractButton* a, const QAbstractButton* b) { return a->x() < b->x(); });
+    QStringList all;
+    for (const QAbstractButton* button : buttons)
+        all << button->text();
+    return all;
 }
 
 QStringList texts(const Alert* alert)
@@ -273,6 +287,56 @@ private Q_SLOTS:
             if (button->text() == QLatin1String("Cancel") || button->text() == QLatin1String("Later"))
                 QCOMPARE(static_cast<StyledButton*>(button)->buttonStyle(), ButtonStyle::secondary);
         }
+    }
+
+    // Every alert draws its buttons in one order, whatever order its code added them in: the cancelling button
+    // leads, the answers follow in their own order.
+    void cancelLeadsInEveryAlert_data()
+    {
+        QTest::addColumn<Build>("build");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("quit") << Build([] { return QuitConfirmation::createAlert(2); })
+                              << QStringList{"Cancel", "Quit Anyway"};
+        QTest::newRow("hide files") << Build([] {
+            return TidyUp::createAlert({{QStringLiteral("Log files"), {QStringLiteral("*.log")}, 2, 0}}, nullptr);
+        }) << QStringList{"Cancel", "Hide 2 files"};
+        QTest::newRow("remove project") << Build([] { return SidebarDialogs::removeProject(named("Site"), nullptr); })
+                                        << QStringList{"Cancel", "Remove"};
+        QTest::newRow("remove fork") << Build([] {
+            return SidebarDialogs::removeFork(named("Site"), "a/b", NamingStyle::vimbo, nullptr);
+        }) << QStringList{"Cancel", "Remove everywhere", "Just remove from VimboKelve"};
+        QTest::newRow("folder not found")
+            << Build([] { return SidebarDialogs::folderNotFound(named("Site"), nullptr); })
+            << QStringList{"Cancel", "Find Folder", "Remove from VimboKelve"};
+        QTest::newRow("delete folder")
+            << Build([] { return ServerFolderPicker::deleteConfirmation(QStringLiteral("old"), nullptr); })
+            << QStringList{"Cancel", "Delete"};
+        QTest::newRow("trust server") << Build([] {
+            return ServerFolderPicker::hostKeyQuestion(QStringLiteral("example.org"), QStringLiteral("SHA256:abc"),
+                                                       nullptr);
+        }) << QStringList{"Cancel", "Trust Server"};
+        QTest::newRow("private files") << Build([] {
+            DeployFile key;
+            key.relativePath = QStringLiteral("deploy.pem");
+            return PublishSheet::heldBackQuestion({key, key}, nullptr);
+        }) << QStringList{"Cancel", "Upload Them Too", "Leave Them Out"};
+        QTest::newRow("ftp") << Build([] { return PublishingPane::createFtpWarning(nullptr); })
+                             << QStringList{"Continue with FTP", "Use SFTP instead"};
+        QTest::newRow("update available") << Build([] {
+            UpdateCheckResult result;
+            result.status = UpdateCheckResult::Status::available;
+            result.info = {QStringLiteral("9.0"), QUrl(QStringLiteral("https://example.org/download"))};
+            return UpdatePrompt::show(nullptr, result, QStringLiteral(VK_VERSION));
+        }) << QStringList{"Later", "Open Download Page"};
+    }
+    void cancelLeadsInEveryAlert()
+    {
+        QFETCH(Build, build);
+        QFETCH(QStringList, shown);
+        std::unique_ptr<Alert> alert(build());
+        alert->setAttribute(Qt::WA_DeleteOnClose, false);
+        alert->show();
+        QCOMPARE(shownOrder(alert.get()), shown);
     }
 
     // The destructive action is marked; the default one is drawn as the primary action unless it cancels.

@@ -67,10 +67,11 @@ struct Shell {
     GitFixture repo;
     AppObjects objects;
     Project project;
-    UpdateChecker updates{QUrl(), QStringLiteral("1.0")};
+    UpdateChecker updates;
     std::unique_ptr<AppShell> shell;
 
-    Shell()
+    // Without a `feed`, as the default build: no update feed.
+    explicit Shell(const QUrl& feed = QUrl()) : updates(feed, QStringLiteral("1.0"))
     {
         repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
         repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
@@ -255,6 +256,27 @@ private Q_SLOTS:
                 menu << action->text();
         }
         QCOMPARE(menu, footer);
+    }
+
+    // "Check for Updates…" is offered, in the window's footer and the tray's menu, only where there is an update
+    // feed to check.
+    void updateCheckNeedsAFeed_data()
+    {
+        QTest::addColumn<QUrl>("feed");
+        QTest::newRow("default build") << QUrl();
+        QTest::newRow("with a feed") << QUrl(QStringLiteral("https://updates.invalid/feed.json"));
+    }
+    void updateCheckNeedsAFeed()
+    {
+        QFETCH(QUrl, feed);
+        Shell s(feed);
+        MenuBarView* panel = s.openPanel();
+        QVERIFY(panel != nullptr);
+        const bool offered = !feed.isEmpty();
+        QCOMPARE(panel->findChild<QAbstractButton*>(QStringLiteral("menuBarUpdates")) != nullptr, offered);
+        QCOMPARE(s.shell->trayIcon()->contextMenu()->findChild<QAction*>(QStringLiteral("trayCheckForUpdates"))
+                     != nullptr,
+                 offered);
     }
 
     // The kelve button of a row, with the main window closed: the window opens in front, shows the project and
