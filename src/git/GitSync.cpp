@@ -2,10 +2,13 @@
 
 #include "git/GitChecks.h"
 #include "git/GitError.h"
+#include "git/GitFolderPlace.h"
+#include "git/GitGuards.h"
 #include "git/GitRemote.h"
 #include "git/GitTeammates.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 namespace GitService {
@@ -85,6 +88,38 @@ QCoro::Task<void> runForCurrentBranch(QStringList command, QString folder, QStri
     if (!branch.isEmpty())
         command << branch;
     co_await runGitAuthenticated(command, folder, token, address, timeoutSeconds);
+}
+
+// The first untracked or ignored file (or folder) that a move of the folder from `place` to `target` would
+// replace with other bytes, or a file standing where the target needs a folder.
+QCoro::Task<std::optional<QString>> untrackedInTheWay(FolderPlace place, QString target, QString folder)
+{
+    QStringList present;
+    for (auto it = place.paths.cbegin(); it != place.paths.cend(); ++it) {
+        if (it->other || !it->blob.isEmpty())
+            present << it.key();
+    }
+    const QMap<QString, QString> tracked = co_await blobsAt(QString(), present, folder);
+    const QMap<QString, QString> headBlobs = co_await blobsAt(place.head, present, folder);
+    const QMap<QString, QString> targetBlobs = co_await blobsAt(target, place.paths.keys(), folder);
+    const QDir root(folder);
+    for (auto it = place.paths.cbegin(); it != place.paths.cend(); ++it) {
+        const QString& path = it.key();
+        if (!targetBlobs.contains(path))
+            continue;
+        if (present.contains(path)) {
+            if (!tracked.contains(path) && !headBlobs.contains(path) && (it->other || it->blob != targetBlobs.value(path)))
+                co_return path;
+            continue;
+        }
+        // No file there: a file of the same name as one of its folders is in the way.
+        for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
+            const QFileInfo parent(root.filePath(path.left(slash)));
+            if (parent.isSymLink() || (parent.exists() && !parent.isDir()))
+                co_return path.left(slash);
+        }
+    }
+    co_return std::nullopt;
 }
 
 } // namespace
@@ -232,10 +267,15 @@ QCoro::Task<void> replaceWithRemote(QString folder, QString remoteURL, QString t
     const QString tip = co_await fetchedTip(folder);
     if (tip.isEmpty())
         throw GitError::invalidOutput();
+    const FolderPlace place = co_await recordPlace({tip}, folder);
+    // The reset replaces a file no snapshot holds without a trace: such a file stops it, named, as a pull does.
+    if (const std::optional<QString> path = co_await untrackedInTheWay(place, tip, folder))
+        throw GitError::fileInTheWay(*path);
+
     // What the reset throws away is kept first: the snapshots of HEAD, and the unsaved changes of tracked files
-    // as a stash commit (untracked files stay in the folder anyway).
+    // as a stash commit.
     const QString moment = keptMoment();
-    const QString head = co_await commitOf(QStringLiteral("HEAD"), folder);
+    const QString head = place.head;
     QString branch = co_await usableCurrentBranch(folder);
     if (branch.isEmpty())
         branch = QStringLiteral("HEAD");
@@ -247,7 +287,14 @@ QCoro::Task<void> replaceWithRemote(QString folder, QString remoteURL, QString t
             throw GitError::invalidOutput();
         co_await runGit({QStringLiteral("update-ref"), keptRef(moment, QStringLiteral("changes"), branch), changes}, folder);
     }
-    co_await runGit({QStringLiteral("reset"), QStringLiteral("--hard"), tip}, folder);
+    const StepOutcome reset = co_await checkoutStep([](QString tip, QString folder) -> QCoro::Task<> {
+        co_await runGit({QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("-q"), tip}, folder);
+    }(tip, folder), folder);
+    // git moves HEAD last: there, the reset is whole.
+    if (!reset.failure || co_await commitHash(QStringLiteral("HEAD"), folder) == tip)
+        co_return;
+    co_await returnToPlace(place, folder);
+    std::rethrow_exception(reset.failure);
 }
 
 } // namespace GitService
