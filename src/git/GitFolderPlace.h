@@ -13,6 +13,7 @@ struct PathBefore {
     bool executable = false; // the file's executable bit
     bool other = false;      // a folder or a link: never touched
     QString missingFrom;     // with no file there: the highest of its folders that didn't exist either
+    QString indexEntry;      // its entry in the index ("<mode> <blob>"), empty when it had none
     bool operator==(const PathBefore&) const = default;
 };
 
@@ -31,7 +32,8 @@ struct FolderPlace {
 // `workAside` when the flow put the unsaved work aside just before. Throws GitError.
 QCoro::Task<FolderPlace> recordPlace(QStringList targets, QString folder, bool workAside = false);
 
-// After the step failed: HEAD back on the recorded branch (or commit), and each recorded path as it was. A file
+// After the step failed: HEAD back on the recorded branch (or commit), and each recorded path as it was in the
+// index and in the folder. A file
 // is put back only when git made it what it is (its bytes are HEAD's or a target's, or it is gone where a target
 // has none); a file the step created goes; a file that holds other bytes is the person's and stays. With the work
 // aside, the tracked files return to HEAD as a whole. True when the folder is as recorded. Never fails.

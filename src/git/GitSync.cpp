@@ -90,36 +90,48 @@ QCoro::Task<void> runForCurrentBranch(QStringList command, QString folder, QStri
     co_await runGitAuthenticated(command, folder, token, address, timeoutSeconds);
 }
 
-// The first untracked or ignored file (or folder) that a move of the folder from `place` to `target` would
-// replace with other bytes, or a file standing where the target needs a folder.
-QCoro::Task<std::optional<QString>> untrackedInTheWay(FolderPlace place, QString target, QString folder)
+// The paths of `place` that hold something in the folder.
+QStringList presentPaths(const FolderPlace& place)
 {
     QStringList present;
     for (auto it = place.paths.cbegin(); it != place.paths.cend(); ++it) {
         if (it->other || !it->blob.isEmpty())
             present << it.key();
     }
-    const QMap<QString, QString> tracked = co_await blobsAt(QString(), present, folder);
-    const QMap<QString, QString> headBlobs = co_await blobsAt(place.head, present, folder);
-    const QMap<QString, QString> targetBlobs = co_await blobsAt(target, place.paths.keys(), folder);
+    return present;
+}
+
+// The first untracked or ignored file (or folder) of `place` that the target's files would replace with other
+// bytes, or a file standing where the target needs a folder.
+std::optional<QString> firstInTheWay(const FolderPlace& place, const QString& folder, const QMap<QString, QString>& tracked,
+                                     const QMap<QString, QString>& headBlobs, const QMap<QString, QString>& targetBlobs)
+{
     const QDir root(folder);
     for (auto it = place.paths.cbegin(); it != place.paths.cend(); ++it) {
         const QString& path = it.key();
         if (!targetBlobs.contains(path))
             continue;
-        if (present.contains(path)) {
+        if (it->other || !it->blob.isEmpty()) {
             if (!tracked.contains(path) && !headBlobs.contains(path) && (it->other || it->blob != targetBlobs.value(path)))
-                co_return path;
+                return path;
             continue;
         }
-        // No file there: a file of the same name as one of its folders is in the way.
         for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
             const QFileInfo parent(root.filePath(path.left(slash)));
             if (parent.isSymLink() || (parent.exists() && !parent.isDir()))
-                co_return path.left(slash);
+                return path.left(slash);
         }
     }
-    co_return std::nullopt;
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> untrackedInTheWay(FolderPlace place, QString target, QString folder)
+{
+    const QStringList present = presentPaths(place);
+    const QMap<QString, QString> tracked = co_await blobsAt(QString(), present, folder);
+    const QMap<QString, QString> headBlobs = co_await blobsAt(place.head, present, folder);
+    const QMap<QString, QString> targetBlobs = co_await blobsAt(target, place.paths.keys(), folder);
+    co_return firstInTheWay(place, folder, tracked, headBlobs, targetBlobs);
 }
 
 } // namespace
