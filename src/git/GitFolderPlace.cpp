@@ -332,7 +332,9 @@ QStringList undoWrites(const FolderPlace& place, const QString& folder, const QS
                 removeCreatedFolders(folder, path, before);
             continue;
         }
-        bool madeByGit = false;
+        // A file that is gone is written again (git removes a file before it writes the new one), so nothing is
+        // lost either way.
+        bool madeByGit = current.isEmpty();
         for (const QMap<QString, QString>& version : versions) {
             if (version.value(path) == current)
                 madeByGit = true;

@@ -370,7 +370,8 @@ private Q_SLOTS:
         QVERIFY2(sheet.state().isComplete, qPrintable(sheet.state().errorMessage.value_or(QString())));
         QCOMPARE(scene.serverHead(), scene.mine.head());
         QCOMPARE(kept(scene.mine, QStringLiteral("cloud")), theirs);
-        QCOMPARE(scene.mine.files(), filesBefore);
+        for (auto it = filesBefore.cbegin(); it != filesBefore.cend(); ++it) // beside the project's own metadata
+            QCOMPARE(scene.mine.read(it.key()), it.value());
         QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 

@@ -150,10 +150,11 @@ private Q_SLOTS:
             repo.makeConflict();
         QString target = toNewest ? history.v2 : history.v1;
         if (fault == Fault::RestoreStopped || fault == Fault::UntrackedVersionHas) {
-            // Going back writes old.txt (which the fourth version lacks), then last.txt.
+            // Going back writes back.txt (which the fourth version lacks), then last.txt.
+            repo.write(QStringLiteral("back.txt"), "third\n");
             repo.write(QStringLiteral("last.txt"), "third\n");
             target = repo.commit(QStringLiteral("Third version"));
-            repo.remove(QStringLiteral("old.txt"));
+            repo.remove(QStringLiteral("back.txt"));
             repo.write(QStringLiteral("last.txt"), "fourth\n");
             repo.commit(QStringLiteral("Fourth version"));
         }
@@ -161,7 +162,7 @@ private Q_SLOTS:
         Shared shared(repo);
         Work work = dirty ? typicalWork() : Work{};
         if (fault == Fault::UntrackedVersionHas)
-            work.insert(QStringLiteral("old.txt"), QByteArray("my own old notes\n"));
+            work.insert(QStringLiteral("back.txt"), QByteArray("my own notes\n"));
         repo.writeWork(work);
         if (!editedAfterPoll)
             shared.refresh();
