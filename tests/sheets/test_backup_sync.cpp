@@ -7,6 +7,7 @@
 #include "design/SheetParts.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/Term.h"
+#include "git/GitError.h"
 #include "git/GitSync.h"
 #include "sheets/cloud/BackupSheet.h"
 #include "sheets/cloud/BackupSync.h"
@@ -362,6 +363,9 @@ private Q_SLOTS:
         QFETCH(bool, movesAfterFetch);
         Scene scene;
         scene.diverge();
+        // The person's own file, named like one of the cloud's: overwriting the cloud never touches the folder.
+        scene.mine.write(QStringLiteral("theirs.txt"), "my own file\n");
+        const QMap<QString, QByteArray> filesBefore = scene.mine.files();
         scene.objects.context().settings->setHasConfirmedSnapshotIdentity(true);
         BackupSheet sheet(scene.objects.context(), scene.project, BackupSheet::allSections());
         auto* card = sheet.findChild<BackupDiverged*>();
@@ -416,6 +420,8 @@ private Q_SLOTS:
         QStringList keptNow = movesAfterFetch ? QStringList{shown, theirs} : QStringList{theirs};
         keptNow.sort();
         QCOMPARE(allKept(scene.mine, QStringLiteral("cloud")), keptNow);
+        for (auto it = filesBefore.cbegin(); it != filesBefore.cend(); ++it) // beside the project's own metadata
+            QCOMPARE(scene.mine.read(it.key()), it.value());
         QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 
@@ -444,13 +450,37 @@ private Q_SLOTS:
         QVERIFY(sections.diverged->useCloudButton()->isVisible());
     }
 
-    // "Delete My Work" takes the cloud's history after the question; the folder then matches it and reloads.
+    // "Delete My Work" takes the cloud's history after the question; the folder then matches it and reloads. The
+    // reset writes a.txt (the unsaved edit) and then theirs.txt: git stopped at a write or before it moves the
+    // branch, or a file of the person's named like one of the cloud's, leave every byte of the folder as it was,
+    // and the sentence says why.
+    void useCloudVersion_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("sentence"); // after the failure prefix; empty when the reset went through
+        const QString stopped = GitError::killed().errorDescription();
+        QTest::newRow("unsaved edit") << "" << "";
+        QTest::newRow("untracked file the cloud also has")
+            << "untracked" << GitError::fileInTheWay(QStringLiteral("theirs.txt")).errorDescription();
+        QTest::newRow("git stopped at its second write") << "stop 2" << stopped;
+        QTest::newRow("git stopped before it moves the branch") << "stop ref" << stopped;
+    }
     void useCloudVersion()
     {
+        QFETCH(QString, fault);
+        QFETCH(QString, sentence);
         Scene scene;
         scene.diverge();
         scene.mine.write(QStringLiteral("a.txt"), "local edit\n");
+        if (fault == "untracked")
+            scene.mine.write(QStringLiteral("theirs.txt"), "my own file\n");
+        if (fault == "stop 2")
+            scene.mine.killGitAtWrite(" reset --hard", 2);
+        if (fault == "stop ref")
+            scene.mine.killGitBeforeRefUpdate(" reset --hard");
         const QString mineBefore = scene.mine.head();
+        const QMap<QString, QByteArray> filesBefore = scene.mine.files();
+        const QString statusBefore = scene.mine.git({QStringLiteral("status"), QStringLiteral("--porcelain")});
         Sections sections(scene.objects.context(), scene.project);
         sections.model.update([](BackupState& s) {
             s.isDiverged = true;
@@ -462,6 +492,17 @@ private Q_SLOTS:
 
         sections.answer(sections.diverged->useCloudButton(), false, QStringLiteral("Delete My Work"));
         QVERIFY(sections.waitIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
+        if (!sentence.isEmpty()) {
+            const QString prefix = QString::fromUtf16(u"Couldn’t reset to the cloud version. ");
+            QVERIFY2(sections.state().errorMessage && sections.state().errorMessage->startsWith(prefix + sentence),
+                     qPrintable(sections.state().errorMessage.value_or(QString())));
+            QVERIFY(sections.state().isDiverged);
+            QCOMPARE(scene.mine.head(), mineBefore);
+            QCOMPARE(scene.mine.files(), filesBefore);
+            QCOMPARE(scene.mine.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), statusBefore);
+            return;
+        }
         QVERIFY(!sections.state().errorMessage);
         QVERIFY(!sections.state().isDiverged);
         QVERIFY(sections.state().pullComplete);
@@ -472,7 +513,6 @@ private Q_SLOTS:
         QCOMPARE(kept(scene.mine, QStringLiteral("local")), mineBefore);
         const QString changes = kept(scene.mine, QStringLiteral("changes"));
         QCOMPARE(scene.mine.git({QStringLiteral("show"), changes + QStringLiteral(":a.txt")}), QStringLiteral("local edit"));
-        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, TestSupport::gitWaitMs);
         QCOMPARE(scene.objects.context().folderWatcher->commitLog().first().fullHash, scene.theirs.head());
     }
