@@ -795,6 +795,45 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), focused == button ? static_cast<QWidget*>(view->list()) : focused);
     }
 
+    // Reopened from the cache, the timeline refreshes behind a strip above its rows: rows scrolled to stay where
+    // they stand on the screen when the strip goes (as when a page asked for meanwhile lands).
+    void refreshStripKeepsTheRowsInPlace()
+    {
+        GitFixture repo;
+        GitHistory history;
+        history.commits(120, QStringLiteral("Save %1"));
+        history.applyTo(repo);
+        GitFixture other;
+        other.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("Other"));
+        Screen screen(repo);
+        QVERIFY(QTest::qWaitForWindowExposed(screen.view.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, TestSupport::gitWaitMs);
+        screen.watcher().startWatching(other.path());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, TestSupport::gitWaitMs);
+
+        screen.watcher().startWatching(repo.path());
+        QVERIFY(screen.watcher().isRefreshing());
+        QWidget* strip = screen.view->refreshBar()->parentWidget();
+        QVERIFY(!strip->isHidden());
+        screen.view->layout()->activate();
+        TimelineListView* list = screen.view->list();
+        list->verticalScrollBar()->setValue(600);
+        const QModelIndex topRow = list->indexAt(QPoint(10, 1));
+        const size_t topLine = screen.view->model()->item(topRow.row()).identity;
+        const auto placeOf = [&] {
+            for (int row = 0; row < screen.view->model()->rowCount(); ++row)
+                if (screen.view->model()->item(row).identity == topLine)
+                    return list->viewport()->mapTo(screen.view.get(), list->visualRect(screen.view->model()->index(row)).topLeft()).y();
+            return -1;
+        };
+        const int before = placeOf();
+
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && !screen.watcher().isRefreshing(), TestSupport::gitWaitMs);
+        QVERIFY(strip->isHidden());
+        screen.view->layout()->activate();
+        QCOMPARE(placeOf(), before);
+    }
+
     // Pages and back-filled counts are taken row by row, with a search in force too (only the page is filtered);
     // the rows then are those of the whole log laid out at once, including the line a page gives a merge row
     // above it (the kept idea's snapshots come with the second page).
