@@ -12,10 +12,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -183,6 +187,25 @@ private:
     qreal m_progress = 1;
 };
 
+// Text the person typed into a field of `sheet` and that is still there; text the program put in (a suggestion,
+// a pre-filled message) does not count.
+bool holdsTypedText(const QWidget* sheet)
+{
+    for (const QLineEdit* field : sheet->findChildren<QLineEdit*>()) {
+        if (!field->isReadOnly() && field->isModified() && !field->text().isEmpty())
+            return true;
+    }
+    for (const QPlainTextEdit* field : sheet->findChildren<QPlainTextEdit*>()) {
+        if (!field->isReadOnly() && field->document()->isModified() && !field->document()->isEmpty())
+            return true;
+    }
+    for (const QTextEdit* field : sheet->findChildren<QTextEdit*>()) {
+        if (!field->isReadOnly() && field->document()->isModified() && !field->document()->isEmpty())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ContentView::ContentView(const AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
@@ -211,14 +234,18 @@ ContentView::ContentView(const AppContext& context, QWidget* parent) : QWidget(p
     column->addWidget(m_hintBar);
     row->addLayout(column, 1);
 
+    // Any program can send a link: what would close a sheet with typed text waits for the person to close it.
     AppEvents* events = m_context.events;
-    connect(events, &AppEvents::navigateToProject, this, &ContentView::handleNavigateToProject);
-    connect(events, &AppEvents::navigateToSettings, this,
-            [this] { m_context.navigation->navigate(NavigationDestination::settings()); });
+    connect(events, &AppEvents::navigateToProject, this, [this](const QVariantMap& details) {
+        navigateWhenNothingIsLost([this, details] { handleNavigateToProject(details); });
+    });
+    const auto navigateTo = [this](NavigationDestination destination) {
+        navigateWhenNothingIsLost([this, destination] { m_context.navigation->navigate(destination); });
+    };
+    connect(events, &AppEvents::navigateToSettings, this, [navigateTo] { navigateTo(NavigationDestination::settings()); });
     connect(events, &AppEvents::navigateToDashboard, this,
-            [this] { m_context.navigation->navigate(NavigationDestination::dashboard()); });
-    connect(events, &AppEvents::navigateToGlossary, this,
-            [this] { m_context.navigation->navigate(NavigationDestination::glossary()); });
+            [navigateTo] { navigateTo(NavigationDestination::dashboard()); });
+    connect(events, &AppEvents::navigateToGlossary, this, [navigateTo] { navigateTo(NavigationDestination::glossary()); });
     connect(m_context.navigation, &NavigationState::currentDestinationChanged, this,
             &ContentView::destinationChanged);
     connect(m_context.projectStore, &ProjectStore::projectsChanged, this, &ContentView::projectsChanged);
@@ -242,6 +269,36 @@ void ContentView::endSidebarDrag(int translation)
 {
     m_sidebarWidth = std::clamp(m_sidebarWidth + translation, sidebarMinWidth, sidebarMaxWidth);
     setDragOffset(0);
+}
+
+QDialog* ContentView::sheetWithTypedText() const
+{
+    for (QDialog* sheet : window()->findChildren<QDialog*>()) {
+        if (sheet->isVisible() && holdsTypedText(sheet))
+            return sheet;
+    }
+    return nullptr;
+}
+
+void ContentView::navigateWhenNothingIsLost(std::function<void()> navigation)
+{
+    m_waitingNavigation = std::move(navigation);
+    runWaitingNavigation();
+}
+
+void ContentView::runWaitingNavigation()
+{
+    if (!m_waitingNavigation)
+        return;
+    if (QDialog* sheet = sheetWithTypedText()) {
+        // Looked at again once it has closed (another sheet may still hold typed text).
+        const auto queuedOnce = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
+        connect(sheet, &QDialog::finished, this, &ContentView::runWaitingNavigation, queuedOnce);
+        connect(sheet, &QObject::destroyed, this, &ContentView::runWaitingNavigation, queuedOnce);
+        return;
+    }
+    const std::function<void()> navigation = std::exchange(m_waitingNavigation, {});
+    navigation();
 }
 
 void ContentView::handleNavigateToProject(const QVariantMap& details)

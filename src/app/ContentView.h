@@ -5,14 +5,17 @@
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
+#include <functional>
 
 class HintBar;
+class QDialog;
 class MotionValue;
 class SidebarView;
 
 // The main window's content: the project sidebar, a divider that resizes it, and the screen of the current
 // destination with the hint bar below. It turns the navigation messages into navigation, watches the folder of
-// the project shown (and only that one) and marks it as the active project.
+// the project shown (and only that one) and marks it as the active project. A navigation message that would close
+// an open sheet holding text the person typed waits until that sheet is closed.
 class ContentView : public QWidget {
     Q_OBJECT
 public:
@@ -42,11 +45,17 @@ public:
 
     // How long a navigation with an action waits before it asks the project screen for the sheet.
     void setOpenSheetDelay(std::chrono::milliseconds delay) { m_openSheetDelay = delay; }
+    // An open sheet of this window with text the person typed in it, which a navigation would throw away.
+    QDialog* sheetWithTypedText() const;
+    // A navigation message is waiting for such a sheet to close.
+    bool isNavigationWaiting() const { return bool(m_waitingNavigation); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void navigateWhenNothingIsLost(std::function<void()> navigation);
+    void runWaitingNavigation();
     void handleNavigateToProject(const QVariantMap& details);
     void destinationChanged();
     void showDestination();
@@ -63,4 +72,6 @@ private:
     int m_sidebarWidth = sidebarStartWidth;
     int m_dragOffset = 0;
     std::chrono::milliseconds m_openSheetDelay = openSheetDelay;
+    // The latest navigation message that came while a sheet held typed text; a later one replaces it.
+    std::function<void()> m_waitingNavigation;
 };

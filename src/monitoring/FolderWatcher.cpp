@@ -24,6 +24,7 @@ namespace {
 const QString pendingId = QStringLiteral("pending");
 // About one frame: what opening a project starts after its first page waits this long for the rows to be drawn.
 constexpr std::chrono::milliseconds paintTurn{16};
+constexpr std::chrono::milliseconds walkWait{2};
 
 // The value of a git read, or nothing when it failed.
 template <typename T>
@@ -194,7 +195,7 @@ void FolderWatcher::startWatching(const QString& folder)
     if (rowsShown)
         startOpeningWork(folder);
     startLoadTask(Guard(this), epoch, !rowsShown);
-    refreshStatusTask(Guard(this));
+    refreshStatusTask(Guard(this), true);
     startMonitoring(folder);
     startPolling();
     setIsWatching(true);
@@ -367,15 +368,22 @@ QCoro::Task<> FolderWatcher::refreshStatus()
     return refreshStatusTask(Guard(this));
 }
 
-QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher)
+QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher, bool historyWithLoad)
 {
     if (!watcher || !watcher->m_watchedURL)
         co_return;
     const QString folder = *watcher->m_watchedURL;
     const quint64 epoch = watcher->m_epoch;
     // What changes from here on is for the next refresh; one that does not read everything leaves the tree
-    // counted as changed.
+    // counted as changed. While the tree's watches are being set up a change would go unseen, and the next look
+    // would read everything again: the reads start once the watches are in place.
     watcher->m_tree->markSeen(folder);
+    while (watcher->m_tree->isWalking(folder)) {
+        co_await sleepPrecisely(walkWait);
+        if (!current(watcher, epoch))
+            co_return;
+        watcher->m_tree->markSeen(folder);
+    }
     struct Unread {
         Guard watcher;
         QString folder;
@@ -435,7 +443,8 @@ QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher)
     watcher->setIsInConflictState(QFileInfo::exists(folder + QStringLiteral("/.git/MERGE_HEAD")));
     if (watcher->m_gitError)
         watcher->setGitError(std::nullopt);
-    unread.read = co_await followHistoryTask(watcher, epoch, folder) && current(watcher, epoch);
+    // The load that opening starts beside this read brings the branches and the newest page itself.
+    unread.read = historyWithLoad || (co_await followHistoryTask(watcher, epoch, folder) && current(watcher, epoch));
     if (unread.read)
         watcher->m_statusSeen = true;
 }
@@ -545,6 +554,9 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
     auto tags = co_await tagsRead;
     if (!current(watcher, epoch))
         co_return;
+    // A refresh may count on these reads for the history: unread, the next look reads it.
+    if (!commits || !branches)
+        watcher->m_tree->markChanged(folder);
     if (branches && *branches != watcher->m_branchList)
         watcher->setBranchList(std::move(*branches));
     if (tags)

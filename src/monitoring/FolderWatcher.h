@@ -164,7 +164,8 @@ private:
     // set-aside work.
     void startOpeningWork(const QString& folder);
     static QCoro::Task<> autoStashTask(Guard watcher, quint64 epoch, QString folder);
-    static QCoro::Task<> refreshStatusTask(Guard watcher);
+    // With `historyWithLoad`, a load started beside it reads the branches and the newest page.
+    static QCoro::Task<> refreshStatusTask(Guard watcher, bool historyWithLoad = false);
     static QCoro::Task<> pollStatusTask(Guard watcher);
     // When `opening`, the first page is shown before anything else starts.
     static QCoro::Task<> loadAllTask(Guard watcher, bool opening = false);

@@ -7,6 +7,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cerrno>
+#include <string_view>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -100,6 +101,8 @@ void TreeChanges::takeWalk(const QString& root, quint64 number, const Walk& walk
             m_rootsOfWatch[wd].insert(root);
             folderAdded = folderAdded || m_foldersAddedUnderWalk.contains(wd);
         }
+        for (const int wd : walk.gitWatches)
+            m_gitWatches.insert(wd);
         state.whole = walk.whole;
         if (!state.whole) {
             dropWatches(root, state);
@@ -160,6 +163,9 @@ void TreeChanges::drain()
                 continue;
             }
             const bool folderAdded = (event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO));
+            if (event->len > 0 && !(event->mask & IN_ISDIR) && m_gitWatches.contains(event->wd)
+                && std::string_view(event->name).ends_with(".lock"))
+                continue;
             const auto roots = m_rootsOfWatch.constFind(event->wd);
             if (roots == m_rootsOfWatch.constEnd()) {
                 // A watch a walk made and has not handed over yet.
@@ -174,8 +180,10 @@ void TreeChanges::drain()
                 if (event->mask & IN_IGNORED)
                     state.watches.remove(event->wd);
             }
-            if (event->mask & IN_IGNORED)
+            if (event->mask & IN_IGNORED) {
                 m_rootsOfWatch.remove(event->wd);
+                m_gitWatches.remove(event->wd);
+            }
         }
     }
 }
@@ -183,15 +191,17 @@ void TreeChanges::drain()
 TreeChanges::Walk TreeChanges::walk(const std::shared_ptr<Descriptor>& fd, const QString& root)
 {
     Walk result;
+    const QString gitFolder = root + QStringLiteral("/.git");
     // False when the system refuses a watch; a folder gone meanwhile is no failure.
     const auto addWatch = [&](const QString& path) {
         const int wd = ::inotify_add_watch(fd->fd, QFile::encodeName(path).constData(), eventMask);
         if (wd < 0)
             return errno == ENOENT || errno == ENOTDIR;
         result.watches.append(wd);
+        if (path == gitFolder || path.startsWith(gitFolder + u'/'))
+            result.gitWatches.append(wd);
         return true;
     };
-    const QString gitFolder = root + QStringLiteral("/.git");
     if (fd->fd < 0 || !QFileInfo(gitFolder).isDir() || QFileInfo(gitFolder).isSymLink() || !addWatch(gitFolder))
         return result;
     QStringList pending{root, gitFolder + QStringLiteral("/refs"), gitFolder + QStringLiteral("/info")};
@@ -229,6 +239,7 @@ void TreeChanges::dropWatches(const QString& root, Root& state)
         if (roots->isEmpty()) {
             ::inotify_rm_watch(m_fd->fd, wd);
             m_rootsOfWatch.erase(roots);
+            m_gitWatches.remove(wd);
         }
     }
     state.watches.clear();

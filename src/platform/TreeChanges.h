@@ -7,7 +7,8 @@
 
 // Tells whether anything changed below watched work trees: every folder of a tree is watched through one inotify
 // descriptor; of git's own folder only the folder itself (HEAD, the index), the branches and the local exclude
-// rules. A tree that cannot be watched whole (git's folder elsewhere, more folders than `folderLimit`, the
+// rules. Git's lock files there do not count: what a lock changes arrives under the file's own name when git
+// renames the lock into place, and a lock given up changed nothing. A tree that cannot be watched whole (git's folder elsewhere, more folders than `folderLimit`, the
 // system's limit) always counts as changed. Lives on one thread; events are read when asked. A tree is walked
 // for its watches on a worker thread: until the walk is back the tree counts as changed, and once more after.
 class TreeChanges : public QObject {
@@ -41,6 +42,7 @@ private:
     struct Walk {
         bool whole = false;
         QList<int> watches;
+        QList<int> gitWatches; // the watches of git's own folders, among `watches`
     };
     struct Root {
         QSet<int> watches;
@@ -61,6 +63,7 @@ private:
     std::shared_ptr<Descriptor> m_fd;
     QHash<QString, Root> m_roots;
     QHash<int, QSet<QString>> m_rootsOfWatch;
+    QSet<int> m_gitWatches; // watches of folders inside git's folder
     quint64 m_walks = 0;
     int m_walksUnderWay = 0;
     QSet<int> m_foldersAddedUnderWalk; // watches made by a walk under way that saw a folder come

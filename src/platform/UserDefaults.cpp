@@ -72,7 +72,9 @@ bool save(QSettings& settings)
     const bool existed = QFileInfo::exists(path);
     const bool keeping = existed && ::link(encoded.constData(), keptName.constData()) == 0;
     settings.sync();
-    const bool saved = settings.status() == QSettings::NoError && holdsTheSame(path, settings);
+    // Judged by what the file holds now: the object's status keeps the first error it ever met, so after one
+    // failed save it would condemn every later one.
+    const bool saved = holdsTheSame(path, settings);
     if (keeping) {
         // Put back unless the file is whole; when nothing was written, both names are the same file and the
         // rename leaves the second one, which goes too.

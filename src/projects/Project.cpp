@@ -189,6 +189,21 @@ bool isWebAddress(const QString& text)
     return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
         && !url.host().isEmpty();
 }
+// A stored publish server; anything else (an older `true`, a part missing) is none.
+std::optional<PublishServer> publishServer(const QJsonValue& value)
+{
+    const QJsonObject o = value.toObject();
+    PublishServer server;
+    const std::pair<const char*, QString*> parts[] = {
+        {"host", &server.host}, {"port", &server.port}, {"protocol", &server.protocol}, {"userDigest", &server.userDigest}};
+    for (const auto& [key, part] : parts) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!v.isString() || v.toString().isEmpty())
+            return std::nullopt;
+        *part = v.toString();
+    }
+    return server;
+}
 } // namespace
 
 namespace ProjectDates {
@@ -334,7 +349,11 @@ QJsonObject Project::toJson() const
     o.insert(QLatin1String("isForked"), isForked);
     putString(o, "forkedFromOwner", forkedFromOwner);
     if (publishedHere)
-        o.insert(QLatin1String("publishedHere"), true);
+        o.insert(QLatin1String("publishedHere"),
+                 QJsonObject{{QLatin1String("host"), publishedHere->host},
+                             {QLatin1String("port"), publishedHere->port},
+                             {QLatin1String("protocol"), publishedHere->protocol},
+                             {QLatin1String("userDigest"), publishedHere->userDigest}});
     return o;
 }
 
@@ -366,7 +385,7 @@ std::optional<Project> Project::fromJson(const QJsonValue& value, QString* error
     p.lastBackupError = r.lenientString("lastBackupError");
     p.isForked = r.lenientBool("isForked").value_or(false);
     p.forkedFromOwner = r.lenientString("forkedFromOwner");
-    p.publishedHere = r.lenientBool("publishedHere").value_or(false);
+    p.publishedHere = publishServer(value.toObject().value(QLatin1String("publishedHere")));
     if (!r.ok()) {
         if (error)
             *error = r.error();

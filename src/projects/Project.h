@@ -8,6 +8,17 @@
 #include <chrono>
 #include <optional>
 
+// The web server a publish was made on: host, port and protocol as the upload used them, and a digest of the user
+// name, which itself lives only in the keyring.
+struct PublishServer {
+    QString host;
+    QString port;
+    QString protocol;
+    QString userDigest;
+
+    bool operator==(const PublishServer&) const = default;
+};
+
 // One project folder the user added.
 struct Project {
     QUuid id;
@@ -29,9 +40,10 @@ struct Project {
     std::optional<QString> lastBackupError;
     bool isForked = false;
     std::optional<QString> forkedFromOwner;
-    // Published through the publish sheet on this machine. Kept in the stored list only, never in the folder
-    // file: a publishing record that came with the folder starts no automatic publish until this is set.
-    bool publishedHere = false;
+    // The server the project was published to through the publish sheet on this machine. Kept in the stored list
+    // only, never in the folder file: a publishing record that came with the folder, or one made on another
+    // server, starts no automatic publish. A record from before without its server counts as none.
+    std::optional<PublishServer> publishedHere;
 
     bool operator==(const Project&) const = default;
 

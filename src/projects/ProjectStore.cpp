@@ -488,11 +488,11 @@ void ProjectStore::updateLastPublishedAt(const QUuid& projectId, const QDateTime
     changeProject(projectId, true, [&](Project& p) { p.lastPublishedAt = date; });
 }
 
-void ProjectStore::recordPublishedHere(const QUuid& projectId, const QDateTime& date)
+void ProjectStore::recordPublishedHere(const QUuid& projectId, const QDateTime& date, const PublishServer& server)
 {
     changeProject(projectId, true, [&](Project& p) {
         p.lastPublishedAt = date;
-        p.publishedHere = true;
+        p.publishedHere = server;
     });
 }
 

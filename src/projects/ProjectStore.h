@@ -55,8 +55,9 @@ public:
     void markBackedUp(const QUuid& projectId, const QString& remoteURL, const QDateTime& date);
     void setLastBackupError(const QUuid& projectId, const std::optional<QString>& error);
     void updateLastPublishedAt(const QUuid& projectId, const QDateTime& date);
-    // A publish through the publish sheet: the time, and that the person published the project on this machine.
-    void recordPublishedHere(const QUuid& projectId, const QDateTime& date);
+    // A publish through the publish sheet: the time, and the server the person published the project to on this
+    // machine.
+    void recordPublishedHere(const QUuid& projectId, const QDateTime& date, const PublishServer& server);
     void setPublishRemotePath(const QUuid& projectId, const std::optional<QString>& path);
     std::optional<Project> project(const QUuid& id) const;
 

@@ -1,13 +1,24 @@
 #include "support/WidgetTestMain.h"
 #include "app/AppShell.h"
+#include "app/ContentView.h"
 #include "app/LinkRouter.h"
 #include "app/MainWindow.h"
 #include "design/AppContext.h"
+#include "platform/SingleInstance.h"
 #include "platform/UpdateChecker.h"
 #include "projects/AppEvents.h"
+#include "projects/AppSettings.h"
+#include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
+#include "sheets/snapshot/KelveItComposer.h"
+#include "sheets/snapshot/KelveItSheet.h"
+#include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 
+#include <QAbstractButton>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -200,6 +211,86 @@ private Q_SLOTS:
             if (it.key() == message)
                 QCOMPARE(it.value()->at(0).at(0).toMap(), details);
         }
+    }
+
+    // A link another program hands to the running shell never throws away a kelve description being written:
+    // while the sheet holds typed text the link waits, and it is followed once the person closes the sheet. A
+    // note the program suggested is no typed text.
+    void linkWaitsForTypedText_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("dashboard, typed note") << "vimbokelve://dashboard" << true << "dashboard";
+        QTest::newRow("settings, typed note") << "vimbokelve://settings" << true << "settings";
+        QTest::newRow("another project, typed note") << "vimbokelve://open/Other" << true << "other";
+        QTest::newRow("dashboard, suggested note") << "vimbokelve://dashboard" << false << "dashboard";
+    }
+    void linkWaitsForTypedText()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, typed);
+        QFETCH(QString, destination);
+        TestEnv::require("VK_DBUS_ADDRESS");
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
+        Project site = project(alphaId, QStringLiteral("Site"));
+        site.path = repo.path();
+        const Project other = project(spacedId, QStringLiteral("Other"));
+        AppObjects objects;
+        AppContext& context = objects.context();
+        context.settings->setHasSeenOnboarding(true);
+        context.projectStore->setProjects({site, other});
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(context, &updates);
+        SingleInstance running;
+        QCOMPARE(running.claimOrHandOver(QString()), SingleInstance::Outcome::primary);
+        connect(&running, &SingleInstance::activated, &shell, &AppShell::activate);
+        shell.showMainWindow();
+        auto* content = static_cast<ContentView*>(shell.mainWindow()->centralWidget());
+        content->setOpenSheetDelay(std::chrono::milliseconds(0));
+
+        Q_EMIT context.events->navigateToProject(
+            {{AppEvents::projectId, QVariant::fromValue(alphaId)}, {AppEvents::action, QStringLiteral("kelveIt")}});
+        QPointer<KelveItSheet> sheet;
+        QTRY_VERIFY((sheet = shell.mainWindow()->findChild<KelveItSheet*>()) != nullptr && sheet->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), TestSupport::gitWaitMs);
+        QVERIFY(!sheet->composer()->message().isEmpty()); // the suggestion
+        if (typed) {
+            auto* editor = sheet->findChild<QPlainTextEdit*>(QStringLiteral("messageEditor"));
+            editor->moveCursor(QTextCursor::End);
+            QTest::keyClicks(editor, QStringLiteral(" and the menu, half"));
+        }
+        const QString note = sheet->composer()->message();
+
+        // The program itself, started with the link, hands it to this running copy and ends.
+        QProcess later;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        later.setProcessEnvironment(env);
+        QSignalSpy finished(&later, &QProcess::finished);
+        later.start(QStringLiteral(VK_APP_BINARY), {link});
+        if (!finished.wait(60000)) {
+            later.kill();
+            later.waitForFinished();
+            QFAIL("the later launch did not end: it did not hand over");
+        }
+        QCOMPARE(later.exitCode(), 0);
+
+        const NavigationDestination expected = destination == "dashboard" ? NavigationDestination::dashboard()
+            : destination == "settings"                                   ? NavigationDestination::settings()
+                                                                          : NavigationDestination::project(spacedId);
+        if (typed) {
+            QVERIFY(!sheet.isNull() && sheet->isVisible());
+            QCOMPARE(sheet->composer()->message(), note);
+            QCOMPARE(context.navigation->currentDestination(), NavigationDestination::project(alphaId));
+            QVERIFY(content->isNavigationWaiting());
+            QTest::mouseClick(sheet->findChild<QAbstractButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
+        }
+        QTRY_COMPARE(context.navigation->currentDestination(), expected);
+        QTRY_VERIFY(sheet.isNull());
+        QVERIFY(!content->isNavigationWaiting());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "git/GitRunner.h"
 #include "git/GitTimeline.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/HistoryUpkeep.h"
@@ -9,6 +10,9 @@
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -327,6 +331,59 @@ private Q_SLOTS:
         QVERIFY(settles());
         QCOMPARE(tracedPass(), 0);
         QCOMPARE(watcher.currentStatus().changedFiles.size(), changedFiles);
+    }
+
+    // Opening a project where nothing changes reads each answer once: the status, the branch listing and the
+    // Editions' listing, however often the poll asks and whatever the folder's own upkeep does in git's folder.
+    void openingReadsEachAnswerOnce()
+    {
+        GitFixture repo;
+        repo.sh(QStringLiteral("mkdir -p site/css && echo a > site/index.html && echo b > site/css/a.css "
+                               "&& git add -A && git commit -qm a && git branch idea/blue && echo n > notes.txt"));
+        // Files older than the index, as in a folder worked in a while ago.
+        repo.sh(QStringLiteral("t=@$(( $(date +%s) - 60 )); git ls-files -z | xargs -0 touch -d $t; touch -d $t notes.txt; "
+                               "git update-index -q --refresh"));
+        QCOMPARE(racyFiles(repo), 0);
+        QTemporaryDir traces;
+        const QString trace = traces.filePath(QStringLiteral("events"));
+        qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
+        const auto untrace = qScopeGuard([] { qunsetenv("GIT_TRACE2_EVENT"); });
+        FolderWatcher watcher;
+        watcher.setIntervals(1h, 20ms); // the poll passes below stand for the first seconds' timer
+        watcher.upkeep().setRetryInterval(20ms);
+        const auto settled = [&] {
+            return !watcher.isLoading() && !watcher.isRefreshing() && !watcher.isLoadingLists()
+                && watcher.upkeep().isIdle() && !watcher.isRefreshDue() && GitService::runsInFlight() == 0;
+        };
+        watcher.startWatching(repo.path());
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), TestSupport::gitWaitMs);
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoro::waitFor(watcher.pollStatus());
+            QTRY_VERIFY_WITH_TIMEOUT(settled(), TestSupport::gitWaitMs);
+        }
+        QCOMPARE(watcher.currentStatus().changedFiles.size(), 1);
+        QCOMPARE(watcher.branchList().size(), 2);
+
+        // The git commands run, by what they ask.
+        QHash<QString, int> runs;
+        QFile file(trace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QJsonObject event = QJsonDocument::fromJson(line).object();
+            if (event.value("event").toString() != QLatin1String("start"))
+                continue;
+            QStringList argv;
+            for (const QJsonValue& arg : event.value("argv").toArray())
+                argv << arg.toString();
+            if (argv.contains(QLatin1String("status")) && argv.contains(QLatin1String("--untracked-files=all")))
+                ++runs[QStringLiteral("status")];
+            else if (argv.contains(QLatin1String("branch")) && !argv.contains(QLatin1String("--show-current")))
+                ++runs[argv.join(u' ').contains(QLatin1String("committerdate")) ? QStringLiteral("Editions listing")
+                                                                                : QStringLiteral("branch listing")];
+        }
+        QCOMPARE(runs.value(QStringLiteral("status")), 1);
+        QCOMPARE(runs.value(QStringLiteral("branch listing")), 1);
+        QCOMPARE(runs.value(QStringLiteral("Editions listing")), 1);
     }
 
     // Opening a project refreshes a racy index once and writes the commit-graph; while paused for an action

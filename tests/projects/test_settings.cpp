@@ -1,10 +1,12 @@
 #include "platform/KeychainHelper.h"
 #include "platform/UserDefaults.h"
 #include "projects/AppSettings.h"
+#include "support/FullDisk.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 #include <functional>
@@ -185,6 +187,8 @@ private Q_SLOTS:
     void snapshotNameWritesSettleOnTheLast();
     void secretWritesSettleOnTheLast();
     void apiKeyBelongsToItsProvider();
+    void aFailedSaveIsJudgedAlone_data();
+    void aFailedSaveIsJudgedAlone();
 };
 
 void SettingsTest::initTestCase()
@@ -610,3 +614,49 @@ void SettingsTest::apiKeyBelongsToItsProvider()
 }
 
 #include "test_settings.moc"
+
+void SettingsTest::aFailedSaveIsJudgedAlone_data()
+{
+    QTest::addColumn<bool>("roomAgain");
+    QTest::newRow("still full") << false;
+    QTest::newRow("room again") << true;
+}
+
+// One settings object lives for the whole run. A change made while the disk is full is not saved and told once;
+// once there is room, the next change is saved with the one before, and nothing is told.
+void SettingsTest::aFailedSaveIsJudgedAlone()
+{
+    QFETCH(bool, roomAgain);
+    FullDisk disk;
+    QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
+    const QString ownConfig = QFileInfo(UserDefaults::open()->fileName()).path();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, disk.filePath("config"));
+    const auto restore = qScopeGuard([&] {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QFileInfo(ownConfig).path());
+    });
+    auto settings = loadedSettings();
+    settings->setAppearanceMode(AppearanceMode::dark);
+    const QString file = UserDefaults::open()->fileName();
+    QVERIFY(file.startsWith(disk.path()));
+    const QByteArray before = settingsFileBytes();
+    QVERIFY(before.contains("dark"));
+
+    QSignalSpy told(UserDefaults::writeWatch(), &UserDefaults::WriteWatch::notSaved);
+    QVERIFY(disk.fill());
+    settings->setHasSeenNudge(true);
+    QCOMPARE(settingsFileBytes(), before);
+    QCOMPARE(told.count(), 1);
+
+    if (roomAgain)
+        QVERIFY(disk.makeRoom());
+    settings->setNamingStyle(NamingStyle::both);
+    QCOMPARE(told.count(), 1);
+    // What the next start reads (this process keeps an unsaved change in memory, to write once there is room).
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath("vimbokelve.ini");
+    QVERIFY(QFile::copy(file, copy));
+    const QSettings next(copy, QSettings::IniFormat);
+    QCOMPARE(next.value("vimbokelve.appearance.mode").toString(), QStringLiteral("dark"));
+    QCOMPARE(next.value("vimbokelve.ux.hasSeenNudge").toString(), roomAgain ? QStringLiteral("true") : QString());
+    QCOMPARE(next.value("vimbokelve.naming.style").toString(), roomAgain ? QStringLiteral("both") : QString());
+}

@@ -76,6 +76,31 @@ void configureServer(AppSettings& settings, FTPProtocol protocol)
     settings.setFtpProtocol(protocol);
 }
 
+// The server the settings point at, as a publish through the sheet records it.
+PublishServer serverIn(const AppSettings& settings)
+{
+    return ::Publish::serverOf(FTPConfig{settings.ftpHost(), settings.ftpPort(), settings.ftpUsername(),
+                                         settings.ftpPassword(), settings.ftpProtocol()});
+}
+
+// Publishes the project's folder through the publish sheet's flow to `remote` on the server set now.
+void publishThroughTheSheet(SnapshotBench& bench, const QString& remote)
+{
+    bench.context.projectStore->setPublishRemotePath(bench.project.id, remote);
+    const Project project = bench.stored();
+    const ::Publish::Gathered gathered =
+        QCoro::waitFor(::Publish::gather({project.name, project.path, project.displayPath(), QString()}));
+    ::Publish::Job job;
+    job.projectId = project.id;
+    job.files = gathered.files;
+    job.remotePath = remote;
+    job.config = FTPConfig{bench.settings.ftpHost().trimmed(), bench.settings.ftpPort(), bench.settings.ftpUsername(),
+                           bench.settings.ftpPassword(), bench.settings.ftpProtocol()};
+    job.store = bench.context.projectStore;
+    QVERIFY(QCoro::waitFor(::Publish::run(job)).published);
+    QCOMPARE(bench.stored().publishedHere, std::optional(serverIn(bench.settings)));
+}
+
 // Where a remote folder of the test servers lies on disk, and a fresh one for a test.
 QString remoteFolder(FTPProtocol protocol, QString* onDisk)
 {
@@ -394,7 +419,7 @@ private Q_SLOTS:
         Project project = bench.project;
         if (published) {
             project.lastPublishedAt = QDateTime::currentDateTimeUtc().addDays(-1);
-            project.publishedHere = true;
+            project.publishedHere = serverIn(bench.settings);
         }
         project.publishRemotePath = QStringLiteral("/www");
         const std::optional<PublishAfterSnapshot::Publish> publish = publishFor(project, bench.settings);
@@ -430,7 +455,7 @@ private Q_SLOTS:
         QString onDisk;
         const QDateTime before = QDateTime::currentDateTimeUtc().addDays(-1);
         bench.project.lastPublishedAt = before;
-        bench.project.publishedHere = true;
+        bench.project.publishedHere = serverIn(bench.settings);
         bench.project.publishRemotePath = remoteFolder(protocol, &onDisk);
         if (!outputPath.isEmpty())
             bench.project.publishOutputPath = outputPath;
@@ -508,7 +533,7 @@ private Q_SLOTS:
         QString onDisk;
         const QDateTime before = QDateTime::currentDateTimeUtc().addDays(-1);
         bench.project.lastPublishedAt = before;
-        bench.project.publishedHere = true;
+        bench.project.publishedHere = serverIn(bench.settings);
         bench.project.publishRemotePath = remoteFolder(protocol, &onDisk);
         bench.context.projectStore->setProjects({bench.project});
 
@@ -558,11 +583,103 @@ private Q_SLOTS:
         job.projectId = imported.id;
         job.files = gathered.files;
         job.remotePath = remote;
-        job.config = publishFor([&] { Project p = imported; p.publishedHere = true; return p; }(), bench.settings)->config;
+        job.config = publishFor([&] { Project p = imported; p.publishedHere = serverIn(bench.settings); return p; }(),
+                                bench.settings)->config;
         job.store = bench.context.projectStore;
         QVERIFY(QCoro::waitFor(::Publish::run(job)).published);
-        QVERIFY(bench.context.projectStore->project(imported.id)->publishedHere);
+        QCOMPARE(bench.context.projectStore->project(imported.id)->publishedHere, std::optional(serverIn(bench.settings)));
         QVERIFY(publishFor(*bench.context.projectStore->project(imported.id), bench.settings).has_value());
+    }
+
+    // A publish record holds for the server it was made on: host, port, protocol and user name as set now. A
+    // record from before that names no server counts as none.
+    void publishHoldsForItsServer_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("this server") << "same" << true;
+        QTest::newRow("this server, written otherwise") << "same, other spelling" << true;
+        QTest::newRow("another host") << "host" << false;
+        QTest::newRow("another port") << "port" << false;
+        QTest::newRow("another protocol") << "protocol" << false;
+        QTest::newRow("another user") << "user" << false;
+        QTest::newRow("stored before servers were recorded") << "old" << false;
+    }
+    void publishHoldsForItsServer()
+    {
+        QFETCH(QString, record);
+        QFETCH(bool, expected);
+        SnapshotBench bench;
+        configureServer(bench.settings, FTPProtocol::ftp);
+        bench.settings.setAutoPublishEnabled(true);
+        Project project = bench.project;
+        project.lastPublishedAt = QDateTime::currentDateTimeUtc().addDays(-1);
+        project.publishRemotePath = QStringLiteral("/www");
+        const TestEnv::FtpAccount a = TestEnv::ftp();
+        FTPConfig config{a.host, QString::number(a.port), a.user, a.password, FTPProtocol::ftp};
+        if (record == "same, other spelling")
+            config.host = QStringLiteral("FTP://") + a.host + QStringLiteral("/");
+        else if (record == "host")
+            config.host = QStringLiteral("localhost");
+        else if (record == "port")
+            config.port = QString::number(TestEnv::ftps().port);
+        else if (record == "protocol")
+            config.ftpProtocol = FTPProtocol::sftp;
+        else if (record == "user")
+            config.username = a.user + QStringLiteral("2");
+        project.publishedHere = ::Publish::serverOf(config);
+        if (record == "old") {
+            QJsonObject stored = project.toJson();
+            stored.insert(QStringLiteral("publishedHere"), true);
+            project = *Project::fromJson(stored);
+        }
+        QCOMPARE(publishFor(project, bench.settings).has_value(), expected);
+    }
+
+    // After the server changed, a snapshot uploads nothing to the new one (no folder made there, no publish
+    // recorded) until the person publishes through the sheet; then the automatic publish goes to the new server.
+    void serverChangeWaitsForTheSheet_data()
+    {
+        QTest::addColumn<FTPProtocol>("protocol");
+        QTest::addColumn<bool>("tls");
+        // The second FTP server shares the first one's folder on disk: an upload there would land in the site.
+        QTest::newRow("second FTP server") << FTPProtocol::ftp << true;
+        QTest::newRow("SFTP server") << FTPProtocol::sftp << false;
+    }
+    void serverChangeWaitsForTheSheet()
+    {
+        QFETCH(FTPProtocol, protocol);
+        QFETCH(bool, tls);
+        SnapshotBench bench;
+        configureServer(bench.settings, FTPProtocol::ftp);
+        bench.settings.setAutoPublishEnabled(true);
+        QString siteOnDisk;
+        const QString site = remoteFolder(FTPProtocol::ftp, &siteOnDisk);
+        publishThroughTheSheet(bench, site);
+        QVERIFY(QFileInfo::exists(siteOnDisk + QStringLiteral("/index.html")));
+
+        configureServer(bench.settings, protocol);
+        if (tls)
+            bench.settings.setFtpPort(QString::number(TestEnv::ftps().port));
+        auto sheet = bench.kelved();
+        sheet->pressDone();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
+
+        // Through the sheet to a folder of the new server; the next snapshot follows it there.
+        QString newOnDisk;
+        const QString newSite = remoteFolder(protocol, &newOnDisk);
+        publishThroughTheSheet(bench, newSite);
+        const QDateTime sheetPublish = *bench.stored().lastPublishedAt;
+        sheet = bench.kelved();
+        sheet->pressDone();
+        QTRY_VERIFY_WITH_TIMEOUT(bench.stored().lastPublishedAt > sheetPublish, TestSupport::gitWaitMs);
+        QCOMPARE(readFile(newOnDisk + QStringLiteral("/page-1.html")), QByteArray("<p>new</p>\n"));
+
+        // The old site kept what the first publish sent; the old folder was not made on the new server.
+        QVERIFY(!QFileInfo::exists(siteOnDisk + QStringLiteral("/page-0.html")));
+        QVERIFY(!QFileInfo::exists(siteOnDisk + QStringLiteral("/page-1.html")));
+        if (protocol == FTPProtocol::sftp)
+            QVERIFY(!QFileInfo::exists(TestEnv::ssh().dir + site));
     }
 };
 

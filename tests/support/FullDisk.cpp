@@ -44,3 +44,8 @@ bool FullDisk::fill()
     ::close(fd);
     return full;
 }
+
+bool FullDisk::makeRoom()
+{
+    return QFile::remove(m_dir.filePath(QStringLiteral(".padding")));
+}

@@ -17,6 +17,8 @@ public:
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
     // Takes every free byte; false when the disk could not be filled.
     bool fill();
+    // Gives back what fill() took.
+    bool makeRoom();
 
 private:
     QTemporaryDir m_dir;

@@ -19,15 +19,18 @@ std::optional<Publish> publishFor(const Project& project, const AppSettings& set
     if (!settings.isFTPConfigured() || !settings.autoPublishEnabled() || !project.isPublished()
         || !project.publishedHere)
         return std::nullopt;
+    const FTPConfig config{settings.ftpHost().trimmed(), settings.ftpPort().trimmed(), settings.ftpUsername().trimmed(),
+                           settings.ftpPassword().trimmed(), settings.ftpProtocol()};
+    // The remote folder was chosen on that server; on another one nothing goes up until the person publishes.
+    if (*project.publishedHere != ::Publish::serverOf(config))
+        return std::nullopt;
     const std::optional<QString> folder = publishFolder(project.path, project.publishOutputPath.value_or(QString()));
     if (!folder)
         return std::nullopt;
     Publish publish;
     publish.folder = *folder;
     publish.remotePath = project.publishRemotePath.value_or(QString());
-    publish.config = FTPConfig{settings.ftpHost().trimmed(), settings.ftpPort().trimmed(),
-                               settings.ftpUsername().trimmed(), settings.ftpPassword().trimmed(),
-                               settings.ftpProtocol()};
+    publish.config = config;
     publish.projectId = project.id;
     publish.projectFolder = project.path;
     publish.outputPath = project.publishOutputPath.value_or(QString());

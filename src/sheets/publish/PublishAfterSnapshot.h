@@ -29,8 +29,8 @@ struct Publish {
 };
 
 // The upload to run after a snapshot of `project`, or none: server settings complete, automatic publishing on,
-// published before through the publish sheet on this machine (a record that came only with the folder file does
-// not count), and the publish folder (the project folder or its publish sub-folder) inside the project folder
+// published before through the publish sheet on this machine to the server now set (same host, port, protocol
+// and user; a record that came only with the folder file does not count), and the publish folder (the project folder or its publish sub-folder) inside the project folder
 // once links are resolved. The server values are trimmed.
 std::optional<Publish> publishFor(const Project& project, const AppSettings& settings);
 

@@ -6,6 +6,7 @@
 #include "projects/ProjectStore.h"
 #include "services/UserFacingMessage.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -89,6 +90,18 @@ QCoro::Task<Gathered> gather(Gather job)
     co_return gathered;
 }
 
+PublishServer serverOf(const FTPConfig& config)
+{
+    const bool sftp = config.ftpProtocol == FTPProtocol::sftp;
+    PublishServer server;
+    server.host = FTPService::normalizedHost(config.host).toLower();
+    server.port = FTPService::port(config.port.trimmed(), QLatin1String(sftp ? "22" : "21"));
+    server.protocol = toString(config.ftpProtocol);
+    server.userDigest = QString::fromLatin1(
+        QCryptographicHash::hash(config.username.trimmed().toUtf8(), QCryptographicHash::Sha256).toHex());
+    return server;
+}
+
 QCoro::Task<Result> run(Job job)
 {
     Result result;
@@ -106,7 +119,7 @@ QCoro::Task<Result> run(Job job)
         co_return result;
     }
     if (job.store)
-        job.store->recordPublishedHere(job.projectId, QDateTime::currentDateTimeUtc());
+        job.store->recordPublishedHere(job.projectId, QDateTime::currentDateTimeUtc(), serverOf(job.config));
     if (job.settings)
         job.settings->setHasSeenPublishHint(true);
     result.published = true;

@@ -1,4 +1,5 @@
 #pragma once
+#include "projects/Project.h"
 #include "services/FTPService.h"
 
 #include <QList>
@@ -39,6 +40,10 @@ QCoro::Task<Gathered> gather(Gather job);
 FTPError nothingToPublish(const QString& projectName);
 
 // One upload. It runs to its end when the sheet closes meanwhile; `progress` is the sheet's to guard.
+// The server `config` publishes to, as a publish records it: the host without scheme and in small letters, the
+// port the upload uses, the protocol, and a digest of the user name.
+PublishServer serverOf(const FTPConfig& config);
+
 struct Job {
     QUuid projectId;
     QList<DeployFile> files;
