@@ -42,6 +42,12 @@ def main():
             decoded = ""
         user, _, password = decoded.partition(":")
     accepted = has_auth and user in accepted_users(os.environ.get("HTTP_HOST", "")) and password == expected_token
+    # A repository whose name starts with "public-" is read by anyone, like a public repository of a code host:
+    # the server never asks for a login to fetch it.
+    path = os.environ.get("PATH_INFO", "")
+    reading = (os.environ.get("QUERY_STRING", "") == "service=git-upload-pack"
+               or path.endswith("/git-upload-pack"))
+    public = reading and any(part.startswith("public-") for part in path.split("/"))
     entry = {
         "time": time.time(),
         "host": os.environ.get("HTTP_HOST", ""),
@@ -58,7 +64,7 @@ def main():
         log.write(json.dumps(entry, ensure_ascii=False) + "\n")
         log.flush()
         fcntl.flock(log, fcntl.LOCK_UN)
-    if not accepted:
+    if not accepted and not public:
         sys.stdout.write("Status: 401 Unauthorized\r\n"
                          "WWW-Authenticate: Basic realm=\"vk test git\"\r\n"
                          "Content-Type: text/plain\r\n\r\n"
@@ -66,7 +72,8 @@ def main():
         sys.stdout.flush()
         return 0
     env = dict(os.environ)
-    env["REMOTE_USER"] = user
+    if accepted:
+        env["REMOTE_USER"] = user
     for key in ("VK_GIT_TOKEN_FILE", "HTTP_AUTHORIZATION"):
         env.pop(key, None)
     os.execve(BACKEND, [BACKEND], env)

@@ -2,6 +2,7 @@
 
 #include "git/GitChecks.h"
 #include "git/GitRunner.h"
+#include "git/GitStatus.h"
 
 QString toString(ConflictStrategy strategy)
 {
@@ -34,9 +35,9 @@ namespace GitService {
 
 QCoro::Task<QStringList> conflictedFiles(QString folder)
 {
-    const QString output = co_await runGit(
-        {QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U"), QStringLiteral("-z")},
-        folder);
+    const QString output = co_await runGit(readOnlyQueryArguments({QStringLiteral("diff"), QStringLiteral("--name-only"),
+                                                                    QStringLiteral("--diff-filter=U"), QStringLiteral("-z")}),
+                                           folder);
     co_return output.split(QChar(u'\0'), Qt::SkipEmptyParts);
 }
 

@@ -130,14 +130,11 @@ QCoro::Task<QStringList> scanTrackedFilesForPrivateKeys(QString folder)
 
 QCoro::Task<QStringList> scanForPrivateKeys(QString folder)
 {
-    const QString listing = co_await runGit(
-        co_await withoutRepositoryFilters(readOnlyQueryArguments({QStringLiteral("status"),
-                                                                  QString::fromLatin1(submodulesLeftUnread),
-                                                                  QStringLiteral("--porcelain"),
-                                                                  QStringLiteral("-z"),
-                                                                  QStringLiteral("--untracked-files=all")}),
-                                          folder),
-        folder);
+    const QString listing = co_await runGit(readOnlyQueryArguments({QStringLiteral("status"),
+                                                                     QString::fromLatin1(submodulesLeftUnread),
+                                                                     QStringLiteral("--porcelain"), QStringLiteral("-z"),
+                                                                     QStringLiteral("--untracked-files=all")}),
+                                            folder);
     QStringList paths;
     for (const FileChange& change : parsePorcelainStatus(listing).changedFiles)
         paths << change.name;
@@ -176,10 +173,7 @@ namespace {
 QCoro::Task<bool> hasChangesToStash(QString folder)
 {
     const QString status = co_await runGit(
-        co_await withoutRepositoryFilters(
-            readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")}),
-            folder),
-        folder);
+        readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")}), folder);
     const QStringList records = status.split(QChar(0), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QString& record = records[i];

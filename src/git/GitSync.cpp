@@ -168,8 +168,10 @@ QCoro::Task<void> clone(QString remoteURL, QString destination, QString token)
 
 QCoro::Task<void> pull(QString folder, QString remoteURL, QString token)
 {
-    co_await runForCurrentBranch({QStringLiteral("pull"), QStringLiteral("--ff-only")}, folder, remoteURL, token,
-                                 120.0);
+    // Only the fetch holds the token; the merge runs after its channel closed.
+    co_await runForCurrentBranch({QStringLiteral("fetch")}, folder, remoteURL, token, 120.0);
+    token.clear();
+    co_await runGit({QStringLiteral("merge"), QStringLiteral("--ff-only"), QStringLiteral("FETCH_HEAD")}, folder, 120.0);
 }
 
 QCoro::Task<AheadBehind> fetchAheadBehind(QString folder, QString remoteURL, QString token)

@@ -59,8 +59,8 @@ QCoro::Task<void> removeUntrackedCopies(QString stash, QString folder)
 {
     QString listing;
     try {
-        listing = co_await runGit({QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("-z"),
-                                   stash + QStringLiteral("^3")},
+        listing = co_await runGit(readOnlyQueryArguments({QStringLiteral("ls-tree"), QStringLiteral("-r"),
+                                                          QStringLiteral("-z"), stash + QStringLiteral("^3")}),
                                   folder);
     } catch (const GitError&) {
         co_return; // the entry has no untracked part
@@ -86,14 +86,18 @@ QCoro::Task<void> removeUntrackedCopies(QString stash, QString folder)
     for (const QString& path : candidates)
         literal << literalPathspec(path);
     const QString tracked =
-        co_await runGit(QStringList{QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--")} + literal,
+        co_await runGit(readOnlyQueryArguments(QStringList{QStringLiteral("ls-files"), QStringLiteral("-z"),
+                                                           QStringLiteral("--")}
+                                               + literal),
                         folder);
     for (const QString& path : tracked.split(QChar(0), Qt::SkipEmptyParts))
         candidates.removeAll(path);
     if (candidates.isEmpty())
         co_return;
     const QStringList hashes =
-        (co_await runGit(QStringList{QStringLiteral("hash-object"), QStringLiteral("--")} + candidates, folder))
+        (co_await runGit(readOnlyQueryArguments(QStringList{QStringLiteral("hash-object"), QStringLiteral("--")}
+                                                + candidates),
+                         folder))
             .split(u'\n', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < candidates.size() && i < hashes.size(); ++i) {
         if (hashes[i] == blobs.value(candidates[i]))

@@ -378,28 +378,29 @@ private Q_SLOTS:
 
     // git's own credential step gets the token through the channel once; a process outside the run gets nothing,
     // and a "store" never starts a caching daemon that would keep it.
-    void channelAnswersTheRunOnce()
+    // Git's own credential client answers only under the run's https transport (the token reaching it, once, is
+    // in the remote tests): not for another process, not for the run's git asking by itself.
+    void channelAnswersOnlyTheTransport()
     {
         const QByteArray question = "protocol=https\nhost=host-g.example\n\n";
-        GitService::CredentialChannel channel({QStringLiteral("host-g.example"), QStringLiteral("x-access-token"),
-                                               QStringLiteral("t'o\"k$en")});
-        const QString folder = QFileInfo(channel.socketPath()).path();
-        struct stat info {};
-        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 07777, 0700u);
+        QString folder;
+        {
+            GitService::CredentialChannel channel({QStringLiteral("host-g.example"), QStringLiteral("x-access-token"),
+                                                   QStringLiteral("t'o\"k$en")});
+            folder = QFileInfo(channel.socketPath()).path();
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 07777, 0700u);
 
-        // Not started by the run's process: refused, and the channel still waits for the run.
-        QCOMPARE(credential(channel, QStringLiteral("fill"), question, /*runPid*/ 1), QString());
-        QVERIFY(channel.isOpen());
-
-        const QString answered = credential(channel, QStringLiteral("fill"), question);
-        QVERIFY2(answered.contains(QStringLiteral("username=x-access-token\npassword=t'o\"k$en\n")), qPrintable(answered));
-        QVERIFY(!channel.isOpen());
-        QVERIFY(!QFileInfo::exists(folder));
-
-        QCOMPARE(credential(channel, QStringLiteral("fill"), question), QString());
-        credential(channel, QStringLiteral("approve"),
-                   "protocol=https\nhost=host-g.example\nusername=x-access-token\npassword=t'o\"k$en\n\n");
+            // Not started by the run's process: refused, and the channel still waits for the run.
+            QCOMPARE(credential(channel, QStringLiteral("fill"), question, /*runPid*/ 1), QString());
+            QVERIFY(channel.isOpen());
+            // The run's git itself, without a transport: refused all the same.
+            QCOMPARE(credential(channel, QStringLiteral("fill"), question), QString());
+            QVERIFY(channel.isOpen());
+            credential(channel, QStringLiteral("approve"),
+                       "protocol=https\nhost=host-g.example\nusername=x-access-token\npassword=t'o\"k$en\n\n");
+        }
         QVERIFY(!QFileInfo::exists(folder));
     }
 

@@ -567,6 +567,41 @@ private Q_SLOTS:
         delete sheet;
     }
 
+    // The warning is laid out as it appears, its describing AI still at work: "Don’t include" has its size and
+    // place inside the warning in the same turn, and a click on it there leaves the file out.
+    void warningLaidOutAsItAppears()
+    {
+        Bench bench(m_ai);
+        bench.autoDescriptions();
+        m_ai.on("POST", "/v1/messages", FakeHttpServer::json(200, anthropicReply(QStringLiteral("Added the key"))));
+        bench.repo.write(QStringLiteral("deploy/server.key"), privateKey);
+        bench.repo.write(QStringLiteral("app.txt"), "app\n");
+        bench.refresh();
+        QPointer<KelveItSheet> sheet = new KelveItSheet(bench.context, bench.project, std::nullopt);
+        bench.sheets << sheet;
+        QPointer<QAbstractButton> leaveOut;
+        QRect placed;
+        bool appeared = false;
+        connect(sheet->composer(), &KelveItComposer::stateChanged, this, [&] {
+            auto* warning = sheet->findChild<QWidget*>(QStringLiteral("privateFileWarning"));
+            if (warning == nullptr || appeared)
+                return;
+            appeared = true;
+            leaveOut = buttonWithText(sheet, QStringLiteral("Don’t include"));
+            placed = QRect(leaveOut->mapTo(warning, QPoint()), leaveOut->size());
+            QVERIFY(warning->rect().contains(placed));
+            QVERIFY(leaveOut->isVisible());
+            QCOMPARE(leaveOut->size(), leaveOut->sizeHint());
+            QTest::mouseClick(leaveOut, Qt::LeftButton);
+        });
+        sheet->show();
+        QTRY_VERIFY_WITH_TIMEOUT(appeared, TestSupport::gitWaitMs);
+        QVERIFY(!placed.isEmpty());
+        QTRY_VERIFY(!sheet->findChild<QWidget*>(QStringLiteral("privateFileWarning")));
+        QCOMPARE(sheet->composer()->excludedFiles(), QSet<QString>{QStringLiteral("deploy/server.key")});
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), TestSupport::gitWaitMs);
+    }
+
     // The commit from the sheet: the snapshot, the counters, the pending entry, the project's kelve time.
     void commit()
     {
