@@ -102,17 +102,21 @@ QCoro::Task<void> advanceLocalBranch(QString branch, QString tip, std::optional<
 QCoro::Task<void> bringInCloudBranch(QString branch, QString folder, QString remoteURL, QString token)
 {
     checkBranchName(branch);
-    const QString address = checkedAddress(remoteURL);
+    checkedAddress(remoteURL);
     if (co_await currentBranchOrEmpty(folder) == branch) {
         co_await pull(folder, remoteURL, token);
         co_return;
     }
-    QStringList command{QStringLiteral("fetch"), dashes, address,
-                        QStringLiteral("+refs/heads/") + branch + QStringLiteral(":refs/remotes/origin/") + branch};
-    // Without "+": git refuses to move the local branch unless it is a fast-forward.
-    if (!(co_await commitHash(QStringLiteral("refs/heads/") + branch, folder)).isEmpty())
-        command << QStringLiteral("refs/heads/") + branch + QStringLiteral(":refs/heads/") + branch;
-    co_await runGitAuthenticated(command, folder, token, address, fetchTimeout);
+    const QString cloud = co_await fetchCloudBranch(branch, folder, remoteURL, token);
+    const QString localRef = QStringLiteral("refs/heads/") + branch;
+    const QString local = co_await commitHash(localRef, folder);
+    if (local.isEmpty() || local == cloud || co_await isAncestor(cloud, local, folder))
+        co_return; // not made here, or nothing new for it
+    // Snapshots on both sides: git's own words for a fast-forward it can't make, so the sentence tells of both.
+    if (!co_await isAncestor(local, cloud, folder))
+        throw GitError::commandFailed(QStringLiteral("fatal: Not possible to fast-forward, aborting."));
+    // Moves only while the branch still is where it was read.
+    co_await runGitRetrying({QStringLiteral("update-ref"), localRef, cloud, local}, folder);
 }
 
 } // namespace GitService

@@ -435,6 +435,8 @@ QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher, bool historyWithLo
         watcher->setCurrentBranch(*branch);
         if (watcher->m_hasObservedBranch && !watcher->m_ownBranchSwitch)
             watcher->setBranchSwitchNotice(branchSwitchNotice(old, *branch));
+        else // a notice of an earlier switch speaks of the branch just left
+            watcher->setBranchSwitchNotice(std::nullopt);
     }
     watcher->m_hasObservedBranch = true;
     watcher->m_ownBranchSwitch = false;

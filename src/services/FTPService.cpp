@@ -127,7 +127,8 @@ QCoro::Task<QString> runCurl(QStringList args, double timeoutSeconds, FTPConfig 
     CommandInput input;
     input.standardInput = curlCredentials(config);
     // Explicit TLS: asked for on every connection, used whenever the server offers it (the certificate checked).
-    QStringList full{QStringLiteral("--globoff"),
+    // --show-error: a failure's reason reaches standard error even where the call is silent.
+    QStringList full{QStringLiteral("--globoff"), QStringLiteral("--show-error"),
                      encryption == FtpEncryption::required ? QStringLiteral("--ssl-reqd") : QStringLiteral("--ssl")};
     full += args;
     full << QStringLiteral("--config") << QStringLiteral("-");

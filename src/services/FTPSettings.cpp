@@ -95,9 +95,18 @@ FTPError curlError(int status, const QString& output)
     default:
         break;
     }
-    const QString trimmed = output.trimmed();
-    if (!trimmed.isEmpty())
-        return FTPError::connectionFailed(trimmed);
+    // curl's own line "curl: (N) reason" tells why; its warnings ("Warning: …") never do.
+    static const QRegularExpression reasonLine(QStringLiteral("^curl: \\(\\d+\\) (.*\\S)\\s*$"),
+                                               QRegularExpression::MultilineOption);
+    if (const QRegularExpressionMatch reason = reasonLine.match(output); reason.hasMatch())
+        return FTPError::connectionFailed(reason.captured(1));
+    QStringList lines;
+    for (const QString& line : output.split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty() && !line.trimmed().startsWith(QLatin1String("Warning:")))
+            lines << line.trimmed();
+    }
+    if (!lines.isEmpty())
+        return FTPError::connectionFailed(lines.join(QLatin1Char('\n')));
     return FTPError::connectionFailed(QStringLiteral("Connection failed (curl exit code %1).").arg(status));
 }
 

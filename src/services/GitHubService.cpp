@@ -541,18 +541,26 @@ QCoro::Task<void> mergePullRequest(QString owner, QString repo, int number, QStr
     const QJsonObject body{{QStringLiteral("merge_method"), QStringLiteral("merge")}};
     const Http::Response response = co_await exchange("PUT", pullPath(owner, repo, number) + QStringLiteral("/merge"),
                                                       std::move(token), QJsonDocument(body).toJson(QJsonDocument::Compact));
-    // GitHub turns a merge down with its reason: not mergeable (405), or the branch moved meanwhile (409).
+    // GitHub turns a merge down with its reason: not mergeable or a rule of the repository (405), or the branch
+    // moved meanwhile (409).
     if (response.status == 405 || response.status == 409) {
         const QString reason = errorMessage(response.body).value_or(QString()).simplified();
         if (!reason.isEmpty()) {
-            QString shown = TextCut::graphemes(reason, 200).text;
-            if (!shown.endsWith(u'.') && !shown.endsWith(u'!') && !shown.endsWith(u'?'))
-                shown.append(u'.');
-            throw GitHubError::apiError(mergeRefusalPrefix + shown);
+            if (response.status == 409)
+                throw GitHubError::apiError(changedMeanwhileSentence);
+            if (reason.contains(QLatin1String("not mergeable"), Qt::CaseInsensitive))
+                throw GitHubError::apiError(notMergeableSentence);
+            throw GitHubError::apiError(QString::fromUtf16(u"GitHub says “") + TextCut::graphemes(reason, 200).text
+                                        + QString::fromUtf16(u"”"));
         }
     }
     validate(response);
 }
+
+const QString notMergeableSentence = QString::fromUtf16(
+    u"GitHub can’t take it in as it is. It may clash with newer changes, or still wait for a check or a review.");
+const QString changedMeanwhileSentence =
+    QString::fromUtf16(u"Something changed on GitHub meanwhile. Look the change over again, then try again.");
 
 QCoro::Task<void> closePullRequest(QString owner, QString repo, int number, QString token)
 {

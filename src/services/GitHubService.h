@@ -139,9 +139,11 @@ void setForkSettleDelay(std::chrono::milliseconds delay);
 inline constexpr int pullRequestPageLimit = 30;
 QCoro::Task<QList<PullRequest>> fetchPullRequests(QString owner, QString repo, QString token);
 QCoro::Task<QStringList> fetchBranches(QString owner, QString repo, QString token);
-// A merge GitHub turns down with a reason fails with GitHubError::apiError, mergeRefusalPrefix and the reason.
+// A merge GitHub turns down with a reason fails with GitHubError::apiError and a sentence for it: plain words for
+// a change that can't be merged as it is or that moved meanwhile, GitHub's own words in quotes for any other.
 QCoro::Task<void> mergePullRequest(QString owner, QString repo, int number, QString token);
-inline const QString mergeRefusalPrefix = QString::fromUtf16(u"GitHub can’t merge this change yet: ");
+extern const QString notMergeableSentence;
+extern const QString changedMeanwhileSentence;
 QCoro::Task<void> closePullRequest(QString owner, QString repo, int number, QString token);
 QCoro::Task<QList<PRFile>> fetchPullRequestFiles(QString owner, QString repo, int number, QString token);
 PullRequest parsePullRequest(const QByteArray& body);

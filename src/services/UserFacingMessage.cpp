@@ -12,6 +12,7 @@ namespace {
 struct RawText {
     QLatin1String raw;
     const char16_t* plain;
+    bool answer = true; // an answer to a request: the connection was made
 };
 const RawText kRawTexts[] = {
     {QLatin1String("Couldn't read directory: No such file or directory"), u"That folder isn’t on the server."},
@@ -20,13 +21,22 @@ const RawText kRawTexts[] = {
     {QLatin1String("No such file or directory"), u"A file or folder VimboKelve needs isn’t there any more."},
     {QLatin1String("Permission denied"), u"You don’t have permission to do that."},
     {QLatin1String("No space left on device"), u"The disk is full."},
-    {QLatin1String("Connection reset by peer"), u"The server closed the connection."},
-    {QLatin1String("Broken pipe"), u"The connection was cut off."},
+    {QLatin1String("Connection reset by peer"), u"The server closed the connection.", false},
+    {QLatin1String("Broken pipe"), u"The connection was cut off.", false},
 };
 
 // The tools' prefixes that say only that something failed.
 const QLatin1String kToolPrefixes[] = {QLatin1String("SFTP error: "), QLatin1String("SFTP upload failed: "),
                                        QLatin1String("File upload failed. ")};
+
+const RawText* rawText(const QString& detail)
+{
+    for (const RawText& text : kRawTexts) {
+        if (detail.contains(text.raw, Qt::CaseInsensitive))
+            return &text;
+    }
+    return nullptr;
+}
 
 // `detail` without the tools' prefixes, as the plain sentence of the table when it is a raw system text.
 QString plainDetail(QString detail)
@@ -40,10 +50,8 @@ QString plainDetail(QString detail)
             }
         }
     }
-    for (const RawText& text : kRawTexts) {
-        if (detail.contains(text.raw, Qt::CaseInsensitive))
-            return QString::fromUtf16(text.plain);
-    }
+    if (const RawText* text = rawText(detail))
+        return QString::fromUtf16(text->plain);
     return detail;
 }
 }
@@ -82,9 +90,14 @@ QString publishMessage(const FTPError& error)
     using Kind = FTPError::Kind;
     const QString& detail = error.text();
     switch (error.kind()) {
-    case Kind::ConnectionFailed:
-        return detail.isEmpty() ? QStringLiteral("Couldn\u2019t connect to your server. Check the address and try again.")
-                                : QStringLiteral("Couldn\u2019t connect to your server. ") + plainDetail(detail);
+    case Kind::ConnectionFailed: {
+        if (detail.isEmpty())
+            return QStringLiteral("Couldn\u2019t connect to your server. Check the address and try again.");
+        // The server answered: its answer alone, never that it couldn't be reached.
+        if (const RawText* text = rawText(detail); text && text->answer)
+            return QString::fromUtf16(text->plain);
+        return QStringLiteral("Couldn\u2019t connect to your server. ") + plainDetail(detail);
+    }
     case Kind::UploadFailed: {
         if (detail.isEmpty())
             return QStringLiteral("Upload failed. Check your server connection and try again.");

@@ -194,6 +194,12 @@ private Q_SLOTS:
         QTest::newRow("curl 67") << "curl" << 67 << "" << E::authenticationFailed();
         QTest::newRow("curl 35 empty") << "curl" << 35 << "" << E::connectionFailed("Connection failed (curl exit code 35).");
         QTest::newRow("curl 35 word") << "curl" << 35 << " word \n" << E::connectionFailed("word");
+        const QString warning = QStringLiteral("Warning: --ssl is an insecure option, consider --ssl-reqd instead\n");
+        QTest::newRow("curl warning and reason")
+            << "curl" << 35 << warning + "curl: (35) error:0A00010B:SSL routines::wrong version number\n"
+            << E::connectionFailed("error:0A00010B:SSL routines::wrong version number");
+        QTest::newRow("curl warning alone") << "curl" << 8 << warning << E::connectionFailed("Connection failed (curl exit code 8).");
+        QTest::newRow("curl warning and a line") << "curl" << 8 << warning + " odd reply \n" << E::connectionFailed("odd reply");
         QTest::newRow("sftp both markers") << "sftp" << 1 << "TIMEOUT\nremote: Permission denied" << E::authenticationFailed();
         QTest::newRow("sftp status 2") << "sftp" << 2 << "" << E::authenticationFailed();
         QTest::newRow("sftp connection marker") << "sftp" << 1 << "CONNECTION_FAILED\n"

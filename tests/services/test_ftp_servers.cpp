@@ -264,6 +264,22 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(TestEnv::ftp().root + QStringLiteral("/pub/x")));
     }
 
+    // A refusal of the server is told in curl's words for it, never in curl's warnings about its options.
+    void ftpRefusalIsCurlsReason()
+    {
+        const QString folder = QLatin1Char('/') + TestEnv::uniqueName(QStringLiteral("full")) + QStringLiteral("/a/b");
+        QVERIFY(QDir().mkpath(TestEnv::ftp().root + folder));
+        QFile kept(TestEnv::ftp().root + folder + QStringLiteral("/kept.txt"));
+        QVERIFY(kept.open(QIODevice::WriteOnly));
+        kept.close();
+        const FtpSettled result = settleFtp(deleteRemoteFolder(folder, ftpConfig()));
+        QVERIFY(kept.exists());
+        QVERIFY(result.ftpError);
+        QCOMPARE(result.ftpError->kind(), FTPError::Kind::DeleteFailed);
+        QVERIFY2(!result.description.contains(QLatin1String("Warning")), qPrintable(result.description));
+        QCOMPARE(result.ftpError->text(), QStringLiteral("QUOT command failed with 550"));
+    }
+
     // A folder the server doesn't have is told as missing, never as a refusal.
     void missingFolder_data()
     {

@@ -656,11 +656,14 @@ private Q_SLOTS:
         m_server.on("PUT", "/repos/o/r/pulls/42/merge", FakeHttpServer::json(405, R"({"message":"Pull Request is not mergeable"})"));
         const auto refused = runTask(GitHubService::mergePullRequest("o", "r", 42, token));
         QCOMPARE(int(refused.errorAs<GitHubError>()->kind()), int(GitHubError::Kind::ApiError));
-        QCOMPARE(userFacingMessage(*refused.errorAs<GitHubError>()),
-                 QString::fromUtf16(u"GitHub can’t merge this change yet: Pull Request is not mergeable."));
+        QCOMPARE(userFacingMessage(*refused.errorAs<GitHubError>()), GitHubService::notMergeableSentence);
         m_server.on("PUT", "/repos/o/r/pulls/42/merge", FakeHttpServer::json(409, R"({"message":"Head branch was modified. Review and try the merge again."})"));
         QCOMPARE(userFacingMessage(*runTask(GitHubService::mergePullRequest("o", "r", 42, token)).errorAs<GitHubError>()),
-                 QString::fromUtf16(u"GitHub can’t merge this change yet: Head branch was modified. Review and try the merge again."));
+                 GitHubService::changedMeanwhileSentence);
+        // A rule of the repository is told in GitHub's words, as GitHub's.
+        m_server.on("PUT", "/repos/o/r/pulls/42/merge", FakeHttpServer::json(405, R"({"message":"At least 1 approving review is required."})"));
+        QCOMPARE(userFacingMessage(*runTask(GitHubService::mergePullRequest("o", "r", 42, token)).errorAs<GitHubError>()),
+                 QString::fromUtf16(u"GitHub says “At least 1 approving review is required.”"));
         m_server.on("PUT", "/repos/o/r/pulls/42/merge", FakeHttpServer::json(405, "{}"));
         QCOMPARE(runTask(GitHubService::mergePullRequest("o", "r", 42, token)).errorAs<GitHubError>()->text(), QStringLiteral("HTTP 405"));
     }

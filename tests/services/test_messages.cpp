@@ -66,9 +66,15 @@ private Q_SLOTS:
             "Couldn\u2019t connect to your server. Host not found.");
         row("ftp upload detail", ptr(FTPError::uploadFailed("disk full")), "Upload failed: disk full");
         // Raw system and tool texts become plain sentences, and "failed" is said once.
+        // An answer of the server is no failure to connect.
         row("sftp listing of a folder that is gone",
             ptr(FTPError::connectionFailed("SFTP error: Couldn't read directory: No such file or directory")),
-            "Couldn\u2019t connect to your server. That folder isn\u2019t on the server.");
+            "That folder isn\u2019t on the server.");
+        row("sftp listing of a folder that may not be read",
+            ptr(FTPError::connectionFailed("SFTP error: Couldn't read directory: Permission denied")),
+            "The server doesn\u2019t let you open that folder.");
+        row("connection cut by the server", ptr(FTPError::connectionFailed("SFTP error: Connection reset by peer")),
+            "Couldn\u2019t connect to your server. The server closed the connection.");
         row("one file failed", ptr(FTPError::uploadFailed("Failed to upload assets/menu.pdf: File upload failed. Check "
                                                           "that you have write permission to the selected server folder.")),
             "Couldn\u2019t upload \u201cassets/menu.pdf\u201d. Check that you have write permission to the selected "

@@ -302,6 +302,39 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 
+    // Once the copies went apart the sheet gives one piece of advice, the diverged card's: after a refused pull
+    // and after a refused overwrite, while the cloud copy still has snapshots this copy lacks.
+    void oneCardOnceTheCopiesWentApart()
+    {
+        Scene scene;
+        scene.diverge();
+        BackupSheet sheet(scene.objects.context(), scene.project, BackupSheet::allSections());
+        bool checked = false;
+        sheet.checkRemote([&checked] { checked = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(checked, TestSupport::gitWaitMs);
+        QVERIFY(sheet.showsSection(QStringLiteral("newerChanges")));
+        QVERIFY(!sheet.showsSection(QStringLiteral("diverged")));
+
+        auto* newer = sheet.findChild<BackupNewerChanges*>();
+        QVERIFY(newer);
+        newer->getLatest();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isPulling, TestSupport::gitWaitMs);
+        QVERIFY(sheet.state().isDiverged);
+        QCOMPARE(sheet.state().remoteBehind, 1);
+        QVERIFY(sheet.showsSection(QStringLiteral("diverged")));
+        QVERIFY(!sheet.showsSection(QStringLiteral("newerChanges")));
+
+        scene.theirs.commitEmpty(QStringLiteral("Pushed after the card showed"));
+        scene.pushTheirs();
+        sheet.findChild<BackupDiverged*>()->useMyVersion();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isRecovering, TestSupport::gitWaitMs);
+        QVERIFY(sheet.state().errorMessage);
+        QCOMPARE(sheet.state().remoteBehind, 2);
+        QVERIFY(sheet.showsSection(QStringLiteral("diverged")));
+        QVERIFY(!sheet.showsSection(QStringLiteral("newerChanges")));
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
+    }
+
     // "Use my version" overwrites only what was fetched: it holds after the refused pull and fails once a teammate
     // pushed again, keeping that work; a second try after the new count goes through.
     void useMyVersionLease()

@@ -130,6 +130,12 @@ private Q_SLOTS:
         QCOMPARE(result.project->path, destination);
         QCOMPARE(result.project->remoteURL.value_or(QString()), expected);
         QVERIFY(result.project->lastBackedUpAt.has_value());
+        // Kelved when its newest save was made, as the project screen says (nothing unsaved): never "Not kelved yet".
+        const QString newest = QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"), {QStringLiteral("-C"), destination, QStringLiteral("log"),
+                                                                           QStringLiteral("-1"), QStringLiteral("--format=%cI")})
+                                                     .out.trimmed());
+        QCOMPARE(result.project->lastKelvedAt, std::optional(QDateTime::fromString(newest, Qt::ISODate)));
+        QVERIFY(result.project->lastKelvedLabel().startsWith(QStringLiteral("Kelved ")));
         QVERIFY(!result.forked);
         QCOMPARE(statuses, QStringList{Clone::downloadingStatus});
         QVERIFY(QFile::exists(destination + QStringLiteral("/readme.txt")));

@@ -474,6 +474,38 @@ private Q_SLOTS:
         QVERIFY(!keep.shared->watcher->isPaused());
     }
 
+    // The notice of the switch to the idea ends with a keep that leaves it; a keep that stays on it keeps it.
+    void leavingTheIdeaEndsItsNotice_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("branchAfter");
+        QTest::newRow("kept") << Fault::None << QStringLiteral("main");
+        QTest::newRow("merge refused") << Fault::MergeRefused << QStringLiteral("idea/new-home-page");
+    }
+    void leavingTheIdeaEndsItsNotice()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(QString, branchAfter);
+        ProjectRepo repo;
+        repo.copyFrom(historyFor(fault));
+        repo.switchTo(QStringLiteral("main"));
+        Shared shared(repo);
+        repo.switchTo(QStringLiteral("idea/new-home-page")); // as the idea sheet leaves it
+        shared.refresh();
+        const std::optional<QString> notice = shared.watcher->branchSwitchNotice();
+        QCOMPARE(notice, FolderWatcher::branchSwitchNotice(QStringLiteral("main"), QStringLiteral("idea/new-home-page")));
+        if (fault == Fault::MergeRefused)
+            repo.git({QStringLiteral("config"), QStringLiteral("merge.verifySignatures"), QStringLiteral("true")});
+
+        const KeepIdea::Job job{shared.project.id, repo.path(), QPointer(shared.watcher.get()),
+                                QPointer(shared.store.get())};
+        QVERIFY(runTask(KeepIdea::run(job)).ok());
+        shared.settle();
+        shared.refresh();
+        QCOMPARE(shared.watcher->currentBranch(), branchAfter);
+        QCOMPARE(shared.watcher->branchSwitchNotice(), branchAfter == QStringLiteral("main") ? std::nullopt : notice);
+    }
+
 private:
     // The history a fault needs, built for the first row that needs it.
     const ProjectRepo& historyFor(Fault fault)

@@ -512,7 +512,8 @@ private Q_SLOTS:
         QCOMPARE(sheet.errorMessage(), std::optional(sentence));
     }
 
-    // "Uploading N files..." is drawn before the count of files takes its place.
+    // "Uploading N files..." is drawn, and stays while the first file goes up; the count of files takes its place
+    // once a file is sent.
     void uploadingStatusReachesTheScreen()
     {
         const ServerFolder server;
@@ -543,7 +544,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isComplete(), TestSupport::gitWaitMs);
         status->removeEventFilter(&recorder);
         QVERIFY2(drawn.contains(QStringLiteral("Uploading 2 files...")), qPrintable(drawn.join(" | ")));
-        QVERIFY2(drawn.indexOf(QStringLiteral("Uploading 2 files...")) < drawn.indexOf(QStringLiteral("Uploading file 1 of 2...")),
+        QVERIFY2(!drawn.contains(QStringLiteral("Uploading file 1 of 2...")), qPrintable(drawn.join(" | ")));
+        QVERIFY2(drawn.indexOf(QStringLiteral("Uploading file 2 of 2...")) < 0
+                     || drawn.indexOf(QStringLiteral("Uploading 2 files...")) < drawn.indexOf(QStringLiteral("Uploading file 2 of 2...")),
                  qPrintable(drawn.join(" | ")));
     }
 

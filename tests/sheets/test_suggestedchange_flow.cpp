@@ -3,6 +3,7 @@
 // fast-forward.
 #include "WorkFixture.h"
 #include "platform/Endpoints.h"
+#include "services/GitHubService.h"
 #include "services/PullRequestProviders.h"
 #include "sheets/review/SuggestedChangeFlow.h"
 #include "support/FakeHttpServer.h"
@@ -242,6 +243,7 @@ private Q_SLOTS:
         QTest::newRow("main checked out") << "on main" << 200 << true << true;
         QTest::newRow("main not checked out") << "on an idea" << 200 << true << true;
         QTest::newRow("main has snapshots of its own") << "diverged" << 200 << true << false;
+        QTest::newRow("main has snapshots of its own, not checked out") << "diverged, on an idea" << 200 << true << false;
         QTest::newRow("host refuses") << "on main" << 405 << false << false;
         QTest::newRow("bitbucket") << "bitbucket" << 200 << false << false;
     }
@@ -256,10 +258,10 @@ private Q_SLOTS:
         SharedProject project;
         const QString tip = project.teammateWork(QStringLiteral("refs/heads/kim/menu"));
         QString ownSnapshot;
-        if (situation == "on an idea")
-            project.repo.switchToNew(QStringLiteral("idea/colours"));
-        if (situation == "diverged")
+        if (situation.startsWith("diverged"))
             ownSnapshot = project.repo.commitFile(QStringLiteral("mine.txt"), "mine\n", QStringLiteral("My own"));
+        if (situation.endsWith("on an idea"))
+            project.repo.switchToNew(QStringLiteral("idea/colours"));
         const QString branchBefore = project.repo.currentBranch();
         const QString headBefore = project.repo.head();
         Shared shared(project.repo);
@@ -298,12 +300,14 @@ private Q_SLOTS:
             QCOMPARE(project.localTip(QStringLiteral("main")), tip);
             QCOMPARE(project.repo.head(), situation == "on main" ? tip : headBefore);
         } else if (merged) {
-            QVERIFY(result.errorMessage && result.errorMessage->startsWith(QString::fromUtf16(u"Accepted, but couldn’t bring it in here: ")));
+            // Both copies have snapshots the other lacks, whether main is checked out or not.
+            QCOMPARE(result.errorMessage, AcceptChange::notBroughtInPrefix
+                                              + QStringLiteral("Your project and the cloud copy have different changes."));
             QCOMPARE(project.localTip(QStringLiteral("main")), ownSnapshot);
         } else if (mergeStatus == 405) {
-            // The host's refusal and its reason, not a network failure.
-            QCOMPARE(result.errorMessage, std::optional<QString>(QString::fromUtf16(
-                                              u"GitHub can’t merge this change yet: Pull Request is not mergeable.")));
+            // The host's refusal in plain words, not a network failure.
+            QCOMPARE(result.errorMessage, std::optional<QString>(AcceptChange::failurePrefix
+                                                                 + GitHubService::notMergeableSentence));
             QCOMPARE(project.localTip(QStringLiteral("main")), project.mainTip);
         } else {
             QVERIFY(result.errorMessage && result.errorMessage->startsWith(QString::fromUtf16(u"Couldn’t accept the change: ")));

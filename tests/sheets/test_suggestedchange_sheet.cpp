@@ -97,7 +97,8 @@ private Q_SLOTS:
         auto* scroll = child<QScrollArea>(&sheet, "detailScroll");
         QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
         sheet.showMessages(QStringLiteral("Switched to “kim/menu”. Your current work is safely stored."),
-                           QStringLiteral("Couldn’t accept the change: Pull Request is not mergeable"));
+                           QString::fromUtf16(u"Couldn’t accept the change: GitHub can’t take it in as it is. It may "
+                                              u"clash with newer changes, or still wait for a check or a review."));
         QTRY_VERIFY(child<QWidget>(&sheet, "errorMessage")->isVisible());
         QVERIFY(child<QWidget>(&sheet, "successMessage")->isVisible());
         QCOMPARE(sheet.size(), QSize(520, 600));

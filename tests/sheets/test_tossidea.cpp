@@ -62,8 +62,11 @@ private Q_SLOTS:
         const QString tip = shortHash(repo, QStringLiteral("HEAD"));
         const QString mainTree = repo.tree(QStringLiteral("main"));
         const QString mainTip = repo.git({QStringLiteral("rev-parse"), QStringLiteral("main")});
+        repo.switchTo(QStringLiteral("main"));
         Shared shared(repo);
+        repo.switchTo(QStringLiteral("idea/dark-mode")); // as the idea sheet leaves it
         runTask(shared.watcher->refreshAll());
+        QVERIFY(shared.watcher->branchSwitchNotice()); // the notice of that switch, which the toss ends
         if (dirty) {
             repo.writeWork(typicalWork());
             shared.refresh();
@@ -85,7 +88,8 @@ private Q_SLOTS:
         QCOMPARE(repo.git({QStringLiteral("rev-parse"), QStringLiteral("main")}), mainTip);
         QCOMPARE(repo.tree(QStringLiteral("HEAD")), mainTree);
         QVERIFY(!shared.watcher->isPaused());
-        // The toss's own switch is told by the sheet, never by the branch-switch notice.
+        // The toss's own switch is told by the sheet, never by the branch-switch notice, and the notice of the
+        // switch to the idea is over.
         shared.refresh();
         QCOMPARE(shared.watcher->currentBranch(), QStringLiteral("main"));
         QCOMPARE(shared.watcher->branchSwitchNotice(), std::nullopt);

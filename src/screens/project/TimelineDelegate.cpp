@@ -404,7 +404,9 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         p.drawText(inner, Qt::AlignLeft | Qt::AlignVCenter, text(Term::projectStarted, style));
         p.setFont(Typography::smallMedium.font());
         p.setPen(Palette::textTertiary.in(w));
-        p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter, dateLabel(m_view->projectCreatedAt()));
+        // The first save's day; the day the project was added while it has none.
+        p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter,
+                   item.label.isEmpty() ? shortDateLabel(m_view->projectCreatedAt()) : item.label);
         break;
     }
     case TimelineItem::Kind::commit:

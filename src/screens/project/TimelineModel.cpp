@@ -29,6 +29,18 @@ bool sameLine(const TimelineItem& a, const TimelineItem& b)
     return a.kind == b.kind && a.identity == b.identity;
 }
 
+// The date of the earliest save without parents (the first one of its history), or of the oldest entry when none
+// has its parents cut off; nothing for an empty log.
+QDateTime firstSaveDate(const QList<CommitEntry>& log)
+{
+    QDateTime first;
+    for (const CommitEntry& entry : log) {
+        if (entry.parentHashes.isEmpty() && (!first.isValid() || entry.date < first))
+            first = entry.date;
+    }
+    return first.isValid() || log.isEmpty() ? first : log.constLast().date;
+}
+
 } // namespace
 
 const LayoutCommit& TimelineItem::row() const
@@ -582,8 +594,12 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     }
     if (m_inputs.hasMoreCommits && !filtering)
         items.append({TimelineItem::Kind::loadMore, loadMoreLine, {}, false, false, {}, -1});
-    if (!filtering)
-        items.append({TimelineItem::Kind::projectStarted, projectStartedLine, {}, false, false, {}, -1});
+    // The start shows once the first save is loaded, on that save's day.
+    if (!filtering && !m_inputs.hasMoreCommits) {
+        const QDateTime started = firstSaveDate(m_inputs.commitLog);
+        items.append({TimelineItem::Kind::projectStarted, projectStartedLine,
+                      started.isValid() ? shortDateLabel(started) : QString(), false, false, {}, -1});
+    }
     items.append({TimelineItem::Kind::padding, bottomPadding, {}, false, false, {}, -1});
 }
 

@@ -33,7 +33,7 @@ struct TimelineItem {
     Kind kind = Kind::padding;
     // With the kind, which line it is across rebuilds: a snapshot's (and its day header's) is a hash of its id.
     size_t identity = 0;
-    QString label; // a day header's text
+    QString label; // a day header's text; the start card's date (empty: the project's own)
     bool isLatest = false;
     bool offersUndo = false;
     QList<VersionTag> tags; // version tags on this snapshot, in the watcher's order

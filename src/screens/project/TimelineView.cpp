@@ -267,7 +267,7 @@ void TimelineView::refreshState(bool isLoading, bool isRefreshing)
     m_titleRow->setVisible(hasLog);
     m_toggleButton->setText(m_searchOpen ? QStringLiteral("Close") : QStringLiteral("Search"));
     m_searchBar->setVisible(m_searchOpen);
-    m_refreshHolder->setVisible(isRefreshing);
+    showRefreshStrip(isRefreshing);
     const bool noMatch = hasLog && m_model->isFiltering() && m_model->matchCount() == 0;
     if (isLoading)
         m_state->setMode(TimelineStatePanel::Mode::loading);
@@ -280,6 +280,22 @@ void TimelineView::refreshState(bool isLoading, bool isRefreshing)
     m_list->setVisible(rows);
     m_loading = isLoading;
     m_refreshing = isRefreshing;
+}
+
+void TimelineView::showRefreshStrip(bool shown)
+{
+    if (m_refreshHolder->isHidden() != shown)
+        return;
+    // Rows scrolled away from the top stay where they stand on the screen while the strip above them comes or
+    // goes: the list scrolls by as much as it moved.
+    QScrollBar* bar = m_list->verticalScrollBar();
+    const bool follow = m_list->isVisible() && bar->value() > 0;
+    const int top = m_list->mapTo(this, QPoint()).y();
+    m_refreshHolder->setVisible(shown);
+    if (!follow)
+        return;
+    layout()->activate();
+    bar->setValue(bar->value() + m_list->mapTo(this, QPoint()).y() - top);
 }
 
 void TimelineView::setProject(const Project& project)

@@ -111,6 +111,7 @@ private:
     void followWatcher();
     void pullInputs();
     void refreshState(bool isLoading, bool isRefreshing);
+    void showRefreshStrip(bool shown);
     // Lays the rows out from `from` on, the ones above as they are.
     void relayoutRows(qsizetype from = 0);
     // Measures the active row again: the rows below it move by what it grows, the graph with them; all rows are

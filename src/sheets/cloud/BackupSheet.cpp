@@ -252,8 +252,9 @@ bool BackupSheet::showsSection(const QString& name) const
         return false;
     const BackupState& s = state();
     const bool setup = !hasRemote() && !s.isComplete;
+    // A copy that went another way has one piece of advice: the diverged card's, never "get the latest first".
     if (name == QLatin1String("newerChanges"))
-        return s.remoteBehind >= 1 && !s.pullComplete;
+        return s.remoteBehind >= 1 && !s.pullComplete && !s.isDiverged;
     if (name == QLatin1String("upToDate"))
         return s.pullComplete;
     if (name == QLatin1String("diverged"))

@@ -3,6 +3,7 @@
 #include "git/GitError.h"
 #include "git/GitRemote.h"
 #include "git/GitSync.h"
+#include "git/GitTimeline.h"
 #include "platform/Endpoints.h"
 #include "projects/ProjectStore.h"
 #include "projects/Term.h"
@@ -168,6 +169,16 @@ QCoro::Task<Result> run(Job job)
             co_return result;
         }
         const Project project = job.store->addProject(QFileInfo(destination).fileName(), destination);
+        // The copy comes with its saves: it was last kelved when the newest of them was made, as the project
+        // screen, which finds nothing unsaved, says too.
+        try {
+            const QList<CommitEntry> newest = co_await GitService::commits(destination, 1);
+            if (job.store && !newest.isEmpty() && newest.constFirst().date.isValid())
+                job.store->updateLastKelvedAt(project.id, newest.constFirst().date);
+        } catch (const GitError&) {
+        }
+        if (!job.store)
+            co_return result; // the application is closing
         if (result.forked || isOwnRepository(address, job)) {
             job.store->markBackedUp(project.id, address, QDateTime::currentDateTimeUtc());
             result.recordedAsBackup = true;

@@ -463,8 +463,6 @@ void PublishSheet::upload(QList<DeployFile> files)
                                 done < sheet->m_sending.size() && done < total ? sheet->m_sending[done].relativePath
                                                                                : QString());
     };
-    // The status is drawn now: the upload's first progress report replaces it in this same turn.
-    m_statusLabel->repaint();
     uploadTask(sheet, std::move(job));
 }
 
@@ -490,7 +488,9 @@ void PublishSheet::showProgress(int done, int total, const QString& currentFile)
     m_uploadedCount = done;
     m_totalFiles = total;
     m_currentFile = currentFile;
-    setStatus(QStringLiteral("Uploading file %1 of %2...").arg(std::min(done + 1, total)).arg(total));
+    // "Uploading N files..." stays while the first file goes up.
+    if (done > 0)
+        setStatus(QStringLiteral("Uploading file %1 of %2...").arg(std::min(done + 1, total)).arg(total));
 }
 
 void PublishSheet::showComplete()

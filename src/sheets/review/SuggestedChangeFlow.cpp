@@ -8,7 +8,6 @@
 #include "git/GitSync.h"
 #include "monitoring/WatcherPause.h"
 #include "sheets/branches/SwitchSteps.h"
-#include "services/GitHubService.h"
 #include "services/UserFacingMessage.h"
 
 #include <exception>
@@ -106,9 +105,7 @@ QCoro::Task<Result> run(Job job)
     co_await pause.begin();
 
     if (const auto sentence = co_await failureSentence(job.provider->mergePullRequest(job.change.number))) {
-        // The host's own refusal says it all; anything else gets the flow's words first.
-        result.errorMessage = sentence->startsWith(GitHubService::mergeRefusalPrefix) ? *sentence
-                                                                                      : failurePrefix + *sentence;
+        result.errorMessage = failurePrefix + *sentence;
         co_return result;
     }
     result.merged = true;

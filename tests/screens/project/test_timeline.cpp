@@ -631,18 +631,24 @@ private Q_SLOTS:
         countsShown();
     }
 
+    // The start card closes the timeline once its first save is loaded, dated by that save (the project was
+    // added three days ago), with the year of an earlier year.
     void pagingUntilTheEnd()
     {
         GitFixture repo;
         GitHistory history;
-        history.commits(120, QStringLiteral("Save %1"));
+        history.at(QStringLiteral("2019-03-04T10:00:00"));
+        history.commit(QStringLiteral("Save 1"));
+        history.at({});
+        history.commits(119, QStringLiteral("Later save %1"));
         history.applyTo(repo);
         Screen screen(repo);
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, TestSupport::gitWaitMs);
         QAbstractItemModelTester tester(screen.view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         for (int loaded : {100, 120}) {
             QVERIFY(hasItem(*screen.view->model(), TimelineItem::Kind::loadMore));
-            QVERIFY(hasItem(*screen.view->model(), TimelineItem::Kind::projectStarted));
+            QVERIFY(!hasItem(*screen.view->model(), TimelineItem::Kind::projectStarted));
+            QVERIFY(!screen.view->positions().projectStarted.has_value());
             auto* button = screen.view->list()->findChild<QAbstractButton*>(QStringLiteral("loadEarlierSaves"));
             QVERIFY(button);
             QCOMPARE(button->text(), QStringLiteral("Load earlier saves"));
@@ -651,8 +657,14 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(shownMessages(*screen.view->model()).size(), loaded, TestSupport::gitWaitMs);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!hasItem(*screen.view->model(), TimelineItem::Kind::loadMore), TestSupport::gitWaitMs);
-        QCOMPARE(shownMessages(*screen.view->model()).first(), QStringLiteral("Save 120"));
+        QCOMPARE(shownMessages(*screen.view->model()).first(), QStringLiteral("Later save 119"));
         QCOMPARE(shownMessages(*screen.view->model()).last(), QStringLiteral("Save 1"));
+        const TimelineItem& started = screen.view->model()->items().at(screen.view->model()->rowCount() - 2);
+        QCOMPARE(started.kind, TimelineItem::Kind::projectStarted);
+        QCOMPARE(started.label, QStringLiteral("Mar 4, 2019"));
+        screen.view->list()->scrollTo(screen.view->model()->index(screen.view->model()->rowCount() - 1),
+                                      QAbstractItemView::PositionAtBottom);
+        QVERIFY(DrawnText::of(*screen.view->list()->viewport()).contains(QStringLiteral("Mar 4, 2019")));
         // The graph's spine closes at the start card.
         QVERIFY(screen.view->positions().projectStarted.has_value());
         QVERIFY(screen.view->graph().spine.has_value());
@@ -724,6 +736,26 @@ private Q_SLOTS:
         QVERIFY(scrolled > 0);
         const QModelIndex topRow = view->list()->indexAt(QPoint(10, 1));
         const size_t topLine = view->model()->item(topRow.row()).identity;
+        // Where the top row is drawn in every frame while the page lands.
+        struct Frames : QObject {
+            TimelineView* view = nullptr;
+            size_t line = 0;
+            QList<int> tops;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint && view->hasRowTops()) {
+                    const QList<TimelineItem>& items = view->model()->items();
+                    for (qsizetype i = 0; i < items.size(); ++i)
+                        if (items[i].identity == line)
+                            tops << view->list()->visualRect(view->model()->index(int(i))).top();
+                }
+                return false;
+            }
+        } frames;
+        frames.view = view;
+        frames.line = topLine;
+        const int topBefore = view->list()->visualRect(topRow).top();
+        view->list()->viewport()->installEventFilter(&frames);
         QWidget* focused = nullptr;
         if (keyboard) {
             button->setFocus(Qt::TabFocusReason);
@@ -742,6 +774,10 @@ private Q_SLOTS:
 
         QCOMPARE(bar->value(), scrolled);
         QCOMPARE(view->model()->item(view->list()->indexAt(QPoint(10, 1)).row()).identity, topLine);
+        view->list()->viewport()->removeEventFilter(&frames);
+        QVERIFY(!frames.tops.isEmpty());
+        for (int top : std::as_const(frames.tops))
+            QCOMPARE(top, topBefore);
         QCOMPARE(QApplication::focusWidget(), focused);
         QVERIFY(shownMessages(*view->model()).indexOf(QStringLiteral("Save 70"))
                 < shownMessages(*view->model()).indexOf(QStringLiteral("Save 69")));
@@ -757,6 +793,45 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(bar->value(), kept);
         QCOMPARE(QApplication::focusWidget(), focused == button ? static_cast<QWidget*>(view->list()) : focused);
+    }
+
+    // Reopened from the cache, the timeline refreshes behind a strip above its rows: rows scrolled to stay where
+    // they stand on the screen when the strip goes (as when a page asked for meanwhile lands).
+    void refreshStripKeepsTheRowsInPlace()
+    {
+        GitFixture repo;
+        GitHistory history;
+        history.commits(120, QStringLiteral("Save %1"));
+        history.applyTo(repo);
+        GitFixture other;
+        other.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("Other"));
+        Screen screen(repo);
+        QVERIFY(QTest::qWaitForWindowExposed(screen.view.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 50, TestSupport::gitWaitMs);
+        screen.watcher().startWatching(other.path());
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, TestSupport::gitWaitMs);
+
+        screen.watcher().startWatching(repo.path());
+        QVERIFY(screen.watcher().isRefreshing());
+        QWidget* strip = screen.view->refreshBar()->parentWidget();
+        QVERIFY(!strip->isHidden());
+        screen.view->layout()->activate();
+        TimelineListView* list = screen.view->list();
+        list->verticalScrollBar()->setValue(600);
+        const QModelIndex topRow = list->indexAt(QPoint(10, 1));
+        const size_t topLine = screen.view->model()->item(topRow.row()).identity;
+        const auto placeOf = [&] {
+            for (int row = 0; row < screen.view->model()->rowCount(); ++row)
+                if (screen.view->model()->item(row).identity == topLine)
+                    return list->viewport()->mapTo(screen.view.get(), list->visualRect(screen.view->model()->index(row)).topLeft()).y();
+            return -1;
+        };
+        const int before = placeOf();
+
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && !screen.watcher().isRefreshing(), TestSupport::gitWaitMs);
+        QVERIFY(strip->isHidden());
+        screen.view->layout()->activate();
+        QCOMPARE(placeOf(), before);
     }
 
     // Pages and back-filled counts are taken row by row, with a search in force too (only the page is filtered);
