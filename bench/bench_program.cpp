@@ -5,10 +5,10 @@
 // the click, and the first frame from which the timeline's rows stay as they end. Histories: the made-up 100,000
 // commits, and git's own history (a clone with a working tree, its path in VK_BENCH_GIT_HISTORY; skipped when unset).
 // Where to click and where the rows are is learnt from the same window laid out in this process beforehand.
-#include "BenchCapture.h"
 #include "BenchHistory.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
+#include "app/SidebarItem.h"
 #include "design/Motion.h"
 #include "projects/ProjectStore.h"
 #include "screens/project/TimelineView.h"
@@ -18,6 +18,8 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <cstdio>
+// X11's macros after every Qt header.
+#include "BenchCapture.h"
 
 namespace {
 

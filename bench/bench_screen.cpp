@@ -9,7 +9,6 @@
 //   the list at its end: the first frame that changes, and the frame from which the list stays as it ends (the new
 //   rows drawn); beside them git printing the same page (--skip) in the same run.
 // Arguments name the parts to run ("git", "made-up", "page"); without any, all.
-#include "BenchCapture.h"
 #include "BenchHistory.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
@@ -23,6 +22,8 @@
 #include <QTest>
 #include <X11/extensions/XTest.h>
 #include <cstdio>
+// X11's macros after every Qt header.
+#include "BenchCapture.h"
 
 namespace {
 
