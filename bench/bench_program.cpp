@@ -46,6 +46,9 @@ struct Layout {
 Layout layOut(const QUuid& id)
 {
     BenchWindow::Window window;
+    // Seen once here, the notice of a missing system tray does not cover the program's window.
+    if (QWidget* notice = window.shell.noticeMissingTray())
+        notice->close();
     QWidget* main = window.shell.mainWindow();
     QTest::qWait(500);
     Layout layout;
@@ -81,20 +84,23 @@ unsigned long property(Display* display, Window window, const char* name, Atom t
     return count;
 }
 
-// The viewable top-level window of process `pid` at least `size` big, or 0.
-Window windowOf(Display* display, qint64 pid, QSize size)
+// The largest viewable top-level window of process `pid` and its size, or 0.
+Window windowOf(Display* display, qint64 pid, QSize& size)
 {
     std::vector<unsigned long> clients, owner;
     property(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW, clients);
+    Window found = 0;
     for (unsigned long client : clients) {
         if (!property(display, client, "_NET_WM_PID", XA_CARDINAL, owner) || qint64(owner[0]) != pid)
             continue;
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, client, &attributes) && attributes.map_state == IsViewable
-            && attributes.width >= size.width() && attributes.height >= size.height())
-            return client;
+            && attributes.width * attributes.height > size.width() * size.height()) {
+            found = client;
+            size = QSize(attributes.width, attributes.height);
+        }
     }
-    return 0;
+    return found;
 }
 
 struct Seen {
@@ -112,10 +118,13 @@ public:
         m_process.start();
         if (!m_process.waitForStarted(10000))
             qFatal("the program did not start: %s", qPrintable(m_process.errorString()));
-        Bench::waitFor([&] { return (m_window = windowOf(display, m_process.processId(), layout.window)) != 0; }, 30000,
-                       10);
+        Bench::waitFor([&] { return (m_window = windowOf(display, m_process.processId(), m_size)) != 0; }, 30000, 10);
         if (!m_window)
             qFatal("the program's window did not appear");
+        // The window is read whole; the places are those of the window laid out here, of the same size.
+        if (m_size != layout.window)
+            std::printf("    the program's window is %dx%d, the one laid out %dx%d: the places may differ\n",
+                        m_size.width(), m_size.height(), layout.window.width(), layout.window.height());
         settle(1500);
     }
     ~Program()
@@ -131,7 +140,7 @@ public:
     Seen click(QPoint at)
     {
         point(at);
-        Capture capture(m_window, 0, m_layout.window.width(), m_layout.window.height());
+        Capture capture(m_window, 0, m_size.width(), m_size.height());
         Bench::waitFor([&] { return capture.reads() >= 5; }, 5000, 1);
         const Clock::time_point clicked = Clock::now();
         XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
@@ -148,8 +157,8 @@ public:
         const std::vector<BenchCapture::Frame> frames = capture.frames();
         const QRect& rows = m_layout.rows;
         Seen seen;
-        seen.firstChange = changeAndRest(frames, clicked, 0, m_layout.window.height() - 1).first;
-        seen.rowsDrawn = changeAndRest(frames, clicked, rows.top(), rows.bottom()).second;
+        seen.firstChange = changeAndRest(frames, clicked, 0, m_size.height() - 1).first;
+        seen.rowsDrawn = changeAndRest(frames, clicked, rows.top(), std::min(rows.bottom(), m_size.height() - 1)).second;
         return seen;
     }
 
@@ -176,7 +185,7 @@ private:
     }
     void settle(int quietMs)
     {
-        Capture capture(m_window, 0, m_layout.window.width(), m_layout.window.height());
+        Capture capture(m_window, 0, m_size.width(), m_size.height());
         const Clock::time_point from = Clock::now();
         Bench::waitFor(
             [&] {
@@ -190,6 +199,7 @@ private:
     const Layout& m_layout;
     QProcess m_process;
     Window m_window = 0;
+    QSize m_size{0, 0};
 };
 
 void measure(const char* what, const QString& folder)
