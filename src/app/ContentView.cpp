@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -354,11 +353,10 @@ void ContentView::destinationChanged()
         project = m_context.projectStore->project(current.projectId);
     // The click answers before anything else starts: the sidebar's selection and the start of the next screen's
     // entrance (for a project, the empty frame of its header) are on screen at once (only what changed is
-    // painted), and with the display server before the project's reads start and the screen is built.
+    // painted, and the window system is sent the frame), then the project's reads start and the screen is built.
     const int frame = project ? ProjectHeaderView::frameHeight(m_context.settings, m_context.hints) : 0;
     static_cast<DetailPane*>(m_detail)->clear(frame);
     QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
-    QGuiApplication::sync();
     if (project) {
         m_context.folderWatcher->startWatching(project->path);
         m_context.projectStore->setActiveProjectId(project->id);
