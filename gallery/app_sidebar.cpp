@@ -292,3 +292,14 @@ VK_GALLERY_PAGE("app-main-window-content", [](const GalleryContext&) -> QWidget*
 });
 
 } // namespace
+
+// A failure whose reply from the server runs long: the first lines in a box that scrolls, every line selectable.
+VK_GALLERY_PAGE("app-sidebar-dialog-failure-long-reply", [](const GalleryContext&) -> QWidget* {
+    QString reply = QStringLiteral("GitHub answered: 502 Bad Gateway. The server sent this page:\n\n");
+    for (int line = 1; line <= 60; ++line)
+        reply += QStringLiteral("<div class=\"error-detail\">upstream request %1 timed out after 30000 ms "
+                                "(edge fra-04, trace 6c1f%2)</div>\n")
+                     .arg(line)
+                     .arg(line * 7919, 6, 16, QLatin1Char('0'));
+    return SidebarDialogs::failure(QStringLiteral("Couldn’t remove the GitHub copy"), reply, nullptr);
+});

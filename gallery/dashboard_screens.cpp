@@ -136,13 +136,16 @@ QWidget* tourPage(const GalleryContext& c, int index)
     return p.root;
 }
 
-QWidget* menuBar(const GalleryContext& c, int projects, const QString& search = {})
+// The menu-bar window with `projects` projects (three of the first five with changes unless `allKelved`), and
+// "Check for Updates…" only where the build has an update feed.
+QWidget* menuBar(const GalleryContext& c, int projects, const QString& search = {}, bool allKelved = false,
+                 bool updateFeed = true)
 {
     Page p = page(c, {MenuBarView::panelWidth, 10}, false);
     p.root->setMinimumSize(0, 0);
     p.root->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (projects > 0) {
-        QList<Project> list = samples(p, true, false);
+        QList<Project> list = samples(p, !allKelved, false);
         for (int i = int(list.size()); i < projects; ++i)
             list << project(QStringLiteral("Side project %1").arg(i - 4), repository(p.root, i % 2), 60 * i);
         list = list.mid(0, projects);
@@ -154,7 +157,8 @@ QWidget* menuBar(const GalleryContext& c, int projects, const QString& search = 
     layout->setContentsMargins(0, 0, 0, 0);
     MenuBarView::Actions actions;
     actions.showMainWindow = [] {};
-    actions.checkForUpdates = [] {};
+    if (updateFeed)
+        actions.checkForUpdates = [] {};
     actions.quit = [] {};
     auto* view = new MenuBarView(p.context, actions, p.root);
     if (!search.isEmpty())
@@ -204,6 +208,9 @@ VK_GALLERY_PAGE("dashboard-glossary", [](const GalleryContext&) -> QWidget* {
 });
 VK_GALLERY_PAGE("dashboard-menubar-empty", [](const GalleryContext& c) { return menuBar(c, 0); });
 VK_GALLERY_PAGE_PER_LEVEL("dashboard-menubar-full", [](const GalleryContext& c) { return menuBar(c, 4); });
+// Every project kelved: the "All clear" pill; a build without an update feed offers no update check.
+VK_GALLERY_PAGE_PER_LEVEL("dashboard-menubar-all-clear",
+                          [](const GalleryContext& c) { return menuBar(c, 4, {}, true, false); });
 VK_GALLERY_PAGE("dashboard-menubar-search", [](const GalleryContext& c) { return menuBar(c, 9); });
 VK_GALLERY_PAGE("dashboard-menubar-no-match", [](const GalleryContext& c) { return menuBar(c, 6, QStringLiteral("zebra")); });
 

@@ -8,6 +8,7 @@
 #include "design/Motion.h"
 #include "design/Typography.h"
 #include "platform/Endpoints.h"
+#include "platform/KeychainHelper.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "projects/Project.h"
@@ -32,6 +33,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <fcntl.h>
@@ -392,6 +394,9 @@ int main(int argc, char** argv)
                 applyApplicationLook(look);
                 settings.setNamingStyle(level);
                 GalleryContext context{look, level, &settings};
+                // Each picture keeps its secrets apart: none finds what an earlier page stored.
+                KeychainHelper::setServiceName(
+                    QStringLiteral("org.vimbokelve.gallery.%1").arg(QUuid::createUuid().toString(QUuid::Id128)));
                 auto* frame = new Frame;
                 QWidget* content = page.build(context);
                 frame->layout()->addWidget(content);

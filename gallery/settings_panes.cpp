@@ -4,6 +4,7 @@
 #include "design/AppContext.h"
 #include "platform/Endpoints.h"
 #include "support/FakeHttpServer.h"
+#include "support/TestEnv.h"
 #include "projects/AppSettings.h"
 #include "screens/settings/AIAssistantPane.h"
 #include "screens/settings/AboutPane.h"
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace {
 constexpr int kWidth = 720;
@@ -139,12 +141,15 @@ VK_GALLERY_PAGE("settings-ai-key-for-other-provider", [](const GalleryContext& c
 VK_GALLERY_PAGE("settings-ai-key-not-stored", [](const GalleryContext& c) -> QWidget* {
     AppSettings* s = fresh(c);
     auto* pane = new AIAssistantPane(s);
-    // The gallery runs without a keyring: the write fails as it does on a desktop without one.
     s->setApiKey(QStringLiteral("sk-ant-0123456789"));
-    QElapsedTimer waited;
-    waited.start();
-    while (!s->secretWriteFailed(QStringLiteral("ai-api-key")) && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // Drawn where there is no keyring (run-gallery.sh runs this page again without one): the write fails as it
+    // does on a desktop without one.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!s->secretWriteFailed(QStringLiteral("ai-api-key")) && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     return aiGroup(pane);
 });
 
@@ -382,6 +387,23 @@ VK_GALLERY_PAGE_PER_LEVEL("settings-publishing-connected", [](const GalleryConte
     s->setAutoPublishEnabled(true);
     auto* pane = new PublishingPane(s);
     pane->screenShown();
+    return publishingGroup(pane);
+});
+
+// Connected to a plain FTP server, which offers no encryption: the pane names the server and says so.
+VK_GALLERY_PAGE("settings-publishing-no-encryption", [](const GalleryContext& c) -> QWidget* {
+    auto* pane = new PublishingPane(fresh(c));
+    if (qEnvironmentVariableIsEmpty("VK_FTP_PORT")) {
+        std::fprintf(stderr, "warning: no FTP server: settings-publishing-no-encryption shows the empty form\n");
+        return publishingGroup(pane);
+    }
+    const TestEnv::FtpAccount server = TestEnv::ftp();
+    pane->findChild<QLineEdit*>(QStringLiteral("ftpHostField"))->setText(server.host);
+    pane->findChild<QLineEdit*>(QStringLiteral("ftpPortField"))->setText(QString::number(server.port));
+    pane->findChild<QLineEdit*>(QStringLiteral("ftpUserField"))->setText(server.user);
+    pane->findChild<QLineEdit*>(QStringLiteral("ftpPasswordField"))->setText(server.password);
+    pane->findChild<QAbstractButton*>(QStringLiteral("ftpTestButton"))->click();
+    Gallery::waitUntil([pane] { return !pane->isTesting(); });
     return publishingGroup(pane);
 });
 

@@ -25,12 +25,14 @@ AppSettings* settingsWithAIKey()
     return settings;
 }
 
-// A sheet of a project without a cloud copy, so nothing is loaded: the page sets the state to show.
-SuggestChangeSheet* suggestSheet(const GalleryContext& c, bool aiKey = false)
+// A sheet of a project without a cloud copy, so nothing is loaded: the page sets the state to show. A page that
+// gives a `remote` shows a face that loads nothing.
+SuggestChangeSheet* suggestSheet(const GalleryContext& c, bool aiKey = false,
+                                 const std::optional<QString>& remote = std::nullopt)
 {
     AppContext context;
     context.settings = aiKey ? settingsWithAIKey() : c.settings;
-    const Project project = Gallery::bakeryWebsite(QStringLiteral("/home/ann/Projects/bakery-website"));
+    const Project project = Gallery::bakeryWebsite(QStringLiteral("/home/ann/Projects/bakery-website"), remote);
     auto* sheet = new SuggestChangeSheet(context, project, QStringLiteral("idea/new-menu-page"), nullptr);
     sheet->setWindowFlags(Qt::Widget);
     return sheet;
@@ -85,8 +87,18 @@ VK_GALLERY_PAGE("sheet-suggest-change-bitbucket-failed", [](const GalleryContext
     sheet->setErrorMessage(QStringLiteral("There's nothing new to suggest yet — your work matches the destination."));
     return sheet;
 });
+// "Sent!" for a suggestion whose page is not known: no "Open on the web".
 VK_GALLERY_PAGE("sheet-suggest-change-sent", [](const GalleryContext& c) -> QWidget* {
     auto* sheet = suggestSheet(c);
+    PullRequest created;
+    created.number = 12;
+    created.htmlURL = QStringLiteral("https://github.com/ann-baker/bakery-website/pull/12");
+    sheet->showCreated(created);
+    return sheet;
+});
+// "Sent!" for a project on GitHub: the new suggestion's page opens from "Open on the web".
+VK_GALLERY_PAGE("sheet-suggest-change-sent-open-on-web", [](const GalleryContext& c) -> QWidget* {
+    auto* sheet = suggestSheet(c, false, QStringLiteral("https://github.com/ann-baker/bakery-website.git"));
     PullRequest created;
     created.number = 12;
     created.htmlURL = QStringLiteral("https://github.com/ann-baker/bakery-website/pull/12");

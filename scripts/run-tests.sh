@@ -12,8 +12,9 @@ bash "$here/testenv.sh" start "$state"
 # shellcheck disable=SC1091
 source "$state/env.sh"
 
-# Leaks fail the test that has them; the suppressions name leaks inside third-party libraries only.
+# Leaks fail the test that has them; the suppressions name leaks inside third-party libraries only, by the
+# libraries' own functions. Those are on a leak's stack only when it is unwound fully: Qt keeps no frame pointers.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt:print_suppressions=0:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 900

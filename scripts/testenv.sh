@@ -4,7 +4,8 @@
 #   an HTTPS git server (git-http-backend behind lighttpd, Basic auth, a CA made per run),
 #   sshd with a password-login test user, an FTP server, and an X display (Xvfb with openbox) with a tray on the bus.
 # `start STATE_DIR [COMPONENT…]` checks each component and writes STATE_DIR/env.sh for the tests; given components
-# (session: bus, keyring, notifications and display; git; ssh; ftp) only those start;
+# (session: bus, keyring, notifications and display; keyring: the bus and the keyring alone; git; ssh; ftp) only
+# those start;
 # `stop STATE_DIR` ends everything that start began, also after a partial start.
 # Several environments may run at once: every port is chosen free at start.
 set -euo pipefail
@@ -21,7 +22,7 @@ GIT_USER=vk-tester
 GITHUB_HOST=github.vk.test
 BITBUCKET_HOST=bitbucket.vk.test
 
-usage() { echo "usage: testenv.sh start STATE_DIR [session|git|ssh|ftp…] | stop STATE_DIR" >&2; exit 2; }
+usage() { echo "usage: testenv.sh start STATE_DIR [session|keyring|git|ssh|ftp…] | stop STATE_DIR" >&2; exit 2; }
 
 # The token and the passwords are kept in files of SECRETS (one per variable name), never in the environment
 # of the tests or of the servers: leak checks then see a secret wherever a process environment holds it.
@@ -34,7 +35,7 @@ state="$2"
 shift 2
 components=("$@")
 for component in "${components[@]}"; do
-  case "$component" in session|git|ssh|ftp) ;; *) usage ;; esac
+  case "$component" in session|keyring|git|ssh|ftp) ;; *) usage ;; esac
 done
 
 # Whether start brings up COMPONENT: all of them when none were named.
@@ -452,7 +453,7 @@ write_env() {
     if [ -n "${BUS:-}" ]; then
       emit DBUS_SESSION_BUS_ADDRESS "$BUS"
       emit VK_DBUS_ADDRESS "$BUS"
-      emit VK_NOTIFY_LOG "$NOTIFY_LOG"
+      [ -z "${NOTIFY_LOG:-}" ] || emit VK_NOTIFY_LOG "$NOTIFY_LOG"
     fi
     emit XDG_RUNTIME_DIR "$RUNTIME"
     emit VK_SECRETS_DIR "$SECRETS"
@@ -520,6 +521,10 @@ start_env() {
     start_notifications
     start_display
     running+=", bus, keyring, notifications, display"
+  elif wanted keyring; then
+    start_dbus
+    start_keyring
+    running+=", bus, keyring"
   fi
   if wanted git; then start_git_https; running+=", git https :$GIT_PORT"; fi
   if wanted ssh; then start_sshd; running+=", sshd :$SSH_PORT"; fi

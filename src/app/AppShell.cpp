@@ -138,7 +138,8 @@ void AppShell::updateMenuStates()
     const bool onProject = m_context.navigation->currentDestination().kind == NavigationDestination::Kind::project
         && m_context.folderWatcher->watchedURL().has_value();
     const bool hasChanges = onProject && !m_context.folderWatcher->currentStatus().changedFiles.isEmpty();
-    action(QStringLiteral("kelveIt"))->setEnabled(hasChanges);
+    // Kelve It reads the folder when asked: a change the watcher has not seen yet counts too.
+    action(QStringLiteral("kelveIt"))->setEnabled(onProject);
     action(QStringLiteral("whatChanged"))->setEnabled(hasChanges);
     action(QStringLiteral("backup"))->setEnabled(onProject && m_context.settings->isGitHubConnected());
     action(QStringLiteral("search"))->setEnabled(onProject);
@@ -146,7 +147,9 @@ void AppShell::updateMenuStates()
 
 void AppShell::forwardToFocus(const char* slot)
 {
-    if (QWidget* focus = QApplication::focusWidget())
+    // Only a control that edits text has the slot; a row or a button with the focus takes no edit command.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus->metaObject()->indexOfSlot((QByteArray(slot) + "()").constData()) >= 0)
         QMetaObject::invokeMethod(focus, slot);
 }
 
@@ -233,12 +236,15 @@ void AppShell::buildTray()
     m_tray = new QSystemTrayIcon();
     m_tray->setObjectName(QStringLiteral("trayIcon"));
     m_tray->setToolTip(QStringLiteral("VimboKelve"));
+    // The update check is offered only where the build names an update feed.
+    const bool updateFeed = m_updates->isConfigured();
     m_trayMenu = TrayMenu::create({[this] { showMainWindow(); },
                                    [this] {
                                        showMainWindow();
                                        Q_EMIT m_context.events->navigateToSettings({});
                                    },
-                                   [this] { checkForUpdates(); }, [this] { requestQuit(); }});
+                                   updateFeed ? std::function<void()>([this] { checkForUpdates(); }) : nullptr,
+                                   [this] { requestQuit(); }});
     m_tray->setContextMenu(m_trayMenu);
     updateTrayIcon();
 
@@ -249,11 +255,13 @@ void AppShell::buildTray()
             m_menuBar->hide();
         showMainWindow();
     };
-    actions.checkForUpdates = [this] {
-        if (!m_menuBar.isNull())
-            m_menuBar->hide();
-        checkForUpdates();
-    };
+    if (updateFeed) {
+        actions.checkForUpdates = [this] {
+            if (!m_menuBar.isNull())
+                m_menuBar->hide();
+            checkForUpdates();
+        };
+    }
     actions.quit = [this] {
         if (!m_menuBar.isNull())
             m_menuBar->hide();
@@ -264,7 +272,7 @@ void AppShell::buildTray()
     m_menuBar->setWindowTitle(QStringLiteral("VimboKelve projects"));
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
-            showMenuBarWindow(QCursor::pos());
+            showMenuBarWindow();
     });
     m_tray->show();
 }
@@ -274,23 +282,55 @@ MenuBarView* AppShell::menuBarWindow() const
     return m_menuBar;
 }
 
-void AppShell::showMenuBarWindow(const QPoint& pointer)
+QPoint AppShell::menuBarWindowPosition(QSize size, QRect icon, QPoint pointer, QRect screen, QRect available)
+{
+    constexpr int gap = 4;
+    constexpr int edgeBand = 32; // a panel that hides itself reserves no room
+    QRect anchor = icon;
+    if (anchor.isEmpty()) {
+        const bool onPanel = !available.contains(pointer) || pointer.x() < screen.left() + edgeBand
+            || pointer.x() > screen.right() - edgeBand || pointer.y() < screen.top() + edgeBand
+            || pointer.y() > screen.bottom() - edgeBand;
+        if (onPanel) {
+            anchor = QRect(pointer, QSize(1, 1));
+        } else {
+            // The tray sits in the panel that reserves the most room; at the top where none does.
+            const int top = available.top() - screen.top();
+            const int bottom = screen.bottom() - available.bottom();
+            const int left = available.left() - screen.left();
+            const int right = screen.right() - available.right();
+            const int most = std::max({top, bottom, left, right});
+            if (most == 0 || top == most)
+                anchor = QRect(available.right(), screen.top(), 1, top);
+            else if (bottom == most)
+                anchor = QRect(available.right(), available.bottom() + 1, 1, bottom);
+            else if (left == most)
+                anchor = QRect(screen.left(), available.bottom(), left, 1);
+            else
+                anchor = QRect(available.right() + 1, available.bottom(), right, 1);
+        }
+    }
+    // Below an icon in the upper half of the screen, above one in the lower half; centred on it, on the screen.
+    int x = anchor.center().x() - size.width() / 2;
+    int y = anchor.center().y() < available.center().y() ? anchor.bottom() + 1 + gap : anchor.top() - gap - size.height();
+    x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - size.width()));
+    y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
+void AppShell::showMenuBarWindow()
 {
     if (m_menuBar.isNull())
         return;
     m_menuBar->adjustSize();
     const QSize size = m_menuBar->sizeHint().expandedTo(m_menuBar->size());
-    QRect area = QRect(pointer, QSize(1, 1));
-    if (const QScreen* screen = QGuiApplication::screenAt(pointer))
-        area = screen->availableGeometry();
-    // Below and right of the pointer where there is room, else above or to the left of it.
-    int x = pointer.x() - size.width() / 2;
-    int y = pointer.y() + 4;
-    if (y + size.height() > area.bottom())
-        y = pointer.y() - 4 - size.height();
-    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - size.width()));
-    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - size.height()));
-    m_menuBar->move(x, y);
+    const QRect icon = m_tray != nullptr ? m_tray->geometry() : QRect();
+    const QPoint pointer = QCursor::pos();
+    const QScreen* screen = QGuiApplication::screenAt(icon.isEmpty() ? pointer : icon.center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr)
+        m_menuBar->move(menuBarWindowPosition(size, icon, pointer, screen->geometry(), screen->availableGeometry()));
     m_menuBar->show();
     m_menuBar->raise();
     m_menuBar->activateWindow();

@@ -35,8 +35,12 @@ public:
     static QIcon icon(const QString& name);
     // The window the tray icon opens; nothing where the desktop has no tray.
     MenuBarView* menuBarWindow() const;
-    // Opens the tray's window beside `pointer` (global), kept on that screen.
-    void showMenuBarWindow(const QPoint& pointer);
+    // Opens the tray's window by the tray icon, on the icon's screen.
+    void showMenuBarWindow();
+    // Where a window of `size` opens by the tray icon at `icon` (global; empty where the tray doesn't tell) on a
+    // screen of `screen` with `available` free of panels, the pointer at `pointer`. Without the icon's place, the
+    // pointer stands for it when it is on a panel or at an edge of the screen, else the screen's corner at its panel.
+    static QPoint menuBarWindowPosition(QSize size, QRect icon, QPoint pointer, QRect screen, QRect available);
 
     // Shows the main window and brings it to the front.
     void showMainWindow();

@@ -6,6 +6,7 @@
 #include "design/RoundedBox.h"
 #include "design/Typography.h"
 #include "git/GitEditions.h"
+#include "git/GitError.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
 #include "services/UserFacingMessage.h"
@@ -160,16 +161,45 @@ void SidebarEditionList::refresh()
     setVisible(shown);
 }
 
+const QString stillOnSentence = QString::fromUtf16(u"Your project is still on “%1”, as it was before.");
+
+namespace {
+
+// The name of the Edition the folder is on, as the list shows it.
+QCoro::Task<QString> currentEditionName(QString folder)
+{
+    try {
+        for (const Edition& edition : co_await GitService::listEditions(folder)) {
+            if (edition.isCurrent)
+                co_return edition.displayName;
+        }
+    } catch (const std::exception&) {
+    }
+    co_return QString();
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QString>> switchEditionPaused(QPointer<FolderWatcher> watcher, QString branch,
                                                         QString folder)
 {
     WatcherPause pause(watcher);
     co_await pause.begin();
     std::optional<QString> failure;
+    bool putBack = true;
     try {
         co_await GitService::switchEdition(branch, folder);
+    } catch (const GitError& error) {
+        failure = userFacingMessage(error);
+        putBack = error.kind() != GitError::Kind::InvalidInput || error.text() != GitService::partlySwitchedSentence;
     } catch (const std::exception& error) {
         failure = userFacingMessage(error);
+    }
+    // A switch that failed left the folder where it stood: the sentence says where that is.
+    if (failure && putBack) {
+        const QString name = co_await currentEditionName(folder);
+        if (!name.isEmpty())
+            *failure += u' ' + stillOnSentence.arg(name);
     }
     pause.end();
     if (!failure)

@@ -66,6 +66,8 @@ private:
 };
 
 // Switches `folder` to `branch` with the watcher paused around it; the pause ends whatever happens, and a full
-// reload follows only a switch that worked. Gives the sentence to show when the switch failed.
+// reload follows only a switch that worked. Gives the sentence to show when the switch failed, which ends with
+// stillOnSentence (%1: the Edition's name) once the folder is back where it stood.
+extern const QString stillOnSentence;
 QCoro::Task<std::optional<QString>> switchEditionPaused(QPointer<FolderWatcher> watcher, QString branch,
                                                         QString folder);

@@ -18,8 +18,9 @@ QMenu* create(Actions actions, QWidget* parent)
     };
     add(QStringLiteral("trayOpen"), QStringLiteral("Open VimboKelve"), std::move(actions.open));
     add(QStringLiteral("traySettings"), QStringLiteral("Settings"), std::move(actions.settings));
-    add(QStringLiteral("trayCheckForUpdates"), QString::fromUtf8("Check for Updates\u2026"),
-        std::move(actions.checkForUpdates));
+    if (actions.checkForUpdates)
+        add(QStringLiteral("trayCheckForUpdates"), QString::fromUtf8("Check for Updates\u2026"),
+            std::move(actions.checkForUpdates));
     menu->addSeparator();
     add(QStringLiteral("trayQuit"), QStringLiteral("Quit VimboKelve"), std::move(actions.quit));
     return menu;

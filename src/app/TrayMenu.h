@@ -5,7 +5,7 @@ class QMenu;
 class QWidget;
 
 // The tray icon's menu offers what the menu-bar window's footer offers: "Open VimboKelve", "Settings", "Check for
-// Updates…", a separator and "Quit VimboKelve".
+// Updates…" (only with its action), a separator and "Quit VimboKelve".
 namespace TrayMenu {
 
 struct Actions {

@@ -1,4 +1,5 @@
 #include "app/AppShell.h"
+#include "git/CredentialFolders.h"
 #include "platform/CrashReporter.h"
 #include "platform/SingleInstance.h"
 #include "platform/UpdateChecker.h"
@@ -22,6 +23,8 @@ int main(int argc, char* argv[])
     SingleInstance instance;
     if (instance.claimOrHandOver(link) == SingleInstance::Outcome::handedOver)
         return 0;
+    // Credential folders of runs that were stopped before they could clean up (they hold no token).
+    GitService::removeStaleCredentialFolders();
 
     AppObjects objects;
     UpdateChecker updates(QUrl(QStringLiteral(VK_UPDATE_FEED), QUrl::StrictMode), QStringLiteral(VK_VERSION));

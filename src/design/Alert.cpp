@@ -2,13 +2,32 @@
 
 #include "design/Buttons.h"
 #include "design/Icons.h"
+#include "design/NoteField.h"
 #include "design/SheetParts.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int kWidth = 420;
+constexpr int kTitleLines = 4;
+constexpr int kBodyLines = 12;
+// More than the labels can show in their lines at any width: the labels are given no more than this.
+constexpr qsizetype kLabelChars = 2000;
+constexpr int kLongTextPadding = 10;
+
+// True when `label` needs more than `lines` lines at `width`.
+bool needsMoreLines(TokenLabel* label, int lines, int width)
+{
+    label->setMaximumLines(0);
+    const int whole = label->heightForWidth(width);
+    label->setMaximumLines(lines);
+    return whole > label->heightForWidth(width);
+}
 }
 
 Alert::Alert(QWidget* parent) : SheetFrame({kWidth, 0}, parent)
@@ -22,6 +41,7 @@ Alert::Alert(QWidget* parent) : SheetFrame({kWidth, 0}, parent)
     m_title = new TokenLabel(QString(), Palette::textPrimary, Typography::headline);
     m_title->setObjectName(QStringLiteral("alertTitle"));
     m_title->setWordWrap(true);
+    m_title->setMaximumLines(kTitleLines);
     header->addWidget(m_title, 1);
     column()->addLayout(header);
     column()->addSpacing(8);
@@ -30,6 +50,15 @@ Alert::Alert(QWidget* parent) : SheetFrame({kWidth, 0}, parent)
     m_body->setWordWrap(true);
     m_body->hide();
     column()->addWidget(m_body);
+    const int longTextHeight = QFontMetrics(Typography::body.font()).lineSpacing() * kBodyLines + 2 * kLongTextPadding;
+    m_longText = new NoteField(QString(), longTextHeight, kLongTextPadding);
+    m_longText->setObjectName(QStringLiteral("alertLongText"));
+    m_longText->editor()->setReadOnly(true);
+    m_longText->editor()->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_longText->editor()->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_longText->editor()->setAccessibleName(QStringLiteral("Full text"));
+    m_longText->hide();
+    column()->addWidget(m_longText);
     column()->addSpacing(20);
     m_buttonRow = new QHBoxLayout;
     m_buttonRow->setSpacing(10);
@@ -46,31 +75,68 @@ void Alert::setSymbol(const QString& symbol, AdaptiveColor tint)
 
 void Alert::setText(const QString& title)
 {
-    m_title->setText(title);
+    m_fullTitle = title;
+    m_title->setText(title.left(kLabelChars));
+    if (isVisible())
+        placeTexts();
 }
 
 QString Alert::text() const
 {
-    return m_title->text();
+    return m_fullTitle;
 }
 
 void Alert::setInformativeText(const QString& body)
 {
-    m_body->setText(body);
+    m_fullBody = body;
+    m_body->setText(body.left(kLabelChars));
     m_body->setVisible(!body.isEmpty());
+    if (isVisible())
+        placeTexts();
 }
 
 QString Alert::informativeText() const
 {
-    return m_body->text();
+    return m_fullBody;
+}
+
+bool Alert::showsLongText() const
+{
+    return !m_longText->isHidden();
+}
+
+// The title in at most its lines; the body in its label when it fits its lines, else the whole text in the
+// scrolling box, after the whole title when that was cut.
+void Alert::placeTexts()
+{
+    const QMargins margins = column()->contentsMargins();
+    const int width = this->width() - margins.left() - margins.right();
+    const int titleWidth = width - (m_symbol->isHidden() ? 0 : m_symbol->sizeHint().width() + 8);
+    const bool titleCut = m_fullTitle.size() > kLabelChars
+        || needsMoreLines(m_title, kTitleLines, titleWidth);
+    const bool bodyLong = m_fullBody.size() > kLabelChars
+        || needsMoreLines(m_body, kBodyLines, width);
+    const bool longText = titleCut || bodyLong;
+    m_body->setVisible(!m_fullBody.isEmpty() && !longText);
+    m_longText->setVisible(longText);
+    const QString shown = titleCut ? m_fullTitle + QStringLiteral("\n\n") + m_fullBody : m_fullBody;
+    if (longText && m_longText->text() != shown)
+        m_longText->editor()->setPlainText(shown);
+    else if (!longText)
+        m_longText->editor()->clear();
+    fitHeight(0);
 }
 
 StyledButton* Alert::addButton(const QString& text, Role role)
 {
     auto* button = new StyledButton(ButtonStyle::secondary, text);
+    // One order for every alert: the cancelling buttons lead, the answers follow in the order they were added.
+    int index = m_buttonRow->count();
+    if (role == Role::reject)
+        index = 1 + int(std::count(m_roles.cbegin(), m_roles.cend(), Role::reject)); // after the stretch
     m_buttons << button;
     m_roles << role;
-    m_buttonRow->addWidget(button);
+    m_buttonRow->insertWidget(index, button);
     connect(button, &QAbstractButton::clicked, this, [this, button, role] {
         m_clicked = button;
         Q_EMIT buttonClicked(button);
@@ -127,6 +193,6 @@ void Alert::showEvent(QShowEvent* event)
     // Wider than usual only when the buttons need it.
     const QMargins margins = column()->contentsMargins();
     setFixedWidth(std::max(kWidth, m_buttonRow->sizeHint().width() + margins.left() + margins.right()));
-    fitHeight(0);
+    placeTexts();
     SheetFrame::showEvent(event);
 }

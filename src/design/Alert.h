@@ -5,14 +5,17 @@
 #include <QList>
 #include <QPointer>
 
+class NoteField;
 class QHBoxLayout;
-class QLabel;
+class TokenLabel;
 
 // A question or a notice drawn like a sheet: a symbol beside the bold title, the body below it, and the buttons
-// at the trailing edge in the order they were added. The destructive action is drawn in the danger style, the
+// at the trailing edge: those with the reject role first, then the others in the order they were added. The destructive action is drawn in the danger style, the
 // default one in the primary style unless it cancels: "Cancel" is always the plain button. Without a symbol of its
 // own, an alert shows the warning symbol before a destructive answer and the information symbol otherwise. Return clicks the default button; Escape clicks the escape button: the first
 // one added with the reject role, or the only button. Every text is plain text. Deleted when closed.
+// Text of any length may come from outside: the title shows at most four lines and the body at most twelve; a
+// longer body (and a title that was cut, in full, before it) is shown in a scrolling box of selectable text.
 class Alert : public SheetFrame {
     Q_OBJECT
 public:
@@ -26,6 +29,8 @@ public:
     QString text() const;
     void setInformativeText(const QString& body);
     QString informativeText() const;
+    // True while the body is shown in the scrolling box.
+    bool showsLongText() const;
 
     StyledButton* addButton(const QString& text, Role role);
     QList<QAbstractButton*> buttons() const;
@@ -41,10 +46,14 @@ protected:
 
 private:
     void restyle();
+    void placeTexts();
 
     SymbolView* m_symbol;
-    QLabel* m_title;
-    QLabel* m_body;
+    TokenLabel* m_title;
+    TokenLabel* m_body;
+    NoteField* m_longText;
+    QString m_fullTitle;
+    QString m_fullBody;
     QHBoxLayout* m_buttonRow;
     QList<QAbstractButton*> m_buttons;
     QList<Role> m_roles;

@@ -8,8 +8,8 @@ class FocusRing;
 class QMenu;
 
 // The kit's pop-up picker: the closed look shows the current choice and a chevron in a rounded field filled like
-// the text fields; pressing it (or Return, Space, Up or Down while it has the focus) opens a menu whose current
-// item carries a check mark and is the one the arrow keys start from. Return chooses, Escape leaves the choice as
+// the text fields; pressing it (or Return, Space, Up or Down while it has the focus) opens its list, drawn in the
+// same rounded look, whose current item carries the check mark and is the one the arrow keys start from. Return chooses, Escape leaves the choice as
 // it was. Choosing the current item does nothing; another one emits `chosen`. The outline turns to the accent
 // only for focus that came from the keyboard.
 class Picker : public QAbstractButton {

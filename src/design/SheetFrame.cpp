@@ -5,6 +5,7 @@
 #include "design/Motion.h"
 #include "design/SheetParts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScreen>
@@ -13,7 +14,9 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 
 namespace {
@@ -80,6 +83,24 @@ SheetFrame::SheetFrame(QSize size, QWidget* parent) : QDialog(parent)
         setFixedSize(size);
     else if (size.width() > 0)
         setFixedWidth(size.width());
+    // A click on the window behind a shown sheet makes the window manager activate that window, whose shortcuts
+    // would then take the keys: the sheet on top of the modal stack takes the keyboard back.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (focus == nullptr || !isVisible() || !isWindow() || windowModality() == Qt::NonModal
+            || QGuiApplication::modalWindow() != windowHandle())
+            return;
+        for (QWidget* behind = parentWidget(); behind != nullptr; behind = behind->window()->parentWidget()) {
+            if (behind->window()->windowHandle() == focus) {
+                QTimer::singleShot(0, this, [this] {
+                    if (isVisible() && !isActiveWindow()) {
+                        raise();
+                        activateWindow();
+                    }
+                });
+                return;
+            }
+        }
+    });
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     m_column->setSpacing(0);
@@ -149,6 +170,18 @@ StyledButton* addCancelRow(QBoxLayout* column, const QList<QWidget*>& actions)
         buttons->addWidget(action);
     column->addLayout(buttons);
     return cancel;
+}
+
+void layOutNow(QWidget* widget)
+{
+    // The request each widget would be sent later, now, from the inside out: a layout that changes tells the one
+    // around it, a sheet as tall as its content grows, and the window's layout places everything inside it.
+    for (QWidget* part = widget; part != nullptr; part = part->parentWidget()) {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(part, &request);
+        if (part->isWindow())
+            break;
+    }
 }
 
 void SheetFrame::fitHeight(int height)

@@ -103,6 +103,10 @@ private:
     int m_fitMaxHeight = 0;
 };
 
+// Lays out `widget` and every widget around it up to its window at once, instead of in later turns of the event
+// loop: a part added to a shown sheet has its size and place (and takes a click) as soon as it appears.
+void layOutNow(QWidget* widget);
+
 // The row of "Cancel" and `actions` at the trailing edge of `column`, 10 points apart: the row addButtonRow adds,
 // for a part that is not a sheet or whose "Cancel" does something else. Returns "Cancel" (object name
 // "cancelButton") for the caller to connect.

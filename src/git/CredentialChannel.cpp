@@ -1,5 +1,6 @@
 #include "git/CredentialChannel.h"
 
+#include "git/CredentialFolders.h"
 #include "git/GitError.h"
 #include "git/GitRunner.h"
 
@@ -10,6 +11,7 @@
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,17 +31,6 @@ QString shellQuoted(const QString& text)
     return u'\'' + QString(text).replace(QStringLiteral("'"), QStringLiteral("'\\''")) + u'\'';
 }
 
-// A folder of this user's that no one else can enter, for the socket.
-QString privateBase()
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat info {};
-    if (!runtime.isEmpty() && ::stat(runtime.constData(), &info) == 0 && S_ISDIR(info.st_mode)
-        && info.st_uid == ::getuid() && (info.st_mode & 077) == 0 && runtime.size() < 60)
-        return QFile::decodeName(runtime);
-    return QStringLiteral("/tmp");
-}
-
 // The parent of `pid` from /proc/<pid>/stat ("pid (name) state ppid …"; the name may hold spaces and brackets).
 qint64 parentOf(qint64 pid)
 {
@@ -54,17 +45,70 @@ qint64 parentOf(qint64 pid)
     return fields.size() >= 2 ? fields[1].toLongLong() : 0;
 }
 
-// True when `pid` is `ancestor` or was started by it (a few generations down: git, its remote helper, a shell,
-// the credential client).
-bool descendsFrom(qint64 pid, qint64 ancestor)
+// The identity of a program file (or of the program a process runs, through /proc/<pid>/exe).
+struct ProgramFile {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const ProgramFile&) const = default;
+};
+
+std::optional<ProgramFile> programFile(const QString& path)
 {
-    for (int depth = 0; depth < 8 && pid > 1; ++depth) {
-        if (pid == ancestor)
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return ProgramFile{info.st_dev, info.st_ino};
+}
+
+bool runs(qint64 pid, const QStringList& programs)
+{
+    const std::optional<ProgramFile> running = programFile(QStringLiteral("/proc/%1/exe").arg(pid));
+    if (!running)
+        return false;
+    for (const QString& program : programs) {
+        if (programFile(program) == running)
             return true;
-        pid = parentOf(pid);
     }
     return false;
 }
+
+QList<QByteArray> commandLineOf(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray all = file.read(64 * 1024);
+    if (all.endsWith('\0'))
+        all.chop(1);
+    return all.split('\0');
+}
+
+const QString gitCore = QStringLiteral("/usr/lib/git-core");
+
+} // namespace
+
+bool isTransportCredentialClient(qint64 pid, qint64 run, const QString& socketPath)
+{
+    const QStringList git{gitExecutablePath(), gitCore + QStringLiteral("/git")};
+    // git's own client of the channel's socket: "git credential-cache --socket <path> get" ...
+    const QList<QByteArray> command = commandLineOf(pid);
+    if (!runs(pid, git) || command.size() != 5 || command[1] != "credential-cache" || command[2] != "--socket"
+        || command[3] != QFile::encodeName(socketPath) || command[4] != "get")
+        return false;
+    // ... in the helper's shell ...
+    const qint64 shell = parentOf(pid);
+    if (!runs(shell, {QStringLiteral("/bin/sh")}))
+        return false;
+    // ... started by git's https transport ...
+    const qint64 transport = parentOf(shell);
+    if (!runs(transport, {gitCore + QStringLiteral("/git-remote-http"), gitCore + QStringLiteral("/git-remote-https")}))
+        return false;
+    // ... which the run's git started, itself or through git's "remote-https" command.
+    const qint64 starter = parentOf(transport);
+    return starter == run || (runs(starter, git) && parentOf(starter) == run);
+}
+
+namespace {
 
 QByteArray valueOf(const QList<QByteArray>& lines, QByteArrayView key)
 {
@@ -135,7 +179,7 @@ struct CredentialChannel::State : QObject {
         if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
             return false;
         const qint64 run = runPid->load();
-        return peer.uid == ::getuid() && run > 0 && descendsFrom(peer.pid, run);
+        return peer.uid == ::getuid() && run > 0 && isTransportCredentialClient(peer.pid, run, socketPath);
     }
 
     void read()
@@ -180,7 +224,7 @@ CredentialChannel::CredentialChannel(Answer answer) : m_state(std::make_shared<S
     state.nonce = QByteArray::number(QRandomGenerator::system()->generate64(), 16)
         + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
 
-    QByteArray folder = QFile::encodeName(privateBase() + QStringLiteral("/vimbokelve-credential-XXXXXX"));
+    QByteArray folder = credentialFolderTemplate();
     if (!::mkdtemp(folder.data())) // mode 0700
         throw GitError::commandFailed(QStringLiteral("Could not make a private folder for the credential step."));
     state.folder = QFile::decodeName(folder);

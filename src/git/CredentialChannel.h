@@ -7,11 +7,17 @@
 
 namespace GitService {
 
+// True when process `pid` is git's credential client of `socketPath` ("git credential-cache --socket … get"), run
+// by the helper's shell, which git's https transport started, which the process `run` started (directly or
+// through git's "remote-https" command). Programs are compared by file, not by name.
+bool isTransportCredentialClient(qint64 pid, qint64 run, const QString& socketPath);
+
 // Hands one run's token to git's credential step, once. The channel listens on a socket in a new folder only
 // this user can enter; git's credential helper (git's own socket client, through `gitArguments()`) connects and
-// sends its request. The channel answers the first connection that comes from the run's git process or a
-// process it started, of this user, with the one-time nonce and a request for `host` over https; then it closes
-// and removes its socket. Nothing of the token is in an environment, a file or a command line.
+// sends its request. The channel answers the first connection of this user that comes from that client under
+// the run's transport (isTransportCredentialClient), with the one-time nonce and a request for `host` over https;
+// then it closes and removes its socket. Runs that hold a token only talk to the server, so it closes with the
+// transport at the latest. Nothing of the token is in an environment, a file or a command line.
 class CredentialChannel {
 public:
     struct Answer {

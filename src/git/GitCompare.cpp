@@ -6,6 +6,7 @@
 #include "git/GitGuards.h"
 #include "git/GitIdeas.h"
 #include "git/GitRunner.h"
+#include "git/GitStatus.h"
 
 namespace GitService {
 
@@ -22,7 +23,7 @@ bool isCommitOrHead(const QString& text)
 QCoro::Task<QString> outputOrEmpty(QStringList arguments, QString folder)
 {
     try {
-        co_return co_await runGit(std::move(arguments), std::move(folder));
+        co_return co_await runGit(readOnlyQueryArguments(arguments), std::move(folder));
     } catch (const GitError&) {
         co_return QString();
     }
@@ -47,8 +48,9 @@ QCoro::Task<QList<DiffLine>> diff(QString from, QString to, QString folder)
     if (!isCommitOrHead(from) || !isCommitOrHead(to))
         throw GitError::invalidInput(QStringLiteral("Invalid commit hash"));
     // The trailing "--" makes git read both as revisions, never as paths.
-    const QString output = co_await runGit({QStringLiteral("diff"), QStringLiteral("--no-ext-diff"),
-                                            QStringLiteral("--no-textconv"), from, to, QStringLiteral("--")},
+    const QString output = co_await runGit(readOnlyQueryArguments({QStringLiteral("diff"), QStringLiteral("--no-ext-diff"),
+                                                                   QStringLiteral("--no-textconv"), from, to,
+                                                                   QStringLiteral("--")}),
                                            folder);
     co_return parseDiff(output);
 }
@@ -57,8 +59,9 @@ QCoro::Task<QString> diffBetween(QString base, QString compared, QString folder)
 {
     if (!isValidRefName(base) || !isValidRefName(compared))
         throw GitError::invalidInput(invalidBranchName);
-    co_return co_await runGit({QStringLiteral("diff"), QStringLiteral("--no-ext-diff"), QStringLiteral("--no-textconv"),
-                               base + QStringLiteral("...") + compared, QStringLiteral("--")},
+    co_return co_await runGit(readOnlyQueryArguments({QStringLiteral("diff"), QStringLiteral("--no-ext-diff"),
+                                                      QStringLiteral("--no-textconv"),
+                                                      base + QStringLiteral("...") + compared, QStringLiteral("--")}),
                               folder);
 }
 

@@ -2,6 +2,7 @@
 
 #include "git/GitChecks.h"
 #include "git/GitRunner.h"
+#include "git/GitStatus.h"
 
 QString toString(ConflictStrategy strategy)
 {
@@ -34,10 +35,15 @@ namespace GitService {
 
 QCoro::Task<QStringList> conflictedFiles(QString folder)
 {
-    const QString output = co_await runGit(
-        {QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("--diff-filter=U"), QStringLiteral("-z")},
-        folder);
-    co_return output.split(QChar(u'\0'), Qt::SkipEmptyParts);
+    const QString output = co_await runGit(readOnlyQueryArguments({QStringLiteral("diff"), QStringLiteral("--name-only"),
+                                                                    QStringLiteral("--diff-filter=U"), QStringLiteral("-z")}),
+                                           folder);
+    co_return parseConflictList(output);
+}
+
+QStringList parseConflictList(const QString& output)
+{
+    return output.split(QChar(u'\0'), Qt::SkipEmptyParts);
 }
 
 QCoro::Task<> resolveConflict(QString file, ConflictStrategy strategy, QString folder)

@@ -21,6 +21,9 @@ namespace GitService {
 // exactly as stored (never quoted or escaped).
 QCoro::Task<QStringList> conflictedFiles(QString folder);
 
+// The paths of `git diff --name-only -z` output, in its order.
+QStringList parseConflictList(const QString& output);
+
 // Resolves one conflicted path with the chosen version and marks it resolved.
 QCoro::Task<> resolveConflict(QString file, ConflictStrategy strategy, QString folder);
 

@@ -451,8 +451,7 @@ using DiffStream = LineStream<DiffParser>;
 template <typename Stream>
 QCoro::Task<> streamGit(QStringList arguments, QString folder, std::shared_ptr<Stream> stream)
 {
-    QStringList full = co_await withoutRepositoryFilters(diffArguments(arguments), folder);
-    co_await runGitStreamed(std::move(full), std::move(folder),
+    co_await runGitStreamed(diffArguments(arguments), std::move(folder),
                             [stream](QByteArrayView bytes) { stream->add(bytes); });
 }
 
@@ -536,12 +535,11 @@ bool isWithin(const QString& path, const QSet<QString>& paths)
 QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withheldPaths)
 {
     // First the names of everything that changed, so that private files can be kept out of the diffs.
-    const QStringList filtersOff = co_await withoutRepositoryFilters({}, folder);
     std::vector<QCoro::Task<QString>> listingRuns;
-    listingRuns.push_back(runGit(filtersOff + diffArguments({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("-z"),
+    listingRuns.push_back(runGit(diffArguments({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("-z"),
                                QStringLiteral("--no-renames")}),
                 folder, 60.0));
-    listingRuns.push_back(runGit(filtersOff + diffArguments({QStringLiteral("diff"), QStringLiteral("--cached"),
+    listingRuns.push_back(runGit(diffArguments({QStringLiteral("diff"), QStringLiteral("--cached"),
                                                 QStringLiteral("--name-only"), QStringLiteral("-z"),
                                                 QStringLiteral("--no-renames")}),
                                  folder, 60.0));
@@ -596,9 +594,9 @@ QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withhel
 
     std::vector<QCoro::Task<QString>> diffRuns;
     diffRuns.push_back(runGit(
-        filtersOff + diffArguments(QStringList{QStringLiteral("diff"), QStringLiteral("--submodule=diff")} + pathspec),
+        diffArguments(QStringList{QStringLiteral("diff"), QStringLiteral("--submodule=diff")} + pathspec),
         folder, 60.0));
-    diffRuns.push_back(runGit(filtersOff + diffArguments(QStringList{QStringLiteral("diff"), QStringLiteral("--cached"),
+    diffRuns.push_back(runGit(diffArguments(QStringList{QStringLiteral("diff"), QStringLiteral("--cached"),
                                                         QStringLiteral("--submodule=diff")}
                                             + pathspec),
                               folder, 60.0));
@@ -691,14 +689,13 @@ QCoro::Task<ChangedLines> workingChanges(QString folder)
     // files; joining them and reading the new files go to a worker thread. Past the lines the view shows, lines
     // are only counted.
     using Stream = LineStream<LineList>;
-    const QStringList filtersOff = co_await withoutRepositoryFilters({}, folder);
     auto unstaged = std::make_shared<Stream>(keptLines);
     auto staged = std::make_shared<Stream>(keptLines);
     const auto into = [](std::shared_ptr<Stream> stream) {
         return [stream](QByteArrayView bytes) { stream->add(bytes); };
     };
-    auto unstagedRun = runGitStreamed(filtersOff + diffArguments({QStringLiteral("diff")}), folder, into(unstaged));
-    auto stagedRun = runGitStreamed(filtersOff + diffArguments({QStringLiteral("diff"), QStringLiteral("--cached")}),
+    auto unstagedRun = runGitStreamed(diffArguments({QStringLiteral("diff")}), folder, into(unstaged));
+    auto stagedRun = runGitStreamed(diffArguments({QStringLiteral("diff"), QStringLiteral("--cached")}),
                                     folder, into(staged));
     auto untrackedRun = runGitBytes(
         readOnlyQueryArguments({QStringLiteral("ls-files"), QStringLiteral("--others"),
@@ -756,8 +753,7 @@ std::optional<QString> privatePathOf(const QString& block)
     // "diff --git a/<old> b/<new>": the new name is what the rules look at.
     const qsizetype newName = header.lastIndexOf(QStringLiteral(" b/"));
     const QString path = newName < 0 ? QString() : header.mid(newName + 3);
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    const bool keyFile = privateKeyExtensions().contains(suffix)
+    const bool keyFile = isReadByKeyScan(path)
         && std::any_of(privateKeyMarkers().begin(), privateKeyMarkers().end(),
                        [&](const QString& marker) { return block.contains(marker); });
     if (keyFile || isGuardrailProtected(path))

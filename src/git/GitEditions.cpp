@@ -2,6 +2,7 @@
 
 #include "git/GitChecks.h"
 #include "git/GitError.h"
+#include "git/GitFolderPlace.h"
 #include "git/GitGuards.h"
 #include "git/GitRunner.h"
 #include "git/GitSlug.h"
@@ -12,6 +13,10 @@
 #include <exception>
 
 namespace GitService {
+
+const QString partlySwitchedSentence = QString::fromUtf16(
+    u"The switch stopped partway, and some files couldn’t be put back as they were. Your unsaved changes are still "
+    u"in your folder.");
 
 namespace {
 
@@ -177,19 +182,23 @@ QCoro::Task<> switchEdition(QString branch, QString folder)
         throw GitError::invalidInput(invalidBranchName);
     prepareFolder(folder);
     co_await refuseIgnoredInTheWay({branch}, folder);
-    std::optional<GitError> failure;
-    try {
+    const FolderPlace place = co_await recordPlace({QStringLiteral("refs/heads/") + branch}, folder);
+    const StepOutcome step = co_await checkoutStep([](QString branch, QString folder) -> QCoro::Task<> {
         co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--no-overwrite-ignore"), QStringLiteral("--"),
                                  branch},
                                 folder);
-    } catch (const GitError& error) {
-        failure = error;
-    }
-    if (!failure)
+    }(branch, folder), folder);
+    if (!step.failure)
         co_return;
-    if (failure->kind() == GitError::Kind::Killed)
-        releaseLockOfStoppedGit(folder); // the next action isn't refused as busy
-    throw *failure;
+    // git moves HEAD last: once it is on the Edition, the switch is whole.
+    try {
+        if (co_await currentBranch(folder) == branch)
+            co_return;
+    } catch (const GitError&) {
+    }
+    if (!co_await returnToPlace(place, folder))
+        throw GitError::invalidInput(partlySwitchedSentence);
+    std::rethrow_exception(step.failure);
 }
 
 QMap<QString, QString> parseEditionDescriptions(const QString& output)

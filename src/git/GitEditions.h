@@ -18,8 +18,11 @@ QCoro::Task<QList<Edition>> listEditions(QString folder);
 QCoro::Task<Edition> startEdition(QString name, std::optional<QString> startCommit, QString folder);
 
 // Switches the folder to an Edition's branch; uncommitted changes come along. Refuses while a merge is unfinished
-// and when an ignored file of the person's would be replaced (GitGuards.h). Throws GitError.
+// and when an ignored file of the person's would be replaced (GitGuards.h). A switch that fails returns the
+// folder to where it stood (GitFolderPlace.h) and throws its GitError; when that return can't be made whole, it
+// throws GitError::invalidInput(partlySwitchedSentence).
 QCoro::Task<> switchEdition(QString branch, QString folder);
+extern const QString partlySwitchedSentence;
 
 // The same from git's `config -z --get-regexp` output (outside text: the repository's own configuration).
 QMap<QString, QString> parseEditionDescriptions(const QString& output);

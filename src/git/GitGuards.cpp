@@ -3,6 +3,7 @@
 #include "git/GitError.h"
 #include "git/GitRunner.h"
 #include "git/GitSafety.h"
+#include "git/GitStatus.h"
 #include "git/GitWorkAside.h"
 
 #include <QDir>
@@ -22,8 +23,9 @@ QCoro::Task<void> refuseIgnoredInTheWay(QStringList revisions, QString folder)
 {
     // Wholly ignored folders come as one entry ending in "/".
     const QStringList ignored =
-        (co_await runGit({QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--others"),
-                          QStringLiteral("--ignored"), QStringLiteral("--exclude-standard"), QStringLiteral("--directory")},
+        (co_await runGit(readOnlyQueryArguments({QStringLiteral("ls-files"), QStringLiteral("-z"),
+                                                 QStringLiteral("--others"), QStringLiteral("--ignored"),
+                                                 QStringLiteral("--exclude-standard"), QStringLiteral("--directory")}),
                          folder))
             .split(QChar(0), Qt::SkipEmptyParts);
     if (ignored.isEmpty())
@@ -42,10 +44,10 @@ QCoro::Task<void> refuseIgnoredInTheWay(QStringList revisions, QString folder)
     QStringList paths;
     QHash<QString, QString> blobs; // path -> the revision's blob, "" for anything that isn't a plain file
     for (const QString& revision : revisions) {
-        const QString listing = co_await runGit(
-            {QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("-z"), QStringLiteral("--end-of-options"),
-             revision},
-            folder);
+        const QString listing = co_await runGit(readOnlyQueryArguments({QStringLiteral("ls-tree"), QStringLiteral("-r"),
+                                                                        QStringLiteral("-z"),
+                                                                        QStringLiteral("--end-of-options"), revision}),
+                                                folder);
         for (const QString& record : listing.split(QChar(0), Qt::SkipEmptyParts)) {
             const qsizetype tab = record.indexOf(u'\t');
             if (tab < 0)
@@ -76,7 +78,9 @@ QCoro::Task<void> refuseIgnoredInTheWay(QStringList revisions, QString folder)
         plainFiles << path;
     }
     const QStringList hashes =
-        (co_await runGit(QStringList{QStringLiteral("hash-object"), QStringLiteral("--")} + plainFiles, folder))
+        (co_await runGit(readOnlyQueryArguments(QStringList{QStringLiteral("hash-object"), QStringLiteral("--")}
+                                                + plainFiles),
+                         folder))
             .split(u'\n', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < plainFiles.size(); ++i) {
         if (i >= hashes.size() || hashes[i] != blobs.value(plainFiles[i]))

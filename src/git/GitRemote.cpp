@@ -2,7 +2,7 @@
 
 #include "git/GitChecks.h"
 #include "git/GitError.h"
-#include "git/GitStatus.h"
+#include "git/GitRepoSettings.h"
 #include "git/CredentialChannel.h"
 #include "platform/Endpoints.h"
 
@@ -256,91 +256,6 @@ QString addressForGit(const QString& url)
     return url;
 }
 
-namespace {
-// Settings whose repository-level value a token run replaces; the value is the user's own or git's default.
-struct Neutralised {
-    const char* section;
-    const char* variable; // as git lists it: lower case
-    const char* fallback;
-    enum { Single, List, Cleared } kind; // List: an empty value clears it, then the user's entries come again
-};
-constexpr Neutralised neutralised[] = {
-    {"http", "proxy", "", Neutralised::Single},
-    {"http", "curloptresolve", "", Neutralised::List},
-    {"http", "sslcainfo", "/etc/ssl/certs/ca-certificates.crt", Neutralised::Single},
-    {"http", "sslcapath", "/etc/ssl/certs", Neutralised::Single},
-    {"http", "sslverify", "true", Neutralised::Single},
-    {"http", "proxysslcainfo", "/etc/ssl/certs/ca-certificates.crt", Neutralised::Single},
-    // No helper at all learns the token, not even the user's own.
-    {"credential", "helper", "", Neutralised::Cleared},
-    // Programs git would start for the connection.
-    {"core", "sshcommand", "ssh", Neutralised::Single},
-    {"core", "alternaterefscommand", "true", Neutralised::Single},
-};
-
-bool isRepositoryScope(QByteArrayView scope)
-{
-    return scope == "local" || scope == "worktree";
-}
-} // namespace
-
-std::optional<QList<std::pair<QString, QString>>> tokenRunOverrides(const QByteArray& listing, const QString& address)
-{
-    struct Entry {
-        QString key;
-        QString value;
-    };
-    QList<Entry> user, repository;
-    const QList<QByteArray> fields = listing.split('\0');
-    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
-        const QByteArray& scope = fields[i];
-        const QByteArray& item = fields[i + 1];
-        const qsizetype newline = item.indexOf('\n');
-        Entry entry{QString::fromUtf8(newline < 0 ? item : item.left(newline)),
-                    newline < 0 ? QString() : QString::fromUtf8(item.mid(newline + 1))};
-        (isRepositoryScope(scope) ? repository : user).append(std::move(entry));
-    }
-
-    QList<std::pair<QString, QString>> overrides;
-    QStringList done;
-    for (const Entry& entry : repository) {
-        const qsizetype firstDot = entry.key.indexOf(u'.');
-        const qsizetype lastDot = entry.key.lastIndexOf(u'.');
-        if (firstDot < 0)
-            continue;
-        const QString section = entry.key.left(firstDot);
-        const QString variable = entry.key.mid(lastDot + 1);
-        if (section == u"url" && lastDot > firstDot && (variable == u"insteadof" || variable == u"pushinsteadof")) {
-            if (!entry.value.isEmpty() && address.startsWith(entry.value))
-                return std::nullopt;
-            continue;
-        }
-        if (done.contains(entry.key))
-            continue;
-        for (const Neutralised& n : neutralised) {
-            if (section != QLatin1String(n.section) || variable != QLatin1String(n.variable))
-                continue;
-            done << entry.key;
-            const QString generic = section + u'.' + variable;
-            QStringList values;
-            for (const Entry& own : user) {
-                if (own.key == generic)
-                    values << own.value;
-            }
-            if (n.kind == Neutralised::Cleared) {
-                overrides.append({entry.key, QString()});
-            } else if (n.kind == Neutralised::List) {
-                overrides.append({entry.key, QString()});
-                for (const QString& value : values)
-                    overrides.append({entry.key, value});
-            } else {
-                overrides.append({entry.key, values.isEmpty() ? QString::fromLatin1(n.fallback) : values.last()});
-            }
-        }
-    }
-    return overrides;
-}
-
 QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, QString token, QString remoteURL,
                                          double timeoutSeconds)
 {
@@ -357,37 +272,31 @@ QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, 
             RemoteHost::hostOf(remoteURL),
             QString::fromLatin1(kind == RemoteHost::Bitbucket ? bitbucketTokenUser : githubTokenUser), token});
     token.clear();
-    // Certificates are always checked, whatever the repository's configuration says, in general or for this
-    // address (the key for the exact address is the most specific one git can match; later values win ties).
-    // Given through the environment, so that no character of the address can change how the key is read.
-    const QByteArray settings = co_await runGitBytes({QStringLiteral("config"), QStringLiteral("--list"),
-                                                      QStringLiteral("--show-scope"), QStringLiteral("--includes"),
-                                                      QStringLiteral("-z")},
-                                                     folder);
-    const std::optional<QList<std::pair<QString, QString>>> repositoryOverrides =
-        tokenRunOverrides(settings, remoteURL.trimmed());
-    if (!repositoryOverrides)
-        throw GitError::invalidInput(QStringLiteral("This project’s own settings send its address elsewhere."));
-    QList<std::pair<QString, QString>> overrides{
-        {QStringLiteral("http.sslVerify"), QStringLiteral("true")},
-        {QStringLiteral("http.") + remoteURL.trimmed() + QStringLiteral(".sslVerify"), QStringLiteral("true")},
-    };
-    overrides += *repositoryOverrides;
-    environment.insert(QStringLiteral("GIT_CONFIG_COUNT"), QString::number(overrides.size()));
-    for (qsizetype i = 0; i < overrides.size(); ++i) {
-        environment.insert(QStringLiteral("GIT_CONFIG_KEY_%1").arg(i), overrides[i].first);
-        environment.insert(QStringLiteral("GIT_CONFIG_VALUE_%1").arg(i), overrides[i].second);
-    }
+    // Of the repository's own settings only plain data stays; a setting that can't be switched off, or that
+    // rewrites the address, stops the run before git connects. Given through the environment, so that no
+    // character of a key or of the address can change how git reads it.
+    const QString address = remoteURL.trimmed();
+    const SettingsGuard guard = guardSettings(co_await repositorySettings(folder), address);
+    if (!guard.refusal.isEmpty())
+        throw GitError::invalidInput(guard.refusal);
+    QList<ConfigOverride> overrides = guard.overrides;
+    // Certificates are always checked, whatever the configuration says, in general or for this address (the key
+    // for the exact address is the most specific one git can match; later values win ties).
+    overrides += {{QStringLiteral("http.sslVerify"), QStringLiteral("true")},
+                  {QStringLiteral("http.") + address + QStringLiteral(".sslVerify"), QStringLiteral("true")}};
+    environment.insert(configEnvironment(overrides));
 
     // No program the repository or one of its submodules names runs in a token run: no hooks, no fsmonitor,
-    // none of its filters, no submodule run (whose own settings could allow any transport), no transport but
-    // https and ssh whatever a setting of lower scope says.
+    // no submodule run (whose own settings could allow any transport), no transport but https and ssh whatever a
+    // setting of lower scope says, and nothing after the transport (no automatic maintenance).
     QStringList fullArguments{
         QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"),
         QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
         QStringLiteral("-c"), QStringLiteral("submodule.recurse=false"),
         QStringLiteral("-c"), QStringLiteral("fetch.recurseSubmodules=false"),
         QStringLiteral("-c"), QStringLiteral("push.recurseSubmodules=no"),
+        QStringLiteral("-c"), QStringLiteral("gc.auto=0"),
+        QStringLiteral("-c"), QStringLiteral("maintenance.auto=false"),
         QStringLiteral("-c"), QStringLiteral("protocol.allow=never"),
         QStringLiteral("-c"), QStringLiteral("protocol.https.allow=always"),
         QStringLiteral("-c"), QStringLiteral("protocol.ssh.allow=always"),
@@ -397,7 +306,6 @@ QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, 
     fullArguments << QStringLiteral("-c") << QStringLiteral("credential.helper=");
     if (channel)
         fullArguments += channel->gitArguments();
-    fullArguments += repositoryFiltersOff(settings);
     fullArguments += arguments;
     co_return co_await runGitReportingStart(std::move(fullArguments), std::move(folder), timeoutSeconds,
                                             std::move(environment),

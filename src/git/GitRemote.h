@@ -68,26 +68,17 @@ QString credentialedURL(const QString& url, const QString& username);
 // The address given to git: Bitbucket addresses get the fixed Bitbucket user, others stay as they are.
 QString addressForGit(const QString& url);
 
-// Runs git with the token handed to its credential step alone (CredentialChannel), once, and only for a prompt of
-// `remoteURL`'s own host when that is the configured GitHub or Bitbucket host over https; the user-name prompt
-// gets the host's fixed name. No environment, file or command line of the run holds the token. Git also runs
-// with a transport allow-list (https and ssh only, whatever lower settings say), without submodule runs, hooks,
-// the repository's filters or any other credential helper, and with certificate checks forced on (a repository's
-// own http.sslVerify=false is overridden); the repository's own connection settings are neutralised
-// (tokenRunOverrides) and a run whose address the repository rewrites fails before git connects. No locked-index
-// retry.
+// Runs git with the token handed to its credential step alone (CredentialChannel), once, and only to git's own
+// credential client started by this run's https transport, for a prompt of `remoteURL`'s own host when that is
+// the configured GitHub or Bitbucket host over https; the user-name prompt gets the host's fixed name. No
+// environment, file or command line of the run holds the token. `arguments` only talk to the server (fetch, push,
+// ls-remote, clone): whatever changes the folder afterwards runs without the token. Git also runs with a
+// transport allow-list (https and ssh only, whatever lower settings say), without submodule runs, hooks,
+// automatic maintenance or any other credential helper, with certificate checks forced on, and with the
+// repository's own settings guarded (guardSettings in GitRepoSettings.h): a run whose address the repository
+// rewrites, or that it could send elsewhere, fails before git connects. No locked-index retry.
 QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, QString token, QString remoteURL,
                                          double timeoutSeconds);
-
-// The settings a token run gives git over the repository's own ones, from `listing` (the output of
-// `git config --list --show-scope --includes -z`): every repository-level (local or worktree) setting that
-// changes where the connection goes, which certificates are trusted or which helper learns the credentials
-// (http.proxy, http.curloptResolve, http.sslCAInfo, http.sslCAPath, http.sslVerify, http.proxySSLCAInfo,
-// credential.helper, each also in its address-specific form) and every program it names for the connection
-// (core.sshCommand, core.alternateRefsCommand) is set again to the user's own value, or to
-// git's default when the user has none. Nothing when the repository rewrites `address` (url.*.insteadOf or
-// url.*.pushInsteadOf): such a run is refused.
-std::optional<QList<std::pair<QString, QString>>> tokenRunOverrides(const QByteArray& listing, const QString& address);
 
 QCoro::Task<void> setGlobalConfig(QString key, QString value);
 QCoro::Task<std::optional<QString>> globalConfigValue(QString key);

@@ -20,10 +20,8 @@ QCoro::Task<void> restoreVersion(QString hash, QString folder)
         folder);
     if (staged.isEmpty())
         co_return; // the folder already holds this version
-    const QStringList identity = co_await commitIdentityOptions(folder);
-    co_await runGitRetrying(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-m"),
-                                                   QStringLiteral("Restored to version ") + hash.left(7)},
-                            folder);
+    co_await runGitRetrying(
+        {QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("Restored to version ") + hash.left(7)}, folder);
 }
 
 } // namespace GitService

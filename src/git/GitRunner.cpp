@@ -2,6 +2,10 @@
 
 #include "platform/ChildProcess.h"
 #include "git/GitError.h"
+#include "git/GitIdentity.h"
+#include "git/GitRepoSettings.h"
+
+#include <QRegularExpression>
 
 #include <atomic>
 
@@ -69,6 +73,26 @@ ChildProcess::Request gitRequest(QStringList arguments, QString folder, double t
     return request;
 }
 
+// A read-only query runs with its repository's settings guarded (GitRepoSettings.h), over what the caller gave.
+QCoro::Task<std::optional<Environment>> guardedEnvironment(const QStringList& arguments, QString folder,
+                                                           std::optional<Environment> environment)
+{
+    if (arguments.value(0) != QLatin1String(readOnlyMarker))
+        co_return environment;
+    Environment guarded = co_await readOnlyEnvironment(std::move(folder));
+    if (environment)
+        guarded.insert(*environment);
+    co_return guarded;
+}
+
+// A run that makes a commit or a tag gets the identity git lacks in front of its arguments.
+QCoro::Task<QStringList> withIdentity(QStringList arguments, QString folder, std::optional<Environment> environment)
+{
+    if (!makesCommitOrTag(arguments))
+        co_return arguments;
+    co_return (co_await commitIdentityOptions(folder, environment)) + arguments;
+}
+
 // Throws unless git ran and exited with 0.
 void checkOutcome(const ChildProcess::Outcome& outcome)
 {
@@ -84,6 +108,14 @@ void checkOutcome(const ChildProcess::Outcome& outcome)
     }
     if (outcome.exitStatus == 0)
         return;
+    // A setting switched off with a value git can't read for it (an empty number or choice): the run can't go
+    // ahead without it.
+    static const QRegularExpression unreadable(
+        QStringLiteral("bad numeric config value '' for '([^']+)'|unable to parse '([^']+)' from command-line config"));
+    const QRegularExpressionMatch setting = unreadable.match(QString::fromUtf8(outcome.standardError));
+    if (setting.hasMatch())
+        throw GitError::invalidInput(refusedSettingSentence(setting.captured(1).isEmpty() ? setting.captured(2)
+                                                                                           : setting.captured(1)));
     if (!outcome.standardError.isEmpty())
         throw GitError::commandFailed(QString::fromUtf8(outcome.standardError));
     throw GitError::commandFailed(QString::fromUtf8(outcome.standardOutput));
@@ -103,6 +135,8 @@ QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, doubl
                                     std::optional<Environment> environment)
 {
     const RunInFlight counted;
+    environment = co_await guardedEnvironment(arguments, folder, std::move(environment));
+    arguments = co_await withIdentity(std::move(arguments), folder, environment);
     const ChildProcess::Outcome outcome = co_await ChildProcess::run(
         gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::move(environment)));
     checkOutcome(outcome);
@@ -113,6 +147,7 @@ QCoro::Task<QString> runGitReportingStart(QStringList arguments, QString folder,
                                           Environment environment, std::function<void(qint64)> started)
 {
     const RunInFlight counted;
+    arguments = co_await withIdentity(std::move(arguments), folder, environment);
     ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds,
                                                std::move(environment));
     request.started = std::move(started);
@@ -125,7 +160,10 @@ QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, Q
                                         QList<int> successStatuses, double timeoutSeconds)
 {
     const RunInFlight counted;
-    ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::nullopt);
+    std::optional<Environment> environment = co_await guardedEnvironment(arguments, folder, std::nullopt);
+    arguments = co_await withIdentity(std::move(arguments), folder, environment);
+    ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds,
+                                               std::move(environment));
     request.standardInputFromNull = false;
     request.standardInput = std::move(input);
     const ChildProcess::Outcome outcome = co_await ChildProcess::run(std::move(request));
@@ -139,7 +177,10 @@ QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::functio
                              double timeoutSeconds)
 {
     const RunInFlight counted;
-    ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::nullopt);
+    std::optional<Environment> environment = co_await guardedEnvironment(arguments, folder, std::nullopt);
+    arguments = co_await withIdentity(std::move(arguments), folder, environment);
+    ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds,
+                                               std::move(environment));
     request.consumeOutput = [consume = std::move(consume)](const char* bytes, qsizetype size) {
         consume(QByteArrayView(bytes, size));
     };

@@ -12,10 +12,16 @@ namespace GitService {
 
 using Environment = QMap<QString, QString>;
 
+// The first argument of a read-only query (git then takes no optional lock). The runner gives such a run only
+// the plain-data settings of its repository and no hooks, fsmonitor or transport (readOnlyEnvironment in
+// GitRepoSettings.h), or refuses it with GitError::invalidInput.
+inline constexpr const char* readOnlyMarker = "--no-optional-locks";
+
 // Runs git with `arguments` (without the leading "git") in `folder`. Returns git's standard output untrimmed,
 // or throws GitError::commandFailed / GitError::timeout / GitError::killed. Resumes on the GUI thread. `environment` is merged
 // over the application's environment; git always also gets LC_ALL=C.UTF-8, standard input on /dev/null and
-// log.showSignature=false (no signature program runs).
+// log.showSignature=false (no signature program runs). A run that makes a commit or a tag first gets the name
+// and address git lacks (commitIdentityOptions(), GitIdentity.h); so do the other runners below.
 QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeoutSeconds = 30.0,
                             std::optional<Environment> environment = std::nullopt);
 

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <fcntl.h>
 #include <qcoro/qcorofuture.h>
 #include <sys/stat.h>
@@ -39,6 +40,19 @@ const QStringList& privateKeyMarkers()
         QStringLiteral("-----BEGIN PGP PRIVATE KEY"),       QStringLiteral("AKIA"),
     };
     return markers;
+}
+
+bool isReadByKeyScan(const QString& path)
+{
+    const QString name = path.section(u'/', -1).toLower();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return true;
+    if (privateKeyExtensions().contains(name.mid(dot + 1)))
+        return true;
+    static const QStringList keyNames{QStringLiteral("id_rsa"), QStringLiteral("id_dsa"), QStringLiteral("id_ecdsa"),
+                                      QStringLiteral("id_ed25519"), QStringLiteral("identity")};
+    return std::any_of(keyNames.begin(), keyNames.end(), [&](const QString& key) { return name.startsWith(key); });
 }
 
 namespace {
@@ -107,10 +121,7 @@ QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& 
     QStringList flagged;
     const QDir root(folder);
     for (const QString& path : paths) {
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        if (suffix.isEmpty() || !privateKeyExtensions().contains(suffix))
-            continue;
-        if (holdsPrivateKey(root.filePath(path)))
+        if (isReadByKeyScan(path) && holdsPrivateKey(root.filePath(path)))
             flagged << path;
     }
     return flagged;
@@ -130,14 +141,11 @@ QCoro::Task<QStringList> scanTrackedFilesForPrivateKeys(QString folder)
 
 QCoro::Task<QStringList> scanForPrivateKeys(QString folder)
 {
-    const QString listing = co_await runGit(
-        co_await withoutRepositoryFilters(readOnlyQueryArguments({QStringLiteral("status"),
-                                                                  QString::fromLatin1(submodulesLeftUnread),
-                                                                  QStringLiteral("--porcelain"),
-                                                                  QStringLiteral("-z"),
-                                                                  QStringLiteral("--untracked-files=all")}),
-                                          folder),
-        folder);
+    const QString listing = co_await runGit(readOnlyQueryArguments({QStringLiteral("status"),
+                                                                     QString::fromLatin1(submodulesLeftUnread),
+                                                                     QStringLiteral("--porcelain"), QStringLiteral("-z"),
+                                                                     QStringLiteral("--untracked-files=all")}),
+                                            folder);
     QStringList paths;
     for (const FileChange& change : parsePorcelainStatus(listing).changedFiles)
         paths << change.name;
@@ -176,10 +184,7 @@ namespace {
 QCoro::Task<bool> hasChangesToStash(QString folder)
 {
     const QString status = co_await runGit(
-        co_await withoutRepositoryFilters(
-            readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")}),
-            folder),
-        folder);
+        readOnlyQueryArguments({QStringLiteral("status"), QStringLiteral("--porcelain"), QStringLiteral("-z")}), folder);
     const QStringList records = status.split(QChar(0), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < records.size(); ++i) {
         const QString& record = records[i];
@@ -231,9 +236,8 @@ QCoro::Task<std::optional<QString>> stashChanges(QString message, QString folder
     if (!co_await hasChangesToStash(folder))
         co_return std::nullopt;
     const QString before = co_await newestStash(folder);
-    const QStringList identity = co_await commitIdentityOptions(folder);
-    const QStringList push = identity + QStringList{QStringLiteral("stash"), QStringLiteral("push"),
-                                                    QStringLiteral("-u"), QStringLiteral("-m"), message};
+    const QStringList push{QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("-m"),
+                           message};
     co_await retryingLockedIndex<QString>([push, folder]() { return runStashPush(push, folder); });
     const QString after = co_await newestStash(folder);
     if (after.isEmpty() || after == before)

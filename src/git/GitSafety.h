@@ -13,8 +13,13 @@ const QSet<QString>& privateKeyExtensions();
 // The texts that flag a file, in the order they are tested.
 const QStringList& privateKeyMarkers();
 
+// True when the scan reads the file at `path`: a name with one of the key extensions, a name without an
+// extension (a leading dot doesn't start one), or a name of a well-known key file ("id_rsa", "id_ed25519.old").
+bool isReadByKeyScan(const QString& path);
+
 // The given repository-relative paths whose files look like they hold a private key or a cloud access key, in
-// the order given. Reads at most the first 512 bytes of files of at most 49,999 bytes. Never fails.
+// the order given. Reads at most the first 512 bytes of files of at most 49,999 bytes that isReadByKeyScan
+// names. Never fails.
 QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& folder);
 
 // The same scan of the given paths, on a worker thread.

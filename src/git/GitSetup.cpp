@@ -162,9 +162,7 @@ QCoro::Task<void> setUpProject(QString folder)
                               QStringLiteral("The file “.gitignore” couldn’t be read, so it was left unchanged."));
     }
     co_await runGit({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder);
-    const QStringList identity = co_await commitIdentityOptions(folder);
-    co_await runGit(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("Set up project")},
-                    folder);
+    co_await runGit({QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("Set up project")}, folder);
 }
 
 QCoro::Task<std::optional<QString>> remoteURL(QString name, QString folder)

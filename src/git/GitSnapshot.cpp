@@ -11,37 +11,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <pwd.h>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
-#include <unistd.h>
 
 namespace GitService {
 
 namespace {
-
-QString& fallbackEmailSetting()
-{
-    static QString email;
-    return email;
-}
-
-QString loginName()
-{
-    QString login = qEnvironmentVariable("USER");
-    if (login.isEmpty()) {
-        if (const passwd* entry = getpwuid(getuid()))
-            login = QString::fromLocal8Bit(entry->pw_name);
-    }
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
-    login.remove(unsafe);
-    return login.isEmpty() ? QStringLiteral("user") : login;
-}
 
 QStringList sortedPaths(const QSet<QString>& paths)
 {
@@ -107,45 +86,15 @@ QCoro::Task<QString> runCommit(QStringList commitArguments, QString folder)
     // Quiet: git's summary of the new commit (a diffstat of every file) is never read.
     if (commitArguments.value(0) == QLatin1String("commit"))
         commitArguments.insert(1, QStringLiteral("-q"));
-    const QStringList arguments = (co_await commitIdentityOptions(folder)) + commitArguments;
-    co_return co_await runGitRetrying(arguments, folder);
+    co_return co_await runGitRetrying(commitArguments, folder);
 }
 
 } // namespace
-
-void setFallbackCommitEmail(const QString& email)
-{
-    fallbackEmailSetting() = email.trimmed();
-}
 
 QString unmergedSnapshotRefusal()
 {
     return QStringLiteral("Some files still have overlapping edits that aren’t sorted out. "
                           "Choose “Fix this” to sort them out first, then kelve.");
-}
-
-QString fallbackCommitEmail()
-{
-    static const QRegularExpression plain(QStringLiteral("^[^\\s<>]+@[^\\s<>]+$"));
-    const QString configured = fallbackEmailSetting();
-    if (plain.match(configured).hasMatch())
-        return configured;
-    return loginName() + QStringLiteral("@localhost");
-}
-
-QCoro::Task<QStringList> commitIdentityOptions(QString folder)
-{
-    QString email;
-    try {
-        email = (co_await runGit({QStringLiteral("config"), QStringLiteral("--get"), QStringLiteral("user.email")},
-                                 folder))
-                    .trimmed();
-    } catch (const GitError&) {
-        // no address configured (git exits with 1)
-    }
-    if (!email.isEmpty() || !qEnvironmentVariable("EMAIL").trimmed().isEmpty())
-        co_return QStringList{};
-    co_return QStringList{QStringLiteral("-c"), QStringLiteral("user.email=") + fallbackCommitEmail()};
 }
 
 QString literalPathspec(const QString& path)
@@ -187,10 +136,7 @@ QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet
             if (status.trimmed().isEmpty())
                 continue;
             co_await runGit({QStringLiteral("add"), QStringLiteral("-A")}, nested);
-            const QStringList identity = co_await commitIdentityOptions(nested);
-            co_await runGit(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-                                                   message},
-                            nested);
+            co_await runGit({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message}, nested);
         } catch (const GitError&) {
             // a nested repository that can't be saved doesn't stop the snapshot
         }

@@ -35,14 +35,6 @@ QCoro::Task<void> undoLastSnapshot(QString folder);
 // tip differs or the snapshot has no parent.
 QCoro::Task<void> undoSnapshotIfHead(QString fullHash, QString folder);
 
-// The "-c" options every commit of the application runs with: a fallback e-mail address when git has none,
-// so that a commit never fails for want of one. Empty when git has an address.
-QCoro::Task<QStringList> commitIdentityOptions(QString folder);
-// The address used when git has none (the application sets the connected account's no-reply address);
-// an empty text restores the default "<login>@localhost".
-void setFallbackCommitEmail(const QString& email);
-QString fallbackCommitEmail();
-
 // A pathspec that matches `path` literally: "*", "?" or "[" in a name are not patterns.
 QString literalPathspec(const QString& path);
 

@@ -1,7 +1,6 @@
 #include "git/GitStatus.h"
 
 #include "git/GitError.h"
-#include "git/GitFilterCache.h"
 #include "git/GitRunner.h"
 #include "git/GitText.h"
 #include "platform/PathBytes.h"
@@ -127,9 +126,7 @@ int digits(QStringView text, qsizetype from, qsizetype count, bool* ok)
 
 QStringList readOnlyQueryArguments(const QStringList& arguments)
 {
-    return QStringList{QStringLiteral("--no-optional-locks"), QStringLiteral("-c"),
-                       QStringLiteral("core.fsmonitor=false")}
-        + arguments;
+    return QStringList{QString::fromLatin1(readOnlyMarker)} + arguments;
 }
 
 RepoStatus parsePorcelainStatus(const QString& text)
@@ -139,64 +136,21 @@ RepoStatus parsePorcelainStatus(const QString& text)
     return parseLines(text);
 }
 
-QStringList repositoryFiltersOff(const QByteArray& listing)
-{
-    static const QRegularExpression filterKey(QStringLiteral("^filter\\.(.*)\\.(clean|smudge|process)$"));
-    QStringList drivers;
-    const QList<QByteArray> fields = listing.split('\0');
-    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
-        if (fields[i] != "local" && fields[i] != "worktree")
-            continue;
-        const QByteArray& item = fields[i + 1];
-        const QRegularExpressionMatch match = filterKey.match(QString::fromUtf8(item.left(item.indexOf('\n'))));
-        if (match.hasMatch() && !drivers.contains(match.captured(1)))
-            drivers << match.captured(1);
-    }
-    // An empty command is no filter; "required" would otherwise turn the missing one into a failure.
-    QStringList settings;
-    for (const QString& driver : drivers) {
-        for (const char* setting : {".clean=", ".smudge=", ".process=", ".required=false"})
-            settings << QStringLiteral("-c") << QStringLiteral("filter.") + driver + QLatin1String(setting);
-    }
-    return settings;
-}
-
-QCoro::Task<QStringList> withoutRepositoryFilters(QStringList arguments, QString folder)
-{
-    QByteArray listing;
-    try {
-        // Exits with 1 when none is defined.
-        listing = co_await FilterCache::listing(folder, [folder]() -> QCoro::Task<QByteArray> {
-            return runGitWithInput({QStringLiteral("config"), QStringLiteral("--show-scope"), QStringLiteral("-z"),
-                                    QStringLiteral("--includes"), QStringLiteral("--get-regexp"),
-                                    QStringLiteral("^filter\\.")},
-                                   folder, {}, {0, 1});
-        });
-    } catch (const GitError&) {
-        co_return arguments; // unreadable: none defined
-    }
-    co_return repositoryFiltersOff(listing) + arguments;
-}
-
 QCoro::Task<RepoStatus> status(QString folder)
 {
     // File names keep their bytes, so each leads back to its own file.
     const QByteArray output = co_await runGitBytes(
-        co_await withoutRepositoryFilters(
-            readOnlyQueryArguments({QStringLiteral("status"), QString::fromLatin1(submodulesLeftUnread),
-                                    QStringLiteral("--porcelain"), QStringLiteral("-z"),
-                                    QStringLiteral("--untracked-files=all")}),
-            folder),
+        readOnlyQueryArguments({QStringLiteral("status"), QString::fromLatin1(submodulesLeftUnread),
+                                QStringLiteral("--porcelain"), QStringLiteral("-z"), QStringLiteral("--untracked-files=all")}),
         folder);
     co_return parsePorcelainStatus(PathBytes::decode(output));
 }
 
 QCoro::Task<> refreshIndex(QString folder)
 {
-    co_await runGit(co_await withoutRepositoryFilters({QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
-                                                       QStringLiteral("update-index"), QStringLiteral("-q"),
-                                                       QStringLiteral("--ignore-submodules"), QStringLiteral("--refresh")},
-                                                      folder),
+    // Writes the index, but like a read runs nothing the repository names.
+    co_await runGit(readOnlyQueryArguments({QStringLiteral("update-index"), QStringLiteral("-q"),
+                                            QStringLiteral("--ignore-submodules"), QStringLiteral("--refresh")}),
                     folder, 120.0);
 }
 

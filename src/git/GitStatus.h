@@ -14,16 +14,9 @@ struct BranchTip {
     bool operator==(const BranchTip&) const = default;
 };
 
-// Arguments every frequently repeated read-only query starts with: no optional index lock, no fsmonitor program.
+// `arguments` as a read-only query: no optional index lock, and only the plain-data settings of the repository
+// (readOnlyMarker): no program, filter, hook or address it names is used.
 QStringList readOnlyQueryArguments(const QStringList& arguments);
-
-// `arguments` (a query that may read working files: status, diff) with every filter that the repository's own
-// configuration defines switched off, so that no program the repository names runs. Filters of the user's own
-// configuration stay.
-QCoro::Task<QStringList> withoutRepositoryFilters(QStringList arguments, QString folder);
-// The "-c" settings that switch off the filters defined at repository level (local or worktree scope) in
-// `listing`, git's `config --show-scope -z` output.
-QStringList repositoryFiltersOff(const QByteArray& listing);
 
 // The option of a status or diff of the working files that leaves submodules' working files unread: git would
 // run a status inside each submodule, with the submodule's own filters (a setting of the submodule, or of
@@ -31,7 +24,7 @@ QStringList repositoryFiltersOff(const QByteArray& listing);
 inline constexpr const char* submodulesLeftUnread = "--ignore-submodules=dirty";
 
 // Refreshes the stat data git keeps of the working files, so that later reads need not look at unchanged files
-// again; without the filters of the repository's own configuration, submodules left alone. Throws GitError
+// again; guarded like a read-only query, submodules left alone. Throws GitError
 // (also when files changed: git then exits with 1, having saved the stat data of the others).
 QCoro::Task<> refreshIndex(QString folder);
 

@@ -2,10 +2,13 @@
 
 #include "git/GitChecks.h"
 #include "git/GitError.h"
+#include "git/GitFolderPlace.h"
+#include "git/GitGuards.h"
 #include "git/GitRemote.h"
 #include "git/GitTeammates.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 
 namespace GitService {
@@ -85,6 +88,50 @@ QCoro::Task<void> runForCurrentBranch(QStringList command, QString folder, QStri
     if (!branch.isEmpty())
         command << branch;
     co_await runGitAuthenticated(command, folder, token, address, timeoutSeconds);
+}
+
+// The paths of `place` that hold something in the folder.
+QStringList presentPaths(const FolderPlace& place)
+{
+    QStringList present;
+    for (auto it = place.paths.cbegin(); it != place.paths.cend(); ++it) {
+        if (it->other || !it->blob.isEmpty())
+            present << it.key();
+    }
+    return present;
+}
+
+// The first untracked or ignored file (or folder) of `place` that the target's files would replace with other
+// bytes, or a file standing where the target needs a folder.
+std::optional<QString> firstInTheWay(const FolderPlace& place, const QString& folder, const QMap<QString, QString>& tracked,
+                                     const QMap<QString, QString>& headBlobs, const QMap<QString, QString>& targetBlobs)
+{
+    const QDir root(folder);
+    for (auto it = place.paths.cbegin(); it != place.paths.cend(); ++it) {
+        const QString& path = it.key();
+        if (!targetBlobs.contains(path))
+            continue;
+        if (it->other || !it->blob.isEmpty()) {
+            if (!tracked.contains(path) && !headBlobs.contains(path) && (it->other || it->blob != targetBlobs.value(path)))
+                return path;
+            continue;
+        }
+        for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
+            const QFileInfo parent(root.filePath(path.left(slash)));
+            if (parent.isSymLink() || (parent.exists() && !parent.isDir()))
+                return path.left(slash);
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> untrackedInTheWay(FolderPlace place, QString target, QString folder)
+{
+    const QStringList present = presentPaths(place);
+    const QMap<QString, QString> tracked = co_await blobsAt(QString(), present, folder);
+    const QMap<QString, QString> headBlobs = co_await blobsAt(place.head, present, folder);
+    const QMap<QString, QString> targetBlobs = co_await blobsAt(target, place.paths.keys(), folder);
+    co_return firstInTheWay(place, folder, tracked, headBlobs, targetBlobs);
 }
 
 } // namespace
@@ -168,8 +215,10 @@ QCoro::Task<void> clone(QString remoteURL, QString destination, QString token)
 
 QCoro::Task<void> pull(QString folder, QString remoteURL, QString token)
 {
-    co_await runForCurrentBranch({QStringLiteral("pull"), QStringLiteral("--ff-only")}, folder, remoteURL, token,
-                                 120.0);
+    // Only the fetch holds the token; the merge runs after its channel closed.
+    co_await runForCurrentBranch({QStringLiteral("fetch")}, folder, remoteURL, token, 120.0);
+    token.clear();
+    co_await runGit({QStringLiteral("merge"), QStringLiteral("--ff-only"), QStringLiteral("FETCH_HEAD")}, folder, 120.0);
 }
 
 QCoro::Task<AheadBehind> fetchAheadBehind(QString folder, QString remoteURL, QString token)
@@ -232,10 +281,15 @@ QCoro::Task<void> replaceWithRemote(QString folder, QString remoteURL, QString t
     const QString tip = co_await fetchedTip(folder);
     if (tip.isEmpty())
         throw GitError::invalidOutput();
+    const FolderPlace place = co_await recordPlace({tip}, folder);
+    // The reset replaces a file no snapshot holds without a trace: such a file stops it, named, as a pull does.
+    if (const std::optional<QString> path = co_await untrackedInTheWay(place, tip, folder))
+        throw GitError::fileInTheWay(*path);
+
     // What the reset throws away is kept first: the snapshots of HEAD, and the unsaved changes of tracked files
-    // as a stash commit (untracked files stay in the folder anyway).
+    // as a stash commit.
     const QString moment = keptMoment();
-    const QString head = co_await commitOf(QStringLiteral("HEAD"), folder);
+    const QString head = place.head;
     QString branch = co_await usableCurrentBranch(folder);
     if (branch.isEmpty())
         branch = QStringLiteral("HEAD");
@@ -247,7 +301,14 @@ QCoro::Task<void> replaceWithRemote(QString folder, QString remoteURL, QString t
             throw GitError::invalidOutput();
         co_await runGit({QStringLiteral("update-ref"), keptRef(moment, QStringLiteral("changes"), branch), changes}, folder);
     }
-    co_await runGit({QStringLiteral("reset"), QStringLiteral("--hard"), tip}, folder);
+    const StepOutcome reset = co_await checkoutStep([](QString tip, QString folder) -> QCoro::Task<> {
+        co_await runGit({QStringLiteral("reset"), QStringLiteral("--hard"), QStringLiteral("-q"), tip}, folder);
+    }(tip, folder), folder);
+    // git moves HEAD last: there, the reset is whole.
+    if (!reset.failure || co_await commitHash(QStringLiteral("HEAD"), folder) == tip)
+        co_return;
+    co_await returnToPlace(place, folder);
+    std::rethrow_exception(reset.failure);
 }
 
 } // namespace GitService

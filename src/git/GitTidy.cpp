@@ -200,10 +200,9 @@ QCoro::Task<void> stopSavingIgnorable(QStringList patterns, QString folder)
     }
     if (ignoreFileStaged)
         co_await ignoreFailure(runGit(ignoreFile, folder, 30.0, own));
-    const QStringList identity = co_await commitIdentityOptions(folder);
     co_await retryingLockedIndex<QString>([&]() {
-        return runGit(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-                                             QStringLiteral("Stopped saving files I don\u2019t need to keep")},
+        return runGit({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
+                       QStringLiteral("Stopped saving files I don\u2019t need to keep")},
                       folder, 30.0, own);
     });
 }
@@ -264,10 +263,8 @@ QCoro::Task<void> stopTracking(QString file, QString ignoreLine, bool isTracked,
         co_await runGit(untrack, folder, 30.0, own);
     if (ignoreChanged)
         co_await runGit(addIgnoreFile, folder, 30.0, own);
-    const QStringList identity = co_await commitIdentityOptions(folder);
     co_await retryingLockedIndex<QString>([&]() {
-        return runGit(identity + QStringList{QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message},
-                      folder, 30.0, own);
+        return runGit({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message}, folder, 30.0, own);
     });
 }
 

@@ -59,8 +59,8 @@ QCoro::Task<void> removeUntrackedCopies(QString stash, QString folder)
 {
     QString listing;
     try {
-        listing = co_await runGit({QStringLiteral("ls-tree"), QStringLiteral("-r"), QStringLiteral("-z"),
-                                   stash + QStringLiteral("^3")},
+        listing = co_await runGit(readOnlyQueryArguments({QStringLiteral("ls-tree"), QStringLiteral("-r"),
+                                                          QStringLiteral("-z"), stash + QStringLiteral("^3")}),
                                   folder);
     } catch (const GitError&) {
         co_return; // the entry has no untracked part
@@ -68,16 +68,11 @@ QCoro::Task<void> removeUntrackedCopies(QString stash, QString folder)
     QHash<QString, QString> blobs; // path -> blob hash of plain files
     QStringList candidates;
     const QDir root(folder);
-    for (const QString& record : listing.split(QChar(0), Qt::SkipEmptyParts)) {
-        const qsizetype tab = record.indexOf(u'\t');
-        const QStringList head = record.left(tab).split(u' ');
-        if (tab < 0 || head.size() != 3 || !head[0].startsWith(QLatin1String("1006")))
-            continue;
-        const QString path = record.mid(tab + 1);
-        const QFileInfo file(root.filePath(path));
+    for (const TreeFile& entry : parseTreeFiles(listing)) {
+        const QFileInfo file(root.filePath(entry.path));
         if (file.isFile() && !file.isSymLink()) {
-            blobs.insert(path, head[2]);
-            candidates << path;
+            blobs.insert(entry.path, entry.blob);
+            candidates << entry.path;
         }
     }
     if (candidates.isEmpty())
@@ -86,14 +81,18 @@ QCoro::Task<void> removeUntrackedCopies(QString stash, QString folder)
     for (const QString& path : candidates)
         literal << literalPathspec(path);
     const QString tracked =
-        co_await runGit(QStringList{QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--")} + literal,
+        co_await runGit(readOnlyQueryArguments(QStringList{QStringLiteral("ls-files"), QStringLiteral("-z"),
+                                                           QStringLiteral("--")}
+                                               + literal),
                         folder);
     for (const QString& path : tracked.split(QChar(0), Qt::SkipEmptyParts))
         candidates.removeAll(path);
     if (candidates.isEmpty())
         co_return;
     const QStringList hashes =
-        (co_await runGit(QStringList{QStringLiteral("hash-object"), QStringLiteral("--")} + candidates, folder))
+        (co_await runGit(readOnlyQueryArguments(QStringList{QStringLiteral("hash-object"), QStringLiteral("--")}
+                                                + candidates),
+                         folder))
             .split(u'\n', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < candidates.size() && i < hashes.size(); ++i) {
         if (hashes[i] == blobs.value(candidates[i]))
@@ -147,6 +146,34 @@ QCoro::Task<bool> bringWorkBack(QString stash, QString folder)
     } catch (const GitError&) {
     }
     co_return false;
+}
+
+namespace {
+// True for a path of named parts inside the folder: no empty part, no "." or "..", not absolute. A tree made by
+// hand can hold any name, "../x" among them.
+bool isPlainRelativePath(const QString& path)
+{
+    for (const QStringView part : QStringView(path).split(u'/')) {
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+QList<TreeFile> parseTreeFiles(const QString& listing)
+{
+    QList<TreeFile> files;
+    for (const QString& record : listing.split(QChar(0), Qt::SkipEmptyParts)) {
+        const qsizetype tab = record.indexOf(u'\t');
+        const QStringList head = record.left(tab).split(u' ');
+        if (tab < 0 || head.size() != 3 || !head[0].startsWith(QLatin1String("1006")) || head[2].isEmpty())
+            continue;
+        const QString path = record.mid(tab + 1);
+        if (isPlainRelativePath(path))
+            files.append({path, head[2]});
+    }
+    return files;
 }
 
 bool isMergeInProgress(const QString& folder)

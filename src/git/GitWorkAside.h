@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -31,6 +32,15 @@ QCoro::Task<void> returnToHead(QString folder);
 // A folder whose tracked files already differ from HEAD is left alone. True when the work is back in place.
 // Never fails.
 QCoro::Task<bool> bringWorkBack(QString stash, QString folder);
+
+// A plain file of a tree listing: its path and the hash of its content.
+struct TreeFile {
+    QString path;
+    QString blob;
+    bool operator==(const TreeFile&) const = default;
+};
+// The plain files (modes 1006…) that `git ls-tree -r -z` lists, in its order.
+QList<TreeFile> parseTreeFiles(const QString& listing);
 
 // True while a merge is in progress (git's MERGE_HEAD exists).
 bool isMergeInProgress(const QString& folder);

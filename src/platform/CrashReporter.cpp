@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -135,38 +136,10 @@ void writeBacktrace(const Writer& out)
 {
     void* frames[maxFrames];
     const int count = ::backtrace(frames, maxFrames);
-    bool written[maxFrames] = {};
     const int maps = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (maps >= 0) {
-        char buffer[8192];
-        char line[1024];
-        size_t used = 0;
-        for (;;) {
-            const ssize_t n = ::read(maps, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            for (ssize_t i = 0; i < n; ++i) {
-                if (buffer[i] != '\n') {
-                    if (used + 1 < sizeof line)
-                        line[used++] = buffer[i];
-                    continue;
-                }
-                line[used] = '\0';
-                writeFramesOfMapping(out, line, frames, count, written);
-                used = 0;
-            }
-        }
+    CrashReporter::writeFrames(out.fd, maps, frames, count);
+    if (maps >= 0)
         ::close(maps);
-    }
-    for (int i = 0; i < count; ++i) {
-        if (written[i])
-            continue;
-        out.text("#");
-        out.number(unsigned(i));
-        out.text(" ?\n");
-    }
 }
 
 void handleFatalSignal(int sig)
@@ -230,6 +203,43 @@ void copyInto(char* target, size_t capacity, const QByteArray& value)
 } // namespace
 
 namespace CrashReporter {
+
+void writeFrames(int out, int maps, void* const* frames, int count)
+{
+    const Writer writer{out};
+    count = std::clamp(count, 0, maxFrames);
+    bool written[maxFrames] = {};
+    if (maps >= 0) {
+        char buffer[8192];
+        char line[1024];
+        size_t used = 0;
+        for (;;) {
+            const ssize_t n = ::read(maps, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] != '\n') {
+                    if (used + 1 < sizeof line)
+                        line[used++] = buffer[i];
+                    continue;
+                }
+                line[used] = '\0';
+                writeFramesOfMapping(writer, line, frames, count, written);
+                used = 0;
+            }
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        if (written[i])
+            continue;
+        writer.text("#");
+        writer.number(unsigned(i));
+        writer.text(" ?\n");
+    }
+}
+
 
 QString defaultFolder()
 {

@@ -13,4 +13,9 @@ QString defaultFolder();
 // `version` is written into every report. Later calls replace the folder and the version.
 void start(const QString& folder, const QString& version);
 
+// Writes one line per frame to the descriptor `out`: "#<index> <module>+0x<offset>" for a frame inside an
+// executable mapping that `maps` (an open /proc/<pid>/maps, or -1) lists, with the module's file name only, and
+// "#<index> ?" for any other; at most 64 frames. Async-signal-safe.
+void writeFrames(int out, int maps, void* const* frames, int count);
+
 } // namespace CrashReporter

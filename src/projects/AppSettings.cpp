@@ -3,6 +3,7 @@
 #include "git/GitRemote.h"
 #include "platform/KeychainHelper.h"
 #include "platform/UserDefaults.h"
+#include "projects/StoredValues.h"
 
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
@@ -25,44 +26,11 @@ bool atLeastOne(const qint64& value)
     return value >= 1;
 }
 
-// A value the user-defaults store holds, read back; nothing when absent or unreadable.
-template <typename T> std::optional<T> parse(const QVariant& v)
-{
-    if (!v.isValid())
-        return std::nullopt;
-    const QString text = v.toString();
-    if constexpr (std::is_same_v<T, QString>) {
-        return text;
-    } else if constexpr (std::is_same_v<T, bool>) {
-        // INI keeps booleans as "true"/"false".
-        const QString flag = text.trimmed().toLower();
-        if (flag == QLatin1String("true") || flag == QLatin1String("1"))
-            return true;
-        if (flag == QLatin1String("false") || flag == QLatin1String("0"))
-            return false;
-        return std::nullopt;
-    } else if constexpr (std::is_same_v<T, qint64>) {
-        bool ok = false;
-        const qint64 n = text.trimmed().toLongLong(&ok);
-        return ok ? std::optional<qint64>(n) : std::nullopt;
-    } else {
-        return fromString<T>(text);
-    }
-}
-
 // The stored value, or `fallback` when there is none or `accepts` refuses it.
 template <typename T> T readStored(const QVariant& v, T fallback, bool (*accepts)(const T&))
 {
-    const std::optional<T> read = parse<T>(v);
+    const std::optional<T> read = StoredValues::parse<T>(v);
     return read && accepts(*read) ? *read : fallback;
-}
-
-template <typename T> QVariant stored(const T& value)
-{
-    if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, bool> || std::is_same_v<T, qint64>)
-        return QVariant::fromValue(value);
-    else
-        return toString(value);
 }
 
 QString trimLineBreaks(const QString& text)
@@ -114,7 +82,7 @@ void AppSettings::storePlain(const char* key, const QVariant& value)
             return;                                                                                                \
         settingWillChange(m_##get);                                                                                \
         assign(m_##get, value, &AppSettings::get##Changed);                                                        \
-        storePlain(key, stored(m_##get));                                                                          \
+        storePlain(key, StoredValues::stored(m_##get));                                                            \
     }
 #define VK_SECRET_SETTER(get, set, account)                                                                        \
     void AppSettings::set(const QString& value)                                                                    \

@@ -5,6 +5,7 @@
 #include "git/GitChecks.h"
 #include "git/GitIgnoreFile.h"
 #include "git/GitRunner.h"
+#include "git/GitSafety.h"
 #include "git/GitSnapshot.h"
 
 #include <QDir>
@@ -45,6 +46,9 @@ QString holdKey(const QString& folder)
 QCoro::Task<> commitInFolder(QStringList added, QString folder)
 {
     const QString key = holdKey(folder);
+    // One at a time in a folder, so that each sees what the one before it committed.
+    while (runningIn().contains(key))
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     ++runningIn()[key];
     co_await FolderMetadataFile::commitIgnoreChanges(added, FolderMetadataFile::ignoreEntries(), folder);
     if (--runningIn()[key] == 0)
@@ -60,6 +64,63 @@ QCoro::Task<QString> gitWithIndex(QStringList arguments, QString folder, QString
     co_return co_await GitService::retryingLockedIndex<QString>([arguments, folder, environment]() {
         return GitService::runGit(arguments, folder, 30.0, environment);
     });
+}
+
+// A commit now would finish a merge or a pick under way, with a tree that lacks its changes.
+bool operationUnderWay(const QString& folder)
+{
+    const QDir gitDir(GitService::gitDirectory(folder));
+    for (const char* state : {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD"}) {
+        if (QFileInfo::exists(gitDir.filePath(QString::fromLatin1(state))))
+            return true;
+    }
+    return false;
+}
+
+// Appends the ignore entries the file lacks under the comment line (an unreadable ignore file is left alone);
+// returns them.
+QStringList appendMissingEntries(const QString& folder)
+{
+    using namespace GitService::IgnoreFile;
+    const Contents contents = GitService::IgnoreFile::read(folder);
+    QStringList missing;
+    if (contents.state != State::Unreadable) {
+        const QStringList lines = trimmedLines(contents.text);
+        for (const QString& entry : FolderMetadataFile::ignoreEntries()) {
+            if (!lines.contains(entry))
+                missing << entry;
+        }
+    }
+    if (!missing.isEmpty()) {
+        // An empty or missing file starts with a line feed of its own, like a file that lacks its last one.
+        QString addition = contents.bytes.isEmpty() ? QStringLiteral("\n") : QString();
+        addition += QLatin1Char('\n') + FolderMetadataFile::ignoreComment + QLatin1Char('\n');
+        for (const QString& entry : missing)
+            addition += entry + QLatin1Char('\n');
+        try {
+            append(folder, addition);
+        } catch (const FileSystemError&) {
+        }
+    }
+    return missing;
+}
+
+// The entries the last snapshot's ignore file lacks (all of them when it has none).
+QCoro::Task<QStringList> entriesMissingFromHead(QString folder)
+{
+    QString committed;
+    try {
+        committed = co_await GitService::runGit(
+            {QStringLiteral("cat-file"), QStringLiteral("blob"), QStringLiteral("HEAD:.gitignore")}, folder);
+    } catch (const std::exception&) {
+    }
+    const QStringList lines = GitService::IgnoreFile::trimmedLines(committed);
+    QStringList missing;
+    for (const QString& entry : FolderMetadataFile::ignoreEntries()) {
+        if (!lines.contains(entry))
+            missing << entry;
+    }
+    co_return missing;
 }
 
 QCoro::Task<bool> hasHead(QString folder)
@@ -107,27 +168,7 @@ bool write(const Project& project)
 
 QStringList ensureIgnored(const QString& folder)
 {
-    using namespace GitService::IgnoreFile;
-    const Contents contents = GitService::IgnoreFile::read(folder);
-    QStringList missing;
-    if (contents.state != State::Unreadable) {
-        const QStringList lines = trimmedLines(contents.text);
-        for (const QString& entry : ignoreEntries()) {
-            if (!lines.contains(entry))
-                missing << entry;
-        }
-    }
-    if (!missing.isEmpty()) {
-        // An empty or missing file starts with a line feed of its own, like a file that lacks its last one.
-        QString addition = contents.bytes.isEmpty() ? QStringLiteral("\n") : QString();
-        addition += QLatin1Char('\n') + ignoreComment + QLatin1Char('\n');
-        for (const QString& entry : missing)
-            addition += entry + QLatin1Char('\n');
-        try {
-            append(folder, addition);
-        } catch (const FileSystemError&) {
-        }
-    }
+    const QStringList missing = appendMissingEntries(folder);
     ++g_inFlight;
     [](QStringList added, QString folder) -> QCoro::Task<> {
         co_await GitService::IgnoreFile::excludeInRepository(privateFolder, folder);
@@ -144,6 +185,20 @@ QStringList ensureIgnored(const QString& folder)
         --g_inFlight;
     }(missing, folder);
     return missing;
+}
+
+QCoro::Task<> commitIgnoreEntriesNow(QString folder)
+{
+    co_await commitsEnded(folder);
+    if (operationUnderWay(folder))
+        co_return;
+    appendMissingEntries(folder);
+    co_await GitService::IgnoreFile::excludeInRepository(privateFolder, folder);
+    // Before the first snapshot the ignore file goes into that snapshot, as the person sees it listed.
+    if (!co_await hasHead(folder))
+        co_return;
+    const QStringList lacking = co_await entriesMissingFromHead(folder);
+    co_await commitInFolder(lacking, folder);
 }
 
 CommitHold::CommitHold(QString folder) : m_folder(std::move(folder))
@@ -187,7 +242,7 @@ QCoro::Task<> commitIgnoreChanges(QStringList addedEntries, QStringList untrackP
         } catch (const std::exception&) {
         }
     }
-    if (!needsCommit)
+    if (!needsCommit || operationUnderWay(folder))
         co_return;
 
     // The commit is built on a private index holding the last snapshot plus these changes only, so that

@@ -35,6 +35,12 @@ QStringList ensureIgnored(const QString& folder);
 // or not, stay out of the commit. Failures are dropped.
 QCoro::Task<> commitIgnoreChanges(QStringList addedEntries, QStringList untrackPaths, QString folder);
 
+// Completes the ignore entries and, when the last snapshot lacks one or git tracks one of the paths, commits
+// that as "Updated project settings" before returning: not in the background and not held. A snapshot made
+// afterwards stays the newest commit. Nothing is committed before the first snapshot or while a merge or a pick
+// is under way. Failures are dropped.
+QCoro::Task<> commitIgnoreEntriesNow(QString folder);
+
 // How many background commits started by ensureIgnored() are still running (a held one is not).
 int commitsInFlight();
 // Returns once no such commit is running in `folder`.

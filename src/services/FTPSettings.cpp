@@ -54,10 +54,6 @@ QString knownHostsFile()
     return config + QStringLiteral("/vimbokelve/known_hosts");
 }
 
-namespace {
-
-// What a script printed behind its host-key markers: exit 4 with "HOSTKEY_UNKNOWN <fingerprint>" for a key not
-// yet trusted, exit 5 with "HOSTKEY_CHANGED" for a key other than the trusted one.
 std::optional<FTPError> hostKeyError(int status, const QString& output)
 {
     if (status == 5 && output.contains(QLatin1String("HOSTKEY_CHANGED")))
@@ -74,8 +70,6 @@ std::optional<FTPError> hostKeyError(int status, const QString& output)
         return std::nullopt;
     return FTPError::hostKeyUnknown(fingerprint);
 }
-
-} // namespace
 
 FTPError curlError(int status, const QString& output)
 {

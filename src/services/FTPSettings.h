@@ -3,6 +3,7 @@
 #include "services/FTPError.h"
 
 #include <QString>
+#include <optional>
 
 // The server settings one publishing operation works with.
 struct FTPConfig {
@@ -36,6 +37,11 @@ bool isSafeServerValue(const QString& value);
 
 // The application's own known-hosts file for SFTP and ssh ("$XDG_CONFIG_HOME/vimbokelve/known_hosts").
 QString knownHostsFile();
+
+// What a script printed behind its host-key markers: exit 4 with a line "HOSTKEY_UNKNOWN <fingerprint>" for a key
+// not yet trusted (the last such line counts), exit 5 with "HOSTKEY_CHANGED" for a key other than the trusted one;
+// nothing otherwise.
+std::optional<FTPError> hostKeyError(int status, const QString& output);
 
 // Turn a tool's non-zero exit status and output into an FTPError.
 FTPError curlError(int status, const QString& output);

@@ -2,13 +2,18 @@
 #include "app/SidebarDialogs.h"
 #include "app/UpdatePrompt.h"
 #include "design/Icons.h"
+#include "design/NoteField.h"
 #include "sheets/publish/ServerFolderPicker.h"
 #include "design/Alert.h"
 #include "design/Buttons.h"
 #include "design/SheetParts.h"
 #include "screens/project/TidyUp.h"
+#include "screens/settings/PublishingPane.h"
+#include "sheets/publish/PublishSheet.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 #include <functional>
@@ -36,6 +41,18 @@ Edition edition(const QString& name)
     e.id = e.branchName = QStringLiteral("edition/x");
     e.displayName = name;
     return e;
+}
+
+// The buttons' texts from the leading edge to the trailing one, as they are drawn.
+QStringList shownOrder(const Alert* alert)
+{
+    QList<QAbstractButton*> buttons = alert->buttons();
+    std::sort(buttons.begin(), buttons.end(),
+              [](const QAbstractButton* a, const QAbstractButton* b) { return a->x() < b->x(); });
+    QStringList all;
+    for (const QAbstractButton* button : buttons)
+        all << button->text();
+    return all;
 }
 
 QStringList texts(const Alert* alert)
@@ -173,6 +190,56 @@ private Q_SLOTS:
                                             QStringLiteral("Hide all 7?")}));
     }
 
+    // Outside text of any length leaves the alert of a usable size: a short body is shown as it is; a long one (or a
+    // title cut at its lines) is shown whole in a box of selectable text that scrolls, and the keys still answer.
+    void longTextIsCapped_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("boxed"); // what the box shows; empty: no box
+        const QString reply = QStringLiteral("Server said: ") + QString(100'000, u'x');
+        QString lines;
+        for (int i = 1; i <= 200; ++i)
+            lines += QStringLiteral("line %1\n").arg(i);
+        const QString title = QStringLiteral("Couldn’t open “") + QString(3'000, u'n') + QStringLiteral("”");
+        QTest::newRow("short body") << "Couldn’t share" << "The server said no." << "";
+        QTest::newRow("100 kB on one line") << "Couldn’t share" << reply << reply;
+        QTest::newRow("200 short lines") << "Couldn’t share" << lines << lines;
+        QTest::newRow("long title") << title << "Try again." << title + "\n\nTry again.";
+    }
+    void longTextIsCapped()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        QFETCH(QString, boxed);
+        QPointer<Alert> alert = SidebarDialogs::failure(title, body, nullptr);
+        alert->setAttribute(Qt::WA_DeleteOnClose, false);
+        alert->show();
+        QCOMPARE(alert->text(), title);
+        QCOMPARE(alert->informativeText(), body);
+        QVERIFY2(alert->height() < 600, qPrintable(QString::number(alert->height())));
+        QCOMPARE(alert->showsLongText(), !boxed.isEmpty());
+        auto* box = alert->findChild<NoteField*>(QStringLiteral("alertLongText"));
+        QVERIFY(box);
+        QCOMPARE(box->isVisibleTo(alert), !boxed.isEmpty());
+        auto* label = alert->findChild<TokenLabel*>(QStringLiteral("alertBody"));
+        QCOMPARE(label->isVisibleTo(alert), boxed.isEmpty());
+        QVERIFY(alert->findChild<TokenLabel*>(QStringLiteral("alertTitle"))->shownLines().size() <= 4);
+        if (boxed.isEmpty()) {
+            QCOMPARE(label->text(), body);
+        } else {
+            QCOMPARE(box->text(), boxed);
+            QVERIFY(box->editor()->isReadOnly());
+            QVERIFY(box->editor()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+            QVERIFY(box->editor()->verticalScrollBar()->maximum() > 0);
+        }
+        // Return answers the alert, in the box as anywhere else.
+        QSignalSpy clicked(alert.data(), &Alert::buttonClicked);
+        QTest::keyClick(boxed.isEmpty() ? static_cast<QWidget*>(alert.data()) : box->editor(), Qt::Key_Return);
+        QCOMPARE(clicked.count(), 1);
+        delete alert;
+    }
+
     // Every alert shows its symbol; "Cancel" is the plain button wherever it stands and whatever Return chooses;
     // good news carries no warning.
     void oneRuleForEveryAlert_data()
@@ -220,6 +287,56 @@ private Q_SLOTS:
             if (button->text() == QLatin1String("Cancel") || button->text() == QLatin1String("Later"))
                 QCOMPARE(static_cast<StyledButton*>(button)->buttonStyle(), ButtonStyle::secondary);
         }
+    }
+
+    // Every alert draws its buttons in one order, whatever order its code added them in: the cancelling button
+    // leads, the answers follow in their own order.
+    void cancelLeadsInEveryAlert_data()
+    {
+        QTest::addColumn<Build>("build");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("quit") << Build([] { return QuitConfirmation::createAlert(2); })
+                              << QStringList{"Cancel", "Quit Anyway"};
+        QTest::newRow("hide files") << Build([] {
+            return TidyUp::createAlert({{QStringLiteral("Log files"), {QStringLiteral("*.log")}, 2, 0}}, nullptr);
+        }) << QStringList{"Cancel", "Hide 2 files"};
+        QTest::newRow("remove project") << Build([] { return SidebarDialogs::removeProject(named("Site"), nullptr); })
+                                        << QStringList{"Cancel", "Remove"};
+        QTest::newRow("remove fork") << Build([] {
+            return SidebarDialogs::removeFork(named("Site"), "a/b", NamingStyle::vimbo, nullptr);
+        }) << QStringList{"Cancel", "Remove everywhere", "Just remove from VimboKelve"};
+        QTest::newRow("folder not found")
+            << Build([] { return SidebarDialogs::folderNotFound(named("Site"), nullptr); })
+            << QStringList{"Cancel", "Find Folder", "Remove from VimboKelve"};
+        QTest::newRow("delete folder")
+            << Build([] { return ServerFolderPicker::deleteConfirmation(QStringLiteral("old"), nullptr); })
+            << QStringList{"Cancel", "Delete"};
+        QTest::newRow("trust server") << Build([] {
+            return ServerFolderPicker::hostKeyQuestion(QStringLiteral("example.org"), QStringLiteral("SHA256:abc"),
+                                                       nullptr);
+        }) << QStringList{"Cancel", "Trust Server"};
+        QTest::newRow("private files") << Build([] {
+            DeployFile key;
+            key.relativePath = QStringLiteral("deploy.pem");
+            return PublishSheet::heldBackQuestion({key, key}, nullptr);
+        }) << QStringList{"Cancel", "Upload Them Too", "Leave Them Out"};
+        QTest::newRow("ftp") << Build([] { return PublishingPane::createFtpWarning(nullptr); })
+                             << QStringList{"Continue with FTP", "Use SFTP instead"};
+        QTest::newRow("update available") << Build([] {
+            UpdateCheckResult result;
+            result.status = UpdateCheckResult::Status::available;
+            result.info = {QStringLiteral("9.0"), QUrl(QStringLiteral("https://example.org/download"))};
+            return UpdatePrompt::show(nullptr, result, QStringLiteral(VK_VERSION));
+        }) << QStringList{"Later", "Open Download Page"};
+    }
+    void cancelLeadsInEveryAlert()
+    {
+        QFETCH(Build, build);
+        QFETCH(QStringList, shown);
+        std::unique_ptr<Alert> alert(build());
+        alert->setAttribute(Qt::WA_DeleteOnClose, false);
+        alert->show();
+        QCOMPARE(shownOrder(alert.get()), shown);
     }
 
     // The destructive action is marked; the default one is drawn as the primary action unless it cancels.

@@ -18,6 +18,8 @@
 #include "support/TestEnv.h"
 
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSystemTrayIcon>
 #include <QtTest>
 #include <cstdio>
@@ -26,12 +28,30 @@
 // The tray's project window with the real shell, on the test environment's X display and tray.
 namespace {
 
-QString activeWindow()
+QString xdotool(const QStringList& args)
 {
     QProcessEnvironment env;
     env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
-    return QString::fromUtf8(TestEnv::runProcess(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, {}, {}, env).out)
-        .trimmed();
+    return QString::fromUtf8(TestEnv::runProcess(QStringLiteral("xdotool"), args, {}, {}, env).out).trimmed();
+}
+
+QString activeWindow()
+{
+    return xdotool({QStringLiteral("getactivewindow")});
+}
+
+// A click of the real pointer on the display at the middle of `widget`.
+void clickOnDisplay(const QWidget* widget)
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+             QStringLiteral("1")});
+}
+
+// Whether the whole of `widget` shows: no part of it is cut by the list around it or by the window.
+bool showsWhole(const QWidget* widget)
+{
+    return widget->isVisible() && widget->height() > 0 && widget->visibleRegion().boundingRect() == widget->rect();
 }
 
 KelveItSheet* openKelveSheet(MainWindow* window)
@@ -47,10 +67,11 @@ struct Shell {
     GitFixture repo;
     AppObjects objects;
     Project project;
-    UpdateChecker updates{QUrl(), QStringLiteral("1.0")};
+    UpdateChecker updates;
     std::unique_ptr<AppShell> shell;
 
-    Shell()
+    // Without a `feed`, as the default build: no update feed.
+    explicit Shell(const QUrl& feed = QUrl()) : updates(feed, QStringLiteral("1.0"))
     {
         repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
         repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
@@ -73,6 +94,11 @@ struct Shell {
         shell.reset();
     }
     AppContext& context() { return objects.context(); }
+    void poll()
+    {
+        QCoro::waitFor(context().menuBarPoller->poll(context().projectStore->projects(), context().settings,
+                                                     context().reminderService));
+    }
     MainWindow* window() { return shell->mainWindow(); }
     ContentView* content() { return static_cast<ContentView*>(window()->centralWidget()); }
     MenuBarView* openPanel()
@@ -112,6 +138,109 @@ private Q_SLOTS:
         QCOMPARE(panel->rows().first()->statusText(), QStringLiteral("1 file changed"));
     }
 
+    // Without the icon's place (the tray on the bus tells none) the window opens by the pointer where the
+    // pointer is at an edge of the screen, and at the top corner of the screen otherwise: never mid-screen.
+    void opensByTheTray_data()
+    {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("pointer mid-screen") << QPoint(960, 600) << "top right corner";
+        QTest::newRow("pointer at the top edge") << QPoint(1900, 5) << "below the pointer";
+        QTest::newRow("pointer at the bottom edge") << QPoint(100, 1195) << "above the pointer";
+    }
+    void opensByTheTray()
+    {
+        QFETCH(QPoint, pointer);
+        QFETCH(QString, where);
+        Shell s;
+        QCursor::setPos(pointer);
+        QTRY_COMPARE(QCursor::pos(), pointer);
+        MenuBarView* panel = s.openPanel();
+        QVERIFY(panel != nullptr);
+        const QRect screen = panel->screen()->availableGeometry();
+        const QRect shown = panel->frameGeometry();
+        QVERIFY(screen.contains(shown));
+        if (where == QLatin1String("top right corner")) {
+            QCOMPARE(shown.right(), screen.right());
+            QVERIFY(shown.top() - screen.top() <= 8);
+        } else if (where == QLatin1String("below the pointer")) {
+            QVERIFY(shown.top() > pointer.y() && shown.top() - pointer.y() <= 8);
+            QVERIFY(shown.left() <= pointer.x() && pointer.x() <= shown.right());
+        } else {
+            QVERIFY(shown.bottom() < pointer.y() && pointer.y() - shown.bottom() <= 8);
+            QVERIFY(shown.left() <= pointer.x() && pointer.x() <= shown.right());
+        }
+        panel->hide();
+    }
+
+    // Unkelved changes that arrive while the window is open: every row shows at its height, the header's count
+    // shows whole, Tab goes from control to control (each draws its focus), and the kelve button of a row
+    // takes a click of the real pointer.
+    void changesArriveWhileOpen_data()
+    {
+        QTest::addColumn<int>("projects");
+        QTest::newRow("one project") << 1;
+        QTest::newRow("two projects") << 2;
+    }
+    void changesArriveWhileOpen()
+    {
+        QFETCH(int, projects);
+        Shell s;
+        s.repo.git({QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("Kelved")});
+        GitFixture second;
+        second.commitFile(QStringLiteral("notes.txt"), "a\n", QStringLiteral("First"));
+        if (projects == 2) {
+            Project other = s.project;
+            other.id = QUuid::createUuid();
+            other.name = QStringLiteral("Notes");
+            other.path = second.path();
+            s.context().projectStore->setProjects({s.project, other});
+        }
+        s.poll();
+        QCursor::setPos(QPoint(1900, 5));
+        MenuBarView* panel = s.openPanel();
+        QVERIFY(panel != nullptr);
+        QTRY_COMPARE(panel->rows().size(), projects);
+        QCOMPARE(panel->rows().first()->changedCount(), 0);
+
+        s.repo.write(QStringLiteral("index.html"), "<p>changed again</p>\n");
+        second.write(QStringLiteral("notes.txt"), "b\n");
+        s.poll();
+        QTRY_VERIFY(!panel->rows().isEmpty() && panel->rows().first()->changedCount() == 1);
+        QCOMPARE(panel->pillText(), QStringLiteral("%1 unkelved").arg(projects));
+        auto* list = panel->findChild<QScrollArea*>(QStringLiteral("menuBarProjects"));
+        QVERIFY(list != nullptr);
+        for (MenuBarProjectRow* row : panel->rows()) {
+            QTRY_VERIFY2(showsWhole(row), qPrintable(row->project().name));
+            QCOMPARE(row->height(), row->sizeHint().height());
+        }
+        QVERIFY(!list->verticalScrollBar()->isVisible());
+        auto* pill = panel->findChild<QWidget*>(QStringLiteral("menuBarPill"));
+        QTRY_VERIFY(pill->width() >= pill->sizeHint().width());
+        QVERIFY(showsWhole(pill));
+
+        // Round the window with Tab: only the controls, each with a focus ring of its own, take the focus.
+        panel->rows().first()->setFocus(Qt::TabFocusReason);
+        QSet<QWidget*> reached;
+        for (int i = 0; i < 3 * projects + 6; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus != nullptr);
+            QVERIFY2(qobject_cast<QAbstractButton*>(focus) != nullptr, focus->metaObject()->className());
+            reached.insert(focus);
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        QCOMPARE(reached.size(), 2 * projects + int(panel->actionRows().size()));
+
+        const QString head = s.repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
+        clickOnDisplay(panel->rows().first()->kelveButton());
+        QTRY_VERIFY_WITH_TIMEOUT(s.window()->isVisible(), 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(s.window()));
+        KelveItSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = openKelveSheet(s.window())) != nullptr);
+        QTRY_VERIFY(sheet->composer()->isOpeningDone());
+        QCOMPARE(s.repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), head);
+    }
+
     // The tray icon's own menu offers what the window's footer offers, in the same order.
     void trayMenuOffersTheFooter()
     {
@@ -127,6 +256,27 @@ private Q_SLOTS:
                 menu << action->text();
         }
         QCOMPARE(menu, footer);
+    }
+
+    // "Check for Updates…" is offered, in the window's footer and the tray's menu, only where there is an update
+    // feed to check.
+    void updateCheckNeedsAFeed_data()
+    {
+        QTest::addColumn<QUrl>("feed");
+        QTest::newRow("default build") << QUrl();
+        QTest::newRow("with a feed") << QUrl(QStringLiteral("https://updates.invalid/feed.json"));
+    }
+    void updateCheckNeedsAFeed()
+    {
+        QFETCH(QUrl, feed);
+        Shell s(feed);
+        MenuBarView* panel = s.openPanel();
+        QVERIFY(panel != nullptr);
+        const bool offered = !feed.isEmpty();
+        QCOMPARE(panel->findChild<QAbstractButton*>(QStringLiteral("menuBarUpdates")) != nullptr, offered);
+        QCOMPARE(s.shell->trayIcon()->contextMenu()->findChild<QAction*>(QStringLiteral("trayCheckForUpdates"))
+                     != nullptr,
+                 offered);
     }
 
     // The kelve button of a row, with the main window closed: the window opens in front, shows the project and

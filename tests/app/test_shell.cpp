@@ -3,6 +3,7 @@
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/QuitConfirmation.h"
+#include "app/SidebarItem.h"
 #include "design/AppContext.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/KelveReminderService.h"
@@ -19,6 +20,7 @@
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 
+#include <QLineEdit>
 #include <QMenuBar>
 #include "design/Alert.h"
 #include "design/Buttons.h"
@@ -190,6 +192,74 @@ private Q_SLOTS:
             QCOMPARE(shortcuts.at(0).at(0).toMap(), QVariantMap({{"action", action}}));
         }
         QCOMPARE(QApplication::topLevelWidgets().size(), windows);
+    }
+
+    // Where the tray's window opens on a 1920 × 1200 screen: by the icon where the tray tells its place, else by a
+    // pointer on a panel or at an edge, else at the corner of the panel that reserves the most room; always whole
+    // on the screen, clear of the panels.
+    void trayWindowPlace_data()
+    {
+        QTest::addColumn<QRect>("icon");
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("place");
+        const QRect full(0, 0, 1920, 1200);
+        QTest::newRow("icon on a bottom panel") << QRect(1880, 1172, 24, 24) << QPoint(960, 600)
+                                                << QRect(0, 0, 1920, 1170) << QPoint(1640, 768);
+        QTest::newRow("icon on a top panel") << QRect(1500, 2, 24, 24) << QPoint(960, 600) << QRect(0, 28, 1920, 1172)
+                                             << QPoint(1371, 30);
+        QTest::newRow("pointer on a bottom panel") << QRect() << QPoint(1000, 1185) << QRect(0, 0, 1920, 1170)
+                                                   << QPoint(860, 770);
+        QTest::newRow("pointer at the top edge, no panel") << QRect() << QPoint(1900, 5) << full << QPoint(1640, 10);
+        QTest::newRow("pointer mid-screen, top panel") << QRect() << QPoint(960, 600) << QRect(0, 28, 1920, 1172)
+                                                       << QPoint(1640, 32);
+        QTest::newRow("pointer mid-screen, bottom panel") << QRect() << QPoint(960, 600) << QRect(0, 0, 1920, 1160)
+                                                          << QPoint(1640, 756);
+        QTest::newRow("pointer mid-screen, left panel") << QRect() << QPoint(960, 600) << QRect(48, 0, 1872, 1200)
+                                                        << QPoint(48, 795);
+        QTest::newRow("pointer mid-screen, no panel") << QRect() << QPoint(960, 600) << full << QPoint(1640, 4);
+    }
+    void trayWindowPlace()
+    {
+        QFETCH(QRect, icon);
+        QFETCH(QPoint, pointer);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, place);
+        const QSize size(280, 400);
+        const QPoint at = AppShell::menuBarWindowPosition(size, icon, pointer, QRect(0, 0, 1920, 1200), available);
+        QCOMPARE(at, place);
+        QVERIFY(available.contains(QRect(at, size)));
+    }
+
+    // The edit commands reach a text field with the focus and nothing else: with a sidebar entry focused they do
+    // nothing, and say nothing (a warning fails the test); in a text field Select All selects its text.
+    void editCommandsOnlyForText_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Select All") << int(Qt::Key_A);
+        QTest::newRow("Copy") << int(Qt::Key_C);
+        QTest::newRow("Undo") << int(Qt::Key_Z);
+    }
+    void editCommandsOnlyForText()
+    {
+        QFETCH(int, key);
+        Fixture f(1, 0);
+        f.shell->showMainWindow();
+        MainWindow* window = f.shell->mainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* entry = window->findChild<SidebarItem*>();
+        QVERIFY(entry != nullptr);
+        entry->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), entry);
+        QTest::keyClick(entry, Qt::Key(key), Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), entry);
+
+        auto* field = new QLineEdit(QStringLiteral("some words"), window);
+        field->show();
+        field->setFocus();
+        f.shell->action(QStringLiteral("selectAll"))->trigger();
+        QCOMPARE(field->selectedText(), QStringLiteral("some words"));
+        delete field;
     }
 
     // Ctrl+, shows the settings screen in the main window.

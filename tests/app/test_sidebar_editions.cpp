@@ -260,6 +260,14 @@ private Q_SLOTS:
             << QStringLiteral("Your unsaved changes to “notes.txt” would be replaced.");
         QTest::newRow("Edition deleted meanwhile") << "main" << "Next" << "delete" << "main"
                                                    << QStringLiteral("That isn’t in your project any more.");
+        // Beside the person's own untracked file, the Edition adds dir/new.txt and edition.txt and changes
+        // notes.txt, written in that order; git is stopped as it writes one of them.
+        const QString stopped = QStringLiteral("Git was stopped before it could finish.");
+        QTest::newRow("stopped at its first write") << "main" << "Spring Sale" << "stop 1" << "main" << stopped;
+        QTest::newRow("stopped at its second write") << "main" << "Spring Sale" << "stop 2" << "main" << stopped;
+        QTest::newRow("stopped at its third write") << "main" << "Spring Sale" << "stop 3" << "main" << stopped;
+        QTest::newRow("untracked file the Edition also has")
+            << "main" << "Spring Sale" << "untracked" << "main" << QStringLiteral("“edition.txt” would be replaced");
     }
     void switchEdition()
     {
@@ -272,6 +280,20 @@ private Q_SLOTS:
         f.repo.switchTo(start);
         if (breakage == "change")
             f.repo.write(QStringLiteral("notes.txt"), "not kelved yet\n");
+        if (breakage.startsWith("stop") || breakage == "untracked") {
+            f.repo.switchTo(QStringLiteral("release/spring"));
+            f.repo.write(QStringLiteral("edition.txt"), "the sale's page\n");
+            f.repo.write(QStringLiteral("dir/new.txt"), "the sale's new file\n");
+            f.repo.commit(QStringLiteral("More for the sale"));
+            f.repo.switchTo(start);
+            f.repo.write(QStringLiteral("mine.txt"), "my own notes\n");
+        }
+        if (breakage == "untracked")
+            f.repo.write(QStringLiteral("edition.txt"), "my own page\n");
+        if (breakage.startsWith("stop"))
+            f.repo.killGitAtWrite(" switch ", breakage.mid(5).toInt());
+        const QMap<QString, QByteArray> filesBefore = f.repo.files();
+        const QString statusBefore = f.repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")});
         SidebarView& s = f.show();
         f.open(f.shop);
         const QString startName = currentRow(s, f.shop.id);
@@ -307,6 +329,11 @@ private Q_SLOTS:
             QVERIFY(s.dialog() != nullptr);
             QCOMPARE(s.dialog()->text(), QStringLiteral("Couldn’t switch to \"") + clicked + QStringLiteral("\""));
             QVERIFY2(s.dialog()->informativeText().contains(sentence), qPrintable(s.dialog()->informativeText()));
+            // It says where the project stands, and that is where the folder is: not a byte added or lost.
+            QVERIFY2(s.dialog()->informativeText().endsWith(stillOnSentence.arg(startName)),
+                     qPrintable(s.dialog()->informativeText()));
+            QCOMPARE(f.repo.files(), filesBefore);
+            QCOMPARE(f.repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), statusBefore);
             QVERIFY(s.dialog()->isVisible());
             QCOMPARE(currentRow(s, f.shop.id), startName);
         }

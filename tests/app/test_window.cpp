@@ -8,7 +8,13 @@
 #include "platform/UpdateChecker.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "sheets/cloud/CloudFormParts.h"
+#include "sheets/cloud/RepoDetailsSheet.h"
+#include "sheets/snapshot/KelveItComposer.h"
+#include "sheets/snapshot/KelveItSheet.h"
+#include "platform/Endpoints.h"
 #include "support/FailOnWarnings.h"
+#include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 
@@ -204,6 +210,137 @@ private Q_SLOTS:
         // Centred over the window, not over the screen.
         QTRY_VERIFY(qAbs(sheet->frameGeometry().center().x() - window->frameGeometry().center().x()) <= 2);
         sheet->reject();
+    }
+
+    // A click on the main window behind a sheet leaves the keyboard with the sheet: what is typed next goes into
+    // the sheet, and nothing reaches the window behind it.
+    void sheetKeepsTheKeyboard()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
+        AppObjects objects;
+        const Project project = addSite(objects, repo);
+        AppContext& context = objects.context();
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(context, &updates);
+        MainWindow* window = shell.mainWindow();
+        shell.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        context.navigation->navigate(NavigationDestination::project(project.id));
+        QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
+
+        shell.action(QStringLiteral("kelveIt"))->trigger();
+        KelveItSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = qobject_cast<KelveItSheet*>(QApplication::activeModalWidget())) != nullptr);
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), 20000);
+        sheet->composer()->setMessage(QString());
+        const QString sheetId = QString::number(sheet->winId());
+        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), sheetId);
+
+        // The sidebar's lower end, clear of the sheet.
+        const QPoint behind = window->mapToGlobal(QPoint(30, window->height() - 30));
+        QVERIFY(!sheet->frameGeometry().contains(behind));
+        x11("xdotool", {"mousemove", QString::number(behind.x()), QString::number(behind.y()), "click", "1"});
+        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), sheetId);
+        x11("xdotool", {"type", "--delay", "30", "Fixed"});
+        QTRY_COMPARE(sheet->composer()->message(), QStringLiteral("Fixed"));
+        QCOMPARE(context.navigation->currentDestination(), NavigationDestination::project(project.id));
+
+        // A window manager that gives the window behind the focus as asked: the sheet takes it back.
+        x11("xdotool", {"windowfocus", QString::number(window->winId())});
+        QTRY_COMPARE(x11("xdotool", {"getwindowfocus"}), sheetId);
+        x11("xdotool", {"type", "--delay", "30", " it"});
+        QTRY_COMPARE(sheet->composer()->message(), QStringLiteral("Fixed it"));
+        QCOMPARE(context.navigation->currentDestination(), NavigationDestination::project(project.id));
+        sheet->reject();
+    }
+
+    // After "Saved to GitHub", Return typed in a field of the sheet presses "Done", as it presses "Save to
+    // GitHub" before.
+    void returnAfterSavingPressesDone()
+    {
+        FakeHttpServer api;
+        Endpoints::set(QStringLiteral("githubWebHost"), QStringLiteral("github.com"));
+        Endpoints::set(QStringLiteral("githubApiBase"), api.baseUrl());
+        api.on("GET", "/repos/ann/site", FakeHttpServer::json(200, R"({"description":"Old","homepage":"","topics":[]})"));
+        api.on("PATCH", "/repos/ann/site", FakeHttpServer::json(200, "{}"));
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        AppObjects objects;
+        Project project = addSite(objects, repo);
+        project.remoteURL = QStringLiteral("https://github.com/ann/site.git");
+        project.isSynced = true;
+        objects.context().settings->setGithubToken(QStringLiteral("tok-1"));
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(objects.context(), &updates);
+        MainWindow* window = shell.mainWindow();
+        shell.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QPointer<RepoDetailsSheet> sheet = new RepoDetailsSheet(objects.context(), project, window);
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
+        auto* description = sheet->findChild<DetailField*>(QStringLiteral("descriptionField"))->edit();
+        const auto clickOn = [](QWidget* widget) {
+            const QPoint at = widget->mapToGlobal(widget->rect().center());
+            x11("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        };
+        clickOn(description);
+        QTRY_VERIFY(description->hasFocus());
+        x11("xdotool", {"key", "End", "type", "--delay", "30", " site"});
+        QTRY_COMPARE(description->text(), QStringLiteral("Old site"));
+        x11("xdotool", {"key", "Return"});
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isSaved(), 20000);
+
+        clickOn(description);
+        QTRY_VERIFY(description->hasFocus());
+        x11("xdotool", {"key", "Return"});
+        QTRY_VERIFY(sheet.isNull() || !sheet->isVisible());
+        QCOMPARE(sheet.isNull() ? QDialog::Accepted : sheet->result(), QDialog::Accepted);
+    }
+
+    // Ctrl+S a moment after an edit outside the program, before the watcher has seen it: the folder is read
+    // then, and the kelve-it sheet opens with the edit in it.
+    void kelveShortcutReadsTheFolder()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        AppObjects objects;
+        const Project project = addSite(objects, repo);
+        AppContext& context = objects.context();
+        // The watcher would see the edit only much later.
+        context.folderWatcher->setIntervals(std::chrono::hours(1), std::chrono::hours(1));
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(context, &updates);
+        MainWindow* window = shell.mainWindow();
+        shell.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        context.navigation->navigate(NavigationDestination::project(project.id));
+        QTRY_VERIFY_WITH_TIMEOUT(context.folderWatcher->watchedURL() == project.path
+                                     && !context.folderWatcher->isLoading(), 20000);
+        QVERIFY(context.folderWatcher->currentStatus().changedFiles.isEmpty());
+
+        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
+        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), QString::number(window->winId()));
+        x11("xdotool", {"key", "ctrl+s"});
+        KelveItSheet* sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = qobject_cast<KelveItSheet*>(QApplication::activeModalWidget())) != nullptr,
+                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), 20000);
+        QCOMPARE(context.folderWatcher->currentStatus().changedFiles.size(), 1);
+        QCOMPARE(context.navigation->currentDestination(), NavigationDestination::project(project.id));
+        sheet->reject();
+
+        // With nothing to kelve the key opens nothing.
+        repo.commit(QStringLiteral("Second"));
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), QString::number(window->winId()));
+        x11("xdotool", {"key", "ctrl+s"});
+        // The sheet would open in the turn that reads the folder.
+        QTRY_VERIFY_WITH_TIMEOUT(context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
     }
 
     // The tray shows the filled icon exactly while a project has unsaved files.

@@ -68,6 +68,57 @@ private Q_SLOTS:
         QTRY_VERIFY(picker->hasFocus());
     }
 
+    // The open list is the kit's: a rounded panel on the fields' surface, the row the keys are on in the accent,
+    // and the current choice marked by the kit's check mark, which moves with nothing but the choice.
+    void openListDrawnByTheKit_data()
+    {
+        QTest::addColumn<Look>("look");
+        QTest::newRow("light") << Look::light;
+        QTest::newRow("dark") << Look::dark;
+    }
+    void openListDrawnByTheKit()
+    {
+        QFETCH(Look, look);
+        applyApplicationLook(look);
+        Host host;
+        auto* picker = new Picker({{QStringLiteral("Main"), 1}, {QStringLiteral("Dev"), 2}, {QStringLiteral("Docs"), 3}},
+                                  160, {10, 6, 10, 6}, &host);
+        picker->setCurrent(2);
+        picker->move(10, 10);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        picker->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker, Qt::Key_Space);
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QTest::keyClick(menu, Qt::Key_Down); // onto "Docs"; "Dev" stays the choice
+
+        const QImage image = menu->grab().toImage();
+        const QList<QAction*> actions = menu->actions();
+        const QRect dev = menu->actionGeometry(actions.at(1));
+        const QRect docs = menu->actionGeometry(actions.at(2));
+        const QRect main = menu->actionGeometry(actions.at(0));
+        // Rounded: nothing is drawn in the very corner.
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        const QColor surface = Palette::surface.in(menu);
+        COMPARE_COLOR(image.pixelColor(main.right() - 2, main.center().y()), surface);
+        COMPARE_COLOR(image.pixelColor(dev.right() - 2, dev.center().y()), surface);
+        COMPARE_COLOR(image.pixelColor(docs.right() - 2, docs.center().y()), Palette::accent.in(menu));
+        // The check mark: drawn in the leading column of "Dev" only.
+        const auto marked = [&](const QRect& row) {
+            for (int x = row.left(); x < row.left() + 24; ++x)
+                for (int y = row.top(); y <= row.bottom(); ++y)
+                    if (!near(image.pixelColor(x, y), surface, 12))
+                        return true;
+            return false;
+        };
+        QVERIFY(marked(dev));
+        QVERIFY(!marked(main));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
+    }
+
     // The closed picker is the fields' rounded surface in either look, not the platform's button.
     void filledLikeTheFields_data()
     {

@@ -93,7 +93,17 @@ void IgnoreAndKeysTest::privateKeyScan_data()
     QTest::newRow("certificate") << "a.pem" << QByteArray("-----BEGIN CERTIFICATE-----") << false;
     QTest::newRow("lower-case marker") << "a.pem" << QByteArray("-----begin rsa private key-----") << false;
     QTest::newRow("extension not scanned") << "notes.txt" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << false;
-    QTest::newRow("no extension") << "id_rsa" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << false;
+    // Names without an extension and the usual key file names are read too.
+    QTest::newRow("id_rsa") << "id_rsa" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << true;
+    QTest::newRow("id_ed25519") << "id_ed25519" << ssh << true;
+    QTest::newRow("key in a hidden folder") << ".ssh/id_rsa" << ssh << true;
+    QTest::newRow("deploy_key") << "deploy_key" << ssh << true;
+    QTest::newRow("hidden name") << ".deploy" << ssh << true;
+    QTest::newRow("key name with a suffix") << "id_ed25519.old" << ssh << true;
+    QTest::newRow("public half") << "id_ed25519.pub" << QByteArray("ssh-ed25519 AAAAC3Nza me@host") << false;
+    QTest::newRow("no extension, no key") << "Makefile" << QByteArray("all:\n\tcc main.c\n") << false;
+    QTest::newRow("no extension, 50,000 bytes") << "deploy_key" << ssh + filler(50'000 - ssh.size()) << false;
+    QTest::newRow("other extension, key name elsewhere") << "docs/id_rsa/setup.md" << ssh << false;
     QTest::newRow("upper-case extension") << "KEY.PEM" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << true;
     QTest::newRow("non-ascii name") << "résumé.pem" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << true;
     QTest::newRow("49,999 bytes is read")

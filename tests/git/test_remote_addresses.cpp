@@ -1,6 +1,7 @@
 // Address handling of the remote operations: host detection, normalisation, the strict address check, the
 // Bitbucket user, the secure temporary files and the credential channel (without a server).
 #include "git/CredentialChannel.h"
+#include "git/CredentialFolders.h"
 #include "git/GitRemote.h"
 #include "git/GitSync.h"
 #include "git/GitTeammates.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <qcoro/qcorotask.h>
 
+#include <optional>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -342,6 +344,74 @@ private Q_SLOTS:
             TempFile::remove(path);
     }
 
+    // At start, the credential folders that stopped runs left behind are removed: only the application's own,
+    // only those whose process is gone, never through a link, never one that holds more than its socket.
+    void staleCredentialFoldersSwept_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("process gone") << "gone" << true;
+        QTest::newRow("process number used again") << "reused" << true;
+        QTest::newRow("open channel of a running process") << "open" << false;
+        QTest::newRow("holds more than its socket") << "more" << false;
+        QTest::newRow("link named like one") << "link" << false;
+        QTest::newRow("another name") << "other" << false;
+    }
+    void staleCredentialFoldersSwept()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, removed);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.path().size() < 60);
+        const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", before); });
+
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForStarted());
+        const QString gonePid = QString::number(ended.processId());
+        QVERIFY(ended.waitForFinished());
+        const QString self = QString::number(QCoreApplication::applicationPid());
+
+        std::optional<GitService::CredentialChannel> channel;
+        QString folder;
+        const auto makeFolder = [&](const QString& name) {
+            folder = runtime.filePath(name);
+            QVERIFY(QDir().mkpath(folder));
+            QFile socket(folder + QStringLiteral("/socket"));
+            QVERIFY(socket.open(QIODevice::WriteOnly));
+        };
+        if (kind == "gone") {
+            makeFolder(QStringLiteral("vimbokelve-credential-%1-4242-a1B2c3").arg(gonePid));
+        } else if (kind == "reused") {
+            makeFolder(QStringLiteral("vimbokelve-credential-%1-1-a1B2c3").arg(self));
+        } else if (kind == "open") {
+            channel.emplace(GitService::CredentialChannel::Answer{QStringLiteral("host-g.example"),
+                                                                  QStringLiteral("x-access-token"), QStringLiteral("t")});
+            folder = QFileInfo(channel->socketPath()).path();
+            QCOMPARE(QFileInfo(folder).path(), runtime.path());
+        } else if (kind == "more") {
+            makeFolder(QStringLiteral("vimbokelve-credential-%1-4242-a1B2c3").arg(gonePid));
+            QFile mine(folder + QStringLiteral("/notes.txt"));
+            QVERIFY(mine.open(QIODevice::WriteOnly));
+        } else if (kind == "link") {
+            makeFolder(QStringLiteral("elsewhere"));
+            const QString target = folder;
+            folder = runtime.filePath(QStringLiteral("vimbokelve-credential-%1-4242-a1B2c3").arg(gonePid));
+            QVERIFY(QFile::link(target, folder));
+        } else {
+            makeFolder(QStringLiteral("vimbokelve-credential-mine"));
+        }
+
+        GitService::removeStaleCredentialFolders();
+        QCOMPARE(!QFileInfo(folder).exists() && !QFileInfo(folder).isSymLink(), removed);
+        if (kind == "open")
+            QVERIFY(QFileInfo::exists(channel->socketPath()));
+        if (kind == "link")
+            QVERIFY(QFileInfo::exists(runtime.filePath(QStringLiteral("elsewhere/socket"))));
+    }
+
     void credentialReplies_data()
     {
         QTest::addColumn<QByteArray>("request"); // the channel's nonce is "n0"
@@ -378,28 +448,29 @@ private Q_SLOTS:
 
     // git's own credential step gets the token through the channel once; a process outside the run gets nothing,
     // and a "store" never starts a caching daemon that would keep it.
-    void channelAnswersTheRunOnce()
+    // Git's own credential client answers only under the run's https transport (the token reaching it, once, is
+    // in the remote tests): not for another process, not for the run's git asking by itself.
+    void channelAnswersOnlyTheTransport()
     {
         const QByteArray question = "protocol=https\nhost=host-g.example\n\n";
-        GitService::CredentialChannel channel({QStringLiteral("host-g.example"), QStringLiteral("x-access-token"),
-                                               QStringLiteral("t'o\"k$en")});
-        const QString folder = QFileInfo(channel.socketPath()).path();
-        struct stat info {};
-        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 07777, 0700u);
+        QString folder;
+        {
+            GitService::CredentialChannel channel({QStringLiteral("host-g.example"), QStringLiteral("x-access-token"),
+                                                   QStringLiteral("t'o\"k$en")});
+            folder = QFileInfo(channel.socketPath()).path();
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 07777, 0700u);
 
-        // Not started by the run's process: refused, and the channel still waits for the run.
-        QCOMPARE(credential(channel, QStringLiteral("fill"), question, /*runPid*/ 1), QString());
-        QVERIFY(channel.isOpen());
-
-        const QString answered = credential(channel, QStringLiteral("fill"), question);
-        QVERIFY2(answered.contains(QStringLiteral("username=x-access-token\npassword=t'o\"k$en\n")), qPrintable(answered));
-        QVERIFY(!channel.isOpen());
-        QVERIFY(!QFileInfo::exists(folder));
-
-        QCOMPARE(credential(channel, QStringLiteral("fill"), question), QString());
-        credential(channel, QStringLiteral("approve"),
-                   "protocol=https\nhost=host-g.example\nusername=x-access-token\npassword=t'o\"k$en\n\n");
+            // Not started by the run's process: refused, and the channel still waits for the run.
+            QCOMPARE(credential(channel, QStringLiteral("fill"), question, /*runPid*/ 1), QString());
+            QVERIFY(channel.isOpen());
+            // The run's git itself, without a transport: refused all the same.
+            QCOMPARE(credential(channel, QStringLiteral("fill"), question), QString());
+            QVERIFY(channel.isOpen());
+            credential(channel, QStringLiteral("approve"),
+                       "protocol=https\nhost=host-g.example\nusername=x-access-token\npassword=t'o\"k$en\n\n");
+        }
         QVERIFY(!QFileInfo::exists(folder));
     }
 

@@ -2,6 +2,7 @@
 // environment, with the token handed over only through the credential channel.
 #include "RemoteTestSupport.h"
 #include "git/GitRemote.h"
+#include "git/GitRepoSettings.h"
 #include "git/GitSync.h"
 #include "git/GitTeammates.h"
 #include "platform/Endpoints.h"
@@ -322,7 +323,7 @@ private Q_SLOTS:
     }
 
     // What a token run gives git over the repository's own settings, for each key and scope.
-    void tokenRunOverrides_data()
+    void tokenRunSettings_data()
     {
         QTest::addColumn<QByteArray>("listing"); // as git lists it: scope, then key and value, each ended by NUL
         QTest::addColumn<QStringList>("expected"); // key=value, in order; "refused" when nothing
@@ -357,8 +358,9 @@ private Q_SLOTS:
         QTest::newRow("ssh command: the user's own")
             << listing({"global", "core.sshcommand\nssh -i k", "local", "core.sshcommand\n/planted"})
             << QStringList{"core.sshcommand=ssh -i k"};
-        QTest::newRow("other settings stay")
-            << listing({"local", "http.postbuffer\n1000", "local", "user.name\nx"}) << QStringList();
+        QTest::newRow("other settings: git's default; the identity stays")
+            << listing({"local", "http.postbuffer\n1000", "local", "user.name\nx"})
+            << QStringList{"http.postbuffer=1048576"};
         QTest::newRow("address rewritten") << listing({"local", "url.https://evil/.insteadof\nhttps://h:1/"})
                                            << QStringList{"refused"};
         QTest::newRow("push address rewritten") << listing({"local", "url.https://evil/.pushinsteadof\nhttps://"})
@@ -368,16 +370,16 @@ private Q_SLOTS:
         QTest::newRow("the user's own rewrite") << listing({"global", "url.https://m/.insteadof\nhttps://h:1/"})
                                                 << QStringList();
     }
-    void tokenRunOverrides()
+    void tokenRunSettings()
     {
         QFETCH(QByteArray, listing);
         QFETCH(QStringList, expected);
-        const auto overrides = GitService::tokenRunOverrides(listing, QStringLiteral("https://h:1/r.git"));
+        const GitService::SettingsGuard guard = GitService::guardSettings(listing, QStringLiteral("https://h:1/r.git"));
         QStringList actual;
-        if (!overrides)
+        if (!guard.refusal.isEmpty())
             actual << QStringLiteral("refused");
         else
-            for (const auto& [key, value] : *overrides)
+            for (const auto& [key, value] : guard.overrides)
                 actual << key + u'=' + value;
         QCOMPARE(actual, expected);
     }

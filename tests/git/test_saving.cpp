@@ -1,6 +1,7 @@
 // Saving, stashing, set-up, tidying and going back, on real repositories.
 #include "git/FileSystemError.h"
 #include "git/GitError.h"
+#include "git/GitIdentity.h"
 #include "git/GitRestore.h"
 #include "git/GitSafety.h"
 #include "git/GitSetup.h"
@@ -96,6 +97,8 @@ private Q_SLOTS:
     void commitFilesLeavesOtherStagedWork();
     void untrackingTakesNamesLiterally();
     void stashRoundTrip();
+    void treeFilesStayInside_data();
+    void treeFilesStayInside();
     void stashWhileTheIndexIsHeld();
     void nothingPutAsideDuringAMerge();
     void setUpProject();
@@ -707,4 +710,36 @@ void SavingTest::restoreVersion()
 }
 
 QTEST_GUILESS_MAIN(SavingTest)
+// The untracked part of a stash entry lists the files that may be removed after a failed apply: only plain files,
+// and only paths inside the folder (a tree made by hand can name "../x").
+void SavingTest::treeFilesStayInside_data()
+{
+    QTest::addColumn<QString>("listing");
+    QTest::addColumn<QStringList>("paths");
+    const QString blob = QStringLiteral("3b18e512dba79e4c8300dd08aeb37f8e728b8dad");
+    const auto record = [&](const char* mode, const QString& path) {
+        return QString::fromLatin1(mode) + QStringLiteral(" blob ") + blob + u'\t' + path + QChar(0);
+    };
+    QTest::newRow("files, not links or folders")
+        << record("100644", QStringLiteral("notes.txt")) + record("100644", QStringLiteral("bin/run me.txt"))
+               + record("120000", QStringLiteral("link")) + QStringLiteral("040000 tree ") + blob
+               + QStringLiteral("\tdocs") + QChar(0)
+        << QStringList{"notes.txt", "bin/run me.txt"};
+    QTest::newRow("parent folder") << record("100644", QStringLiteral("../victim")) << QStringList{};
+    QTest::newRow("parent inside the path") << record("100644", QStringLiteral("a/../../victim")) << QStringList{};
+    QTest::newRow("absolute") << record("100644", QStringLiteral("/etc/victim")) << QStringList{};
+    QTest::newRow("empty part") << record("100644", QStringLiteral("a//b")) << QStringList{};
+    QTest::newRow("no path") << record("100644", QString()) << QStringList{};
+}
+
+void SavingTest::treeFilesStayInside()
+{
+    QFETCH(QString, listing);
+    QFETCH(QStringList, paths);
+    QStringList parsed;
+    for (const GitService::TreeFile& file : GitService::parseTreeFiles(listing))
+        parsed << file.path;
+    QCOMPARE(parsed, paths);
+}
+
 #include "test_saving.moc"

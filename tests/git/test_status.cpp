@@ -285,14 +285,15 @@ private Q_SLOTS:
         QVERIFY2(!ran.exists(), ran.open(QIODevice::ReadOnly) ? ran.readAll().constData() : "");
     }
 
-    // The repository's filter configuration is read at the first status and again only after the configuration
-    // changed (a file it includes is read every time): a filter planted later still never runs.
+    // The repository's configuration is read at the first status and again only after it changed: a filter
+    // planted later still never runs. A configuration that includes another file stops every status.
     void filterConfigurationReadOnceUntilItChanges_data()
     {
         QTest::addColumn<bool>("included");
-        QTest::addColumn<int>("readsBefore"); // `git config` runs of three statuses before the filter comes
+        QTest::addColumn<int>("readsBefore"); // `git config` runs of three statuses before the filter comes; -3:
+                                              // each status refused
         QTest::newRow("in the configuration") << false << 1;
-        QTest::newRow("in an included file") << true << 3;
+        QTest::newRow("in an included file") << true << -3;
     }
 
     void filterConfigurationReadOnceUntilItChanges()
@@ -322,15 +323,21 @@ private Q_SLOTS:
             QFile::remove(trace);
             qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
             for (int i = 0; i < statuses; ++i) {
-                if (fingerprintOf(ReadingTest::await(GitService::status(repo.path())))
-                    != QStringLiteral("notes.txt:modified"))
+                AsyncOutcome<RepoStatus> outcome = runTask(GitService::status(repo.path()));
+                const std::optional<GitError> refused = outcome.errorAs<GitError>();
+                if (refused && refused->kind() == GitError::Kind::InvalidInput
+                    && refused->text().contains(QStringLiteral("include.path"))) {
+                    qunsetenv("GIT_TRACE2_EVENT");
+                    return -3;
+                }
+                if (!outcome.value || fingerprintOf(*outcome.value) != QStringLiteral("notes.txt:modified"))
                     return -2;
             }
             qunsetenv("GIT_TRACE2_EVENT");
             QFile file(trace);
             if (!file.open(QIODevice::ReadOnly))
                 return -1;
-            return int(file.readAll().count("\"config\",\"--show-scope\""));
+            return int(file.readAll().count("\"config\",\"--list\",\"--show-scope\""));
         };
         QCOMPARE(configReads(3), readsBefore);
 
@@ -342,8 +349,8 @@ private Q_SLOTS:
             repo.git({QStringLiteral("config"), QStringLiteral("filter.planted.clean"), program});
             repo.git({QStringLiteral("config"), QStringLiteral("filter.planted.required"), QStringLiteral("true")});
         }
-        QCOMPARE(configReads(1), 1);
-        QCOMPARE(configReads(2), included ? 2 : 0);
+        QCOMPARE(configReads(1), included ? -3 : 1);
+        QCOMPARE(configReads(2), included ? -3 : 0);
         QFile ran(marker);
         QVERIFY2(!ran.exists(), ran.open(QIODevice::ReadOnly) ? ran.readAll().constData() : "");
     }

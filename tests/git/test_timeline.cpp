@@ -201,14 +201,18 @@ private Q_SLOTS:
 
     // Pages read by going on from the loaded entries list what one full listing lists, in its order: across
     // merges, branches that fork and end deep in the history, commits of one second and a skewed clock, and
-    // commits newer than the commit-graph.
+    // commits newer than the commit-graph; and the same without any commit-graph (a fresh clone).
     void pagesContinueTheListing_data()
     {
         QTest::addColumn<int>("pageSize");
         QTest::addColumn<bool>("sameSecond");
-        for (const int size : {1, 2, 3, 7}) {
-            QTest::addRow("pages of %d, distinct dates", size) << size << false;
-            QTest::addRow("pages of %d, one second", size) << size << true;
+        QTest::addColumn<bool>("graph");
+        for (const bool graph : {true, false}) {
+            const char* suffix = graph ? "" : ", no commit-graph";
+            for (const int size : {1, 2, 3, 7}) {
+                QTest::addRow("pages of %d, distinct dates%s", size, suffix) << size << false << graph;
+                QTest::addRow("pages of %d, one second%s", size, suffix) << size << true << graph;
+            }
         }
     }
 
@@ -216,6 +220,7 @@ private Q_SLOTS:
     {
         QFETCH(int, pageSize);
         QFETCH(bool, sameSecond);
+        QFETCH(bool, graph);
         Repo repo;
         int clock = 0;
         // Every commit a minute later, one that runs five minutes behind, or all in the same second.
@@ -247,8 +252,9 @@ private Q_SLOTS:
         repo.commitAll(QStringLiteral("b1"), at());
         sw({QStringLiteral("main")});
         merge(QStringLiteral("a"));
-        repo.git({QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable"),
-                  QStringLiteral("--split")});
+        if (graph)
+            repo.git({QStringLiteral("commit-graph"), QStringLiteral("write"), QStringLiteral("--reachable"),
+                      QStringLiteral("--split")});
         repo.commitAll(QStringLiteral("m3"), at());
         sw({QStringLiteral("b")});
         repo.commitAll(QStringLiteral("b2"), at());
@@ -258,7 +264,7 @@ private Q_SLOTS:
         merge(QStringLiteral("b"));
         merge(QStringLiteral("c"));
         repo.commitAll(QStringLiteral("m4"), at());
-        QVERIFY(hasCommitGraph(repo.path()));
+        QCOMPARE(hasCommitGraph(repo.path()), graph);
 
         const QStringList expected =
             repo.git({QStringLiteral("log"), QStringLiteral("--date-order"), QStringLiteral("--branches"),
@@ -266,7 +272,8 @@ private Q_SLOTS:
                 .split(u'\n');
         QCOMPARE(expected.size(), 14);
         QList<CommitEntry> loaded = ReadingTest::await(commits(repo.path(), pageSize));
-        // Every git run while paging writes its arguments here: none walks the loaded entries again.
+        // Every git run while paging writes its arguments here: with a commit-graph none walks the loaded entries
+        // again.
         QTemporaryDir traces;
         const QString trace = traces.filePath(QStringLiteral("events"));
         qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
@@ -282,11 +289,14 @@ private Q_SLOTS:
         QVERIFY(events.open(QIODevice::ReadOnly));
         const QByteArray runs = events.readAll();
         QVERIFY(runs.contains("\"log\""));
-        QVERIFY(!runs.contains("--skip"));
+        if (graph)
+            QVERIFY(!runs.contains("--skip"));
         QStringList listed;
         for (const CommitEntry& entry : std::as_const(loaded))
             listed << entry.message;
-        QCOMPARE(listed, expected);
+        // Without a commit-graph commits of one second come in the plain order, children first.
+        if (graph || !sameSecond)
+            QCOMPARE(listed, expected);
         QCOMPARE(loaded, ReadingTest::await(commits(repo.path(), 50)));
 
         // A walk kept from page to page lists the same; given a listing that begins otherwise, it starts again.

@@ -255,7 +255,7 @@ private Q_SLOTS:
         QTest::addColumn<TestEnv::Host>("host");
         QTest::addColumn<bool>("notifySucceeded");
         QTest::addColumn<QString>("notice");
-        // The settings commit held back during the countdown goes into the backup as well.
+        // The settings commit made before the snapshot goes into the backup as well.
         QTest::addColumn<bool>("ignoreFileLacksEntry");
         QTest::newRow("github, notice on") << TestEnv::Host::GitHub << true << "“%1” backed up to GitHub ✓" << false;
         QTest::newRow("github, notice off") << TestEnv::Host::GitHub << false << "" << false;
@@ -294,8 +294,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
 
         if (ignoreFileLacksEntry) {
-            QTRY_COMPARE_WITH_TIMEOUT(bench.repo.git({"log", "-1", "--format=%s"}), FolderMetadataFile::commitMessage,
-                                      TestSupport::gitWaitMs);
+            // The settings commit went in before the snapshot: the snapshot is the newest commit, and backed up.
+            QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
+            QCOMPARE(bench.repo.git({"log", "-1", "--format=%s", "HEAD~1"}), FolderMetadataFile::commitMessage);
+            QVERIFY(bench.repo.git({"log", "-1", "--format=%s"}) != FolderMetadataFile::commitMessage);
         }
         QCOMPARE(serverHead(name), bench.repo.head());
         const Project stored = bench.stored();
@@ -526,6 +528,8 @@ private Q_SLOTS:
         bench.repo.commit(QStringLiteral("Keys and rules"));
         bench.repo.write(QStringLiteral("id_rsa"),
                          "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
+        bench.repo.write(QStringLiteral("deploy_key"),
+                         "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n");
         bench.repo.write(QStringLiteral("debug.log"), "password=hunter2\n");
         bench.repo.write(QStringLiteral("private/notes.txt"), "mine\n");
         configureServer(bench.settings, protocol);
@@ -544,6 +548,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(onDisk + QStringLiteral("/page-0.html")), QByteArray("<p>new</p>\n"));
         QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/deploy.pem")));
         QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/id_rsa")));
+        QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/deploy_key")));
         QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/debug.log")));
         QVERIFY(!QFileInfo::exists(onDisk + QStringLiteral("/private")));
     }

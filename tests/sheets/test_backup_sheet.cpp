@@ -77,8 +77,7 @@ struct SiteToBackUp {
 QStringList shownSections(const BackupSheet& sheet)
 {
     QStringList shown;
-    for (const char* name : {"newerChanges", "upToDate", "diverged", "checking", "readme", "readmeSaved",
-                             "readmeNotSaved", "details",
+    for (const char* name : {"newerChanges", "upToDate", "diverged", "checking", "readme", "readmeSaved", "details",
                              "bitbucketLink", "visibility", "progress", "shared", "error"}) {
         auto* frame = sheet.findChild<QWidget*>(QLatin1String(name) + QStringLiteral("Section"));
         if (frame && frame->isVisibleTo(&sheet))
@@ -221,6 +220,61 @@ private Q_SLOTS:
         QVERIFY(sheet.height() <= 800);
         auto* area = sheet.findChild<QScrollArea*>(QStringLiteral("sectionArea"));
         QTRY_COMPARE(area->verticalScrollBar()->maximum(), 0);
+    }
+
+    // The result has one layout: "Shared!" with the whole address on one line, and any failure (of the backup,
+    // the project details or the description) in the one error row under it, drawn alike.
+    void resultHasOneLayout_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("backup") << "";
+        QTest::newRow("project details") << "detailsError";
+        QTest::newRow("description") << "readmeNotSavedLine";
+    }
+    void resultHasOneLayout()
+    {
+        QFETCH(QString, line);
+        AppObjects objects;
+        withoutAIKey(objects);
+        connectAccounts(objects);
+        Project project;
+        project.id = QUuid::createUuid();
+        project.name = QStringLiteral("Site");
+        project.path = TestEnv::homeDir();
+        const QString name = QStringLiteral("ann-baker/bakery-website-for-the-autumn-season");
+        project.remoteURL = QStringLiteral("https://%1/%2.git").arg(TestEnv::httpsHost(TestEnv::Host::GitHub), name);
+        BackupSheet sheet(objects.context(), project, placeholderSections());
+        sheet.show();
+        const QString sentence = QStringLiteral("Couldn’t save the project details. GitHub is temporarily unavailable.");
+        sheet.model()->update([&](BackupState& s) {
+            s.isComplete = true;
+            s.readmeSkipped = true;
+            if (line.isEmpty())
+                s.errorMessage = sentence;
+            else if (line == QLatin1String("detailsError"))
+                s.detailsError = sentence;
+            else
+                s.readmeSaveError = sentence;
+        });
+        QCOMPARE(shownSections(sheet), (QStringList{"shared", "error"}));
+        auto* address = sheet.findChild<TokenLabel*>(QStringLiteral("sharedAddress"));
+        QTRY_COMPARE(address->shownLines(), QStringList{name});
+
+        QWidget* errorSection = sheet.findChild<QWidget*>(QStringLiteral("errorSection"));
+        QList<ErrorLine*> shown;
+        for (ErrorLine* each : sheet.findChildren<ErrorLine*>()) {
+            if (each->isVisibleTo(&sheet))
+                shown << each;
+        }
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(errorSection->isAncestorOf(shown.first()));
+        QCOMPARE(shown.first()->text(), sentence);
+        if (!line.isEmpty())
+            QCOMPARE(shown.first()->objectName(), line);
+        // Centred, as the backup's own failure is.
+        const QRect text(shown.first()->label()->mapTo(errorSection, QPoint(0, 0)), shown.first()->label()->size());
+        QVERIFY2(std::abs(text.center().x() - errorSection->width() / 2) < 20,
+                 qPrintable(QStringLiteral("%1 in %2").arg(text.center().x()).arg(errorSection->width())));
     }
 
     // "Checking for newer changes on GitHub..." comes with a spinner of 12 points drawn across its frame, not a
@@ -477,7 +531,7 @@ private Q_SLOTS:
         site.repo.commitFile(QStringLiteral("README.md"), "my own words\n", QStringLiteral("My README"));
         sheet.backUp();
         QTRY_VERIFY_WITH_TIMEOUT(sheet.state().isComplete, TestSupport::gitWaitMs);
-        QCOMPARE(shownSections(sheet), (QStringList{"readmeNotSaved", "shared"}));
+        QCOMPARE(shownSections(sheet), (QStringList{"shared", "error"}));
         auto* line = sheet.findChild<ErrorLine*>(QStringLiteral("readmeNotSavedLine"));
         QCOMPARE(line->text(), QString::fromUtf16(u"Couldn’t save the description. A README is already in the project "
                                                   u"folder, so it was left as it is."));

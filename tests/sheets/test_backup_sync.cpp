@@ -7,6 +7,7 @@
 #include "design/SheetParts.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/Term.h"
+#include "git/GitError.h"
 #include "git/GitSync.h"
 #include "sheets/cloud/BackupSheet.h"
 #include "sheets/cloud/BackupSync.h"
@@ -62,6 +63,27 @@ struct Scene {
     {
         return QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"), {QStringLiteral("-C"), TestEnv::httpsRepoFolder(name),
                                                                              QStringLiteral("rev-parse"), QStringLiteral("main")})
+                                     .out)
+            .trimmed();
+    }
+    static inline const QString lateSnapshot = QStringLiteral("A teammate's late snapshot");
+    // The server's repository gains a teammate's snapshot on main once, when the next push asks for its branches.
+    void landTeammateSnapshotBeforeNextPush()
+    {
+        QVERIFY(writeProgram(TestEnv::httpsRepoFolder(name) + QStringLiteral("/hooks/vk-request"),
+                             "[ \"$2\" = service=git-receive-pack ] && [ ! -e vk-landed ] || exit 0\n"
+                             ": > vk-landed\n"
+                             "export GIT_DIR=. GIT_AUTHOR_NAME=Teammate GIT_AUTHOR_EMAIL=teammate@example.com\n"
+                             "export GIT_COMMITTER_NAME=Teammate GIT_COMMITTER_EMAIL=teammate@example.com\n"
+                             "tip=$(git rev-parse refs/heads/main)\n"
+                             "late=$(git commit-tree -p \"$tip\" -m \"" + lateSnapshot.toUtf8() + "\" \"$tip^{tree}\")\n"
+                             "git update-ref refs/heads/main \"$late\" \"$tip\"\n"));
+    }
+    QString serverSubject() const
+    {
+        return QString::fromUtf8(TestEnv::runProcess(QStringLiteral("git"), {QStringLiteral("-C"), TestEnv::httpsRepoFolder(name),
+                                                                             QStringLiteral("log"), QStringLiteral("-1"),
+                                                                             QStringLiteral("--format=%s"), QStringLiteral("main")})
                                      .out)
             .trimmed();
     }
@@ -127,6 +149,16 @@ QString kept(const GitFixture& repo, const QString& side)
                                    GitService::keptRefPrefix + QStringLiteral("*/") + side + QStringLiteral("/main")})
                              .trimmed();
     return refs.contains(u'\n') ? QStringLiteral("<more than one>") : refs;
+}
+
+// Every commit kept for `side`, sorted.
+QStringList allKept(const GitFixture& repo, const QString& side)
+{
+    QStringList refs = repo.git({QStringLiteral("for-each-ref"), QStringLiteral("--format=%(objectname)"),
+                                 GitService::keptRefPrefix + QStringLiteral("*/") + side + QStringLiteral("/main")})
+                           .split(u'\n', Qt::SkipEmptyParts);
+    refs.sort();
+    return refs;
 }
 
 } // namespace
@@ -314,19 +346,26 @@ private Q_SLOTS:
     // "Use my version" overwrites only the cloud tip the person was shown: the one a refused share of a fresh
     // clone (which never fetched) read, the opening check's, or none at all. A teammate's snapshot pushed after the
     // card showed is never wiped: the overwrite is refused and the cloud copy looked at again; the next try then
-    // goes through and keeps the cloud's side under a private ref.
+    // goes through and keeps the cloud's side under a private ref. The same holds when the teammate's snapshot
+    // lands after the overwrite fetched the cloud's side, just before its push: the lease refuses it then.
     void overwriteLeasesOnTheTipShown_data()
     {
         QTest::addColumn<QString>("shownBy");
-        QTest::newRow("refused share") << "share";
-        QTest::newRow("opening check") << "check";
-        QTest::newRow("nothing seen") << "none";
+        QTest::addColumn<bool>("movesAfterFetch");
+        QTest::newRow("refused share") << "share" << false;
+        QTest::newRow("opening check") << "check" << false;
+        QTest::newRow("nothing seen") << "none" << false;
+        QTest::newRow("cloud moves after the fetch") << "check" << true;
     }
     void overwriteLeasesOnTheTipShown()
     {
         QFETCH(QString, shownBy);
+        QFETCH(bool, movesAfterFetch);
         Scene scene;
         scene.diverge();
+        // The person's own file, named like one of the cloud's: overwriting the cloud never touches the folder.
+        scene.mine.write(QStringLiteral("theirs.txt"), "my own file\n");
+        const QMap<QString, QByteArray> filesBefore = scene.mine.files();
         scene.objects.context().settings->setHasConfirmedSnapshotIdentity(true);
         BackupSheet sheet(scene.objects.context(), scene.project, BackupSheet::allSections());
         auto* card = sheet.findChild<BackupDiverged*>();
@@ -346,11 +385,22 @@ private Q_SLOTS:
         }
         QCOMPARE(sheet.state().cloudTip, shownBy == "none" ? QString() : scene.theirs.head());
 
-        scene.theirs.commitEmpty(QStringLiteral("Pushed after the card showed"));
-        scene.pushTheirs();
-        const QString theirs = scene.theirs.head();
+        QString theirs;
+        if (movesAfterFetch) {
+            // Once, when the push asks for the cloud's branches: after the overwrite's own fetch.
+            scene.landTeammateSnapshotBeforeNextPush();
+        } else {
+            scene.theirs.commitEmpty(QStringLiteral("Pushed after the card showed"));
+            scene.pushTheirs();
+            theirs = scene.theirs.head();
+        }
         card->useMyVersion();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isRecovering, TestSupport::gitWaitMs);
+        if (movesAfterFetch) {
+            // The teammate's snapshot is still the cloud's newest: it was not pushed over.
+            QCOMPARE(scene.serverSubject(), Scene::lateSnapshot);
+            theirs = scene.serverHead();
+        }
         QCOMPARE(scene.serverHead(), theirs);
         QCOMPARE(sheet.state().errorMessage,
                  std::optional<QString>(BackupSync::forcePushFailurePrefix
@@ -359,13 +409,19 @@ private Q_SLOTS:
         QVERIFY(sheet.state().isDiverged && !sheet.state().isComplete);
         QCOMPARE(sheet.state().cloudTip, theirs);
         QCOMPARE(sheet.state().remoteBehind, 2);
-        QCOMPARE(kept(scene.mine, QStringLiteral("cloud")), QString());
+        // Refused before the push, nothing was kept; refused by the lease, the cloud's side fetched for it stays.
+        const QString shown = scene.theirs.head();
+        QCOMPARE(allKept(scene.mine, QStringLiteral("cloud")), movesAfterFetch ? QStringList{shown} : QStringList{});
 
         card->useMyVersion();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isRecovering, TestSupport::gitWaitMs);
         QVERIFY2(sheet.state().isComplete, qPrintable(sheet.state().errorMessage.value_or(QString())));
         QCOMPARE(scene.serverHead(), scene.mine.head());
-        QCOMPARE(kept(scene.mine, QStringLiteral("cloud")), theirs);
+        QStringList keptNow = movesAfterFetch ? QStringList{shown, theirs} : QStringList{theirs};
+        keptNow.sort();
+        QCOMPARE(allKept(scene.mine, QStringLiteral("cloud")), keptNow);
+        for (auto it = filesBefore.cbegin(); it != filesBefore.cend(); ++it) // beside the project's own metadata
+            QCOMPARE(scene.mine.read(it.key()), it.value());
         QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
     }
 
@@ -394,13 +450,37 @@ private Q_SLOTS:
         QVERIFY(sections.diverged->useCloudButton()->isVisible());
     }
 
-    // "Delete My Work" takes the cloud's history after the question; the folder then matches it and reloads.
+    // "Delete My Work" takes the cloud's history after the question; the folder then matches it and reloads. The
+    // reset writes a.txt (the unsaved edit) and then theirs.txt: git stopped at a write or before it moves the
+    // branch, or a file of the person's named like one of the cloud's, leave every byte of the folder as it was,
+    // and the sentence says why.
+    void useCloudVersion_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("sentence"); // after the failure prefix; empty when the reset went through
+        const QString stopped = GitError::killed().errorDescription();
+        QTest::newRow("unsaved edit") << "" << "";
+        QTest::newRow("untracked file the cloud also has")
+            << "untracked" << GitError::fileInTheWay(QStringLiteral("theirs.txt")).errorDescription();
+        QTest::newRow("git stopped at its second write") << "stop 2" << stopped;
+        QTest::newRow("git stopped before it moves the branch") << "stop ref" << stopped;
+    }
     void useCloudVersion()
     {
+        QFETCH(QString, fault);
+        QFETCH(QString, sentence);
         Scene scene;
         scene.diverge();
         scene.mine.write(QStringLiteral("a.txt"), "local edit\n");
+        if (fault == "untracked")
+            scene.mine.write(QStringLiteral("theirs.txt"), "my own file\n");
+        if (fault == "stop 2")
+            scene.mine.killGitAtWrite(" reset --hard", 2);
+        if (fault == "stop ref")
+            scene.mine.killGitBeforeRefUpdate(" reset --hard");
         const QString mineBefore = scene.mine.head();
+        const QMap<QString, QByteArray> filesBefore = scene.mine.files();
+        const QString statusBefore = scene.mine.git({QStringLiteral("status"), QStringLiteral("--porcelain")});
         Sections sections(scene.objects.context(), scene.project);
         sections.model.update([](BackupState& s) {
             s.isDiverged = true;
@@ -412,6 +492,17 @@ private Q_SLOTS:
 
         sections.answer(sections.diverged->useCloudButton(), false, QStringLiteral("Delete My Work"));
         QVERIFY(sections.waitIdle());
+        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
+        if (!sentence.isEmpty()) {
+            const QString prefix = QString::fromUtf16(u"Couldn’t reset to the cloud version. ");
+            QVERIFY2(sections.state().errorMessage && sections.state().errorMessage->startsWith(prefix + sentence),
+                     qPrintable(sections.state().errorMessage.value_or(QString())));
+            QVERIFY(sections.state().isDiverged);
+            QCOMPARE(scene.mine.head(), mineBefore);
+            QCOMPARE(scene.mine.files(), filesBefore);
+            QCOMPARE(scene.mine.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), statusBefore);
+            return;
+        }
         QVERIFY(!sections.state().errorMessage);
         QVERIFY(!sections.state().isDiverged);
         QVERIFY(sections.state().pullComplete);
@@ -422,7 +513,6 @@ private Q_SLOTS:
         QCOMPARE(kept(scene.mine, QStringLiteral("local")), mineBefore);
         const QString changes = kept(scene.mine, QStringLiteral("changes"));
         QCOMPARE(scene.mine.git({QStringLiteral("show"), changes + QStringLiteral(":a.txt")}), QStringLiteral("local edit"));
-        QTRY_VERIFY_WITH_TIMEOUT(!scene.objects.context().folderWatcher->isPaused(), TestSupport::gitWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, TestSupport::gitWaitMs);
         QCOMPARE(scene.objects.context().folderWatcher->commitLog().first().fullHash, scene.theirs.head());
     }

@@ -20,6 +20,8 @@ enum class Fault {
     RestoreKilled,      // git is killed during the restore and leaves its index lock
     StaleLock,          // an earlier git was killed and left its index lock
     MergeUnfinished,    // a merge waits for its conflicts
+    RestoreStopped,     // back from a fourth version to a third: git is killed writing its second file
+    UntrackedVersionHas, // the same two versions; the person made a file the third one has
 };
 enum class Where { Nowhere, Folder, Stash, PauseSnapshot };
 
@@ -114,6 +116,12 @@ private Q_SLOTS:
         QTest::newRow("merge unfinished")
             << true << false << false << false << Fault::MergeUnfinished << false
             << prefix + GitError::mergeUnfinished().errorDescription() << Where::Folder;
+        QTest::newRow("git killed writing the version's files")
+            << true << false << false << false << Fault::RestoreStopped << false << failed << Where::Folder;
+        QTest::newRow("git killed writing the version's files, clean tree")
+            << false << false << false << false << Fault::RestoreStopped << false << failed << Where::Nowhere;
+        QTest::newRow("untracked file the version also has")
+            << true << false << false << false << Fault::UntrackedVersionHas << true << none << Where::Stash;
     }
 
     void faultTable()
@@ -140,9 +148,21 @@ private Q_SLOTS:
         }
         if (fault == Fault::MergeUnfinished)
             repo.makeConflict();
+        QString target = toNewest ? history.v2 : history.v1;
+        if (fault == Fault::RestoreStopped || fault == Fault::UntrackedVersionHas) {
+            // Going back writes back.txt (which the fourth version lacks), then last.txt.
+            repo.write(QStringLiteral("back.txt"), "third\n");
+            repo.write(QStringLiteral("last.txt"), "third\n");
+            target = repo.commit(QStringLiteral("Third version"));
+            repo.remove(QStringLiteral("back.txt"));
+            repo.write(QStringLiteral("last.txt"), "fourth\n");
+            repo.commit(QStringLiteral("Fourth version"));
+        }
         const QStringList stashesBefore = repo.stashHashes();
         Shared shared(repo);
-        const Work work = dirty ? typicalWork() : Work{};
+        Work work = dirty ? typicalWork() : Work{};
+        if (fault == Fault::UntrackedVersionHas)
+            work.insert(QStringLiteral("back.txt"), QByteArray("my own notes\n"));
         repo.writeWork(work);
         if (!editedAfterPoll)
             shared.refresh();
@@ -171,6 +191,11 @@ private Q_SLOTS:
         case Fault::RestoreKilled:
             repo.killGitAt(" restore ");
             break;
+        case Fault::RestoreStopped:
+            repo.killGitAtWrite(" restore ", 2);
+            break;
+        case Fault::UntrackedVersionHas:
+            break;
         case Fault::StaleLock:
             repo.staleIndexLock();
             break;
@@ -179,7 +204,7 @@ private Q_SLOTS:
             break;
         }
         const QString headBefore = repo.head();
-        const QString target = toNewest ? history.v2 : history.v1;
+        const QMap<QString, QByteArray> filesBefore = repo.files();
 
         const auto outcome = runTask(GoBack::run(
             {shared.project.id, repo.path(), target, QPointer(shared.watcher.get()), QPointer(shared.store.get())}));
@@ -235,14 +260,18 @@ private Q_SLOTS:
                 QCOMPARE(repo.head(), headBefore); // nothing to commit is no failure
             } else {
                 QCOMPARE(repo.subject(), QStringLiteral("Restored to version ") + target.left(7));
-                QVERIFY(!QFile::exists(repo.filePath(QStringLiteral("later.txt")))); // the version lacks it
-                QCOMPARE(repo.read(QStringLiteral("notes.txt")), QByteArray("first notes\n"));
+                if (target == history.v1) {
+                    QVERIFY(!QFile::exists(repo.filePath(QStringLiteral("later.txt")))); // the version lacks it
+                    QCOMPARE(repo.read(QStringLiteral("notes.txt")), QByteArray("first notes\n"));
+                }
             }
             QVERIFY(shared.lastKelvedAt());
         } else {
             QCOMPARE(repo.head(), headBefore);
             QVERIFY(QFile::exists(repo.filePath(QStringLiteral("later.txt"))) || fault == Fault::MergeUnfinished);
             QVERIFY(!shared.lastKelvedAt());
+            if (where != Where::Stash && fault != Fault::RestoreAndBringBackFail) // nothing of the version is left
+                QCOMPARE(repo.files(), filesBefore);
         }
         // Nothing is left locked, and a refused go-back changed nothing.
         QVERIFY(!repo.indexLocked());

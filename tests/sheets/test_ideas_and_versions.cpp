@@ -295,6 +295,8 @@ private Q_SLOTS:
         auto sheet = std::make_unique<MarkVersionSheet>(s.context(), s.project, s.entryFor(marked),
                                                         [&offered](const CommitEntry& e) { offered << e; });
         sheet->show();
+        // 460 by 400 with its form, whatever room the success face would want.
+        QCOMPARE(sheet->size(), QSize(460, 400));
         QCOMPARE(sheet->versionName(), QString("v1.2.5"));
         QCOMPARE(child<QLabel>(sheet.get(), "tagPreviewText")->text(), QString("v1-2-5"));
         QVERIFY(!child(sheet.get(), "useSuggestion")->isVisible());
@@ -307,6 +309,7 @@ private Q_SLOTS:
         waitIdle(sheet.get());
         QVERIFY(sheet->isSuccess());
         QVERIFY(child(sheet.get(), "success")->isVisible());
+        QCOMPARE(sheet->size(), QSize(460, 460));
         QCOMPARE(child<QLabel>(sheet.get(), "capsule")->text(), QString("v1-2-5"));
         QVERIFY(!child(sheet.get(), "successNote")->isVisible());
         QCOMPARE(s.repo.git({"cat-file", "-t", "v1-2-5"}), QString("tag"));

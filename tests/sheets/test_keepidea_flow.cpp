@@ -25,6 +25,8 @@ enum class Fault {
     StaleLock,        // an earlier git was killed and left its index lock
     StashKilled,      // git is killed as it starts putting the work aside, before it made an entry
     StashKilledLate,  // git is killed once the entry is made, before the folder is cleared
+    SwitchStopped,    // main has pages the idea lacks; git is killed writing the second of them
+    UntrackedMainHas, // the person made a file of the same name as one of main's pages
 };
 enum class Where { Nowhere, Folder, Stash, PauseSnapshot };
 
@@ -43,9 +45,16 @@ void makeHistory(ProjectRepo& repo, Fault fault)
         repo.stopTrackingAndIgnore(QStringLiteral("local.cfg"));
     if (fault == Fault::Conflict)
         repo.commitFile(QStringLiteral("conflict.txt"), "the idea's line\n", QStringLiteral("Idea's line"));
+    if (fault == Fault::Conflict) // written after idea.txt when switching to the idea
+        repo.commitFile(QStringLiteral("page.txt"), "the idea's page\n", QStringLiteral("Idea's page"));
     repo.switchTo(QStringLiteral("main"));
     if (fault == Fault::Conflict)
         repo.commitFile(QStringLiteral("conflict.txt"), "main's line\n", QStringLiteral("Main's line"));
+    if (fault == Fault::SwitchStopped || fault == Fault::UntrackedMainHas) {
+        repo.write(QStringLiteral("main-page.txt"), "main's page\n");
+        repo.write(QStringLiteral("more/main.txt"), "more of main\n");
+        repo.commit(QStringLiteral("Main's pages"));
+    }
     if (fault == Fault::WorkCantComeBack)
         repo.commitFile(QStringLiteral("notes.txt"), "main's notes\n", QStringLiteral("Main's notes"));
     if (fault == Fault::MainMissing)
@@ -161,6 +170,10 @@ private Q_SLOTS:
             << true << false << false << false << Fault::StashKilledLate << O::Kept << Where::Folder << main;
         QTest::newRow("stale index lock")
             << true << false << false << true << Fault::StaleLock << O::Kept << Where::Folder << main;
+        QTest::newRow("git killed writing main's files")
+            << true << false << false << false << Fault::SwitchStopped << O::Failed << Where::Folder << idea;
+        QTest::newRow("untracked file main also has")
+            << true << false << false << false << Fault::UntrackedMainHas << O::Kept << Where::Stash << main;
     }
 
     void faultTable()
@@ -184,7 +197,9 @@ private Q_SLOTS:
         }
         const QStringList stashesBefore = repo.stashHashes();
         Shared shared(repo);
-        const Work work = dirty ? typicalWork() : Work{};
+        Work work = dirty ? typicalWork() : Work{};
+        if (fault == Fault::UntrackedMainHas)
+            work.insert(QStringLiteral("main-page.txt"), QByteArray("my own page\n"));
         if (staleDirty) {
             // The watcher saw work that is gone by the time the keep runs.
             repo.writeWork(typicalWork());
@@ -213,9 +228,12 @@ private Q_SLOTS:
             repo.staleIndexLock();
         if (fault == Fault::StashKilled)
             repo.killGitAt(" stash push ");
+        if (fault == Fault::SwitchStopped)
+            repo.killGitAtWrite(" switch .*-- main", 2);
         if (fault == Fault::StashKilledLate)
             repo.killGitAt("clean --force");
         const QString ideaTip = repo.head();
+        const QMap<QString, QByteArray> filesBefore = repo.files();
         const KeepIdea::Job job{shared.project.id, repo.path(), QPointer(shared.watcher.get()),
                                 QPointer(shared.store.get())};
 
@@ -235,7 +253,7 @@ private Q_SLOTS:
         }
         if (fault == Fault::SwitchKilled)
             QCOMPARE(result.errorMessage, QString::fromUtf16(u"Couldn’t keep that idea. ") + GitError::killed().errorDescription());
-        if (fault == Fault::BringBackKilled)
+        if (fault == Fault::BringBackKilled || fault == Fault::UntrackedMainHas)
             QCOMPARE(result.partialSuccessMessage,
                      QString::fromUtf16(u"Your idea was combined successfully! Your unsaved changes are safe as paused "
                                         u"work — choose “Pick back up” to bring them back."));
@@ -254,6 +272,8 @@ private Q_SLOTS:
             QCOMPARE(repo.missingFromFolder(work), std::nullopt);
             QCOMPARE(stashesAfter, stashesBefore);
             QVERIFY(!result.workPaused);
+            if (outcome == KeepIdea::Outcome::Failed) // nothing of main is left behind either
+                QCOMPARE(repo.files(), filesBefore);
             break;
         case Where::Stash:
             QVERIFY(result.aside.stash);
@@ -393,15 +413,31 @@ private Q_SLOTS:
                  QStringLiteral("  theirs"));
     }
 
-    // git stopped while switching back to the idea: main's files as they were, the work whole in its entry, and
-    // the sentence says where the project is and how to go on.
+    // git stopped while switching back to the idea: main's files as they were (nothing of the idea's left
+    // beside them), the work whole in its entry, and the sentence says where the project is and how to go on.
+    // The switch writes conflict.txt, idea.txt and page.txt in that order.
+    void goingBackStoppedMidSwitch_data()
+    {
+        QTest::addColumn<int>("write");
+        QTest::newRow("before it writes") << 0;
+        QTest::newRow("at its second write") << 2;
+        QTest::newRow("at its third write") << 3;
+    }
     void goingBackStoppedMidSwitch()
     {
+        QFETCH(int, write);
         ConflictedKeep keep;
         ProjectRepo& repo = keep.repo;
         QCOMPARE(keep.result.outcome, KeepIdea::Outcome::Conflict);
         const QString mainTree = repo.tree(QStringLiteral("main"));
-        repo.killGitAt(" switch .*idea/new-home-page");
+        repo.git({QStringLiteral("merge"), QStringLiteral("--abort")});
+        const QMap<QString, QByteArray> mainFiles = repo.files();
+        QVERIFY(!repo.run({QStringLiteral("merge"), QStringLiteral("--no-ff"), QStringLiteral("idea/new-home-page")}).ok());
+        QVERIFY(repo.mergeInProgress());
+        if (write == 0)
+            repo.killGitAt(" switch .*idea/new-home-page");
+        else
+            repo.killGitAtWrite(" switch .*idea/new-home-page", write);
 
         const auto back = runTask(KeepIdea::abortAndGoBack(keep.job, keep.result.conflict));
         QVERIFY(back.value->aborted);
@@ -413,6 +449,7 @@ private Q_SLOTS:
         QVERIFY(!repo.indexLocked());
         QCOMPARE(repo.currentBranch(), QStringLiteral("main"));
         QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+        QCOMPARE(repo.files(), mainFiles);
         QCOMPARE(repo.tree(QStringLiteral("HEAD")), mainTree);
         QCOMPARE(repo.stashHashes(), QStringList{*keep.result.aside.stash});
         QCOMPARE(repo.missingFromStash(*keep.result.aside.stash, typicalWork()), std::nullopt);
@@ -446,6 +483,8 @@ private:
         case Fault::MainMissing:
         case Fault::WorkCantComeBack:
         case Fault::IgnoredInTheWay:
+        case Fault::SwitchStopped:
+        case Fault::UntrackedMainHas:
             break;
         default:
             fault = Fault::None;

@@ -2,6 +2,7 @@
 #include "design/AppContext.h"
 #include "design/GitHints.h"
 #include "design/Motion.h"
+#include "git/GitSnapshot.h"
 #include "git/GitSuggestions.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
@@ -14,6 +15,7 @@
 #include "sheets/snapshot/KelveItFlow.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "SheetTestSupport.h"
+#include "support/AsyncOutcome.h"
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
@@ -520,6 +522,43 @@ private Q_SLOTS:
         delete sheet;
     }
 
+    // A key whose name has no extension is found by its first line: warned about, kept from the AI provider and,
+    // once left out, not committed. A file without an extension and without a key goes to the AI as it is.
+    void keysWithoutAnExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("id_rsa") << "id_rsa";
+        QTest::newRow("id_ed25519") << "id_ed25519";
+        QTest::newRow("in .ssh") << ".ssh/id_rsa";
+        QTest::newRow("deploy_key") << "deploy_key";
+    }
+    void keysWithoutAnExtension()
+    {
+        QFETCH(QString, name);
+        Bench bench(m_ai);
+        bench.autoDescriptions();
+        bench.repo.write(name, "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
+                               "-----END OPENSSH PRIVATE KEY-----\n");
+        bench.repo.write(QStringLiteral("Procfile"), "web: serve-the-app\n");
+        auto sheet = bench.open();
+
+        QCOMPARE(sheet->composer()->flaggedFiles(), QStringList{name});
+        QCOMPARE(m_ai.requests().size(), 1);
+        QVERIFY(!sentBodies(m_ai).first().contains("b3BlbnNzaC1rZXktdjEAAAAA"));
+        QVERIFY(sentBodies(m_ai).first().contains("serve-the-app"));
+        QCOMPARE(child<QLabel>(sheet, "warningTitle")->text(),
+                 QStringLiteral("Heads up — a file may contain private keys"));
+
+        buttonWithText(sheet, QStringLiteral("Don’t include"))->click();
+        sheet->composer()->setMessage(QStringLiteral("Added the start command"));
+        sheet->composer()->kelve();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), TestSupport::gitWaitMs);
+        const QString committed = bench.repo.git({"show", "--name-only", "--format=", "HEAD"});
+        QVERIFY(committed.contains("Procfile"));
+        QVERIFY(!committed.contains(name.section(u'/', -1)));
+        delete sheet;
+    }
+
     // The warning found after the sheet opened grows the sheet to its text at every naming level: no text cut
     // short, the long path cut beside "Don’t include" and clear of it.
     void warningGrowsToItsText_data()
@@ -565,6 +604,41 @@ private Q_SLOTS:
         QVERIFY(kelve->mapTo(sheet, QPoint(0, kelve->height())).y() <= sheet->height());
         QVERIFY(kelve->mapTo(sheet, QPoint()).y() >= warning->mapTo(sheet, QPoint(0, warning->height())).y());
         delete sheet;
+    }
+
+    // The warning is laid out as it appears, its describing AI still at work: "Don’t include" has its size and
+    // place inside the warning in the same turn, and a click on it there leaves the file out.
+    void warningLaidOutAsItAppears()
+    {
+        Bench bench(m_ai);
+        bench.autoDescriptions();
+        m_ai.on("POST", "/v1/messages", FakeHttpServer::json(200, anthropicReply(QStringLiteral("Added the key"))));
+        bench.repo.write(QStringLiteral("deploy/server.key"), privateKey);
+        bench.repo.write(QStringLiteral("app.txt"), "app\n");
+        bench.refresh();
+        QPointer<KelveItSheet> sheet = new KelveItSheet(bench.context, bench.project, std::nullopt);
+        bench.sheets << sheet;
+        QPointer<QAbstractButton> leaveOut;
+        QRect placed;
+        bool appeared = false;
+        connect(sheet->composer(), &KelveItComposer::stateChanged, this, [&] {
+            auto* warning = sheet->findChild<QWidget*>(QStringLiteral("privateFileWarning"));
+            if (warning == nullptr || appeared)
+                return;
+            appeared = true;
+            leaveOut = buttonWithText(sheet, QStringLiteral("Don’t include"));
+            placed = QRect(leaveOut->mapTo(warning, QPoint()), leaveOut->size());
+            QVERIFY(warning->rect().contains(placed));
+            QVERIFY(leaveOut->isVisible());
+            QCOMPARE(leaveOut->size(), leaveOut->sizeHint());
+            QTest::mouseClick(leaveOut, Qt::LeftButton);
+        });
+        sheet->show();
+        QTRY_VERIFY_WITH_TIMEOUT(appeared, TestSupport::gitWaitMs);
+        QVERIFY(!placed.isEmpty());
+        QTRY_VERIFY(!sheet->findChild<QWidget*>(QStringLiteral("privateFileWarning")));
+        QCOMPARE(sheet->composer()->excludedFiles(), QSet<QString>{QStringLiteral("deploy/server.key")});
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), TestSupport::gitWaitMs);
     }
 
     // The commit from the sheet: the snapshot, the counters, the pending entry, the project's kelve time.
@@ -628,16 +702,16 @@ private Q_SLOTS:
         delete sheet;
     }
 
-    // An ignore file that lacks one of the entries when a snapshot is made: the entry is added at once, but its
-    // "Updated project settings" commit waits until the countdown ends, so the person's snapshot stays the newest
-    // one while its note can be changed.
-    void settingsCommitWaitsForTheCountdown_data()
+    // A folder added before its ignore file held every entry: the missing entry is committed as "Updated project
+    // settings" before the snapshot, so the person's snapshot is the newest commit during the countdown and after
+    // it, nothing shows as changed, and "Undo last save" takes back the person's snapshot.
+    void settingsCommitGoesBeforeTheSnapshot_data()
     {
         QTest::addColumn<bool>("pressDone");
         QTest::newRow("Done") << true;
         QTest::newRow("countdown runs out") << false;
     }
-    void settingsCommitWaitsForTheCountdown()
+    void settingsCommitGoesBeforeTheSnapshot()
     {
         QFETCH(bool, pressDone);
         Bench bench(m_ai);
@@ -645,26 +719,34 @@ private Q_SLOTS:
         bench.repo.commitFile(QStringLiteral(".gitignore"), ".vimbokelve.json\n.omc/\n", QStringLiteral("Own ignore file"));
         auto sheet = bench.kelved(QStringLiteral("Added a page"), std::chrono::hours(1));
         const QString snapshot = sheet->completion()->snapshotHash();
-        QVERIFY(bench.repo.read(QStringLiteral(".gitignore")).endsWith(".claude/\n"));
         QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
         QCOMPARE(bench.repo.head(), snapshot);
+        QCOMPARE(bench.repo.git({"diff", "--name-only", "HEAD~1", "HEAD"}), QStringLiteral("a.txt"));
+        QCOMPARE(bench.repo.git({"log", "-1", "--format=%s", "HEAD~1"}), FolderMetadataFile::commitMessage);
+        QCOMPARE(bench.repo.git({"diff", "--name-only", "HEAD~2", "HEAD~1"}), QStringLiteral(".gitignore"));
+        QVERIFY(bench.repo.read(QStringLiteral(".gitignore")).endsWith(".claude/\n"));
+        QVERIFY(bench.repo.git({"status", "--porcelain"}).isEmpty());
 
         sheet->completion()->startEditingMessage();
         sheet->completion()->setEditedMessage(QStringLiteral("Added the pricing page"));
         sheet->completion()->saveEditedMessage();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->completion()->isAmending(), TestSupport::gitWaitMs);
         QVERIFY(!sheet->completion()->amendError());
-        QCOMPARE(bench.headSubject(), QStringLiteral("Added the pricing page"));
-        QCOMPARE(bench.repo.git({"diff", "--name-only", "HEAD~1", "HEAD"}), QStringLiteral("a.txt"));
+        const QString edited = bench.repo.head();
 
         if (pressDone)
             sheet->pressDone();
         else
             sheet->setCountdownTick(std::chrono::milliseconds(5));
-        QTRY_COMPARE_WITH_TIMEOUT(bench.headSubject(), FolderMetadataFile::commitMessage, TestSupport::gitWaitMs);
-        QCOMPARE(bench.repo.git({"log", "-1", "--format=%s", "HEAD~1"}), QStringLiteral("Added the pricing page"));
-        QCOMPARE(bench.repo.git({"diff", "--name-only", "HEAD~1", "HEAD"}), QStringLiteral(".gitignore"));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull() || sheet->hasFinished(), TestSupport::gitWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
+        QCOMPARE(bench.repo.head(), edited);
+        QCOMPARE(bench.headSubject(), QStringLiteral("Added the pricing page"));
         QVERIFY(bench.repo.git({"status", "--porcelain"}).isEmpty());
+
+        QVERIFY(runTask(GitService::undoSnapshotIfHead(edited, bench.repo.path())).ok());
+        QCOMPARE(bench.headSubject(), FolderMetadataFile::commitMessage);
+        QCOMPARE(bench.repo.git({"diff", "--cached", "--name-only"}), QStringLiteral("a.txt"));
     }
 
     // A failed commit: the sentence, the form back, nothing recorded; a vague note resets the streak.

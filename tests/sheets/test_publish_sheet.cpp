@@ -282,14 +282,25 @@ private Q_SLOTS:
         QCOMPARE(QDir(server.onDisk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
     }
 
+    void publishesAndHoldsBackPrivateFiles_data()
+    {
+        QTest::addColumn<QString>("keyFile");
+        QTest::addColumn<QByteArray>("key");
+        QTest::newRow("key extension")
+            << "deploy.pem" << QByteArray("-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA\n-----END RSA PRIVATE KEY-----\n");
+        QTest::newRow("no extension") << "deploy_key"
+                                      << QByteArray("-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
+                                                    "-----END OPENSSH PRIVATE KEY-----\n");
+    }
     void publishesAndHoldsBackPrivateFiles()
     {
+        QFETCH(QString, keyFile);
+        QFETCH(QByteArray, key);
         const ServerFolder server;
         GitFixture repo;
         repo.write(QStringLiteral("index.html"), "<h1>Bakery</h1>\n");
         repo.write(QStringLiteral("css/site.css"), "body{}\n");
-        repo.write(QStringLiteral("deploy.pem"),
-                   "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA\n-----END RSA PRIVATE KEY-----\n");
+        repo.write(keyFile, key);
         const Project p = project(repo.path(), server.path);
         PublishSheet sheet(context(), p);
         sheet.show();
@@ -302,10 +313,11 @@ private Q_SLOTS:
         QVERIFY(!child<StyledButton>(&sheet, "cancelButton")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(openAlert(QStringLiteral("heldBackAlert")), TestSupport::gitWaitMs);
         Alert* alert = openAlert(QStringLiteral("heldBackAlert"));
-        QVERIFY(alert->informativeText().startsWith(QString::fromUtf16(u"“deploy.pem” may hold a private key")));
+        QVERIFY(alert->informativeText().startsWith(QString::fromUtf16(u"“") + keyFile
+                                                    + QString::fromUtf16(u"” may hold a private key")));
         QTest::keyClick(&sheet, Qt::Key_Escape); // the sheet stays while a run is under way
         QVERIFY(sheet.isVisible());
-        QTest::keyClick(alert, Qt::Key_Escape); // leaves the file out
+        QTest::keyClick(alert, Qt::Key_Return); // leaves the file out
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isComplete(), TestSupport::gitWaitMs);
 
         QVERIFY(child<StyledButton>(&sheet, "doneButton")->isVisibleTo(&sheet));
@@ -314,7 +326,7 @@ private Q_SLOTS:
         QCOMPARE(sheet.totalFiles(), 2);
         QVERIFY(QFileInfo(server.onDisk + QStringLiteral("/css/site.css")).isFile());
         QVERIFY(QFileInfo(server.onDisk + QStringLiteral("/index.html")).isFile());
-        QVERIFY(!QFileInfo::exists(server.onDisk + QStringLiteral("/deploy.pem")));
+        QVERIFY(!QFileInfo::exists(server.onDisk + u'/' + keyFile));
         const std::optional<Project> stored = m_store->project(p.id);
         QVERIFY(stored->lastPublishedAt);
         QCOMPARE(stored->publishRemotePath, std::optional(server.path));
@@ -324,6 +336,45 @@ private Q_SLOTS:
         QTest::keyClick(&sheet, Qt::Key_Escape); // "Done", as Return is
         QVERIFY(!sheet.isVisible());
         QCOMPARE(sheet.result(), int(QDialog::Accepted));
+    }
+
+    // The question about private files can call the publish off: nothing goes up and the sheet is ready again.
+    void heldBackQuestionCancelsThePublish_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("Cancel") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void heldBackQuestionCancelsThePublish()
+    {
+        QFETCH(bool, byEscape);
+        const ServerFolder server;
+        GitFixture repo;
+        repo.write(QStringLiteral("index.html"), "<h1>Bakery</h1>\n");
+        repo.write(QStringLiteral("deploy.pem"),
+                   "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA\n-----END RSA PRIVATE KEY-----\n");
+        const Project p = project(repo.path(), server.path);
+        PublishSheet sheet(context(), p);
+        sheet.show();
+        QVERIFY(settled(sheet));
+        sheet.picker()->showState(server.path, {}, std::nullopt, false);
+
+        child<StyledButton>(&sheet, "publishButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(openAlert(QStringLiteral("heldBackAlert")), TestSupport::gitWaitMs);
+        Alert* alert = openAlert(QStringLiteral("heldBackAlert"));
+        if (byEscape)
+            QTest::keyClick(alert, Qt::Key_Escape);
+        else
+            child<QAbstractButton>(alert, "cancelPublish")->click();
+
+        QTRY_VERIFY(!sheet.isPublishing());
+        QVERIFY(sheet.isVisible());
+        QVERIFY(!sheet.isComplete());
+        QVERIFY(child<StyledButton>(&sheet, "publishButton")->isEnabled());
+        QVERIFY(sheet.picker()->isVisibleTo(&sheet));
+        QVERIFY(!child<QWidget>(&sheet, "errorRow")->isVisibleTo(&sheet));
+        QVERIFY(!m_store->project(p.id)->lastPublishedAt);
+        QCOMPARE(QDir(server.onDisk).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
     }
 
     void outsideFolderIsRefused()

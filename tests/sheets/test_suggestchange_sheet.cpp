@@ -170,8 +170,8 @@ private Q_SLOTS:
         QCOMPARE(text->text(), QStringLiteral("Something <b>failed</b>"));
     }
 
-    // The notes and a failure make the sheet taller, so the whole form stays in view: nothing scrolls.
-    void notesKeepTheFormInView()
+    // The sheet keeps its 520 by 640 with the notes and a failure: the form scrolls, the failure into view.
+    void notesScrollWithTheForm()
     {
         auto sheet = localSheet();
         sheet->setBranches({QStringLiteral("main"), QStringLiteral("dev")});
@@ -185,14 +185,18 @@ private Q_SLOTS:
         sheet->setErrorMessage(QString::fromUtf16(u"There’s nothing new to suggest yet — your work matches the "
                                                   u"destination."));
         auto* scroll = find<QScrollArea>(sheet.get(), "formScroll");
-        QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
-        QVERIFY(sheet->height() > 640);
-        // Back to the form's size once they are gone.
+        QWidget* error = find(sheet.get(), "errorLine");
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(sheet->size(), QSize(520, 640));
+        const auto inView = [&] {
+            const QRect shown(error->mapTo(scroll->viewport(), QPoint(0, 0)), error->size());
+            return scroll->viewport()->rect().contains(shown);
+        };
+        QTRY_VERIFY(inView());
         sheet->setApiBlocked(false);
         sheet->setNeedsBackup(false);
         sheet->setErrorMessage(std::nullopt);
-        QTRY_COMPARE(sheet->height(), 640);
-        QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(sheet->size(), QSize(520, 640));
     }
 
     void cancelWhileSending()

@@ -73,8 +73,9 @@ private Q_SLOTS:
 
     void cleanup() { m_sheet.reset(); }
 
-    // The outcome of trying out or accepting makes the sheet taller by its lines, so the notes stay in view.
-    void messagesKeepTheNotesInView()
+    // The outcome of trying out or accepting shows above the buttons and the sheet keeps its 520 by 600: the
+    // summary, files and notes above give up the room.
+    void messagesKeepTheSheetsSize()
     {
         Project project;
         project.id = QUuid::createUuid();
@@ -97,8 +98,9 @@ private Q_SLOTS:
         QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
         sheet.showMessages(QStringLiteral("Switched to “kim/menu”. Your current work is safely stored."),
                            QStringLiteral("Couldn’t accept the change: Pull Request is not mergeable"));
-        QTRY_VERIFY(sheet.height() > 600);
-        QTRY_COMPARE(scroll->verticalScrollBar()->maximum(), 0);
+        QTRY_VERIFY(child<QWidget>(&sheet, "errorMessage")->isVisible());
+        QVERIFY(child<QWidget>(&sheet, "successMessage")->isVisible());
+        QCOMPARE(sheet.size(), QSize(520, 600));
     }
 
     // Every page of files, then the summary of them; the header and notes as the host wrote them.

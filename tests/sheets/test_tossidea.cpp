@@ -160,6 +160,10 @@ private Q_SLOTS:
         QTest::newRow("merge unfinished") << "merge" << false << GitError::mergeUnfinished().errorDescription();
         QTest::newRow("stale index lock") << "stale lock" << true << QString();
         QTest::newRow("git killed after switching") << "killed after switching" << true << QString();
+        // main has pages the idea lacks: git stopped writing the second leaves none of them.
+        QTest::newRow("git killed writing main's files") << "switch stopped" << false
+                                                         << GitError::killed().errorDescription();
+        QTest::newRow("untracked file main also has") << "untracked main has" << true << QString();
     }
     void faults()
     {
@@ -178,10 +182,20 @@ private Q_SLOTS:
             repo.makeConflict();
         if (fault == QLatin1String("main missing"))
             repo.git({QStringLiteral("branch"), QStringLiteral("-m"), QStringLiteral("main"), QStringLiteral("trunk")});
+        if (fault == QLatin1String("switch stopped") || fault == QLatin1String("untracked main has")) {
+            repo.switchTo(QStringLiteral("main"));
+            repo.write(QStringLiteral("main-page.txt"), "main's page\n");
+            repo.write(QStringLiteral("more/main.txt"), "more of main\n");
+            repo.commit(QStringLiteral("Main's pages"));
+            repo.switchTo(QStringLiteral("idea/dark-mode"));
+        }
         const QString head = repo.head();
-        const Work work = fault == QLatin1String("merge") ? Work{{QStringLiteral("draft.md"), QByteArray("a draft\n")}}
-                                                          : typicalWork();
+        Work work = fault == QLatin1String("merge") ? Work{{QStringLiteral("draft.md"), QByteArray("a draft\n")}}
+                                                    : typicalWork();
+        if (fault == QLatin1String("untracked main has"))
+            work.insert(QStringLiteral("main-page.txt"), QByteArray("my own page\n"));
         repo.writeWork(work);
+        const QMap<QString, QByteArray> filesBefore = repo.files();
         Shared shared(repo);
         if (fault == QLatin1String("index held"))
             repo.write(QStringLiteral(".git/index.lock"), {});
@@ -191,6 +205,8 @@ private Q_SLOTS:
             repo.staleIndexLock();
         if (fault == QLatin1String("killed after switching"))
             repo.killingHook(QStringLiteral("post-checkout"));
+        if (fault == QLatin1String("switch stopped"))
+            repo.killGitAtWrite(" switch .*-- main", 2);
 
         const auto result = runTask(TossIdea::run({repo.path(), QPointer(shared.watcher.get()), {}}));
         QVERIFY(result.ok());
@@ -213,6 +229,7 @@ private Q_SLOTS:
         QCOMPARE(repo.currentBranch(), QStringLiteral("idea/dark-mode"));
         QCOMPARE(repo.head(), head);
         QCOMPARE(repo.missingFromFolder(work), std::nullopt);
+        QCOMPARE(repo.files(), filesBefore); // nothing of main's is left beside the work
         QVERIFY(repo.stashHashes().isEmpty());
         QVERIFY(TossedIdeaStore::load(repo.path()).isEmpty());
         if (fault == QLatin1String("ignored"))

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
@@ -107,6 +108,82 @@ void GitFixture::write(const QString& relative, const QByteArray& content)
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
         QTest::qFail(qPrintable(QStringLiteral("cannot write %1").arg(target)), __FILE__, __LINE__);
+}
+
+QMap<QString, QByteArray> GitFixture::files() const
+{
+    QMap<QString, QByteArray> found;
+    const QDir root(m_path);
+    QDirIterator it(m_path, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = root.relativeFilePath(it.next());
+        if (path == QLatin1String(".git") || path.startsWith(QLatin1String(".git/")))
+            continue;
+        if (it.fileInfo().isDir() && !it.fileInfo().isSymLink())
+            found.insert(path + u'/', {});
+        else
+            found.insert(path, read(path));
+    }
+    return found;
+}
+
+namespace {
+
+// Shell lines that kill the git that started this script and the git commands above it, once its command line
+// matches the pattern in the file $trigger (which then goes); otherwise they fall through.
+QByteArray killGitChain(const QString& trigger)
+{
+    return "trigger='" + trigger.toUtf8() + "'\n"
+           "pid=$PPID\n"
+           "case \"$(cat /proc/$pid/comm)\" in git*) ;; *) pid=$(awk '{print $4}' /proc/$pid/stat) ;; esac\n"
+           "if [ -f \"$trigger\" ] && tr '\\0' ' ' < /proc/$pid/cmdline | grep -Eq -f \"$trigger\"; then\n"
+           "  KILL_NOW\n"
+           "fi\n";
+}
+
+QByteArray killLoop()
+{
+    return "rm -f \"$trigger\"\n"
+           "  while [ \"$pid\" -gt 1 ]; do\n"
+           "    case \"$(cat /proc/$pid/comm)\" in git*) ;; *) break ;; esac\n"
+           "    parent=$(awk '{print $4}' /proc/$pid/stat)\n"
+           "    kill -9 \"$pid\"\n"
+           "    pid=$parent\n"
+           "  done\n"
+           "  exit 1";
+}
+
+} // namespace
+
+void GitFixture::killGitAtWrite(const QByteArray& pattern, int n)
+{
+    const QString trigger = filePath(QStringLiteral(".git/kill-at-write"));
+    const QString count = filePath(QStringLiteral(".git/kill-at-write.count"));
+    write(QStringLiteral(".git/kill-at-write"), pattern + '\n');
+    // A filter that passes each file's bytes through and counts the files of the matching git.
+    QByteArray script = "#!/bin/sh\n" + killGitChain(trigger);
+    script.replace("KILL_NOW", "n=$(cat '" + count.toUtf8() + "' 2>/dev/null || echo 0); n=$((n + 1)); echo $n > '"
+                                   + count.toUtf8() + "'\n  if [ \"$n\" -ge " + QByteArray::number(n) + " ]; then\n  "
+                                   + killLoop() + "\n  fi");
+    script += "exec cat\n";
+    write(QStringLiteral(".git/kill-at-write.sh"), script);
+    QFile::setPermissions(filePath(QStringLiteral(".git/kill-at-write.sh")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    append(QStringLiteral(".git/info/attributes"), "* filter=killatwrite\n");
+    git({QStringLiteral("config"), QStringLiteral("filter.killatwrite.smudge"), filePath(QStringLiteral(".git/kill-at-write.sh"))});
+}
+
+void GitFixture::killGitBeforeRefUpdate(const QByteArray& pattern)
+{
+    const QString trigger = filePath(QStringLiteral(".git/kill-before-ref"));
+    write(QStringLiteral(".git/kill-before-ref"), pattern + '\n');
+    QByteArray script = "#!/bin/sh\n[ \"$1\" = prepared ] || exit 0\n" + killGitChain(trigger);
+    script.replace("KILL_NOW", killLoop());
+    script += "exit 0\n";
+    write(QStringLiteral(".git/hooks/reference-transaction"), script);
+    QFile::setPermissions(filePath(QStringLiteral(".git/hooks/reference-transaction")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void GitFixture::append(const QString& relative, const QByteArray& content)

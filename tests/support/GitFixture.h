@@ -2,6 +2,7 @@
 #include "support/TestEnv.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -40,6 +41,8 @@ public:
     void write(const QString& relative, const QByteArray& content);
     void append(const QString& relative, const QByteArray& content);
     QByteArray read(const QString& relative) const;
+    // Every file of the folder outside .git (path -> bytes), and every folder (path + "/" -> nothing).
+    QMap<QString, QByteArray> files() const;
     void remove(const QString& relative);
 
     // History. `commit` stages everything (add -A) and returns the new commit's hash.
@@ -64,6 +67,13 @@ public:
     // Leaves a real merge conflict on `relative`: a branch "theirs" and the current branch change the same
     // line, and the merge of "theirs" stops with the file in conflict.
     void makeConflict(const QString& relative = QStringLiteral("conflict.txt"));
+
+    // The first git whose command line matches `pattern` (an extended regular expression) is killed (SIGKILL, with
+    // the git commands that started it), as a crash would stop it, as it is about to write the `n`th file of a
+    // checkout (1 for the first): the files before it are written, the index and HEAD are not.
+    void killGitAtWrite(const QByteArray& pattern, int n);
+    // The same once that git has written the files and the index, as it is about to move a branch.
+    void killGitBeforeRefUpdate(const QByteArray& pattern);
 
     // File names that trip careless code: spaces, quotes, a leading dash, non-ASCII.
     static QStringList oddFileNames();

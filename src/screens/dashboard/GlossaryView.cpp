@@ -28,6 +28,42 @@ int descriptionLeft()
 {
     return padX + termWidth + arrowWidth + termWidth + ruleWidth;
 }
+
+// A term in its column, whole: broken between words, or inside a word only where the word alone is wider.
+QStringList termLines(const QString& term, const QFont& font)
+{
+    QTextLayout layout(term, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(termWidth);
+        lines << term.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int termsHeight(const GlossaryEntry& entry)
+{
+    return std::max(int(termLines(entry.vimboTerm, Typography::bodySemibold.font()).size())
+                        * QFontMetrics(Typography::bodySemibold.font()).height(),
+                    int(termLines(entry.gitTerm, Typography::code.font()).size())
+                        * QFontMetrics(Typography::code.font()).height());
+}
+
+// Draws `lines` one under the other, the block centred on `midY`.
+void drawLines(QPainter& painter, int x, int midY, int width, const QStringList& lines)
+{
+    const int lineHeight = painter.fontMetrics().height();
+    int y = midY - int(lines.size()) * lineHeight / 2;
+    for (const QString& line : lines) {
+        painter.drawText(QRect(x, y, width, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineHeight;
+    }
+}
 } // namespace
 
 GlossaryItemRow::GlossaryItemRow(const GlossaryEntry& entry, int index, QWidget* parent)
@@ -78,10 +114,19 @@ QStringList GlossaryItemRow::descriptionLines() const
     return linesFor(width());
 }
 
+QStringList GlossaryItemRow::friendlyTermLines() const
+{
+    return termLines(m_entry.vimboTerm, Typography::bodySemibold.font());
+}
+
+QStringList GlossaryItemRow::gitTermLines() const
+{
+    return termLines(m_entry.gitTerm, Typography::code.font());
+}
+
 int GlossaryItemRow::heightForWidth(int width) const
 {
-    const int termHeight = std::max(QFontMetrics(Typography::bodySemibold.font()).height(),
-                                    QFontMetrics(Typography::code.font()).height());
+    const int termHeight = termsHeight(m_entry);
     const int descriptionHeight = int(linesFor(width).size()) * QFontMetrics(Typography::label.font()).height();
     return 2 * padY + std::max(termHeight, descriptionHeight);
 }
@@ -93,10 +138,8 @@ QSize GlossaryItemRow::sizeHint() const
 
 QSize GlossaryItemRow::minimumSizeHint() const
 {
-    // The height follows the width given (heightForWidth); at its least the row holds one line.
-    const int termHeight = std::max(QFontMetrics(Typography::bodySemibold.font()).height(),
-                                    QFontMetrics(Typography::code.font()).height());
-    return {descriptionLeft() + 80, 2 * padY + termHeight};
+    // The height follows the width given (heightForWidth); at its least the row holds its terms.
+    return {descriptionLeft() + 80, 2 * padY + termsHeight(m_entry)};
 }
 
 void GlossaryItemRow::entryChanged()
@@ -132,8 +175,7 @@ void GlossaryItemRow::paintEvent(QPaintEvent*)
     const QFont termFont = Typography::bodySemibold.font();
     painter.setFont(termFont);
     painter.setPen(Palette::textPrimary.in(this));
-    painter.drawText(QRect(x, inner.top(), termWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(termFont).elidedText(m_entry.vimboTerm, Qt::ElideRight, termWidth));
+    drawLines(painter, x, midY, termWidth, friendlyTermLines());
     x += termWidth;
     Icons::paint(painter, QRectF(x + (arrowWidth - 12) / 2.0, midY - 6, 12, 12), QStringLiteral("arrow.right"),
                  Palette::border.in(this));
@@ -141,8 +183,7 @@ void GlossaryItemRow::paintEvent(QPaintEvent*)
     const QFont codeFont = Typography::code.font();
     painter.setFont(codeFont);
     painter.setPen(Palette::info.in(this));
-    painter.drawText(QRect(x, inner.top(), termWidth, inner.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(codeFont).elidedText(m_entry.gitTerm, Qt::ElideRight, termWidth));
+    drawLines(painter, x, midY, termWidth, gitTermLines());
     x += termWidth;
     painter.fillRect(QRectF(x + 8, inner.top() + 4, 1, std::max(0, inner.height() - 8)), Palette::border.in(this));
     x += ruleWidth;

@@ -19,6 +19,9 @@ public:
     const GlossaryEntry& entry() const { return m_entry; }
     // The explanation's lines as drawn at the current width.
     QStringList descriptionLines() const;
+    // The terms' lines as drawn in their columns: each term whole, over as many lines as it needs.
+    QStringList friendlyTermLines() const;
+    QStringList gitTermLines() const;
     bool isHovering() const { return m_hovering; }
     StaggeredEntry* staggeredEntry() const { return m_staggered; }
     QRectF shadowShape() const;

@@ -322,10 +322,10 @@ void MenuBarView::buildHeader(QVBoxLayout* column)
     header->setSpacing(8);
     // The symbol at the title's size.
     const int symbolSize = Typography::headline.size;
-    header->addWidget(new SymbolView(QStringLiteral("books.vertical.fill"), symbolSize, Palette::accent, this), 0,
-                      Qt::AlignVCenter);
-    auto* title = new TokenLabel(QStringLiteral("VimboKelve"), Palette::textPrimary, Typography::headline, this);
-    header->addWidget(title, 0, Qt::AlignVCenter);
+    m_symbol = new SymbolView(QStringLiteral("books.vertical.fill"), symbolSize, Palette::accent, this);
+    header->addWidget(m_symbol, 0, Qt::AlignVCenter);
+    m_title = new TokenLabel(QStringLiteral("VimboKelve"), Palette::textPrimary, Typography::headline, this);
+    header->addWidget(m_title, 0, Qt::AlignVCenter);
     header->addStretch(1);
     m_spinner = new ProgressSpinner(12, Palette::textTertiary, this);
     m_spinner->setObjectName(QStringLiteral("menuBarSpinner"));
@@ -334,10 +334,7 @@ void MenuBarView::buildHeader(QVBoxLayout* column)
     auto* pill = new Capsule(QMargins(8, 3, 8, 3), this);
     pill->setObjectName(QStringLiteral("menuBarPill"));
     m_pill = pill;
-    // The window is 280 wide at every naming level: a longer count is cut with an ellipsis.
-    const QMargins margins = header->contentsMargins();
-    pill->setMaximumWidth(panelWidth - margins.left() - margins.right() - symbolSize - title->sizeHint().width()
-                          - 3 * header->spacing());
+    m_header = header;
     header->addWidget(m_pill, 0, Qt::AlignVCenter);
     column->addLayout(header);
     column->addWidget(new Divider(Palette::border, 8, this));
@@ -395,6 +392,8 @@ void MenuBarView::buildContent(QVBoxLayout* column)
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("menuBarProjects"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The rows take the focus; the list around them shows none and takes none.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
@@ -501,6 +500,11 @@ QList<Project> MenuBarView::filteredProjects() const
 void MenuBarView::updateHeader()
 {
     auto* pill = static_cast<Capsule*>(m_pill);
+    // The window is 280 wide at every naming level: the pill takes the room beside the symbol and the title as
+    // they are measured now, and a longer count is cut with an ellipsis.
+    const QMargins margins = m_header->contentsMargins();
+    pill->setMaximumWidth(panelWidth - margins.left() - margins.right() - m_symbol->sizeHint().width()
+                          - m_title->sizeHint().width() - 3 * m_header->spacing());
     const NamingStyle style = styleOf(m_context);
     MenuBarPoller* poller = m_context.menuBarPoller;
     if (poller && poller->hasUnkelvedChanges()) {
@@ -547,9 +551,14 @@ void MenuBarView::rebuild()
     m_emptyState->setVisible(total == 0);
     m_noMatch->setVisible(total > 0 && shown.isEmpty());
     m_scroll->setVisible(!shown.isEmpty());
-    // The list grows with its rows up to 300 points, then scrolls.
-    m_rowsHolder->adjustSize();
-    m_scroll->setFixedHeight(std::min(300, m_rowsLayout->sizeHint().height()));
+    // The list grows with its rows up to 300 points, then scrolls. The height comes from the rows themselves:
+    // rows just added to a shown window are not shown yet, so the layout would not count them.
+    const QMargins margins = m_rowsLayout->contentsMargins();
+    int rowsHeight = margins.top() + margins.bottom();
+    for (const QPointer<MenuBarProjectRow>& row : std::as_const(m_rows))
+        rowsHeight += row->sizeHint().height();
+    rowsHeight += m_rowsLayout->spacing() * std::max(0, int(m_rows.size()) - 1);
+    m_scroll->setFixedHeight(std::min(300, rowsHeight));
 }
 
 void MenuBarView::navigateToProject(const QUuid& id, bool kelve)

@@ -10,6 +10,7 @@
 
 class MotionValue;
 class ProgressSpinner;
+class QHBoxLayout;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
@@ -127,6 +128,9 @@ private:
     Actions m_actions;
     QLineEdit* m_search;
     QWidget* m_searchRow;
+    QHBoxLayout* m_header = nullptr;
+    QWidget* m_symbol = nullptr;
+    TokenLabel* m_title = nullptr;
     QWidget* m_pill;
     ProgressSpinner* m_spinner;
     QScrollArea* m_scroll;

@@ -374,8 +374,7 @@ void ProjectView::handleShortcut(const QVariantMap& details)
         return;
     const QString name = action.toString();
     if (name == QLatin1String("kelveIt")) {
-        if (hasChanges())
-            presentSheet(ProjectSheet::kelveIt);
+        kelveWithFreshStatus();
     } else if (name == QLatin1String("whatChanged")) {
         if (hasChanges())
             presentSheet(ProjectSheet::whatChanged);
@@ -385,6 +384,22 @@ void ProjectView::handleShortcut(const QVariantMap& details)
     } else if (name == QLatin1String("search")) {
         toggleSearch();
     }
+}
+
+void ProjectView::kelveWithFreshStatus()
+{
+    if (openSheet(ProjectSheet::kelveIt) != nullptr || !m_context.folderWatcher) {
+        presentSheet(ProjectSheet::kelveIt);
+        return;
+    }
+    // The folder as it is now, not as the watcher last saw it: an edit of a moment ago counts.
+    [](QPointer<ProjectView> self, QPointer<FolderWatcher> watcher, QString folder) -> QCoro::Task<> {
+        co_await watcher->refreshStatus();
+        if (!self || !watcher || watcher->watchedURL() != folder || !self->isVisible())
+            co_return;
+        if (self->hasChanges())
+            self->presentSheet(ProjectSheet::kelveIt);
+    }(this, m_context.folderWatcher, m_project.path);
 }
 
 // ---- actions

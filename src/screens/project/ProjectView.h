@@ -132,6 +132,8 @@ private:
     enum class VersionAction { switchBranch, makeLocalCopy, pickBackUp };
     void handleOpenSheet(const QVariantMap& details);
     void handleShortcut(const QVariantMap& details);
+    // Reads the folder's status, then opens the kelve-it sheet when there is something to kelve.
+    void kelveWithFreshStatus();
     void refreshHeader();
     void forgetUndoneKelveTime();
     void runVersionAction(VersionAction action, const QString& name);

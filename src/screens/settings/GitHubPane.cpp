@@ -187,7 +187,15 @@ void GitHubPane::setStep(int step)
 void GitHubPane::tokenEdited(const QString& text)
 {
     const QString& before = m_tokenNow == text ? m_tokenBefore : m_tokenNow;
-    if (text.size() > before.size() + 1)
+    // A paste (or a drop) puts in more than one character at once, over a selection of any length too.
+    qsizetype same = 0;
+    while (same < before.size() && same < text.size() && before[same] == text[same])
+        ++same;
+    qsizetype sameEnd = 0;
+    while (sameEnd < before.size() - same && sameEnd < text.size() - same
+           && before[before.size() - 1 - sameEnd] == text[text.size() - 1 - sameEnd])
+        ++sameEnd;
+    if (text.size() - same - sameEnd > 1)
         checkToken();
 }
 

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace SkillFiles {
 namespace {
@@ -20,12 +21,13 @@ const QString kBundled = QStringLiteral(":/vimbokelve/settings/vimbokelve-skill.
 // The most read of an installed skill file: far more than the skill's own text.
 constexpr qint64 kMaxSkillBytes = 1024 * 1024;
 
-// A plain file's bytes, at most kMaxSkillBytes of them: never through a link (`followLink` false), never blocking
-// on a FIFO or a device. Nothing when it is no plain file, can't be read, or is larger.
-std::optional<QByteArray> readPlainFile(const QString& path, bool followLink)
+// The bytes of the plain file `name` in the open `folder` (or a path, with AT_FDCWD), at most kMaxSkillBytes of
+// them: never through a link (`followLink` false), never blocking on a FIFO or a device. Nothing when it is no
+// plain file, can't be read, or is larger.
+std::optional<QByteArray> readPlainFile(int folder, const QString& name, bool followLink)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    const int fd = ::openat(folder, QFile::encodeName(name).constData(),
+                            O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
@@ -52,7 +54,7 @@ std::optional<QString> readUtf8(const QString& path)
         if (!file.open(QIODevice::ReadOnly))
             return std::nullopt;
         bytes = file.readAll();
-    } else if (const std::optional<QByteArray> read = readPlainFile(path, true)) {
+    } else if (const std::optional<QByteArray> read = readPlainFile(AT_FDCWD, path, true)) {
         bytes = *read;
     } else {
         return std::nullopt;
@@ -64,17 +66,13 @@ std::optional<QString> readUtf8(const QString& path)
     return text;
 }
 
-// Writes `bytes` to a new file `path` (never an existing name, never through a link): false when the name is
-// taken (`taken` set) or the write fails, which leaves nothing behind.
-bool writeNewFile(const QString& path, const QByteArray& bytes, bool* taken = nullptr)
+// Writes `bytes` to a new file `name` in `folder` (never an existing name, never through a link): false when the
+// write fails, which leaves nothing behind.
+bool writeNewFile(int folder, const QByteArray& name, const QByteArray& bytes)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (taken)
-            *taken = errno == EEXIST;
+    const int fd = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
         return false;
-    }
     qsizetype offset = 0;
     bool ok = true;
     while (ok && offset < bytes.size()) {
@@ -87,36 +85,133 @@ bool writeNewFile(const QString& path, const QByteArray& bytes, bool* taken = nu
     ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok)
-        ::unlink(name.constData());
+        ::unlinkat(folder, name.constData(), 0);
     return ok;
 }
 
-// Replaces the entry `path` (a file or a link, never what a link points to) with a complete new file.
-bool replaceAtomically(const QString& path, const QByteArray& bytes)
+// Replaces the entry `name` in `folder` (a file or a link, never what a link points to) with a complete new file.
+bool replaceAtomically(int folder, const QByteArray& name, const QByteArray& bytes)
 {
-    const QString temporary = path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128);
-    if (!writeNewFile(temporary, bytes))
+    const QByteArray temporary = name + ".new-" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+    if (!writeNewFile(folder, temporary, bytes))
         return false;
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        ::unlink(QFile::encodeName(temporary).constData());
+    if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0) {
+        ::unlinkat(folder, temporary.constData(), 0);
         return false;
     }
     return true;
 }
 
-// Keeps the entry at `path` under the first free backup name (SKILL.md.bak, SKILL.md.bak2, …) without copying
-// it: a second name for the same file, or for the same link. Returns that name; empty when none could be made.
-QString keepAsBackup(const QString& path, const QString& firstBackup)
+// Keeps the entry `name` of `folder` under the first free backup name (SKILL.md.bak, SKILL.md.bak2, …) without
+// copying it: a second name for the same file, or for the same link. Returns that name; empty when none could be
+// made.
+QByteArray keepAsBackup(int folder, const QByteArray& name)
 {
     for (int number = 1; number < 1000; ++number) {
-        const QString backup = number == 1 ? firstBackup : firstBackup + QString::number(number);
-        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) == 0)
+        const QByteArray backup = name + ".bak" + (number == 1 ? QByteArray() : QByteArray::number(number));
+        if (::linkat(folder, name.constData(), folder, backup.constData(), 0) == 0)
             return backup;
         if (errno != EEXIST)
-            return QString();
+            return QByteArray();
     }
-    return QString();
+    return QByteArray();
 }
+
+// An open folder, closed with its holder.
+class FolderHandle {
+public:
+    FolderHandle() = default;
+    explicit FolderHandle(int fd) : m_fd(fd) {}
+    FolderHandle(FolderHandle&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FolderHandle& operator=(FolderHandle&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    ~FolderHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int fd() const { return m_fd; }
+    bool isOpen() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+struct SkillPlaces {
+    FolderHandle claude; // ~/.claude
+    FolderHandle skill;  // ~/.claude/skills/vimbokelve; not open when missing or refused
+    QString refusal;     // why a folder on the way can't be used
+};
+
+QString refusedBecause(const QString& shown, const QString& reason)
+{
+    return QString::fromUtf16(u"The skill couldn’t be installed because %1 %2. Nothing was changed.")
+        .arg(shown, reason);
+}
+
+// Opens ~/.claude, ~/.claude/skills and ~/.claude/skills/vimbokelve, each inside the one before and never through
+// a link: every one must be a real folder of this user's, else the walk stops with a refusal. A missing folder is
+// made when `create`; otherwise the walk stops there without one.
+SkillPlaces openSkillPlaces(const QString& home, bool create)
+{
+    SkillPlaces places;
+    FolderHandle current(::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const QString cantWrite = refusedBecause(QStringLiteral("~/.claude/skills/vimbokelve"),
+                                             QStringLiteral("can’t be written"));
+    if (!current.isOpen()) {
+        places.refusal = cantWrite;
+        return places;
+    }
+    QString shown = QStringLiteral("~");
+    for (const char* name : {".claude", "skills", "vimbokelve"}) {
+        shown += u'/' + QString::fromLatin1(name);
+        struct stat entry {};
+        if (::fstatat(current.fd(), name, &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) {
+                places.refusal = cantWrite;
+                return places;
+            }
+            if (!create)
+                return places;
+            if (::mkdirat(current.fd(), name, 0755) != 0 && errno != EEXIST) {
+                places.refusal = cantWrite;
+                return places;
+            }
+        } else if (S_ISLNK(entry.st_mode)) {
+            places.refusal = refusedBecause(shown, QStringLiteral("is a link to another place"));
+            return places;
+        } else if (!S_ISDIR(entry.st_mode)) {
+            places.refusal = refusedBecause(shown, QStringLiteral("isn’t a folder"));
+            return places;
+        }
+        // What is opened is checked again: the entry may have changed since it was looked at.
+        FolderHandle next(::openat(current.fd(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened {};
+        if (!next.isOpen()) {
+            places.refusal = errno == ELOOP ? refusedBecause(shown, QStringLiteral("is a link to another place"))
+                : errno == ENOTDIR          ? refusedBecause(shown, QStringLiteral("isn’t a folder"))
+                                            : cantWrite;
+            return places;
+        }
+        if (::fstat(next.fd(), &opened) != 0 || opened.st_uid != ::geteuid()) {
+            places.refusal = refusedBecause(shown, QStringLiteral("belongs to another user"));
+            return places;
+        }
+        if (qstrcmp(name, ".claude") == 0)
+            places.claude = FolderHandle(::fcntl(next.fd(), F_DUPFD_CLOEXEC, 0));
+        current = std::move(next);
+    }
+    places.skill = std::move(current);
+    return places;
+}
+
+constexpr const char* kSkillName = "SKILL.md";
+constexpr const char* kLegacyName = "vimbokelve-skill.md";
 
 const char* const kBody = R"(# VimboKelve Skill for Claude Code
 
@@ -263,8 +358,12 @@ std::optional<QString> bundledVersion()
 
 State check(const QString& home)
 {
-    const bool skill = QFileInfo::exists(skillFile(home));
-    const bool legacy = QFileInfo::exists(legacyFile(home));
+    const SkillPlaces places = openSkillPlaces(home, false);
+    struct stat entry {};
+    // The skill file as an entry that leads to a file; the legacy file as any entry of that name.
+    const bool skill = places.skill.isOpen() && ::fstatat(places.skill.fd(), kSkillName, &entry, 0) == 0;
+    const bool legacy = places.claude.isOpen()
+        && ::fstatat(places.claude.fd(), kLegacyName, &entry, AT_SYMLINK_NOFOLLOW) == 0;
     State state;
     state.installed = skill || legacy;
     if (!state.installed)
@@ -273,7 +372,10 @@ State check(const QString& home)
         state.updateAvailable = true;
         return state;
     }
-    const std::optional<QString> installed = readVersion(skillFile(home));
+    const std::optional<QByteArray> bytes = readPlainFile(places.skill.fd(), QString::fromLatin1(kSkillName), true);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = bytes ? decoder.decode(*bytes) : QString();
+    const std::optional<QString> installed = bytes && !decoder.hasError() ? versionIn(text) : std::nullopt;
     const std::optional<QString> bundled = bundledVersion();
     if (installed && bundled) {
         const std::optional<int> order = UpdateChecker::compareVersions(*bundled, *installed);
@@ -285,37 +387,39 @@ State check(const QString& home)
 InstallResult install(const QString& home)
 {
     InstallResult result;
-    const QString text = installText();
-    const QString folder = skillFolder(home);
-    const QString target = skillFile(home);
+    const QByteArray text = installText().toUtf8();
     const QString failure = QStringLiteral("The skill couldn’t be installed because "
                                            "~/.claude/skills/vimbokelve can’t be written. Nothing was changed.");
-    if (!QDir().mkpath(folder)) {
-        result.error = failure;
+    const SkillPlaces places = openSkillPlaces(home, true);
+    if (!places.skill.isOpen()) {
+        result.error = places.refusal.isEmpty() ? failure : places.refusal;
         return result;
     }
+    const int folder = places.skill.fd();
     struct stat entry {};
-    if (::lstat(QFile::encodeName(target).constData(), &entry) == 0) {
+    if (::fstatat(folder, kSkillName, &entry, AT_SYMLINK_NOFOLLOW) == 0) {
         // Anything but this very text (a file edited by hand, a link, something too large to read) is kept under
         // a backup name of its own before it is replaced; an earlier backup is never overwritten.
-        if (readPlainFile(target, false) != std::optional<QByteArray>(text.toUtf8())) {
-            result.backupPath = keepAsBackup(target, backupFile(home));
-            if (result.backupPath.isEmpty()) {
+        if (readPlainFile(folder, QString::fromLatin1(kSkillName), false) != std::optional<QByteArray>(text)) {
+            const QByteArray backup = keepAsBackup(folder, kSkillName);
+            if (backup.isEmpty()) {
                 result.error = failure;
                 return result;
             }
+            result.backupPath = skillFolder(home) + u'/' + QString::fromLatin1(backup);
             result.backedUp = true;
         }
     }
-    if (!replaceAtomically(target, text.toUtf8())) {
-        if (result.backedUp)
-            ::unlink(QFile::encodeName(result.backupPath).constData()); // the old file is still in its place
+    if (!replaceAtomically(folder, kSkillName, text)) {
+        if (result.backedUp) // the old file is still in its place
+            ::unlinkat(folder, QFile::encodeName(QFileInfo(result.backupPath).fileName()).constData(), 0);
         result.backedUp = false;
         result.backupPath.clear();
         result.error = failure;
         return result;
     }
-    QFile::remove(legacyFile(home)); // a failure leaves the old file, which no longer counts once this one exists
+    // A failure leaves the old file, which no longer counts once this one exists.
+    ::unlinkat(places.claude.fd(), kLegacyName, 0);
     result.ok = true;
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "design/GuardedTask.h"
 #include "git/GitConflicts.h"
+#include "git/GitFolderPlace.h"
 #include "git/GitGuards.h"
 #include "git/GitIdeas.h"
 #include "git/GitRecords.h"
@@ -84,10 +85,12 @@ QCoro::Task<Result> run(Job job)
     const QString mainTip = co_await GitService::commitHash(mainBranch, job.folder);
 
     bool workAside = false;
+    std::optional<GitService::FolderPlace> place;
     std::exception_ptr failure = (co_await GitService::checkoutStep([&]() -> QCoro::Task<> {
         result.aside = co_await GitService::putWorkAside(pauseSnapshotMessage, job.folder);
         result.conflict.stash = result.aside.stash;
         workAside = true;
+        place = co_await GitService::recordPlace({mainBranch}, job.folder, true);
         co_await GitService::keepIdea(result.conflict.ideaBranch, job.folder);
     }(), job.folder)).failure;
     // git may have been stopped after it recorded the merge: the repository tells.
@@ -106,7 +109,8 @@ QCoro::Task<Result> run(Job job)
         result.outcome = Outcome::Failed;
         // The work comes back on the idea, never on the branch git may have left checked out.
         const bool onIdea = !result.conflict.ideaBranch.isEmpty()
-            && co_await SwitchSteps::backOn(result.conflict.ideaBranch, workAside, job.folder);
+            && (place ? co_await GitService::returnToPlace(*place, job.folder)
+                      : co_await SwitchSteps::backOn(result.conflict.ideaBranch, workAside, job.folder));
         if (result.aside.stash)
             result.workPaused = !(onIdea && co_await GitService::bringWorkBack(*result.aside.stash, job.folder));
         result.errorMessage = SwitchSteps::failureText(failurePrefix, failure, result.workPaused);
@@ -145,13 +149,22 @@ QCoro::Task<AbortOutcome> abortAndGoBack(Job job, Conflict conflict)
     }
     outcome.aborted = !GitService::isMergeInProgress(job.folder);
     if (outcome.aborted) {
-        const std::exception_ptr failure = (co_await GitService::checkoutStep(
-            GitService::switchBranch(conflict.ideaBranch, job.folder), job.folder)).failure;
+        // The undone merge left main's files, and the work is aside (or in the pause snapshot on the idea).
+        std::optional<GitService::FolderPlace> place;
+        std::exception_ptr failure;
+        try {
+            place = co_await GitService::recordPlace({conflict.ideaBranch}, job.folder, true);
+        } catch (const std::exception&) {
+            failure = std::current_exception();
+        }
+        if (place)
+            failure = (co_await GitService::checkoutStep(GitService::switchBranch(conflict.ideaBranch, job.folder),
+                                                         job.folder)).failure;
         onIdea = co_await isOn(conflict.ideaBranch, job.folder);
         if (failure && !onIdea) {
-            // What a stopped switch left of the idea goes: the undone merge left main's files, and the work is
-            // aside (or in the pause snapshot on the idea).
-            co_await SwitchSteps::backOn(QString(), true, job.folder);
+            // What a stopped switch wrote of the idea goes, and nothing else.
+            if (place)
+                co_await GitService::returnToPlace(*place, job.folder);
             outcome.notBackOnIdea = notBackOnIdeaSentence.arg(ideaName(conflict.ideaBranch));
         }
     }

@@ -49,7 +49,10 @@ MarkVersionSheet::MarkVersionSheet(AppContext& context, Project project, CommitE
     addHeader(QStringLiteral("flag.fill"), Palette::version, Term::markVersion, context.settings, subtitle);
     m_faces = new QStackedLayout;
     m_faces->addWidget(buildForm());
-    m_faces->addWidget(buildSuccess());
+    QWidget* success = buildSuccess();
+    // Only the face shown asks for room: the form keeps the sheet at its 400 points.
+    success->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    m_faces->addWidget(success);
     column()->addLayout(m_faces, 1);
 
     // The suggestion, once, from the tags the watcher last loaded.
@@ -245,6 +248,8 @@ void MarkVersionSheet::showSuccess()
     m_successNote->setVisible(!note.isEmpty());
     m_offer->setVisible(offersEdition());
     m_subtitle->hide();
+    m_faces->widget(0)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    m_faces->widget(1)->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setFixedSize(460, 460);
     m_faces->setCurrentIndex(1);
     setDefaultButton(m_done);

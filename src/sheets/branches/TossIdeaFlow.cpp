@@ -2,6 +2,7 @@
 
 #include "design/GuardedTask.h"
 #include "git/GitCompare.h"
+#include "git/GitFolderPlace.h"
 #include "git/GitGuards.h"
 #include "git/GitIdeas.h"
 #include "git/GitSafety.h"
@@ -87,12 +88,14 @@ QCoro::Task<Result> run(Job job)
     TossedIdea record = co_await ideaRecord(result.branch, job.folder, job.watcher);
 
     bool workAside = false;
+    std::optional<GitService::FolderPlace> place;
     std::exception_ptr failure = (co_await GitService::checkoutStep([&]() -> QCoro::Task<> {
         // A file git doesn't keep is never replaced by main's copy.
         co_await GitService::refuseIgnoredInTheWay({mainBranch}, job.folder);
         // Unsaved work never goes with the idea: it waits as paused work, or the toss doesn't happen.
         result.stash = co_await GitService::stashChanges(stashMessage(result.branch), job.folder);
         workAside = true;
+        place = co_await GitService::recordPlace({mainBranch}, job.folder, true);
         co_await GitService::switchBranch(mainBranch, job.folder);
     }(), job.folder)).failure;
     // git may have been stopped after it switched: the repository tells.
@@ -106,10 +109,12 @@ QCoro::Task<Result> run(Job job)
     if (failure) {
         bool onIdea = false;
         try {
-            onIdea = co_await GitService::currentBranch(job.folder) == result.branch;
             // With the work aside, whatever a stopped switch left of main goes.
-            if (onIdea && workAside)
-                co_await GitService::returnToHead(job.folder);
+            if (place)
+                onIdea = co_await GitService::returnToPlace(*place, job.folder);
+            else
+                onIdea = true;
+            onIdea = onIdea && co_await GitService::currentBranch(job.folder) == result.branch;
         } catch (const std::exception&) {
             onIdea = false;
         }

@@ -150,10 +150,6 @@ void BackupSheet::addSections(QVBoxLayout* sectionLayout)
     addSection(QStringLiteral("readmeSaved"),
                centredRow({new SymbolView(QStringLiteral("checkmark.circle.fill"), 12, Palette::success), savedText}, 6));
 
-    m_readmeNotSaved = new ErrorLine(ErrorLine::Look{.centred = true});
-    m_readmeNotSaved->setObjectName(QStringLiteral("readmeNotSavedLine"));
-    addSection(QStringLiteral("readmeNotSaved"), m_readmeNotSaved);
-
     addCard(m_sections.details, QStringLiteral("details"), 12, Palette::surface, Palette::border);
     addCard(m_sections.bitbucketLink, QStringLiteral("bitbucketLink"), 10, Palette::accentSubtle.opacity(0.4),
             Palette::accent.opacity(0.2));
@@ -167,16 +163,15 @@ void BackupSheet::addSections(QVBoxLayout* sectionLayout)
     auto* sharedColumn = new QVBoxLayout(sharedTexts);
     sharedColumn->setContentsMargins(0, 0, 0, 0);
     sharedColumn->setSpacing(2);
-    auto* sharedTitle = wrappingText(QStringLiteral("Shared!"), Palette::success, Typography::bodySemibold);
+    auto* sharedTitle = new TokenLabel(QStringLiteral("Shared!"), Palette::success, Typography::bodySemibold);
     sharedTitle->setObjectName(QStringLiteral("sharedTitle"));
     sharedColumn->addWidget(sharedTitle);
-    m_addressText = wrappingText(QString(), Palette::textTertiary, Typography::smallMedium);
+    // The address whole on one line; only one wider than the sheet loses its middle.
+    m_addressText = new TokenLabel(QString(), Palette::textTertiary, Typography::smallMedium);
     m_addressText->setObjectName(QStringLiteral("sharedAddress"));
+    m_addressText->setMaximumLines(1);
+    m_addressText->setElideMode(Qt::ElideMiddle);
     sharedColumn->addWidget(m_addressText);
-    m_detailsErrorText = new ErrorLine();
-    m_detailsErrorText->setObjectName(QStringLiteral("detailsError"));
-    sharedColumn->addSpacing(2);
-    sharedColumn->addWidget(m_detailsErrorText);
     addSection(QStringLiteral("shared"),
                centredRow({new SymbolView(QStringLiteral("checkmark.circle.fill"), 16, Palette::success), sharedTexts},
                           8));
@@ -185,6 +180,13 @@ void BackupSheet::addSections(QVBoxLayout* sectionLayout)
     auto* errorColumn = new QVBoxLayout(errorBlock);
     errorColumn->setContentsMargins(0, 0, 0, 0);
     errorColumn->setSpacing(8);
+    // Every failure sentence of the sheet in one place and one look, under the result.
+    m_readmeNotSaved = new ErrorLine(ErrorLine::Look{.centred = true});
+    m_readmeNotSaved->setObjectName(QStringLiteral("readmeNotSavedLine"));
+    errorColumn->addWidget(m_readmeNotSaved);
+    m_detailsErrorText = new ErrorLine(ErrorLine::Look{.centred = true});
+    m_detailsErrorText->setObjectName(QStringLiteral("detailsError"));
+    errorColumn->addWidget(m_detailsErrorText);
     m_errorLine = new ErrorLine(ErrorLine::Look{.centred = true});
     errorColumn->addWidget(m_errorLine);
     m_suggestion = new StyledButton(ButtonStyle::smallSecondary, QString());
@@ -262,8 +264,6 @@ bool BackupSheet::showsSection(const QString& name) const
         return shouldOfferReadme();
     if (name == QLatin1String("readmeSaved"))
         return s.readmeSaved;
-    if (name == QLatin1String("readmeNotSaved"))
-        return s.readmeSaveError.has_value() && !showsSection(QStringLiteral("readme"));
     if (name == QLatin1String("details"))
         return setup;
     if (name == QLatin1String("bitbucketLink"))
@@ -275,19 +275,24 @@ bool BackupSheet::showsSection(const QString& name) const
     if (name == QLatin1String("shared"))
         return s.isComplete;
     if (name == QLatin1String("error"))
-        return s.errorMessage.has_value();
+        return s.errorMessage.has_value() || s.detailsError.has_value() || showsReadmeNotSaved();
     return false;
+}
+
+bool BackupSheet::showsReadmeNotSaved() const
+{
+    return state().readmeSaveError.has_value() && !showsSection(QStringLiteral("readme"));
 }
 
 bool BackupSheet::isCompact() const
 {
     if (!hasRemote())
         return false;
-    for (const char* name : {"readme", "readmeSaved", "readmeNotSaved", "newerChanges", "upToDate", "diverged"}) {
+    for (const char* name : {"readme", "readmeSaved", "newerChanges", "upToDate", "diverged"}) {
         if (showsSection(QLatin1String(name)))
             return false;
     }
-    return true;
+    return !showsReadmeNotSaved();
 }
 
 QString BackupSheet::sharedAddress() const
@@ -350,10 +355,9 @@ void BackupSheet::refresh()
     const QString address = sharedAddress();
     m_addressText->setText(address);
     m_addressText->setVisible(!address.isEmpty());
-    m_detailsErrorText->setText(s.detailsError.value_or(QString()));
-    m_detailsErrorText->setVisible(s.detailsError.has_value());
-    m_errorLine->setText(s.errorMessage.value_or(QString()));
-    m_readmeNotSaved->setText(s.readmeSaveError.value_or(QString()));
+    m_detailsErrorText->setMessage(s.detailsError);
+    m_errorLine->setMessage(s.errorMessage);
+    m_readmeNotSaved->setMessage(showsReadmeNotSaved() ? s.readmeSaveError : std::nullopt);
     m_suggestion->setText(QStringLiteral("Use “") + s.suggestedRepositoryName + QStringLiteral("” instead"));
     m_suggestion->setVisible(offersFreeName());
 

@@ -58,9 +58,11 @@ public:
     // Shared, and none of the cards or rows that need room show: the sheet is 320 high unless a failure or a
     // progress line needs more.
     bool isCompact() const;
+    // The description was refused and its card is gone: the refusal shows in the error row.
+    bool showsReadmeNotSaved() const;
     // Which of the sheet's sections show now, by name ("newerChanges", "upToDate", "diverged", "checking",
-    // "readme", "readmeSaved", "readmeNotSaved", "details", "bitbucketLink", "visibility", "progress", "shared",
-    // "error").
+    // "readme", "readmeSaved", "details", "bitbucketLink", "visibility", "progress", "shared", "error"). The
+    // error row holds every failure sentence: the backup's, the project details' and the description's.
     bool showsSection(const QString& name) const;
     // The project as the store holds it now (the sheet's copy when the store has none).
     Project currentProject() const;

@@ -407,10 +407,13 @@ Alert* PublishSheet::heldBackQuestion(const QList<DeployFile>& heldBack, QWidget
                                     u"on this computer unless you upload it too.")
                : QString::fromUtf16(u" may hold private keys or are left out by your project’s ignore rules. They stay "
                                     u"on this computer unless you upload them too.")));
+    alert->addButton(QStringLiteral("Cancel"), Alert::Role::reject)->setObjectName(QStringLiteral("cancelPublish"));
     alert->addButton(one ? QStringLiteral("Upload It Too") : QStringLiteral("Upload Them Too"),
-                     Alert::Role::destructive);
+                     Alert::Role::destructive)
+        ->setObjectName(QStringLiteral("uploadHeldBack"));
     QAbstractButton* leaveOut =
-        alert->addButton(one ? QStringLiteral("Leave It Out") : QStringLiteral("Leave Them Out"), Alert::Role::reject);
+        alert->addButton(one ? QStringLiteral("Leave It Out") : QStringLiteral("Leave Them Out"), Alert::Role::accept);
+    leaveOut->setObjectName(QStringLiteral("leaveOutHeldBack"));
     alert->setDefaultButton(leaveOut);
     return alert;
 }
@@ -418,10 +421,16 @@ Alert* PublishSheet::heldBackQuestion(const QList<DeployFile>& heldBack, QWidget
 void PublishSheet::askAboutHeldBack(Publish::Gathered result)
 {
     Alert* alert = heldBackQuestion(result.heldBack, this);
-    QAbstractButton* include = alert->buttons().constFirst();
-    connect(alert, &QDialog::finished, this, [this, alert, include, result] {
+    connect(alert, &QDialog::finished, this, [this, alert, result] {
+        const QAbstractButton* clicked = alert->clickedButton();
+        // Cancel, Escape or a close sends nothing: the sheet is as it was before Publish.
+        if (clicked == nullptr || clicked->objectName() == QLatin1String("cancelPublish")) {
+            m_isPublishing = false;
+            refreshState();
+            return;
+        }
         QList<DeployFile> files = result.files;
-        if (alert->clickedButton() == include)
+        if (clicked->objectName() == QLatin1String("uploadHeldBack"))
             files += result.heldBack;
         if (files.isEmpty()) {
             showError(userFacingMessage(Publish::nothingToPublish(m_project.name)));

@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kWidth = 520;
 constexpr int kHeight = 640;
-constexpr int kSectionSpacing = 16;
 const QString kSendSymbol = QStringLiteral("paperplane.fill");
 const QString kOpenSymbol = QStringLiteral("arrow.up.right");
 
@@ -356,18 +355,8 @@ void SuggestChangeSheet::refresh()
 
     m_openOnWeb->setVisible(createdPage().has_value());
 
-    // The notes and the failure make the form taller by as much as they need, so the fields stay in view.
-    int messages = 0;
-    if (face() == Face::form) {
-        for (QWidget* line : {m_webNote, m_uploadNote, static_cast<QWidget*>(m_errorLine)}) {
-            if (line->isVisibleTo(this))
-                messages += kSectionSpacing
-                    + (line->hasHeightForWidth() ? line->heightForWidth(kWidth - 56) : line->sizeHint().height());
-        }
-        fitScrolledContent(m_scroll, kHeight, kHeight + messages);
-    } else {
-        setFixedHeight(kHeight);
-    }
+    // The sheet keeps its size in every face: the notes and a failure scroll with the form.
+    setFixedHeight(kHeight);
 }
 
 // ---- state

@@ -430,14 +430,6 @@ void SuggestedChangeDetailSheet::refresh()
     setButtonBusy(m_tryOut, m_action == Action::tryingOut, QStringLiteral("eye"));
     setButtonBusy(m_decline, m_action == Action::declining, QString());
     setButtonBusy(m_accept, m_action == Action::accepting, QStringLiteral("checkmark"));
-
-    // A message makes the sheet taller by as much as it needs, so it pushes nothing out of view.
-    int messages = 0;
-    for (QWidget* line : {m_successLine, m_errorLine}) {
-        if (line->isVisibleTo(this))
-            messages += line->hasHeightForWidth() ? line->heightForWidth(width() - 56) : line->sizeHint().height();
-    }
-    fitScrolledContent(m_scroll, kHeight, kHeight + messages);
 }
 
 std::shared_ptr<PullRequestProviding> SuggestedChangeDetailSheet::hostProvider() const

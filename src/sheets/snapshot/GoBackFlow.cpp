@@ -1,6 +1,7 @@
 #include "sheets/snapshot/GoBackFlow.h"
 
 #include "git/GitError.h"
+#include "git/GitFolderPlace.h"
 #include "git/GitGuards.h"
 #include "git/GitRestore.h"
 #include "monitoring/FolderWatcher.h"
@@ -58,9 +59,15 @@ QCoro::Task<Result> run(Job job)
         co_return result;
     }
     const QString headBefore = co_await GitService::commitHash(QStringLiteral("HEAD"), job.folder);
-
-    const GitService::StepOutcome restore
-        = co_await GitService::checkoutStep(GitService::restoreVersion(job.fullHash, job.folder), job.folder);
+    std::optional<GitService::FolderPlace> place;
+    GitService::StepOutcome restore;
+    try {
+        place = co_await GitService::recordPlace({job.fullHash}, job.folder, true);
+    } catch (const std::exception&) {
+        restore.failure = std::current_exception(); // nothing moved
+    }
+    if (place)
+        restore = co_await GitService::checkoutStep(GitService::restoreVersion(job.fullHash, job.folder), job.folder);
     result.restored = !restore.failure;
     // git may have been stopped after it made the snapshot: the repository tells.
     if (!result.restored)
@@ -68,12 +75,7 @@ QCoro::Task<Result> run(Job job)
 
     if (!result.restored) {
         // Whatever the restore left goes; the work is aside (or in HEAD) and comes back onto HEAD.
-        bool atHead = true;
-        try {
-            co_await GitService::returnToHead(job.folder);
-        } catch (const std::exception&) {
-            atHead = false;
-        }
+        const bool atHead = !place || co_await GitService::returnToPlace(*place, job.folder);
         if (result.aside.stash) {
             const bool back = atHead && co_await GitService::bringWorkBack(*result.aside.stash, job.folder);
             result.workPaused = !back;

@@ -401,4 +401,6 @@ void KelveItComposer::rebuildWarning()
     m_warningHolder->layout()->addWidget(box);
     box->show();
     m_warning = box;
+    m_warningHolder->show();
+    layOutNow(box);
 }

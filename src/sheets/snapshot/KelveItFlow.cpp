@@ -6,6 +6,7 @@
 #include "git/GitSnapshot.h"
 #include "git/GitTidy.h"
 #include "monitoring/WatcherPause.h"
+#include "projects/FolderMetadataFile.h"
 #include "services/UserFacingMessage.h"
 
 #include <QDateTime>
@@ -45,6 +46,8 @@ QCoro::Task<CommitResult> commit(CommitJob job)
     WatcherPause pause(job.watcher);
     co_await pause.begin();
     GitService::removeStaleIndexLock(job.folder);
+    // The application's own change to the ignore file goes in before the snapshot, never on top of it.
+    co_await FolderMetadataFile::commitIgnoreEntriesNow(job.folder);
     try {
         co_await GitService::commitSnapshot(job.note, job.excluded, job.folder);
     } catch (...) {

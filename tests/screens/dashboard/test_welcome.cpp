@@ -13,6 +13,7 @@
 #include "screens/dashboard/WelcomeSheet.h"
 
 #include <QPointer>
+#include <tuple>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -119,6 +120,31 @@ private Q_SLOTS:
         QCOMPARE(rows.first()->descriptionLines(), QStringList{QStringLiteral("Save a snapshot of your project at this moment")});
         for (int i = 0; i < rows.size(); ++i)
             QCOMPARE(rows[i]->entry().id, glossaryEntries()[i].id);
+    }
+
+    // The glossary teaches the git terms: each is shown whole in its column, over two lines where it needs them
+    // ("git checkout <hash> -- ." is wider than the column), never cut.
+    void termsAreShownWhole()
+    {
+        GlossaryView view;
+        view.setEntryDelay(1ms);
+        view.resize(1000, 700);
+        view.show();
+        const QFontMetrics code(Typography::code.font());
+        const QFontMetrics friendly(Typography::bodySemibold.font());
+        bool wrapped = false;
+        for (const GlossaryItemRow* row : view.rows()) {
+            for (const auto& [lines, term, metrics] :
+                 {std::tuple(row->gitTermLines(), row->entry().gitTerm, code),
+                  std::tuple(row->friendlyTermLines(), row->entry().vimboTerm, friendly)}) {
+                QCOMPARE(lines.join(u' '), term);
+                for (const QString& line : lines)
+                    QVERIFY2(metrics.horizontalAdvance(line) <= 160, qPrintable(line));
+                wrapped = wrapped || lines.size() > 1;
+            }
+            QVERIFY(row->height() >= 2 * 14 + int(row->gitTermLines().size()) * code.height());
+        }
+        QVERIFY(wrapped);
     }
 
     // A long explanation is cut at the end of its second line.

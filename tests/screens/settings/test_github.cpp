@@ -213,6 +213,52 @@ private Q_SLOTS:
         QCOMPARE(m_server.requests().size(), 2);
     }
 
+    // A paste starts the check whatever it replaces: a key pasted over the whole of a refused key of the same
+    // length, or over part of it. Typing one character over a selection checks nothing.
+    void pasteOverASelectionChecks_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<int>("selectionStart");
+        QTest::addColumn<bool>("checks");
+        const QString other = QStringLiteral("ghp_") + QString(kToken.size() - 4, QLatin1Char('z')); // as long
+        QTest::newRow("whole key, same length") << other << 0 << true;
+        QTest::newRow("its end, same length") << other.right(10) << int(kToken.size()) - 10 << true;
+        QTest::newRow("one character typed over the end") << QStringLiteral("x") << int(kToken.size()) - 1 << false;
+    }
+    void pasteOverASelectionChecks()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(int, selectionStart);
+        QFETCH(bool, checks);
+        m_server.on("GET", "/user", FakeHttpServer::json(401, R"({"message":"Bad credentials"})"));
+        showPane();
+        QTest::mouseClick(find<QAbstractButton>("githubHaveAccountButton"), Qt::LeftButton);
+        QSignalSpy finished(m_pane, &GitHubPane::checkFinished);
+        tokenField()->setFocus();
+        QGuiApplication::clipboard()->setText(kToken);
+        QTest::keySequence(tokenField(), QKeySequence::Paste);
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(m_server.requests().size(), 1);
+
+        tokenField()->setSelection(selectionStart, int(kToken.size()) - selectionStart);
+        if (pasted.size() == 1) {
+            QTest::keyClicks(tokenField(), pasted);
+        } else {
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keySequence(tokenField(), QKeySequence::Paste);
+        }
+        const QString now = kToken.left(selectionStart) + pasted;
+        QCOMPARE(tokenField()->text(), now);
+        QCOMPARE(m_pane->isConnecting(), checks);
+        if (checks) {
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(m_server.requests().size(), 2);
+            QCOMPARE(m_server.requests().at(1).header("Authorization"), "Bearer " + now.toUtf8());
+        } else {
+            QCOMPARE(m_server.requests().size(), 1);
+        }
+    }
+
     // Disconnect forgets the account and switches automatic backup off; the snapshot name stays.
     void disconnect()
     {

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 void write(const QString& path, const QByteArray& bytes)
@@ -223,6 +224,71 @@ private Q_SLOTS:
         QCOMPARE(read(SkillFiles::legacyFile(home())), old);
         if (blocker == "skill")
             QVERIFY(QFileInfo(SkillFiles::skillFile(home()) + "/inside").isDir());
+    }
+
+    // A folder on the way that is a link, no folder, or another user's is neither read nor written through: the
+    // pane doesn't call the person's own file there the skill, and an install says why it won't.
+    void foldersOnTheWayMustBeTheirs_data()
+    {
+        QTest::addColumn<QString>("folder"); // under the home folder
+        QTest::addColumn<QString>("kind");   // "link to Documents", "file", "other user's"
+        QTest::addColumn<QString>("error");
+        const auto because = [](const char* rest) {
+            return QString::fromUtf16(u"The skill couldn’t be installed because ") + QString::fromUtf8(rest)
+                + QStringLiteral(". Nothing was changed.");
+        };
+        QTest::newRow("skill folder linked") << ".claude/skills/vimbokelve" << "link to Documents"
+                                             << because("~/.claude/skills/vimbokelve is a link to another place");
+        QTest::newRow("skills linked") << ".claude/skills" << "link to Documents"
+                                       << because("~/.claude/skills is a link to another place");
+        QTest::newRow(".claude linked") << ".claude" << "link to Documents"
+                                        << because("~/.claude is a link to another place");
+        QTest::newRow("skill folder is a file") << ".claude/skills/vimbokelve" << "file"
+                                                << because("~/.claude/skills/vimbokelve isn’t a folder");
+        QTest::newRow("skills of another user") << ".claude/skills" << "other user's"
+                                                << because("~/.claude/skills belongs to another user");
+    }
+    void foldersOnTheWayMustBeTheirs()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        const QString documents = home() + "/Documents";
+        const QString place = home() + u'/' + folder;
+        // The person's own files where the link leads: what the skill's names would be there.
+        const QString below = SkillFiles::skillFolder(home()).mid(place.size());
+        const QByteArray mine = withVersion("1.0.0", "\n# my own notes\n");
+        write(documents + below + "/SKILL.md", mine);
+        write(documents + "/vimbokelve-skill.md", mine);
+        QVERIFY(QDir().mkpath(QFileInfo(place).absolutePath()));
+        if (kind == "link to Documents") {
+            QVERIFY(QFile::link(documents, place));
+        } else if (kind == "file") {
+            write(place, "a file\n");
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("making a folder of another user needs root");
+            QVERIFY(QDir().mkpath(place));
+            QVERIFY(::chown(QFile::encodeName(place).constData(), 65534, 65534) == 0);
+        }
+        const auto entries = [&] { return QDir(documents + below).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); };
+        const QStringList before = entries();
+
+        QCOMPARE(SkillFiles::check(home()), SkillFiles::State{});
+        SkillPane* pane = shownPane();
+        QCOMPARE(status(pane), QStringLiteral("Install Skill"));
+        QTest::mouseClick(pane->findChild<QAbstractButton*>("installSkillButton"), Qt::LeftButton);
+        QTRY_VERIFY(!pane->isInstalling());
+        QCOMPARE(status(pane), QStringLiteral("Install Skill"));
+        auto* shown = pane->findChild<ErrorLine*>("skillError");
+        QVERIFY(shown->isVisibleTo(pane));
+        QCOMPARE(shown->text(), error);
+
+        QCOMPARE(entries(), before);
+        QCOMPARE(read(documents + below + "/SKILL.md"), mine);
+        QCOMPARE(read(documents + "/vimbokelve-skill.md"), mine);
+        if (kind == "link to Documents")
+            QVERIFY(QFileInfo(place).isSymLink());
     }
 
     // Whatever stands at the skill file's place or at a backup's name (a link to a file of the person's, a link

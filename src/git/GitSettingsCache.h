@@ -6,11 +6,10 @@
 
 namespace GitService {
 
-// The repository's filter settings (`config --show-scope -z --includes --get-regexp ^filter\.`), read once per
-// folder and again when its configuration file (or the worktree's) changed. A configuration that includes
-// other files, or a git folder that is not a plain folder inside the project, is read every time. Lives on the
-// GUI thread.
-class FilterCache {
+// The settings listing of a folder's repository, read once and again when one of the files it comes from changed
+// (the repository's configuration, the worktree's, the person's own and the system's). A git folder that is not a
+// plain folder inside the project is read every time. Lives on the GUI thread.
+class SettingsCache {
 public:
     static constexpr int limit = 64; // folders kept
 
