@@ -20,138 +20,24 @@
 #include <QAbstractButton>
 #include <QScrollBar>
 #include <QTest>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <mutex>
-#include <thread>
-#include <vector>
+// X11's macros after every Qt header.
+#include "BenchCapture.h"
 
 namespace {
 
 constexpr int kRuns = 5;
-using Clock = std::chrono::steady_clock;
-
-double msBetween(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
+using BenchCapture::Capture;
+using BenchCapture::changeAndRest;
+using BenchCapture::Clock;
+using BenchCapture::Frame;
+using BenchCapture::msBetween;
 
 double worst(const std::vector<double>& times)
 {
     return *std::max_element(times.begin(), times.end());
 }
-
-// One read of the window: when it was back, and a hash of each pixel line right of `left`.
-struct Frame {
-    Clock::time_point at;
-    std::vector<quint64> lines;
-};
-
-// Reads the window over its own connection to the X server until stopped; keeps a frame only when it differs
-// from the one before.
-class Capture {
-public:
-    Capture(unsigned long window, int left, int width, int height)
-        : m_window(window), m_left(left), m_width(width), m_height(height)
-    {
-        m_thread = std::thread([this] { loop(); });
-    }
-    ~Capture() { stop(); }
-
-    void stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    // Reads so far.
-    int reads() const { return m_reads; }
-    std::vector<Frame> frames()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_frames;
-    }
-
-private:
-    void loop()
-    {
-        Display* display = XOpenDisplay(nullptr);
-        if (!display)
-            qFatal("no X display for the capture");
-        // Through shared memory when the server offers it: a read then costs the copy alone, so frames come closer.
-        XShmSegmentInfo shm{};
-        XImage* shared = nullptr;
-        if (XShmQueryExtension(display)) {
-            const int screen = DefaultScreen(display);
-            shared = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
-                                     ZPixmap, nullptr, &shm, unsigned(m_width), unsigned(m_height));
-            shm.shmid = shmget(IPC_PRIVATE, size_t(shared->bytes_per_line) * size_t(m_height), IPC_CREAT | 0600);
-            shm.shmaddr = shared->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
-            shm.readOnly = False;
-            XShmAttach(display, &shm);
-            XSync(display, False);
-            shmctl(shm.shmid, IPC_RMID, nullptr);
-        }
-        while (!m_stop) {
-            XImage* image = shared;
-            if (shared) {
-                if (!XShmGetImage(display, m_window, shared, 0, 0, AllPlanes))
-                    continue;
-            } else {
-                image = XGetImage(display, m_window, 0, 0, unsigned(m_width), unsigned(m_height), AllPlanes, ZPixmap);
-            }
-            const Clock::time_point at = Clock::now();
-            if (!image)
-                continue;
-            Frame frame{at, std::vector<quint64>(size_t(m_height))};
-            const int bytes = image->bits_per_pixel / 8;
-            for (int y = 0; y < m_height; ++y) {
-                // Eight bytes at a time, so a read of the whole window is hashed in a fraction of a frame.
-                const char* line = image->data + qsizetype(y) * image->bytes_per_line;
-                const int end = m_width * bytes;
-                quint64 hash = 1469598103934665603ull;
-                int x = m_left * bytes;
-                for (; x + 8 <= end; x += 8) {
-                    quint64 word;
-                    std::memcpy(&word, line + x, 8);
-                    hash = (hash ^ word) * 1099511628211ull;
-                }
-                for (; x < end; ++x)
-                    hash = (hash ^ quint64(static_cast<unsigned char>(line[x]))) * 1099511628211ull;
-                frame.lines[size_t(y)] = hash;
-            }
-            if (!shared)
-                XDestroyImage(image);
-            ++m_reads;
-            std::lock_guard lock(m_mutex);
-            if (m_frames.empty() || m_frames.back().lines != frame.lines)
-                m_frames.push_back(std::move(frame));
-        }
-        if (shared) {
-            XShmDetach(display, &shm);
-            XDestroyImage(shared);
-            shmdt(shm.shmaddr);
-        }
-        XCloseDisplay(display);
-    }
-
-    unsigned long m_window;
-    int m_left, m_width, m_height;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_reads{0};
-    std::mutex m_mutex;
-    std::vector<Frame> m_frames;
-    std::thread m_thread;
-};
 
 // When the button's press reached the item: what the X server and the scheduler took before the program could act.
 struct PressArrival : QObject {
@@ -170,31 +56,6 @@ struct Seen {
     double firstChange = -1; // the first frame that differs from the one before the click
     double rowsDrawn = -1;   // the first frame from which the rows stay as they end
 };
-
-// The first frame after `clicked` whose lines `lines` differ from the frame before the click, and the first frame
-// from which they stay as in the last frame; -1 for either when there is none.
-std::pair<double, double> changeAndRest(const std::vector<Frame>& frames, Clock::time_point clicked, int top, int bottom)
-{
-    size_t before = 0;
-    while (before + 1 < frames.size() && frames[before + 1].at <= clicked)
-        ++before;
-    const auto linesOf = [&](const Frame& frame) {
-        return std::vector<quint64>(frame.lines.begin() + top, frame.lines.begin() + bottom + 1);
-    };
-    double change = -1, rest = -1;
-    if (frames.empty())
-        return {change, rest};
-    for (size_t f = before + 1; f < frames.size() && change < 0; ++f)
-        if (linesOf(frames[f]) != linesOf(frames[before]))
-            change = msBetween(clicked, frames[f].at);
-    const std::vector<quint64> last = linesOf(frames.back());
-    size_t from = frames.size() - 1;
-    while (from > before + 1 && linesOf(frames[from - 1]) == last)
-        --from;
-    if (from > before)
-        rest = msBetween(clicked, frames[from].at);
-    return {change, rest};
-}
 
 // The timeline's list viewport in the window's coordinates, or an empty rectangle.
 QRect listRect(QWidget* window)

@@ -7,7 +7,7 @@ for b in "$build"/bench/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue # not the build's own folders
   echo "== $(basename "$b")"
   case "$(basename "$b")" in
-    bench_window | bench_idle | bench_screen | bench_timelineview) bash "$here/bench/window-bench.sh" "$b" ;;
+    bench_window | bench_idle | bench_screen | bench_program | bench_timelineview) bash "$here/bench/window-bench.sh" "$b" ;;
     *) "$b" ;;
   esac
 done

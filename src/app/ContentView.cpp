@@ -9,6 +9,7 @@
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppEvents.h"
 #include "projects/ProjectStore.h"
+#include "screens/project/ProjectHeaderView.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -123,9 +124,13 @@ public:
     }
 
     // The view shown goes; the area shows the background, the first look of the next view's entrance, whose
-    // motion counts from now.
-    void clear()
+    // motion counts from now, with the frame of a header `frameHeight` high when there is one to come.
+    void clear(int frameHeight = 0)
     {
+        if (m_frameHeight != frameHeight) {
+            m_frameHeight = frameHeight;
+            update();
+        }
         if (!m_cleared.isValid())
             m_cleared.start();
         if (!m_view.isNull()) {
@@ -163,6 +168,15 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(); }
+    void paintEvent(QPaintEvent*) override
+    {
+        // As the header paints itself: the background with its line along the bottom.
+        if (m_frameHeight <= 0 || !m_view.isNull())
+            return;
+        QPainter p(this);
+        p.fillRect(QRect(0, 0, width(), m_frameHeight), Palette::background.in(this));
+        p.fillRect(QRect(0, m_frameHeight - 1, width(), 1), Palette::border.in(this));
+    }
 
 private:
     void enter(qreal progress)
@@ -182,6 +196,7 @@ private:
     QPointer<QWidget> m_view;
     QElapsedTimer m_cleared;
     FadeVeil* m_veil;
+    int m_frameHeight = 0;
     ClockedMotion* m_entrance;
     ViewTransition m_transition;
     qreal m_progress = 1;
@@ -252,6 +267,8 @@ ContentView::ContentView(const AppContext& context, QWidget* parent) : QWidget(p
 
     // The first destination is shown without starting or stopping anything.
     showDestination();
+    // Measured while the window waits, so a first click on a project does not pay for it.
+    QTimer::singleShot(0, this, [this] { ProjectHeaderView::frameHeight(m_context.settings, m_context.hints); });
 }
 
 int ContentView::shownSidebarWidth() const
@@ -330,15 +347,16 @@ void ContentView::handleNavigateToProject(const QVariantMap& details)
 
 void ContentView::destinationChanged()
 {
-    // The click answers before anything else starts: the sidebar's selection and the start of the next screen's
-    // entrance are on screen at once (only what changed is painted), then the project's reads start and the
-    // screen is built.
-    static_cast<DetailPane*>(m_detail)->clear();
-    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
     const NavigationDestination current = m_context.navigation->currentDestination();
     std::optional<Project> project;
     if (current.kind == NavigationDestination::Kind::project)
         project = m_context.projectStore->project(current.projectId);
+    // The click answers before anything else starts: the sidebar's selection and the start of the next screen's
+    // entrance (for a project, the empty frame of its header) are on screen at once (only what changed is
+    // painted, and the window system is sent the frame), then the project's reads start and the screen is built.
+    const int frame = project ? ProjectHeaderView::frameHeight(m_context.settings, m_context.hints) : 0;
+    static_cast<DetailPane*>(m_detail)->clear(frame);
+    QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
     if (project) {
         m_context.folderWatcher->startWatching(project->path);
         m_context.projectStore->setActiveProjectId(project->id);

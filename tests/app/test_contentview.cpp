@@ -9,11 +9,13 @@
 #include "projects/AppEvents.h"
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
+#include "screens/project/ProjectHeaderView.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -158,6 +160,7 @@ private Q_SLOTS:
             bool paneBlankPainted = false;
             bool viewAdded = false;
             bool paintedFirst = false;
+            QImage early; // the window as it is when the screen comes in
             bool eventFilter(QObject* object, QEvent* event) override
             {
                 if (event->type() == QEvent::Paint && object == item && item->isActive())
@@ -174,6 +177,7 @@ private Q_SLOTS:
                     if (child->isWidgetType() && child->objectName() != QLatin1String("fadeVeil")) {
                         viewAdded = true;
                         paintedFirst = selectedPainted && paneBlankPainted;
+                        early = QGuiApplication::primaryScreen()->grabWindow(pane->window()->winId()).toImage();
                     }
                 }
                 return false;
@@ -192,6 +196,15 @@ private Q_SLOTS:
         QCOMPARE(f.navigation().currentDestination().id(), NavigationDestination::project(f.b.id).id());
         QVERIFY(order.viewAdded);
         QVERIFY(order.paintedFirst);
+        // The empty frame came first: the header's line where the header draws it, the background above and below.
+        auto* header = pane->findChild<ProjectHeaderView*>();
+        QVERIFY(header);
+        const QPoint top = pane->mapTo(pane->window(), QPoint(pane->width() / 2, 0));
+        const int line = top.y() + header->sizeHint().height() - 1;
+        const QImage& early = order.early;
+        QVERIFY(!early.isNull());
+        QCOMPARE(early.pixel(top.x(), line - 3), early.pixel(top.x(), line + 3));
+        QVERIFY(early.pixel(top.x(), line) != early.pixel(top.x(), line - 3));
         QTRY_VERIFY(before.isNull()); // the view left goes
     }
 

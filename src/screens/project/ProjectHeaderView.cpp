@@ -230,6 +230,21 @@ void ProjectHeaderView::buildToolbar(QHBoxLayout* row)
     row->addLayout(toolbar);
 }
 
+int ProjectHeaderView::frameHeight(AppSettings* settings, HintState* hints)
+{
+    static int height = 0;
+    if (height == 0) {
+        ProjectHeaderView header(settings, hints);
+        ProjectHeaderState state;
+        state.project.name = QStringLiteral("x");
+        state.project.path = QStringLiteral("/");
+        header.setState(state);
+        header.ensurePolished();
+        height = header.sizeHint().height();
+    }
+    return height;
+}
+
 void ProjectHeaderView::setState(const ProjectHeaderState& state)
 {
     if (state == m_state)

@@ -49,6 +49,10 @@ class ProjectHeaderView : public QWidget {
 public:
     ProjectHeaderView(AppSettings* settings, HintState* hints, QWidget* parent = nullptr);
 
+    // The height every header is laid out at, measured once on a header of its own: what an empty project screen
+    // draws before its header is built.
+    static int frameHeight(AppSettings* settings, HintState* hints);
+
     void setState(const ProjectHeaderState& state);
     const ProjectHeaderState& state() const { return m_state; }
 
