@@ -701,7 +701,7 @@ private Q_SLOTS:
         QVERIFY(screen.find<StyledButton>("kelveItButton")->isEnabled());
         press(QStringLiteral("kelveIt"));
         press(QStringLiteral("whatChanged"));
-        QVERIFY(screen.view->openSheet(ProjectSheet::kelveIt));
+        QTRY_VERIFY(screen.view->openSheet(ProjectSheet::kelveIt)); // once the folder is read
         QVERIFY(screen.view->openSheet(ProjectSheet::whatChanged));
 
         press(QStringLiteral("backup"));
@@ -742,7 +742,7 @@ private Q_SLOTS:
         ask();
         QVERIFY(!screen.view->openSheet(ProjectSheet::kelveIt));
         auto* error = screen.find<QLabel>("actionError");
-        QVERIFY(error->isVisibleTo(screen.view.get()));
+        QTRY_VERIFY(error->isVisibleTo(screen.view.get())); // the shortcut reads the folder first
         QCOMPARE(error->text(), GitService::unmergedSnapshotRefusal());
 
         // Once the conflict is sorted out the same way opens the sheet.
@@ -750,7 +750,7 @@ private Q_SLOTS:
         repo.git({"add", "index.html"});
         QCoro::waitFor(screen.watcher()->refreshStatus());
         ask();
-        QVERIFY(screen.view->openSheet(ProjectSheet::kelveIt));
+        QTRY_VERIFY(screen.view->openSheet(ProjectSheet::kelveIt));
     }
 
     // After an undone save the project reads as kelved when its newest remaining snapshot was made.
