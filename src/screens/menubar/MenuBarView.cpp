@@ -18,6 +18,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+
+#include <cmath>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
@@ -45,9 +47,10 @@ public:
     QString text() const { return m_text; }
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(Typography::captionSemibold.font());
-        return {metrics.horizontalAdvance(m_text) + m_padding.left() + m_padding.right(),
-                metrics.height() + m_padding.top() + m_padding.bottom()};
+        // The text's width rounded up: rounded down, the painter would cut its last letters for a fraction of a pixel.
+        const QFontMetricsF metrics(Typography::captionSemibold.font());
+        return {int(std::ceil(metrics.horizontalAdvance(m_text))) + m_padding.left() + m_padding.right(),
+                int(std::ceil(metrics.height())) + m_padding.top() + m_padding.bottom()};
     }
 
 protected:

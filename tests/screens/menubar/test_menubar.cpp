@@ -146,6 +146,11 @@ private Q_SLOTS:
         QCOMPARE(names(*view), (QStringList{"One", "Three", "Clean"}));
         QCOMPARE(view->pillText(), changesPill);
         QCOMPARE(view->width(), 280); // at every level, the longest count cut short
+        if (style != NamingStyle::both) { // a count that fits is drawn whole, to its last fraction of a pixel
+            auto* pill = view->findChild<QWidget*>(QStringLiteral("menuBarPill"));
+            QVERIFY(QFontMetricsF(Typography::captionSemibold.font()).horizontalAdvance(changesPill)
+                    <= pill->width() - 16);
+        }
         QCOMPARE(view->pillAccessibleText(), QStringLiteral("2 projects with unkelved changes"));
 
         const QList<MenuBarProjectRow*> rows = view->rows();
