@@ -195,4 +195,7 @@ void Alert::showEvent(QShowEvent* event)
     setFixedWidth(std::max(kWidth, m_buttonRow->sizeHint().width() + margins.left() + margins.right()));
     placeTexts();
     SheetFrame::showEvent(event);
+    // The keyboard starts on the answer, as it does when the window opens; the box of a long text is reached with Tab.
+    if (m_longText->isVisibleTo(this) && !m_buttons.isEmpty())
+        (defaultButton() ? defaultButton() : m_buttons.constLast())->setFocus(Qt::ActiveWindowFocusReason);
 }

@@ -233,6 +233,9 @@ private Q_SLOTS:
             QVERIFY(box->editor()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
             QVERIFY(box->editor()->verticalScrollBar()->maximum() > 0);
         }
+        // The keyboard starts on the answer, not in the box, which would show a caret as if it could be typed in.
+        QVERIFY(QTest::qWaitForWindowActive(alert.data()));
+        QVERIFY(qobject_cast<QAbstractButton*>(QApplication::focusWidget()));
         // Return answers the alert, in the box as anywhere else.
         QSignalSpy clicked(alert.data(), &Alert::buttonClicked);
         QTest::keyClick(boxed.isEmpty() ? static_cast<QWidget*>(alert.data()) : box->editor(), Qt::Key_Return);
