@@ -136,7 +136,7 @@ void TermText::setTextColor(std::optional<AdaptiveColor> color)
 
 void TermText::refresh()
 {
-    const NamingStyle level = m_settings ? m_settings->namingStyle() : NamingStyle::vimbo;
+    const NamingStyle level = namingStyleOf(m_settings);
     m_main.clear();
     m_dimmed.clear();
     switch (level) {

@@ -164,6 +164,11 @@ bool AppSettings::shouldShowGraduationNudge() const
     return false;
 }
 
+NamingStyle namingStyleOf(const AppSettings* settings)
+{
+    return settings ? settings->namingStyle() : NamingStyle::vimbo;
+}
+
 std::optional<NamingStyle> AppSettings::nextGraduationStyle() const
 {
     if (namingStyle() == NamingStyle::vimbo && totalKelveCount() > 24)

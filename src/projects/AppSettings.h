@@ -126,3 +126,6 @@ private:
 #undef VK_MEMBER
 #undef VK_SECRET_MEMBER
 };
+
+// The naming level `settings` asks for; the friendly level where there are no settings.
+NamingStyle namingStyleOf(const AppSettings* settings);

@@ -206,7 +206,7 @@ QString RecentProjectRow::pillText() const
 {
     if (!m_project.lastKelvedAt)
         return QStringLiteral("New project");
-    const NamingStyle style = m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
+    const NamingStyle style = namingStyleOf(m_context.settings);
     return ::text(Term::allKelved, style);
 }
 

@@ -241,7 +241,7 @@ QString DashboardView::problemText() const
 void DashboardView::updateCards()
 {
     AppSettings* settings = m_context.settings;
-    const NamingStyle style = settings ? settings->namingStyle() : NamingStyle::vimbo;
+    const NamingStyle style = namingStyleOf(settings);
     m_cloneCard->setTitle(text(Term::getACopy, style));
     m_cloneCard->setVisible(settings && settings->isGitHubConnected());
 }

@@ -27,11 +27,6 @@
 
 namespace {
 
-NamingStyle styleOf(const AppContext& context)
-{
-    return context.settings ? context.settings->namingStyle() : NamingStyle::vimbo;
-}
-
 // A capsule of text in token colours.
 class Capsule : public QWidget {
 public:
@@ -508,7 +503,7 @@ void MenuBarView::updateHeader()
     const QMargins margins = m_header->contentsMargins();
     pill->setMaximumWidth(panelWidth - margins.left() - margins.right() - m_symbol->sizeHint().width()
                           - m_title->sizeHint().width() - 3 * m_header->spacing());
-    const NamingStyle style = styleOf(m_context);
+    const NamingStyle style = namingStyleOf(m_context.settings);
     MenuBarPoller* poller = m_context.menuBarPoller;
     if (poller && poller->hasUnkelvedChanges()) {
         const int count = poller->unkelvedProjectCount();
@@ -538,7 +533,7 @@ void MenuBarView::rebuild()
     }
     m_rows.clear();
     const QList<Project> shown = filteredProjects();
-    const NamingStyle style = styleOf(m_context);
+    const NamingStyle style = namingStyleOf(m_context.settings);
     const std::optional<QUuid> active = m_context.projectStore ? m_context.projectStore->activeProjectId() : std::nullopt;
     for (const Project& project : shown) {
         const int count = m_context.menuBarPoller ? m_context.menuBarPoller->projectStatuses().value(project.id, 0) : 0;

@@ -119,7 +119,7 @@ void ChangesBannerView::setCounts(int fileCount, int ignorableCount, bool canTid
 
 void ChangesBannerView::refresh()
 {
-    const NamingStyle naming = m_settings ? m_settings->namingStyle() : NamingStyle::vimbo;
+    const NamingStyle naming = namingStyleOf(m_settings);
     m_title->setText(text(Term::youHaveUnsavedChanges, naming));
     m_whatChanged->setAccessibleName(text(Term::whatChanged, naming));
     m_count->setText(filesChangedText(m_fileCount, naming));

@@ -293,7 +293,7 @@ void ProjectHeaderView::rebuild()
         m_statusPill->setToolTip(QStringLiteral("You're looking at an older snapshot, not editing the latest. "
                                                 "Switch back to your main version to keep working."));
     } else if (!m_state.hasChanges) {
-        const NamingStyle naming = m_settings ? m_settings->namingStyle() : NamingStyle::vimbo;
+        const NamingStyle naming = namingStyleOf(m_settings);
         m_statusPill = new StatusPill(text(Term::allKelved, naming), StatusPillVariant::clean, this);
     }
     if (m_statusPill) {
@@ -325,7 +325,7 @@ void ProjectHeaderView::rebuild()
 
 void ProjectHeaderView::applyTooltips()
 {
-    const NamingStyle naming = m_settings ? m_settings->namingStyle() : NamingStyle::vimbo;
+    const NamingStyle naming = namingStyleOf(m_settings);
     for (StyledButton* button : {m_tryIdea, m_keep, m_toss, m_kelveIt}) {
         const auto term = static_cast<Term>(button->property("term").toInt());
         button->setToolTip(naming == NamingStyle::vimbo ? QString() : text(term, naming));

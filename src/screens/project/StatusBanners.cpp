@@ -101,7 +101,7 @@ void StatusBanner::refresh()
 {
     if (m_kind != Kind::conflict)
         return;
-    m_button->setTermText(Term::fixMixUp, m_settings ? m_settings->namingStyle() : NamingStyle::vimbo);
+    m_button->setTermText(Term::fixMixUp, namingStyleOf(m_settings));
     m_button->updateGeometry();
 }
 

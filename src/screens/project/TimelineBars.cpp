@@ -236,7 +236,7 @@ QStringList TimelineStatePanel::texts() const
     case Mode::empty:
         break;
     }
-    const NamingStyle style = m_settings ? m_settings->namingStyle() : NamingStyle::vimbo;
+    const NamingStyle style = namingStyleOf(m_settings);
     return {text(Term::noTimelineYet, style),
             QStringLiteral("Kelve your work to start building a timeline.\nEvery snapshot you save appears here.")};
 }

@@ -208,7 +208,7 @@ void TimelineView::followModelAndList()
 
 NamingStyle TimelineView::namingStyle() const
 {
-    return m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
+    return namingStyleOf(m_context.settings);
 }
 
 void TimelineView::followWatcher()

@@ -299,7 +299,7 @@ void ConflictSheet::buildBody(QVBoxLayout* column)
 
 void ConflictSheet::refreshTexts()
 {
-    const NamingStyle style = m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
+    const NamingStyle style = namingStyleOf(m_context.settings);
     m_title->setText(text(Term::fixMixUpTitle, style));
 }
 

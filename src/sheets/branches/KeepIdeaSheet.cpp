@@ -102,7 +102,7 @@ KeepIdea::Job KeepIdeaSheet::job() const
 
 void KeepIdeaSheet::refreshTexts()
 {
-    const NamingStyle style = m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
+    const NamingStyle style = namingStyleOf(m_context.settings);
     m_title->setText(text(Term::keepThisIdea, style));
     m_keep->setTermText(Term::keep, style);
     m_noticeText->setText(workPutAsideNotice(style));

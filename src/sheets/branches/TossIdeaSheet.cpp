@@ -120,7 +120,7 @@ TossIdeaSheet::TossIdeaSheet(const AppContext& context, const Project& project, 
 
 void TossIdeaSheet::refreshTexts()
 {
-    const NamingStyle style = m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
+    const NamingStyle style = namingStyleOf(m_context.settings);
     m_title->setText(text(Term::tossThisIdea, style));
     m_toss->setTermText(Term::toss, style);
     refreshFromWatcher();

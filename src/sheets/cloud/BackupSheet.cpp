@@ -224,11 +224,6 @@ void BackupSheet::addCard(const SectionFactory& factory, const QString& name, in
     addSection(name, card);
 }
 
-NamingStyle BackupSheet::namingStyle() const
-{
-    return m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
-}
-
 QString BackupSheet::hostWord() const
 {
     return Backup::hostWord(m_project.remoteURL);
@@ -319,7 +314,8 @@ bool BackupSheet::offersFreeName() const
 
 QString BackupSheet::title() const
 {
-    return hasRemote() ? text(Term::backItUp, namingStyle()) : QStringLiteral("Set up cloud sharing");
+    return hasRemote() ? text(Term::backItUp, namingStyleOf(m_context.settings))
+                       : QStringLiteral("Set up cloud sharing");
 }
 
 QString BackupSheet::subtitle() const
@@ -365,7 +361,7 @@ void BackupSheet::refresh()
     m_cancel->setVisible(!s.isComplete);
     m_cancel->setEnabled(!s.isBackingUp);
     m_upload->setVisible(!s.isComplete);
-    m_upload->setText(text(Term::backItUp, namingStyle()));
+    m_upload->setText(text(Term::backItUp, namingStyleOf(m_context.settings)));
     m_upload->setEnabled(!s.isBackingUp && !m_starting && !(s.remoteBehind >= 1 && !s.pullComplete) && !refused);
     setButtonBusy(m_upload, s.isBackingUp, kUploadSymbol);
     m_done->setVisible(s.isComplete);

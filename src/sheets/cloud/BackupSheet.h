@@ -100,7 +100,6 @@ private:
     void refreshHeight();
     void presentPrompt();
     void presentConnectSheet();
-    NamingStyle namingStyle() const;
 
     AppContext m_context;
     Project m_project;

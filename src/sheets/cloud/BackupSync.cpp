@@ -58,11 +58,6 @@ namespace {
 
 const QString kGetLatestSymbol = QStringLiteral("arrow.down.circle");
 
-NamingStyle styleOf(const AppContext& context)
-{
-    return context.settings ? context.settings->namingStyle() : NamingStyle::vimbo;
-}
-
 // A button of the danger outline style whose label is a main line over a second line, centred in the width.
 StyledButton* twoLineButton(const QString& main, const QString& second, TokenLabel** mainText)
 {
@@ -143,7 +138,7 @@ void BackupNewerChanges::refresh()
     const BackupState state = m_model ? m_model->state() : BackupState{};
     m_title->setText(BackupWords::title(m_project.remoteURL) + QStringLiteral(" has newer changes"));
     m_explanation->setText(BackupWords::newerChangesExplanation(state.remoteBehind));
-    m_button->setTermText(Term::getLatest, styleOf(m_context));
+    m_button->setTermText(Term::getLatest, namingStyleOf(m_context.settings));
     m_button->setAccessibleName(m_button->text());
     m_button->setEnabled(!state.isPulling);
     setButtonBusy(m_button, state.isPulling, kGetLatestSymbol);

@@ -176,11 +176,6 @@ void CloneSheet::buildStatusRows(QVBoxLayout* column)
     column->addWidget(m_failure);
 }
 
-NamingStyle CloneSheet::namingStyle() const
-{
-    return m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
-}
-
 QString CloneSheet::repoURL() const
 {
     return m_address->text();
@@ -225,7 +220,7 @@ bool CloneSheet::canClone() const
 
 void CloneSheet::refresh()
 {
-    const NamingStyle style = namingStyle();
+    const NamingStyle style = namingStyleOf(m_context.settings);
     m_title->setText(text(Term::getACopy, style));
     m_clone->setTermText(Term::getACopy, style);
 
@@ -319,7 +314,7 @@ void CloneSheet::startClone()
     Clone::Job job;
     job.typedAddress = m_address->text();
     job.destination = m_destinationPath;
-    job.style = namingStyle();
+    job.style = namingStyleOf(m_context.settings);
     if (AppSettings* settings = m_context.settings) {
         job.githubUsername = settings->githubUsername();
         job.githubToken = settings->githubToken();

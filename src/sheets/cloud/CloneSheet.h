@@ -55,7 +55,6 @@ private:
     static QCoro::Task<> cloneTask(QPointer<CloneSheet> sheet, Clone::Job job);
     void addressChanged();
     void refresh();
-    NamingStyle namingStyle() const;
 
     AppContext m_context;
     ClonedHandler m_onCloned;

@@ -263,7 +263,7 @@ void ConnectBitbucketRepoSheet::refresh()
     m_divergentHint->setVisible(m_divergentRepo);
     m_errorBlock->setVisible(m_errorMessage.has_value());
 
-    const NamingStyle style = m_context.settings ? m_context.settings->namingStyle() : NamingStyle::vimbo;
+    const NamingStyle style = namingStyleOf(m_context.settings);
     m_successCard->setVisible(m_isComplete);
     m_successAddress->setText(normalized ? ConnectBitbucket::shownAddress(*normalized) : QString());
     m_successAddress->setVisible(normalized.has_value());

@@ -21,11 +21,6 @@ namespace {
 const QString kPublishSymbol = QStringLiteral("paperplane.fill");
 constexpr int kHeight = 500;
 
-NamingStyle namingStyle(const AppContext& context)
-{
-    return context.settings ? context.settings->namingStyle() : NamingStyle::vimbo;
-}
-
 // A section followed by `gap` points of space.
 QWidget* spaced(QWidget* content, int gap)
 {
@@ -311,7 +306,7 @@ void PublishSheet::fitFrame()
 
 void PublishSheet::refreshTexts()
 {
-    const NamingStyle style = namingStyle(m_context);
+    const NamingStyle style = namingStyleOf(m_context.settings);
     const QString term = text(Term::publish, style);
     m_title->setText(isFirstPublish() ? term + QStringLiteral(" your project") : term);
     m_publish->setText(term);

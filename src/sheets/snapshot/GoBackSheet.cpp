@@ -13,11 +13,6 @@
 
 namespace {
 const QString kGoBackSymbol = QStringLiteral("arrow.counterclockwise");
-
-NamingStyle namingStyle(const AppContext& context)
-{
-    return context.settings ? context.settings->namingStyle() : NamingStyle::vimbo;
-}
 } // namespace
 
 GoBackSheet::GoBackSheet(const AppContext& context, const Project& project, const CommitEntry& entry, QWidget* parent)
@@ -94,7 +89,7 @@ GoBackSheet::GoBackSheet(const AppContext& context, const Project& project, cons
 
 void GoBackSheet::refreshTexts()
 {
-    const NamingStyle style = namingStyle(m_context);
+    const NamingStyle style = namingStyleOf(m_context.settings);
     m_title->setText(text(Term::goBackToThisVersion, style));
     m_goBack->setTermText(Term::goBackToThis, style);
 }
@@ -106,7 +101,7 @@ void GoBackSheet::refreshBox()
         m_box->setFill(Palette::infoSubtle);
         m_boxSymbol->setSymbol(QStringLiteral("info.circle.fill"));
         m_boxSymbol->setTint(Palette::info);
-        m_boxTitle->setText(workPutAsideNotice(namingStyle(m_context)));
+        m_boxTitle->setText(workPutAsideNotice(namingStyleOf(m_context.settings)));
         m_boxText->setText(QString::fromUtf16(u"VimboKelve will put your unsaved work aside before going back, so "
                                               u"nothing is lost. Pick it back up whenever you’re ready."));
     } else {

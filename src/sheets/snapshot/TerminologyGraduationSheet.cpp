@@ -102,7 +102,7 @@ TerminologyGraduationSheet::TerminologyGraduationSheet(AppSettings* settings, Ap
 
 void TerminologyGraduationSheet::refresh()
 {
-    const NamingStyle level = m_settings ? m_settings->namingStyle() : NamingStyle::vimbo;
+    const NamingStyle level = namingStyleOf(m_settings);
     m_title->setText(titleText(m_settings ? m_settings->totalKelveCount() : 0));
     m_explainer->setText(explainerText(level));
     m_showMe->setText(showMeText(level));
