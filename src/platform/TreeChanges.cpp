@@ -47,7 +47,8 @@ bool TreeChanges::isUnchanged(const QString& root)
 {
     drain();
     const auto found = m_roots.constFind(root);
-    return found != m_roots.constEnd() && found->whole && !found->changed;
+    // A walk under way has not watched the folders it is walking for yet: what changes in them goes unseen.
+    return found != m_roots.constEnd() && found->whole && !found->walking && !found->changed;
 }
 
 int TreeChanges::fileDescriptor() const

@@ -13,7 +13,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -482,6 +485,53 @@ private Q_SLOTS:
         QVERIFY(!changes.isUnchanged(repo.path()));
         QVERIFY(changes.markSeen(repo.path()));
         QVERIFY(changes.isUnchanged(repo.path()));
+    }
+
+    // A folder that comes has the tree walked again for it, and until that walk is back the tree counts as changed:
+    // a file written in the new folder meanwhile has no watch yet to tell of it.
+    void treeWalkedAgainCountsAsChangedUntilBack()
+    {
+        GitFixture repo;
+        repo.sh(QStringLiteral("echo a > a.txt && git add -A && git commit -qm a"));
+        TreeChanges changes;
+        QSignalSpy walked(&changes, &TreeChanges::walked);
+        changes.markSeen(repo.path());
+        QTRY_COMPARE(walked.count(), 1);
+        QVERIFY(changes.markSeen(repo.path()));
+        QVERIFY(changes.isUnchanged(repo.path()));
+
+        // The walk for the new folder waits for a free thread until the file in it is written.
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        QSemaphore holding;
+        QSemaphore release;
+        auto restore = qScopeGuard([&] {
+            release.release();
+            pool->setMaxThreadCount(threads);
+        });
+        pool->setMaxThreadCount(1);
+        pool->start([&] {
+            holding.release();
+            release.acquire();
+        });
+        holding.acquire();
+
+        repo.sh(QStringLiteral("mkdir -p new/inner"));
+        QVERIFY(!changes.isUnchanged(repo.path()));
+        QVERIFY(changes.markSeen(repo.path()));
+        QVERIFY(changes.isWalking(repo.path()));
+        repo.write(QStringLiteral("new/inner/b.txt"), "b\n");
+        QVERIFY(!changes.isUnchanged(repo.path()));
+
+        restore.dismiss();
+        release.release();
+        pool->setMaxThreadCount(threads);
+        QTRY_COMPARE(walked.count(), 2);
+        QVERIFY(!changes.isUnchanged(repo.path()));
+        QVERIFY(changes.markSeen(repo.path()));
+        QVERIFY(changes.isUnchanged(repo.path()));
+        repo.write(QStringLiteral("new/inner/b.txt"), "c\n");
+        QVERIFY(!changes.isUnchanged(repo.path()));
     }
 
     // A commit-graph written after the branches, tags and HEAD last moved is current: opening the project again
