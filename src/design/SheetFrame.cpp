@@ -159,17 +159,23 @@ StyledButton* SheetFrame::addButtonRow(ButtonStyle actionStyle, const QString& a
 
 StyledButton* addCancelRow(QBoxLayout* column, const QList<QWidget*>& actions)
 {
-    auto* buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(10);
-    buttons->addStretch(1);
     auto* cancel = new StyledButton(ButtonStyle::secondary, QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    buttons->addWidget(cancel);
-    for (QWidget* action : actions)
-        buttons->addWidget(action);
-    column->addLayout(buttons);
+    column->addLayout(buttonRow({}, QList<QWidget*>{cancel} + actions));
     return cancel;
+}
+
+QHBoxLayout* buttonRow(const QList<QWidget*>& leading, const QList<QWidget*>& trailing, int spacing)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    for (QWidget* button : leading)
+        row->addWidget(button);
+    row->addStretch(1);
+    for (QWidget* button : trailing)
+        row->addWidget(button);
+    return row;
 }
 
 void layOutNow(QWidget* widget)
@@ -538,6 +544,14 @@ TintedBox* warningLine(const QString& text)
     row->setContentsMargins(12, 6, 12, 6);
     row->addWidget(line);
     return box;
+}
+
+ErrorLine* warningSentence()
+{
+    ErrorLine::Look look;
+    look.textColor = Palette::warningText;
+    look.symbolColor = Palette::warning;
+    return new ErrorLine(look);
 }
 
 QString workPutAsideNotice(NamingStyle style)

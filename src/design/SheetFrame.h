@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <QAbstractButton>
+class ErrorLine;
 class QHBoxLayout;
 class QBoxLayout;
 class QScrollArea;
@@ -112,6 +113,10 @@ void layOutNow(QWidget* widget);
 // "cancelButton") for the caller to connect.
 StyledButton* addCancelRow(QBoxLayout* column, const QList<QWidget*>& actions);
 
+// A row of buttons `spacing` points apart: `leading` at the leading edge, flexible space, then `trailing` at the
+// trailing edge. The keyboard goes through them in that order.
+QHBoxLayout* buttonRow(const QList<QWidget*>& leading, const QList<QWidget*>& trailing, int spacing = 10);
+
 // A rounded rectangle filled (and optionally stroked 1 point) with colour tokens, holding its own layout; a radius
 // of half the height or more draws a capsule.
 class TintedBox : public QWidget {
@@ -195,6 +200,9 @@ TintedBox* noticeBox(AdaptiveColor fill, SymbolView* symbol, QWidget* content);
 // in the warning text colour (an ErrorLine of that look), 12 points inside a rounded rectangle of radius 8 filled
 // with the subtle warning colour, 6 points above and below.
 TintedBox* warningLine(const QString& text);
+// A warning as a line of its own, without a box: an ErrorLine of the error's sizes with the symbol in the warning
+// colour and the sentence in the warning text colour.
+ErrorLine* warningSentence();
 
 // The first line of the notice that unsaved work will be put aside before a change, at a naming level.
 QString workPutAsideNotice(NamingStyle style);

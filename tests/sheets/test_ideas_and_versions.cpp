@@ -415,6 +415,7 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(&sheet, "pillName")->text(), QString("  Launch Ready  "));
         QCOMPARE(child(&sheet, "nowWorking")->isVisible(), switchAfter);
         QVERIFY(!sheet.switchFailure());
+        QVERIFY(!child(&sheet, "switchFailure")->isVisible());
         QCOMPARE(s.repo.currentBranch(), switchAfter ? QString("release/launch-ready") : QString("main"));
         QCOMPARE(s.repo.git({"rev-parse", "release/launch-ready"}), fromOlder ? older : s.repo.git({"rev-parse", "main"}));
         QCOMPARE(s.repo.git({"config", "branch.release/launch-ready.description"}), QString("Launch Ready"));
@@ -439,6 +440,7 @@ private Q_SLOTS:
         QVERIFY(sheet.switchFailure()->startsWith(prefix));
         QVERIFY(sheet.switchFailure()->size() > prefix.size());
         QCOMPARE(child<QLabel>(&sheet, "switchFailure")->text(), *sheet.switchFailure());
+        QVERIFY(child(&sheet, "switchFailure")->isVisible());
         QVERIFY(!child(&sheet, "nowWorking")->isVisible());
         QCOMPARE(s.repo.currentBranch(), QString("main"));
         QCOMPARE(s.repo.read("README.md"), QByteArray("unsaved\n"));

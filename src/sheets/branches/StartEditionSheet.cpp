@@ -10,7 +10,6 @@
 #include "projects/AppSettings.h"
 #include "services/UserFacingMessage.h"
 
-#include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -112,17 +111,10 @@ QWidget* StartEditionSheet::buildSuccess()
     m_nowWorking->setObjectName(QStringLiteral("nowWorking"));
     col->addWidget(m_nowWorking, 0, Qt::AlignHCenter);
 
-    m_partialRow = new QWidget;
-    auto* partial = new QHBoxLayout(m_partialRow);
-    partial->setContentsMargins(0, 0, 0, 0);
-    partial->setSpacing(8);
-    partial->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 12, Palette::warning), 0,
-                       Qt::AlignTop);
-    m_partial = new TokenLabel(QString(), Palette::warningText, Typography::caption);
-    m_partial->setObjectName(QStringLiteral("switchFailure"));
-    m_partial->setWordWrap(true);
-    partial->addWidget(m_partial, 1);
-    col->addWidget(m_partialRow);
+    m_partial = warningSentence();
+    m_partial->label()->setObjectName(QStringLiteral("switchFailure"));
+    m_partial->hide();
+    col->addWidget(m_partial);
     m_done = BranchSheet::addDoneRow(col, this);
     return view;
 }
@@ -206,8 +198,7 @@ void StartEditionSheet::showSuccess(const Outcome& outcome)
     m_nowWorking->setVisible(outcome.switched);
     m_switchFailure = outcome.switchFailure ? std::optional(switchFailurePrefix + *outcome.switchFailure)
                                             : std::nullopt;
-    m_partial->setText(m_switchFailure.value_or(QString()));
-    m_partialRow->setVisible(m_switchFailure.has_value());
+    m_partial->setMessage(m_switchFailure);
     m_faces->setCurrentIndex(1);
     setDefaultButton(m_done);
     setEscapeCancels(false);

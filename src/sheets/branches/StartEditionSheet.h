@@ -71,6 +71,5 @@ private:
     StyledButton* m_done = nullptr;
     TokenLabel* m_pillName = nullptr;
     TokenLabel* m_nowWorking = nullptr;
-    TokenLabel* m_partial = nullptr;
-    QWidget* m_partialRow = nullptr;
+    ErrorLine* m_partial = nullptr;
 };
