@@ -9,7 +9,7 @@
 #              StyledButton, PlainButton, SymbolButton, VimboToggle
 #   message-box     QMessageBox: Alert
 #   text-field      a QLineEdit, QTextEdit or QPlainTextEdit of its own: TextField, NoteField
-#   button-row      a stretch followed by buttons in one layout: SheetFrame::addButtonRow / addCancelRow
+#   button-row      a stretch followed by buttons in one layout: SheetFrame::addButtonRow, addCancelRow, buttonRow
 #   combo-box       a stock combo box: Picker
 # A use the kit cannot serve is named in scripts/kit-allowlist.txt as "path shape count  reason": that many places of
 # the shape in that file pass, one more fails, and a line allowing more than there are fails too.
@@ -132,7 +132,7 @@ for my $r (sort keys %sources) {
             $added =~ s/\s+$//;
             $buttons++ if $buttonNames{$added} || $added =~ /button|cancel|done|close|accept|decline/i;
         }
-        report($at, "button-row", "lays out a button row of its own; use SheetFrame::addButtonRow or addCancelRow")
+        report($at, "button-row", "lays out a button row of its own; use SheetFrame::addButtonRow, addCancelRow or buttonRow")
             if $buttons >= 2;
     }
     while ($text =~ /\bQ(?:Font)?ComboBox\b/g) {

@@ -252,6 +252,33 @@ private Q_SLOTS:
         QCOMPARE(m_api.requests().first().method, QByteArray("PATCH"));
     }
 
+    // The action bar: "Try it out" at the leading edge, then "Close", "Decline" and "Accept" 8 points apart at the
+    // trailing edge; Tab goes through them in that order.
+    void actionBar()
+    {
+        m_api.on("GET", kFiles + "1", FakeHttpServer::json(200, "[]"));
+        open();
+        QVERIFY(QTest::qWaitForWindowExposed(m_sheet.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_sheet->isLoadingFiles(), TestSupport::gitWaitMs);
+        const QList<QWidget*> bar{m_sheet->tryOutButton(), child<QWidget>(m_sheet.get(), "closeButton"),
+                                  m_sheet->declineButton(), m_sheet->acceptButton()};
+        const auto place = [this](QWidget* button) {
+            return QRect(button->mapTo(m_sheet.get(), QPoint(0, 0)), button->size());
+        };
+        QCOMPARE(place(bar[0]).left(), 28);
+        QCOMPARE(place(bar[3]).right(), m_sheet->width() - 1 - 28);
+        QVERIFY(place(bar[1]).left() > place(bar[0]).right() + 8);
+        for (int i = 1; i < 3; ++i) {
+            QCOMPARE(place(bar[i + 1]).left() - place(bar[i]).right() - 1, 8);
+            QCOMPARE(place(bar[i + 1]).top(), place(bar[0]).top());
+        }
+        bar[0]->setFocus(Qt::TabFocusReason);
+        for (int i = 1; i < 4; ++i) {
+            QTest::keyClick(m_sheet->focusWidget(), Qt::Key_Tab);
+            QCOMPARE(m_sheet->focusWidget(), bar[i]);
+        }
+    }
+
     // While one action runs every action button waits and Return does nothing; Escape and Close close.
     void oneActionAtATime()
     {

@@ -201,22 +201,15 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
     column->addWidget(m_errorLine);
     column->addSpacing(16);
 
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(8);
     m_tryOut = new StyledButton(ButtonStyle::secondary, tryOutText);
     m_tryOut->setObjectName(QStringLiteral("tryOutButton"));
-    bar->addWidget(m_tryOut);
-    bar->addStretch(1);
     auto* close = new StyledButton(ButtonStyle::secondary, QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("closeButton"));
-    bar->addWidget(close);
     m_decline = new StyledButton(ButtonStyle::dangerOutline, declineText);
     m_decline->setObjectName(QStringLiteral("declineButton"));
-    bar->addWidget(m_decline);
     m_accept = new StyledButton(ButtonStyle::primary, acceptText);
     m_accept->setObjectName(QStringLiteral("acceptButton"));
-    bar->addWidget(m_accept);
-    column->addLayout(bar);
+    column->addLayout(buttonRow({m_tryOut}, {close, m_decline, m_accept}, 8));
     setDefaultButton(m_accept);
     connect(m_tryOut, &QAbstractButton::clicked, this, &SuggestedChangeDetailSheet::tryItOut);
     connect(m_accept, &QAbstractButton::clicked, this, &SuggestedChangeDetailSheet::acceptChange);
