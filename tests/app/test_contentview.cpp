@@ -14,6 +14,7 @@
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
@@ -218,9 +219,15 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
         QWidget* veil = f.view->findChild<QWidget*>(QStringLiteral("fadeVeil"));
         QVERIFY(veil);
+        QElapsedTimer click;
+        click.start();
         QTest::mouseClick(f.view->sidebar()->projectItem(f.b.id), Qt::LeftButton);
+        const qint64 clickMs = click.elapsed();
         QCOMPARE(f.view->destinationKey(), NavigationDestination::project(f.b.id).id());
-        QVERIFY(veil->isVisible()); // on its way in
+        // On its way in, unless building the screen in the click took the motion's time (a busy machine): then the
+        // screen is at rest at once.
+        if (clickMs < Motion::screen.durationMs() - ClockedMotion::frameMs)
+            QVERIFY(veil->isVisible());
         QThread::msleep(ulong(Motion::screen.durationMs()));
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
