@@ -1,6 +1,7 @@
 #include "design/NoteField.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
 
-#include "design/SheetParts.h"
 
 #include <QEvent>
 #include <QFocusEvent>

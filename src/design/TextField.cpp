@@ -1,4 +1,6 @@
 #include "design/TextField.h"
+#include "design/TintedBox.h"
+#include "design/Typography.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

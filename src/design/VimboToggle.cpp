@@ -1,3 +1,4 @@
+#include "design/MotionValue.h"
 #include "design/VimboToggle.h"
 
 #include "design/FocusRing.h"

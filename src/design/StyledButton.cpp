@@ -1,4 +1,6 @@
-#include "design/Buttons.h"
+#include "design/MotionValue.h"
+#include "design/MultiLayerShadowEffect.h"
+#include "design/StyledButton.h"
 
 #include "design/FocusRing.h"
 #include "design/Icons.h"
