@@ -1,7 +1,7 @@
 #include "design/Alert.h"
+
 #include "design/SymbolView.h"
 #include "design/TokenLabel.h"
-
 #include "design/StyledButton.h"
 #include "design/NoteField.h"
 #include "design/SheetParts.h"

@@ -1,8 +1,8 @@
 #include "design/CardShadowEffect.h"
-#include "design/MotionValue.h"
-#include "design/MultiLayerShadowEffect.h"
 
 #include "design/Motion.h"
+#include "design/MotionValue.h"
+#include "design/MultiLayerShadowEffect.h"
 #include "design/Shadows.h"
 #include <QCache>
 #include <QImage>

@@ -1,5 +1,6 @@
 #pragma once
 #include "design/Motion.h"
+
 #include <QEasingCurve>
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "design/DiffContentView.h"
+
 #include "design/DiffLineDelegate.h"
 #include "design/DiffLineModel.h"
-
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/Typography.h"

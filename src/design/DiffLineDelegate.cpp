@@ -1,6 +1,6 @@
 #include "design/DiffLineDelegate.h"
-#include "design/DiffLineModel.h"
 
+#include "design/DiffLineModel.h"
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/Typography.h"

@@ -1,6 +1,6 @@
-#include "design/DiffBody.h"
 #include "design/DiffSheet.h"
 
+#include "design/DiffBody.h"
 #include "design/StyledButton.h"
 #include "design/PlainText.h"
 #include "projects/AppSettings.h"

@@ -1,7 +1,7 @@
 #include "design/ErrorLine.h"
+
 #include "design/SymbolView.h"
 #include "design/TokenLabel.h"
-
 #include "design/StyledButton.h"
 #include "design/PlainText.h"
 #include "projects/AppSettings.h"

@@ -1,7 +1,7 @@
 #include "design/GitTermPopover.h"
-#include "design/GitTermTip.h"
 
 #include "design/GitHintRow.h"
+#include "design/GitTermTip.h"
 #include "design/Shadows.h"
 #include "projects/AppSettings.h"
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "design/GitTooltip.h"
-#include "design/HintState.h"
 
 #include "design/GitHintRow.h"
+#include "design/HintState.h"
 #include "design/Palette.h"
 #include "design/PlainText.h"
 #include "design/TermText.h"

@@ -1,5 +1,6 @@
 #pragma once
 #include "design/HintState.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>

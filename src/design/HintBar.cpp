@@ -1,9 +1,9 @@
 #include "design/HintBar.h"
-#include "design/HintState.h"
-#include "design/MotionValue.h"
 
 #include "design/GitHintRow.h"
+#include "design/HintState.h"
 #include "design/Motion.h"
+#include "design/MotionValue.h"
 #include "design/Palette.h"
 #include "design/PlainText.h"
 #include "projects/AppSettings.h"

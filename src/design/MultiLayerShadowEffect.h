@@ -1,5 +1,6 @@
 #pragma once
 #include "design/Shadows.h"
+
 #include <QGraphicsEffect>
 #include <QList>
 #include <QPointer>

@@ -1,4 +1,5 @@
 #include "design/NoteField.h"
+
 #include "design/TintedBox.h"
 #include "design/TokenLabel.h"
 

@@ -1,6 +1,6 @@
-#include "design/MotionValue.h"
 #include "design/ProgressSpinner.h"
 
+#include "design/MotionValue.h"
 #include "design/StyledButton.h"
 #include "design/Icons.h"
 #include "design/Motion.h"

@@ -1,11 +1,11 @@
+#include "design/SheetFrame.h"
+
 #include "design/ErrorLine.h"
 #include "design/ProgressSpinner.h"
-#include "design/SheetFrame.h"
 #include "design/SymbolView.h"
 #include "design/TermLabel.h"
 #include "design/TintedBox.h"
 #include "design/TokenLabel.h"
-
 #include "design/StyledButton.h"
 #include "design/Icons.h"
 #include "design/Motion.h"

@@ -1,8 +1,8 @@
-#include "design/ProgressSpinner.h"
 #include "design/SheetParts.h"
+
+#include "design/ProgressSpinner.h"
 #include "design/SymbolView.h"
 #include "design/TokenLabel.h"
-
 #include "design/StyledButton.h"
 #include "design/PlainText.h"
 #include "projects/AppSettings.h"

@@ -1,6 +1,6 @@
 #include "design/TermLabel.h"
-#include "design/TokenLabel.h"
 
+#include "design/TokenLabel.h"
 #include "design/StyledButton.h"
 #include "design/PlainText.h"
 #include "projects/AppSettings.h"

@@ -1,4 +1,5 @@
 #include "design/TextField.h"
+
 #include "design/TintedBox.h"
 #include "design/Typography.h"
 

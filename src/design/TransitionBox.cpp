@@ -1,8 +1,8 @@
-#include "design/MotionValue.h"
 #include "design/TransitionBox.h"
 
 #include "design/FocusRing.h"
 #include "design/Icons.h"
+#include "design/MotionValue.h"
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
-#include "design/MotionValue.h"
 #include "design/VimboToggle.h"
 
 #include "design/FocusRing.h"
 #include "design/Motion.h"
+#include "design/MotionValue.h"
 #include "design/Palette.h"
 #include "design/Typography.h"
 

@@ -9,6 +9,7 @@
 #include "design/TokenLabel.h"
 #include "design/DiffBody.h"
 #include "design/DiffSheet.h"
+#include "design/SheetParts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
