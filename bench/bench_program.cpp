@@ -4,15 +4,20 @@
 // dashboard and the project once more (warm). Reported per click: the first frame that differs from the one before
 // the click, and the first frame from which the timeline's rows stay as they end. Histories: the made-up 100,000
 // commits, and git's own history (a clone with a working tree, its path in VK_BENCH_GIT_HISTORY; skipped when unset).
-// Where to click and where the rows are is learnt from the same window laid out in this process beforehand.
+// Where to click and where the rows are is learnt from the same window laid out in this process beforehand. The
+// program starts as it does for a person who has used it: the welcome tour was seen, so no window of the tour is in
+// front and the click goes to the main window alone. The machine's load is printed before and after: on a shared
+// machine, pin this and the program to cores (taskset) at raised priority (nice -n -10).
 #include "BenchHistory.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "app/SidebarItem.h"
 #include "design/Motion.h"
+#include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "screens/project/TimelineView.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <X11/Xatom.h>
@@ -29,6 +34,15 @@ using BenchCapture::Clock;
 using BenchCapture::msBetween;
 
 constexpr int kRuns = 5;
+
+// The load averages of the machine (1, 5 and 15 minutes).
+QByteArray load()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readAll().split(' ').mid(0, 3).join(' ');
+}
 
 double worst(const std::vector<double>& times)
 {
@@ -211,6 +225,7 @@ void measure(const char* what, const QString& folder)
             store.removeProject(project.id);
         id = store.addProject(QStringLiteral("History"), folder).id;
     }
+    AppSettings().setHasSeenOnboarding(true);
     const Layout layout = layOut(id);
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -249,8 +264,9 @@ int main(int argc, char** argv)
     return BenchWindow::run(argc, argv, [](QApplication& app) {
         const QStringList chosen = app.arguments().mid(1);
         const auto wanted = [&](const char* name) { return chosen.isEmpty() || chosen.contains(QLatin1String(name)); };
-        std::printf("a click on a project in the program, seen from another process; median of %d fresh processes\n",
-                    kRuns);
+        std::printf("a click on a project in the program, seen from another process; median of %d fresh processes\n"
+                    "  load at the start: %s\n",
+                    kRuns, load().constData());
         const QString gitHistory = qEnvironmentVariable("VK_BENCH_GIT_HISTORY");
         if (wanted("git")) {
             if (gitHistory.isEmpty())
@@ -260,6 +276,7 @@ int main(int argc, char** argv)
         }
         if (wanted("made-up"))
             measure("made-up history", BenchHistory::sharedClone());
+        std::printf("  load at the end: %s\n", load().constData());
         return 0;
     });
 }

@@ -173,6 +173,16 @@ void ProjectSidebarItem::leaveEvent(QEvent* event)
     animateSidebarValue(m_hover, 0);
 }
 
+void ProjectSidebarItem::mousePressEvent(QMouseEvent* event)
+{
+    pressSidebarEntry(this, event, m_pressed);
+}
+
+void ProjectSidebarItem::mouseReleaseEvent(QMouseEvent* event)
+{
+    releaseSidebarEntry(this, event, m_pressed);
+}
+
 void ProjectSidebarItem::resizeEvent(QResizeEvent* event)
 {
     QAbstractButton::resizeEvent(event);

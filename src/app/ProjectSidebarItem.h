@@ -69,6 +69,8 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QRect statusRect(int width) const;
@@ -78,6 +80,7 @@ private:
     bool m_active;
     bool m_broken;
     bool m_hovering = false;
+    bool m_pressed = false;
     bool m_dimmed = false;
     QPointer<AppSettings> m_settings;
     QPointer<MenuBarPoller> m_poller;

@@ -8,6 +8,7 @@
 #include "design/PlainText.h"
 #include "design/MotionValue.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -88,6 +89,38 @@ void SidebarItem::leaveEvent(QEvent* event)
 {
     QAbstractButton::leaveEvent(event);
     setHovering(false);
+}
+
+void SidebarItem::mousePressEvent(QMouseEvent* event)
+{
+    pressSidebarEntry(this, event, m_pressed);
+}
+
+void SidebarItem::mouseReleaseEvent(QMouseEvent* event)
+{
+    releaseSidebarEntry(this, event, m_pressed);
+}
+
+void pressSidebarEntry(QAbstractButton* entry, QMouseEvent* event, bool& pressed)
+{
+    if (event->button() != Qt::LeftButton || !entry->rect().contains(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    pressed = true;
+    event->accept();
+}
+
+void releaseSidebarEntry(QAbstractButton* entry, QMouseEvent* event, bool& pressed)
+{
+    if (event->button() != Qt::LeftButton || !pressed) {
+        event->ignore();
+        return;
+    }
+    pressed = false;
+    event->accept();
+    if (entry->rect().contains(event->position().toPoint()))
+        entry->click();
 }
 
 AdaptiveColor SidebarItem::foreground() const

@@ -5,6 +5,7 @@
 
 class FocusRing;
 class MotionValue;
+class QMouseEvent;
 
 // A fixed navigation entry of the sidebar: a symbol and a label, highlighted while its destination is shown.
 class SidebarItem : public QAbstractButton {
@@ -27,6 +28,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void setHovering(bool hovering);
@@ -35,6 +38,7 @@ private:
     QString m_label;
     bool m_active = false;
     bool m_hovering = false;
+    bool m_pressed = false;
     MotionValue* m_hover;
     MotionValue* m_activeness;
     FocusRing* m_focusRing;
@@ -45,3 +49,9 @@ void animateSidebarValue(MotionValue* value, qreal target);
 
 // Draws the rounded background shared by the sidebar's entries: the active fill over the hover fill.
 void paintSidebarEntryBackground(QPainter& painter, const QWidget* widget, qreal hover, qreal active);
+
+// A sidebar entry looks the same pressed as not, so its left press and release paint nothing: a button's own
+// handling repaints it at once for each, and the click's first frame waits for both. The release on the entry
+// clicks it; `pressed` remembers the press in between.
+void pressSidebarEntry(QAbstractButton* entry, QMouseEvent* event, bool& pressed);
+void releaseSidebarEntry(QAbstractButton* entry, QMouseEvent* event, bool& pressed);

@@ -1,6 +1,7 @@
 #include "support/WidgetTestMain.h"
 #include "app/ContentView.h"
 #include "app/ProjectSidebarItem.h"
+#include "app/SidebarItem.h"
 #include "app/SidebarView.h"
 #include "design/AppContext.h"
 #include "design/Motion.h"
@@ -21,6 +22,7 @@
 #include <QThread>
 #include <QtTest>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -207,6 +209,53 @@ private Q_SLOTS:
         QCOMPARE(early.pixel(top.x(), line - 3), early.pixel(top.x(), line + 3));
         QVERIFY(early.pixel(top.x(), line) != early.pixel(top.x(), line - 3));
         QTRY_VERIFY(before.isNull()); // the view left goes
+    }
+
+    // A sidebar entry looks the same pressed as not, so pressing and releasing it paint nothing: the entry is first
+    // painted again chosen, in the click's own frame. A release off the entry chooses nothing.
+    void pressAndReleasePaintNothing_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("releasedOnIt");
+        QTest::newRow("project row") << QStringLiteral("Beta") << true;
+        QTest::newRow("Glossary") << QStringLiteral("Glossary") << true;
+        QTest::newRow("project row, released off it") << QStringLiteral("Beta") << false;
+        QTest::newRow("Glossary, released off it") << QStringLiteral("Glossary") << false;
+    }
+    void pressAndReleasePaintNothing()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, releasedOnIt);
+        Fixture f;
+        f.view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        const bool isProject = entry == QLatin1String("Beta");
+        ProjectSidebarItem* row = f.view->sidebar()->projectItem(f.b.id);
+        SidebarItem* glossary = f.view->sidebar()->item(QStringLiteral("Glossary"));
+        QVERIFY(row && glossary);
+        QAbstractButton* button = isProject ? static_cast<QAbstractButton*>(row) : glossary;
+        const QString chosen = isProject ? NavigationDestination::project(f.b.id).id() : QStringLiteral("glossary");
+
+        struct Paints : QObject {
+            QObject* entry = nullptr;
+            std::function<bool()> isChosen;
+            int beforeChosen = 0;
+            bool eventFilter(QObject* object, QEvent* event) override
+            {
+                if (object == entry && event->type() == QEvent::Paint && !isChosen())
+                    ++beforeChosen;
+                return false;
+            }
+        } paints;
+        paints.entry = button;
+        paints.isChosen = [&] { return isProject ? row->isActive() : glossary->isActive(); };
+        const QPoint centre = button->rect().center();
+        button->installEventFilter(&paints);
+        QTest::mousePress(button, Qt::LeftButton, {}, centre);
+        QTest::mouseRelease(button, Qt::LeftButton, {}, releasedOnIt ? centre : QPoint(-4, centre.y()));
+        button->removeEventFilter(&paints);
+        QCOMPARE(paints.beforeChosen, 0);
+        QCOMPARE(f.navigation().currentDestination().id(), releasedOnIt ? chosen : QStringLiteral("dashboard"));
     }
 
     // The screen's entrance counts from the click, however long the window's thread is then busy: when the screen's
