@@ -98,3 +98,20 @@ function(vk_library name)
     target_link_libraries(${name} INTERFACE ${common} ${ARG_DEPENDS})
   endif()
 endfunction()
+
+# vk_test_costs(): gives the current folder's tests the lengths recorded in tests/test-costs.txt. CTest starts the
+# longest tests first; without these, a build folder that has no record of its own runs (a fresh clone) starts
+# them in the order they are declared, and a long test that starts last keeps the whole run waiting.
+function(vk_test_costs)
+  set(record ${PROJECT_SOURCE_DIR}/tests/test-costs.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${record})
+  file(STRINGS ${record} lines REGEX "^[^# ]+ [0-9]+$")
+  foreach(line IN LISTS lines)
+    string(REPLACE " " ";" fields "${line}")
+    list(GET fields 0 name)
+    list(GET fields 1 seconds)
+    if(TEST ${name})
+      set_tests_properties(${name} PROPERTIES COST ${seconds})
+    endif()
+  endforeach()
+endfunction()
