@@ -68,6 +68,36 @@ function(vk_library_defaults target)
   set_target_properties(${target} PROPERTIES DEFINE_SYMBOL "")
 endfunction()
 
+# A unity build compiles a library's sources in batches of eight, one file including the next: the Qt templates
+# and inline code they share are then compiled once per batch instead of once per file, which halves the
+# processor time of a build. The files of a batch share one scope, so two files that each define a helper of
+# the same name in an anonymous namespace or as a static cannot share one; such a file compiles on its own and
+# is named here (a build error "redefinition of ..." in a Unity/unity_N_cxx.cxx names the pair). The kit's
+# files define their drawing constants under common names and are compiled one by one.
+set(VK_UNITY_ALONE
+  app/ProjectSidebarItem.cpp app/QuitConfirmation.cpp app/SidebarEditionList.cpp
+  git/GitEditions.cpp git/GitFolderPlace.cpp git/GitIdeas.cpp git/GitIgnoreFile.cpp git/GitRecords.cpp
+  git/GitSync.cpp
+  screens/project/TimelineRowActions.cpp screens/project/VersionSwitcherPill.cpp
+  screens/settings/TestServerFlow.cpp
+  services/BitbucketService.cpp services/GitHubService.cpp
+  sheets/branches/TossIdeaFlow.cpp sheets/branches/VersionTagPopover.cpp
+  sheets/cloud/BackupReadme.cpp sheets/cloud/CloneFlow.cpp sheets/cloud/ConnectBitbucketFlow.cpp
+  sheets/cloud/RepoDetailsSheet.cpp
+  sheets/review/SuggestedChangeDetailSheet.cpp sheets/review/SuggestedChangeFlow.cpp)
+function(vk_unity target)
+  if(NOT VK_UNITY_BUILD OR target STREQUAL "vk_design")
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  foreach(source IN LISTS ARGN)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR}/src ${source})
+    if(relative IN_LIST VK_UNITY_ALONE)
+      set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
+
 # vk_library(NAME [WIDGETS] DEPENDS deps...): one library per subsystem folder, made of every source in it.
 # WIDGETS marks an interface library: it gets Qt Widgets and Svg.
 function(vk_library name)
@@ -93,8 +123,26 @@ function(vk_library name)
     target_link_libraries(${name} PUBLIC ${common} ${ARG_DEPENDS})
     vk_use_pch(${name} ${pch_kind})
     vk_autogen_tracks(${name} ${sources})
+    vk_unity(${name} ${sources})
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${common} ${ARG_DEPENDS})
   endif()
+endfunction()
+
+# vk_test_costs(): gives the current folder's tests the lengths recorded in tests/test-costs.txt. CTest starts the
+# longest tests first; without these, a build folder that has no record of its own runs (a fresh clone) starts
+# them in the order they are declared, and a long test that starts last keeps the whole run waiting.
+function(vk_test_costs)
+  set(record ${PROJECT_SOURCE_DIR}/tests/test-costs.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${record})
+  file(STRINGS ${record} lines REGEX "^[^# ]+ [0-9]+$")
+  foreach(line IN LISTS lines)
+    string(REPLACE " " ";" fields "${line}")
+    list(GET fields 0 name)
+    list(GET fields 1 seconds)
+    if(TEST ${name})
+      set_tests_properties(${name} PROPERTIES COST ${seconds})
+    endif()
+  endforeach()
 endfunction()
