@@ -13,3 +13,11 @@ void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius)
 {
     painter.drawRoundedRect(rect, radius, radius);
 }
+
+void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& fill, const QPen& outline)
+{
+    const QPainterPath path = roundedBox(rect, radius);
+    painter.fillPath(path, fill);
+    if (outline.style() != Qt::NoPen)
+        painter.strokePath(path, outline);
+}

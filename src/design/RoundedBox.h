@@ -1,5 +1,7 @@
 #pragma once
+#include <QBrush>
 #include <QPainterPath>
+#include <QPen>
 #include <QRectF>
 
 class QPainter;
@@ -10,3 +12,7 @@ class QPainter;
 QPainterPath roundedBox(const QRectF& rect, qreal radius);
 // Paints the rounded rectangle with the painter's pen and brush.
 void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius);
+// Fills the rounded rectangle with `fill` and strokes it with `outline` (none by default), leaving the painter's
+// pen and brush as they were.
+void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& fill,
+                     const QPen& outline = Qt::NoPen);

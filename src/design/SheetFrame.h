@@ -17,6 +17,7 @@ class QVBoxLayout;
 class StyledButton;
 class SymbolView;
 class MotionValue;
+class QVariantAnimation;
 class TokenLabel;
 class AppSettings;
 enum class ButtonStyle;
@@ -142,6 +143,16 @@ public:
     // Shows or hides the spinner with an opacity transition (at once under reduce motion).
     void fade(bool shown);
     bool isFadingIn() const { return m_fadeShown; }
+    // Turns `symbol` (as large as the indicator) in place of the arc: a full turn forwards and then back, each swing
+    // 1.0 s with an ease-in-out, drawn at half opacity at rest and whole at the height of a swing. It swings while
+    // shown, whatever the reduce-motion setting.
+    void setSwingingSymbol(const QString& symbol);
+    bool isTurning() const;
+    // How far the swing has come: 0 at rest, 1 at its height.
+    qreal swing() const { return m_swing; }
+
+Q_SIGNALS:
+    void swingChanged(qreal swing);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -151,6 +162,8 @@ protected:
     virtual QColor arcColor() const { return m_color.in(this); }
 
 private:
+    void startTurning();
+
     int m_size;
     int m_frame;
     AdaptiveColor m_color;
@@ -158,6 +171,9 @@ private:
     QTimer m_timer;
     MotionValue* m_opacity = nullptr;
     bool m_fadeShown = false;
+    QString m_symbol;
+    QVariantAnimation* m_swinging = nullptr;
+    qreal m_swing = 0;
 };
 
 // The determinate indicator: a 6-point track and an accent fill that grows from the leading end as the time runs

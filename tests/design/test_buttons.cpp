@@ -2,6 +2,8 @@
 #include "DesignTestSupport.h"
 
 #include "design/Buttons.h"
+#include "design/ChipButton.h"
+#include "design/ClickArea.h"
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
 
@@ -40,6 +42,9 @@ private Q_SLOTS:
     void termTextDimsTheGitPart();
     void busyArcStandsOut_data();
     void busyArcStandsOut();
+    void chipLabelFillsItsChip_data();
+    void chipLabelFillsItsChip();
+    void clickAreaShowsWhatLiesBeneath();
 };
 
 void ButtonsTest::looks_data()
@@ -404,6 +409,110 @@ void ButtonsTest::busyArcStandsOut()
         for (int x = area.left(); x <= area.right(); ++x)
             best = std::max(best, contrast(image.pixelColor(x, y), fill));
     QVERIFY2(best >= 2.2, qPrintable(QStringLiteral("the arc's contrast is %1").arg(best)));
+}
+
+namespace {
+// The looks of the chips the screens use: a small caption chip and a larger one in the semibold caption.
+const ChipButton::Look chipLooks[] = {
+    {.tint = Palette::version,
+     .fill = Palette::versionSubtle,
+     .font = Typography::caption,
+     .symbolSize = 9,
+     .spacing = 4,
+     .padding = {8, 4, 8, 4},
+     .radius = 8},
+    {.tint = Palette::accent,
+     .fill = Palette::accentSubtle,
+     .font = Typography::captionSemibold,
+     .symbolSize = 12,
+     .spacing = 6,
+     .padding = {16, 10, 16, 10},
+     .radius = 12},
+};
+} // namespace
+
+void ButtonsTest::chipLabelFillsItsChip_data()
+{
+    QTest::addColumn<int>("look");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Look>("appearance");
+    for (Look appearance : {Look::light, Look::dark}) {
+        const char* name = appearance == Look::dark ? "dark" : "light";
+        QTest::addRow("small, short text, %s", name) << 0 << QStringLiteral("Use v2") << appearance;
+        QTest::addRow("small, long text, %s", name) << 0 << QStringLiteral("Use v1.10.4-release-candidate") << appearance;
+        QTest::addRow("large, %s", name) << 1 << QStringLiteral("Load earlier saves") << appearance;
+    }
+}
+
+// A chip sized by its own hint shows its fill round the label, and the label ends where the right padding begins:
+// measured in another font than it is drawn in, it would be cut off or leave a gap.
+void ButtonsTest::chipLabelFillsItsChip()
+{
+    QFETCH(int, look);
+    QFETCH(QString, text);
+    QFETCH(Look, appearance);
+    applyApplicationLook(appearance);
+    const ChipButton::Look& chipLook = chipLooks[look];
+    Host host;
+    auto* chip = new ChipButton(QStringLiteral("flag.fill"), text, chipLook, &host);
+    chip->move(20, 20);
+    chip->resize(chip->sizeHint());
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QImage image = host.grab().toImage();
+    const QColor fill = over({Palette::background.resolve(appearance), chipLook.fill.resolve(appearance)});
+    const auto at = [&](int x, int y) { return image.pixelColor(chip->mapTo(&host, QPoint(x, y))); };
+    COMPARE_COLOR(at(chipLook.padding.left() / 2, chip->height() / 2), fill);
+    COMPARE_COLOR(at(chip->width() - chipLook.padding.right() / 2, chip->height() / 2), fill);
+    int lastInk = -1;
+    for (int x = 0; x < chip->width(); ++x)
+        for (int y = chipLook.padding.top(); y < chip->height() - chipLook.padding.bottom(); ++y)
+            if (!near(at(x, y), fill, 40))
+                lastInk = x;
+    const int textEnd = chip->width() - chipLook.padding.right();
+    QVERIFY2(lastInk <= textEnd && lastInk >= textEnd - 3,
+             qPrintable(QStringLiteral("the label ends at %1, its room at %2").arg(lastInk).arg(textEnd)));
+}
+
+// An area over a chip that something beneath it paints draws nothing of its own, so the chip shows through; it
+// takes the click, the keyboard reaches it, and the keyboard's focus (not a click's) draws the ring round it.
+void ButtonsTest::clickAreaShowsWhatLiesBeneath()
+{
+    applyApplicationLook(Look::light);
+    Host host;
+    auto* before = new StyledButton(ButtonStyle::secondary, QStringLiteral("Before"), &host);
+    before->move(8, 8);
+    auto* area = new ClickArea(4, &host);
+    area->setGeometry(40, 80, 90, 24);
+    host.show();
+    host.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    const QColor background = Palette::background.resolve(Look::light);
+    const auto drawsNothing = [&] {
+        const QImage image = host.grab().toImage();
+        const QRect rect = area->geometry();
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (!near(image.pixelColor(x, y), background, 0))
+                    return false;
+        return true;
+    };
+    QVERIFY(drawsNothing());
+    QCOMPARE(area->cursor().shape(), Qt::PointingHandCursor);
+
+    QSignalSpy clicked(area, &QAbstractButton::clicked);
+    QTest::mouseClick(area, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(!area->showsFocusRing());
+    QVERIFY(drawsNothing());
+
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&host, Qt::Key_Tab);
+    QVERIFY(area->hasFocus());
+    QVERIFY(area->showsFocusRing());
+    COMPARE_COLOR(pixelOf(area, {area->width() / 2, 1}), Palette::focusRing.resolve(Look::light));
+    QTest::keyClick(area, Qt::Key_Space);
+    QCOMPARE(clicked.count(), 2);
 }
 
 VK_WIDGET_TEST_MAIN(ButtonsTest)

@@ -1,5 +1,6 @@
 #include "sheets/branches/MarkVersionSheet.h"
 
+#include "design/ChipButton.h"
 #include "design/Divider.h"
 #include "design/GitHints.h"
 #include "design/GuardedTask.h"
@@ -88,7 +89,15 @@ QWidget* MarkVersionSheet::buildForm()
     m_preview->setLayout(symbolRow(new SymbolView(QStringLiteral("tag"), 11, Palette::textTertiary), m_previewText, 6));
     suggestionRow->addWidget(m_preview);
     suggestionRow->addStretch(1);
-    m_useSuggestion = new ChipButton(QStringLiteral("arrow.counterclockwise"), Palette::version, Palette::versionSubtle);
+    m_useSuggestion = new ChipButton(QStringLiteral("arrow.counterclockwise"), QString(),
+                                     {.tint = Palette::version,
+                                      .fill = Palette::versionSubtle,
+                                      .font = Typography::caption,
+                                      .symbolSize = 9,
+                                      .spacing = 4,
+                                      .padding = {8, 4, 8, 4},
+                                      .radius = 8});
+    m_useSuggestion->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_useSuggestion->setObjectName(QStringLiteral("useSuggestion"));
     m_useSuggestion->setToolTip(QStringLiteral("Use the suggested next version number"));
     connect(m_useSuggestion, &QAbstractButton::clicked, this, &MarkVersionSheet::useSuggestion);
