@@ -510,7 +510,7 @@ void ButtonsTest::clickAreaShowsWhatLiesBeneath()
     QTest::keyClick(&host, Qt::Key_Tab);
     QVERIFY(area->hasFocus());
     QVERIFY(area->showsFocusRing());
-    COMPARE_COLOR(pixelOf(area, {area->width() / 2, 1}), Palette::focusRing.resolve(Look::light));
+    COMPARE_COLOR(pixelOf(area, {area->width() / 2, 1}), over({background, Palette::focusRing.resolve(Look::light)}));
     QTest::keyClick(area, Qt::Key_Space);
     QCOMPARE(clicked.count(), 2);
 }
