@@ -16,11 +16,6 @@ ChipButton::ChipButton(const QString& symbol, const QString& text, const Look& l
     m_focusRing = new FocusRing(this);
 }
 
-bool ChipButton::showsFocusRing() const
-{
-    return m_focusRing->isShown();
-}
-
 QSize ChipButton::sizeHint() const
 {
     const QFontMetrics fm(font());

@@ -24,7 +24,6 @@ public:
 
     ChipButton(const QString& symbol, const QString& text, const Look& look, QWidget* parent = nullptr);
     QString symbol() const { return m_symbol; }
-    bool showsFocusRing() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
