@@ -14,10 +14,11 @@ void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius)
     painter.drawRoundedRect(rect, radius, radius);
 }
 
-void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& fill, const QPen& outline)
+void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& fill, const QPen& stroke)
 {
     const QPainterPath path = roundedBox(rect, radius);
-    painter.fillPath(path, fill);
-    if (outline.style() != Qt::NoPen)
-        painter.strokePath(path, outline);
+    if (fill.style() != Qt::NoBrush)
+        painter.fillPath(path, fill);
+    if (stroke.style() != Qt::NoPen)
+        painter.strokePath(path, stroke);
 }

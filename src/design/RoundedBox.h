@@ -12,7 +12,7 @@ class QPainter;
 QPainterPath roundedBox(const QRectF& rect, qreal radius);
 // Paints the rounded rectangle with the painter's pen and brush.
 void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius);
-// Fills the rounded rectangle with `fill` and strokes it with `outline` (none by default), leaving the painter's
-// pen and brush as they were.
+// Fills the rounded rectangle with `fill`, then outlines it with `stroke`; either may be left out (Qt::NoBrush,
+// Qt::NoPen). The painter's own pen and brush are neither used nor changed.
 void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& fill,
-                     const QPen& outline = Qt::NoPen);
+                     const QPen& stroke = Qt::NoPen);

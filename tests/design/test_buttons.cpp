@@ -412,28 +412,25 @@ void ButtonsTest::busyArcStandsOut()
 }
 
 namespace {
-// The looks of the chips the screens use: a small caption chip and a larger one in the semibold caption.
-const ChipButton::Look chipLooks[] = {
-    {.tint = Palette::version,
-     .fill = Palette::versionSubtle,
-     .font = Typography::caption,
-     .symbolSize = 9,
-     .spacing = 4,
-     .padding = {8, 4, 8, 4},
-     .radius = 8},
-    {.tint = Palette::accent,
-     .fill = Palette::accentSubtle,
-     .font = Typography::captionSemibold,
-     .symbolSize = 12,
-     .spacing = 6,
-     .padding = {16, 10, 16, 10},
-     .radius = 12},
+// The chips the screens use: a small one in the caption and a larger one in the semibold caption.
+struct ChipCase {
+    int symbolSize;
+    FontToken font;
+    AdaptiveColor fill;
+    AdaptiveColor tint;
+    int spacing;
+    QMargins margins;
+    qreal radius;
+};
+const ChipCase chipCases[] = {
+    {9, Typography::caption, Palette::versionSubtle, Palette::version, 4, {8, 4, 7, 4}, 8},
+    {12, Typography::captionSemibold, Palette::accentSubtle, Palette::accent, 6, {16, 10, 15, 10}, 12},
 };
 } // namespace
 
 void ButtonsTest::chipLabelFillsItsChip_data()
 {
-    QTest::addColumn<int>("look");
+    QTest::addColumn<int>("chip");
     QTest::addColumn<QString>("text");
     QTest::addColumn<Look>("appearance");
     for (Look appearance : {Look::light, Look::dark}) {
@@ -448,29 +445,32 @@ void ButtonsTest::chipLabelFillsItsChip_data()
 // measured in another font than it is drawn in, it would be cut off or leave a gap.
 void ButtonsTest::chipLabelFillsItsChip()
 {
-    QFETCH(int, look);
+    QFETCH(int, chip);
     QFETCH(QString, text);
     QFETCH(Look, appearance);
     applyApplicationLook(appearance);
-    const ChipButton::Look& chipLook = chipLooks[look];
+    const ChipCase& c = chipCases[chip];
     Host host;
-    auto* chip = new ChipButton(QStringLiteral("flag.fill"), text, chipLook, &host);
-    chip->move(20, 20);
-    chip->resize(chip->sizeHint());
+    auto* button = new ChipButton(QStringLiteral("flag.fill"), c.symbolSize, text, c.font, &host);
+    button->setLook({.fill = c.fill, .symbol = c.tint, .text = c.tint});
+    button->setShape(c.radius, 0, c.radius - 1);
+    button->setPlacement(0, c.spacing, c.margins);
+    button->move(20, 20);
+    button->resize(button->sizeHint());
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     const QImage image = host.grab().toImage();
-    const QColor fill = over({Palette::background.resolve(appearance), chipLook.fill.resolve(appearance)});
-    const auto at = [&](int x, int y) { return image.pixelColor(chip->mapTo(&host, QPoint(x, y))); };
-    COMPARE_COLOR(at(chipLook.padding.left() / 2, chip->height() / 2), fill);
-    COMPARE_COLOR(at(chip->width() - chipLook.padding.right() / 2, chip->height() / 2), fill);
+    const QColor fill = over({Palette::background.resolve(appearance), c.fill.resolve(appearance)});
+    const auto at = [&](int x, int y) { return image.pixelColor(button->mapTo(&host, QPoint(x, y))); };
+    COMPARE_COLOR(at(c.margins.left() / 2, button->height() / 2), fill);
+    COMPARE_COLOR(at(button->width() - c.margins.right() / 2, button->height() / 2), fill);
     int lastInk = -1;
-    for (int x = 0; x < chip->width(); ++x)
-        for (int y = chipLook.padding.top(); y < chip->height() - chipLook.padding.bottom(); ++y)
+    for (int x = 0; x < button->width(); ++x)
+        for (int y = c.margins.top(); y < button->height() - c.margins.bottom(); ++y)
             if (!near(at(x, y), fill, 40))
                 lastInk = x;
-    const int textEnd = chip->width() - chipLook.padding.right();
-    QVERIFY2(lastInk <= textEnd && lastInk >= textEnd - 3,
+    const int textEnd = button->width() - c.margins.right();
+    QVERIFY2(lastInk <= textEnd && lastInk >= textEnd - 4,
              qPrintable(QStringLiteral("the label ends at %1, its room at %2").arg(lastInk).arg(textEnd)));
 }
 

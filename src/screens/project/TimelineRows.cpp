@@ -167,16 +167,13 @@ void TimelineView::ensureLoadMoreButton()
         row->setContentsMargins(int(TimelineDelegate::sidePadding + m_model->spineWidth()), 12,
                                 int(TimelineDelegate::sidePadding), 12);
         row->addStretch(1);
-        auto* button = new ChipButton(QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Load earlier saves"),
-                                      {.tint = Palette::accent,
-                                       .fill = Palette::accentSubtle,
-                                       .font = Typography::captionSemibold,
-                                       .symbolSize = 12,
-                                       .spacing = 6,
-                                       .padding = {16, 10, 16, 10},
-                                       .radius = 12},
-                                      holder);
+        auto* button = new ChipButton(QStringLiteral("clock.arrow.circlepath"), 12, QStringLiteral("Load earlier saves"),
+                                      Typography::captionSemibold, holder);
         button->setObjectName(QStringLiteral("loadEarlierSaves"));
+        button->setLook({.fill = Palette::accentSubtle, .symbol = Palette::accent, .text = Palette::accent});
+        button->setShape(12, 0, 11);
+        // 16 points round the label, less the point the chip keeps after its text.
+        button->setPlacement(0, 6, {16, 10, 15, 10});
         row->addWidget(button);
         row->addStretch(1);
         GitTooltip::attach(button, QStringLiteral("git log"), QStringLiteral("Load more history from your timeline"),

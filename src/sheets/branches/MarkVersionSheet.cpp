@@ -89,14 +89,11 @@ QWidget* MarkVersionSheet::buildForm()
     m_preview->setLayout(symbolRow(new SymbolView(QStringLiteral("tag"), 11, Palette::textTertiary), m_previewText, 6));
     suggestionRow->addWidget(m_preview);
     suggestionRow->addStretch(1);
-    m_useSuggestion = new ChipButton(QStringLiteral("arrow.counterclockwise"), QString(),
-                                     {.tint = Palette::version,
-                                      .fill = Palette::versionSubtle,
-                                      .font = Typography::caption,
-                                      .symbolSize = 9,
-                                      .spacing = 4,
-                                      .padding = {8, 4, 8, 4},
-                                      .radius = 8});
+    m_useSuggestion = new ChipButton(QStringLiteral("arrow.counterclockwise"), 9, QString(), Typography::caption);
+    m_useSuggestion->setLook({.fill = Palette::versionSubtle, .symbol = Palette::version, .text = Palette::version});
+    m_useSuggestion->setShape(8, 0, 7);
+    // 8 points round the label, less the point the chip keeps after its text.
+    m_useSuggestion->setPlacement(0, 4, {8, 4, 7, 4});
     m_useSuggestion->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_useSuggestion->setObjectName(QStringLiteral("useSuggestion"));
     m_useSuggestion->setToolTip(QStringLiteral("Use the suggested next version number"));
@@ -211,6 +208,7 @@ void MarkVersionSheet::refresh()
     m_previewText->setText(preview);
     m_preview->setVisible(!preview.isEmpty());
     m_useSuggestion->setText(QStringLiteral("Use ") + m_suggested);
+    m_useSuggestion->setAccessibleName(m_useSuggestion->text());
     m_useSuggestion->setVisible(showsSuggestion());
     m_useSuggestion->updateGeometry();
     m_mark->setEnabled(!versionName().trimmed().isEmpty() && !m_isLoading);
