@@ -1,7 +1,7 @@
 #include "screens/project/TimelineView.h"
 
 #include "design/ChipButton.h"
-#include "design/GitHints.h"
+#include "design/GitTooltip.h"
 #include "design/Typography.h"
 #include "monitoring/FolderWatcher.h"
 

@@ -2,6 +2,7 @@
 
 #include "design/Icons.h"
 #include "design/SheetParts.h"
+#include "design/TokenLabel.h"
 #include "design/Typography.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"

@@ -1,8 +1,9 @@
 #include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Motion.h"
 #include "design/PlainText.h"
+#include "design/ProgressSpinner.h"
 #include "git/GitError.h"
 #include "git/GitSnapshot.h"
 #include "monitoring/FolderWatcher.h"
@@ -16,6 +17,8 @@
 #include "support/GitHistory.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
+#include "design/ProgressSpinner.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
