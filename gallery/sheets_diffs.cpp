@@ -3,6 +3,7 @@
 
 #include "design/AppContext.h"
 #include "design/DiffBody.h"
+#include "design/DiffContentView.h"
 #include "git/GitDiff.h"
 #include "projects/AppSettings.h"
 #include "sheets/branches/BranchCompareSheet.h"

@@ -30,6 +30,12 @@ void PlainButton::setSymbol(const QString& symbol, int size, int spacing, bool t
     update();
 }
 
+void PlainButton::setColor(AdaptiveColor color)
+{
+    m_color = color;
+    update();
+}
+
 void PlainButton::setTakesFocus(bool takes)
 {
     setFocusPolicy(takes ? Qt::TabFocus : Qt::NoFocus);

@@ -13,6 +13,7 @@ public:
     PlainButton(const QString& text, FontToken font, AdaptiveColor color, QWidget* parent = nullptr);
 
     void setSymbol(const QString& symbol, int size, int spacing, bool trailing = false);
+    void setColor(AdaptiveColor color);
     // Whether it takes keyboard focus. It does by default, drawing its ring at its edge so it lines up with the
     // texts around it; set to true, it also keeps room around the text for the ring.
     void setTakesFocus(bool takes);

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cmath>
@@ -35,14 +36,54 @@ void ProgressSpinner::fade(bool shown)
         hide();
 }
 
+void ProgressSpinner::setSwingingSymbol(const QString& symbol)
+{
+    m_symbol = symbol;
+    if (m_swinging == nullptr) {
+        m_swinging = new QVariantAnimation(this);
+        m_swinging->setStartValue(0.0);
+        m_swinging->setEndValue(2.0);
+        m_swinging->setDuration(2000);
+        m_swinging->setLoopCount(-1);
+        connect(m_swinging, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            const qreal t = v.toReal();
+            static const QEasingCurve ease(QEasingCurve::InOutQuad);
+            m_swing = ease.valueForProgress(t <= 1 ? t : 2 - t);
+            update();
+            Q_EMIT swingChanged(m_swing);
+        });
+    }
+    if (isVisible())
+        startTurning();
+    update();
+}
+
+bool ProgressSpinner::isTurning() const
+{
+    return m_swinging != nullptr ? m_swinging->state() == QAbstractAnimation::Running : m_timer.isActive();
+}
+
 void ProgressSpinner::showEvent(QShowEvent*)
 {
-    m_timer.start();
+    startTurning();
+}
+
+void ProgressSpinner::startTurning()
+{
+    if (m_swinging == nullptr) {
+        m_timer.start();
+        return;
+    }
+    m_timer.stop();
+    m_swing = 0;
+    m_swinging->start();
 }
 
 void ProgressSpinner::hideEvent(QHideEvent*)
 {
     m_timer.stop();
+    if (m_swinging != nullptr)
+        m_swinging->stop();
 }
 
 void ProgressSpinner::paintEvent(QPaintEvent*)
@@ -51,6 +92,13 @@ void ProgressSpinner::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     if (m_opacity != nullptr)
         p.setOpacity(m_opacity->value());
+    if (!m_symbol.isEmpty()) {
+        p.setOpacity(p.opacity() * (0.5 + 0.5 * m_swing));
+        p.translate(QRectF(rect()).center());
+        p.rotate(360 * m_swing);
+        Icons::paint(p, QRectF(-m_size / 2.0, -m_size / 2.0, m_size, m_size), m_symbol, arcColor());
+        return;
+    }
     const qreal pen = std::max(1.5, m_size / 7.0);
     const qreal inset = (m_frame - m_size) / 2.0 + pen;
     const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);

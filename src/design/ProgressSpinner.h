@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class MotionValue;
+class QVariantAnimation;
 
 // The indeterminate progress indicator: an arc turning over a faint ring, in a colour token, `size` points across
 // and centred in a square frame of `frame` points (as large as the indicator by default).
@@ -19,6 +20,16 @@ public:
     // Shows or hides the spinner with an opacity transition (at once under reduce motion).
     void fade(bool shown);
     bool isFadingIn() const { return m_fadeShown; }
+    // Turns `symbol` (as large as the indicator) in place of the arc: a full turn forwards and then back, each swing
+    // 1.0 s with an ease-in-out, drawn at half opacity at rest and whole at the height of a swing. It swings while
+    // shown, whatever the reduce-motion setting.
+    void setSwingingSymbol(const QString& symbol);
+    bool isTurning() const;
+    // How far the swing has come: 0 at rest, 1 at its height.
+    qreal swing() const { return m_swing; }
+
+Q_SIGNALS:
+    void swingChanged(qreal swing);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -28,6 +39,8 @@ protected:
     virtual QColor arcColor() const { return m_color.in(this); }
 
 private:
+    void startTurning();
+
     int m_size;
     int m_frame;
     AdaptiveColor m_color;
@@ -35,4 +48,7 @@ private:
     QTimer m_timer;
     MotionValue* m_opacity = nullptr;
     bool m_fadeShown = false;
+    QString m_symbol;
+    QVariantAnimation* m_swinging = nullptr;
+    qreal m_swing = 0;
 };

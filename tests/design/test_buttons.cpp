@@ -1,6 +1,8 @@
 #include "support/WidgetTestMain.h"
 #include "DesignTestSupport.h"
 
+#include "design/ChipButton.h"
+#include "design/ClickArea.h"
 #include "design/StyledButton.h"
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
@@ -41,6 +43,9 @@ private Q_SLOTS:
     void termTextDimsTheGitPart();
     void busyArcStandsOut_data();
     void busyArcStandsOut();
+    void chipLabelFillsItsChip_data();
+    void chipLabelFillsItsChip();
+    void clickAreaShowsWhatLiesBeneath();
 };
 
 void ButtonsTest::looks_data()
@@ -405,6 +410,110 @@ void ButtonsTest::busyArcStandsOut()
         for (int x = area.left(); x <= area.right(); ++x)
             best = std::max(best, contrast(image.pixelColor(x, y), fill));
     QVERIFY2(best >= 2.2, qPrintable(QStringLiteral("the arc's contrast is %1").arg(best)));
+}
+
+namespace {
+// The chips the screens use: a small one in the caption and a larger one in the semibold caption.
+struct ChipCase {
+    int symbolSize;
+    FontToken font;
+    AdaptiveColor fill;
+    AdaptiveColor tint;
+    int spacing;
+    QMargins margins;
+    qreal radius;
+};
+const ChipCase chipCases[] = {
+    {9, Typography::caption, Palette::versionSubtle, Palette::version, 4, {8, 4, 7, 4}, 8},
+    {12, Typography::captionSemibold, Palette::accentSubtle, Palette::accent, 6, {16, 10, 15, 10}, 12},
+};
+} // namespace
+
+void ButtonsTest::chipLabelFillsItsChip_data()
+{
+    QTest::addColumn<int>("chip");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Look>("appearance");
+    for (Look appearance : {Look::light, Look::dark}) {
+        const char* name = appearance == Look::dark ? "dark" : "light";
+        QTest::addRow("small, short text, %s", name) << 0 << QStringLiteral("Use v2") << appearance;
+        QTest::addRow("small, long text, %s", name) << 0 << QStringLiteral("Use v1.10.4-release-candidate") << appearance;
+        QTest::addRow("large, %s", name) << 1 << QStringLiteral("Load earlier saves") << appearance;
+    }
+}
+
+// A chip sized by its own hint shows its fill round the label, and the label ends where the right padding begins:
+// measured in another font than it is drawn in, it would be cut off or leave a gap.
+void ButtonsTest::chipLabelFillsItsChip()
+{
+    QFETCH(int, chip);
+    QFETCH(QString, text);
+    QFETCH(Look, appearance);
+    applyApplicationLook(appearance);
+    const ChipCase& c = chipCases[chip];
+    Host host;
+    auto* button = new ChipButton(QStringLiteral("flag.fill"), c.symbolSize, text, c.font, &host);
+    button->setLook({.fill = c.fill, .symbol = c.tint, .text = c.tint});
+    button->setShape(c.radius, 0, c.radius - 1);
+    button->setPlacement(0, c.spacing, c.margins);
+    button->move(20, 20);
+    button->resize(button->sizeHint());
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QImage image = host.grab().toImage();
+    const QColor fill = over({Palette::background.resolve(appearance), c.fill.resolve(appearance)});
+    const auto at = [&](int x, int y) { return image.pixelColor(button->mapTo(&host, QPoint(x, y))); };
+    COMPARE_COLOR(at(c.margins.left() / 2, button->height() / 2), fill);
+    COMPARE_COLOR(at(button->width() - c.margins.right() / 2, button->height() / 2), fill);
+    int lastInk = -1;
+    for (int x = 0; x < button->width(); ++x)
+        for (int y = c.margins.top(); y < button->height() - c.margins.bottom(); ++y)
+            if (!near(at(x, y), fill, 40))
+                lastInk = x;
+    const int textEnd = button->width() - c.margins.right();
+    QVERIFY2(lastInk <= textEnd && lastInk >= textEnd - 4,
+             qPrintable(QStringLiteral("the label ends at %1, its room at %2").arg(lastInk).arg(textEnd)));
+}
+
+// An area over a chip that something beneath it paints draws nothing of its own, so the chip shows through; it
+// takes the click, the keyboard reaches it, and the keyboard's focus (not a click's) draws the ring round it.
+void ButtonsTest::clickAreaShowsWhatLiesBeneath()
+{
+    applyApplicationLook(Look::light);
+    Host host;
+    auto* before = new StyledButton(ButtonStyle::secondary, QStringLiteral("Before"), &host);
+    before->move(8, 8);
+    auto* area = new ClickArea(4, &host);
+    area->setGeometry(40, 80, 90, 24);
+    host.show();
+    host.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    const QColor background = Palette::background.resolve(Look::light);
+    const auto drawsNothing = [&] {
+        const QImage image = host.grab().toImage();
+        const QRect rect = area->geometry();
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                if (!near(image.pixelColor(x, y), background, 0))
+                    return false;
+        return true;
+    };
+    QVERIFY(drawsNothing());
+    QCOMPARE(area->cursor().shape(), Qt::PointingHandCursor);
+
+    QSignalSpy clicked(area, &QAbstractButton::clicked);
+    QTest::mouseClick(area, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(!area->showsFocusRing());
+    QVERIFY(drawsNothing());
+
+    before->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&host, Qt::Key_Tab);
+    QVERIFY(area->hasFocus());
+    QVERIFY(area->showsFocusRing());
+    COMPARE_COLOR(pixelOf(area, {area->width() / 2, 1}), over({background, Palette::focusRing.resolve(Look::light)}));
+    QTest::keyClick(area, Qt::Key_Space);
+    QCOMPARE(clicked.count(), 2);
 }
 
 VK_WIDGET_TEST_MAIN(ButtonsTest)

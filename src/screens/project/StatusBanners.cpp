@@ -15,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -152,10 +151,8 @@ void SuggestChangeRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape = roundedBox(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
-    p.fillPath(shape, Palette::accentSubtle.in(this));
-    p.setPen(QPen(Palette::accent.opacity(0.15).in(this), 1));
-    p.drawPath(shape);
+    paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, Palette::accentSubtle.in(this),
+                    QPen(Palette::accent.opacity(0.15).in(this), 1));
 
     const qreal middle = height() / 2.0;
     Icons::paint(p, QRectF(rowPadX, middle - paperplaneSize / 2.0, paperplaneSize, paperplaneSize),

@@ -18,7 +18,6 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,10 +72,8 @@ void SuggestedChangeRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape = roundedBox(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
-    p.fillPath(shape, Palette::background.in(this));
-    p.setPen(QPen(Palette::border.in(this), 1));
-    p.drawPath(shape);
+    paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, Palette::background.in(this),
+                    QPen(Palette::border.in(this), 1));
     m_focusRing->paint(p, rect(), 7);
 }
 

@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 FilterChip::FilterChip(CommitTypeFilter filter, QWidget* parent)
     : QAbstractButton(parent)
@@ -39,7 +38,7 @@ void FilterChip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(roundedBox(rect(), 6), (isChecked() ? Palette::accent : Palette::surfaceHover).in(this));
+    paintRoundedBox(p, QRectF(rect()), 6, (isChecked() ? Palette::accent : Palette::surfaceHover).in(this));
     p.setFont(Typography::captionSemibold.font());
     p.setPen(isChecked() ? QColor(Qt::white) : Palette::textSecondary.in(this));
     p.drawText(rect(), Qt::AlignCenter, text());
@@ -140,27 +139,31 @@ void TimelineSearchBar::showEvent(QShowEvent*)
     m_field->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+const QString refreshText = QStringLiteral("Refreshing timeline…");
+constexpr int refreshSymbolSize = 10;
+constexpr int refreshSpacing = 6;
+} // namespace
+
 TimelineRefreshBar::TimelineRefreshBar(QWidget* parent)
     : QWidget(parent)
-    , m_pulse(new QVariantAnimation(this))
+    , m_spinner(new ProgressSpinner(refreshSymbolSize, Palette::accent, this))
 {
     setObjectName(QStringLiteral("timelineRefreshBar"));
-    // One swing forwards and one back, each 1.0 s with an ease-in-out.
-    m_pulse->setStartValue(0.0);
-    m_pulse->setEndValue(2.0);
-    m_pulse->setDuration(2000);
-    m_pulse->setLoopCount(-1);
-    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        const qreal t = v.toReal();
-        static const QEasingCurve ease(QEasingCurve::InOutQuad);
-        m_phase = ease.valueForProgress(t <= 1 ? t : 2 - t);
-        update();
-    });
+    m_spinner->setObjectName(QStringLiteral("timelineRefreshSpinner"));
+    m_spinner->setSwingingSymbol(QStringLiteral("arrow.trianglehead.2.counterclockwise"));
+    // The strip fades with the symbol's swing.
+    connect(m_spinner, &ProgressSpinner::swingChanged, this, qOverload<>(&QWidget::update));
 }
 
 bool TimelineRefreshBar::isPulsing() const
 {
-    return m_pulse->state() == QAbstractAnimation::Running;
+    return m_spinner->isTurning();
+}
+
+qreal TimelineRefreshBar::phase() const
+{
+    return m_spinner->swing();
 }
 
 QSize TimelineRefreshBar::sizeHint() const
@@ -168,37 +171,29 @@ QSize TimelineRefreshBar::sizeHint() const
     return {200, QFontMetrics(Typography::caption.font()).height() + 16};
 }
 
-void TimelineRefreshBar::showEvent(QShowEvent*)
+qreal TimelineRefreshBar::contentLeft() const
 {
-    m_phase = 0;
-    m_pulse->start();
+    const int textWidth = QFontMetrics(Typography::caption.font()).horizontalAdvance(refreshText);
+    return (width() - (refreshSymbolSize + refreshSpacing + textWidth)) / 2.0;
 }
 
-void TimelineRefreshBar::hideEvent(QHideEvent*)
+void TimelineRefreshBar::resizeEvent(QResizeEvent*)
 {
-    m_pulse->stop();
+    m_spinner->move(qRound(contentLeft()), qRound((height() - refreshSymbolSize) / 2.0));
 }
 
 void TimelineRefreshBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(0.5 + 0.5 * m_phase);
+    p.setOpacity(0.5 + 0.5 * phase());
     p.fillRect(rect(), Palette::accentSubtle.opacity(0.6).in(this));
-    const QString text = QStringLiteral("Refreshing timeline…");
     const QFont font = Typography::caption.font();
-    const int textWidth = QFontMetrics(font).horizontalAdvance(text);
-    const qreal total = 10 + 6 + textWidth;
-    const qreal left = (width() - total) / 2;
-    const QColor color = Palette::accent.in(this);
-    p.save();
-    p.translate(left + 5, height() / 2.0);
-    p.rotate(360 * m_phase);
-    Icons::paint(p, QRectF(-5, -5, 10, 10), QStringLiteral("arrow.trianglehead.2.counterclockwise"), color);
-    p.restore();
+    const int textWidth = QFontMetrics(font).horizontalAdvance(refreshText);
     p.setFont(font);
-    p.setPen(color);
-    p.drawText(QRectF(left + 16, 0, textWidth + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.setPen(Palette::accent.in(this));
+    p.drawText(QRectF(contentLeft() + refreshSymbolSize + refreshSpacing, 0, textWidth + 2, height()),
+               Qt::AlignLeft | Qt::AlignVCenter, refreshText);
 }
 
 TimelineStatePanel::TimelineStatePanel(AppSettings* settings, QWidget* parent)
@@ -278,7 +273,7 @@ void TimelineStatePanel::paintEvent(QPaintEvent*)
     }
     qreal y = 64;
     const QRectF square(cx - 32, y, 64, 64);
-    p.fillPath(roundedBox(square, 16), Palette::accentSubtle.in(this));
+    paintRoundedBox(p, square, 16, Palette::accentSubtle.in(this));
     Icons::paint(p, QRectF(cx - 14, y + 18, 28, 28), QStringLiteral("clock"), Palette::accent.in(this));
     y += 64 + 16;
     const QFontMetrics headline(Typography::headline.font());

@@ -10,7 +10,6 @@ class AppSettings;
 class FocusRing;
 class QLineEdit;
 class ProgressSpinner;
-class QVariantAnimation;
 
 // One filter chip: the filter's name on a rounded rectangle, white on the accent colour while selected.
 class FilterChip : public QAbstractButton {
@@ -60,25 +59,26 @@ private:
     CommitTypeFilter m_filter = CommitTypeFilter::all;
 };
 
-// "Refreshing timeline…" on a faint accent strip that pulses (the symbol turns and the strip fades) while shown,
-// whatever the reduce-motion setting.
+// "Refreshing timeline…" on a faint accent strip that pulses (the symbol turns and the strip fades with it) while
+// shown, whatever the reduce-motion setting.
 class TimelineRefreshBar : public QWidget {
     Q_OBJECT
 public:
     explicit TimelineRefreshBar(QWidget* parent = nullptr);
     bool isPulsing() const;
     // 0 at rest, 1 at the height of a swing.
-    qreal phase() const { return m_phase; }
+    qreal phase() const;
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
 
 private:
-    QVariantAnimation* m_pulse;
-    qreal m_phase = 0;
+    // Where the symbol and the text begin: the two centred, 6 points apart.
+    qreal contentLeft() const;
+
+    ProgressSpinner* m_spinner;
 };
 
 // What the timeline shows instead of rows: its loading, empty and no-match states.

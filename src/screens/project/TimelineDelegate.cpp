@@ -93,7 +93,7 @@ void paintBlockBackground(QPainter& p, Kind kind, const QRectF& block, qreal sho
         break;
     }
     if (fill)
-        p.fillPath(roundedBox(block, 12), fill->in(w));
+        paintRoundedBox(p, block, 12, fill->in(w));
 }
 
 // The date (as painted, with its width), and the number of files changed unless the row is an auto-save.
@@ -393,9 +393,7 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     case TimelineItem::Kind::projectStarted: {
         const TimelineRowGeometry g = rowGeometry(item, false, rect.width(), spine);
         const QRectF card = g.block.translated(rect.left(), rect.top()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.fillPath(roundedBox(card, 12), Palette::accentSubtle.in(w));
-        p.setPen(QPen(Palette::accent.opacity(0.2).in(w), 1));
-        p.drawPath(roundedBox(card, 12));
+        paintRoundedBox(p, card, 12, Palette::accentSubtle.in(w), QPen(Palette::accent.opacity(0.2).in(w), 1));
         paintProjectStartedDot(p, look, QPointF(origin.x(), rect.top() + 8));
         const QRectF inner = card.adjusted(14, 10, -14, -10);
         const NamingStyle style = m_view->namingStyle();
@@ -460,9 +458,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
 
     for (qsizetype i = 0; i < g.chips.size() && i < item.tags.size(); ++i) {
         const QRectF chip = g.chips[i].translated(topLeft).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.fillPath(roundedBox(chip, 6), Palette::versionSubtle.in(w));
-        p.setPen(QPen(Palette::versionBorder.in(w), 1));
-        p.drawPath(roundedBox(chip, 6));
+        paintRoundedBox(p, chip, 6, Palette::versionSubtle.in(w), QPen(Palette::versionBorder.in(w), 1));
         const QColor color = Palette::version.in(w);
         Icons::paint(p, QRectF(chip.left() + 8, chip.center().y() - 4.5, 9, 9), QStringLiteral("flag.fill"), color);
         p.setFont(Typography::captionSemibold.font());

@@ -1,6 +1,6 @@
 #include "screens/project/TimelineView.h"
 
-#include "design/FocusRing.h"
+#include "design/ClickArea.h"
 #include "design/GitTooltip.h"
 #include "design/Motion.h"
 #include "design/MotionValue.h"
@@ -9,31 +9,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
 #include <cmath>
-
-namespace {
-
-// A clickable area over a painted version-tag chip of the hovered row.
-class ChipHotspot : public QAbstractButton {
-public:
-    using QAbstractButton::QAbstractButton;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        m_focusRing->paint(p, rect(), 4);
-    }
-
-private:
-    FocusRing* m_focusRing = new FocusRing(this);
-};
-
-} // namespace
 
 void TimelineView::pointerMoved(QPoint pos)
 {
@@ -256,9 +235,9 @@ StyledButton* TimelineView::actionButton(const TimelineRowAction& action)
 void TimelineView::ensureChipButtons(qsizetype count)
 {
     while (m_chipButtons.size() < count) {
-        auto* chip = new ChipHotspot(m_list->viewport());
+        // It stands over a chip the delegate paints, and draws only its focus ring.
+        auto* chip = new ClickArea(4, m_list->viewport());
         chip->hide();
-        chip->setCursor(Qt::PointingHandCursor);
         chip->installEventFilter(this);
         const int index = int(m_chipButtons.size());
         connect(chip, &QAbstractButton::clicked, this, [this, index, chip] {

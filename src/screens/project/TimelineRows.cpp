@@ -1,52 +1,11 @@
 #include "screens/project/TimelineView.h"
 
-#include "design/FocusRing.h"
+#include "design/ChipButton.h"
 #include "design/GitTooltip.h"
-#include "design/Icons.h"
-#include "design/RoundedBox.h"
 #include "design/Typography.h"
 #include "monitoring/FolderWatcher.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-
-namespace {
-
-// The "Load earlier saves" button.
-class LoadEarlierButton : public QAbstractButton {
-public:
-    explicit LoadEarlierButton(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setText(QStringLiteral("Load earlier saves"));
-        setObjectName(QStringLiteral("loadEarlierSaves"));
-        setCursor(Qt::PointingHandCursor);
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(Typography::captionSemibold.font());
-        return {16 + 12 + 6 + fm.horizontalAdvance(text()) + 16, 10 + fm.height() + 10};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(roundedBox(rect(), 12), Palette::accentSubtle.in(this));
-        const QColor color = Palette::accent.in(this);
-        Icons::paint(p, QRectF(16, (height() - 12) / 2.0, 12, 12), QStringLiteral("clock.arrow.circlepath"), color);
-        p.setFont(Typography::captionSemibold.font());
-        p.setPen(color);
-        p.drawText(QRectF(16 + 12 + 6, 0, width() - 34, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-        m_focusRing->paint(p, rect(), 11);
-    }
-
-private:
-    FocusRing* m_focusRing = new FocusRing(this);
-};
-
-} // namespace
 
 void TimelineView::relayoutRows(qsizetype from)
 {
@@ -208,7 +167,13 @@ void TimelineView::ensureLoadMoreButton()
         row->setContentsMargins(int(TimelineDelegate::sidePadding + m_model->spineWidth()), 12,
                                 int(TimelineDelegate::sidePadding), 12);
         row->addStretch(1);
-        auto* button = new LoadEarlierButton(holder);
+        auto* button = new ChipButton(QStringLiteral("clock.arrow.circlepath"), 12, QStringLiteral("Load earlier saves"),
+                                      Typography::captionSemibold, holder);
+        button->setObjectName(QStringLiteral("loadEarlierSaves"));
+        button->setLook({.fill = Palette::accentSubtle, .symbol = Palette::accent, .text = Palette::accent});
+        button->setShape(12, 0, 11);
+        // 16 points round the label, less the point the chip keeps after its text.
+        button->setPlacement(0, 6, {16, 10, 15, 10});
         row->addWidget(button);
         row->addStretch(1);
         GitTooltip::attach(button, QStringLiteral("git log"), QStringLiteral("Load more history from your timeline"),

@@ -1,6 +1,5 @@
 #include "screens/project/TimelineView.h"
 
-#include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "design/TokenLabel.h"
@@ -11,48 +10,8 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
-
-namespace {
-
-// The search toggle of the title row: a magnifier and "Search" or "Close".
-class SearchToggleButton : public QAbstractButton {
-public:
-    explicit SearchToggleButton(QWidget* parent)
-        : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("timelineSearchToggle"));
-        setText(QStringLiteral("Search"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-    }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(Typography::caption.font());
-        return {11 + 4 + std::max(fm.horizontalAdvance(QStringLiteral("Search")), fm.horizontalAdvance(QStringLiteral("Close"))) + 2,
-                fm.height() + 2};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const bool open = text() == QLatin1String("Close");
-        const QColor color = (open ? Palette::info : Palette::textTertiary).in(this);
-        Icons::paint(p, QRectF(0, (height() - 11) / 2.0, 11, 11), QStringLiteral("magnifyingglass"), color);
-        p.setFont(Typography::caption.font());
-        p.setPen(color);
-        p.drawText(QRectF(15, 0, width() - 15, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-        m_focusRing->paint(p, rect(), 4);
-    }
-
-private:
-    FocusRing* m_focusRing = new FocusRing(this);
-};
-
-} // namespace
 
 TimelineView::TimelineView(AppContext& context, Project project, QWidget* parent)
     : QWidget(parent)
@@ -146,7 +105,18 @@ QWidget* TimelineView::buildTitleRow()
     word->setObjectName(QStringLiteral("timelineTitle"));
     title->addWidget(word);
     title->addStretch(1);
-    m_toggleButton = new SearchToggleButton(m_titleRow);
+    m_toggleButton = new PlainButton(QStringLiteral("Search"), Typography::caption, Palette::textTertiary, m_titleRow);
+    m_toggleButton->setObjectName(QStringLiteral("timelineSearchToggle"));
+    m_toggleButton->setSymbol(QStringLiteral("magnifyingglass"), 11, 4);
+    {
+        // As wide as the wider of "Search" and "Close", so that nothing moves when it turns, and 1 point higher
+        // and lower than its text.
+        const QFontMetrics metrics(Typography::caption.font());
+        const int words = std::max(metrics.horizontalAdvance(QStringLiteral("Search")),
+                                   metrics.horizontalAdvance(QStringLiteral("Close")));
+        m_toggleButton->setFixedSize(m_toggleButton->sizeHint()
+                                     + QSize(words - metrics.horizontalAdvance(m_toggleButton->text()) + 1, 2));
+    }
     title->addWidget(m_toggleButton);
     connect(m_toggleButton, &QAbstractButton::clicked, this, [this] { toggleSearch(); });
     return m_titleRow;
@@ -267,6 +237,7 @@ void TimelineView::refreshState(bool isLoading, bool isRefreshing)
     const bool hasLog = !m_model->inputs().commitLog.isEmpty();
     m_titleRow->setVisible(hasLog);
     m_toggleButton->setText(m_searchOpen ? QStringLiteral("Close") : QStringLiteral("Search"));
+    m_toggleButton->setColor(m_searchOpen ? Palette::info : Palette::textTertiary);
     m_searchBar->setVisible(m_searchOpen);
     showRefreshStrip(isRefreshing);
     const bool noMatch = hasLog && m_model->isFiltering() && m_model->matchCount() == 0;

@@ -2,6 +2,7 @@
 #include "design/AppContext.h"
 #include "design/StyledButton.h"
 #include "design/Palette.h"
+#include "design/PlainButton.h"
 #include "design/timeline/TimelineGeometry.h"
 #include "projects/Project.h"
 #include "projects/SettingsChoices.h"
@@ -155,7 +156,7 @@ private:
     TimelineModel* m_model;
     TimelineDelegate* m_delegate;
     QWidget* m_titleRow;
-    QAbstractButton* m_toggleButton;
+    PlainButton* m_toggleButton;
     TimelineSearchBar* m_searchBar;
     TimelineRefreshBar* m_refreshBar;
     QWidget* m_refreshHolder;

@@ -11,7 +11,6 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 constexpr int leadingSymbolSize = 10;
@@ -183,11 +182,8 @@ void VersionSwitcherPill::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path = roundedBox(box, cornerRadius);
-    p.fillPath(path, Palette::editionSubtle.in(this));
-    p.setPen(QPen(Palette::editionBorder.in(this), 1));
-    p.drawPath(path);
+    paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, Palette::editionSubtle.in(this),
+                    QPen(Palette::editionBorder.in(this), 1));
 
     const QColor ink = Palette::edition.in(this);
     const qreal midY = height() / 2.0;

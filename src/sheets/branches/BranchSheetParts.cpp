@@ -1,8 +1,6 @@
 #include "sheets/branches/BranchSheetParts.h"
 
-#include "design/FocusRing.h"
 #include "design/PlainText.h"
-#include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 #include "design/SymbolView.h"
 #include "design/TintedBox.h"
@@ -15,47 +13,12 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace BranchSheet {
 
 namespace {
 constexpr qreal kCorner = 8;
-}
-
-// ---- ChipButton
-
-ChipButton::ChipButton(const QString& symbol, AdaptiveColor tint, AdaptiveColor fill, QWidget* parent)
-    : QAbstractButton(parent), m_symbol(symbol), m_tint(tint), m_fill(fill)
-{
-    setFont(Typography::caption.font());
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_focusRing = new FocusRing(this);
-}
-
-QSize ChipButton::sizeHint() const
-{
-    const QFontMetrics fm(font());
-    return {8 + 9 + 4 + fm.horizontalAdvance(text()) + 8, fm.height() + 8};
-}
-
-void ChipButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(m_fill.in(this));
-    paintRoundedBox(p, QRectF(rect()), kCorner);
-    const QColor tint = m_tint.in(this);
-    Icons::paint(p, QRectF(8, (height() - 9) / 2.0, 9, 9), m_symbol, tint);
-    p.setPen(tint);
-    p.setFont(font());
-    p.drawText(QRectF(8 + 9 + 4, 0, width() - 21, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               withoutDirectionControls(text()));
-    m_focusRing->paint(p, rect(), kCorner - 1);
 }
 
 // ---- layout helpers

@@ -17,7 +17,6 @@
 #include <optional>
 
 class AppSettings;
-class FocusRing;
 class SheetFrame;
 struct CommitEntry;
 class QHBoxLayout;
@@ -35,23 +34,6 @@ public:
         : TextField(placeholder, Palette::surface, {14, 10, 14, 10}, parent)
     {
     }
-};
-
-// A compact chip button: a symbol and a caption in `tint` on a rounded fill, padded 8 by 4 points.
-class ChipButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    ChipButton(const QString& symbol, AdaptiveColor tint, AdaptiveColor fill, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString m_symbol;
-    AdaptiveColor m_tint;
-    AdaptiveColor m_fill;
-    FocusRing* m_focusRing;
 };
 
 // The snapshot a sheet acts on: the symbol (11 points), an optional lead-in, the first line of its message, "·"

@@ -1,5 +1,6 @@
 #include "sheets/branches/MarkVersionSheet.h"
 
+#include "design/ChipButton.h"
 #include "design/Divider.h"
 #include "design/ErrorLine.h"
 #include "design/GitTooltip.h"
@@ -90,7 +91,12 @@ QWidget* MarkVersionSheet::buildForm()
     m_preview->setLayout(symbolRow(new SymbolView(QStringLiteral("tag"), 11, Palette::textTertiary), m_previewText, 6));
     suggestionRow->addWidget(m_preview);
     suggestionRow->addStretch(1);
-    m_useSuggestion = new ChipButton(QStringLiteral("arrow.counterclockwise"), Palette::version, Palette::versionSubtle);
+    m_useSuggestion = new ChipButton(QStringLiteral("arrow.counterclockwise"), 9, QString(), Typography::caption);
+    m_useSuggestion->setLook({.fill = Palette::versionSubtle, .symbol = Palette::version, .text = Palette::version});
+    m_useSuggestion->setShape(8, 0, 7);
+    // 8 points round the label, less the point the chip keeps after its text.
+    m_useSuggestion->setPlacement(0, 4, {8, 4, 7, 4});
+    m_useSuggestion->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_useSuggestion->setObjectName(QStringLiteral("useSuggestion"));
     m_useSuggestion->setToolTip(QStringLiteral("Use the suggested next version number"));
     connect(m_useSuggestion, &QAbstractButton::clicked, this, &MarkVersionSheet::useSuggestion);
@@ -204,6 +210,7 @@ void MarkVersionSheet::refresh()
     m_previewText->setText(preview);
     m_preview->setVisible(!preview.isEmpty());
     m_useSuggestion->setText(QStringLiteral("Use ") + m_suggested);
+    m_useSuggestion->setAccessibleName(m_useSuggestion->text());
     m_useSuggestion->setVisible(showsSuggestion());
     m_useSuggestion->updateGeometry();
     m_mark->setEnabled(!versionName().trimmed().isEmpty() && !m_isLoading);

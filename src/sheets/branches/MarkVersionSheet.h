@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class ChipButton;
 class QStackedLayout;
 
 // Names one snapshot as a version: an annotated tag (the slug of the typed name) on that commit, with the note
@@ -65,7 +66,7 @@ private:
     NoteField* m_note = nullptr;
     QWidget* m_preview = nullptr;
     TokenLabel* m_previewText = nullptr;
-    BranchSheet::ChipButton* m_useSuggestion = nullptr;
+    ChipButton* m_useSuggestion = nullptr;
     ErrorLine* m_error = nullptr;
     StyledButton* m_mark = nullptr;
     StyledButton* m_done = nullptr;

@@ -1,7 +1,7 @@
 #include "sheets/branches/VersionTagPopover.h"
 
 #include "design/Divider.h"
-#include "design/FocusRing.h"
+#include "design/ClickArea.h"
 #include "design/Icons.h"
 #include "design/GuardedTask.h"
 #include "design/TermText.h"
@@ -31,12 +31,11 @@ constexpr int kWidth = 280;
 constexpr int kMargin = 16;
 
 // One action of the details face: a symbol in a 16-point box and a term; the whole row is the click target.
-class ActionRow : public QAbstractButton {
+class ActionRow : public ClickArea {
 public:
     ActionRow(const QString& symbol, Term term, AdaptiveColor color, AppSettings* settings, QWidget* parent = nullptr)
-        : QAbstractButton(parent)
+        : ClickArea(4, parent)
     {
-        setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 6, 0, 6);
         row->setSpacing(6);
@@ -56,16 +55,8 @@ public:
     TermText* term() const { return m_term; }
     QSize sizeHint() const override { return layout()->sizeHint(); }
 
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        m_focusRing->paint(p, rect(), 4);
-    }
-
 private:
     TermText* m_term;
-    FocusRing* m_focusRing = new FocusRing(this);
 };
 
 // Renames through the engine (which never leaves the version unmarked) and reloads once the new mark exists.

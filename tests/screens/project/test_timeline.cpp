@@ -3,6 +3,7 @@
 #include "design/StyledButton.h"
 #include "design/Motion.h"
 #include "design/PlainText.h"
+#include "design/ProgressSpinner.h"
 #include "git/GitError.h"
 #include "git/GitSnapshot.h"
 #include "monitoring/FolderWatcher.h"
@@ -1640,12 +1641,21 @@ private Q_SLOTS:
         shownMatchesFresh("left");
     }
 
+    // The symbol turns and the strip fades with it: at the height of a swing both are drawn otherwise than at rest.
     void refreshBarPulsesUnderReducedMotion()
     {
         TimelineRefreshBar bar;
+        bar.resize(300, bar.sizeHint().height());
         bar.show();
         QVERIFY(bar.isPulsing());
-        QTRY_VERIFY_WITH_TIMEOUT(bar.phase() > 0.05, TestSupport::gitWaitMs);
+        auto* symbol = bar.findChild<ProgressSpinner*>(QStringLiteral("timelineRefreshSpinner"));
+        QVERIFY(symbol && symbol->isVisible());
+        const QImage rest = bar.grab().toImage();
+        QTRY_VERIFY_WITH_TIMEOUT(bar.phase() > 0.6, TestSupport::gitWaitMs);
+        const QImage swung = bar.grab().toImage();
+        QVERIFY(rest.pixelColor(2, 2) != swung.pixelColor(2, 2));
+        const QRect area = symbol->geometry();
+        QVERIFY(rest.copy(area) != swung.copy(area));
         bar.hide();
         QVERIFY(!bar.isPulsing());
     }
