@@ -1,5 +1,7 @@
 #pragma once
+#include <QBrush>
 #include <QPainterPath>
+#include <QPen>
 #include <QRectF>
 
 class QPainter;
@@ -10,3 +12,7 @@ class QPainter;
 QPainterPath roundedBox(const QRectF& rect, qreal radius);
 // Paints the rounded rectangle with the painter's pen and brush.
 void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius);
+// Fills the rounded rectangle with `fill`, then outlines it with `stroke`; either may be left out (Qt::NoBrush,
+// Qt::NoPen). The painter's own pen and brush are neither used nor changed.
+void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& fill,
+                     const QPen& stroke = Qt::NoPen);
