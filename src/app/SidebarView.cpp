@@ -56,13 +56,13 @@ protected:
 // The "+" of the projects header, opening the add menu.
 ChipButton* addMenuButton(QWidget* parent)
 {
-    auto* button = new ChipButton(QStringLiteral("plus"), 10, QString(), Typography::caption, parent);
+    auto* button = new ChipButton(QStringLiteral("plus"), 14, QString(), Typography::caption, parent);
     button->setObjectName(QStringLiteral("addMenuButton"));
     button->setAccessibleName(QStringLiteral("Add"));
     button->setFixedSize(20, 20);
     button->setFocusPolicy(Qt::TabFocus);
     button->setShape(5, 0, 5);
-    button->setPlacement(10, 0, QMargins(5, 5, 5, 5));
+    button->setPlacement(14, 0, QMargins(3, 3, 3, 3));
     button->setLook({.fill = Palette::rowHover, .symbol = Palette::textTertiary, .text = Palette::textTertiary});
     return button;
 }
