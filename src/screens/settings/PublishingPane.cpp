@@ -1,9 +1,13 @@
 #include "screens/settings/PublishingPane.h"
 
 #include "design/Alert.h"
+#include "design/ErrorLine.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
 
-#include "design/Buttons.h"
 #include "design/ChipButton.h"
+#include "design/StyledButton.h"
 #include "design/Icons.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"

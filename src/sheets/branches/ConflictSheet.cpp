@@ -1,7 +1,7 @@
 #include "sheets/branches/ConflictSheet.h"
 
-#include "design/Buttons.h"
 #include "design/ChipButton.h"
+#include "design/StyledButton.h"
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
@@ -14,6 +14,11 @@
 #include "projects/Term.h"
 #include "services/UserFacingMessage.h"
 #include "sheets/branches/KeepIdeaFlow.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>

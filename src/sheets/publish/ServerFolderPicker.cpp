@@ -1,14 +1,19 @@
 #include "sheets/publish/ServerFolderPicker.h"
 
 #include "design/Alert.h"
-#include "design/Buttons.h"
 #include "design/ChipButton.h"
+#include "design/StyledButton.h"
 #include "design/FocusRing.h"
 #include "design/Divider.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "services/FTPService.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QEvent>
 #include <QFocusEvent>
