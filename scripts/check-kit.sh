@@ -6,7 +6,7 @@
 #   stylesheet sets a style sheet: the kit's tokens and painted parts set every look
 #   red-text   colours a text in the danger colour (a red label, setColor(..., Palette::danger)): ErrorLine
 #   painted-button  a button class of its own that paints (a switch, a spinner, a button by another name):
-#              StyledButton, PlainButton, SymbolButton, VimboToggle
+#              StyledButton, PlainButton, SymbolButton, ChipButton, VimboToggle
 #   message-box     QMessageBox: Alert
 #   text-field      a QLineEdit, QTextEdit or QPlainTextEdit of its own: TextField, NoteField
 #   button-row      a stretch followed by buttons in one layout: SheetFrame::addButtonRow, addCancelRow, buttonRow
@@ -105,14 +105,14 @@ for my $r (sort keys %sources) {
             $depth-- if $c eq "}";
         }
         my $body = substr($text, $start, $i - $start);
-        report($start, "painted-button", "declares a button that paints itself ($name); use StyledButton, PlainButton, SymbolButton or VimboToggle")
+        report($start, "painted-button", "declares a button that paints itself ($name); use StyledButton, PlainButton, SymbolButton, ChipButton or VimboToggle")
             if $body =~ /\bpaintEvent\b/;
     }
     while ($text =~ /\b(\w+)::paintEvent\s*\(/g) {
         my $name = $1;
         next unless $buttonClasses{$name};
         next if $text =~ /\bclass\s+$name\b[^;{]*\{[^}]*\bpaintEvent\b/;  # reported with its declaration
-        report($-[0], "painted-button", "paints a button of its own ($name); use StyledButton, PlainButton, SymbolButton or VimboToggle");
+        report($-[0], "painted-button", "paints a button of its own ($name); use StyledButton, PlainButton, SymbolButton, ChipButton or VimboToggle");
     }
     while ($text =~ /\bQMessageBox\b/g) {
         report($-[0], "message-box", "uses a stock message box; use Alert");
@@ -121,7 +121,7 @@ for my $r (sort keys %sources) {
         report($-[0], "text-field", "builds a text field of its own ($1); use TextField or NoteField");
     }
     my %buttonNames;
-    while ($text =~ /\b(\w+)\s*=\s*new\s+(?:StyledButton|PlainButton|SymbolButton|QPushButton|QToolButton)\b/g) { $buttonNames{$1} = 1; }
+    while ($text =~ /\b(\w+)\s*=\s*new\s+(?:StyledButton|PlainButton|SymbolButton|ChipButton|QPushButton|QToolButton)\b/g) { $buttonNames{$1} = 1; }
     while ($text =~ /\b(\w+)\s*(?:->|\.)\s*addStretch\s*\([^;]*;/g) {
         my ($layout, $at, $from) = ($1, $-[0], $+[0]);
         my $buttons = 0;

@@ -12,7 +12,6 @@
 #include "design/MotionValue.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 constexpr QMargins insets{8, 5, 8, 5};
@@ -226,8 +225,7 @@ void ProjectSidebarItem::paintEvent(QPaintEvent*)
 
     // Folder tile.
     const QRectF tile(content.left(), midY - tileSize / 2.0, tileSize, tileSize);
-    QPainterPath tileShape = roundedBox(tile, 8);
-    p.fillPath(tileShape, l.tileFill.in(this));
+    paintRoundedBox(p, tile, 8, l.tileFill.in(this));
     Icons::paint(p, QRectF(tile.center().x() - 5.5, tile.center().y() - 5.5, 11, 11), l.tileSymbol,
                  l.tileSymbolColor.in(this));
 

@@ -13,7 +13,6 @@
 #include "design/PlainText.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -75,10 +74,8 @@ void EditionRow::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setOpacity(opacity());
     const bool current = m_edition.isCurrent;
-    if (current) {
-        QPainterPath shape = roundedBox(QRectF(rect()), 4);
-        p.fillPath(shape, Palette::editionSubtle.in(this));
-    }
+    if (current)
+        paintRoundedBox(p, QRectF(rect()), 4, Palette::editionSubtle.in(this));
     const QRect content = rect().marginsRemoved(rowInsets);
     const qreal midY = content.top() + content.height() / 2.0;
     const qreal symbolLeft = content.left() + (symbolFrame - symbolSize) / 2.0;

@@ -10,7 +10,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 constexpr int symbolFrame = 20;
@@ -36,17 +35,17 @@ void animateSidebarValue(MotionValue* value, qreal target)
 
 void paintSidebarEntryBackground(QPainter& painter, const QWidget* widget, qreal hover, qreal active)
 {
-    QPainterPath shape = roundedBox(QRectF(widget->rect()), 8);
+    const QRectF box(widget->rect());
     painter.setPen(Qt::NoPen);
     if (hover > 0 && active < 1) {
         QColor fill = Palette::rowHover.in(widget);
         fill.setAlphaF(fill.alphaF() * hover * (1 - active));
-        painter.fillPath(shape, fill);
+        paintRoundedBox(painter, box, 8, fill);
     }
     if (active > 0) {
         QColor fill = Palette::infoSubtle.in(widget);
         fill.setAlphaF(fill.alphaF() * active);
-        painter.fillPath(shape, fill);
+        paintRoundedBox(painter, box, 8, fill);
     }
 }
 

@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 
 QString trimSpacesAndTabs(const QString& text)
 {
@@ -107,10 +106,8 @@ void InlineRenameField::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape = roundedBox(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
-    p.fillPath(shape, Palette::background.in(this));
-    p.setPen(QPen(Palette::info.in(this), 1));
-    p.drawPath(shape);
+    paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, Palette::background.in(this),
+                    QPen(Palette::info.in(this), 1));
 }
 
 namespace {
@@ -156,14 +153,11 @@ void GroupHeader::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal highlight = m_highlight->value();
     if (highlight > 0) {
-        QPainterPath shape = roundedBox(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
         QColor fill = Palette::infoSubtle.in(this);
         fill.setAlphaF(fill.alphaF() * highlight);
-        p.fillPath(shape, fill);
         QColor line = Palette::info.opacity(0.5).in(this);
         line.setAlphaF(line.alphaF() * highlight);
-        p.setPen(QPen(line, 1));
-        p.drawPath(shape);
+        paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, fill, QPen(line, 1));
     }
     const QRect content = rect().marginsRemoved(headerInsets);
     const qreal midY = content.top() + content.height() / 2.0;

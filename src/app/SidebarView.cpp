@@ -4,12 +4,12 @@
 #include "app/SidebarEditionList.h"
 #include "app/SidebarItem.h"
 #include "app/SidebarRows.h"
+#include "design/ChipButton.h"
 #include "design/FocusRing.h"
 #include "design/Divider.h"
 #include "design/Alert.h"
 #include "design/FolderPanels.h"
 #include "design/Icons.h"
-#include "design/RoundedBox.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "git/GitSetup.h"
@@ -31,7 +31,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <qcoro/qcorotask.h>
 
 namespace {
@@ -57,38 +56,18 @@ protected:
 };
 
 // The "+" of the projects header, opening the add menu.
-class AddMenuButton : public QToolButton {
-public:
-    explicit AddMenuButton(QWidget* parent) : QToolButton(parent)
-    {
-        setObjectName(QStringLiteral("addMenuButton"));
-        setFixedSize(20, 20);
-        setPopupMode(QToolButton::InstantPopup);
-        setFocusPolicy(Qt::TabFocus);
-        setAccessibleName(QStringLiteral("Add"));
-        setAutoRaise(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(Palette::rowHover.in(this));
-        paintRoundedBox(p, QRectF(rect()), 5);
-        // The plus, drawn bold in the tertiary text colour.
-        QPen pen(Palette::textTertiary.in(this), 1.6, Qt::SolidLine, Qt::RoundCap);
-        p.setPen(pen);
-        const QPointF c = QRectF(rect()).center();
-        p.drawLine(QPointF(c.x() - 4, c.y()), QPointF(c.x() + 4, c.y()));
-        p.drawLine(QPointF(c.x(), c.y() - 4), QPointF(c.x(), c.y() + 4));
-        m_focusRing->paint(p, rect(), 5);
-    }
-
-private:
-    FocusRing* m_focusRing = new FocusRing(this);
-};
+ChipButton* addMenuButton(QWidget* parent)
+{
+    auto* button = new ChipButton(QStringLiteral("plus"), 14, QString(), Typography::caption, parent);
+    button->setObjectName(QStringLiteral("addMenuButton"));
+    button->setAccessibleName(QStringLiteral("Add"));
+    button->setFixedSize(20, 20);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setShape(5, 0, 5);
+    button->setPlacement(14, 0, QMargins(3, 3, 3, 3));
+    button->setLook({.fill = Palette::rowHover, .symbol = Palette::textTertiary, .text = Palette::textTertiary});
+    return button;
+}
 
 QLabel* textLabel(const QString& text, const FontToken& font, const AdaptiveColor& colour, QWidget* parent)
 {
@@ -216,7 +195,7 @@ QWidget* SidebarView::buildHeader()
     row->addWidget(title);
     row->addStretch(1);
 
-    auto* add = new AddMenuButton(header);
+    auto* add = addMenuButton(header);
     auto* menu = new QMenu(add);
     menu->setObjectName(QStringLiteral("addMenu"));
     QAction* addProjectAction = menu->addAction(Icons::icon(QStringLiteral("folder.badge.plus")),
@@ -226,7 +205,7 @@ QWidget* SidebarView::buildHeader()
     QAction* newGroup = menu->addAction(Icons::icon(QStringLiteral("square.stack.fill")), QStringLiteral("New Group"));
     newGroup->setObjectName(QStringLiteral("newGroup"));
     connect(newGroup, &QAction::triggered, this, &SidebarView::startNewGroup);
-    add->setMenu(menu);
+    connect(add, &QAbstractButton::clicked, menu, [add, menu] { menu->popup(add->mapToGlobal(QPoint(0, add->height()))); });
     row->addWidget(add);
     return header;
 }

@@ -31,7 +31,6 @@
 #include "design/Alert.h"
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QToolButton>
 #include <QtTest>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -182,9 +181,16 @@ private Q_SLOTS:
             QCOMPARE(item->icon(), QString::fromLatin1(icon));
         }
         QCOMPARE(s.findChild<QLabel*>(QStringLiteral("projectsHeader"))->text(), QStringLiteral("PROJECTS"));
-        auto* add = s.findChild<QToolButton*>(QStringLiteral("addMenuButton"));
+        auto* add = s.findChild<QAbstractButton*>(QStringLiteral("addMenuButton"));
         QCOMPARE(add->size(), QSize(20, 20));
-        QCOMPARE(menuTexts(add->menu()), QStringList({"Add Project", "—", "New Group"}));
+        QCOMPARE(add->accessibleName(), QStringLiteral("Add"));
+        auto* menu = s.findChild<QMenu*>(QStringLiteral("addMenu"));
+        QCOMPARE(menuTexts(menu), QStringList({"Add Project", "—", "New Group"}));
+        // The "+" opens its menu just below itself.
+        add->click();
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->pos(), add->mapToGlobal(QPoint(0, add->height())));
+        menu->hide();
     }
 
     // The highlighted fixed item follows the destination; "Send Feedback" never lights up.

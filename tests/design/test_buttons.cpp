@@ -10,6 +10,7 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QSignalSpy>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ButtonStyle)
@@ -46,7 +47,27 @@ private Q_SLOTS:
     void chipLabelFillsItsChip_data();
     void chipLabelFillsItsChip();
     void clickAreaShowsWhatLiesBeneath();
+    void chipChosenLook_data();
+    void chipChosenLook();
+    void returnClicksOnlyWhenAsked_data();
+    void returnClicksOnlyWhenAsked();
+    void ringLineOnlyWithTheRingOnAChosenFill_data();
+    void ringLineOnlyWithTheRingOnAChosenFill();
 };
+
+namespace {
+// A chip of the kit with a surface fill, the accent's while chosen (with a line inside the focus ring then).
+ChipButton* chip(const QString& text, QWidget* parent = nullptr)
+{
+    auto* chip = new ChipButton(QString(), 0, text, Typography::caption, parent);
+    chip->setShape(8, 0, 7);
+    chip->setPlacement(0, 0, QMargins(10, 6, 10, 6));
+    chip->setLook({.fill = Palette::surface, .symbol = Palette::textSecondary, .text = Palette::textSecondary});
+    chip->setChosenLook(
+        {.fill = Palette::accent, .symbol = Palette::onAccent, .text = Palette::onAccent, .ringLine = Palette::onAccent});
+    return chip;
+}
+} // namespace
 
 void ButtonsTest::looks_data()
 {
@@ -517,4 +538,123 @@ void ButtonsTest::clickAreaShowsWhatLiesBeneath()
 }
 
 VK_WIDGET_TEST_MAIN(ButtonsTest)
+// A checkable chip (a segment) is chosen while checked, and a click on the chosen one of its row keeps it so; a
+// chip that is not checkable leaves the choice to its owner. The fill follows.
+void ButtonsTest::chipChosenLook_data()
+{
+    QTest::addColumn<bool>("checkable");
+    QTest::addColumn<int>("clicked");
+    QTest::addColumn<bool>("firstChosen");
+    QTest::addColumn<bool>("secondChosen");
+    QTest::newRow("segment: the other one") << true << 1 << false << true;
+    QTest::newRow("segment: the chosen one again") << true << 0 << true << false;
+    QTest::newRow("choice: its owner chooses") << false << 1 << true << false;
+}
+
+void ButtonsTest::chipChosenLook()
+{
+    QFETCH(bool, checkable);
+    QFETCH(int, clicked);
+    QFETCH(bool, firstChosen);
+    QFETCH(bool, secondChosen);
+    applyApplicationLook(Look::light);
+    Host host;
+    auto* row = new QHBoxLayout(&host);
+    ChipButton* chips[] = {chip(QStringLiteral("FTP")), chip(QStringLiteral("SFTP"))};
+    for (ChipButton* c : chips) {
+        c->setCheckable(checkable);
+        c->setAutoExclusive(checkable);
+        row->addWidget(c);
+    }
+    if (checkable)
+        chips[0]->setChecked(true);
+    else
+        chips[0]->setChosen(true);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    QSignalSpy clicks(chips[clicked], &QAbstractButton::clicked);
+    QTest::mouseClick(chips[clicked], Qt::LeftButton);
+    QCOMPARE(clicks.count(), 1);
+    const bool chosen[] = {firstChosen, secondChosen};
+    const QColor background = Palette::background.resolve(Look::light);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(chips[i]->isChosen(), chosen[i]);
+        const AdaptiveColor fill = chosen[i] ? Palette::accent : Palette::surface;
+        COMPARE_COLOR(pixelOf(chips[i], {5, chips[i]->height() / 2}), over({background, fill.resolve(Look::light)}));
+    }
+}
+
+// Return and Enter click a chip only where it is asked to take them from the window's default button; Space
+// always does.
+void ButtonsTest::returnClicksOnlyWhenAsked_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("Return, asked") << true << int(Qt::Key_Return) << 1;
+    QTest::newRow("Enter, asked") << true << int(Qt::Key_Enter) << 1;
+    QTest::newRow("Return, not asked") << false << int(Qt::Key_Return) << 0;
+    QTest::newRow("Space, not asked") << false << int(Qt::Key_Space) << 1;
+}
+
+void ButtonsTest::returnClicksOnlyWhenAsked()
+{
+    QFETCH(bool, asked);
+    QFETCH(int, key);
+    QFETCH(int, clicks);
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    ChipButton* c = chip(QStringLiteral("Open"));
+    c->setClicksOnReturn(asked);
+    row->addWidget(c);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    c->setFocus(Qt::TabFocusReason);
+    QSignalSpy clicked(c, &QAbstractButton::clicked);
+    QTest::keyClick(c, Qt::Key(key));
+    QCOMPARE(clicked.count(), clicks);
+}
+
+// On the accent fill of a chosen chip the focus ring would not stand out: a line inside it does, only while the
+// ring shows and only on the chosen look.
+void ButtonsTest::ringLineOnlyWithTheRingOnAChosenFill_data()
+{
+    QTest::addColumn<Qt::FocusReason>("reason");
+    QTest::addColumn<bool>("line");
+    QTest::newRow("Tab") << Qt::TabFocusReason << true;
+    QTest::newRow("a click") << Qt::MouseFocusReason << false;
+    QTest::newRow("no focus") << Qt::NoFocusReason << false;
+}
+
+void ButtonsTest::ringLineOnlyWithTheRingOnAChosenFill()
+{
+    QFETCH(Qt::FocusReason, reason);
+    QFETCH(bool, line);
+    applyApplicationLook(Look::light);
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* before = new StyledButton(ButtonStyle::secondary, QStringLiteral("Before"));
+    ChipButton* c = chip(QStringLiteral("Keep theirs"));
+    c->setChosen(true);
+    row->addWidget(before);
+    row->addWidget(c);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::OtherFocusReason);
+    if (reason == Qt::TabFocusReason)
+        QTest::keyClick(&window, Qt::Key_Tab);
+    else if (reason == Qt::MouseFocusReason)
+        QTest::mouseClick(c, Qt::LeftButton);
+    QCOMPARE(c->hasFocus(), reason != Qt::NoFocusReason);
+    QCOMPARE(c->showsFocusRing(), line);
+    // Just inside the ring, in the middle of the left edge: the line's colour, or the chosen fill.
+    const QImage image = c->grab().toImage();
+    const qreal scale = image.devicePixelRatio();
+    const QColor at = image.pixelColor(int(3 * scale), int(c->height() / 2 * scale));
+    const QColor drawn = line ? Palette::onAccent.resolve(Look::light) : Palette::accent.resolve(Look::light);
+    COMPARE_COLOR(at, drawn);
+}
+
 #include "test_buttons.moc"

@@ -15,7 +15,6 @@
 
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace {
 
@@ -28,12 +27,6 @@ int lineHeight(const FontToken& token)
 constexpr MotionToken cardHover{MotionToken::Kind::spring, 0.2};
 
 } // namespace
-
-void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color)
-{
-    QPainterPath path = roundedBox(rect, radius);
-    painter.fillPath(path, color);
-}
 
 bool isActivationKey(const QKeyEvent* event)
 {
@@ -130,13 +123,13 @@ void DashboardCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(0, -lift());
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    fillRounded(painter, card, 16, Palette::background.in(this));
+    paintRoundedBox(painter, card, 16, Palette::background.in(this));
     painter.setPen(QPen(m_hovering ? Palette::info.opacity(0.5).in(this) : Palette::border.in(this), 1));
     painter.setBrush(Qt::NoBrush);
     paintRoundedBox(painter, card, 16);
 
     const QRectF tile((width() - 52) / 2.0, 28, 52, 52);
-    fillRounded(painter, tile, 14, m_iconBgColor.in(this));
+    paintRoundedBox(painter, tile, 14, m_iconBgColor.in(this));
     Icons::paint(painter, QRectF(tile.center() - QPointF(11, 11), QSizeF(22, 22)), m_iconName, m_iconColor.in(this));
 
     const QRect textArea = rect().adjusted(24, 0, -24, 0);
@@ -275,11 +268,11 @@ void RecentProjectRow::paintEvent(QPaintEvent*)
     painter.setOpacity(m_entry->opacity());
     painter.translate(0, m_entry->offset());
     const QRectF row = rect();
-    fillRounded(painter, row, 12, Palette::background.in(this));
+    paintRoundedBox(painter, row, 12, Palette::background.in(this));
 
     const int midY = height() / 2;
     const QRectF tile(rowPadX, midY - tileSize / 2.0, tileSize, tileSize);
-    fillRounded(painter, tile, 10, Palette::surfaceHover.in(this));
+    paintRoundedBox(painter, tile, 10, Palette::surfaceHover.in(this));
     Icons::paint(painter, QRectF(tile.center() - QPointF(8, 8), QSizeF(16, 16)), QStringLiteral("folder.fill"),
                  Palette::textTertiary.in(this));
 
@@ -289,7 +282,7 @@ void RecentProjectRow::paintEvent(QPaintEvent*)
     const QSize pillBox = pillSize(pill);
     const QRectF pillRect(right - pillBox.width(), midY - pillBox.height() / 2.0, pillBox.width(), pillBox.height());
     const bool isNew = pillIsNew();
-    fillRounded(painter, pillRect, 6, (isNew ? Palette::infoSubtle : Palette::successSubtle).in(this));
+    paintRoundedBox(painter, pillRect, 6, (isNew ? Palette::infoSubtle : Palette::successSubtle).in(this));
     painter.setFont(Typography::captionSemibold.font());
     painter.setPen((isNew ? Palette::info : Palette::successText).in(this));
     painter.drawText(pillRect, Qt::AlignCenter, pill);
@@ -322,7 +315,7 @@ void RecentProjectRow::paintEvent(QPaintEvent*)
         const int chipHeight = chipMetrics.height() + 2;
         const QRectF chipRect(textLeft + nameMetrics.horizontalAdvance(name) + 6,
                               y + (nameMetrics.height() - chipHeight) / 2.0, chipWidth, chipHeight);
-        fillRounded(painter, chipRect, 4, Palette::surfaceHover.in(this));
+        paintRoundedBox(painter, chipRect, 4, Palette::surfaceHover.in(this));
         painter.setFont(chipFont);
         painter.setPen(Palette::textTertiary.in(this));
         painter.drawText(chipRect, Qt::AlignCenter, chip);

@@ -9,7 +9,6 @@
 #include <QPointer>
 
 class QKeyEvent;
-class QPainter;
 class MotionValue;
 class StaggeredEntry;
 
@@ -94,7 +93,5 @@ private:
     StaggeredEntry* m_entry;
 };
 
-// Fills a rounded rectangle.
-void fillRounded(QPainter& painter, const QRectF& rect, qreal radius, const QColor& color);
 // Return or Enter: the keys that press a focused painted control, as Space does.
 bool isActivationKey(const QKeyEvent* event);

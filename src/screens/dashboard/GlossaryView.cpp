@@ -15,7 +15,6 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -169,8 +168,7 @@ void GlossaryItemRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(m_staggered->opacity());
     painter.translate(0, m_staggered->offset());
-    QPainterPath card = roundedBox(QRectF(rect()), 12);
-    painter.fillPath(card, Palette::background.in(this));
+    paintRoundedBox(painter, QRectF(rect()), 12, Palette::background.in(this));
 
     const QRect inner = rect().adjusted(padX, padY, -padX, -padY);
     const int midY = inner.center().y();

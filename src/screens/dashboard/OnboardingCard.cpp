@@ -1,17 +1,15 @@
 #include "screens/dashboard/OnboardingCard.h"
 
+#include "design/ChipButton.h"
 #include "design/StyledButton.h"
 #include "design/Icons.h"
 #include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
-#include "screens/dashboard/DashboardCards.h"
 #include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,8 +29,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path = roundedBox(rect(), m_radius);
-        painter.fillPath(path, m_fill.in(this));
+        paintRoundedBox(painter, rect(), m_radius, m_fill.in(this));
         const QPointF centre = QRectF(rect()).center();
         Icons::paint(painter, QRectF(centre - QPointF(m_symbolSize / 2.0, m_symbolSize / 2.0), QSizeF(m_symbolSize, m_symbolSize)),
                      m_symbol, m_tint.in(this));
@@ -68,40 +65,19 @@ private:
     QString m_number;
 };
 
-// The close control: "xmark" in a 24-point circle.
-class CloseButton : public QAbstractButton {
-public:
-    explicit CloseButton(QWidget* parent) : QAbstractButton(parent)
-    {
-        setObjectName(QStringLiteral("onboardingClose"));
-        setAccessibleName(QStringLiteral("Close"));
-        setFixedSize(24, 24);
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::surfaceHover.in(this));
-        painter.drawEllipse(rect());
-        Icons::paint(painter, QRectF(7, 7, 10, 10), QStringLiteral("xmark"), Palette::textTertiary.in(this));
-        m_focusRing->paint(painter, rect(), 11);
-    }
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (isActivationKey(event))
-            animateClick();
-        else
-            QAbstractButton::keyPressEvent(event);
-    }
-
-private:
-    FocusRing* m_focusRing = new FocusRing(this);
-};
+// The close control: "xmark" in a 24-point circle; Return and Enter close as Space does.
+ChipButton* dismissButton(QWidget* parent)
+{
+    auto* close = new ChipButton(QStringLiteral("xmark"), 10, QString(), Typography::caption, parent);
+    close->setObjectName(QStringLiteral("onboardingClose"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setFixedSize(24, 24);
+    close->setShape(12, 0, 11);
+    close->setPlacement(10, 0, QMargins(7, 7, 7, 7));
+    close->setClicksOnReturn(true);
+    close->setLook({.fill = Palette::surfaceHover, .symbol = Palette::textTertiary, .text = Palette::textTertiary});
+    return close;
+}
 
 } // namespace
 
@@ -134,7 +110,7 @@ OnboardingCard::OnboardingCard(std::function<void()> onDismiss, QWidget* parent)
     heading->setObjectName(QStringLiteral("onboardingTitle"));
     header->addWidget(heading, 0, Qt::AlignVCenter);
     header->addStretch(1);
-    m_close = new CloseButton(this);
+    m_close = dismissButton(this);
     header->addWidget(m_close, 0, Qt::AlignTop);
     column->addLayout(header);
     column->addSpacing(12);
@@ -171,10 +147,7 @@ void OnboardingCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path = roundedBox(card, 16);
-    painter.fillPath(path, Palette::background.in(this));
-    painter.setPen(QPen(Palette::info.opacity(0.25).in(this), 1));
-    painter.drawPath(path);
+    paintRoundedBox(painter, card, 16, Palette::background.in(this), QPen(Palette::info.opacity(0.25).in(this), 1));
 }
 
 void OnboardingCard::showEvent(QShowEvent*)

@@ -14,7 +14,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,8 +39,7 @@ protected:
             QIcon(QStringLiteral(":/vimbokelve/art/VimboKelveLogo.svg")).paint(&painter, rect());
             return;
         }
-        QPainterPath path = roundedBox(QRectF(rect()), 16);
-        painter.fillPath(path, m_page.iconBg.in(this));
+        paintRoundedBox(painter, QRectF(rect()), 16, m_page.iconBg.in(this));
         Icons::paint(painter, QRectF(15, 15, 26, 26), m_page.icon, m_page.iconColor.in(this));
     }
 

@@ -7,6 +7,7 @@
 #include "design/MotionValue.h"
 #include "design/PlainText.h"
 #include "design/ProgressSpinner.h"
+#include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "design/SymbolView.h"
@@ -25,7 +26,6 @@
 #include <QPainter>
 
 #include <cmath>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -58,7 +58,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        fillRounded(painter, rect(), height() / 2.0, m_fill.in(this));
+        paintRoundedBox(painter, rect(), height() / 2.0, m_fill.in(this));
         painter.setFont(Typography::captionSemibold.font());
         painter.setPen(m_textColor.in(this));
         const QRect inside = rect().marginsRemoved(QMargins(m_padding.left(), 0, m_padding.right(), 0));
@@ -92,7 +92,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        fillRounded(painter, rect(), 6, Palette::accentSubtle.in(this));
+        paintRoundedBox(painter, rect(), 6, Palette::accentSubtle.in(this));
         Icons::paint(painter, QRectF(6, 6, 12, 12), QStringLiteral("square.and.arrow.down.fill"), Palette::accent.in(this));
         m_focusRing->paint(painter, rect(), 6);
     }
@@ -179,11 +179,11 @@ void MenuBarProjectRow::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF row = rect();
     if (m_isActive)
-        fillRounded(painter, row, 8, Palette::accentSubtle.opacity(0.3).in(this));
+        paintRoundedBox(painter, row, 8, Palette::accentSubtle.opacity(0.3).in(this));
     if (m_hover->value() > 0) {
         painter.save();
         painter.setOpacity(m_hover->value());
-        fillRounded(painter, row, 8, Palette::rowHover.in(this));
+        paintRoundedBox(painter, row, 8, Palette::rowHover.in(this));
         painter.restore();
     }
     const int midY = height() / 2;
@@ -203,7 +203,7 @@ void MenuBarProjectRow::paintEvent(QPaintEvent*)
         const QFontMetrics badgeMetrics(Typography::captionSemibold.font());
         const QRectF badge(right - badgeWidth(), midY - (badgeMetrics.height() + 4) / 2.0, badgeWidth(),
                            badgeMetrics.height() + 4);
-        fillRounded(painter, badge, badge.height() / 2, Palette::warningSubtle.in(this));
+        paintRoundedBox(painter, badge, badge.height() / 2, Palette::warningSubtle.in(this));
         painter.setFont(Typography::captionSemibold.font());
         painter.setPen(Palette::warningText.in(this));
         painter.drawText(badge, Qt::AlignCenter, badgeText());
@@ -271,7 +271,7 @@ void MenuBarActionRow::paintEvent(QPaintEvent*)
     if (m_hover->value() > 0) {
         painter.save();
         painter.setOpacity(m_hover->value());
-        fillRounded(painter, rect(), 8, Palette::rowHover.in(this));
+        paintRoundedBox(painter, rect(), 8, Palette::rowHover.in(this));
         painter.restore();
     }
     const int midY = height() / 2;

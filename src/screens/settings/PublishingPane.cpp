@@ -6,10 +6,9 @@
 #include "design/TintedBox.h"
 #include "design/TokenLabel.h"
 
+#include "design/ChipButton.h"
 #include "design/StyledButton.h"
-#include "design/FocusRing.h"
 #include "design/Icons.h"
-#include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
@@ -23,7 +22,6 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -44,37 +42,18 @@ QString trimLineBreaks(QString text)
 }
 
 // One segment of the protocol picker: the protocol's name on the accent when chosen.
-class Segment : public QAbstractButton {
-public:
-    explicit Segment(const QString& text)
-    {
-        setText(text);
-        setCheckable(true);
-        setAutoExclusive(true);
-        setFixedSize(60, 28);
-        setFont(Typography::captionSemibold.font());
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(text);
-    }
-
-protected:
-    void nextCheckState() override { setChecked(true); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? Palette::accent.in(this) : Palette::surface.in(this));
-        paintRoundedBox(p, QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 8);
-        p.setPen(isChecked() ? QColor(Qt::white) : Palette::textSecondary.in(this));
-        p.drawText(rect(), Qt::AlignCenter, text());
-        m_focusRing->paint(p, rect(), 7);
-    }
-
-private:
-    FocusRing* m_focusRing = new FocusRing(this);
-};
+ChipButton* protocolSegment(const QString& text)
+{
+    auto* segment = new ChipButton(QString(), 0, text, Typography::captionSemibold);
+    segment->setCheckable(true);
+    segment->setAutoExclusive(true);
+    segment->setFixedSize(60, 28);
+    segment->setShape(8, 0.75, 7);
+    segment->setPlacement(0, 0, QMargins(), Qt::AlignHCenter);
+    segment->setLook({.fill = Palette::surface, .symbol = Palette::textSecondary, .text = Palette::textSecondary});
+    segment->setChosenLook({.fill = Palette::accent, .symbol = Palette::onAccent, .text = Palette::onAccent});
+    return segment;
+}
 
 bool hasControlOrBlank(const QString& value)
 {
@@ -136,9 +115,9 @@ void PublishingPane::buildForm(QVBoxLayout* column)
     auto* segments = new QHBoxLayout(picker);
     segments->setContentsMargins(2, 2, 2, 2);
     segments->setSpacing(0);
-    m_ftpSegment = new Segment(QStringLiteral("FTP"));
+    m_ftpSegment = protocolSegment(QStringLiteral("FTP"));
     m_ftpSegment->setObjectName(QStringLiteral("ftpSegment"));
-    m_sftpSegment = new Segment(QStringLiteral("SFTP"));
+    m_sftpSegment = protocolSegment(QStringLiteral("SFTP"));
     m_sftpSegment->setObjectName(QStringLiteral("sftpSegment"));
     segments->addWidget(m_ftpSegment);
     segments->addWidget(m_sftpSegment);

@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
@@ -129,8 +128,7 @@ void SettingsGroup::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -12);
     Shadows::paint(p, card, 12, Shadows::card, lookOf(this));
-    QPainterPath shape = roundedBox(card, 12);
-    p.fillPath(shape, Palette::background.in(this));
+    paintRoundedBox(p, card, 12, Palette::background.in(this));
 }
 
 SettingsMenu::SettingsMenu(int width, QList<Item> items, QWidget* parent)

@@ -1,10 +1,9 @@
 #include "sheets/branches/ConflictSheet.h"
 
+#include "design/ChipButton.h"
 #include "design/StyledButton.h"
 #include "design/FocusRing.h"
 #include "design/Icons.h"
-#include "design/PlainText.h"
-#include "design/RoundedBox.h"
 #include "design/SheetParts.h"
 #include "git/GitIdeas.h"
 #include "git/GitSafety.h"
@@ -25,8 +24,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QFocusEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <exception>
@@ -36,66 +33,20 @@ namespace {
 const QString kDoneSymbol = QStringLiteral("checkmark");
 constexpr qreal kDisabledOpacity = 0.5;
 
-// One choice of a file row: a symbol and a caption on a rounded fill, the accent's while selected.
-class ChoiceButton : public QAbstractButton {
-public:
-    ChoiceButton(const QString& symbol, const QString& label, QWidget* parent = nullptr)
-        : QAbstractButton(parent), m_symbol(new SymbolView(symbol, 11, Palette::textSecondary, this))
-    {
-        setText(label);
-        setFont(Typography::caption.font());
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
-        setAccessibleName(label);
-        setSelected(false);
-        m_focusRing = new FocusRing(this);
-    }
-    void setSelected(bool selected)
-    {
-        m_selected = selected;
-        m_symbol->setTint(selected ? Palette::onAccent : Palette::textSecondary);
-        update();
-    }
-    bool isSelected() const { return m_selected; }
-    QSize sizeHint() const override
-    {
-        const QFontMetrics fm(font());
-        return {10 + 11 + 4 + fm.horizontalAdvance(text()) + 10, 6 + std::max(fm.height(), 11) + 6};
-    }
-
-protected:
-    void resizeEvent(QResizeEvent*) override { m_symbol->setGeometry(10, (height() - 11) / 2, 11, 11); }
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::EnabledChange)
-            m_symbol->setOpacity(isEnabled() ? 1.0 : kDisabledOpacity);
-        QAbstractButton::changeEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(isEnabled() ? 1.0 : kDisabledOpacity);
-        QPainterPath shape = roundedBox(QRectF(rect()), 8);
-        p.fillPath(shape, (m_selected ? Palette::accent : Palette::surfaceHover).in(this));
-        p.setPen((m_selected ? Palette::onAccent : Palette::textSecondary).in(this));
-        p.setFont(font());
-        p.drawText(rect().adjusted(10 + 11 + 4, 0, -10, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   withoutDirectionControls(text()));
-        m_focusRing->paint(p, rect(), 7);
-        if (m_selected && m_focusRing->isShown()) {
-            // The ring matches the chosen fill: a line inside it sets it apart.
-            p.setPen(QPen(Palette::onAccent.in(this), 1.5));
-            p.setBrush(Qt::NoBrush);
-            paintRoundedBox(p, QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), 5);
-        }
-    }
-
-private:
-    SymbolView* m_symbol;
-    bool m_selected = false;
-    FocusRing* m_focusRing;
-};
+// One choice of a file row: a symbol and a caption on a rounded fill, the accent's while chosen.
+ChipButton* choiceButton(const QString& symbol, const QString& label)
+{
+    auto* choice = new ChipButton(symbol, 11, label, Typography::caption);
+    choice->setFocusPolicy(Qt::TabFocus);
+    choice->setShape(8, 0, 7);
+    choice->setPlacement(11, 4, QMargins(10, 6, 9, 6));
+    choice->setDimming(kDisabledOpacity, 1);
+    choice->setLook({.fill = Palette::surfaceHover, .symbol = Palette::textSecondary, .text = Palette::textSecondary});
+    // The ring matches the chosen fill: a line inside it sets it apart.
+    choice->setChosenLook(
+        {.fill = Palette::accent, .symbol = Palette::onAccent, .text = Palette::onAccent, .ringLine = Palette::onAccent});
+    return choice;
+}
 
 } // namespace
 
@@ -142,7 +93,7 @@ public:
                      {"Keep theirs", "arrow.down.circle.fill", ConflictStrategy::KeepTheirs},
                      {"Keep both", "arrow.triangle.merge", ConflictStrategy::KeepBoth}};
         for (const auto& kind : kinds) {
-            auto* choice = new ChoiceButton(QString::fromLatin1(kind.symbol), QString::fromLatin1(kind.label));
+            auto* choice = choiceButton(QString::fromLatin1(kind.symbol), QString::fromLatin1(kind.label));
             choice->setObjectName(toString(kind.strategy));
             connect(choice, &QAbstractButton::clicked, this, [onSelect, strategy = kind.strategy] { onSelect(strategy); });
             choices->addWidget(choice);
@@ -164,7 +115,7 @@ public:
         setFill(m_resolved ? Palette::successSubtle.opacity(0.5) : Palette::surface);
         setStroke(m_resolved ? Palette::successBorder : Palette::border);
         for (auto it = m_choices.begin(); it != m_choices.end(); ++it)
-            static_cast<ChoiceButton*>(it.value())->setSelected(strategy == it.key());
+            static_cast<ChipButton*>(it.value())->setChosen(strategy == it.key());
         update();
     }
     void setChoicesEnabled(bool enabled)

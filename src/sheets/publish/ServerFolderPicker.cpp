@@ -1,13 +1,12 @@
 #include "sheets/publish/ServerFolderPicker.h"
 
 #include "design/Alert.h"
+#include "design/ChipButton.h"
 #include "design/StyledButton.h"
-#include "design/Divider.h"
 #include "design/FocusRing.h"
+#include "design/Divider.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
-#include "design/PlainText.h"
-#include "design/RoundedBox.h"
 #include "design/SheetParts.h"
 #include "services/FTPService.h"
 #include "design/SymbolView.h"
@@ -21,119 +20,27 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-// A chrome-less button of the picker: an optional symbol (in a frame of its own width) and a text, each in its
-// own colour, on an optional rounded fill; keyboard focus shows the focus ring.
-class PickerButton : public QAbstractButton {
-public:
-    PickerButton(const QString& symbol, int symbolSize, const QString& text, FontToken font, QWidget* parent = nullptr)
-        : QAbstractButton(parent), m_symbol(symbol), m_symbolSize(symbolSize)
-    {
-        setText(text);
-        setFont(font.font());
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(text.isEmpty() ? symbol : text);
-        m_focusRing = new FocusRing(this);
-        m_focusRing->setShownForCodeFocus(true);
-    }
-
-    void setColors(AdaptiveColor symbol, AdaptiveColor text)
-    {
-        m_symbolColor = symbol;
-        m_textColor = text;
-        update();
-    }
-    void setFill(std::optional<AdaptiveColor> fill, qreal radius)
-    {
-        m_fill = fill;
-        m_radius = radius;
-        update();
-    }
-    void setLayout(int symbolFrame, int spacing, QMargins margins)
-    {
-        m_symbolFrame = symbolFrame;
-        m_spacing = spacing;
-        m_margins = margins;
-        updateGeometry();
-    }
-    QString symbol() const { return m_symbol; }
-
-    QSize sizeHint() const override
-    {
-        const int textWidth = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text());
-        const int symbolWidth = m_symbol.isEmpty() ? 0 : std::max(m_symbolFrame, m_symbolSize);
-        const int between = (textWidth && symbolWidth) ? m_spacing : 0;
-        return {m_margins.left() + symbolWidth + between + textWidth + 1 + m_margins.right(),
-                m_margins.top() + std::max(fontMetrics().height(), m_symbolSize) + m_margins.bottom()};
-    }
-    // Only a button that stretches (a folder's name) may be narrower than its text; it then shortens the name.
-    QSize minimumSizeHint() const override
-    {
-        return sizePolicy().horizontalPolicy() == QSizePolicy::Expanding
-            ? QSize(m_margins.left() + m_symbolFrame + 24, sizeHint().height())
-            : sizeHint();
-    }
-
-protected:
-    // Return acts on the highlighted control (opens the folder, goes up, reloads), never on the sheet's button.
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
-        if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-            if (isEnabled())
-                click();
-            event->accept();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setOpacity(isDown() ? 0.7 : 1);
-        if (m_fill) {
-            QPainterPath shape = roundedBox(QRectF(rect()), m_radius);
-            p.fillPath(shape, m_fill->in(this));
-        }
-        const QRect inner = rect().marginsRemoved(m_margins);
-        int x = inner.left();
-        if (!m_symbol.isEmpty()) {
-            const int frame = std::max(m_symbolFrame, m_symbolSize);
-            const QRectF at(x + (frame - m_symbolSize) / 2.0, inner.top() + (inner.height() - m_symbolSize) / 2.0,
-                            m_symbolSize, m_symbolSize);
-            Icons::paint(p, at, m_symbol, m_symbolColor.in(this));
-            x += frame + m_spacing;
-        }
-        if (!text().isEmpty()) {
-            p.setPen(m_textColor.in(this));
-            p.setFont(font());
-            const QRect textRect(x, inner.top(), inner.right() - x + 1, inner.height());
-            p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                       fontMetrics().elidedText(withoutDirectionControls(text()), Qt::ElideMiddle, textRect.width()));
-        }
-        m_focusRing->paint(p, rect(), 4);
-    }
-
-private:
-    QString m_symbol;
-    int m_symbolSize;
-    int m_symbolFrame = 0;
-    int m_spacing = 8;
-    QMargins m_margins;
-    AdaptiveColor m_symbolColor = Palette::info;
-    AdaptiveColor m_textColor = Palette::info;
-    std::optional<AdaptiveColor> m_fill;
-    qreal m_radius = 0;
-    FocusRing* m_focusRing;
-};
-
 namespace {
+
+// A chrome-less button of the picker (a symbol in a frame of its own width and a text, each in its own colour, in
+// the info colour until told otherwise): Return clicks the highlighted one, never the sheet's button.
+ChipButton* pickerButton(const QString& symbol, int symbolSize, const QString& text, FontToken font)
+{
+    auto* button = new ChipButton(symbol, symbolSize, text, font);
+    button->setRingForCodeFocus(true);
+    button->setClicksOnReturn(true);
+    button->setDimming(1, 0.7);
+    return button;
+}
+
+void setColors(ChipButton* button, AdaptiveColor symbol, AdaptiveColor text)
+{
+    button->setLook({.fill = button->look().fill, .symbol = symbol, .text = text});
+}
+
 
 constexpr int kListHeight = 150;
 constexpr int kMinListHeight = 90;
@@ -152,10 +59,10 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 8, 0);
         row->setSpacing(8);
-        m_open = new PickerButton(QStringLiteral("folder.fill"), 10, entry.name, Typography::caption);
+        m_open = pickerButton(QStringLiteral("folder.fill"), 10, entry.name, Typography::caption);
         m_open->setObjectName(QStringLiteral("openFolder"));
-        m_open->setLayout(16, 8, QMargins(8, 5, 0, 5));
-        m_open->setColors(Palette::info.opacity(isLoading ? 0.3 : 0.7),
+        m_open->setPlacement(16, 8, QMargins(8, 5, 0, 5));
+        setColors(m_open, Palette::info.opacity(isLoading ? 0.3 : 0.7),
                           isLoading ? Palette::textTertiary : Palette::textSecondary);
         m_open->setEnabled(!isLoading);
         m_open->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -164,11 +71,11 @@ public:
                 onNavigate();
         });
         row->addWidget(m_open, 1);
-        m_delete = new PickerButton(QStringLiteral("trash"), 10, QString(), Typography::caption);
+        m_delete = pickerButton(QStringLiteral("trash"), 10, QString(), Typography::caption);
         m_delete->setObjectName(QStringLiteral("deleteFolder"));
         m_delete->setAccessibleName(QStringLiteral("Delete ") + entry.name);
-        m_delete->setLayout(10, 0, QMargins(3, 3, 3, 3));
-        m_delete->setColors(Palette::danger.opacity(0.7), Palette::danger);
+        m_delete->setPlacement(10, 0, QMargins(3, 3, 3, 3));
+        setColors(m_delete, Palette::danger.opacity(0.7), Palette::danger);
         m_delete->setEnabled(!isDeleting);
         QObject::connect(m_delete, &QAbstractButton::clicked, this, [onDelete, isDeleting] {
             if (!isDeleting)
@@ -209,8 +116,8 @@ private:
     }
 
     bool m_isLoading;
-    PickerButton* m_open;
-    PickerButton* m_delete;
+    ChipButton* m_open;
+    ChipButton* m_delete;
 };
 
 } // namespace
@@ -303,16 +210,16 @@ void ServerFolderPicker::buildFolderBox(QVBoxLayout* column)
     m_actionBar = new QWidget;
     auto* actions = new QHBoxLayout(m_actionBar);
     actions->setContentsMargins(8, 6, 8, 6);
-    m_newFolder = new PickerButton(QStringLiteral("plus"), 10, QStringLiteral("New Folder"), Typography::small);
+    m_newFolder = pickerButton(QStringLiteral("plus"), 10, QStringLiteral("New Folder"), Typography::small);
     m_newFolder->setObjectName(QStringLiteral("newFolder"));
-    m_newFolder->setLayout(10, 4, QMargins(2, 2, 2, 2));
+    m_newFolder->setPlacement(10, 4, QMargins(2, 2, 2, 2));
     actions->addWidget(m_newFolder);
     actions->addStretch(1);
-    m_reload = new PickerButton(QStringLiteral("arrow.clockwise"), 10, QString(), Typography::small);
+    m_reload = pickerButton(QStringLiteral("arrow.clockwise"), 10, QString(), Typography::small);
     m_reload->setObjectName(QStringLiteral("reloadFolder"));
     m_reload->setAccessibleName(QStringLiteral("Reload"));
-    m_reload->setLayout(10, 0, QMargins(2, 2, 2, 2));
-    m_reload->setColors(Palette::textTertiary, Palette::textTertiary);
+    m_reload->setPlacement(10, 0, QMargins(2, 2, 2, 2));
+    setColors(m_reload, Palette::textTertiary, Palette::textTertiary);
     actions->addWidget(m_reload);
     boxColumn->addWidget(m_actionBar);
     column->addWidget(box);
@@ -344,16 +251,17 @@ void ServerFolderPicker::addNewFolderRow(QVBoxLayout* boxColumn)
     newRow->addWidget(field, 1);
     m_createSpinner = new ProgressSpinner(14, Palette::info);
     newRow->addWidget(m_createSpinner);
-    m_create = new PickerButton(QString(), 0, QStringLiteral("Create"), Typography::small);
+    m_create = pickerButton(QString(), 0, QStringLiteral("Create"), Typography::small);
     m_create->setObjectName(QStringLiteral("createFolder"));
-    m_create->setLayout(0, 0, QMargins(8, 3, 8, 3));
-    m_create->setColors(Palette::onAccent, Palette::onAccent);
+    m_create->setPlacement(0, 0, QMargins(8, 3, 8, 3));
+    m_create->setShape(4, 0, 4);
+    setColors(m_create, Palette::onAccent, Palette::onAccent);
     newRow->addWidget(m_create);
-    m_cancelNew = new PickerButton(QStringLiteral("xmark"), 9, QString(), Typography::small);
+    m_cancelNew = pickerButton(QStringLiteral("xmark"), 9, QString(), Typography::small);
     m_cancelNew->setObjectName(QStringLiteral("cancelNewFolder"));
     m_cancelNew->setAccessibleName(QStringLiteral("Cancel new folder"));
-    m_cancelNew->setLayout(9, 0, QMargins(3, 3, 3, 3));
-    m_cancelNew->setColors(Palette::textTertiary, Palette::textTertiary);
+    m_cancelNew->setPlacement(9, 0, QMargins(3, 3, 3, 3));
+    setColors(m_cancelNew, Palette::textTertiary, Palette::textTertiary);
     newRow->addWidget(m_cancelNew);
     boxColumn->addWidget(m_newFolderRow);
     m_newFolderDivider = new Divider(Palette::border);
@@ -387,7 +295,7 @@ std::optional<QString> ServerFolderPicker::nameProblem(const QString& name)
 QStringList ServerFolderPicker::shownFolders() const
 {
     QStringList names;
-    for (auto* button : m_scroll->widget()->findChildren<PickerButton*>(QStringLiteral("openFolder")))
+    for (auto* button : m_scroll->widget()->findChildren<ChipButton*>(QStringLiteral("openFolder")))
         names << button->text();
     return names;
 }
@@ -633,9 +541,11 @@ void ServerFolderPicker::refresh()
     m_actionBar->setVisible(!m_newFolderShown);
     m_newFolder->setEnabled(!m_loading);
     m_reload->setEnabled(!m_loading);
-    m_newFolder->setColors(Palette::info, Palette::info);
+    setColors(m_newFolder, Palette::info, Palette::info);
     const bool hasName = !m_nameField->text().trimmed().isEmpty();
-    m_create->setFill(hasName ? Palette::info : Palette::info.opacity(0.4), 4);
+    m_create->setLook({.fill = hasName ? Palette::info : Palette::info.opacity(0.4),
+                       .symbol = Palette::onAccent,
+                       .text = Palette::onAccent});
     m_create->setEnabled(hasName);
     m_create->setVisible(!m_creating);
     m_cancelNew->setVisible(!m_creating);
@@ -654,12 +564,12 @@ void ServerFolderPicker::rebuildList()
         delete item;
     }
     if (m_path != QStringLiteral("/")) {
-        auto* up = new PickerButton(QStringLiteral("arrow.turn.up.left"), 10, QStringLiteral(".."), Typography::caption);
+        auto* up = pickerButton(QStringLiteral("arrow.turn.up.left"), 10, QStringLiteral(".."), Typography::caption);
         up->setObjectName(QStringLiteral("parentFolder"));
         up->setAccessibleName(QStringLiteral("Parent folder"));
-        up->setLayout(16, 8, QMargins(8, 5, 8, 5));
+        up->setPlacement(16, 8, QMargins(8, 5, 8, 5));
         const AdaptiveColor tint = m_loading ? Palette::textTertiary : Palette::info;
-        up->setColors(tint, tint);
+        setColors(up, tint, tint);
         up->setEnabled(!m_loading);
         connect(up, &QAbstractButton::clicked, this, &ServerFolderPicker::navigateUp);
         m_list->addWidget(up);
@@ -695,7 +605,7 @@ void ServerFolderPicker::rebuildList()
 
     // Rows made now still come, for Tab, between the new-folder row and the action bar.
     QWidget* previous = m_cancelNew;
-    for (auto* button : m_scroll->widget()->findChildren<PickerButton*>()) {
+    for (auto* button : m_scroll->widget()->findChildren<ChipButton*>()) {
         QWidget::setTabOrder(previous, button);
         previous = button;
     }

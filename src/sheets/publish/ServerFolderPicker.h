@@ -13,7 +13,7 @@ class QVBoxLayout;
 class TokenLabel;
 class TokenLabel;
 class ProgressSpinner;
-class PickerButton;
+class ChipButton;
 
 // The folder on the web server that receives an upload: the current folder, its sub-folders to open, the
 // parent to go up to, a new folder to create and a folder to delete after a confirmation. Every request reads
@@ -113,13 +113,13 @@ private:
     QWidget* m_newFolderRow;
     QWidget* m_newFolderDivider;
     QLineEdit* m_nameField;
-    PickerButton* m_create;
-    PickerButton* m_cancelNew;
+    ChipButton* m_create;
+    ChipButton* m_cancelNew;
     ProgressSpinner* m_createSpinner;
     QScrollArea* m_scroll;
     QVBoxLayout* m_list;
     QWidget* m_actionDivider;
     QWidget* m_actionBar;
-    PickerButton* m_newFolder;
-    PickerButton* m_reload;
+    ChipButton* m_newFolder;
+    ChipButton* m_reload;
 };
