@@ -100,7 +100,8 @@ bool tabTo(const QWidget* target)
 bool keyboardIsOnAShownPartOf(const QWidget* sheet)
 {
     const QWidget* focus = QApplication::focusWidget();
-    return QApplication::activeWindow() == sheet && (focus == nullptr || (focus->window() == sheet && focus->isVisible()));
+    return QApplication::activeWindow() == sheet
+        && (focus == nullptr || (focus->window() == sheet && focus->isVisible()));
 }
 
 // The project "Site" in `repo`, the only one in the store.
@@ -380,7 +381,8 @@ private Q_SLOTS:
         const QByteArray path = "/repos/ann/" + Backup::repositoryName(project.name).toUtf8();
         const QString remote = TestEnv::createHttpsRepo(QStringLiteral("ann/") + Backup::repositoryName(project.name));
         api.on("GET", path, FakeHttpServer::json(404, "{}"));
-        api.on("POST", "/user/repos", FakeHttpServer::json(201, QJsonDocument(QJsonObject{{"clone_url", remote}}).toJson()));
+        api.on("POST", "/user/repos",
+               FakeHttpServer::json(201, QJsonDocument(QJsonObject{{"clone_url", remote}}).toJson()));
         api.on("PATCH", path, FakeHttpServer::json(200, "{}"));
         api.on("PUT", path + "/topics", FakeHttpServer::json(200, "{}"));
         UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
