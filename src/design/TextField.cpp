@@ -1,5 +1,8 @@
 #include "design/TextField.h"
 
+#include "design/TintedBox.h"
+#include "design/Typography.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #pragma once
-#include "design/SheetFrame.h"
+#include "design/TintedBox.h"
 
 #include <QMargins>
 
