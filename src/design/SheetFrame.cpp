@@ -271,6 +271,20 @@ void SheetFrame::paintEvent(QPaintEvent*)
     QPainter(this).fillRect(rect(), Palette::background.in(this));
 }
 
+void SheetFrame::setDefaultButton(QAbstractButton* button)
+{
+    m_default = button;
+    // Qt leaves the keyboard on a hidden control when nothing after it takes Tab: what is typed then goes where no
+    // one sees it.
+    QWidget* focus = focusWidget();
+    if (focus == nullptr || !isVisible() || (focus->isVisible() && focus->isEnabled()))
+        return;
+    if (m_default && m_default->isVisible() && m_default->isEnabled())
+        m_default->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
+}
+
 void SheetFrame::keyPressEvent(QKeyEvent* event)
 {
     const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;

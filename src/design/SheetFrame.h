@@ -53,7 +53,8 @@ public:
 
     // The column the content goes into, 28 points inside on every side.
     QVBoxLayout* column() const { return m_column; }
-    void setDefaultButton(QAbstractButton* button) { m_default = button; }
+    // Also takes the keyboard off a control the sheet has just hidden or disabled: to `button` when it is shown.
+    void setDefaultButton(QAbstractButton* button);
     QAbstractButton* defaultButton() const { return m_default; }
     void setEscapeButton(QAbstractButton* button) { m_escape = button; }
     QAbstractButton* escapeButton() const { return m_escape; }

@@ -58,43 +58,25 @@ int statusRank(EditionStatus status)
     return static_cast<int>(allEditionStatuses().indexOf(status));
 }
 
-template <typename T>
-QCoro::Task<> settle(QCoro::Task<T>& task)
-{
-    try {
-        co_await task;
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 QCoro::Task<QList<Edition>> listEditions(QString folder)
 {
-    // Every field ends with a NUL; full ref names, so a tag of the same name cannot change a branch's name.
-    const QString format = QStringLiteral("--format=%(refname)%00%(objectname:short)%00%(committerdate:iso-strict)%00");
-    // The four queries run side by side.
-    auto currentTask = currentBranch(folder);
+    // Every field ends with a NUL; full ref names, so a tag of the same name cannot change a branch's name. The
+    // listing marks the checked-out branch itself ("*"), so it needs no second read of HEAD.
+    const QString format =
+        QStringLiteral("--format=%(refname)%00%(objectname:short)%00%(committerdate:iso-strict)%00%(HEAD)%00");
+    // The three queries run side by side.
     auto branchesTask = runGit({QStringLiteral("branch"), format}, folder);
     auto descriptionsTask = editionDescriptions(folder);
     auto statusesTask = editionStatuses(folder);
 
-    QString current;
     QString branchList;
     std::exception_ptr failure;
     try {
-        current = co_await currentTask;
+        branchList = co_await branchesTask;
     } catch (...) {
         failure = std::current_exception();
-    }
-    if (!failure) {
-        try {
-            branchList = co_await branchesTask;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    } else {
-        co_await settle(branchesTask);
     }
     // Neither of these fails; a failure above waits for them before it is passed on.
     const QMap<QString, QString> descriptions = co_await descriptionsTask;
@@ -104,7 +86,7 @@ QCoro::Task<QList<Edition>> listEditions(QString folder)
 
     QList<Edition> editions;
     const QString releasePrefix = QStringLiteral("release/");
-    for (const QList<QStringView>& fields : nulRecords(branchList, 3)) {
+    for (const QList<QStringView>& fields : nulRecords(branchList, 4)) {
         const std::optional<QString> branch = refNameBelow(trimSpacesAndTabs(fields[0]), u"refs/heads/");
         if (!branch)
             continue;
@@ -124,7 +106,7 @@ QCoro::Task<QList<Edition>> listEditions(QString folder)
         else
             edition.displayName = name;
         edition.status = statuses.value(name, EditionStatus::InProgress);
-        edition.isCurrent = name == current;
+        edition.isCurrent = trimSpacesAndTabs(fields[3]) == u"*";
         if (!tip.isEmpty())
             edition.tipHash = tip;
         edition.createdDate = readIsoDateTime(dateText);

@@ -39,10 +39,25 @@ namespace {
 
 std::chrono::milliseconds g_timeout{30000};
 
-QNetworkAccessManager* manager()
+QPointer<QNetworkAccessManager>& sharedManager()
 {
     static QPointer<QNetworkAccessManager> nam;
+    return nam;
+}
+
+// Run first when the application object goes, while it still exists: a manager that has made an https request
+// and is deleted with the application's children, once the application is gone, warns on its way out.
+void dropManager()
+{
+    delete sharedManager().data();
+}
+
+QNetworkAccessManager* manager()
+{
+    QPointer<QNetworkAccessManager>& nam = sharedManager();
     if (!nam) {
+        static const bool dropped = (qAddPostRoutine(dropManager), true);
+        Q_UNUSED(dropped);
         nam = new QNetworkAccessManager(QCoreApplication::instance());
         nam->setAutoDeleteReplies(false);
         nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);

@@ -8,6 +8,9 @@
 #include "platform/UpdateChecker.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "design/TextField.h"
+#include "sheets/cloud/BackupFlow.h"
+#include "sheets/cloud/BackupSheet.h"
 #include "sheets/cloud/CloudFormParts.h"
 #include "sheets/cloud/RepoDetailsSheet.h"
 #include "sheets/snapshot/KelveItComposer.h"
@@ -24,6 +27,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -72,6 +77,32 @@ QVariant trayItemProperty(const QString& name)
         return pending.reply().arguments().value(0).value<QDBusVariant>().variant();
     }
     return {};
+}
+
+// A click in the middle of `widget`, through the display server.
+void clickOn(const QWidget* widget)
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    x11("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+// Tab pressed until `target` has the keyboard; false when a round of the sheet never reaches it.
+bool tabTo(const QWidget* target)
+{
+    for (int press = 0; press < 20; ++press) {
+        if (QTest::qWaitFor([&] { return target->hasFocus(); }, 300))
+            return true;
+        x11("xdotool", {"key", "Tab"});
+    }
+    return target->hasFocus();
+}
+
+// The keyboard is in `sheet`, on a control a person can see.
+bool keyboardIsOnAShownPartOf(const QWidget* sheet)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return QApplication::activeWindow() == sheet
+        && (focus == nullptr || (focus->window() == sheet && focus->isVisible()));
 }
 
 // The project "Site" in `repo`, the only one in the store.
@@ -258,10 +289,23 @@ private Q_SLOTS:
         sheet->reject();
     }
 
-    // After "Saved to GitHub", Return typed in a field of the sheet presses "Done", as it presses "Save to
-    // GitHub" before.
+    // After "Saved to GitHub" Return presses "Done", wherever the keyboard was: still in the field Return saved
+    // from, on "Save to GitHub" that Space pressed (hidden now), moved on with Tab, or put back by a click. The
+    // keyboard never stays on a hidden control.
+    void returnAfterSavingPressesDone_data()
+    {
+        QTest::addColumn<bool>("fromButton"); // saved by Space on "Save to GitHub", else by Return in the field
+        QTest::addColumn<QString>("then");     // what the person does before Return
+        for (const bool fromButton : {false, true}) {
+            for (const char* then : {"nothing", "tab", "click"})
+                QTest::addRow("%s, then %s", fromButton ? "button" : "field", then) << fromButton << QString(then);
+        }
+    }
+
     void returnAfterSavingPressesDone()
     {
+        QFETCH(bool, fromButton);
+        QFETCH(QString, then);
         FakeHttpServer api;
         Endpoints::set(QStringLiteral("githubWebHost"), QStringLiteral("github.com"));
         Endpoints::set(QStringLiteral("githubApiBase"), api.baseUrl());
@@ -284,19 +328,88 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(sheet));
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), 20000);
         auto* description = sheet->findChild<DetailField*>(QStringLiteral("descriptionField"))->edit();
-        const auto clickOn = [](QWidget* widget) {
-            const QPoint at = widget->mapToGlobal(widget->rect().center());
-            x11("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-        };
+        auto* save = sheet->findChild<QAbstractButton*>(QStringLiteral("saveButton"));
         clickOn(description);
         QTRY_VERIFY(description->hasFocus());
         x11("xdotool", {"key", "End", "type", "--delay", "30", " site"});
         QTRY_COMPARE(description->text(), QStringLiteral("Old site"));
-        x11("xdotool", {"key", "Return"});
+        if (fromButton) {
+            QVERIFY(tabTo(save));
+            x11("xdotool", {"key", "space"});
+        } else {
+            x11("xdotool", {"key", "Return"});
+        }
         QTRY_VERIFY_WITH_TIMEOUT(sheet->isSaved(), 20000);
+        QVERIFY(!save->isVisible());
+        QVERIFY(keyboardIsOnAShownPartOf(sheet));
 
+        if (then == QLatin1String("tab"))
+            x11("xdotool", {"key", "Tab"});
+        else if (then == QLatin1String("click"))
+            clickOn(description);
+        QTRY_VERIFY(keyboardIsOnAShownPartOf(sheet));
+        x11("xdotool", {"key", "Return"});
+        QTRY_VERIFY(sheet.isNull() || !sheet->isVisible());
+        QCOMPARE(sheet.isNull() ? QDialog::Accepted : sheet->result(), QDialog::Accepted);
+    }
+
+    // A first share typed into the backup sheet: Return in the description shares, and after "Shared!" Return
+    // presses "Done" with the keyboard where it was left, moved on with Tab, or after a click in the sheet.
+    void returnAfterSharingPressesDone_data()
+    {
+        QTest::addColumn<QString>("then");
+        for (const char* then : {"nothing", "tab", "click"})
+            QTest::addRow("%s", then) << QString(then);
+    }
+
+    void returnAfterSharingPressesDone()
+    {
+        QFETCH(QString, then);
+        FakeHttpServer api;
+        TestEnv::pointCodeHostsAt(api.baseUrl());
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        AppObjects objects;
+        AppContext& context = objects.context();
+        QVERIFY(QCoro::waitFor(context.settings->whenLoaded(std::chrono::seconds(20))));
+        context.settings->setApiKey(QString());
+        context.settings->setGithubToken(TestEnv::gitToken());
+        context.settings->setGithubUsername(QStringLiteral("ann"));
+        context.settings->setHasConfirmedSnapshotIdentity(true);
+        Project project = addSite(objects, repo);
+        project.name = TestEnv::uniqueName(QStringLiteral("Shop"));
+        context.projectStore->setProjects({project});
+        const QByteArray path = "/repos/ann/" + Backup::repositoryName(project.name).toUtf8();
+        const QString remote = TestEnv::createHttpsRepo(QStringLiteral("ann/") + Backup::repositoryName(project.name));
+        api.on("GET", path, FakeHttpServer::json(404, "{}"));
+        api.on("POST", "/user/repos",
+               FakeHttpServer::json(201, QJsonDocument(QJsonObject{{"clone_url", remote}}).toJson()));
+        api.on("PATCH", path, FakeHttpServer::json(200, "{}"));
+        api.on("PUT", path + "/topics", FakeHttpServer::json(200, "{}"));
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(context, &updates);
+        MainWindow* window = shell.mainWindow();
+        shell.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QPointer<BackupSheet> sheet = new BackupSheet(context, project, BackupSheet::allSections(), window);
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        auto* description = sheet->findChild<TextField*>(QStringLiteral("descriptionField"))->edit();
+        QTRY_VERIFY(description->isVisible());
         clickOn(description);
         QTRY_VERIFY(description->hasFocus());
+        x11("xdotool", {"type", "--delay", "30", "A shop"});
+        QTRY_COMPARE(description->text(), QStringLiteral("A shop"));
+        x11("xdotool", {"key", "Return"});
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->state().isComplete, 20000);
+        QVERIFY(!description->isVisible());
+        QVERIFY(keyboardIsOnAShownPartOf(sheet));
+
+        if (then == QLatin1String("tab"))
+            x11("xdotool", {"key", "Tab"});
+        else if (then == QLatin1String("click"))
+            clickOn(sheet->findChild<QWidget*>(QStringLiteral("sharedTitle")));
+        QTRY_VERIFY(keyboardIsOnAShownPartOf(sheet));
         x11("xdotool", {"key", "Return"});
         QTRY_VERIFY(sheet.isNull() || !sheet->isVisible());
         QCOMPARE(sheet.isNull() ? QDialog::Accepted : sheet->result(), QDialog::Accepted);

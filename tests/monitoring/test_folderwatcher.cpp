@@ -336,8 +336,9 @@ private Q_SLOTS:
         QCOMPARE(watcher.currentStatus().changedFiles.size(), changedFiles);
     }
 
-    // Opening a project where nothing changes reads each answer once: the status, the branch listing and the
-    // Editions' listing, however often the poll asks and whatever the folder's own upkeep does in git's folder.
+    // Opening a project where nothing changes reads each answer once: the status, the current branch, the branch
+    // listing and the Editions' listing, however often the poll asks and whatever the folder's own upkeep does in
+    // git's folder.
     void openingReadsEachAnswerOnce()
     {
         GitFixture repo;
@@ -380,11 +381,14 @@ private Q_SLOTS:
                 argv << arg.toString();
             if (argv.contains(QLatin1String("status")) && argv.contains(QLatin1String("--untracked-files=all")))
                 ++runs[QStringLiteral("status")];
-            else if (argv.contains(QLatin1String("branch")) && !argv.contains(QLatin1String("--show-current")))
+            else if (argv.contains(QLatin1String("branch")) && argv.contains(QLatin1String("--show-current")))
+                ++runs[QStringLiteral("current branch")];
+            else if (argv.contains(QLatin1String("branch")))
                 ++runs[argv.join(u' ').contains(QLatin1String("committerdate")) ? QStringLiteral("Editions listing")
                                                                                 : QStringLiteral("branch listing")];
         }
         QCOMPARE(runs.value(QStringLiteral("status")), 1);
+        QCOMPARE(runs.value(QStringLiteral("current branch")), 1);
         QCOMPARE(runs.value(QStringLiteral("branch listing")), 1);
         QCOMPARE(runs.value(QStringLiteral("Editions listing")), 1);
     }

@@ -4,10 +4,26 @@
 #include "support/AsyncOutcome.h"
 #include "support/FakeHttpServer.h"
 
+#include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+// The child run of endsQuietlyAfterAnHttpsRequest: an application that sends one https request (to a port
+// nobody listens on) and ends.
+int httpsRequestThenEnd(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    Http::Request request;
+    request.url = QUrl(QStringLiteral("https://127.0.0.1:%1/user").arg(QString::fromLatin1(argv[2])));
+    return runTask(Http::send(request)).error ? 0 : 1;
+}
+
+} // namespace
 
 class HttpClientTest : public QObject {
     Q_OBJECT
@@ -166,6 +182,21 @@ private Q_SLOTS:
         QCOMPARE(url->path(QUrl::FullyEncoded), QStringLiteral("/repos/") + encoded);
     }
 
+    // An application that made an https request ends without a word on its way out.
+    void endsQuietlyAfterAnHttpsRequest()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString port = QString::number(closed.serverPort());
+        closed.close();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--https-request-then-end"), port});
+        QVERIFY(child.waitForFinished(30000));
+        const QByteArray printed = child.readAllStandardError();
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(printed.isEmpty(), printed.constData());
+    }
+
     void addressesThatCannotBeSentSafely_data()
     {
         QTest::addColumn<QString>("base");
@@ -184,5 +215,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(HttpClientTest)
+int main(int argc, char** argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--https-request-then-end") == 0)
+        return httpsRequestThenEnd(argc, argv);
+    QCoreApplication app(argc, argv);
+    HttpClientTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_httpclient.moc"
