@@ -7,6 +7,7 @@
 #include "app/ProjectSidebarItem.h"
 #include "app/SidebarView.h"
 #include "design/AppContext.h"
+#include "design/AppObjects.h"
 #include "monitoring/FolderWatcher.h"
 #include "platform/UpdateChecker.h"
 #include "support/TestEnv.h"

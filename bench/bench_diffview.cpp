@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 #include "design/ApplicationLook.h"
 #include "design/DiffContentView.h"
+#include "design/DiffLineModel.h"
 #include "git/GitDiff.h"
 
 #include <QApplication>

@@ -6,6 +6,7 @@
 #include "app/SidebarDialogs.h"
 #include "app/SidebarView.h"
 #include "design/AppContext.h"
+#include "design/AppObjects.h"
 #include "git/GitError.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/MenuBarPoller.h"

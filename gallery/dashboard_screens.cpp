@@ -3,7 +3,6 @@
 #include "Gallery.h"
 
 #include "design/AppContext.h"
-#include "design/GitHints.h"
 #include "monitoring/MenuBarPoller.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
@@ -13,6 +12,8 @@
 #include "screens/dashboard/GlossaryView.h"
 #include "screens/menubar/MenuBarView.h"
 #include "screens/dashboard/WelcomeSheet.h"
+#include "design/AppObjects.h"
+#include "design/HintState.h"
 
 #include <QApplication>
 #include <QDir>

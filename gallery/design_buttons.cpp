@@ -1,7 +1,7 @@
 // The seven button styles at rest, hovered, pressed and disabled.
 #include "Gallery.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Palette.h"
 #include "design/Typography.h"
 

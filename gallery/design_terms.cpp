@@ -1,7 +1,9 @@
 // The term display at each naming level with its popover, the hint bar and the status pills.
 #include "Gallery.h"
 
-#include "design/GitHints.h"
+#include "design/GitTermPopover.h"
+#include "design/HintBar.h"
+#include "design/HintState.h"
 #include "design/Palette.h"
 #include "design/StatusPill.h"
 #include "design/TermText.h"

@@ -13,6 +13,8 @@
 #include "projects/AppSettings.h"
 #include "projects/Project.h"
 #include "screens/project/ProjectView.h"
+#include "design/AppObjects.h"
+#include "design/MotionValue.h"
 
 #include <QProcess>
 #include <QFile>

@@ -19,6 +19,7 @@
 #include "screens/settings/SettingsView.h"
 #include "screens/settings/SkillFiles.h"
 #include "screens/settings/SkillPane.h"
+#include "design/AppObjects.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "Gallery.h"
 
 #include "design/AppContext.h"
+#include "design/AppObjects.h"
 #include "design/SheetParts.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"

@@ -6,6 +6,7 @@
 #include "design/AppContext.h"
 #include "design/SheetFrame.h"
 #include "design/TextField.h"
+#include "design/TintedBox.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "sheets/cloud/BackupBitbucketLink.h"

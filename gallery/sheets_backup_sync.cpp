@@ -5,6 +5,7 @@
 #include "design/Alert.h"
 #include "design/AppContext.h"
 #include "design/SheetFrame.h"
+#include "design/TintedBox.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "sheets/cloud/BackupSync.h"

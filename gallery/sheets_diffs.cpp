@@ -2,7 +2,7 @@
 #include "Gallery.h"
 
 #include "design/AppContext.h"
-#include "design/DiffContentView.h"
+#include "design/DiffBody.h"
 #include "git/GitDiff.h"
 #include "projects/AppSettings.h"
 #include "sheets/branches/BranchCompareSheet.h"

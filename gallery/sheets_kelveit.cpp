@@ -4,7 +4,7 @@
 #include "Gallery.h"
 
 #include "design/AppContext.h"
-#include "design/GitHints.h"
+#include "design/HintState.h"
 #include "monitoring/FolderWatcher.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"

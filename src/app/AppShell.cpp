@@ -8,7 +8,7 @@
 #include "app/TrayMenu.h"
 #include "app/UpdatePrompt.h"
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/ApplyAppearance.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/KelveReminderService.h"

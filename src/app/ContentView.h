@@ -1,5 +1,6 @@
 #pragma once
 #include "design/AppContext.h"
+#include "design/HintState.h"
 #include "projects/NavigationState.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "app/FolderFileNotice.h"
 
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 
 namespace FolderFileNotice {
 

@@ -9,6 +9,7 @@
 #include "monitoring/MenuBarPoller.h"
 #include "projects/AppSettings.h"
 #include "design/PlainText.h"
+#include "design/MotionValue.h"
 
 #include <QPainter>
 #include <QPainterPath>

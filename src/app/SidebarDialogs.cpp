@@ -7,7 +7,7 @@
 
 #include <QJsonObject>
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 
 namespace SidebarDialogs {
 namespace {

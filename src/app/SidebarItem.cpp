@@ -6,6 +6,7 @@
 #include "design/RoundedBox.h"
 #include "design/Typography.h"
 #include "design/PlainText.h"
+#include "design/MotionValue.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -8,6 +8,8 @@
 #include "design/RoundedBox.h"
 #include "design/Typography.h"
 #include "design/PlainText.h"
+#include "design/SymbolView.h"
+#include "design/MotionValue.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

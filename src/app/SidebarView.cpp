@@ -20,6 +20,8 @@
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
 #include "services/FeedbackMail.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
 
 #include <QContextMenuEvent>
 #include <QFileInfo>

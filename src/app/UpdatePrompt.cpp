@@ -1,7 +1,7 @@
 #include "app/UpdatePrompt.h"
 
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 
 #include <QDesktopServices>
 

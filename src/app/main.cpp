@@ -1,4 +1,5 @@
 #include "app/AppShell.h"
+#include "design/AppObjects.h"
 #include "git/CredentialFolders.h"
 #include "platform/CrashReporter.h"
 #include "platform/SingleInstance.h"

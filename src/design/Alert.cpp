@@ -1,7 +1,8 @@
 #include "design/Alert.h"
 
-#include "design/Buttons.h"
-#include "design/Icons.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
+#include "design/StyledButton.h"
 #include "design/NoteField.h"
 #include "design/SheetParts.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "design/Palette.h"
 #include "design/SheetFrame.h"
+#include "design/SymbolView.h"
 
 #include <QList>
 #include <QPointer>

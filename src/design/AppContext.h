@@ -31,18 +31,3 @@ struct AppContext {
     std::function<void()> checkForUpdates; // asks the software updater to check now; empty without one
     std::function<QDialog*(QWidget* parent)> makeWelcomeTour; // the welcome tour over `parent`; empty without one
 };
-
-// Owns one of each shared object (all but the hint state, which the interface adds) and the context that
-// points at them: what the shell and the interface tests build.
-class AppObjects : public QObject {
-    Q_OBJECT
-public:
-    explicit AppObjects(QObject* parent = nullptr);
-    ~AppObjects() override;
-
-    AppContext& context() { return m_context; }
-
-private:
-    ProjectCache m_projectCache;
-    AppContext m_context;
-};

@@ -28,28 +28,3 @@ QIcon icon(const QString& symbol);
 QPixmap pixmap(const QString& symbol, int size, const QColor& tint, qreal devicePixelRatio = 1);
 void paint(QPainter& painter, const QRectF& rect, const QString& symbol, const QColor& tint);
 }
-
-// A symbol shown at a size in a token colour. The symbol name stays readable (symbol()) for tests.
-class SymbolView : public QWidget {
-    Q_OBJECT
-    Q_PROPERTY(QString symbol READ symbol WRITE setSymbol)
-public:
-    SymbolView(const QString& symbol, int size, AdaptiveColor tint, QWidget* parent = nullptr);
-
-    QString symbol() const { return m_symbol; }
-    void setSymbol(const QString& symbol);
-    AdaptiveColor tint() const { return m_tint; }
-    void setTint(AdaptiveColor tint);
-    void setOpacity(qreal opacity);
-
-    QSize sizeHint() const override { return {m_size, m_size}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString m_symbol;
-    int m_size;
-    AdaptiveColor m_tint;
-    qreal m_opacity = 1;
-};

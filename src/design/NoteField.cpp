@@ -1,6 +1,8 @@
 #include "design/NoteField.h"
 
-#include "design/SheetParts.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
+
 
 #include <QEvent>
 #include <QFocusEvent>

@@ -1,6 +1,7 @@
 #pragma once
 #include "design/Palette.h"
 #include "design/SheetFrame.h"
+#include "design/TintedBox.h"
 #include "design/Typography.h"
 
 class QPlainTextEdit;

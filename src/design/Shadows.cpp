@@ -1,6 +1,5 @@
 #include "design/Shadows.h"
 
-#include "design/Motion.h"
 
 #include <QCache>
 #include <QImage>
@@ -257,78 +256,4 @@ void paint(QPainter& painter, const QRectF& shape, qreal cornerRadius, std::span
     painter.drawImage(shape.topLeft() - QPointF(pad.left(), pad.top()), *image);
     painter.restore();
 }
-}
-
-MultiLayerShadowEffect::MultiLayerShadowEffect(QWidget* target, qreal cornerRadius)
-    : QGraphicsEffect(target), m_target(target), m_cornerRadius(cornerRadius)
-{
-    if (target)
-        target->setGraphicsEffect(this);
-}
-
-void MultiLayerShadowEffect::setLayers(std::span<const ShadowLayer> layers)
-{
-    QList<ShadowLayer> next(layers.begin(), layers.end());
-    if (next == m_layers)
-        return;
-    m_layers = next;
-    updateBoundingRect();
-    update();
-}
-
-void MultiLayerShadowEffect::setShapeScale(qreal scale)
-{
-    if (qFuzzyCompare(scale, m_scale))
-        return;
-    m_scale = scale;
-    update();
-}
-
-QRectF MultiLayerShadowEffect::boundingRectFor(const QRectF& rect) const
-{
-    return rect.marginsAdded(Shadows::extent(m_layers) + QMarginsF(1, 1, 1, 1));
-}
-
-void MultiLayerShadowEffect::draw(QPainter* painter)
-{
-    const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
-    QRectF shape = source;
-    if (!qFuzzyCompare(m_scale, 1.0)) {
-        const QSizeF scaled = source.size() * m_scale;
-        shape = QRectF(source.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled);
-    }
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    Shadows::paint(*painter, shape, m_cornerRadius, std::span<const ShadowLayer>(m_layers.constData(), m_layers.size()),
-                   lookOf(m_target.data()));
-    painter->restore();
-    drawSource(painter);
-}
-
-CardShadowEffect::CardShadowEffect(QWidget* card, qreal cornerRadius)
-    : MultiLayerShadowEffect(card, cornerRadius), m_progress(new MotionValue(0, [this] { blend(); }, this))
-{
-    blend();
-}
-
-void CardShadowEffect::setHovered(bool hovered)
-{
-    if (hovered == m_hovered)
-        return;
-    m_hovered = hovered;
-    m_progress->animateTo(hovered ? 1 : 0, Motion::hover);
-}
-
-void CardShadowEffect::blend()
-{
-    const qreal t = m_progress->value();
-    auto lerp = [t](double a, double b) { return a + (b - a) * t; };
-    QList<ShadowLayer> layers;
-    for (size_t i = 0; i < std::size(Shadows::card); ++i) {
-        const ShadowLayer& a = Shadows::card[i];
-        const ShadowLayer& b = Shadows::cardHover[i];
-        layers.append({Shadows::black(lerp(a.color.dark().a, b.color.dark().a), lerp(a.color.light().a, b.color.light().a)),
-                       lerp(a.radius, b.radius), lerp(a.y, b.y)});
-    }
-    setLayers(std::span<const ShadowLayer>(layers.constData(), layers.size()));
 }

@@ -1,6 +1,12 @@
 #include "design/SheetFrame.h"
 
-#include "design/Buttons.h"
+#include "design/ErrorLine.h"
+#include "design/ProgressSpinner.h"
+#include "design/SymbolView.h"
+#include "design/TermLabel.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
+#include "design/StyledButton.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/SheetParts.h"
@@ -281,123 +287,9 @@ void SheetFrame::keyPressEvent(QKeyEvent* event)
 
 // ---- TintedBox
 
-TintedBox::TintedBox(AdaptiveColor fill, std::optional<AdaptiveColor> stroke, qreal radius, QWidget* parent)
-    : QWidget(parent), m_fill(fill), m_stroke(stroke), m_radius(radius)
-{
-}
-
-void TintedBox::setFill(AdaptiveColor fill)
-{
-    m_fill = fill;
-    update();
-}
-
-void TintedBox::setStroke(std::optional<AdaptiveColor> stroke)
-{
-    m_stroke = stroke;
-    update();
-}
-
-void TintedBox::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.setPen(m_stroke ? QPen(m_stroke->in(this), 1) : Qt::NoPen);
-    p.setBrush(m_fill.in(this));
-    const qreal radius = std::min(m_radius, box.height() / 2); // a capsule at most
-    p.drawRoundedRect(box, radius, radius);
-}
-
 // ---- ProgressSpinner
 
-ProgressSpinner::ProgressSpinner(int size, AdaptiveColor color, QWidget* parent)
-    : ProgressSpinner(size, size, color, parent)
-{
-}
-
-ProgressSpinner::ProgressSpinner(int size, int frame, AdaptiveColor color, QWidget* parent)
-    : QWidget(parent), m_size(size), m_frame(std::max(size, frame)), m_color(color)
-{
-    setFixedSize(m_frame, m_frame);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_timer.setInterval(50);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + 30) % 360;
-        update();
-    });
-}
-
-void ProgressSpinner::fade(bool shown)
-{
-    if (m_opacity == nullptr) {
-        m_opacity = new MotionValue(isVisible() ? 1 : 0, [this] {
-            update();
-            if (!m_fadeShown && m_opacity->value() <= 0)
-                hide();
-        }, this);
-    }
-    m_fadeShown = shown;
-    if (shown)
-        show();
-    m_opacity->animateTo(shown ? 1 : 0, shown ? Motion::hover : Motion::fadeOut);
-    if (!shown && m_opacity->value() <= 0)
-        hide();
-}
-
-void ProgressSpinner::showEvent(QShowEvent*)
-{
-    m_timer.start();
-}
-
-void ProgressSpinner::hideEvent(QHideEvent*)
-{
-    m_timer.stop();
-}
-
-void ProgressSpinner::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (m_opacity != nullptr)
-        p.setOpacity(m_opacity->value());
-    const qreal pen = std::max(1.5, m_size / 7.0);
-    const qreal inset = (m_frame - m_size) / 2.0 + pen;
-    const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
-    const QColor arc = arcColor();
-    QColor track = arc;
-    track.setAlphaF(track.alphaF() * 0.25f);
-    p.setPen(QPen(track, pen));
-    p.drawEllipse(ring);
-    p.setPen(QPen(arc, pen, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(ring, -m_angle * 16, 100 * 16);
-}
-
 // ---- CountdownBar
-
-CountdownBar::CountdownBar(QWidget* parent) : QWidget(parent)
-{
-    setFixedHeight(6);
-}
-
-void CountdownBar::setDone(qreal done)
-{
-    m_done = done;
-    update();
-}
-
-void CountdownBar::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Palette::surfaceHover.in(this));
-    p.drawRoundedRect(rect(), 3, 3);
-    if (m_done > 0) {
-        p.setBrush(Palette::accent.opacity(0.6).in(this));
-        p.drawRoundedRect(QRectF(0, 0, width() * m_done, height()), 3, 3);
-    }
-}
 
 // ---- busy buttons
 

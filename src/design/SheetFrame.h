@@ -1,5 +1,6 @@
 #pragma once
 #include "design/Palette.h"
+#include "design/TintedBox.h"
 #include "design/Typography.h"
 #include "projects/SettingsChoices.h"
 #include "projects/Term.h"
@@ -111,71 +112,6 @@ void layOutNow(QWidget* widget);
 // for a part that is not a sheet or whose "Cancel" does something else. Returns "Cancel" (object name
 // "cancelButton") for the caller to connect.
 StyledButton* addCancelRow(QBoxLayout* column, const QList<QWidget*>& actions);
-
-// A rounded rectangle filled (and optionally stroked 1 point) with colour tokens, holding its own layout; a radius
-// of half the height or more draws a capsule.
-class TintedBox : public QWidget {
-    Q_OBJECT
-public:
-    TintedBox(AdaptiveColor fill, std::optional<AdaptiveColor> stroke, qreal radius, QWidget* parent = nullptr);
-    void setFill(AdaptiveColor fill);
-    AdaptiveColor fill() const { return m_fill; }
-    void setStroke(std::optional<AdaptiveColor> stroke);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    AdaptiveColor m_fill;
-    std::optional<AdaptiveColor> m_stroke;
-    qreal m_radius;
-};
-
-// The indeterminate progress indicator: an arc turning over a faint ring, in a colour token, `size` points across
-// and centred in a square frame of `frame` points (as large as the indicator by default).
-class ProgressSpinner : public QWidget {
-    Q_OBJECT
-public:
-    ProgressSpinner(int size, AdaptiveColor color, QWidget* parent = nullptr);
-    ProgressSpinner(int size, int frame, AdaptiveColor color, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {m_frame, m_frame}; }
-    // Shows or hides the spinner with an opacity transition (at once under reduce motion).
-    void fade(bool shown);
-    bool isFadingIn() const { return m_fadeShown; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void showEvent(QShowEvent*) override;
-    void hideEvent(QHideEvent*) override;
-    // The arc's colour now (the ring is drawn in it, faint).
-    virtual QColor arcColor() const { return m_color.in(this); }
-
-private:
-    int m_size;
-    int m_frame;
-    AdaptiveColor m_color;
-    int m_angle = 0;
-    QTimer m_timer;
-    MotionValue* m_opacity = nullptr;
-    bool m_fadeShown = false;
-};
-
-// The determinate indicator: a 6-point track and an accent fill that grows from the leading end as the time runs
-// out (a countdown) or the work gets done.
-class CountdownBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit CountdownBar(QWidget* parent = nullptr);
-    // The share done, 0 to 1.
-    void setDone(qreal done);
-    qreal done() const { return m_done; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    qreal m_done = 0;
-};
 
 // Shows a spinner in place of a button's symbol while `busy` (the button keeps its size and text) and the
 // symbol `idleSymbol` otherwise.

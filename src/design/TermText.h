@@ -1,4 +1,5 @@
 #pragma once
+#include "design/GitTermPopover.h"
 #include "design/Palette.h"
 #include "projects/Term.h"
 
@@ -9,50 +10,6 @@
 #include <optional>
 
 class AppSettings;
-
-// The popover's content: the terminal symbol, the git text and, when there is one, "·" and the hint.
-class GitTermTip : public QWidget {
-    Q_OBJECT
-public:
-    GitTermTip(const QString& git, const QString& hint, QWidget* parent = nullptr);
-    QString git() const { return m_git; }
-    QString hint() const { return m_hint; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString m_git;
-    QString m_hint;
-};
-
-// The chrome around a GitTermTip: a rounded panel with an arrow pointing at the word. Shown by TermText as a
-// frameless window that takes no focus; the gallery shows it as a plain child.
-class GitTermPopover : public QWidget {
-    Q_OBJECT
-public:
-    GitTermPopover(const QString& git, const QString& hint, QWidget* parent = nullptr);
-    GitTermTip* tip() const { return m_tip; }
-    // The arrow on the top edge (popover below the word) or the bottom edge (above it).
-    void setArrowOnTop(bool onTop);
-    bool arrowOnTop() const { return m_arrowOnTop; }
-    // Places the popover below `anchor` (global rectangle), or above it when the screen has no room below.
-    void showFor(const QRect& anchor);
-
-    static constexpr int arrowHeight = 7;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void updateMargins();
-
-    GitTermTip* m_tip;
-    bool m_arrowOnTop = true;
-    std::optional<int> m_anchorX; // global x the arrow points at while shown as a window
-};
 
 // One interface term at the user's naming level. At the friendly level, where the git text differs, the word is
 // underlined with dots and resting the pointer on it for `hoverDelay` opens a popover with the git term.

@@ -1,7 +1,8 @@
 #include "design/TextField.h"
 
-#include "design/Icons.h"
-#include "design/SheetParts.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
+#include "design/Typography.h"
 
 #include <QEvent>
 #include <QGridLayout>

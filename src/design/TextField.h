@@ -1,5 +1,6 @@
 #pragma once
-#include "design/SheetFrame.h"
+#include "design/TintedBox.h"
+#include "design/Typography.h"
 
 #include <QMargins>
 

@@ -2,6 +2,7 @@
 
 #include "design/FocusRing.h"
 #include "design/Motion.h"
+#include "design/MotionValue.h"
 #include "design/Palette.h"
 #include "design/Typography.h"
 

@@ -5,11 +5,13 @@
 #include "design/NoteField.h"
 #include "sheets/publish/ServerFolderPicker.h"
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "screens/project/TidyUp.h"
 #include "screens/settings/PublishingPane.h"
 #include "sheets/publish/PublishSheet.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

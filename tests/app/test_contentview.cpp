@@ -3,7 +3,6 @@
 #include "app/ProjectSidebarItem.h"
 #include "app/SidebarView.h"
 #include "design/AppContext.h"
-#include "design/GitHints.h"
 #include "design/Motion.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppEvents.h"
@@ -13,6 +12,7 @@
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
 
 #include <QPointer>
 #include <QScreen>

@@ -15,6 +15,7 @@
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>

@@ -16,6 +16,7 @@
 #include "sheets/snapshot/KelveItSheet.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "design/AppObjects.h"
 
 #include <QLineEdit>
 #include <QMenu>

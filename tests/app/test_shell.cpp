@@ -19,11 +19,12 @@
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
 
 #include <QLineEdit>
 #include <QMenuBar>
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QtTest>

@@ -19,6 +19,8 @@
 #include "support/TestEnv.h"
 #include "support/UrlCatcher.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
+#include "design/SymbolView.h"
 
 #include <QClipboard>
 #include <QDBusConnection>

@@ -11,6 +11,7 @@
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
 
 #include "design/Alert.h"
 #include <QSignalSpy>

@@ -17,6 +17,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
+#include "design/AppObjects.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

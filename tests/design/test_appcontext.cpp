@@ -6,6 +6,7 @@
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,9 +1,10 @@
 #include "support/WidgetTestMain.h"
 #include "DesignTestSupport.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
+#include "design/ProgressSpinner.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>

@@ -4,6 +4,7 @@
 #include "design/NoteField.h"
 #include "design/PlainButton.h"
 #include "design/SheetParts.h"
+#include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

@@ -1,9 +1,11 @@
 #include "support/WidgetTestMain.h"
 
-#include "design/Icons.h"
+#include "design/ErrorLine.h"
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

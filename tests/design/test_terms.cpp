@@ -1,7 +1,11 @@
 #include "support/WidgetTestMain.h"
 #include "DesignTestSupport.h"
 
-#include "design/GitHints.h"
+#include "design/GitTermPopover.h"
+#include "design/GitTermTip.h"
+#include "design/GitTooltip.h"
+#include "design/HintBar.h"
+#include "design/HintState.h"
 #include "design/Motion.h"
 #include "design/PlainText.h"
 #include "design/StatusPill.h"

@@ -1,10 +1,10 @@
 #include "support/WidgetTestMain.h"
 #include "DesignTestSupport.h"
 
-#include "design/Icons.h"
 #include "design/PlainButton.h"
-#include "design/SheetParts.h"
+#include "design/SymbolView.h"
 #include "design/TextField.h"
+#include "design/TokenLabel.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

@@ -1,8 +1,11 @@
 #include "support/WidgetTestMain.h"
 #include "DesignTestSupport.h"
 
+#include "design/CardShadowEffect.h"
+#include "design/ClockedMotion.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/MotionValue.h"
 #include "design/Shadows.h"
 #include "design/Typography.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "design/AppContext.h"
+#include "design/DiffBody.h"
 #include "design/DiffContentView.h"
-#include "design/SheetParts.h"
 #include "git/GitRecords.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/KelveReminderService.h"

@@ -2,7 +2,6 @@
 // A project watched by the application's own objects, and kelve-it sheets that make a snapshot of it: for the
 // tests of what follows a snapshot.
 #include "design/AppContext.h"
-#include "design/GitHints.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
@@ -11,6 +10,8 @@
 #include "SheetTestSupport.h"
 #include "support/GitFixture.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
+#include "design/HintState.h"
 
 #include <QPointer>
 #include <QtTest>

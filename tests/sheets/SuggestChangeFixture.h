@@ -2,6 +2,7 @@
 // What the suggest-a-change tests share: a project whose work waits on a side branch, and the shared objects
 // pointed at the code host and AI fakes.
 #include "design/AppContext.h"
+#include "design/AppObjects.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "support/FakeHttpServer.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the go-back and keep-idea tests: a project repository, the person's unsaved work and where it ended.
 #include "design/AppContext.h"
-#include "design/GitHints.h"
+#include "design/HintState.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/AppSettings.h"

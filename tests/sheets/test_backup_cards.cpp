@@ -5,7 +5,7 @@
 #include "SheetTestSupport.h"
 #include "support/GitHubFake.h"
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/PlainButton.h"
 #include "sheets/cloud/BackupBitbucketLink.h"
 #include "sheets/cloud/BackupDetailsCard.h"
@@ -15,6 +15,9 @@
 #include "sheets/cloud/CloudFormParts.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

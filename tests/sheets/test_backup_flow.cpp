@@ -4,6 +4,7 @@
 #include "SheetTestSupport.h"
 #include "sheets/cloud/BackupFlow.h"
 #include "support/TestEnv.h"
+#include "design/AppObjects.h"
 
 #include <QJsonArray>
 #include <qcoro/qcorotask.h>

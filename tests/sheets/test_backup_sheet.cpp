@@ -4,11 +4,15 @@
 #include "support/WidgetTestMain.h"
 #include "design/TextField.h"
 #include "SheetTestSupport.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "sheets/cloud/BackupSheet.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QLineEdit>
 #include <QScreen>

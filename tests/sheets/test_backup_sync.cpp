@@ -3,7 +3,7 @@
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "monitoring/WatcherPause.h"
 #include "projects/Term.h"
@@ -14,6 +14,8 @@
 #include "support/ProgramScript.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
+#include "design/TokenLabel.h"
 
 #include <QVBoxLayout>
 

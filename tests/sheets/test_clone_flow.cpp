@@ -5,6 +5,7 @@
 #include "services/GitHubService.h"
 #include "sheets/cloud/CloneFlow.h"
 #include "support/TestEnv.h"
+#include "design/AppObjects.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "support/WidgetTestMain.h"
 #include "design/TextField.h"
 #include "SheetTestSupport.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/FolderPanels.h"
 #include "design/SheetParts.h"
 #include "services/GitHubService.h"
@@ -11,6 +11,8 @@
 #include "support/StoredSettings.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
+#include "design/TokenLabel.h"
 
 #include <QLabel>
 #include <QLineEdit>

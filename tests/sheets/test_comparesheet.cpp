@@ -1,5 +1,6 @@
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
+#include "design/DiffBody.h"
 
 #include "sheets/branches/BranchCompareSheet.h"
 #include "support/Waits.h"

@@ -1,11 +1,12 @@
 #include "support/WidgetTestMain.h"
 #include "WorkFixture.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "monitoring/HistoryUpkeep.h"
 #include "sheets/branches/ConflictSheet.h"
 #include "support/Waits.h"
+#include "design/TokenLabel.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/PlainButton.h"
 #include "design/SheetParts.h"
 #include "git/GitError.h"
@@ -11,6 +11,8 @@
 #include "support/ProgramScript.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
+#include "design/TokenLabel.h"
 
 #include <QLineEdit>
 #include <QUrlQuery>

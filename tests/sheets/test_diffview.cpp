@@ -4,6 +4,8 @@
 #include "design/Palette.h"
 #include "git/GitDiff.h"
 #include "support/TestEnv.h"
+#include "design/DiffLineModel.h"
+#include "design/DiffLineDelegate.h"
 
 #include <QListView>
 #include <QScrollBar>

@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 #include "support/UrlCatcher.h"
 #include "support/Waits.h"
+#include "design/TokenLabel.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>

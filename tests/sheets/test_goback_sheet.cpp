@@ -1,11 +1,14 @@
 #include "support/WidgetTestMain.h"
 #include "WorkFixture.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "projects/Term.h"
 #include "sheets/snapshot/GoBackSheet.h"
 #include "support/Waits.h"
+#include "design/HintState.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
 
 #include <QtTest>
 

@@ -6,7 +6,7 @@
 #include "support/Waits.h"
 
 #include "design/AppContext.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "git/GitStatus.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
@@ -16,6 +16,7 @@
 #include "sheets/branches/TryIdeaSheet.h"
 #include "git/GitError.h"
 #include "sheets/branches/VersionTagPopover.h"
+#include "design/AppObjects.h"
 
 #include <QSignalSpy>
 #include <QtTest>

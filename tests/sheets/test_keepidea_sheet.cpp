@@ -1,10 +1,11 @@
 #include "support/WidgetTestMain.h"
 #include "WorkFixture.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "sheets/branches/KeepIdeaSheet.h"
 #include "support/Waits.h"
+#include "design/TokenLabel.h"
 
 #include <QtTest>
 

@@ -1,6 +1,5 @@
 #include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
-#include "design/GitHints.h"
 #include "design/Motion.h"
 #include "git/GitSnapshot.h"
 #include "git/GitSuggestions.h"
@@ -20,6 +19,10 @@
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
+#include "design/HintState.h"
+#include "design/MotionValue.h"
+#include "design/CountdownBar.h"
 
 #include <QAbstractButton>
 #include <QAnimationDriver>

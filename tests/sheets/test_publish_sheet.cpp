@@ -2,7 +2,7 @@
 #include "support/WidgetTestMain.h"
 #include "design/Alert.h"
 #include "design/AppContext.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
@@ -12,6 +12,7 @@
 #include "support/GitFixture.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/TokenLabel.h"
 
 #include <QDir>
 #include <QFile>

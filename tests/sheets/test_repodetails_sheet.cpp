@@ -4,12 +4,14 @@
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 #include "support/GitHubFake.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/PlainButton.h"
 #include "sheets/cloud/CloudFormParts.h"
 #include "sheets/cloud/RepoDetailsSheet.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
+#include "design/ErrorLine.h"
 
 #include <QLineEdit>
 

@@ -3,10 +3,11 @@
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 #include "support/GitHubFake.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "sheets/cloud/ShareProjectSheet.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
 
 #include <QLineEdit>
 #include "design/Alert.h"

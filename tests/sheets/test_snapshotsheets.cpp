@@ -1,7 +1,9 @@
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 
-#include "design/Buttons.h"
+#include "design/DiffBody.h"
+#include "design/DiffLineModel.h"
+#include "design/StyledButton.h"
 #include "design/TermText.h"
 #include "git/GitDiff.h"
 #include "services/HttpClient.h"

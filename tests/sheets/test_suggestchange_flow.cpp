@@ -3,7 +3,6 @@
 #include "support/WidgetTestMain.h"
 #include "SheetTestSupport.h"
 #include "SuggestChangeFixture.h"
-#include "design/AppContext.h"
 #include "git/GitRemote.h"
 #include "services/PullRequestProviders.h"
 #include "sheets/review/SuggestChangeFlow.h"

@@ -5,11 +5,13 @@
 #include "SuggestChangeFixture.h"
 #include "design/Picker.h"
 #include "design/PlainButton.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "sheets/review/SuggestChangeSheet.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -5,13 +5,16 @@
 #include "support/GitHubFake.h"
 #include "design/Alert.h"
 #include "design/AvatarView.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "sheets/review/SuggestedChangeDetailSheet.h"
 #include "sheets/review/SuggestedChangeFlow.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
 
 #include <QScrollArea>
 #include <QScrollBar>

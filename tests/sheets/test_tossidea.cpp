@@ -1,6 +1,6 @@
 #include "support/WidgetTestMain.h"
 #include "WorkFixture.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "git/GitError.h"
@@ -8,6 +8,7 @@
 #include "sheets/branches/TossIdeaFlow.h"
 #include "sheets/branches/TossIdeaSheet.h"
 #include "support/Waits.h"
+#include "design/TokenLabel.h"
 
 #include <QSignalSpy>
 #include <QtTest>

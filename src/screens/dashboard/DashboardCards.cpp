@@ -2,6 +2,7 @@
 
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/MotionValue.h"
 #include "design/PlainText.h"
 #include "design/RoundedBox.h"
 #include "design/Shadows.h"

@@ -3,10 +3,13 @@
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/MotionValue.h"
 #include "design/RoundedBox.h"
 #include "design/Shadows.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
 #include "screens/dashboard/CardShadows.h"
 #include "screens/dashboard/StaggeredEntry.h"
 

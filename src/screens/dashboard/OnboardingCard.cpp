@@ -1,11 +1,12 @@
 #include "screens/dashboard/OnboardingCard.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Icons.h"
 #include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "screens/dashboard/DashboardCards.h"
+#include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

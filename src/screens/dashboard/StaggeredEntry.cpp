@@ -1,6 +1,7 @@
 #include "screens/dashboard/StaggeredEntry.h"
 
 #include "design/Motion.h"
+#include "design/MotionValue.h"
 
 StaggeredEntry::StaggeredEntry(int index, std::function<void()> onChange, QObject* parent)
     : QObject(parent), m_index(index), m_progress(new MotionValue(0, std::move(onChange), this))

@@ -1,11 +1,13 @@
 #include "screens/dashboard/WelcomeSheet.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
 #include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 #include "projects/AppSettings.h"
+#include "design/MotionValue.h"
+#include "design/TokenLabel.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,13 +1,18 @@
 #include "screens/project/ChangesBannerView.h"
 
-#include "design/Buttons.h"
-#include "design/GitHints.h"
-#include "design/Icons.h"
+#include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "design/TermText.h"
 #include "design/Typography.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
+#include "design/RoundedBanner.h"
+#include "design/SymbolButton.h"
+#include "design/TransitionBox.h"
+#include "design/HintState.h"
+#include "design/GitTooltip.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

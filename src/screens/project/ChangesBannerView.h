@@ -1,5 +1,6 @@
 #pragma once
-#include "design/BannerFrame.h"
+#include "design/RoundedBanner.h"
+#include "design/TransitionBox.h"
 
 #include <QPointer>
 

@@ -1,9 +1,12 @@
 #include "screens/project/NoticeBanners.h"
 
-#include "design/Buttons.h"
-#include "design/Icons.h"
+#include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
+#include "design/RoundedBanner.h"
+#include "design/SymbolButton.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,5 +1,6 @@
 #pragma once
-#include "design/BannerFrame.h"
+#include "design/RoundedBanner.h"
+#include "design/SymbolButton.h"
 
 class StyledButton;
 class TokenLabel;

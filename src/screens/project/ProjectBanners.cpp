@@ -2,7 +2,7 @@
 
 #include "design/Alert.h"
 #include "design/AppContext.h"
-#include "design/BannerFrame.h"
+#include "design/TransitionBox.h"
 #include "git/GitTidy.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"

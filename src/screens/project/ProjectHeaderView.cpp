@@ -2,8 +2,7 @@
 
 #include "design/FocusRing.h"
 #include "design/PlainText.h"
-#include "design/Buttons.h"
-#include "design/GitHints.h"
+#include "design/StyledButton.h"
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/StatusPill.h"
@@ -11,6 +10,8 @@
 #include "git/GitRemote.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
+#include "design/HintState.h"
+#include "design/GitTooltip.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

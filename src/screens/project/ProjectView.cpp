@@ -1,9 +1,11 @@
 #include "screens/project/ProjectView.h"
 
-#include "design/BannerFrame.h"
+#include "design/ErrorLine.h"
 #include "design/Icons.h"
 #include "design/Palette.h"
 #include "design/SheetParts.h"
+#include "design/SymbolButton.h"
+#include "design/TintedStrip.h"
 #include "design/Typography.h"
 #include "git/GitIdeas.h"
 #include "git/GitRemote.h"

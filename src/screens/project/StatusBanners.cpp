@@ -1,6 +1,6 @@
 #include "screens/project/StatusBanners.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/PlainText.h"
@@ -9,6 +9,9 @@
 #include "design/Typography.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
+#include "design/TintedStrip.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,5 +1,5 @@
 #pragma once
-#include "design/BannerFrame.h"
+#include "design/TintedStrip.h"
 
 #include <QAbstractButton>
 #include <QPointer>

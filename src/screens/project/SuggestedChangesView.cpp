@@ -8,6 +8,9 @@
 #include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
 #include "design/Typography.h"
 #include "projects/Project.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "design/SheetFrame.h"
+#include "design/TintedBox.h"
 #include "services/PullRequest.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "screens/project/TidyUp.h"
 
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
 

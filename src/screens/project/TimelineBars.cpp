@@ -1,11 +1,12 @@
 #include "screens/project/TimelineBars.h"
 
-#include "design/BannerFrame.h"
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Palette.h"
+#include "design/ProgressSpinner.h"
 #include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
+#include "design/SymbolButton.h"
 #include "design/TextField.h"
 #include "design/Typography.h"
 #include "projects/AppSettings.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Palette.h"
 #include "projects/SettingsChoices.h"
 #include "screens/project/TimelineModel.h"

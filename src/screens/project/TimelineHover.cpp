@@ -1,8 +1,9 @@
 #include "screens/project/TimelineView.h"
 
 #include "design/FocusRing.h"
-#include "design/GitHints.h"
+#include "design/GitTooltip.h"
 #include "design/Motion.h"
+#include "design/MotionValue.h"
 #include "design/Shadows.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "screens/project/TimelineView.h"
 
 #include "design/FocusRing.h"
-#include "design/GitHints.h"
+#include "design/GitTooltip.h"
 #include "design/Icons.h"
 #include "design/RoundedBox.h"
 #include "design/Typography.h"

@@ -3,6 +3,7 @@
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
+#include "design/TokenLabel.h"
 #include "design/Typography.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "design/AppContext.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Palette.h"
 #include "design/timeline/TimelineGeometry.h"
 #include "projects/Project.h"

@@ -1,12 +1,14 @@
 #include "screens/settings/AIAssistantPane.h"
 
-#include "design/Buttons.h"
-#include "design/Icons.h"
+#include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "projects/AppSettings.h"
 #include "screens/settings/SettingsControls.h"
 #include "design/PlainButton.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

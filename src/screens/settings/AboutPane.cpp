@@ -1,12 +1,13 @@
 #include "screens/settings/AboutPane.h"
 
 #include "design/Divider.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "platform/Endpoints.h"
 #include "screens/settings/SettingsControls.h"
 #include "services/FeedbackMail.h"
+#include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,14 +1,17 @@
 #include "screens/settings/BitbucketPane.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/GuardedTask.h"
-#include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "screens/settings/SettingsControls.h"
 #include "services/BitbucketService.h"
+#include "design/SymbolView.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

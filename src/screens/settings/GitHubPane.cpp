@@ -1,8 +1,7 @@
 #include "screens/settings/GitHubPane.h"
 
 #include "design/TextField.h"
-#include "design/Buttons.h"
-#include "design/Icons.h"
+#include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "platform/Endpoints.h"
@@ -10,6 +9,10 @@
 #include "projects/Term.h"
 #include "screens/settings/ConnectGitHubFlow.h"
 #include "screens/settings/SettingsControls.h"
+#include "design/SymbolView.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <utility>
 #include <QHBoxLayout>

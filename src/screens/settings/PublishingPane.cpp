@@ -1,8 +1,12 @@
 #include "screens/settings/PublishingPane.h"
 
 #include "design/Alert.h"
+#include "design/ErrorLine.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/RoundedBox.h"

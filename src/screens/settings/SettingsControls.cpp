@@ -10,6 +10,9 @@
 #include "design/Typography.h"
 #include "design/PlainButton.h"
 #include "projects/AppSettings.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

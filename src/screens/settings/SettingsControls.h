@@ -1,4 +1,5 @@
 #pragma once
+#include "design/ErrorLine.h"
 #include "design/Palette.h"
 #include "design/Picker.h"
 #include "design/SheetParts.h"

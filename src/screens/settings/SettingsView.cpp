@@ -16,6 +16,8 @@
 #include "screens/settings/RemindersPane.h"
 #include "screens/settings/SettingsControls.h"
 #include "screens/settings/SkillPane.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,14 @@
 #include "screens/settings/SkillPane.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Icons.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "screens/settings/SettingsControls.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,13 +1,18 @@
 #include "sheets/branches/BranchCompareSheet.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/DiffContentView.h"
 #include "design/GuardedTask.h"
-#include "design/Icons.h"
 #include "git/GitCompare.h"
 #include "git/GitDiff.h"
 #include "git/GitError.h"
 #include "git/GitIdeas.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
+#include "design/DiffBody.h"
+#include "design/DiffSheet.h"
+#include "design/SheetParts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

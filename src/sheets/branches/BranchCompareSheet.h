@@ -1,6 +1,6 @@
 #pragma once
 #include "design/AppContext.h"
-#include "design/SheetParts.h"
+#include "design/DiffSheet.h"
 #include "git/GitRecords.h"
 
 // Everything that changed during an idea: from where it left the main line to the idea's own branch, or, for an

@@ -4,6 +4,9 @@
 #include "design/PlainText.h"
 #include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
 
 #include "design/Icons.h"
 #include "git/GitRecords.h"

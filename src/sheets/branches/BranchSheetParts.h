@@ -1,10 +1,11 @@
 #pragma once
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Palette.h"
 #include "design/SheetParts.h"
 #include "design/TextField.h"
 #include "design/Typography.h"
 #include "projects/Term.h"
+#include "design/TintedBox.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "sheets/branches/ConflictSheet.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/PlainText.h"
@@ -15,6 +15,11 @@
 #include "projects/Term.h"
 #include "services/UserFacingMessage.h"
 #include "sheets/branches/KeepIdeaFlow.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>

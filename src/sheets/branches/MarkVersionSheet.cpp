@@ -1,9 +1,11 @@
 #include "sheets/branches/MarkVersionSheet.h"
 
 #include "design/Divider.h"
-#include "design/GitHints.h"
+#include "design/ErrorLine.h"
+#include "design/GitTooltip.h"
 #include "design/GuardedTask.h"
-#include "design/Icons.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
 #include "git/GitSlug.h"
 #include "git/GitSuggestions.h"
 #include "git/GitVersionTags.h"

@@ -1,8 +1,11 @@
 #include "sheets/branches/StartEditionSheet.h"
 
-#include "design/GitHints.h"
+#include "design/ErrorLine.h"
+#include "design/GitTooltip.h"
 #include "design/GuardedTask.h"
-#include "design/Icons.h"
+#include "design/SymbolView.h"
+#include "design/TermLabel.h"
+#include "design/TokenLabel.h"
 #include "design/VimboToggle.h"
 #include "git/GitEditions.h"
 #include "git/GitSlug.h"

@@ -4,6 +4,8 @@
 #include "git/GitRecords.h"
 #include "projects/Project.h"
 #include "sheets/branches/BranchSheetParts.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <functional>
 #include <optional>

@@ -1,8 +1,6 @@
 #include "sheets/branches/TryIdeaSheet.h"
 
-#include "design/GitHints.h"
 #include "design/GuardedTask.h"
-#include "design/Icons.h"
 #include "git/GitGuards.h"
 #include "git/GitIdeas.h"
 #include "git/GitSafety.h"
@@ -15,6 +13,11 @@
 #include "projects/ProjectStore.h"
 #include "services/UserFacingMessage.h"
 #include "sheets/branches/SwitchSteps.h"
+#include "design/GitTooltip.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -4,6 +4,8 @@
 #include "design/NoteField.h"
 #include "projects/Project.h"
 #include "sheets/branches/BranchSheetParts.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QPointer>
 #include <optional>

@@ -10,6 +10,10 @@
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "services/UserFacingMessage.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
+#include "design/TermLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,5 +1,7 @@
 #pragma once
 #include "design/AppContext.h"
+#include "design/ErrorLine.h"
+#include "design/TokenLabel.h"
 #include "git/GitRecords.h"
 #include "projects/Project.h"
 #include "sheets/branches/BranchSheetParts.h"

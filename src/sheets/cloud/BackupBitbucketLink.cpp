@@ -1,9 +1,10 @@
 #include "sheets/cloud/BackupBitbucketLink.h"
 
-#include "design/Buttons.h"
-#include "design/Icons.h"
+#include "design/StyledButton.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

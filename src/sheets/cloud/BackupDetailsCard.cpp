@@ -1,8 +1,11 @@
 #include "sheets/cloud/BackupDetailsCard.h"
 
-#include "design/Icons.h"
+#include "design/ErrorLine.h"
 #include "design/PlainButton.h"
+#include "design/ProgressSpinner.h"
 #include "design/SheetFrame.h"
+#include "design/SymbolView.h"
+#include "design/TokenLabel.h"
 #include "projects/AppSettings.h"
 #include "services/ProjectSummary.h"
 #include "sheets/cloud/CloudFormParts.h"

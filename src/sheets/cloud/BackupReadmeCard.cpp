@@ -1,7 +1,6 @@
 #include "sheets/cloud/BackupReadmeCard.h"
 
-#include "design/Buttons.h"
-#include "design/Icons.h"
+#include "design/StyledButton.h"
 #include "design/NoteField.h"
 #include "design/PlainButton.h"
 #include "design/SheetFrame.h"
@@ -9,6 +8,10 @@
 #include "projects/AppSettings.h"
 #include "sheets/cloud/BackupReadme.h"
 #include "sheets/cloud/CloudFormParts.h"
+#include "design/SymbolView.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>

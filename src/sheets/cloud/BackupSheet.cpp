@@ -1,11 +1,9 @@
 #include "sheets/cloud/BackupSheet.h"
 
 #include "design/TextField.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/FocusRing.h"
-#include "design/GitHints.h"
 #include "design/GuardedTask.h"
-#include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "git/GitRemote.h"
 #include "git/GitSuggestions.h"
@@ -14,6 +12,12 @@
 #include "projects/ProjectStore.h"
 #include "projects/Term.h"
 #include "services/GitHubService.h"
+#include "design/GitTooltip.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,6 +1,7 @@
 #pragma once
 #include "design/AppContext.h"
 #include "design/SheetFrame.h"
+#include "design/TokenLabel.h"
 #include "projects/Project.h"
 #include "sheets/cloud/BackupFlow.h"
 #include "sheets/cloud/BackupState.h"

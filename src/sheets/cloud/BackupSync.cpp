@@ -1,14 +1,16 @@
 #include "sheets/cloud/BackupSync.h"
 
 #include "design/Alert.h"
-#include "design/Buttons.h"
-#include "design/GitHints.h"
-#include "design/Icons.h"
+#include "design/StyledButton.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "git/GitRemote.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
+#include "design/GitTooltip.h"
+#include "design/SymbolView.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

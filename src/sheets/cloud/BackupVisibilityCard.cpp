@@ -1,7 +1,7 @@
 #include "sheets/cloud/BackupVisibilityCard.h"
 
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/FocusRing.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
@@ -12,6 +12,10 @@
 #include "services/GitHubService.h"
 #include "services/UserFacingMessage.h"
 #include "sheets/cloud/CloudFormParts.h"
+#include "design/SymbolView.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QFocusEvent>
 #include <algorithm>

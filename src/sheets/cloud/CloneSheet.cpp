@@ -1,10 +1,8 @@
 #include "sheets/cloud/CloneSheet.h"
 
 #include "design/TextField.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/FolderPanels.h"
-#include "design/GitHints.h"
-#include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "git/GitRemote.h"
 #include "platform/Endpoints.h"
@@ -12,6 +10,12 @@
 #include "projects/ProjectStore.h"
 #include "projects/Term.h"
 #include "sheets/cloud/CloudFormParts.h"
+#include "design/GitTooltip.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QDir>
 #include <QHBoxLayout>

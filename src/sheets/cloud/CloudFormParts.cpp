@@ -1,7 +1,7 @@
 #include "sheets/cloud/CloudFormParts.h"
 
 #include "design/AppContext.h"
-#include "design/Icons.h"
+#include "design/ErrorLine.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "projects/Project.h"

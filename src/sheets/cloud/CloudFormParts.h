@@ -1,7 +1,6 @@
 #pragma once
+#include "design/ErrorLine.h"
 #include "design/Palette.h"
-#include "design/SheetFrame.h"
-#include "design/SheetParts.h"
 #include "design/TextField.h"
 #include "design/Typography.h"
 #include "services/ProjectSummary.h"

@@ -1,14 +1,18 @@
 #include "sheets/cloud/ConnectBitbucketRepoSheet.h"
 
 #include "design/Alert.h"
-#include "design/Buttons.h"
-#include "design/Icons.h"
+#include "design/StyledButton.h"
 #include "design/PlainButton.h"
 #include "design/SheetParts.h"
 #include "design/TextField.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

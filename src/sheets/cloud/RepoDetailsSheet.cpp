@@ -1,14 +1,17 @@
 #include "sheets/cloud/RepoDetailsSheet.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/GuardedTask.h"
-#include "design/Icons.h"
 #include "design/PlainButton.h"
 #include "design/SheetParts.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "services/UserFacingMessage.h"
 #include "sheets/cloud/CloudFormParts.h"
+#include "design/SymbolView.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -2,15 +2,19 @@
 
 #include "design/Alert.h"
 #include "design/AvatarView.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Divider.h"
 #include "design/FocusRing.h"
-#include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "design/TextField.h"
 #include "git/GitText.h"
 #include "projects/AppSettings.h"
 #include "services/UserFacingMessage.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,16 +1,20 @@
 #include "sheets/publish/PublishSheet.h"
 
 #include "design/Alert.h"
-#include "design/Buttons.h"
-#include "design/GitHints.h"
+#include "design/StyledButton.h"
 #include "design/GuardedTask.h"
-#include "design/Icons.h"
 #include "design/SheetParts.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "projects/Term.h"
 #include "services/FTPService.h"
 #include "sheets/publish/ServerFolderPicker.h"
+#include "design/GitTooltip.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

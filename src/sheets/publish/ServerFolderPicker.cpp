@@ -1,7 +1,7 @@
 #include "sheets/publish/ServerFolderPicker.h"
 
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Divider.h"
 #include "design/FocusRing.h"
 #include "design/GuardedTask.h"
@@ -11,6 +11,11 @@
 #include "design/SheetParts.h"
 #include "design/TextField.h"
 #include "services/FTPService.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QEvent>
 #include <QFocusEvent>

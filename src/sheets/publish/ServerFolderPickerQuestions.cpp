@@ -2,9 +2,10 @@
 #include "sheets/publish/ServerFolderPicker.h"
 
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "services/FTPService.h"
+#include "design/TokenLabel.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

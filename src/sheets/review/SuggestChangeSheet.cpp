@@ -1,8 +1,7 @@
 #include "sheets/review/SuggestChangeSheet.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/FocusRing.h"
-#include "design/Icons.h"
 #include "design/Picker.h"
 #include "design/NoteField.h"
 #include "design/PlainButton.h"
@@ -10,6 +9,11 @@
 #include "projects/AppSettings.h"
 #include "services/PullRequestProviders.h"
 #include "sheets/branches/BranchSheetParts.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QDesktopServices>
 #include <QHBoxLayout>

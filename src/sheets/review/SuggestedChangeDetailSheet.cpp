@@ -2,7 +2,7 @@
 
 #include "design/Alert.h"
 #include "design/AvatarView.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/FocusRing.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
@@ -13,6 +13,11 @@
 #include "services/GitHubService.h"
 #include "services/PullRequestProviders.h"
 #include "sheets/review/SuggestedChangeFlow.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

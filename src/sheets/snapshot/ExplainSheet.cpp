@@ -1,8 +1,10 @@
 #include "sheets/snapshot/ExplainSheet.h"
 
-#include "design/BannerFrame.h"
+#include "design/ErrorLine.h"
 #include "design/GuardedTask.h"
-#include "design/Icons.h"
+#include "design/ProgressSpinner.h"
+#include "design/SymbolButton.h"
+#include "design/TokenLabel.h"
 #include "git/GitDiff.h"
 #include "projects/AppSettings.h"
 #include "services/AIService.h"

@@ -1,6 +1,7 @@
 #pragma once
 #include "design/AppContext.h"
-#include "design/SheetParts.h"
+#include "design/ErrorLine.h"
+#include "design/SheetFrame.h"
 #include "git/GitRecords.h"
 
 class QAbstractButton;

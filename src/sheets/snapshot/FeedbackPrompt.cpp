@@ -1,12 +1,14 @@
 #include "sheets/snapshot/FeedbackPrompt.h"
 
-#include "design/Buttons.h"
-#include "design/Icons.h"
+#include "design/StyledButton.h"
 #include "design/PlainButton.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "projects/AppSettings.h"
 #include "services/FeedbackMail.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,12 +1,15 @@
 #include "sheets/snapshot/GoBackSheet.h"
 
-#include "design/Buttons.h"
-#include "design/GitHints.h"
-#include "design/Icons.h"
+#include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
+#include "design/GitTooltip.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

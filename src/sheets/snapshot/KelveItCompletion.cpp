@@ -1,6 +1,6 @@
 #include "sheets/snapshot/KelveItCompletion.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
@@ -11,6 +11,11 @@
 #include "sheets/snapshot/FeedbackPrompt.h"
 #include "sheets/snapshot/KelveItFlow.h"
 #include "sheets/snapshot/KelveItParts.h"
+#include "design/MotionValue.h"
+#include "design/ProgressSpinner.h"
+#include "design/CountdownBar.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

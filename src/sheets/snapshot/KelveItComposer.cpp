@@ -1,9 +1,7 @@
 #include "sheets/snapshot/KelveItComposer.h"
 
-#include "design/Buttons.h"
-#include "design/GitHints.h"
+#include "design/StyledButton.h"
 #include "design/GuardedTask.h"
-#include "design/Icons.h"
 #include "design/NoteField.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
@@ -17,6 +15,11 @@
 #include "projects/Term.h"
 #include "sheets/snapshot/KelveItFlow.h"
 #include "sheets/snapshot/KelveItParts.h"
+#include "design/GitTooltip.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
+#include "design/ErrorLine.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -1,8 +1,11 @@
 #include "sheets/snapshot/KelveItComposer.h"
 
+#include "design/ErrorLine.h"
 #include "design/GuardedTask.h"
 #include "design/PlainButton.h"
+#include "design/ProgressSpinner.h"
 #include "design/SheetParts.h"
+#include "design/TokenLabel.h"
 #include "git/GitDiff.h"
 #include "git/GitTidy.h"
 #include "monitoring/FolderWatcher.h"

@@ -1,5 +1,4 @@
 #pragma once
-#include "design/SheetParts.h"
 
 #include <QBoxLayout>
 

@@ -1,12 +1,15 @@
 #include "sheets/snapshot/PeekSheet.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/DiffContentView.h"
-#include "design/GitHints.h"
 #include "design/GuardedTask.h"
-#include "design/Icons.h"
 #include "design/TermText.h"
 #include "git/GitDiff.h"
+#include "design/GitTooltip.h"
+#include "design/TokenLabel.h"
+#include "design/DiffBody.h"
+#include "design/DiffSheet.h"
+#include "design/SheetParts.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

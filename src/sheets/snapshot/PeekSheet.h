@@ -1,6 +1,6 @@
 #pragma once
 #include "design/AppContext.h"
-#include "design/SheetParts.h"
+#include "design/DiffSheet.h"
 #include "git/GitRecords.h"
 
 class TermText;

@@ -1,10 +1,12 @@
 #include "sheets/snapshot/TerminologyGraduationSheet.h"
 
-#include "design/Buttons.h"
-#include "design/Icons.h"
+#include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/TokenLabel.h"
 
 #include <QTimer>
 #include <QVBoxLayout>

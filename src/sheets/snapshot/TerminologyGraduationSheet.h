@@ -1,5 +1,6 @@
 #pragma once
 #include "design/SheetFrame.h"
+#include "design/TokenLabel.h"
 #include "projects/SettingsChoices.h"
 
 #include <QPointer>

@@ -1,14 +1,19 @@
 #include "sheets/snapshot/WhatChangedSheet.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/DiffContentView.h"
-#include "design/GitHints.h"
 #include "design/GuardedTask.h"
-#include "design/Icons.h"
 #include "design/TermText.h"
 #include "git/GitDiff.h"
 #include "projects/AppSettings.h"
 #include "services/AIService.h"
+#include "design/GitTooltip.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/ProgressSpinner.h"
+#include "design/TokenLabel.h"
+#include "design/DiffBody.h"
+#include "design/DiffSheet.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

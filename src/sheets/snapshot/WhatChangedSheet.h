@@ -1,6 +1,8 @@
 #pragma once
 #include "design/AppContext.h"
+#include "design/DiffSheet.h"
 #include "design/SheetParts.h"
+#include "design/TintedBox.h"
 
 class StyledButton;
 class TermText;

@@ -5,9 +5,8 @@
 #include "support/Waits.h"
 
 #include "design/AppContext.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/FolderPanels.h"
-#include "design/GitHints.h"
 #include "design/Motion.h"
 #include "design/PlainText.h"
 #include "design/SheetFrame.h"
@@ -23,6 +22,10 @@
 #include "screens/dashboard/StaggeredEntry.h"
 #include "screens/dashboard/WelcomeSheet.h"
 #include "sheets/cloud/CloneSheet.h"
+#include "design/AppObjects.h"
+#include "design/HintState.h"
+#include "design/GitTooltip.h"
+#include "design/TokenLabel.h"
 
 #include <QDialog>
 #include <QSignalSpy>

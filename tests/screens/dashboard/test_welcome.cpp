@@ -2,7 +2,7 @@
 #include "ScreenTesting.h"
 #include "support/TestEnv.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
@@ -11,6 +11,7 @@
 #include "screens/dashboard/GlossaryView.h"
 #include "screens/dashboard/StaggeredEntry.h"
 #include "screens/dashboard/WelcomeSheet.h"
+#include "design/TokenLabel.h"
 
 #include <QPointer>
 #include <tuple>

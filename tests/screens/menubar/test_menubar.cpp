@@ -6,8 +6,9 @@
 #include "support/Waits.h"
 
 #include "design/AppContext.h"
-#include "design/Motion.h"
+#include "design/AppObjects.h"
 #include "design/PlainText.h"
+#include "design/ProgressSpinner.h"
 #include "monitoring/MenuBarPoller.h"
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"

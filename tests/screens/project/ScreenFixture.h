@@ -3,6 +3,7 @@
 #include "support/TestEnv.h"
 
 #include "design/AppContext.h"
+#include "design/AppObjects.h"
 #include "monitoring/FolderWatcher.h"
 #include "screens/project/ProjectHeaderView.h"
 #include "screens/project/ProjectView.h"

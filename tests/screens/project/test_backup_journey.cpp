@@ -2,7 +2,7 @@
 // back up, with the real backup sheet against the HTTPS git server and the GitHub REST fake.
 #include "support/WidgetTestMain.h"
 #include "ScreenFixture.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"

@@ -5,7 +5,7 @@
 #include "support/Waits.h"
 #include "ScreenFixture.h"
 
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Motion.h"
 #include "design/SheetParts.h"
 #include "design/TermText.h"
@@ -20,10 +20,11 @@
 #include "screens/project/ProjectBanners.h"
 #include "screens/project/StatusBanners.h"
 #include "screens/project/TidyUp.h"
+#include "design/TokenLabel.h"
 
 #include <QLabel>
 #include "design/Alert.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 
 namespace {
 

@@ -3,8 +3,7 @@
 #include "support/WidgetTestMain.h"
 #include "ScreenFixture.h"
 
-#include "design/Buttons.h"
-#include "design/GitHints.h"
+#include "design/StyledButton.h"
 #include "design/PlainText.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
@@ -12,6 +11,7 @@
 #include "sheets/branches/KeepIdeaSheet.h"
 #include "sheets/branches/TryIdeaSheet.h"
 #include "support/GitFixture.h"
+#include "design/GitTooltip.h"
 
 #include <QHelpEvent>
 #include <QToolTip>

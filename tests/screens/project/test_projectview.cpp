@@ -10,7 +10,7 @@
 
 #include "design/AppContext.h"
 #include "design/ApplicationLook.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/StatusPill.h"
 #include "git/GitSetup.h"
 #include "git/GitSnapshot.h"

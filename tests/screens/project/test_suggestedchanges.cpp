@@ -5,8 +5,7 @@
 
 #include "design/Alert.h"
 #include "design/AvatarView.h"
-#include "design/Buttons.h"
-#include "design/SheetParts.h"
+#include "design/StyledButton.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "screens/project/ProjectBanners.h"
@@ -15,6 +14,7 @@
 #include "support/GitHubFake.h"
 #include "support/GitFixture.h"
 #include "support/Waits.h"
+#include "design/TokenLabel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Motion.h"
 #include "design/PlainText.h"
 #include "git/GitError.h"
@@ -16,6 +16,8 @@
 #include "support/GitHistory.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
+#include "design/ProgressSpinner.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>

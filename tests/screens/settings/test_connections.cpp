@@ -7,7 +7,6 @@
 #include "platform/KeychainHelper.h"
 #include "platform/UserDefaults.h"
 #include "projects/AppSettings.h"
-#include "design/Icons.h"
 #include "screens/settings/BitbucketPane.h"
 #include "screens/settings/PublishingPane.h"
 #include "screens/settings/SettingsControls.h"
@@ -18,6 +17,10 @@
 #include "services/HttpClient.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
+#include "design/AppObjects.h"
+#include "design/SymbolView.h"
+#include "design/TintedBox.h"
+#include "design/ErrorLine.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

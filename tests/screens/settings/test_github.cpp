@@ -12,6 +12,7 @@
 #include "PaneHost.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestEnv.h"
+#include "design/AppObjects.h"
 
 #include <QAbstractButton>
 #include <QClipboard>

@@ -14,6 +14,8 @@
 #include "PaneHost.h"
 #include "support/TestEnv.h"
 #include "support/UrlCatcher.h"
+#include "design/AppObjects.h"
+#include "design/ErrorLine.h"
 
 #include <QAccessible>
 #include <QAbstractButton>

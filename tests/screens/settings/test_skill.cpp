@@ -1,6 +1,6 @@
 // The skill file installer on a temporary home folder.
 #include "support/WidgetTestMain.h"
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 #include "design/Motion.h"
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
@@ -8,6 +8,7 @@
 #include "screens/settings/SkillPane.h"
 #include "PaneHost.h"
 #include "support/TestEnv.h"
+#include "design/ErrorLine.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,79 +1,13 @@
-#include "design/BannerFrame.h"
+#include "design/TransitionBox.h"
 
 #include "design/FocusRing.h"
-
 #include "design/Icons.h"
-
+#include "design/MotionValue.h"
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScopedValueRollback>
 #include <QVariantAnimation>
-
-RoundedBanner::RoundedBanner(AdaptiveColor fill, AdaptiveColor outline, QMargins inset, QWidget* parent)
-    : QWidget(parent), m_fill(fill), m_outline(outline), m_inset(inset)
-{
-}
-
-void RoundedBanner::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF shape = QRectF(rect().marginsRemoved(m_inset)).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(shape, 12, 12);
-    p.fillPath(path, m_fill.in(this));
-    p.setPen(QPen(m_outline.in(this), 1));
-    p.drawPath(path);
-}
-
-SymbolButton::SymbolButton(const QString& symbol, int size, AdaptiveColor tint, QWidget* parent)
-    : QAbstractButton(parent), m_symbol(symbol), m_size(size), m_tint(tint)
-{
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_focusRing = new FocusRing(this);
-}
-
-QSize SymbolButton::sizeHint() const
-{
-    // A little room around the symbol, so that it is easy to hit.
-    return {m_size + 6, m_size + 6};
-}
-
-void SymbolButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF area(QPointF(0, 0), QSizeF(m_size, m_size));
-    Icons::paint(p, area.translated(QRectF(rect()).center() - area.center()), m_symbol, m_tint.in(this));
-    m_focusRing->paint(p, rect(), 4);
-}
-
-TintedStrip::TintedStrip(AdaptiveColor fill, QWidget* parent) : QWidget(parent), m_fill(fill)
-{
-}
-
-void TintedStrip::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.fillRect(rect(), m_fill.in(this));
-}
-
-// ---- transition
-
-TransitionBox::TransitionBox(QWidget* content, Transition transition, QWidget* parent)
-    : QWidget(parent), m_stage(new QWidget(this)), m_content(content), m_transition(transition)
-{
-    m_content->setParent(m_stage);
-    m_content->move(0, 0);
-    m_progress = new MotionValue(0, [this] { apply(); }, this);
-    // The content's size changed.
-    m_stage->installEventFilter(this);
-    m_content->installEventFilter(this);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    hide();
-}
 
 TransitionPair TransitionBox::bannerTransition(bool reduceMotion)
 {
@@ -194,4 +128,17 @@ void TransitionBox::paintEvent(QPaintEvent*)
         return;
     }
     p.drawPixmap(m_frame.place.topLeft(), m_picture);
+}
+
+TransitionBox::TransitionBox(QWidget* content, Transition transition, QWidget* parent)
+    : QWidget(parent), m_stage(new QWidget(this)), m_content(content), m_transition(transition)
+{
+    m_content->setParent(m_stage);
+    m_content->move(0, 0);
+    m_progress = new MotionValue(0, [this] { apply(); }, this);
+    // The content's size changed.
+    m_stage->installEventFilter(this);
+    m_content->installEventFilter(this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    hide();
 }

@@ -1,67 +1,12 @@
 #pragma once
 #include "design/Motion.h"
-#include "design/Palette.h"
 
-#include <QAbstractButton>
-#include <QMargins>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
-class FocusRing;
 class MotionValue;
 class QVariantAnimation;
-
-// A banner on a rounded rectangle (corner radius 12, 1-point outline), `inset` inside its own edges; the content
-// lies 16 points left and right and 10 points top and bottom inside the rectangle. Its layout is the caller's.
-class RoundedBanner : public QWidget {
-    Q_OBJECT
-public:
-    RoundedBanner(AdaptiveColor fill, AdaptiveColor outline, QMargins inset, QWidget* parent = nullptr);
-
-    // The space around the content: the inset plus the inner padding.
-    QMargins contentMargins() const { return m_inset + QMargins(16, 10, 16, 10); }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    AdaptiveColor m_fill;
-    AdaptiveColor m_outline;
-    QMargins m_inset;
-};
-
-// A borderless button that is only a symbol (a banner's dismiss "xmark"), drawn at `size` in `tint`.
-class SymbolButton : public QAbstractButton {
-    Q_OBJECT
-public:
-    SymbolButton(const QString& symbol, int size, AdaptiveColor tint, QWidget* parent = nullptr);
-    QString symbol() const { return m_symbol; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QString m_symbol;
-    int m_size;
-    AdaptiveColor m_tint;
-    FocusRing* m_focusRing;
-};
-
-// A full-width strip of the project screen, filled edge to edge with one colour.
-class TintedStrip : public QWidget {
-    Q_OBJECT
-public:
-    TintedStrip(AdaptiveColor fill, QWidget* parent = nullptr);
-    AdaptiveColor fill() const { return m_fill; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    AdaptiveColor m_fill;
-};
 
 // Holds one piece of content that comes into view and leaves with a transition: on the way in it starts from
 // the transition's insertion look (opacity, vertical offset, blur) and grows to its height; on the way out it

@@ -1,31 +1,11 @@
 #pragma once
+#include "design/HintState.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-#include <optional>
 
 class AppSettings;
-class MotionValue;
-
-// The git command and description of the control under the pointer; one per main window.
-class HintState : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-
-    std::optional<QString> gitTerm() const { return m_gitTerm; }
-    void setGitTerm(const std::optional<QString>& value);
-    std::optional<QString> description() const { return m_description; }
-    void setDescription(const std::optional<QString>& value);
-
-Q_SIGNALS:
-    void gitTermChanged();
-    void descriptionChanged();
-
-private:
-    std::optional<QString> m_gitTerm;
-    std::optional<QString> m_description;
-};
 
 // Marks a control with its git command: at the both and git naming levels, the pointer entering the control
 // writes the command and description into the HintState and leaving clears them. At the friendly level a
@@ -59,30 +39,4 @@ private:
     QPointer<HintState> m_hints;
     QPointer<AppSettings> m_settings;
     bool m_wrote = false;
-};
-
-// The 28-point strip at the bottom of the main window that shows the hint of the control under the pointer.
-class HintBar : public QWidget {
-    Q_OBJECT
-public:
-    explicit HintBar(HintState* hints, QWidget* parent = nullptr);
-
-    // The hint drawn (also while it fades out); empty when none.
-    QString shownGitTerm() const { return m_shownTerm; }
-    QString shownDescription() const { return m_shownDescription; }
-    // 0 when no hint shows, 1 when it shows fully.
-    qreal presence() const;
-
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void hintsChanged();
-
-    QPointer<HintState> m_hints;
-    QString m_shownTerm;
-    QString m_shownDescription;
-    MotionValue* m_presence;
 };

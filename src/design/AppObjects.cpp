@@ -1,4 +1,4 @@
-#include "design/AppContext.h"
+#include "design/AppObjects.h"
 
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/KelveReminderService.h"

@@ -1,8 +1,10 @@
-#include "design/Buttons.h"
+#include "design/StyledButton.h"
 
 #include "design/FocusRing.h"
 #include "design/Icons.h"
 #include "design/Motion.h"
+#include "design/MotionValue.h"
+#include "design/MultiLayerShadowEffect.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>

@@ -1,0 +1,20 @@
+#pragma once
+#include "monitoring/ProjectCache.h"
+#include "design/AppContext.h"
+
+#include <QObject>
+
+// Owns one of each shared object (all but the hint state, which the interface adds) and the context that
+// points at them: what the shell and the interface tests build.
+class AppObjects : public QObject {
+    Q_OBJECT
+public:
+    explicit AppObjects(QObject* parent = nullptr);
+    ~AppObjects() override;
+
+    AppContext& context() { return m_context; }
+
+private:
+    ProjectCache m_projectCache;
+    AppContext m_context;
+};
