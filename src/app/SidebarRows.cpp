@@ -52,27 +52,22 @@ protected:
 
 InlineRenameField::InlineRenameField(const QString& symbol, const QString& placeholder, const QString& text,
                                      QWidget* parent)
-    : QWidget(parent)
+    : TextField(placeholder,
+                Look{.fill = Palette::background,
+                     .stroke = Palette::info,
+                     .focusStroke = std::nullopt,
+                     .font = Typography::captionSemibold,
+                     .symbol = symbol,
+                     .symbolTint = Palette::info},
+                parent),
+      m_field(edit())
 {
     setObjectName(QStringLiteral("inlineRename"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(10, 6, 10, 6);
-    layout->setSpacing(6);
-    layout->addWidget(new SymbolView(symbol, 11, Palette::info, this));
-    m_field = new QLineEdit(text, this);
     m_field->setObjectName(QStringLiteral("renameField"));
-    m_field->setPlaceholderText(placeholder);
-    m_field->setFrame(false);
-    m_field->setFont(Typography::captionSemibold.font());
-    QPalette pal = m_field->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, Palette::textPrimary.in(this));
-    pal.setColor(QPalette::PlaceholderText, Palette::textTertiary.in(this));
-    m_field->setPalette(pal);
+    m_field->setText(text);
     m_field->installEventFilter(this);
-    layout->addWidget(m_field, 1);
     m_commit = new CommitMark(this);
-    layout->addWidget(m_commit);
+    addTrailing(m_commit);
     connect(m_field, &QLineEdit::textEdited, this, &InlineRenameField::textEdited);
     connect(m_field, &QLineEdit::textChanged, this, &InlineRenameField::textChanged);
     connect(m_field, &QLineEdit::returnPressed, this, &InlineRenameField::committed);
@@ -88,7 +83,7 @@ void InlineRenameField::textChanged()
 
 void InlineRenameField::showEvent(QShowEvent* event)
 {
-    QWidget::showEvent(event);
+    TextField::showEvent(event);
     m_field->setFocus(Qt::OtherFocusReason);
 }
 
@@ -99,15 +94,7 @@ bool InlineRenameField::eventFilter(QObject* watched, QEvent* event)
         Q_EMIT cancelled();
         return true;
     }
-    return QWidget::eventFilter(watched, event);
-}
-
-void InlineRenameField::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, Palette::background.in(this),
-                    QPen(Palette::info.in(this), 1));
+    return TextField::eventFilter(watched, event);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #pragma once
+#include "design/TextField.h"
 #include "projects/Project.h"
 
 #include <QAbstractButton>
@@ -13,7 +14,7 @@ QString trimSpacesAndTabs(const QString& text);
 
 // The inline field that takes a row's place while a project or a group is renamed: its symbol, the name field
 // and a checkmark that commits. Return commits, Escape cancels; losing focus does neither.
-class InlineRenameField : public QWidget {
+class InlineRenameField : public TextField {
     Q_OBJECT
 public:
     InlineRenameField(const QString& symbol, const QString& placeholder, const QString& text,
@@ -28,7 +29,6 @@ Q_SIGNALS:
     void cancelled();
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -18,6 +18,7 @@
 #include "support/TestEnv.h"
 #include "design/AppObjects.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -317,6 +318,40 @@ private Q_SLOTS:
         QTRY_VERIFY(sheet->composer()->isOpeningDone());
         QCOMPARE(sheet->composer()->message(), (QStringLiteral("Fix[31m menu") + QString(600, QLatin1Char('x'))).left(500));
         QCOMPARE(s.repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), head);
+    }
+
+    // From five projects the search field shows; a click of the real pointer puts the caret in it and the real
+    // keyboard's typing narrows the rows.
+    void searchTakesTheRealKeyboard()
+    {
+        Shell s;
+        QList<Project> projects;
+        for (const char* name : {"Site", "Shop", "Blog", "Notes", "Photos"}) {
+            Project p = s.project;
+            p.id = QUuid::createUuid();
+            p.name = QString::fromLatin1(name);
+            projects.append(p);
+        }
+        s.context().projectStore->setProjects(projects);
+        s.poll();
+        QCursor::setPos(QPoint(1900, 5));
+        MenuBarView* panel = s.openPanel();
+        QVERIFY(panel != nullptr);
+        QTRY_COMPARE(panel->rows().size(), 5);
+        QLineEdit* search = panel->searchField();
+        QVERIFY(search->isVisible());
+        QTRY_VERIFY(!activeWindow().isEmpty());
+
+        clickOnDisplay(search);
+        QTRY_VERIFY(search->hasFocus());
+        xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("ho")});
+        QTRY_COMPARE(search->text(), QStringLiteral("ho"));
+        QTRY_COMPARE(panel->rows().size(), 2);
+        QStringList names;
+        for (MenuBarProjectRow* row : panel->rows())
+            names.append(row->project().name);
+        QCOMPARE(names, QStringList({QStringLiteral("Shop"), QStringLiteral("Photos")}));
+        panel->hide();
     }
 
     // A project id given as text navigates nowhere; the "Settings" row opens the settings in the main window.

@@ -11,6 +11,7 @@
 #include "design/SheetFrame.h"
 #include "design/SheetParts.h"
 #include "design/SymbolView.h"
+#include "design/TextField.h"
 #include "design/TintedBox.h"
 #include "design/TokenLabel.h"
 #include "monitoring/MenuBarPoller.h"
@@ -349,20 +350,17 @@ void MenuBarView::buildSearchRow(QVBoxLayout* column)
     m_searchRow = new QWidget(this);
     auto* searchOuter = new QVBoxLayout(m_searchRow);
     searchOuter->setContentsMargins(8, 8, 8, 4);
-    auto* searchBox = new TintedBox(Palette::surface, std::nullopt, 8, m_searchRow);
-    auto* searchLine = new QHBoxLayout(searchBox);
-    searchLine->setContentsMargins(8, 6, 8, 6);
-    searchLine->setSpacing(6);
-    searchLine->addWidget(new SymbolView(QStringLiteral("magnifyingglass"), 11, Palette::textTertiary, searchBox));
-    m_search = new QLineEdit(searchBox);
+    auto* searchBox = new TextField(QStringLiteral("Search projects…"),
+                                    TextField::Look{.stroke = std::nullopt,
+                                                    .focusStroke = std::nullopt,
+                                                    .insets = {8, 6, 8, 6},
+                                                    .font = Typography::caption,
+                                                    .symbol = QStringLiteral("magnifyingglass"),
+                                                    .tight = true},
+                                    m_searchRow);
+    m_search = searchBox->edit();
     m_search->setObjectName(QStringLiteral("menuBarSearch"));
-    m_search->setFrame(false);
-    m_search->setPlaceholderText(QStringLiteral("Search projects…"));
     m_search->setAccessibleName(QStringLiteral("Search projects"));
-    m_search->setFont(Typography::caption.font());
-    m_search->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    searchLine->addWidget(m_search, 1);
     searchOuter->addWidget(searchBox);
     column->addWidget(m_searchRow);
 }

@@ -7,6 +7,7 @@
 #include "design/RoundedBox.h"
 #include "design/SheetFrame.h"
 #include "design/SymbolButton.h"
+#include "design/TextField.h"
 #include "design/Typography.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
@@ -53,17 +54,16 @@ TimelineSearchBar::TimelineSearchBar(QWidget* parent)
     column->setContentsMargins(28, 4, 28, 4);
     column->setSpacing(8);
 
-    auto* fieldRow = new QHBoxLayout;
-    fieldRow->setContentsMargins(12 + 13 + 8, 8, 12, 8); // the symbol is painted in the left margin
-    fieldRow->setSpacing(8);
-    m_field = new QLineEdit;
+    auto* field = new TextField(QStringLiteral("Search timeline..."),
+                                TextField::Look{.focusStroke = std::nullopt,
+                                                .insets = {12, 8, 12, 8},
+                                                .symbol = QStringLiteral("magnifyingglass"),
+                                                .symbolSize = 13,
+                                                .spacing = 8,
+                                                .tight = true},
+                                this);
+    m_field = field->edit();
     m_field->setObjectName(QStringLiteral("timelineSearchField"));
-    m_field->setPlaceholderText(QStringLiteral("Search timeline..."));
-    m_field->setFrame(false);
-    m_field->setFont(Typography::body.font());
-    m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
-    fieldRow->addWidget(m_field, 1);
     auto* clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), 13, Palette::textTertiary, this);
     clear->setObjectName(clear->symbol());
     clear->setFixedSize(clear->sizeHint() - QSize(2, 2));
@@ -71,8 +71,8 @@ TimelineSearchBar::TimelineSearchBar(QWidget* parent)
     clear->setAccessibleName(QStringLiteral("Clear search"));
     m_clear = clear;
     m_clear->setVisible(false);
-    fieldRow->addWidget(m_clear);
-    column->addLayout(fieldRow);
+    field->addTrailing(m_clear);
+    column->addWidget(field);
 
     auto* chipRow = new QHBoxLayout;
     chipRow->setContentsMargins(0, 0, 0, 0);
@@ -114,24 +114,6 @@ void TimelineSearchBar::setFilter(CommitTypeFilter filter)
     m_filter = filter;
     for (FilterChip* chip : m_chips)
         chip->setChecked(chip->filter() == filter);
-}
-
-QRect TimelineSearchBar::fieldRect() const
-{
-    const int h = layout()->itemAt(0)->geometry().height();
-    return {28, 4, width() - 56, h};
-}
-
-void TimelineSearchBar::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(fieldRect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    p.fillPath(roundedBox(box, 8), Palette::surface.in(this));
-    p.setPen(QPen(Palette::border.in(this), 1));
-    p.drawPath(roundedBox(box, 8));
-    Icons::paint(p, QRectF(box.left() + 12, box.center().y() - 6.5, 13, 13), QStringLiteral("magnifyingglass"),
-                 Palette::textTertiary.in(this));
 }
 
 void TimelineSearchBar::showEvent(QShowEvent*)

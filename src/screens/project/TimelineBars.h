@@ -47,12 +47,9 @@ Q_SIGNALS:
     void filterChosen(CommitTypeFilter filter);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent*) override;
 
 private:
-    QRect fieldRect() const;
-
     QLineEdit* m_field;
     QAbstractButton* m_clear;
     QList<FilterChip*> m_chips;

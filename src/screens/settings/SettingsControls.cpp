@@ -15,8 +15,6 @@
 #include "design/TokenLabel.h"
 
 #include <QDesktopServices>
-#include <QEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
@@ -159,42 +157,12 @@ QWidget* settingsNote(TokenLabel* text, QWidget* below)
     return note;
 }
 
-BoxedField::BoxedField(int width, const QString& placeholder, bool masked, QWidget* parent) : QWidget(parent)
+BoxedField::BoxedField(int width, const QString& placeholder, bool masked, QWidget* parent)
+    : TextField(placeholder, Look{.font = Typography::code, .tight = true, .placeholderAtEdge = true}, parent)
 {
     setFixedWidth(width);
-    auto* box = new QHBoxLayout(this);
-    box->setContentsMargins(10, 6, 10, 6);
-    auto* stack = new QGridLayout();
-    stack->setContentsMargins(0, 0, 0, 0);
-    m_placeholder = new TokenLabel(placeholder, Palette::textTertiary, Typography::code);
-    m_field = new QLineEdit();
     if (masked)
-        m_field->setEchoMode(QLineEdit::Password);
-    m_field->setFrame(false);
-    m_field->setFont(Typography::code.font());
-    m_field->setStyleSheet(QStringLiteral("background: transparent;"));
-    stack->addWidget(m_placeholder, 0, 0);
-    stack->addWidget(m_field, 0, 0);
-    box->addLayout(stack);
-    m_field->installEventFilter(this);
-    connect(m_field, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_placeholder->setVisible(text.isEmpty()); });
-}
-
-bool BoxedField::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-        update();
-    return QWidget::eventFilter(watched, event);
-}
-
-void BoxedField::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(m_field->hasFocus() ? Palette::accent.in(this) : Palette::border.in(this), 1));
-    p.setBrush(Palette::surface.in(this));
-    paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
+        edit()->setEchoMode(QLineEdit::Password);
 }
 
 QVBoxLayout* plainColumn(QWidget* owner, int spacing)

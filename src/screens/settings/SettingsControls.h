@@ -3,6 +3,7 @@
 #include "design/Palette.h"
 #include "design/Picker.h"
 #include "design/SheetParts.h"
+#include "design/TextField.h"
 #include "design/Typography.h"
 #include "design/VimboToggle.h"
 
@@ -75,22 +76,14 @@ public:
     void setCurrent(const QVariant& value, const QString& shownText = {});
 };
 
-// A text field in the dropdown's rounded box, masked unless `masked` is false, with its placeholder drawn behind
-// it while it is empty.
-class BoxedField : public QWidget {
+// The kit's text field in the dropdown's box: monospace, `width` points wide, masked unless `masked` is false,
+// with its placeholder at the text's edge while it is empty.
+class BoxedField : public TextField {
     Q_OBJECT
 public:
     BoxedField(int width, const QString& placeholder, bool masked = true, QWidget* parent = nullptr);
-    QLineEdit* field() const { return m_field; }
-    TokenLabel* placeholder() const { return m_placeholder; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    QLineEdit* m_field;
-    TokenLabel* m_placeholder;
+    QLineEdit* field() const { return edit(); }
+    TokenLabel* placeholder() const { return placeholderLabel(); }
 };
 
 // The red line under a form: the kit's error line with an 11-point symbol and the sentence in the small font.

@@ -4,6 +4,7 @@
 #include "design/StyledButton.h"
 #include "design/PlainButton.h"
 #include "design/SheetParts.h"
+#include "design/TextField.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "projects/Term.h"
@@ -140,18 +141,15 @@ void ConnectBitbucketRepoSheet::addAddress(QVBoxLayout* form)
     address->setSpacing(6);
     address->addWidget(
         wrappingText(QStringLiteral("Bitbucket repo URL"), Palette::textSecondary, Typography::captionSemibold));
-    auto* field = new TintedBox(Palette::surface, Palette::border, 8);
-    auto* fieldLayout = new QHBoxLayout(field);
-    fieldLayout->setContentsMargins(12, 8, 12, 8);
-    m_address = new QLineEdit;
+    auto* field = new TextField(QStringLiteral("https://") + host + QLatin1Char('/') + workspace
+                                    + QStringLiteral("/your-repo"),
+                                TextField::Look{.focusStroke = std::nullopt,
+                                                .insets = {12, 8, 12, 8},
+                                                .font = Typography::code,
+                                                .tight = true});
+    m_address = field->edit();
     m_address->setObjectName(QStringLiteral("repoURL"));
     m_address->setAccessibleName(QStringLiteral("Bitbucket repo URL"));
-    m_address->setPlaceholderText(QStringLiteral("https://") + host + QLatin1Char('/') + workspace
-                                  + QStringLiteral("/your-repo"));
-    m_address->setFrame(false);
-    m_address->setFont(Typography::code.font());
-    m_address->setStyleSheet(QStringLiteral("background: transparent"));
-    fieldLayout->addWidget(m_address);
     address->addWidget(field);
     m_checkSymbol = new SymbolView(QString(), 11, Palette::success);
     m_checkText = new TokenLabel(QString(), Palette::textTertiary, Typography::smallMedium);

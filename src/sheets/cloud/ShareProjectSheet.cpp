@@ -6,6 +6,7 @@
 #include "design/Divider.h"
 #include "design/FocusRing.h"
 #include "design/SheetParts.h"
+#include "design/TextField.h"
 #include "git/GitText.h"
 #include "projects/AppSettings.h"
 #include "services/UserFacingMessage.h"
@@ -47,17 +48,10 @@ ShareProjectSheet::ShareProjectSheet(const AppContext& context, const Project& p
     title->setText(QStringLiteral("Invite people"));
 
     if (m_repository) {
-        auto* field = new TintedBox(Palette::surface, Palette::border, 8);
-        auto* fieldLayout = new QHBoxLayout(field);
-        fieldLayout->setContentsMargins(12, 8, 12, 8);
-        m_name = new QLineEdit;
+        auto* field = new TextField(QStringLiteral("GitHub username"),
+                                    TextField::Look{.focusStroke = std::nullopt, .insets = {12, 8, 12, 8}, .tight = true});
+        m_name = field->edit();
         m_name->setObjectName(QStringLiteral("inviteUsername"));
-        m_name->setAccessibleName(QStringLiteral("GitHub username"));
-        m_name->setPlaceholderText(QStringLiteral("GitHub username"));
-        m_name->setFrame(false);
-        m_name->setFont(Typography::body.font());
-        m_name->setStyleSheet(QStringLiteral("background: transparent"));
-        fieldLayout->addWidget(m_name);
         m_invite = new StyledButton(ButtonStyle::primary, QStringLiteral("Invite"));
         m_invite->setObjectName(QStringLiteral("inviteButton"));
         auto* row = new QHBoxLayout;

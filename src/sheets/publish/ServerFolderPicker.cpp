@@ -8,6 +8,7 @@
 #include "design/GuardedTask.h"
 #include "design/Icons.h"
 #include "design/SheetParts.h"
+#include "design/TextField.h"
 #include "services/FTPService.h"
 #include "design/SymbolView.h"
 #include "design/TintedBox.h"
@@ -236,18 +237,18 @@ void ServerFolderPicker::addNewFolderRow(QVBoxLayout* boxColumn)
     auto* newSymbol = new SymbolView(QStringLiteral("folder.badge.plus"), 11, Palette::info);
     newSymbol->setFixedWidth(16);
     newRow->addWidget(newSymbol);
-    auto* field = new TintedBox(Palette::background, Palette::info.opacity(0.4), 4);
-    auto* fieldRow = new QHBoxLayout(field);
-    fieldRow->setContentsMargins(8, 5, 8, 5);
-    m_nameField = new QLineEdit;
+    auto* field = new TextField(QStringLiteral("Enter folder name..."),
+                                TextField::Look{.fill = Palette::background,
+                                                .stroke = Palette::info.opacity(0.4),
+                                                .focusStroke = std::nullopt,
+                                                .radius = 4,
+                                                .insets = {8, 5, 8, 5},
+                                                .font = Typography::caption,
+                                                .tight = true});
+    m_nameField = field->edit();
     m_nameField->setObjectName(QStringLiteral("newFolderName"));
     m_nameField->setAccessibleName(QStringLiteral("Folder name"));
-    m_nameField->setPlaceholderText(QStringLiteral("Enter folder name..."));
-    m_nameField->setFrame(false);
-    m_nameField->setFont(Typography::caption.font());
-    m_nameField->setStyleSheet(QStringLiteral("background: transparent"));
     m_nameField->installEventFilter(this);
-    fieldRow->addWidget(m_nameField);
     newRow->addWidget(field, 1);
     m_createSpinner = new ProgressSpinner(14, Palette::info);
     newRow->addWidget(m_createSpinner);
