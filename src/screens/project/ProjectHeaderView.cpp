@@ -1,6 +1,6 @@
 #include "screens/project/ProjectHeaderView.h"
 
-#include "design/FocusRing.h"
+#include "design/ChipButton.h"
 #include "design/PlainText.h"
 #include "design/StyledButton.h"
 #include "design/Icons.h"
@@ -20,16 +20,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int pathMaxWidth = 420;
-
-QPixmap tinted(const QString& symbol, int size, const AdaptiveColor& color, const QWidget* widget)
-{
-    return Icons::pixmap(symbol, size, color.in(widget), widget->devicePixelRatioF());
-}
 
 // `widget`'s text in `color` as `reference` resolves it (a child may not have the new appearance yet).
 void setInk(QWidget* widget, const AdaptiveColor& color, const QWidget* reference)
@@ -42,32 +36,15 @@ void setInk(QWidget* widget, const AdaptiveColor& color, const QWidget* referenc
     widget->setPalette(palette);
 }
 
-// A chrome-less tool button that Tab reaches, with the focus ring round it.
-class LinkButton : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        QToolButton::paintEvent(event);
-        QPainter painter(this);
-        m_focusRing->paint(painter, rect(), 4);
-    }
-
-private:
-    FocusRing* m_focusRing = new FocusRing(this);
-};
-
-QToolButton* plainButton(QWidget* parent, const char* name)
+// A bare symbol (and text) that Tab reaches, in a frame of `symbolFrame`, with room round it for the focus ring.
+ChipButton* linkButton(QWidget* parent, const char* name, const QString& symbol, int symbolSize, int symbolFrame,
+                       QMargins margins, const AdaptiveColor& color)
 {
-    auto* button = new LinkButton(parent);
+    auto* button = new ChipButton(symbol, symbolSize, QString(), Typography::caption, parent);
     button->setObjectName(QString::fromLatin1(name));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);
-    // Room for the focus ring round the symbol and text.
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px; background: transparent; }"));
+    button->setLook({.fill = std::nullopt, .symbol = color, .text = color, .ringLine = std::nullopt});
+    button->setPlacement(symbolFrame, 0, margins);
     return button;
 }
 } // namespace
@@ -146,18 +123,18 @@ void ProjectHeaderView::buildTitle(QHBoxLayout* row)
     m_path->setTextFormat(Qt::PlainText);
     m_path->setFont(Typography::caption.font());
     place->addWidget(m_path);
-    m_showFolder = plainButton(this, "showInFileManager");
+    m_showFolder = linkButton(this, "showInFileManager", QStringLiteral("folder"), 10, 12, QMargins(2, 0, 2, 2),
+                              Palette::textTertiary);
     m_showFolder->setToolTip(QStringLiteral("Show in File Manager"));
     m_showFolder->setAccessibleName(QStringLiteral("Show in File Manager"));
-    m_showFolder->setIconSize(QSize(10, 10));
-    connect(m_showFolder, &QToolButton::clicked, this,
+    connect(m_showFolder, &ChipButton::clicked, this,
             [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_state.project.path)); });
     place->addWidget(m_showFolder);
-    m_cloudLink = plainButton(this, "cloudLink");
-    m_cloudLink->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_cloudLink->setIconSize(QSize(9, 9));
-    m_cloudLink->setFont(Typography::caption.font());
-    connect(m_cloudLink, &QToolButton::clicked, this, [this] {
+    // A space's width after the text, as the link always had.
+    const int space = QFontMetrics(Typography::caption.font()).horizontalAdvance(QLatin1Char(' '));
+    m_cloudLink = linkButton(this, "cloudLink", QStringLiteral("arrow.up.right"), 9, 13,
+                             QMargins(2, 3, 4 + 2 * space, 4), Palette::accent);
+    connect(m_cloudLink, &ChipButton::clicked, this, [this] {
         if (const auto link = ProjectHeader::cloudLink(m_state.project.remoteURL))
             QDesktopServices::openUrl(link->url);
     });
@@ -258,9 +235,6 @@ void ProjectHeaderView::applyColours()
 {
     setInk(m_name, Palette::textPrimary, this);
     setInk(m_path, Palette::textTertiary, this);
-    m_showFolder->setIcon(tinted(QStringLiteral("folder"), 10, Palette::textTertiary, this));
-    m_cloudLink->setIcon(tinted(QStringLiteral("arrow.up.right"), 9, Palette::accent, this));
-    setInk(m_cloudLink, Palette::accent, this);
 }
 
 void ProjectHeaderView::changeEvent(QEvent* event)
@@ -280,8 +254,10 @@ void ProjectHeaderView::rebuild()
 
     const auto link = ProjectHeader::cloudLink(project.remoteURL);
     m_cloudLink->setVisible(link.has_value());
-    if (link)
+    if (link) {
         m_cloudLink->setText(link->label);
+        m_cloudLink->setAccessibleName(link->label);
+    }
     applyColours();
 
     m_switcher->setState(m_state.versions);

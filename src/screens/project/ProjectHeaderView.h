@@ -11,7 +11,7 @@ class HintState;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
-class QToolButton;
+class ChipButton;
 class StatusPill;
 class StyledButton;
 
@@ -90,8 +90,8 @@ private:
     ProjectHeaderState m_state;
     QLabel* m_name;
     QLabel* m_path;
-    QToolButton* m_showFolder;
-    QToolButton* m_cloudLink;
+    ChipButton* m_showFolder;
+    ChipButton* m_cloudLink;
     VersionSwitcherPill* m_switcher;
     QHBoxLayout* m_pillSlot;
     QHBoxLayout* m_buttons;

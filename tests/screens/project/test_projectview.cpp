@@ -8,6 +8,7 @@
 #include "support/Waits.h"
 #include "ScreenFixture.h"
 
+#include "design/ChipButton.h"
 #include "design/AppContext.h"
 #include "design/ApplicationLook.h"
 #include "design/StyledButton.h"
@@ -150,11 +151,11 @@ private Q_SLOTS:
         Screen screen(repo.path(), true, QStringLiteral("https://github.com/sam/garden.git"));
         screen.show();
         UrlCatcher catcher({QStringLiteral("https"), QStringLiteral("file")});
-        auto* link = screen.find<QToolButton>("cloudLink");
+        auto* link = screen.find<ChipButton>("cloudLink");
         QVERIFY(link && link->isVisible());
         QCOMPARE(link->text(), QStringLiteral("GitHub"));
         link->click();
-        screen.find<QToolButton>("showInFileManager")->click();
+        screen.find<ChipButton>("showInFileManager")->click();
         QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(QStringLiteral("https://github.com/sam/garden")),
                                       QUrl::fromLocalFile(repo.path())}));
     }
@@ -220,7 +221,7 @@ private Q_SLOTS:
         auto* switcher = screen.header()->versionSwitcher();
         QCOMPARE(switcher->isVisible() ? switcher->label() : QString(), versionPill);
         QCOMPARE(screen.find<QLabel>("projectName")->text(), QStringLiteral("Garden Planner"));
-        QVERIFY(!screen.find<QToolButton>("cloudLink")->isVisible());
+        QVERIFY(!screen.find<ChipButton>("cloudLink")->isVisible());
         QVERIFY(screen.view->actionError().isEmpty());
     }
 
@@ -929,19 +930,26 @@ private Q_SLOTS:
         QCOMPARE(ink("projectName"), Palette::textPrimary.resolve(to));
         QCOMPARE(ink("projectPath"), Palette::textTertiary.resolve(to));
         QCOMPARE(ink("timelineTitle"), Palette::textTertiary.resolve(to));
-        QCOMPARE(screen.find<QWidget>("cloudLink")->palette().color(QPalette::ButtonText), Palette::accent.resolve(to));
-        // The folder symbol is drawn in the new colour.
-        const QImage symbol = screen.find<QToolButton>("showInFileManager")->icon().pixmap(QSize(10, 10)).toImage();
-        QColor drawn(Qt::transparent);
-        for (int y = 0; y < symbol.height(); ++y)
-            for (int x = 0; x < symbol.width(); ++x)
-                if (symbol.pixelColor(x, y).alpha() > drawn.alpha())
-                    drawn = symbol.pixelColor(x, y);
-        const QColor wanted = Palette::textTertiary.resolve(to);
-        QVERIFY(drawn.alpha() > 128);
-        QVERIFY2(qAbs(drawn.red() - wanted.red()) + qAbs(drawn.green() - wanted.green())
-                         + qAbs(drawn.blue() - wanted.blue()) < 24,
-                 qPrintable(drawn.name() + " " + wanted.name()));
+        // The link and the folder symbol are drawn in the new colours.
+        const auto strongest = [](QWidget* widget) {
+            QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            QColor drawn(Qt::transparent);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() > drawn.alpha())
+                        drawn = image.pixelColor(x, y);
+            return drawn;
+        };
+        for (const auto& [name, colour] : {std::pair{"cloudLink", Palette::accent}, {"showInFileManager", Palette::textTertiary}}) {
+            const QColor drawn = strongest(screen.find<QWidget>(name));
+            const QColor wanted = colour.resolve(to);
+            QVERIFY(drawn.alpha() > 128);
+            QVERIFY2(qAbs(drawn.red() - wanted.red()) + qAbs(drawn.green() - wanted.green())
+                             + qAbs(drawn.blue() - wanted.blue()) < 24,
+                     qPrintable(QString::fromLatin1(name) + " " + drawn.name() + " " + wanted.name()));
+        }
         applyApplicationLook(Look::light);
     }
 };
