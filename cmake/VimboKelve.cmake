@@ -69,10 +69,10 @@ function(vk_library_defaults target)
 endfunction()
 
 # A unity build compiles a library's sources in batches of eight, one file including the next: the Qt templates
-# and inline code they share are then compiled once per batch instead of once per file, which halves the
-# processor time of a build. The files of a batch share one scope, so two files that each define a helper of
-# the same name in an anonymous namespace or as a static cannot share one; such a file compiles on its own and
-# is named here (a build error "redefinition of ..." in a Unity/unity_N_cxx.cxx names the pair). The kit's
+# and inline code they share are then compiled once per batch instead of once per file, which nearly halves the
+# processor time these libraries take to build. The files of a batch share one scope, so two files that each define
+# a helper of the same name in an anonymous namespace or as a static cannot share one; such a file compiles on its
+# own and is named here (a build error "redefinition of ..." in a Unity/unity_N_cxx.cxx names the pair). The kit's
 # files define their drawing constants under common names and are compiled one by one.
 set(VK_UNITY_ALONE
   app/ProjectSidebarItem.cpp app/QuitConfirmation.cpp app/SidebarEditionList.cpp

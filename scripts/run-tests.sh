@@ -17,7 +17,6 @@ source "$state/env.sh"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$here/lsan-suppressions.txt:print_suppressions=0:fast_unwind_on_malloc=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# Twice as many tests as cores run at once: a test spends part of its time waiting for git, its servers, the
-# session bus or the display, and another test uses the core meanwhile. The longest start first (tests/test-costs.txt).
-jobs="${VK_TEST_JOBS:-$(( $(nproc) * 2 ))}"
+# One test per core (VK_TEST_JOBS to change it); the longest start first (tests/test-costs.txt).
+jobs="${VK_TEST_JOBS:-$(nproc)}"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 900

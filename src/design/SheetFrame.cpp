@@ -305,12 +305,6 @@ void SheetFrame::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-// ---- TintedBox
-
-// ---- ProgressSpinner
-
-// ---- CountdownBar
-
 // ---- busy buttons
 
 namespace {

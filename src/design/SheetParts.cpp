@@ -16,8 +16,6 @@
 #include <cmath>
 #include <utility>
 
-// ---- ErrorLine
-
 StyledButton* doneButton(QDialog* sheet)
 {
     auto* button = new StyledButton(ButtonStyle::secondary, QStringLiteral("Done"), sheet);

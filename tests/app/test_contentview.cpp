@@ -4,6 +4,7 @@
 #include "app/SidebarItem.h"
 #include "app/SidebarView.h"
 #include "design/AppContext.h"
+#include "design/ClockedMotion.h"
 #include "design/Motion.h"
 #include "monitoring/FolderWatcher.h"
 #include "projects/AppEvents.h"
