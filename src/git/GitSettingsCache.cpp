@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPromise>
+#include <QScopeGuard>
+#include <qcoro/qcorofuture.h>
+
+#include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -32,6 +38,20 @@ QHash<QString, Entry>& entries()
 {
     static QHash<QString, Entry> kept;
     return kept;
+}
+
+// A read under way: callers that find the same files while it runs take its listing instead of starting another.
+struct Pending {
+    QList<FileStamp> stamps;
+    QFuture<void> done;
+    std::shared_ptr<std::optional<QByteArray>> listing; // empty when the read failed
+    quint64 serial = 0;
+};
+
+QHash<QString, Pending>& pending()
+{
+    static QHash<QString, Pending> running;
+    return running;
 }
 
 // `follow`: the file a link leads to (the person's own settings may be a link into a folder of theirs).
@@ -64,6 +84,12 @@ QList<FileStamp> stampsOf(const QStringList& paths)
     return stamps;
 }
 
+// Whether stamps taken before a read let its listing be kept: the repository's own files are plain files.
+bool keepableStamps(const QList<FileStamp>& stamps)
+{
+    return stamps.size() >= 2 && stamps[0].regular && (!stamps[1].exists || stamps[1].regular);
+}
+
 } // namespace
 
 QCoro::Task<QByteArray> SettingsCache::listing(QString folder, std::function<QCoro::Task<QByteArray>()> read)
@@ -72,21 +98,52 @@ QCoro::Task<QByteArray> SettingsCache::listing(QString folder, std::function<QCo
     const QStringList sources = sourcesOf(git.filePath());
     const bool keepable = git.isDir() && !git.isSymLink();
     const QList<FileStamp> stamps = keepable ? stampsOf(sources) : QList<FileStamp>{};
+    const bool shareable = keepable && keepableStamps(stamps);
     if (keepable) {
         const auto known = entries().constFind(folder);
         if (known != entries().constEnd() && known->stamps == stamps)
             co_return known->listing;
     }
+    if (shareable) {
+        const auto running = pending().constFind(folder);
+        if (running != pending().constEnd() && running->stamps == stamps) {
+            const auto shared = running->listing;
+            QFuture<void> done = running->done;
+            co_await done;
+            if (shared->has_value())
+                co_return QByteArray(**shared); // a copy: the task's return moves from what it is given
+            // That read failed: this caller reads for itself and meets its own error.
+        }
+    }
+
+    static quint64 serials = 0;
+    const quint64 serial = ++serials;
+    QPromise<void> promise;
+    const auto shared = std::make_shared<std::optional<QByteArray>>();
+    if (shareable && !pending().contains(folder)) {
+        promise.start();
+        pending().insert(folder, Pending{stamps, promise.future(), shared, serial});
+    }
+    // Whether the read returns, throws or is dropped, its entry ends and its waiters go on (with no listing unless
+    // it returned one).
+    const auto release = qScopeGuard([folder, serial, &promise] {
+        const auto running = pending().constFind(folder);
+        if (running != pending().constEnd() && running->serial == serial)
+            pending().erase(running);
+        if (promise.future().isStarted() && !promise.future().isFinished())
+            promise.finish();
+    });
+
     QByteArray result = co_await read();
     // Kept only when the files read are the files stamped before the read, the repository's own plain files.
-    const bool plainFiles = stamps.size() >= 2 && stamps[0].regular && (!stamps[1].exists || stamps[1].regular);
-    if (keepable && plainFiles && stampsOf(sources) == stamps) {
+    if (shareable && stampsOf(sources) == stamps) {
         if (entries().size() >= limit)
             entries().clear();
         entries().insert(folder, Entry{stamps, result});
     } else {
         entries().remove(folder);
     }
+    *shared = result;
     co_return result;
 }
 

@@ -7,11 +7,13 @@
 #include "git/GitDiff.h"
 #include "git/GitGuards.h"
 #include "git/GitRepoSettings.h"
+#include "git/GitSettingsCache.h"
 #include "git/GitStatus.h"
 #include "git/GitSuggestions.h"
 #include "git/GitSync.h"
 #include "git/GitTimeline.h"
 #include "platform/Endpoints.h"
+#include "platform/Sleep.h"
 #include "support/GitFixture.h"
 #include "support/ProgramScript.h"
 #include "support/TestEnv.h"
@@ -23,6 +25,9 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 using namespace GitService;
 
@@ -393,6 +398,54 @@ private Q_SLOTS:
             if (QTest::currentTestFailed())
                 return;
         }
+    }
+
+    // Reads of one folder's settings that overlap share one run; a changed file is read again; when the shared
+    // run fails, each caller waiting on it reads for itself.
+    void overlappingReadsShareOneRun()
+    {
+        using namespace std::chrono_literals;
+        GitFixture local;
+        int reads = 0;
+        bool failNext = false;
+        const auto read = [&]() -> QCoro::Task<QByteArray> {
+            const int mine = ++reads;
+            const bool fail = std::exchange(failNext, false);
+            co_await sleepPrecisely(100ms);
+            if (fail)
+                throw std::runtime_error("read failed");
+            co_return QByteArray::number(mine);
+        };
+        const auto together = [&](int callers) {
+            std::vector<QCoro::Task<QByteArray>> tasks;
+            for (int i = 0; i < callers; ++i)
+                tasks.push_back(SettingsCache::listing(local.path(), read));
+            const auto outcome = [](QCoro::Task<QByteArray> task) -> QCoro::Task<QString> {
+                try {
+                    co_return QString::fromLatin1(co_await std::move(task));
+                } catch (const std::runtime_error&) {
+                    co_return QStringLiteral("failed");
+                }
+            };
+            QStringList listings;
+            for (auto& task : tasks)
+                listings << QCoro::waitFor(outcome(std::move(task)));
+            return listings;
+        };
+
+        QCOMPARE(together(3), QStringList({"1", "1", "1"}));
+        QCOMPARE(reads, 1);
+        QCOMPARE(together(2), QStringList({"1", "1"})); // kept
+        QCOMPARE(reads, 1);
+
+        local.git({QStringLiteral("config"), QStringLiteral("user.name"), QStringLiteral("Other")});
+        failNext = true;
+        QStringList afterFailure = together(3);
+        afterFailure.sort();
+        QCOMPARE(afterFailure, QStringList({"3", "4", "failed"}));
+        QCOMPARE(reads, 4);
+        together(1);
+        QCOMPARE(reads, 4);
     }
 
     // A key switched off that git can't read without a value stops the run with the sentence naming it.
