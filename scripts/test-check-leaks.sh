@@ -16,7 +16,7 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$root/scripts/l
 failures=0
 if ! "$probe" >"$work/clean.log" 2>&1; then
   echo "the run without a planted leak failed (a leak of Qt's own with a cut stack needs fast_unwind_on_malloc=0" \
-    "in LSAN_OPTIONS, as scripts/run-tests.sh sets):" >&2
+    "in LSAN_OPTIONS, as tests/CMakeLists.txt gives this test):" >&2
   cat "$work/clean.log" >&2
   failures=$((failures + 1))
 fi
