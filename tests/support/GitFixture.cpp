@@ -68,6 +68,15 @@ TestEnv::ProcessResult GitFixture::run(const QStringList& gitArgs, const QByteAr
     QProcessEnvironment env;
     env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // No housekeeping process after each of the fixture's commits (after any settings a test gives git itself).
+    const int given = qEnvironmentVariableIntValue("GIT_CONFIG_COUNT");
+    const QList<QPair<QString, QString>> quiet = {{QStringLiteral("maintenance.auto"), QStringLiteral("false")},
+                                                  {QStringLiteral("gc.auto"), QStringLiteral("0")}};
+    for (qsizetype i = 0; i < quiet.size(); ++i) {
+        env.insert(QStringLiteral("GIT_CONFIG_KEY_%1").arg(given + i), quiet[i].first);
+        env.insert(QStringLiteral("GIT_CONFIG_VALUE_%1").arg(given + i), quiet[i].second);
+    }
+    env.insert(QStringLiteral("GIT_CONFIG_COUNT"), QString::number(given + quiet.size()));
     // The code under test refreshes the index in the background: a run that finds the index locked by a git
     // still working is tried again, as a person would; a lock that no running git holds is reported.
     const QString lock = QDir(GitService::gitDirectory(m_path)).filePath(QStringLiteral("index.lock"));
