@@ -124,14 +124,12 @@ QCoro::Task<QByteArray> SettingsCache::listing(QString folder, std::function<QCo
         promise.start();
         pending().insert(folder, Pending{stamps, promise.future(), shared, serial});
     }
-    // Whether the read returns, throws or is dropped, its entry ends and its waiters go on (with no listing unless
-    // it returned one).
-    const auto release = qScopeGuard([folder, serial, &promise] {
+    // Whether the read returns, throws or is dropped, its entry ends; a promise left unfinished is cancelled when it
+    // goes, and its waiters then read for themselves.
+    const auto release = qScopeGuard([folder, serial] {
         const auto running = pending().constFind(folder);
         if (running != pending().constEnd() && running->serial == serial)
             pending().erase(running);
-        if (promise.future().isStarted() && !promise.future().isFinished())
-            promise.finish();
     });
 
     QByteArray result = co_await read();
@@ -144,6 +142,8 @@ QCoro::Task<QByteArray> SettingsCache::listing(QString folder, std::function<QCo
         entries().remove(folder);
     }
     *shared = result;
+    if (promise.future().isStarted())
+        promise.finish();
     co_return result;
 }
 
