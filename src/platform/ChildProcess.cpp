@@ -4,8 +4,15 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include <cerrno>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -212,6 +219,225 @@ void postToGuiThread(std::function<void()> work)
     // background thread, over what the application left behind.
 }
 
+// ---- the watcher that outlives the program ---------------------------------------------------------------
+
+namespace {
+
+struct LinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+// Everything below runs in the forked watcher and uses system calls only (the program that forked it has other
+// threads, whose locks may be held forever in the copy).
+
+// Writes "/proc/<pid>/environ" into `path`.
+void environPath(char (&path)[48], long pid)
+{
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + pid % 10);
+        pid /= 10;
+    } while (pid > 0 && count < 20);
+    const char prefix[] = "/proc/";
+    const char suffix[] = "/environ";
+    size_t at = 0;
+    for (size_t i = 0; i + 1 < sizeof prefix; ++i)
+        path[at++] = prefix[i];
+    while (count > 0)
+        path[at++] = digits[--count];
+    for (size_t i = 0; i < sizeof suffix; ++i)
+        path[at++] = suffix[i];
+}
+
+// True when the process's environment holds exactly `entry` ("NAME=value").
+bool environHolds(long pid, const char* entry, size_t length)
+{
+    char path[48];
+    environPath(path, pid);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[8192];
+    size_t position = 0;
+    bool matching = true;
+    bool found = false;
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i < n && !found; ++i) {
+            const char c = buffer[i];
+            if (c == '\0') {
+                found = matching && position == length;
+                position = 0;
+                matching = true;
+                continue;
+            }
+            if (matching && (position >= length || entry[position] != c))
+                matching = false;
+            ++position;
+        }
+        if (found)
+            break;
+    }
+    ::close(fd);
+    return found || (matching && position == length);
+}
+
+// Kills every process that carries `entry` in its environment, with its group when it leads one. Returns how
+// many it found.
+int killMarked(const char* entry, size_t length)
+{
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0)
+        return 0;
+    const long self = long(::getpid());
+    int found = 0;
+    alignas(8) char buffer[8192];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, proc, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (long offset = 0; offset < n;) {
+            const auto* entryData = reinterpret_cast<const LinuxDirent64*>(buffer + offset);
+            offset += entryData->d_reclen;
+            long pid = 0;
+            const char* name = entryData->d_name;
+            if (*name == '\0')
+                continue;
+            for (; *name >= '0' && *name <= '9'; ++name)
+                pid = pid * 10 + (*name - '0');
+            if (*name != '\0' || pid <= 1 || pid == self || !environHolds(pid, entry, length))
+                continue;
+            ++found;
+            ::kill(pid_t(-pid), SIGKILL); // fails harmlessly when it leads no group
+            ::kill(pid_t(pid), SIGKILL);
+        }
+    }
+    ::close(proc);
+    return found;
+}
+
+[[noreturn]] void watchOwner(int lifeline, const char* entry, size_t length)
+{
+    // Away from the terminal's job control, and deaf to its signals.
+    ::setpgid(0, 0);
+    sigset_t quiet;
+    sigemptyset(&quiet);
+    for (int sig : {SIGINT, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE})
+        sigaddset(&quiet, sig);
+    ::sigprocmask(SIG_BLOCK, &quiet, nullptr);
+    // Holds nothing of the program's but the lifeline.
+    if (lifeline != 0) {
+        ::dup2(lifeline, 0);
+        ::close(lifeline);
+    }
+    ::syscall(SYS_close_range, 1U, ~0U, 0U);
+    char byte;
+    for (;;) {
+        const ssize_t n = ::read(0, &byte, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+    }
+    // The program has ended: so does everything it started. Repeated while a round still finds some (a process
+    // may have started another meanwhile).
+    for (int round = 0; round < 8 && killMarked(entry, length) > 0; ++round) {
+        const timespec pause{0, 20 * 1000 * 1000};
+        ::nanosleep(&pause, nullptr);
+    }
+    ::_exit(0);
+}
+
+// This program's mark, given to every child; the first call starts the watcher.
+const std::string& ownerMark()
+{
+    static const std::string mark = [] {
+        char random[8] = {};
+        std::string value = std::to_string(::getpid()) + '-';
+        if (::getrandom(random, sizeof random, 0) == ssize_t(sizeof random)) {
+            for (unsigned char c : random) {
+                value += "0123456789abcdef"[c >> 4];
+                value += "0123456789abcdef"[c & 15];
+            }
+        } else {
+            value += std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+        }
+        const std::string entry = std::string(ownerVariable) + '=' + value;
+        // The write end stays here (closed by every exec) until the program ends; the watcher sees its end.
+        int lifeline[2];
+        if (::pipe2(lifeline, O_CLOEXEC) == 0) {
+            const pid_t watcher = ::fork();
+            if (watcher == 0)
+                watchOwner(lifeline[0], entry.c_str(), entry.size());
+            ::close(lifeline[0]);
+            if (watcher < 0)
+                ::close(lifeline[1]);
+        }
+        return value;
+    }();
+    return mark;
+}
+
+// What the processes of one group have done so far: CPU time and bytes read and written, summed. Any change
+// means the group is moving.
+quint64 groupProgress(pid_t group)
+{
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return 0;
+    quint64 total = 0;
+    char buffer[1024];
+    const auto readFile = [&buffer](const std::string& path) -> ssize_t {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+        ::close(fd);
+        if (n >= 0)
+            buffer[n] = '\0';
+        return n;
+    };
+    while (const dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        const std::string base = std::string("/proc/") + entry->d_name;
+        if (readFile(base + "/stat") <= 0)
+            continue;
+        // After the command name: state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
+        const char* rest = std::strrchr(buffer, ')');
+        if (!rest)
+            continue;
+        unsigned long long fields[13] = {};
+        char state = 0;
+        if (std::sscanf(rest + 1, " %c %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu %llu", &state, &fields[0],
+                        &fields[1], &fields[2], &fields[3], &fields[4], &fields[5], &fields[6], &fields[7], &fields[8],
+                        &fields[9], &fields[10], &fields[11])
+                < 13
+            || pid_t(fields[1]) != group)
+            continue;
+        total += fields[10] + fields[11];
+        if (readFile(base + "/io") > 0) {
+            for (const char* key : {"rchar: ", "wchar: "}) {
+                if (const char* at = std::strstr(buffer, key))
+                    total += std::strtoull(at + std::strlen(key), nullptr, 10);
+            }
+        }
+    }
+    ::closedir(proc);
+    return total;
+}
+
+} // namespace
+
 // ---- one run --------------------------------------------------------------------------------------------
 
 namespace {
@@ -220,6 +446,8 @@ QString systemDescription(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
+
+} // namespace
 
 struct Run {
     Request request;
@@ -237,12 +465,20 @@ struct Run {
     bool reaped = false;
     std::atomic<bool> readersCutOff = false; // the readers were stopped after the child ended
     std::atomic<bool> deadlinePassed = false; // the stop signals came from the time limit, not from outside
+    std::atomic<bool> stopRequested = false;  // a StopHandle asked
+    std::atomic<bool> outputTooLarge = false;
+    std::atomic<quint64> outputBytes = 0;     // progress seen on the pipes
 
     std::mutex groupLock;
     std::condition_variable groupDone;
     int readersLeft = 2;
 
+    std::mutex deadlineLock; // guards deadline and finished
     std::shared_ptr<DelayedWork> deadline;
+    bool finished = false;
+    // The stall watch's own state, touched only by its checks (which run one after another).
+    quint64 lastSample = 0;
+    std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
 
     ~Run()
     {
@@ -257,11 +493,27 @@ struct Run {
         [[maybe_unused]] auto written = ::write(cancelReaders, &one, sizeof one);
     }
 
+    void setDeadline(std::shared_ptr<DelayedWork> work)
+    {
+        std::lock_guard guard(deadlineLock);
+        if (finished)
+            work->cancel();
+        else
+            deadline = std::move(work);
+    }
+
+    void cancelDeadline()
+    {
+        std::lock_guard guard(deadlineLock);
+        finished = true;
+        if (deadline)
+            deadline->cancel();
+    }
+
     // Only the winner of `flag` calls this.
     void resolve(Outcome outcome)
     {
-        if (deadline)
-            deadline->cancel();
+        cancelDeadline();
         stopReaders();
         auto finish = std::move(done);
         done = nullptr;
@@ -271,20 +523,76 @@ struct Run {
     void signalChild(int sig)
     {
         std::lock_guard guard(processLock);
-        if (pid <= 0)
-            return;
-        if (request.ownProcessGroup) {
-            // The group may outlive its leader, but once the leader is reaped its id may name another group.
-            if (!reaped)
-                ::kill(-pid, sig);
-        } else if (!exited)
-            ::kill(pid, sig);
+        // The group may outlive its leader, but once the leader is reaped its id may name another group.
+        if (pid > 0 && !reaped)
+            ::kill(-pid, sig);
     }
+
+    // Why the run ends without success when it does, given what git's own end says.
+    Outcome::Kind failureKind(Outcome::Kind ending) const
+    {
+        if (outputTooLarge)
+            return Outcome::Kind::OutputTooLarge;
+        if (stopRequested)
+            return Outcome::Kind::Stopped;
+        if (deadlinePassed)
+            return Outcome::Kind::TimedOut;
+        return ending;
+    }
+
+    // Called once the child runs; a stop asked before then takes effect now.
+    void connectStopHandle(const std::shared_ptr<Run>& self);
 };
+
+namespace {
+
+void stopRun(const std::shared_ptr<Run>& run, bool byTimeLimit);
+
+} // namespace
+
+void Run::connectStopHandle(const std::shared_ptr<Run>& self)
+{
+    if (!request.stopHandle)
+        return;
+    std::weak_ptr<Run> weak = self;
+    bool alreadyAsked = false;
+    {
+        std::lock_guard guard(request.stopHandle->m_lock);
+        alreadyAsked = request.stopHandle->m_requested;
+        request.stopHandle->m_stop = [weak] {
+            if (auto run = weak.lock())
+                stopRun(run, false);
+        };
+    }
+    if (alreadyAsked)
+        stopRun(self, false);
+}
+
+void StopHandle::stop()
+{
+    std::function<void()> action;
+    {
+        std::lock_guard guard(m_lock);
+        if (m_requested)
+            return;
+        m_requested = true;
+        action = m_stop;
+    }
+    if (action)
+        action();
+}
+
+bool StopHandle::stopRequested() const
+{
+    std::lock_guard guard(m_lock);
+    return m_requested;
+}
+
+namespace {
 
 // Takes what is already in the pipe when the readers are stopped, without waiting for more. Bounded: a
 // process that keeps writing cannot hold the reader.
-void drainAvailable(int fd, const std::function<void(const char*, qsizetype)>& take)
+void drainAvailable(int fd, const std::function<bool(const char*, qsizetype)>& take)
 {
     char chunk[65536];
     for (int round = 0; round < 16; ++round) {
@@ -292,9 +600,8 @@ void drainAvailable(int fd, const std::function<void(const char*, qsizetype)>& t
         if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN))
             return;
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n <= 0)
+        if (n <= 0 || !take(chunk, qsizetype(n)))
             return;
-        take(chunk, qsizetype(n));
     }
 }
 
@@ -302,11 +609,20 @@ void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box,
               const std::function<void(const char*, qsizetype)>& consume = {})
 {
     QByteArray bytes;
+    // False once the output passed its bound: the run is then stopped and nothing more is taken.
     const auto take = [&](const char* data, qsizetype size) {
-        if (consume)
+        run->outputBytes += quint64(size);
+        if (consume) {
             consume(data, size);
-        else
-            bytes.append(data, size);
+            return true;
+        }
+        if (size > run->request.outputLimit - bytes.size()) {
+            run->outputTooLarge = true;
+            run->signalChild(SIGKILL);
+            return false;
+        }
+        bytes.append(data, size);
+        return true;
     };
     char chunk[65536];
     pollfd fds[2] = {{fd, POLLIN, 0}, {run->cancelReaders, POLLIN, 0}};
@@ -323,9 +639,10 @@ void readPipe(const std::shared_ptr<Run>& run, int fd, DataBox& box,
         }
         if (fds[0].revents) {
             const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n > 0)
-                take(chunk, qsizetype(n));
-            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+            if (n > 0) {
+                if (!take(chunk, qsizetype(n)))
+                    break;
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN))
                 break;
         }
     }
@@ -345,18 +662,8 @@ void awaitChild(const std::shared_ptr<Run>& run, pid_t pid)
         std::lock_guard guard(run->processLock);
         run->exited = true;
     }
-    int status = 0;
-    auto reap = [&] {
-        std::lock_guard guard(run->processLock);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        run->reaped = true;
-    };
-    // A process group's leader stays unreaped until its readers are done, so that the group can still be
-    // signalled safely when something it started keeps the pipes open.
-    if (!run->request.ownProcessGroup)
-        reap();
-
+    // The group's leader stays unreaped until its readers are done, so that the group can still be signalled
+    // safely when something it started keeps the pipes open.
     if (run->request.readerWaitAfterExit)
         DelayedWork::schedule(*run->request.readerWaitAfterExit, [run] {
             run->readersCutOff = true;
@@ -366,13 +673,18 @@ void awaitChild(const std::shared_ptr<Run>& run, pid_t pid)
         std::unique_lock guard(run->groupLock);
         run->groupDone.wait(guard, [&] { return run->readersLeft == 0; });
     }
-    if (run->request.ownProcessGroup) {
-        if (run->readersCutOff) {
-            ::kill(-pid, SIGTERM);
-            std::this_thread::sleep_for(run->request.killAfter.value_or(Milliseconds(1000)));
-            ::kill(-pid, SIGKILL);
+    if (run->readersCutOff) {
+        ::kill(-pid, SIGTERM);
+        std::this_thread::sleep_for(run->request.killAfter.value_or(Milliseconds(1000)));
+    }
+    // Nothing the run started outlives it in its group.
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    {
+        std::lock_guard guard(run->processLock);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        reap();
+        run->reaped = true;
     }
     if (!run->flag.trySet())
         return;
@@ -385,27 +697,56 @@ void awaitChild(const std::shared_ptr<Run>& run, pid_t pid)
         outcome.kind = Outcome::Kind::Exited;
         outcome.exitStatus = WEXITSTATUS(status);
     }
-    // A child that ended on the time limit's own stop signal ran out of time; it was not stopped from outside.
-    if (run->deadlinePassed && !(outcome.kind == Outcome::Kind::Exited && outcome.exitStatus == 0))
-        outcome.kind = Outcome::Kind::TimedOut;
+    // A child that ended on a stop signal of the time limit or of a StopHandle did not fail by itself.
+    if (!(outcome.kind == Outcome::Kind::Exited && outcome.exitStatus == 0) || run->outputTooLarge)
+        outcome.kind = run->failureKind(outcome.kind);
     outcome.standardOutput = run->standardOutput.data();
     outcome.standardError = run->standardError.data();
     run->resolve(std::move(outcome));
 }
 
-void onDeadline(const std::shared_ptr<Run>& run)
+// SIGTERM to the group at once, SIGKILL after `killAfter` (a second when a StopHandle asked), and the run given
+// up on `grace` later if the child has not ended by then.
+void stopRun(const std::shared_ptr<Run>& run, bool byTimeLimit)
 {
-    run->deadlinePassed = true;
+    (byTimeLimit ? run->deadlinePassed : run->stopRequested) = true;
     run->signalChild(SIGTERM);
-    if (run->request.killAfter)
-        DelayedWork::schedule(*run->request.killAfter, [run] { run->signalChild(SIGKILL); });
+    const std::optional<Milliseconds> killAfter = byTimeLimit ? run->request.killAfter
+                                                              : run->request.killAfter.value_or(Milliseconds(1000));
+    if (killAfter)
+        DelayedWork::schedule(*killAfter, [run] { run->signalChild(SIGKILL); });
     DelayedWork::schedule(run->request.grace, [run] {
         if (!run->flag.trySet())
             return;
         Outcome outcome;
-        outcome.kind = Outcome::Kind::TimedOut;
+        outcome.kind = run->failureKind(Outcome::Kind::TimedOut);
         run->resolve(std::move(outcome));
     });
+}
+
+// The stall watch: checks a few times per limit whether the group moved, and stops the run once it has not
+// for the whole limit.
+void scheduleStallCheck(const std::shared_ptr<Run>& run)
+{
+    const Milliseconds interval = std::clamp(run->request.timeLimit / 4, Milliseconds(20), Milliseconds(1000));
+    run->setDeadline(DelayedWork::schedule(interval, [run] {
+        pid_t pid = 0;
+        {
+            std::lock_guard guard(run->processLock);
+            if (!run->reaped)
+                pid = run->pid;
+        }
+        const quint64 sample = run->outputBytes + (pid > 0 ? groupProgress(pid) : 0);
+        const auto now = std::chrono::steady_clock::now();
+        if (sample != run->lastSample) {
+            run->lastSample = sample;
+            run->lastProgress = now;
+        }
+        if (now - run->lastProgress >= run->request.timeLimit)
+            stopRun(run, true);
+        else
+            scheduleStallCheck(run);
+    }));
 }
 
 // argv and envp for posix_spawn, built on the calling thread.
@@ -478,13 +819,10 @@ std::pair<pid_t, int> spawn(LaunchData& data, const Request& request, int output
     sigfillset(&all);
     sigdelset(&all, SIGKILL);
     sigdelset(&all, SIGSTOP);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    // A session of its own: its own process group, and no terminal that anything it starts could wait on.
+    const short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID;
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    if (request.ownProcessGroup) {
-        flags |= POSIX_SPAWN_SETPGROUP;
-        posix_spawnattr_setpgroup(&attributes, 0);
-    }
     posix_spawnattr_setflags(&attributes, flags);
 
     auto argv = LaunchData::pointers(data.arguments);
@@ -544,10 +882,14 @@ void start(Request request, std::function<void(Outcome)> done)
     run->errorRead = errorPipe[0];
     run->cancelReaders = cancelFd;
 
+    run->request.environment.insert(QString::fromLatin1(ownerVariable), QString::fromStdString(ownerMark()));
     auto data = std::make_shared<LaunchData>(prepare(run->request));
 
     // The limit runs from here, before the launch.
-    run->deadline = DelayedWork::schedule(run->request.timeLimit, [run] { onDeadline(run); });
+    if (run->request.limitIsStall)
+        scheduleStallCheck(run);
+    else
+        run->setDeadline(DelayedWork::schedule(run->request.timeLimit, [run] { stopRun(run, true); }));
     runBlocking([run] { readPipe(run, run->outputRead, run->standardOutput, run->request.consumeOutput); });
     runBlocking([run] { readPipe(run, run->errorRead, run->standardError); });
 
@@ -589,7 +931,7 @@ void start(Request request, std::function<void(Outcome)> done)
             }
         }
         if (error != 0) {
-            run->deadline->cancel();
+            run->cancelDeadline();
             if (run->flag.trySet()) {
                 Outcome outcome;
                 outcome.kind = Outcome::Kind::LaunchFailed;
@@ -598,10 +940,16 @@ void start(Request request, std::function<void(Outcome)> done)
             }
             return;
         }
+        if (run->request.memoryLimit) {
+            // Set before the child is far enough to start anything: what it starts inherits the bound.
+            const rlimit bound{rlim_t(*run->request.memoryLimit), rlim_t(*run->request.memoryLimit)};
+            ::prlimit(pid, RLIMIT_DATA, &bound, nullptr);
+        }
         {
             std::lock_guard guard(run->processLock);
             run->pid = pid;
         }
+        run->connectStopHandle(run);
         if (run->request.started)
             run->request.started(pid);
         runBlocking([run, pid = pid] { awaitChild(run, pid); });

@@ -51,6 +51,20 @@ namespace ChildProcess {
 
 using Milliseconds = std::chrono::milliseconds;
 
+// Stops a run from outside: its whole process group gets SIGTERM, then SIGKILL a second later. May be asked
+// before the run starts (it then stops as soon as it runs) and from any thread.
+class StopHandle {
+public:
+    void stop();
+    bool stopRequested() const;
+
+private:
+    friend struct Run;
+    mutable std::mutex m_lock;
+    bool m_requested = false;
+    std::function<void()> m_stop;
+};
+
 struct Request {
     QString executable;
     QStringList arguments;         // passed as they are, no shell
@@ -59,10 +73,21 @@ struct Request {
     QStringList removeFromEnvironment;  // names dropped from the merged environment
     bool standardInputFromNull = true;
     std::optional<QByteArray> standardInput; // when set, written to the child's standard input, which then closes
-    bool ownProcessGroup = false;  // signals then go to the whole group
+    // Every child starts a session and process group of its own (no terminal to prompt on); stop signals go to
+    // the whole group, and what is left of the group when the child ends is killed. Children still running when
+    // the program ends, however it ends (even by SIGKILL), are killed by a small watcher process.
     bool serialLaunch = false;     // launch on the one slow-volume worker instead of any pool thread
 
     Milliseconds timeLimit{30000};
+    // When true, the time limit counts only time in which no process of the child's group makes progress (CPU
+    // time, bytes read or written, output): a run that keeps moving is never stopped by it.
+    bool limitIsStall = false;
+    // When set, the data size (heap and private writable memory) of the child and everything it starts, set as
+    // soon as it runs.
+    std::optional<quint64> memoryLimit;
+    // Collected standard output or standard error beyond this many bytes stops the run with OutputTooLarge
+    // (not applied to output given to consumeOutput).
+    qsizetype outputLimit = qsizetype(256) << 20;
     // After the time limit: SIGTERM at once; the run fails with TimedOut when the child then ends without
     // success, or `grace` later when it has not ended by then.
     Milliseconds grace{3000};
@@ -75,12 +100,15 @@ struct Request {
     // order, instead of into Outcome::standardOutput. The last call returns before an Exited or Signalled
     // outcome is delivered.
     std::function<void(const char* bytes, qsizetype size)> consumeOutput;
+    // When set, stop() on it stops the run.
+    std::shared_ptr<StopHandle> stopHandle;
     // When set, told the child's process id on the launching thread as soon as it runs.
     std::function<void(qint64 pid)> started;
 };
 
 struct Outcome {
-    enum class Kind { Exited, Signalled, TimedOut, LaunchFailed };
+    // Stopped: ended (or given up on) after a StopHandle asked for it.
+    enum class Kind { Exited, Signalled, TimedOut, LaunchFailed, OutputTooLarge, Stopped };
     Kind kind = Kind::Exited;
     int exitStatus = 0;
     int signal = 0;
@@ -91,6 +119,10 @@ struct Outcome {
 
 // Starts the child; `done` is called exactly once, from a background thread.
 void start(Request request, std::function<void(Outcome)> done);
+
+// The environment variable that marks every process started here and all it starts; its value is this
+// program's own.
+inline constexpr const char* ownerVariable = "VK_CHILD_OWNER";
 
 // Posts `work` to the GUI thread's event loop; runs it at once in a program without an application, and drops it
 // once the application has ended.

@@ -35,7 +35,6 @@ QCoro::Task<QString> runCommand(QString executable, QStringList args, double tim
     request.standardInput = input.standardInput;
     // Without input of its own the tool gets the null device, never the application's terminal.
     request.standardInputFromNull = true;
-    request.ownProcessGroup = true;
     request.timeLimit = ChildProcess::Milliseconds(std::llround(timeoutSeconds * 1000.0));
     request.grace = ChildProcess::Milliseconds(3000);
     request.killAfter = ChildProcess::Milliseconds(1000);
@@ -58,6 +57,8 @@ QCoro::Task<QString> runCommand(QString executable, QStringList args, double tim
         throw FTPError::connectionFailed(outcome.launchError);
     case ChildProcess::Outcome::Kind::TimedOut:
     case ChildProcess::Outcome::Kind::Signalled:
+    case ChildProcess::Outcome::Kind::OutputTooLarge:
+    case ChildProcess::Outcome::Kind::Stopped:
         throw FTPError::timeout();
     case ChildProcess::Outcome::Kind::Exited:
         break;
