@@ -15,9 +15,9 @@ struct Rule {
 };
 
 // Tried in order; the first rule that matches the trimmed, lower-cased text wins.
-const std::array<Rule, 22>& rules()
+const std::array<Rule, 23>& rules()
 {
-    static const std::array<Rule, 22> table{{
+    static const std::array<Rule, 23> table{{
         // A lock that couldn't be made for want of rights or space is no sign of another operation.
         {{"index.lock", "another git process"}, {}, "Your project is busy right now.",
          "Another operation is still running. Wait a moment and try again.",
@@ -61,6 +61,10 @@ const std::array<Rule, 22>& rules()
          {},
          "Couldn\u2019t verify your identity with your cloud account.",
          "Check your access key in Settings and try again."},
+        // git's own stall limit for a transfer (curl's "Operation too slow").
+        {{"operation too slow"}, {}, "The connection was too slow \u2014 nothing came through for a while, so "
+                                     "VimboKelve stopped.",
+         "Check your internet connection, then try again."},
         {{"could not resolve host", "unable to access", "network is unreachable", "could not read from remote repository",
           "the remote end hung up"},
          {},
@@ -171,7 +175,11 @@ QString GitError::errorDescription() const
     case Kind::NotARepository:
         return QStringLiteral("This folder is not a Git repository.");
     case Kind::Timeout:
-        return QString::fromUtf8("This is taking a while \u2014 your project has a lot of changes.");
+        return m_waited == Waited::Connection
+            ? QString::fromUtf8("The connection was too slow \u2014 nothing came through for a while, so VimboKelve "
+                                "stopped.")
+            : QString::fromUtf8("Your disk was too slow \u2014 Git couldn\u2019t read or write for a while, so "
+                                "VimboKelve stopped.");
     case Kind::InvalidOutput:
         return QStringLiteral("Something unexpected happened while reading your project.");
     case Kind::Killed:
@@ -193,7 +201,9 @@ std::optional<QString> GitError::recoverySuggestion() const
     case Kind::CommandFailed:
         return friendlyMessage(m_text).suggestion;
     case Kind::Timeout:
-        return QStringLiteral("Try kelving fewer files at once, or tap Re-generate to try again.");
+        return m_waited == Waited::Connection
+            ? QStringLiteral("Check your internet connection, then try again.")
+            : QString::fromUtf8("Try again. If it keeps happening, check the disk your project is on.");
     case Kind::Killed:
         return QStringLiteral("Check your project\u2019s Timeline, then try again.");
     case Kind::InvalidInput:

@@ -18,6 +18,9 @@ public:
         FileInTheWay,    // an ignored file of the person's would be replaced; the payload is its path
     };
 
+    // What a run that timed out was waiting for.
+    enum class Waited { Disk, Connection };
+
     struct FriendlyMessage {
         QString title;
         std::optional<QString> suggestion;
@@ -27,13 +30,20 @@ public:
     static GitError commandFailed(QString text) { return GitError(Kind::CommandFailed, std::move(text)); }
     static GitError invalidInput(QString sentence) { return GitError(Kind::InvalidInput, std::move(sentence)); }
     static GitError notARepository() { return GitError(Kind::NotARepository, {}); }
-    static GitError timeout() { return GitError(Kind::Timeout, {}); }
+    // A run that stopped making progress for its whole limit.
+    static GitError timeout(Waited waited = Waited::Disk)
+    {
+        GitError error(Kind::Timeout, {});
+        error.m_waited = waited;
+        return error;
+    }
     static GitError invalidOutput() { return GitError(Kind::InvalidOutput, {}); }
     static GitError killed() { return GitError(Kind::Killed, {}); }
     static GitError mergeUnfinished() { return GitError(Kind::MergeUnfinished, {}); }
     static GitError fileInTheWay(QString path) { return GitError(Kind::FileInTheWay, std::move(path)); }
 
     Kind kind() const { return m_kind; }
+    Waited waited() const { return m_waited; }
     // The payload: git's raw text for CommandFailed, the fixed sentence for InvalidInput, the path for
     // FileInTheWay, empty otherwise.
     const QString& text() const { return m_text; }
@@ -48,4 +58,5 @@ private:
     GitError(Kind kind, QString text) : m_kind(kind), m_text(std::move(text)) {}
     Kind m_kind;
     QString m_text;
+    Waited m_waited = Waited::Disk;
 };

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 bool isHostText(const QString& host)
@@ -304,6 +306,9 @@ QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, 
     for (const char* other : {"ext", "fd", "file", "git", "http"})
         fullArguments << QStringLiteral("-c") << QStringLiteral("protocol.%1.allow=never").arg(QLatin1String(other));
     fullArguments << QStringLiteral("-c") << QStringLiteral("credential.helper=");
+    // A transfer that moves is never cut off; one where nothing comes through for the run's limit is.
+    fullArguments << QStringLiteral("-c") << QStringLiteral("http.lowSpeedLimit=1") << QStringLiteral("-c")
+                  << QStringLiteral("http.lowSpeedTime=%1").arg(std::max(1, int(timeoutSeconds)));
     if (channel)
         fullArguments += channel->gitArguments();
     fullArguments += arguments;

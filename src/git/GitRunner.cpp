@@ -3,11 +3,14 @@
 #include "platform/ChildProcess.h"
 #include "git/GitError.h"
 #include "git/GitIdentity.h"
+#include "git/GitFolderRuns.h"
 #include "git/GitRepoSettings.h"
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
+#include <unistd.h>
 
 namespace GitService {
 
@@ -50,6 +53,16 @@ bool isSlowVolumePath(const QString& folder)
 
 namespace {
 
+// Half the machine's memory, within 1 to 16 GiB: far above what git needs, far below what takes the machine.
+quint64 gitMemoryLimit()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    const quint64 gib = quint64(1) << 30;
+    const quint64 half = pages > 0 && pageSize > 0 ? quint64(pages) * quint64(pageSize) / 2 : 4 * gib;
+    return std::clamp(half, gib, 16 * gib);
+}
+
 ChildProcess::Request gitRequest(QStringList arguments, QString folder, double timeoutSeconds,
                                  std::optional<Environment> environment)
 {
@@ -65,8 +78,13 @@ ChildProcess::Request gitRequest(QStringList arguments, QString folder, double t
     request.environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     request.removeFromEnvironment = {QStringLiteral("LANGUAGE")};
     request.standardInputFromNull = true;
+    // The limit is for a run that stopped moving (no CPU, no reads or writes, no output), never for one that
+    // works long; everything git started goes with it, and no run grows without bound.
     request.timeLimit = ChildProcess::Milliseconds(qint64(std::max(0.0, timeoutSeconds) * 1000.0));
+    request.limitIsStall = true;
     request.grace = ChildProcess::Milliseconds(3000);
+    request.killAfter = ChildProcess::Milliseconds(1000);
+    request.memoryLimit = gitMemoryLimit();
     // Something git started (an ssh connection kept for reuse, a helper daemon) may hold its output open after
     // git has exited: the run then ends with git's own result once what is in the pipes has been taken.
     request.readerWaitAfterExit = ChildProcess::Milliseconds(500);
@@ -93,14 +111,36 @@ QCoro::Task<QStringList> withIdentity(QStringList arguments, QString folder, std
     co_return (co_await commitIdentityOptions(folder, environment)) + arguments;
 }
 
-// Throws unless git ran and exited with 0.
-void checkOutcome(const ChildProcess::Outcome& outcome)
+// Runs git, counted and stoppable in its folder; what a failed or stopped run that could write left in the repository is
+// removed once no other run is in the folder.
+QCoro::Task<ChildProcess::Outcome> runInFolder(ChildProcess::Request request)
+{
+    const QString folder = request.workingDirectory;
+    const bool readOnly = request.arguments.contains(QLatin1String(readOnlyMarker));
+    ChildProcess::Outcome outcome;
+    {
+        request.stopHandle = std::make_shared<ChildProcess::StopHandle>();
+        const FolderRun counted(folder, request.stopHandle);
+        outcome = co_await ChildProcess::run(std::move(request));
+    }
+    const bool failed = outcome.kind != ChildProcess::Outcome::Kind::Exited || outcome.exitStatus != 0;
+    if (failed && !readOnly && outcome.kind != ChildProcess::Outcome::Kind::LaunchFailed)
+        removeGitLeftovers(folder);
+    co_return outcome;
+}
+
+// Throws unless git ran and exited with 0. `network`: the run talks to a server.
+void checkOutcome(const ChildProcess::Outcome& outcome, bool network = false)
 {
     switch (outcome.kind) {
     case ChildProcess::Outcome::Kind::LaunchFailed:
         throw GitError::commandFailed(outcome.launchError);
     case ChildProcess::Outcome::Kind::TimedOut:
-        throw GitError::timeout();
+        throw GitError::timeout(network ? GitError::Waited::Connection : GitError::Waited::Disk);
+    case ChildProcess::Outcome::Kind::OutputTooLarge:
+        throw GitError::invalidInput(QString::fromUtf8(
+            "Git gave back far more than expected, so VimboKelve stopped it. Nothing was changed by that."));
+    case ChildProcess::Outcome::Kind::Stopped:
     case ChildProcess::Outcome::Kind::Signalled:
         throw GitError::killed();
     case ChildProcess::Outcome::Kind::Exited:
@@ -137,7 +177,7 @@ QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, doubl
     const RunInFlight counted;
     environment = co_await guardedEnvironment(arguments, folder, std::move(environment));
     arguments = co_await withIdentity(std::move(arguments), folder, environment);
-    const ChildProcess::Outcome outcome = co_await ChildProcess::run(
+    const ChildProcess::Outcome outcome = co_await runInFolder(
         gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::move(environment)));
     checkOutcome(outcome);
     co_return outcome.standardOutput;
@@ -151,8 +191,8 @@ QCoro::Task<QString> runGitReportingStart(QStringList arguments, QString folder,
     ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds,
                                                std::move(environment));
     request.started = std::move(started);
-    const ChildProcess::Outcome outcome = co_await ChildProcess::run(std::move(request));
-    checkOutcome(outcome);
+    const ChildProcess::Outcome outcome = co_await runInFolder(std::move(request));
+    checkOutcome(outcome, true);
     co_return QString::fromUtf8(outcome.standardOutput);
 }
 
@@ -166,7 +206,7 @@ QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, Q
                                                std::move(environment));
     request.standardInputFromNull = false;
     request.standardInput = std::move(input);
-    const ChildProcess::Outcome outcome = co_await ChildProcess::run(std::move(request));
+    const ChildProcess::Outcome outcome = co_await runInFolder(std::move(request));
     if (outcome.kind == ChildProcess::Outcome::Kind::Exited && successStatuses.contains(outcome.exitStatus))
         co_return outcome.standardOutput;
     checkOutcome(outcome);
@@ -184,7 +224,7 @@ QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::functio
     request.consumeOutput = [consume = std::move(consume)](const char* bytes, qsizetype size) {
         consume(QByteArrayView(bytes, size));
     };
-    checkOutcome(co_await ChildProcess::run(std::move(request)));
+    checkOutcome(co_await runInFolder(std::move(request)));
 }
 
 } // namespace GitService

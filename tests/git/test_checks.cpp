@@ -324,10 +324,22 @@ private Q_SLOTS:
         QCOMPARE(GitError::invalidInput(QStringLiteral("Invalid branch name")).errorDescription(),
                  QStringLiteral("Invalid branch name"));
         QCOMPARE(GitError::invalidInput(QStringLiteral("Invalid branch name")).recoverySuggestion(), std::nullopt);
-        QCOMPARE(GitError::timeout().errorDescription(),
-                 QStringLiteral("This is taking a while \u2014 your project has a lot of changes."));
-        QCOMPARE(GitError::timeout().recoverySuggestion(),
-                 QStringLiteral("Try kelving fewer files at once, or tap Re-generate to try again."));
+        // A time-out says what was too slow.
+        QCOMPARE(GitError::timeout(GitError::Waited::Disk).errorDescription(),
+                 QStringLiteral("Your disk was too slow \u2014 Git couldn\u2019t read or write for a while, so "
+                                "VimboKelve stopped."));
+        QCOMPARE(GitError::timeout(GitError::Waited::Disk).recoverySuggestion(),
+                 QStringLiteral("Try again. If it keeps happening, check the disk your project is on."));
+        QCOMPARE(GitError::timeout(GitError::Waited::Connection).errorDescription(),
+                 QStringLiteral("The connection was too slow \u2014 nothing came through for a while, so VimboKelve "
+                                "stopped."));
+        QCOMPARE(GitError::timeout(GitError::Waited::Connection).recoverySuggestion(),
+                 QStringLiteral("Check your internet connection, then try again."));
+        QCOMPARE(GitError::friendlyMessage(QStringLiteral("error: RPC failed; curl 28 Operation too slow. Less than 1 "
+                                                          "bytes/sec transferred the last 60 seconds\nfatal: unable to "
+                                                          "access 'https://example.test/a.git/': Operation too slow.")),
+                 (GitError::FriendlyMessage{GitError::timeout(GitError::Waited::Connection).errorDescription(),
+                                            QStringLiteral("Check your internet connection, then try again.")}));
         QCOMPARE(GitError::notARepository().errorDescription(), QStringLiteral("This folder is not a Git repository."));
         QCOMPARE(GitError::invalidOutput().errorDescription(),
                  QStringLiteral("Something unexpected happened while reading your project."));

@@ -1,6 +1,7 @@
 #include "GitTestHome.h"
 #include "platform/ChildProcess.h"
 #include "git/GitError.h"
+#include "git/GitFolderRuns.h"
 #include "git/GitRunner.h"
 
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 using namespace GitService;
 
@@ -68,6 +70,46 @@ int runOutlivingTheApplication(char* program)
     std::this_thread::sleep_for(std::chrono::seconds(1));
     std::printf("%s\n", resumed ? "resumed" : "not resumed");
     return 0;
+}
+
+// In a process of its own: starts a shell that starts a grandchild, prints both ids, then waits to be killed.
+int startFamilyAndWait()
+{
+    ChildProcess::Request request;
+    request.executable = QStringLiteral("/bin/sh");
+    request.arguments = {QStringLiteral("-c"), QStringLiteral("sleep 120 & echo \"grandchild $!\"; exec sleep 120")};
+    request.timeLimit = ChildProcess::Milliseconds(600000);
+    request.started = [](qint64 pid) { std::printf("child %lld\n", static_cast<long long>(pid)); std::fflush(stdout); };
+    request.consumeOutput = [](const char* bytes, qsizetype size) {
+        std::fwrite(bytes, 1, size_t(size), stdout);
+        std::fflush(stdout);
+    };
+    ChildProcess::start(std::move(request), [](ChildProcess::Outcome) {});
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    return 0;
+}
+
+// True while `pid` runs (a zombie no longer does).
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.size() > close + 2 && text[close + 2] != 'Z';
+}
+
+bool waitUntilGone(const QList<qint64>& pids, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        if (std::none_of(pids.begin(), pids.end(), isRunning))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 } // namespace
@@ -142,7 +184,7 @@ private Q_SLOTS:
         QTest::addColumn<double>("timeLimit");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("sentence");
-        const QString slow = QString::fromUtf8("This is taking a while \u2014 your project has a lot of changes.");
+        const QString slow = GitError::timeout(GitError::Waited::Disk).errorDescription();
         const QString stopped = QStringLiteral("Git was stopped before it could finish.");
         QTest::newRow("time limit reached") << alias(QStringLiteral("sleep 30")) << 0.3 << int(GitError::Kind::Timeout)
                                             << slow;
@@ -285,7 +327,6 @@ private Q_SLOTS:
         ChildProcess::Request request;
         request.executable = QStringLiteral("/bin/sh");
         request.arguments = {QStringLiteral("-c"), QStringLiteral("trap '' TERM; sleep 8 & wait")};
-        request.ownProcessGroup = true;
         request.timeLimit = ChildProcess::Milliseconds(200);
         request.killAfter = ChildProcess::Milliseconds(200);
         request.grace = ChildProcess::Milliseconds(3000);
@@ -303,11 +344,213 @@ private Q_SLOTS:
         ChildProcess::Request request;
         request.executable = QStringLiteral("/bin/sh");
         request.arguments = {QStringLiteral("-c"), QStringLiteral("sleep 8 & echo early")};
-        request.ownProcessGroup = true;
         request.readerWaitAfterExit = ChildProcess::Milliseconds(200);
         const auto outcome = runChild(request);
         QCOMPARE(outcome.kind, ChildProcess::Outcome::Kind::Exited);
         QCOMPARE(outcome.standardOutput, QByteArray("early\n"));
+    }
+
+    // A run stopped by its limit or from outside, or one that ends while something it started goes on, leaves
+    // no process of its group behind.
+    void nothingOfTheGroupOutlivesTheRun_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("stopFromOutside");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("time limit") << QStringLiteral("sleep 30 & echo $!; wait") << false
+                                    << int(ChildProcess::Outcome::Kind::TimedOut);
+        QTest::newRow("stopped from outside") << QStringLiteral("sleep 30 & echo $!; wait") << true
+                                              << int(ChildProcess::Outcome::Kind::Stopped);
+        QTest::newRow("ended, a helper lingers") << QStringLiteral("sleep 30 >/dev/null 2>&1 & echo $!") << false
+                                                 << int(ChildProcess::Outcome::Kind::Exited);
+    }
+
+    void nothingOfTheGroupOutlivesTheRun()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, stopFromOutside);
+        QFETCH(int, kind);
+        ChildProcess::Request request;
+        request.executable = QStringLiteral("/bin/sh");
+        request.arguments = {QStringLiteral("-c"), script};
+        request.timeLimit = ChildProcess::Milliseconds(stopFromOutside ? 60000 : 500);
+        request.grace = ChildProcess::Milliseconds(3000);
+        request.readerWaitAfterExit = ChildProcess::Milliseconds(200);
+        if (stopFromOutside) {
+            request.stopHandle = std::make_shared<ChildProcess::StopHandle>();
+            ChildProcess::DelayedWork::schedule(ChildProcess::Milliseconds(300),
+                                                [handle = request.stopHandle] { handle->stop(); });
+        }
+        const auto outcome = runChild(request);
+        QCOMPARE(int(outcome.kind), kind);
+        const qint64 grandchild = outcome.standardOutput.trimmed().toLongLong();
+        QVERIFY(grandchild > 0);
+        const bool gone = waitUntilGone({grandchild}, 3000);
+        if (!gone)
+            ::kill(pid_t(grandchild), SIGKILL);
+        QVERIFY(gone);
+    }
+
+    // The child leads a session of its own: no terminal for anything it starts to wait on, and a group to stop.
+    void childLeadsItsOwnSession()
+    {
+        ChildProcess::Request request;
+        request.executable = QStringLiteral("/bin/sh");
+        request.arguments = {QStringLiteral("-c"), QStringLiteral("echo $$; cut -d' ' -f5,6 /proc/$$/stat")};
+        const QList<QByteArray> lines = runChild(request).standardOutput.trimmed().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[1], lines[0] + ' ' + lines[0]);
+    }
+
+    // kill -9 of the program: what it started, and what that started, ends with it.
+    void childrenDieWithTheProgram()
+    {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        program.setProcessEnvironment(environment);
+        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-family-and-wait")});
+        QVERIFY(program.waitForStarted(10000));
+        QMap<QByteArray, qint64> ids;
+        QElapsedTimer clock;
+        clock.start();
+        while (ids.size() < 2 && clock.elapsed() < 20000) {
+            program.waitForReadyRead(200);
+            while (program.canReadLine()) {
+                const QList<QByteArray> words = program.readLine().trimmed().split(' ');
+                if (words.size() == 2)
+                    ids.insert(words[0], words[1].toLongLong());
+            }
+        }
+        QCOMPARE(ids.size(), 2);
+        QVERIFY(isRunning(ids.value("child")) && isRunning(ids.value("grandchild")));
+        ::kill(pid_t(program.processId()), SIGKILL);
+        QVERIFY(program.waitForFinished(10000));
+        const bool gone = waitUntilGone(ids.values(), 5000);
+        for (qint64 pid : ids)
+            ::kill(pid_t(pid), SIGKILL);
+        QVERIFY(gone);
+    }
+
+    void outputIsBounded_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("standard output") << QStringLiteral("exec yes");
+        QTest::newRow("standard error") << QStringLiteral("exec yes >&2");
+    }
+
+    void outputIsBounded()
+    {
+        QFETCH(QString, script);
+        ChildProcess::Request request;
+        request.executable = QStringLiteral("/bin/sh");
+        request.arguments = {QStringLiteral("-c"), script};
+        request.outputLimit = 1 << 20;
+        const auto outcome = runChild(request);
+        QCOMPARE(outcome.kind, ChildProcess::Outcome::Kind::OutputTooLarge);
+        QVERIFY(outcome.standardOutput.size() <= request.outputLimit);
+        QVERIFY(outcome.standardError.size() <= request.outputLimit);
+    }
+
+    // The bound holds for what the child starts too: here awk, started by the shell, wants 256 MiB.
+    void memoryIsBounded()
+    {
+        ChildProcess::Request request;
+        request.executable = QStringLiteral("/bin/sh");
+        request.arguments = {QStringLiteral("-c"),
+                             QStringLiteral("awk 'BEGIN { s = \"x\"; for (i = 0; i < 28; i++) s = s s; print length(s) }' "
+                                            "2>/dev/null || exit 3")};
+        request.memoryLimit = quint64(64) << 20;
+        const auto outcome = runChild(request);
+        QCOMPARE(outcome.kind, ChildProcess::Outcome::Kind::Exited);
+        QCOMPARE(outcome.exitStatus, 3);
+        QVERIFY(outcome.standardOutput.isEmpty());
+    }
+
+    // A stall limit stops a run that does nothing, never one that keeps working past it.
+    void stallLimit_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("idle") << QStringLiteral("sleep 20") << int(ChildProcess::Outcome::Kind::TimedOut);
+        QTest::newRow("output keeps coming") << QStringLiteral("for i in $(seq 15); do echo $i; sleep 0.1; done")
+                                             << int(ChildProcess::Outcome::Kind::Exited);
+        QTest::newRow("writes to disk, says nothing")
+            << QStringLiteral("for i in $(seq 15); do head -c 100000 /dev/zero > \"$0\"; sleep 0.1; done")
+            << int(ChildProcess::Outcome::Kind::Exited);
+    }
+
+    void stallLimit()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, kind);
+        QTemporaryDir scratch;
+        ChildProcess::Request request;
+        request.executable = QStringLiteral("/bin/sh");
+        request.arguments = {QStringLiteral("-c"), script, scratch.filePath(QStringLiteral("work"))};
+        request.timeLimit = ChildProcess::Milliseconds(800);
+        request.limitIsStall = true;
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = runChild(request);
+        QCOMPARE(int(outcome.kind), kind);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A person's stop reaches the runs of that folder only.
+    void stopRunsInStopsThatFolderOnly()
+    {
+        const QString other = m_home->makeRepository(QStringLiteral("other"));
+        QElapsedTimer clock;
+        clock.start();
+        auto stopped = capture(alias(QStringLiteral("sleep 20")), m_repo, 60, std::nullopt);
+        auto untouched = capture(alias(QStringLiteral("sleep 1; echo done")), other, 60, std::nullopt);
+        ChildProcess::DelayedWork::schedule(ChildProcess::Milliseconds(300), [folder = m_repo] {
+            ChildProcess::postToGuiThread([folder] { stopRunsIn(folder); });
+        });
+        const RunResult first = QCoro::waitFor(stopped);
+        QVERIFY(!first.ok);
+        QCOMPARE(first.kind, GitError::Kind::Killed);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(QCoro::waitFor(untouched).text, QStringLiteral("done\n"));
+    }
+
+    // What a failed git leaves in .git goes, unless another run is still in the folder.
+    void failedRunLeavesNoTemporaryFiles_data()
+    {
+        QTest::addColumn<bool>("otherRun");
+        QTest::newRow("no other run") << false;
+        QTest::newRow("another run in the folder") << true;
+    }
+
+    void failedRunLeavesNoTemporaryFiles()
+    {
+        QFETCH(bool, otherRun);
+        const QString objects = m_repo + QStringLiteral("/.git/objects/");
+        QVERIFY(QDir().mkpath(objects + QStringLiteral("ab")));
+        QVERIFY(QDir().mkpath(objects + QStringLiteral("tmp_objdir-incoming-x1")));
+        const QStringList leftovers{QStringLiteral("pack/tmp_pack_x1"), QStringLiteral("pack/tmp_idx_x1"),
+                                    QStringLiteral("ab/tmp_obj_x1"), QStringLiteral("tmp_objdir-incoming-x1/a")};
+        const QStringList kept{QStringLiteral("ab/cdef"), QStringLiteral("pack/pack-kept.keep")};
+        for (const QString& name : leftovers + kept) {
+            QFile file(objects + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("partial");
+        }
+        std::optional<QCoro::Task<RunResult>> other;
+        if (otherRun)
+            other.emplace(capture(alias(QStringLiteral("sleep 1")), m_repo, 30, std::nullopt));
+        QVERIFY(!run(alias(QStringLiteral("exit 1")), m_repo).ok);
+        if (other)
+            QVERIFY(QCoro::waitFor(*other).ok);
+        for (const QString& name : leftovers)
+            QVERIFY2(QFile::exists(objects + name) == otherRun, qPrintable(name));
+        for (const QString& name : kept) {
+            QVERIFY2(QFile::exists(objects + name), qPrintable(name));
+            QFile::remove(objects + name);
+        }
+        removeGitLeftovers(m_repo);
     }
 
     void slowVolumes_data()
@@ -366,6 +609,8 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && qstrcmp(argv[1], "--run-outliving-the-application") == 0)
         return runOutlivingTheApplication(argv[0]);
+    if (argc == 2 && qstrcmp(argv[1], "--start-family-and-wait") == 0)
+        return startFamilyAndWait();
     QCoreApplication app(argc, argv);
     TestRunner test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -93,7 +93,8 @@ private Q_SLOTS:
             "The server took too long to respond. Check your host and port, then try again.");
         row("git invalid input empty", ptr(GitError::invalidInput("")), "");
         row("git not a repository", ptr(GitError::notARepository()), "This folder is not a Git repository.");
-        row("git timeout", ptr(GitError::timeout()), "This is taking a while \u2014 your project has a lot of changes.");
+        row("git timeout", ptr(GitError::timeout()),
+            "Your disk was too slow \u2014 Git couldn\u2019t read or write for a while, so VimboKelve stopped.");
         row("git invalid output", ptr(GitError::invalidOutput()), "Something unexpected happened while reading your project.");
 
         // GitHub

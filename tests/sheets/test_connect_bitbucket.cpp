@@ -166,8 +166,9 @@ private Q_SLOTS:
         const ConnectBitbucket::Failure failure = ConnectBitbucket::failureFor(GitError::commandFailed(gitText));
         QCOMPARE(failure.message, message);
         QCOMPARE(failure.divergentRepo, divergent);
-        QCOMPARE(ConnectBitbucket::failureFor(GitError::timeout()).message,
-                 QString::fromUtf16(u"Couldn’t connect: This is taking a while — your project has a lot of changes."));
+        QCOMPARE(ConnectBitbucket::failureFor(GitError::timeout(GitError::Waited::Connection)).message,
+                 QString::fromUtf16(u"Couldn’t connect: The connection was too slow — nothing came through for a while, "
+                                    u"so VimboKelve stopped."));
     }
 
     // The check line and the connect button follow the address as it is typed.
