@@ -6,6 +6,7 @@
 #include "SheetTestSupport.h"
 #include "design/StyledButton.h"
 #include "design/SheetParts.h"
+#include "git/GitError.h"
 #include "sheets/cloud/BackupSheet.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
@@ -18,6 +19,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 Q_DECLARE_METATYPE(TestEnv::Host)
 
@@ -338,8 +341,10 @@ private Q_SLOTS:
         QTest::keyClick(sheet, Qt::Key_Return);
         QVERIFY(sheet->state().isBackingUp);
         QVERIFY(shownSections(*sheet).contains(QStringLiteral("progress")));
-        QVERIFY(!sheet->findChild<StyledButton*>(QStringLiteral("cancelButton"))->isEnabled());
-        QTest::keyClick(sheet, Qt::Key_Escape); // nothing to cancel while the push runs
+        auto* cancel = sheet->findChild<StyledButton*>(QStringLiteral("cancelButton"));
+        QCOMPARE(cancel->text(), QStringLiteral("Stop")); // the push can be stopped, not walked away from
+        QVERIFY(cancel->isEnabled());
+        QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(guard);
         QTRY_VERIFY_WITH_TIMEOUT(sheet->state().isComplete, TestSupport::gitWaitMs);
         QCOMPARE(shownSections(*sheet), QStringList{"shared"});
@@ -349,6 +354,35 @@ private Q_SLOTS:
         QTest::keyClick(sheet, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, TestSupport::gitWaitMs);
         QVERIFY(objects.context().projectStore->project(project.id)->lastBackedUpAt);
+    }
+
+    // A push that hangs (a server that never answers) stops on the person's Stop: every process of it ends
+    // and the sheet says so.
+    void stopEndsAHangingPush()
+    {
+        QTcpServer silent; // takes connections and never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        SiteToBackUp site;
+        Project& project = site.project;
+        project.remoteURL = QStringLiteral("https://127.0.0.1:%1/ann/hang.git").arg(silent.serverPort());
+        project.isSynced = false; // no look at the cloud copy on opening
+        auto* sheet = new BackupSheet(site.objects.context(), project, placeholderSections());
+        sheet->show();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->uploadButton()->isEnabled(), TestSupport::gitWaitMs);
+        QTest::mouseClick(sheet->uploadButton(), Qt::LeftButton);
+        QVERIFY(sheet->state().isBackingUp);
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), TestSupport::gitWaitMs);
+        QTcpSocket* connection = silent.nextPendingConnection();
+        auto* stop = sheet->findChild<StyledButton*>(QStringLiteral("cancelButton"));
+        QCOMPARE(stop->text(), QStringLiteral("Stop"));
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->state().isBackingUp, 10000);
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->state().errorMessage, std::optional<QString>(GitError::killed().errorDescription()));
+        QCOMPARE(stop->text(), QStringLiteral("Cancel"));
+        QVERIFY(stop->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(connection->state(), QAbstractSocket::UnconnectedState, 10000);
+        delete sheet;
     }
 
     // Closing the sheet while the push runs loses nothing: the backup is recorded, its notice posted and the

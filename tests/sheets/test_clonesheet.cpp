@@ -1,7 +1,8 @@
 // The clone sheet as a person uses it: the hint under the address, the destination from a folder panel, the
-// fork notice, a clone against the HTTPS git server, and a running clone that can't be cancelled.
+// fork notice, a clone against the HTTPS git server, and a running clone that is stopped, not walked away from.
 #include "support/WidgetTestMain.h"
 #include "design/TextField.h"
+#include "git/GitError.h"
 #include "SheetTestSupport.h"
 #include "design/StyledButton.h"
 #include "design/FolderPanels.h"
@@ -16,6 +17,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 namespace {
@@ -181,7 +184,7 @@ private Q_SLOTS:
         QCOMPARE(objects.context().projectStore->projects().size(), projectsBefore + 1);
     }
 
-    void runningCloneCannotBeCancelled()
+    void runningCloneStaysOpen()
     {
         // The fork request never answers, so the sheet stays busy.
         m_api.on("POST", "/repos/bob/slow/forks", FakeHttpServer::Reply{200, {}, {}, true});
@@ -196,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(sheet->isCloning());
         QCOMPARE(shownText(sheet, "statusMessage"), QStringLiteral("Saving your own copy..."));
         QTRY_COMPARE_WITH_TIMEOUT(m_api.requests().size(), 1, TestSupport::gitWaitMs);
-        QVERIFY(!sheet->findChild<StyledButton*>(QStringLiteral("cancelButton"))->isEnabled());
+        QCOMPARE(sheet->findChild<StyledButton*>(QStringLiteral("cancelButton"))->text(), QStringLiteral("Stop"));
         QTest::keyClick(sheet, Qt::Key_Escape);
         QVERIFY(guard);
         QVERIFY(sheet->isVisible());
@@ -204,6 +207,40 @@ private Q_SLOTS:
         m_api.dropHanging();
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->isCloning(), TestSupport::gitWaitMs);
         delete sheet;
+    }
+
+    // A download that hangs (a server that never answers) stops on the person's Stop: git and its helpers end,
+    // the half-made folder goes and the form is back.
+    void stopEndsAHangingDownload()
+    {
+        QTcpServer silent; // takes connections and never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QString silentHost = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+        Endpoints::set(QStringLiteral("githubWebHost"), silentHost);
+        const auto restore = qScopeGuard([] {
+            Endpoints::set(QStringLiteral("githubWebHost"), TestEnv::httpsHost(TestEnv::Host::GitHub));
+        });
+        AppObjects objects;
+        connectGitHub(objects, true); // the person's own repository: nothing to fork
+        CloneSheet sheet(objects.context());
+        sheet.show();
+        sheet.setRepoURL(QStringLiteral("https://") + silentHost + QStringLiteral("/ann/hang"));
+        sheet.chooseDestination();
+        const QString destination = sheet.destinationPath();
+        sheet.startClone();
+        QVERIFY(sheet.isCloning());
+        QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), TestSupport::gitWaitMs);
+        QTcpSocket* connection = silent.nextPendingConnection();
+        auto* stop = sheet.findChild<StyledButton*>(QStringLiteral("cancelButton"));
+        QCOMPARE(stop->text(), QStringLiteral("Stop"));
+        QVERIFY(stop->isEnabled());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.isCloning(), 10000);
+        QVERIFY(sheet.isVisible());
+        QCOMPARE(sheet.errorMessage(), std::optional<QString>(GitError::killed().errorDescription()));
+        QVERIFY(!QFileInfo::exists(destination));
+        QCOMPARE(stop->text(), QStringLiteral("Cancel"));
+        QTRY_COMPARE_WITH_TIMEOUT(connection->state(), QAbstractSocket::UnconnectedState, 10000);
     }
 
     void failureShowsSentenceAndKeepsTheForm()

@@ -55,6 +55,12 @@ TokenLabel* centredText(const QString& text, FontToken font, AdaptiveColor color
     return label;
 }
 
+// Git works for the sheet: a backup, "Get latest", or using either version.
+bool runsGit(const BackupState& s)
+{
+    return s.isBackingUp || s.isPulling || s.isRecovering;
+}
+
 } // namespace
 
 BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sections sections, QWidget* parent)
@@ -62,7 +68,8 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
       m_context(context),
       m_project(project),
       m_sections(std::move(sections)),
-      m_model(new BackupStateModel(this))
+      m_model(new BackupStateModel(this)),
+      m_stopper(new GitRunStopper(this))
 {
     setObjectName(QStringLiteral("backupSheet"));
     auto* column = this->column();
@@ -115,7 +122,13 @@ BackupSheet::BackupSheet(const AppContext& context, const Project& project, Sect
     m_done->setObjectName(QStringLiteral("doneButton"));
     connect(m_done, &QAbstractButton::clicked, this, &QDialog::accept);
     m_cancel = addCancelRow(footer, {m_upload, m_done});
-    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    // While git works for the sheet, the button stops it instead.
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
+        if (runsGit(m_model->state()))
+            m_stopper->stop(m_project.path);
+        else
+            reject();
+    });
     column->addWidget(m_footer);
     setEscapeButton(m_cancel);
 
@@ -362,8 +375,12 @@ void BackupSheet::refresh()
     m_suggestion->setText(QStringLiteral("Use “") + s.suggestedRepositoryName + QStringLiteral("” instead"));
     m_suggestion->setVisible(offersFreeName());
 
+    const bool working = runsGit(s);
+    if (!working)
+        m_stopper->finish();
     m_cancel->setVisible(!s.isComplete);
-    m_cancel->setEnabled(!s.isBackingUp);
+    m_cancel->setText(working ? QStringLiteral("Stop") : QStringLiteral("Cancel"));
+    m_cancel->setEnabled(!m_stopper->isStopping());
     m_upload->setVisible(!s.isComplete);
     m_upload->setText(text(Term::backItUp, namingStyleOf(m_context.settings)));
     m_upload->setEnabled(!s.isBackingUp && !m_starting && !(s.remoteBehind >= 1 && !s.pullComplete) && !refused);

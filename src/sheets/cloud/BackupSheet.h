@@ -5,6 +5,7 @@
 #include "projects/Project.h"
 #include "sheets/cloud/BackupFlow.h"
 #include "sheets/cloud/BackupState.h"
+#include "sheets/cloud/GitRunStopper.h"
 
 #include <QHash>
 #include <functional>
@@ -129,6 +130,7 @@ private:
     StyledButton* m_suggestion;
     QWidget* m_footer;
     StyledButton* m_cancel;
+    GitRunStopper* m_stopper;
     StyledButton* m_upload;
     StyledButton* m_done;
 };

@@ -18,6 +18,7 @@
 #include "design/ErrorLine.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,7 @@ CloneSheet::CloneSheet(const AppContext& context, ClonedHandler onCloned, QWidge
       m_statusMessage(Clone::downloadingStatus)
 {
     setObjectName(QStringLiteral("cloneSheet"));
+    m_stopper = new GitRunStopper(this);
     setMinimumSize(500, 340);
     setMaximumSize(500, 480);
     auto* column = this->column();
@@ -260,8 +262,11 @@ void CloneSheet::refresh()
     m_failure->setMessage(m_errorMessage);
     m_failure->setHint(m_errorSuggestion);
 
+    if (!m_isCloning)
+        m_stopper->finish();
     m_cancel->setVisible(!m_isComplete);
-    m_cancel->setEnabled(!m_isCloning);
+    m_cancel->setText(m_isCloning ? QStringLiteral("Stop") : QStringLiteral("Cancel"));
+    m_cancel->setEnabled(!m_stopper->isStopping());
     m_clone->setVisible(!m_isComplete);
     m_clone->setEnabled(canClone());
     setButtonBusy(m_clone, m_isCloning, kCloneSymbol);
@@ -354,7 +359,11 @@ QCoro::Task<> CloneSheet::cloneTask(QPointer<CloneSheet> sheet, Clone::Job job)
 
 void CloneSheet::reject()
 {
-    if (m_isCloning)
-        return; // Cancel is off while a clone runs
+    // While a clone runs, Cancel (or Escape) stops it; the sheet stays to say so.
+    if (m_isCloning) {
+        m_stopper->stop(QFileInfo(m_destinationPath).absolutePath());
+        refresh();
+        return;
+    }
     SheetFrame::reject();
 }

@@ -4,6 +4,7 @@
 #include "design/TokenLabel.h"
 #include "projects/Project.h"
 #include "sheets/cloud/CloneFlow.h"
+#include "sheets/cloud/GitRunStopper.h"
 
 #include <functional>
 #include <optional>
@@ -81,6 +82,7 @@ private:
     TokenLabel* m_progressText;
     QWidget* m_successRow;
     ErrorLine* m_failure;
+    GitRunStopper* m_stopper = nullptr;
     StyledButton* m_cancel;
     StyledButton* m_clone;
     StyledButton* m_done;
