@@ -63,7 +63,10 @@ public:
     {
         std::unique_lock guard(m_lock);
         m_tasks.push_back(std::move(work));
-        if (m_idle > 0) {
+        // Every waiting task needs an idle thread of its own: a woken thread counts as idle until it takes its
+        // task, and a task left to wait behind one that blocks (a pipe reader waits for the launch) would wait
+        // for good.
+        if (m_idle >= qsizetype(m_tasks.size())) {
             m_ready.notify_one();
             return;
         }

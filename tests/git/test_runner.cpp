@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QtTest>
 #include <atomic>
+#include <future>
 #include <csignal>
 #include <cstdio>
 #include <thread>
@@ -86,6 +87,24 @@ int startFamilyAndWait()
     };
     ChildProcess::start(std::move(request), [](ChildProcess::Outcome) {});
     std::this_thread::sleep_for(std::chrono::seconds(60));
+    return 0;
+}
+
+// In a process of its own: a run started while the launcher has exactly one idle thread; prints how it ended.
+int runWithOneIdleThread()
+{
+    ChildProcess::runBlocking([] {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the thread that ran it now waits for work
+    ChildProcess::Request request;
+    request.executable = QStringLiteral("/bin/echo");
+    request.arguments = {QStringLiteral("ran")};
+    request.timeLimit = ChildProcess::Milliseconds(3000);
+    request.grace = ChildProcess::Milliseconds(500);
+    std::promise<ChildProcess::Outcome> ended;
+    ChildProcess::start(std::move(request), [&ended](ChildProcess::Outcome outcome) { ended.set_value(outcome); });
+    const ChildProcess::Outcome outcome = ended.get_future().get();
+    std::printf("%d %s", int(outcome.kind), outcome.standardOutput.constData());
+    std::fflush(stdout);
     return 0;
 }
 
@@ -588,6 +607,16 @@ private Q_SLOTS:
         QCOMPARE(gitExecutablePath(), QStringLiteral("/usr/bin/git"));
     }
 
+    // Three tasks a run gives the launcher (two readers, the launch) each get a thread, however many stand idle:
+    // the launch never waits behind a reader that waits for it.
+    void launchNeverWaitsBehindItsReaders()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-with-one-idle-thread")});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("0 ran\n"));
+    }
+
     // A run that ends after the application does not resume what awaited it on its background thread, over what
     // the application left behind.
     void runEndingAfterTheApplicationResumesNothing()
@@ -611,6 +640,8 @@ int main(int argc, char** argv)
         return runOutlivingTheApplication(argv[0]);
     if (argc == 2 && qstrcmp(argv[1], "--start-family-and-wait") == 0)
         return startFamilyAndWait();
+    if (argc == 2 && qstrcmp(argv[1], "--run-with-one-idle-thread") == 0)
+        return runWithOneIdleThread();
     QCoreApplication app(argc, argv);
     TestRunner test;
     QTEST_SET_MAIN_SOURCE_PATH
