@@ -111,8 +111,8 @@ QCoro::Task<QStringList> withIdentity(QStringList arguments, QString folder, std
     co_return (co_await commitIdentityOptions(folder, environment)) + arguments;
 }
 
-// Runs git, counted and stoppable in its folder; what a failed or stopped run that could write left in the repository is
-// removed once no other run is in the folder.
+// Runs git, counted and stoppable in its folder. What a failed or stopped run that could write left in the
+// repository is removed once no other run is in the folder.
 QCoro::Task<ChildProcess::Outcome> runInFolder(ChildProcess::Request request)
 {
     const QString folder = request.workingDirectory;
@@ -138,8 +138,8 @@ void checkOutcome(const ChildProcess::Outcome& outcome, bool network = false)
     case ChildProcess::Outcome::Kind::TimedOut:
         throw GitError::timeout(network ? GitError::Waited::Connection : GitError::Waited::Disk);
     case ChildProcess::Outcome::Kind::OutputTooLarge:
-        throw GitError::invalidInput(QString::fromUtf8(
-            "Git gave back far more than expected, so VimboKelve stopped it. Nothing was changed by that."));
+        throw GitError::invalidInput(
+            QStringLiteral("Git gave back far more than expected, so VimboKelve stopped it. Try again."));
     case ChildProcess::Outcome::Kind::Stopped:
     case ChildProcess::Outcome::Kind::Signalled:
         throw GitError::killed();

@@ -108,6 +108,16 @@ int runWithOneIdleThread()
     return 0;
 }
 
+// Starts this test program in one of its helper modes, without a leak check: it ends with work in flight.
+void startHelper(QProcess& process, const QString& mode)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    process.setProcessEnvironment(environment);
+    process.start(QCoreApplication::applicationFilePath(), {mode});
+}
+
 // True while `pid` runs (a zombie no longer does).
 bool isRunning(qint64 pid)
 {
@@ -425,11 +435,7 @@ private Q_SLOTS:
     void childrenDieWithTheProgram()
     {
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        program.setProcessEnvironment(environment);
-        program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start-family-and-wait")});
+        startHelper(program, QStringLiteral("--start-family-and-wait"));
         QVERIFY(program.waitForStarted(10000));
         QMap<QByteArray, qint64> ids;
         QElapsedTimer clock;
@@ -612,7 +618,7 @@ private Q_SLOTS:
     void launchNeverWaitsBehindItsReaders()
     {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-with-one-idle-thread")});
+        startHelper(child, QStringLiteral("--run-with-one-idle-thread"));
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.readAllStandardOutput(), QByteArray("0 ran\n"));
     }
@@ -623,11 +629,7 @@ private Q_SLOTS:
     {
         QProcess child;
         // What awaited the run is left as it stands when the process ends: no leak to report.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--run-outliving-the-application")});
+        startHelper(child, QStringLiteral("--run-outliving-the-application"));
         QVERIFY(child.waitForFinished(30000));
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(child.readAllStandardOutput(), QByteArray("not resumed\n"));
