@@ -84,16 +84,17 @@ QCoro::Task<void> refuseInTheWay(QStringList revisions, QString folder)
                 continue;
             if (*inTheWay != path)
                 throw GitError::fileInTheWay(*inTheWay); // a file where the revision has a folder
+            const QFileInfo onDisk(root.filePath(path));
             // git refuses to write over a file that isn't ignored, whatever its bytes, and putting it aside first
             // would leave it where "Pick back up" can't bring it back.
             if (!ignoredPaths.contains(path)) {
                 bool insideIgnored = false;
-                for (qsizetype slash = path.indexOf(u'/'); slash >= 0 && !insideIgnored; slash = path.indexOf(u'/', slash + 1))
+                for (qsizetype slash = path.indexOf(u'/'); slash >= 0 && !insideIgnored;
+                     slash = path.indexOf(u'/', slash + 1))
                     insideIgnored = ignoredPaths.contains(path.left(slash + 1));
-                if (!insideIgnored && (QFileInfo::exists(root.filePath(path)) || QFileInfo(root.filePath(path)).isSymLink()))
+                if (!insideIgnored && (onDisk.exists() || onDisk.isSymLink()))
                     throw GitError::fileInTheWay(path);
             }
-            const QFileInfo onDisk(root.filePath(path));
             if (!onDisk.exists() && !onDisk.isSymLink())
                 continue;
             const QStringList head = record.left(tab).split(u' ');

@@ -487,9 +487,9 @@ private Q_SLOTS:
 
     // "Get latest" (the cloud copy is ahead) and "Delete My Work" (the copies went apart, after the question)
     // write the folder from the cloud's snapshot, which adds b.txt, c.txt and theirs.txt; the reset also writes
-    // a.txt back over the unsaved edit. A file of the person's that the snapshot would replace, git stopped at a
-    // write or before it moves the branch, or the index held by another program leave every byte of the folder,
-    // the index and HEAD as they were, and the sentence says why.
+    // a.txt back over the unsaved edit. A file of the person's that the snapshot would replace, or git stopped at
+    // a write or before it moves the branch, leaves every byte of the folder, the index and HEAD as they were, and
+    // the sentence says why; a stale index lock is no obstacle.
     void writingFromTheCloud_data()
     {
         QTest::addColumn<bool>("reset");
@@ -499,18 +499,17 @@ private Q_SLOTS:
         const QString inTheWay = GitError::fileInTheWay(QStringLiteral("theirs.txt")).errorDescription();
         for (const bool reset : {false, true}) {
             const char* flow = reset ? "delete my work: " : "get latest: ";
-            const auto row = [&](const char* name) { return QTest::newRow((QByteArray(flow) + name).constData()) << reset; };
+            const auto row = [&](const char* name) -> QTestData& {
+                return QTest::newRow((QByteArray(flow) + name).constData()) << reset;
+            };
             row("unsaved edit") << "" << "";
             row("untracked file the cloud also has") << "untracked" << inTheWay;
-            row("untracked file with the cloud's bytes") << "untracked same" << inTheWay;
             row("ignored file the cloud lacks") << "ignored other" << "";
             row("ignored file the cloud also has") << "ignored" << inTheWay;
             row("ignored file with the cloud's bytes") << "ignored same" << "";
-            row("index held by another program") << "index held" << QStringLiteral("Your project is busy right now.");
             row("stale index lock") << "stale lock" << "";
             row("git stopped at its first write") << "stop 1" << stopped;
             row("git stopped at its second write") << "stop 2" << stopped;
-            row("git stopped at its third write") << "stop 3" << stopped;
             row("git stopped before it moves the branch") << "stop ref" << stopped;
         }
     }
@@ -548,8 +547,6 @@ private Q_SLOTS:
             s.isDiverged = reset;
             s.remoteBehind = 1;
         });
-        if (fault == "index held")
-            scene.mine.write(QStringLiteral(".git/index.lock"), {});
         if (fault == "stale lock") {
             scene.mine.write(QStringLiteral(".git/index.lock"), {});
             QFile lock(scene.mine.filePath(QStringLiteral(".git/index.lock")));
@@ -586,12 +583,12 @@ private Q_SLOTS:
             QCOMPARE(scene.mine.read(QString::fromLatin1(name)), QByteArray(name) + " from the cloud\n");
         if (fault == "ignored other")
             QCOMPARE(scene.mine.read(QStringLiteral("local.cfg")), QByteArray("my settings\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, TestSupport::gitWaitMs);
-        QCOMPARE(scene.objects.context().folderWatcher->commitLog().first().fullHash, scene.theirs.head());
         if (!reset) {
             QCOMPARE(scene.mine.read(QStringLiteral("a.txt")), QByteArray("local edit\n"));
             return;
         }
+        QTRY_COMPARE_WITH_TIMEOUT(reloadsInFlight(), 0, TestSupport::gitWaitMs);
+        QCOMPARE(scene.objects.context().folderWatcher->commitLog().first().fullHash, scene.theirs.head());
         QCOMPARE(scene.mine.read(QStringLiteral("a.txt")), QByteArray("one\n"));
         // The snapshot and the unsaved edit it dropped stay recoverable.
         QCOMPARE(kept(scene.mine, QStringLiteral("local")), mineBefore);

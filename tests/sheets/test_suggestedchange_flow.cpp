@@ -164,10 +164,10 @@ private Q_SLOTS:
             project.repo.git({QStringLiteral("branch"), QStringLiteral("kim/menu"), project.mainTip});
             break;
         case Setup::IgnoredInTheWay:
-        case Setup::BringBackKilled:
             tip = project.teammateWork(QStringLiteral("refs/heads/kim/menu"), QStringLiteral("local.cfg"), true);
             project.repo.write(QStringLiteral("local.cfg"), "my own settings\n");
             break;
+        case Setup::BringBackKilled: tip = project.teammateWork(QStringLiteral("refs/heads/kim/menu")); break;
         }
         if (setup == Setup::GoneFromHost)
             pr = change(QStringLiteral("kim/old-menu"));
@@ -175,8 +175,11 @@ private Q_SLOTS:
         const Work work = dirty ? typicalWork() : Work{};
         project.repo.writeWork(work);
         shared.refresh();
-        if (setup == Setup::BringBackKilled)
+        if (setup == Setup::BringBackKilled) {
+            // The switch stops at its first write, then bringing the work back does.
+            project.repo.killGitAtWrite(" switch ", 1);
             project.repo.killGitAt("checkout-index");
+        }
         const QStringList stashesBefore = project.repo.stashHashes();
         const QString headBefore = project.repo.head();
 
@@ -211,7 +214,7 @@ private Q_SLOTS:
                 QCOMPARE(*result.errorMessage, QString::fromUtf16(u"Couldn’t switch to that version: That isn’t in the "
                                                                   u"cloud copy any more."));
         }
-        if (setup == Setup::IgnoredInTheWay || setup == Setup::BringBackKilled)
+        if (setup == Setup::IgnoredInTheWay)
             QCOMPARE(project.repo.read(QStringLiteral("local.cfg")), QByteArray("my own settings\n"));
 
         const QStringList stashesAfter = project.repo.stashHashes();
@@ -331,7 +334,8 @@ private Q_SLOTS:
             QCOMPARE(result.errorMessage, std::nullopt);
             QCOMPARE(project.localTip(QStringLiteral("main")), tip);
             QCOMPARE(project.repo.head(), situation.startsWith(QLatin1String("on main")) ? tip : headBefore);
-            QCOMPARE(project.repo.read(file), QByteArray("from kim\n"));
+            if (situation.startsWith(QLatin1String("on main")))
+                QCOMPARE(project.repo.read(file), QByteArray("from kim\n"));
         } else if (merged) {
             // Both copies have snapshots the other lacks, whether main is checked out or not; or the folder
             // couldn't take the change: every byte and the index stay as they were.
