@@ -163,7 +163,7 @@ QCoro::Task<> switchEdition(QString branch, QString folder)
     if (!isValidRefName(branch))
         throw GitError::invalidInput(invalidBranchName);
     prepareFolder(folder);
-    co_await refuseIgnoredInTheWay({branch}, folder);
+    co_await refuseInTheWay({branch}, folder);
     const FolderPlace place = co_await recordPlace({QStringLiteral("refs/heads/") + branch}, folder);
     const StepOutcome step = co_await checkoutStep([](QString branch, QString folder) -> QCoro::Task<> {
         co_await runGitRetrying({QStringLiteral("switch"), QStringLiteral("--no-overwrite-ignore"), QStringLiteral("--"),

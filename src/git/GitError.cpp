@@ -191,6 +191,14 @@ QString GitError::errorDescription() const
         return QString::fromUtf8("Your file \u201c%1\u201d would be replaced. It isn\u2019t saved in your history, so "
                                  "move it out of your project folder first, then try again.")
             .arg(m_text);
+    case Kind::OperationUnfinished:
+        return QString::fromUtf8("A \u201cgit %1\u201d started outside VimboKelve is still under way in this project. "
+                                 "Finish or abort it first, then try again.")
+            .arg(m_text);
+    case Kind::PausedWorkInTheWay:
+        return QString::fromUtf8("Your file \u201c%1\u201d stands where your paused work goes back. Move it out of "
+                                 "your project folder or rename it, then choose \u201cPick back up\u201d again.")
+            .arg(m_text);
     }
     return {};
 }
@@ -211,6 +219,8 @@ std::optional<QString> GitError::recoverySuggestion() const
     case Kind::InvalidOutput:
     case Kind::MergeUnfinished:
     case Kind::FileInTheWay:
+    case Kind::OperationUnfinished:
+    case Kind::PausedWorkInTheWay:
         return std::nullopt;
     }
     return std::nullopt;

@@ -15,7 +15,9 @@ public:
         InvalidOutput,
         Killed,          // git ended by a signal before it finished
         MergeUnfinished, // a merge waits for its conflicts to be resolved or aborted
-        FileInTheWay,    // an ignored file of the person's would be replaced; the payload is its path
+        FileInTheWay,    // a file git doesn't track would be replaced; the payload is its path
+        OperationUnfinished, // a rebase, cherry-pick, revert or bisect is under way; the payload is git's command
+        PausedWorkInTheWay,  // a file stands where paused work goes back; the payload is its path
     };
 
     // What a run that timed out was waiting for.
@@ -41,11 +43,16 @@ public:
     static GitError killed() { return GitError(Kind::Killed, {}); }
     static GitError mergeUnfinished() { return GitError(Kind::MergeUnfinished, {}); }
     static GitError fileInTheWay(QString path) { return GitError(Kind::FileInTheWay, std::move(path)); }
+    static GitError operationUnfinished(QString command)
+    {
+        return GitError(Kind::OperationUnfinished, std::move(command));
+    }
+    static GitError pausedWorkInTheWay(QString path) { return GitError(Kind::PausedWorkInTheWay, std::move(path)); }
 
     Kind kind() const { return m_kind; }
     Waited waited() const { return m_waited; }
     // The payload: git's raw text for CommandFailed, the fixed sentence for InvalidInput, the path for
-    // FileInTheWay, empty otherwise.
+    // FileInTheWay and PausedWorkInTheWay, the command for OperationUnfinished, empty otherwise.
     const QString& text() const { return m_text; }
 
     QString errorDescription() const override;

@@ -316,7 +316,8 @@ QStringList presentFiles(const QString& folder, const QStringList& paths)
 // Puts back what git changed at each path: removes the files it created, and gives the paths whose earlier bytes
 // are to be written again. `back` turns false where the folder can't be as recorded.
 QStringList undoWrites(const FolderPlace& place, const QString& folder, const QStringList& paths,
-                       const QList<QMap<QString, QString>>& versions, const QMap<QString, QString>& now, bool& back)
+                       const QList<QMap<QString, QString>>& versions, const QMap<QString, QString>& now,
+                       const QSet<QString>& halfWritten, bool& back)
 {
     QStringList rewrite;
     for (const QString& path : paths) {
@@ -334,13 +335,13 @@ QStringList undoWrites(const FolderPlace& place, const QString& folder, const QS
         }
         // A file that is gone is written again (git removes a file before it writes the new one), so nothing is
         // lost either way.
-        bool madeByGit = current.isEmpty();
+        bool madeByGit = current.isEmpty() || halfWritten.contains(path);
         for (const QMap<QString, QString>& version : versions) {
             if (version.value(path) == current)
                 madeByGit = true;
         }
         if (!madeByGit) {
-            back = false; // bytes of the person's: they stay
+            back = false; // bytes of the person's, edited meanwhile: they stay
             continue;
         }
         if (before.blob.isEmpty())
@@ -349,6 +350,44 @@ QStringList undoWrites(const FolderPlace& place, const QString& folder, const QS
             rewrite << path;
     }
     return rewrite;
+}
+
+// The paths of `paths` whose files hold neither the recorded bytes nor a version's but the start of one of
+// them: a write git didn't finish (a file it emptied, or cut short). Those can't be the person's edits; every
+// other file can.
+QCoro::Task<QSet<QString>> halfWrittenFiles(FolderPlace place, QString folder, QStringList paths,
+                                             QList<QMap<QString, QString>> versions, QMap<QString, QString> now)
+{
+    QSet<QString> half;
+    const QDir root(folder);
+    for (const QString& path : paths) {
+        const QString current = now.value(path);
+        if (current.isEmpty() || current == place.paths.value(path).blob)
+            continue;
+        QStringList candidates{place.paths.value(path).blob};
+        bool known = false;
+        for (const QMap<QString, QString>& version : versions) {
+            known = known || version.value(path) == current;
+            candidates << version.value(path);
+        }
+        if (known)
+            continue;
+        QFile file(root.filePath(path));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        candidates.removeAll(QString());
+        candidates.removeDuplicates();
+        for (const QString& blob : candidates) {
+            const QByteArray whole =
+                co_await runGitBytes({QStringLiteral("cat-file"), QStringLiteral("blob"), blob}, folder);
+            if (bytes.size() < whole.size() && whole.startsWith(bytes)) {
+                half.insert(path);
+                break;
+            }
+        }
+    }
+    co_return half;
 }
 
 } // namespace
@@ -401,7 +440,8 @@ QCoro::Task<bool> returnToPlace(FolderPlace place, QString folder)
             versions << atTarget;
         }
         const QMap<QString, QString> now = co_await hashFiles(presentFiles(folder, paths), folder, false);
-        const QStringList rewrite = undoWrites(place, folder, paths, versions, now, back);
+        const QSet<QString> halfWritten = co_await halfWrittenFiles(place, folder, paths, versions, now);
+        const QStringList rewrite = undoWrites(place, folder, paths, versions, now, halfWritten, back);
         for (qsizetype i = 0; i < rewrite.size(); ++i) {
             const bool written = co_await writeBlob(folder, rewrite[i], place.paths.value(rewrite[i]));
             back = back && written;

@@ -33,10 +33,11 @@ struct FolderPlace {
 QCoro::Task<FolderPlace> recordPlace(QStringList targets, QString folder, bool workAside = false);
 
 // After the step failed: HEAD back on the recorded branch (or commit), and each recorded path as it was in the
-// index and in the folder. A file is put back when git made it what it is (its bytes are HEAD's or a target's)
-// or when it is gone; a file the step created goes, with the folders made for it; a file that holds other bytes
-// is the person's and stays. With the work aside, the tracked files return to HEAD as a whole. True when the
-// folder is as recorded. Never fails.
+// index and in the folder: its recorded bytes, or no file. A file is put back when git made it what it is (its
+// bytes are HEAD's or a target's, or the start of those or of the recorded bytes: a write git didn't finish) or
+// when it is gone; a file the step created goes, with the folders made for it. Only a file that holds other
+// bytes altogether was edited by the person meanwhile and stays. With the work aside, the tracked files return
+// to HEAD as a whole. True when the folder is as recorded. Never fails.
 QCoro::Task<bool> returnToPlace(FolderPlace place, QString folder);
 
 // path -> blob of `revision` for each of `paths` (a path the revision doesn't hold as a file is left out); an

@@ -13,32 +13,58 @@
 
 namespace GitService {
 
+std::optional<QString> unfinishedOperation(const QString& folder)
+{
+    const QDir gitDir(gitDirectory(folder));
+    const std::pair<const char*, const char*> marks[] = {
+        {"rebase-merge", "rebase"}, {"rebase-apply", "rebase"},    {"CHERRY_PICK_HEAD", "cherry-pick"},
+        {"REVERT_HEAD", "revert"},  {"sequencer", "cherry-pick"}, {"BISECT_LOG", "bisect"},
+    };
+    for (const auto& [mark, command] : marks) {
+        if (QFileInfo::exists(gitDir.filePath(QString::fromLatin1(mark))))
+            return QString::fromLatin1(command);
+    }
+    return std::nullopt;
+}
+
 void refuseDuringMerge(const QString& folder)
 {
     if (isMergeInProgress(folder))
         throw GitError::mergeUnfinished();
+    if (const std::optional<QString> command = unfinishedOperation(folder))
+        throw GitError::operationUnfinished(*command);
 }
 
-QCoro::Task<void> refuseIgnoredInTheWay(QStringList revisions, QString folder)
+QCoro::Task<void> refuseInTheWay(QStringList revisions, QString folder)
 {
-    // Wholly ignored folders come as one entry ending in "/".
-    const QStringList ignored =
-        (co_await runGit(readOnlyQueryArguments({QStringLiteral("ls-files"), QStringLiteral("-z"),
-                                                 QStringLiteral("--others"), QStringLiteral("--ignored"),
-                                                 QStringLiteral("--exclude-standard"), QStringLiteral("--directory")}),
-                         folder))
-            .split(QChar(0), Qt::SkipEmptyParts);
-    if (ignored.isEmpty())
+    refuseDuringMerge(folder);
+    // Files git doesn't track: those the ignore rules leave out, and the others. Wholly untracked folders come as
+    // one entry ending in "/".
+    QSet<QString> ignoredPaths;
+    QSet<QString> otherPaths;
+    for (QSet<QString>* set : {&ignoredPaths, &otherPaths}) {
+        QStringList arguments{QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--others"),
+                              QStringLiteral("--exclude-standard"), QStringLiteral("--directory")};
+        if (set == &ignoredPaths)
+            arguments << QStringLiteral("--ignored");
+        for (const QString& path :
+             (co_await runGit(readOnlyQueryArguments(arguments), folder)).split(QChar(0), Qt::SkipEmptyParts))
+            set->insert(path);
+    }
+    if (ignoredPaths.isEmpty() && otherPaths.isEmpty())
         co_return;
-    const QSet<QString> ignoredFiles(ignored.begin(), ignored.end());
-    auto isIgnored = [&](const QString& path) {
-        if (ignoredFiles.contains(path))
-            return true;
+    auto untracked = [&](const QString& path) { return ignoredPaths.contains(path) || otherPaths.contains(path); };
+    // The untracked entry at `path` or at one of its folders; a file standing where the path needs a folder counts.
+    auto untrackedAt = [&](const QString& path) -> std::optional<QString> {
+        if (untracked(path))
+            return path;
         for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
-            if (ignoredFiles.contains(path.left(slash + 1)))
-                return true;
+            if (untracked(path.left(slash + 1)))
+                return path;
+            if (untracked(path.left(slash)))
+                return path.left(slash);
         }
-        return false;
+        return std::nullopt;
     };
     const QDir root(folder);
     QStringList paths;
@@ -53,9 +79,22 @@ QCoro::Task<void> refuseIgnoredInTheWay(QStringList revisions, QString folder)
             if (tab < 0)
                 continue;
             const QString path = record.mid(tab + 1);
-            if (!isIgnored(path))
+            const std::optional<QString> inTheWay = untrackedAt(path);
+            if (!inTheWay)
                 continue;
+            if (*inTheWay != path)
+                throw GitError::fileInTheWay(*inTheWay); // a file where the revision has a folder
             const QFileInfo onDisk(root.filePath(path));
+            // git refuses to write over a file that isn't ignored, whatever its bytes, and putting it aside first
+            // would leave it where "Pick back up" can't bring it back.
+            if (!ignoredPaths.contains(path)) {
+                bool insideIgnored = false;
+                for (qsizetype slash = path.indexOf(u'/'); slash >= 0 && !insideIgnored;
+                     slash = path.indexOf(u'/', slash + 1))
+                    insideIgnored = ignoredPaths.contains(path.left(slash + 1));
+                if (!insideIgnored && (onDisk.exists() || onDisk.isSymLink()))
+                    throw GitError::fileInTheWay(path);
+            }
             if (!onDisk.exists() && !onDisk.isSymLink())
                 continue;
             const QStringList head = record.left(tab).split(u' ');

@@ -2,18 +2,25 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // Checks a flow makes before it changes the folder or its history, and after git stopped half-way.
 namespace GitService {
 
-// Throws GitError::mergeUnfinished while a merge waits for its conflicts to be resolved or aborted.
+// The git command of a rebase, cherry-pick, revert or bisect under way in the folder ("rebase", …), or nothing.
+std::optional<QString> unfinishedOperation(const QString& folder);
+
+// Throws GitError::mergeUnfinished while a merge waits for its conflicts to be resolved or aborted, and
+// GitError::operationUnfinished while a rebase, cherry-pick, revert or bisect started elsewhere is under way.
 void refuseDuringMerge(const QString& folder);
 
-// Throws GitError::fileInTheWay, naming the first such path, when the folder holds an untracked, ignored file
-// that one of `revisions` holds with other bytes: switching, merging or restoring to it would replace the file
-// without a trace. Throws GitError when git can't tell.
-QCoro::Task<void> refuseIgnoredInTheWay(QStringList revisions, QString folder);
+// The check every step passes before it writes the folder from other commits: throws GitError::fileInTheWay,
+// naming the first such path, when the folder holds a file git doesn't track that one of `revisions` would
+// replace: an ignored file the revision holds with other bytes, any other untracked file the revision holds, or
+// a file where the revision has a folder. Refuses during a merge or another unfinished operation as
+// refuseDuringMerge does. Throws GitError when git can't tell.
+QCoro::Task<void> refuseInTheWay(QStringList revisions, QString folder);
 
 // True when a git process of this user runs with its working folder at or below `folder`.
 bool gitRunsIn(const QString& folder);

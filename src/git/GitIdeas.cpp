@@ -66,7 +66,7 @@ QCoro::Task<> mergeIdea(QString branch, QString folder)
         throw GitError::invalidInput(invalidBranchName);
     // git's merge replaces ignored files even when told not to: they are looked for first. The full name, so
     // that a tag of the same name is never what gets merged.
-    co_await refuseIgnoredInTheWay({QStringLiteral("refs/heads/") + branch}, folder);
+    co_await refuseInTheWay({QStringLiteral("refs/heads/") + branch}, folder);
     co_await runGit({QStringLiteral("merge"), QStringLiteral("--no-ff"), QStringLiteral("-m"), keepIdeaMessage(branch),
                      QStringLiteral("--"), QStringLiteral("refs/heads/") + branch},
                     folder);

@@ -91,8 +91,7 @@ QCoro::Task<void> advanceLocalBranch(QString branch, QString tip, std::optional<
     if (local == tip || !co_await isAncestor(local, tip, folder))
         co_return; // up to date, or with snapshots of its own
     if (co_await currentBranchOrEmpty(folder) == branch) {
-        co_await runGitRetrying({QStringLiteral("merge"), QStringLiteral("--ff-only"), QStringLiteral("-q"), tip},
-                                folder);
+        co_await fastForward(tip, folder);
         co_return;
     }
     // Moves only while the branch still is where it was read.

@@ -8,10 +8,12 @@
 #include "git/GitSnapshot.h"
 #include "git/GitStatus.h"
 #include "git/GitText.h"
+#include "git/GitWorkAside.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -245,17 +247,114 @@ QCoro::Task<std::optional<QString>> stashChanges(QString message, QString folder
     co_return after;
 }
 
+namespace {
+
+// Paths listed by git with -z.
+QStringList nulSeparatedPaths(const QString& output)
+{
+    return output.split(QChar(0), Qt::SkipEmptyParts);
+}
+
+// Before the stash entry `entry` comes back: throws GitError::pausedWorkInTheWay for a file of the folder that
+// stands where the entry's untracked part has one with other bytes (or where it needs a folder), or that holds
+// unsaved changes where the entry changes a tracked file. Gives the untracked files that already hold the
+// entry's bytes: they make way for it.
+QCoro::Task<QStringList> pausedWorkInTheWay(QString entry, QString folder)
+{
+    const QDir root(folder);
+    QStringList sameBytes;
+    QString untracked;
+    try {
+        untracked = co_await runGit(readOnlyQueryArguments({QStringLiteral("ls-tree"), QStringLiteral("-r"),
+                                                            QStringLiteral("-z"), entry + QStringLiteral("^3")}),
+                                    folder);
+    } catch (const GitError&) {
+        // the entry has no untracked part
+    }
+    QStringList present;
+    QHash<QString, QString> blobs;
+    for (const TreeFile& file : parseTreeFiles(untracked)) {
+        for (qsizetype slash = file.path.indexOf(u'/'); slash >= 0; slash = file.path.indexOf(u'/', slash + 1)) {
+            const QFileInfo parent(root.filePath(file.path.left(slash)));
+            if (parent.isSymLink() || (parent.exists() && !parent.isDir()))
+                throw GitError::pausedWorkInTheWay(file.path.left(slash));
+        }
+        const QFileInfo onDisk(root.filePath(file.path));
+        if (onDisk.isSymLink() || (onDisk.exists() && !onDisk.isFile()))
+            throw GitError::pausedWorkInTheWay(file.path);
+        if (onDisk.exists()) {
+            present << file.path;
+            blobs.insert(file.path, file.blob);
+        }
+    }
+    if (!present.isEmpty()) {
+        const QStringList hashes =
+            (co_await runGit(readOnlyQueryArguments(QStringList{QStringLiteral("hash-object"), QStringLiteral("--")}
+                                                    + present),
+                             folder))
+                .split(u'\n', Qt::SkipEmptyParts);
+        for (qsizetype i = 0; i < present.size(); ++i) {
+            if (i >= hashes.size() || hashes[i] != blobs.value(present[i]))
+                throw GitError::pausedWorkInTheWay(present[i]);
+            sameBytes << present[i];
+        }
+    }
+    const QStringList changedByEntry = nulSeparatedPaths(co_await runGit(
+        readOnlyQueryArguments({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("-z"),
+                                QStringLiteral("--no-renames"), entry + QStringLiteral("^1"), entry, QStringLiteral("--")}),
+        folder));
+    if (!changedByEntry.isEmpty()) {
+        const QStringList changedHere = nulSeparatedPaths(co_await runGit(
+            readOnlyQueryArguments({QStringLiteral("diff"), QStringLiteral("--name-only"), QStringLiteral("-z"),
+                                    QStringLiteral("--no-renames"), QStringLiteral("HEAD"), QStringLiteral("--")}),
+            folder));
+        for (const QString& path : changedByEntry) {
+            if (changedHere.contains(path))
+                throw GitError::pausedWorkInTheWay(path);
+        }
+    }
+    co_return sameBytes;
+}
+
+} // namespace
+
 QCoro::Task<bool> restoreStash(QString folder, std::optional<QString> stashHash)
 {
     QStringList arguments{QStringLiteral("stash"), QStringLiteral("pop")};
+    QString entry = QStringLiteral("refs/stash");
     if (stashHash) {
         const qsizetype position = co_await stashPosition(*stashHash, folder);
         if (position < 0)
             co_return false;
         arguments << QStringLiteral("stash@{%1}").arg(position);
+        entry = *stashHash;
     }
-    co_await runGitRetrying(arguments, folder);
-    co_return true;
+    refuseDuringMerge(folder);
+    // git brings back no untracked file while one stands at its place, even with the same bytes: those make way
+    // and, should git fail, come back from the entry.
+    const QStringList makingWay = co_await pausedWorkInTheWay(entry, folder);
+    const QDir root(folder);
+    for (const QString& path : makingWay)
+        QFile::remove(root.filePath(path));
+    std::optional<GitError> failure;
+    try {
+        co_await runGitRetrying(arguments, folder);
+    } catch (const GitError& error) {
+        failure = error;
+    }
+    if (!failure)
+        co_return true;
+    for (const QString& path : makingWay) {
+        if (QFileInfo::exists(root.filePath(path)))
+            continue;
+        try {
+            co_await runGit({QStringLiteral("restore"), QStringLiteral("--source=") + entry + QStringLiteral("^3"),
+                             QStringLiteral("--worktree"), QStringLiteral("--"), literalPathspec(path)},
+                            folder);
+        } catch (const GitError&) {
+        }
+    }
+    throw *failure;
 }
 
 QCoro::Task<qsizetype> stashPosition(QString stashHash, QString folder)

@@ -5,6 +5,7 @@
 #include "git/GitChecks.h"
 #include "git/GitConflicts.h"
 #include "git/GitError.h"
+#include "git/GitGuards.h"
 #include "git/GitRunner.h"
 #include "git/GitSafety.h"
 
@@ -75,6 +76,9 @@ QCoro::Task<bool> putIndexBack(IndexCopy copy)
 // tells (no working file is read).
 QCoro::Task<void> refuseWhileUnmerged(QString folder)
 {
+    // A snapshot now would land in the middle of a rebase or pick started elsewhere, and could be lost with it.
+    if (const std::optional<QString> command = unfinishedOperation(folder))
+        throw GitError::operationUnfinished(*command);
     const QString unmerged =
         co_await runGit({QStringLiteral("ls-files"), QStringLiteral("--unmerged"), QStringLiteral("-z")}, folder);
     if (!unmerged.isEmpty())

@@ -8,7 +8,6 @@
 #include "git/GitTeammates.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
 
 namespace GitService {
@@ -88,50 +87,6 @@ QCoro::Task<void> runForCurrentBranch(QStringList command, QString folder, QStri
     if (!branch.isEmpty())
         command << branch;
     co_await runGitAuthenticated(command, folder, token, address, timeoutSeconds);
-}
-
-// The paths of `place` that hold something in the folder.
-QStringList presentPaths(const FolderPlace& place)
-{
-    QStringList present;
-    for (auto it = place.paths.cbegin(); it != place.paths.cend(); ++it) {
-        if (it->other || !it->blob.isEmpty())
-            present << it.key();
-    }
-    return present;
-}
-
-// The first untracked or ignored file (or folder) of `place` that the target's files would replace with other
-// bytes, or a file standing where the target needs a folder.
-std::optional<QString> firstInTheWay(const FolderPlace& place, const QString& folder, const QMap<QString, QString>& tracked,
-                                     const QMap<QString, QString>& headBlobs, const QMap<QString, QString>& targetBlobs)
-{
-    const QDir root(folder);
-    for (auto it = place.paths.cbegin(); it != place.paths.cend(); ++it) {
-        const QString& path = it.key();
-        if (!targetBlobs.contains(path))
-            continue;
-        if (it->other || !it->blob.isEmpty()) {
-            if (!tracked.contains(path) && !headBlobs.contains(path) && (it->other || it->blob != targetBlobs.value(path)))
-                return path;
-            continue;
-        }
-        for (qsizetype slash = path.indexOf(u'/'); slash >= 0; slash = path.indexOf(u'/', slash + 1)) {
-            const QFileInfo parent(root.filePath(path.left(slash)));
-            if (parent.isSymLink() || (parent.exists() && !parent.isDir()))
-                return path.left(slash);
-        }
-    }
-    return std::nullopt;
-}
-
-QCoro::Task<std::optional<QString>> untrackedInTheWay(FolderPlace place, QString target, QString folder)
-{
-    const QStringList present = presentPaths(place);
-    const QMap<QString, QString> tracked = co_await blobsAt(QString(), present, folder);
-    const QMap<QString, QString> headBlobs = co_await blobsAt(place.head, present, folder);
-    const QMap<QString, QString> targetBlobs = co_await blobsAt(target, place.paths.keys(), folder);
-    co_return firstInTheWay(place, folder, tracked, headBlobs, targetBlobs);
 }
 
 } // namespace
@@ -218,7 +173,37 @@ QCoro::Task<void> pull(QString folder, QString remoteURL, QString token)
     // Only the fetch holds the token; the merge runs after its channel closed.
     co_await runForCurrentBranch({QStringLiteral("fetch")}, folder, remoteURL, token, 120.0);
     token.clear();
-    co_await runGit({QStringLiteral("merge"), QStringLiteral("--ff-only"), QStringLiteral("FETCH_HEAD")}, folder, 120.0);
+    const QString tip = co_await fetchedTip(folder);
+    if (tip.isEmpty())
+        throw GitError::invalidOutput();
+    co_await fastForward(tip, folder);
+}
+
+QCoro::Task<void> fastForward(QString tip, QString folder)
+{
+    if (!isValidCommitHash(tip))
+        throw GitError::invalidInput(QStringLiteral("Invalid branch name"));
+    const auto merge = [](QString tip, QString folder) -> QCoro::Task<> {
+        co_await runGitRetrying({QStringLiteral("merge"), QStringLiteral("--ff-only"), QStringLiteral("-q"), tip},
+                                folder, 120.0);
+    };
+    const QString head = co_await commitHash(QStringLiteral("HEAD"), folder);
+    if (head == tip)
+        co_return;
+    if (!head.isEmpty() && !co_await isAncestor(head, tip, folder)) {
+        co_await merge(tip, folder); // no fast-forward: git refuses in its own words and writes nothing
+        co_return;
+    }
+    // git's merge replaces an ignored file without a trace: such a file stops it first, named.
+    prepareFolder(folder);
+    co_await refuseInTheWay({tip}, folder);
+    const FolderPlace place = co_await recordPlace({tip}, folder);
+    const StepOutcome step = co_await checkoutStep(merge(tip, folder), folder);
+    // git moves the branch last: there, the merge is whole.
+    if (!step.failure || co_await commitHash(QStringLiteral("HEAD"), folder) == tip)
+        co_return;
+    co_await returnToPlace(place, folder);
+    std::rethrow_exception(step.failure);
 }
 
 QCoro::Task<AheadBehind> fetchAheadBehind(QString folder, QString remoteURL, QString token)
@@ -281,10 +266,10 @@ QCoro::Task<void> replaceWithRemote(QString folder, QString remoteURL, QString t
     const QString tip = co_await fetchedTip(folder);
     if (tip.isEmpty())
         throw GitError::invalidOutput();
-    const FolderPlace place = co_await recordPlace({tip}, folder);
     // The reset replaces a file no snapshot holds without a trace: such a file stops it, named, as a pull does.
-    if (const std::optional<QString> path = co_await untrackedInTheWay(place, tip, folder))
-        throw GitError::fileInTheWay(*path);
+    prepareFolder(folder);
+    co_await refuseInTheWay({tip}, folder);
+    const FolderPlace place = co_await recordPlace({tip}, folder);
 
     // What the reset throws away is kept first: the snapshots of HEAD, and the unsaved changes of tracked files
     // as a stash commit.

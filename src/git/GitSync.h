@@ -34,6 +34,10 @@ QCoro::Task<void> pushAll(QString folder, QString remoteURL, QString token);
 QCoro::Task<void> forcePush(QString folder, QString remoteURL, QString token, QString shownTip);
 QCoro::Task<void> clone(QString remoteURL, QString destination, QString token);
 QCoro::Task<void> pull(QString folder, QString remoteURL, QString token);
+// Moves the current branch forward to the commit `tip` (a full hash) and the folder with it, after the check for
+// files in the way (refuseInTheWay). When git fails or is stopped before the branch moved, the folder returns to
+// where it was (returnToPlace) and the failure is thrown. Throws GitError.
+QCoro::Task<void> fastForward(QString tip, QString folder);
 QCoro::Task<AheadBehind> fetchAheadBehind(QString folder, QString remoteURL, QString token);
 // The same fetch, with the tip it brought.
 QCoro::Task<CloudLook> fetchCloudLook(QString folder, QString remoteURL, QString token);

@@ -1,9 +1,12 @@
 #include "IdeasTestSupport.h"
 #include "git/GitCompare.h"
 #include "git/GitEditions.h"
+#include "git/GitFolderPlace.h"
 #include "git/GitGuards.h"
 #include "git/GitIdeas.h"
 #include "git/GitSafety.h"
+#include "git/GitSnapshot.h"
+#include "git/GitWorkAside.h"
 #include "support/Waits.h"
 
 #include <QProcess>
@@ -242,9 +245,10 @@ private Q_SLOTS:
         QVERIFY(failureOf(GitService::abortMerge(repo.path())));
     }
 
-    // "other" tracks local.cfg and build/out.js; main keeps both out of its history. What the person has at
-    // those paths decides whether going to "other" would replace a file of theirs.
-    void ignoredFilesInTheWay_data()
+    // "other" tracks local.cfg, build/out.js, notes.txt and docs/guide.md; main keeps the first two out of its
+    // history and lacks the others. What the person has at those paths decides whether going to "other" would
+    // replace a file of theirs.
+    void filesInTheWay_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("bytes"); // empty: a symbolic link
@@ -254,9 +258,13 @@ private Q_SLOTS:
         QTest::newRow("inside an ignored folder") << "build/out.js" << QByteArray("mine\n") << "build/out.js";
         QTest::newRow("a link") << "local.cfg" << QByteArray() << "local.cfg";
         QTest::newRow("ignored, not in the revision") << "other.log" << QByteArray("mine\n") << "";
-        QTest::newRow("untracked, not ignored") << "notes.txt" << QByteArray("mine\n") << "";
+        QTest::newRow("untracked, not in the revision") << "draft.txt" << QByteArray("mine\n") << "";
+        QTest::newRow("untracked, the revision has it") << "notes.txt" << QByteArray("mine\n") << "notes.txt";
+        // git refuses to write over it, and put aside it could never come back
+        QTest::newRow("untracked, the revision has the same bytes") << "notes.txt" << QByteArray("notes\n") << "notes.txt";
+        QTest::newRow("a file where the revision has a folder") << "docs" << QByteArray("mine\n") << "docs";
     }
-    void ignoredFilesInTheWay()
+    void filesInTheWay()
     {
         QFETCH(QString, path);
         QFETCH(QByteArray, bytes);
@@ -266,6 +274,7 @@ private Q_SLOTS:
         repo.write("local.cfg", "theirs\n");
         repo.write("build/out.js", "built\n");
         repo.write("notes.txt", "notes\n");
+        repo.write("docs/guide.md", "guide\n");
         repo.commit("Other");
         repo.git({"switch", "-q", "main"});
         repo.commitFile(".gitignore", "local.cfg\nbuild/\n*.log\n", "Ignore");
@@ -274,7 +283,7 @@ private Q_SLOTS:
         else
             repo.write(path, bytes);
 
-        const auto failure = failureOf(GitService::refuseIgnoredInTheWay({"main", "other"}, repo.path()));
+        const auto failure = failureOf(GitService::refuseInTheWay({"main", "other"}, repo.path()));
         QCOMPARE(failure.has_value(), !inTheWay.isEmpty());
         if (failure) {
             QCOMPARE(failure->kind(), GitError::Kind::FileInTheWay);
@@ -305,6 +314,97 @@ private Q_SLOTS:
         QVERIFY(!repo.mergeInProgress());
         QCOMPARE(repo.revParse("HEAD^{tree}"), repo.revParse("main^{tree}"));
         QCOMPARE(repo.read("local.cfg"), QByteArray("mine\n"));
+    }
+
+    // A rebase, cherry-pick, revert or bisect started in a terminal and not finished stops a snapshot, putting
+    // work aside and every switch, as an unfinished merge does.
+    void unfinishedOperations_data()
+    {
+        QTest::addColumn<QString>("script"); // run in the repository, on main with "theirs" beside it
+        QTest::addColumn<QString>("command");
+        QTest::newRow("rebase stopped to edit")
+            << "GIT_SEQUENCE_EDITOR='sed -i s/^pick/edit/' git rebase -q -i HEAD~1" << "rebase";
+        QTest::newRow("rebase with a conflict") << "git rebase -q theirs" << "rebase";
+        QTest::newRow("cherry-pick with a conflict") << "git cherry-pick theirs" << "cherry-pick";
+        QTest::newRow("revert with a conflict")
+            << "echo again > conflict.txt; git commit -qam Again; git revert --no-edit HEAD~1"
+            << "revert";
+        QTest::newRow("bisect") << "git bisect start" << "bisect";
+    }
+    void unfinishedOperations()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, command);
+        Repo repo;
+        repo.makeConflict();
+        await(GitService::abortMerge(repo.path()));
+        repo.sh(QStringLiteral("(") + script + QStringLiteral(") >/dev/null 2>&1 || true"));
+        QCOMPARE(GitService::unfinishedOperation(repo.path()), std::optional<QString>(command));
+        repo.write("draft.md", "draft\n");
+        const QString head = repo.revParse("HEAD");
+        const QString status = repo.git({"status", "--porcelain"});
+        const auto saved = failureOf(GitService::commitSnapshot("Kelve", {}, repo.path()));
+        const auto aside = failureOf(GitService::putWorkAside("Paused", repo.path()));
+        const auto switched = failureOf(GitService::switchEdition("theirs", repo.path()));
+        for (const std::optional<GitError>& failure : {saved, aside, switched}) {
+            QVERIFY(failure);
+            QCOMPARE(failure->kind(), GitError::Kind::OperationUnfinished);
+            QVERIFY2(failure->errorDescription().contains(QStringLiteral("git ") + command), qPrintable(failure->errorDescription()));
+        }
+        QCOMPARE(repo.revParse("HEAD"), head);
+        QCOMPARE(repo.git({"status", "--porcelain"}), status);
+        QCOMPARE(repo.read("draft.md"), QByteArray("draft\n"));
+    }
+
+    // The way back returns each recorded path to its recorded bytes, or to no file: a file git emptied or cut
+    // short is put back whatever the record held, and only bytes that are the start of no version stay as the
+    // person's. "other" changes f.txt and adds new.txt; the person may have an unsaved edit of f.txt.
+    void wayBackToTheRecord_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("edited");     // an unsaved edit of f.txt before the step
+        QTest::addColumn<QByteArray>("found"); // what the stopped step left at the path
+        QTest::addColumn<bool>("recordWins");
+        const QByteArray edit("my unsaved edit of f\n");
+        const QByteArray target("the other version of f, longer\n");
+        QTest::newRow("HEAD's file emptied") << "f.txt" << false << QByteArray() << true;
+        QTest::newRow("HEAD's file cut short") << "f.txt" << false << target.left(7) << true;
+        QTest::newRow("HEAD's file, target written whole") << "f.txt" << false << target << true;
+        QTest::newRow("edited file emptied") << "f.txt" << true << QByteArray() << true;
+        QTest::newRow("edited file, its own bytes cut short") << "f.txt" << true << edit.left(5) << true;
+        QTest::newRow("new file emptied") << "new.txt" << false << QByteArray() << true;
+        QTest::newRow("new file cut short") << "new.txt" << false << QByteArray("new f") << true;
+        QTest::newRow("changed by the person meanwhile") << "f.txt" << false << QByteArray("typed meanwhile\n") << false;
+    }
+    void wayBackToTheRecord()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, edited);
+        QFETCH(QByteArray, found);
+        QFETCH(bool, recordWins);
+        Repo repo;
+        repo.commitFile("f.txt", "f as main has it\n", "F");
+        repo.git({"switch", "-q", "-c", "other"});
+        repo.write("f.txt", "the other version of f, longer\n");
+        repo.write("new.txt", "new file\n");
+        repo.commit("Other");
+        repo.git({"switch", "-q", "main"});
+        if (edited)
+            repo.write("f.txt", "my unsaved edit of f\n");
+        const QMap<QString, QByteArray> before = repo.files();
+        const QString index = repo.git({"ls-files", "-s"});
+        const GitService::FolderPlace place = await(GitService::recordPlace({"other"}, repo.path()));
+
+        repo.write(path, found); // as a stopped git left it
+        const bool back = await(GitService::returnToPlace(place, repo.path()));
+        QCOMPARE(back, recordWins);
+        QCOMPARE(repo.git({"ls-files", "-s"}), index);
+        QCOMPARE(repo.currentBranch(), QString("main"));
+        if (recordWins) {
+            QCOMPARE(repo.files(), before);
+        } else {
+            QCOMPARE(repo.read(path), found);
+        }
     }
 
     // Nothing but resolving or aborting starts while a merge waits; the index lock of a git that was stopped

@@ -346,7 +346,7 @@ private Q_SLOTS:
             {QStringLiteral("compare summary"),
              [&] { return discarded(changeSummary(QStringLiteral("main"), QStringLiteral("idea"), folder)); }},
             {QStringLiteral("conflict list"), [&] { return discarded(conflictedFiles(folder)); }},
-            {QStringLiteral("hash-object"), [&] { return refuseIgnoredInTheWay({m_first}, folder); }},
+            {QStringLiteral("hash-object"), [&] { return refuseInTheWay({m_first}, folder); }},
             {QStringLiteral("index refresh"), [&] { return refreshIndex(folder); }},
         };
         for (const auto& [run, start] : runs) {

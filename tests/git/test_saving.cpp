@@ -101,6 +101,8 @@ private Q_SLOTS:
     void treeFilesStayInside();
     void stashWhileTheIndexIsHeld();
     void nothingPutAsideDuringAMerge();
+    void pickBackUp_data();
+    void pickBackUp();
     void setUpProject();
     void housekeepingQueries();
     void stopSavingIgnorable();
@@ -426,6 +428,55 @@ void SavingTest::stashWhileTheIndexIsHeld()
 }
 
 // A merge that waits for its conflicts is never stashed or saved by a flow.
+// Paused work holds an edit of a.txt, a new new.txt and a new dir/inner.txt. What stands in the folder where it
+// goes back is named in plain words and nothing changes; a file with the paused bytes already makes way.
+void SavingTest::pickBackUp_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("bytes"); // left in the folder after the work was put aside
+    QTest::addColumn<QString>("inTheWay"); // empty: the work comes back
+    QTest::newRow("nothing in the way") << "" << QByteArray() << "";
+    QTest::newRow("a file of the person's where a new file goes") << "new.txt" << QByteArray("other\n") << "new.txt";
+    QTest::newRow("the paused bytes already there") << "new.txt" << QByteArray("new\n") << "";
+    QTest::newRow("a file where paused work has a folder") << "dir" << QByteArray("a file\n") << "dir";
+    QTest::newRow("an unsaved edit where paused work edits") << "a.txt" << QByteArray("edited again\n") << "a.txt";
+}
+
+void SavingTest::pickBackUp()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, inTheWay);
+    GitFixture repo;
+    repo.commitFile("a.txt", "a\n", "First");
+    repo.write("a.txt", "paused edit\n");
+    repo.write("new.txt", "new\n");
+    repo.write("dir/inner.txt", "inner\n");
+    const std::optional<QString> stash = run(GitService::stashChanges("VimboKelve auto-stash", repo.path()));
+    QVERIFY(stash);
+    if (!path.isEmpty())
+        repo.write(path, bytes);
+    const QMap<QString, QByteArray> before = repo.files();
+    const QString index = repo.git({"ls-files", "-s"});
+
+    const std::optional<GitError> failure = failureOf(GitService::restoreStash(repo.path()));
+    if (!inTheWay.isEmpty()) {
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), GitError::Kind::PausedWorkInTheWay);
+        QCOMPARE(failure->text(), inTheWay);
+        QVERIFY(failure->errorDescription().contains(QString::fromUtf16(u"\u201c") + inTheWay + QString::fromUtf16(u"\u201d")));
+        QCOMPARE(repo.files(), before);
+        QCOMPARE(repo.git({"ls-files", "-s"}), index);
+        QCOMPARE(repo.git({"stash", "list", "--format=%H"}), *stash);
+        return;
+    }
+    QVERIFY2(!failure, failure ? qPrintable(failure->text()) : "");
+    QCOMPARE(repo.read("a.txt"), QByteArray("paused edit\n"));
+    QCOMPARE(repo.read("new.txt"), QByteArray("new\n"));
+    QCOMPARE(repo.read("dir/inner.txt"), QByteArray("inner\n"));
+    QCOMPARE(repo.git({"stash", "list"}), QString());
+}
+
 void SavingTest::nothingPutAsideDuringAMerge()
 {
     GitFixture repo;

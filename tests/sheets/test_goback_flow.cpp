@@ -1,5 +1,6 @@
 #include "WorkFixture.h"
 #include "git/GitError.h"
+#include "git/GitSafety.h"
 #include "sheets/snapshot/GoBackFlow.h"
 #include "support/Waits.h"
 
@@ -120,8 +121,10 @@ private Q_SLOTS:
             << true << false << false << false << Fault::RestoreStopped << false << failed << Where::Folder;
         QTest::newRow("git killed writing the version's files, clean tree")
             << false << false << false << false << Fault::RestoreStopped << false << failed << Where::Nowhere;
+        // Put aside, the file would stand in the way of its own return: the go-back stops first.
         QTest::newRow("untracked file the version also has")
-            << true << false << false << false << Fault::UntrackedVersionHas << true << none << Where::Stash;
+            << true << false << false << false << Fault::UntrackedVersionHas << false
+            << prefix + GitError::fileInTheWay(QStringLiteral("back.txt")).errorDescription() << Where::Folder;
     }
 
     void faultTable()
@@ -287,6 +290,21 @@ private Q_SLOTS:
         }
         if (olderStash && where != Where::Stash)
             QCOMPARE(repo.stashHashes(), stashesBefore);
+        // Work paused by a go-back that didn't happen comes back whole with "Pick back up", or the file in its
+        // way is named.
+        if (where == Where::Stash && !restored) {
+            const auto picked = runTask(GitService::restoreStash(repo.path(), *result.aside.stash));
+            if (fault == Fault::RestoreAndBringBackFail) {
+                const std::optional<GitError> failure = picked.errorAs<GitError>();
+                QVERIFY(failure);
+                QCOMPARE(failure->kind(), GitError::Kind::PausedWorkInTheWay);
+                QCOMPARE(failure->text(), QStringLiteral("draft.md"));
+                QCOMPARE(repo.stashHashes().first(), *result.aside.stash);
+            } else {
+                QVERIFY(picked.ok());
+                QCOMPARE(repo.missingFromFolder(work), std::nullopt);
+            }
+        }
     }
 
     // Closing the sheet does not stop a go-back: the flow owns nothing of it, and objects that go away are left

@@ -172,8 +172,9 @@ private Q_SLOTS:
             << true << false << false << true << Fault::StaleLock << O::Kept << Where::Folder << main;
         QTest::newRow("git killed writing main's files")
             << true << false << false << false << Fault::SwitchStopped << O::Failed << Where::Folder << idea;
+        // Put aside, the file would stand in the way of its own return: the keep stops first.
         QTest::newRow("untracked file main also has")
-            << true << false << false << false << Fault::UntrackedMainHas << O::Kept << Where::Stash << main;
+            << true << false << false << false << Fault::UntrackedMainHas << O::Failed << Where::Folder << idea;
     }
 
     void faultTable()
@@ -253,7 +254,11 @@ private Q_SLOTS:
         }
         if (fault == Fault::SwitchKilled)
             QCOMPARE(result.errorMessage, QString::fromUtf16(u"Couldn’t keep that idea. ") + GitError::killed().errorDescription());
-        if (fault == Fault::BringBackKilled || fault == Fault::UntrackedMainHas)
+        if (fault == Fault::UntrackedMainHas)
+            QCOMPARE(result.errorMessage,
+                     QString::fromUtf16(u"Couldn’t keep that idea. ")
+                         + GitError::fileInTheWay(QStringLiteral("main-page.txt")).errorDescription());
+        if (fault == Fault::BringBackKilled)
             QCOMPARE(result.partialSuccessMessage,
                      QString::fromUtf16(u"Your idea was combined successfully! Your unsaved changes are safe as paused "
                                         u"work — choose “Pick back up” to bring them back."));

@@ -2,6 +2,7 @@
 // REST fake: the work is fetched first, unsaved work is never lost, and the branch it went into is brought in
 // fast-forward.
 #include "WorkFixture.h"
+#include "git/GitError.h"
 #include "platform/Endpoints.h"
 #include "services/GitHubService.h"
 #include "services/PullRequestProviders.h"
@@ -163,10 +164,10 @@ private Q_SLOTS:
             project.repo.git({QStringLiteral("branch"), QStringLiteral("kim/menu"), project.mainTip});
             break;
         case Setup::IgnoredInTheWay:
-        case Setup::BringBackKilled:
             tip = project.teammateWork(QStringLiteral("refs/heads/kim/menu"), QStringLiteral("local.cfg"), true);
             project.repo.write(QStringLiteral("local.cfg"), "my own settings\n");
             break;
+        case Setup::BringBackKilled: tip = project.teammateWork(QStringLiteral("refs/heads/kim/menu")); break;
         }
         if (setup == Setup::GoneFromHost)
             pr = change(QStringLiteral("kim/old-menu"));
@@ -174,8 +175,11 @@ private Q_SLOTS:
         const Work work = dirty ? typicalWork() : Work{};
         project.repo.writeWork(work);
         shared.refresh();
-        if (setup == Setup::BringBackKilled)
+        if (setup == Setup::BringBackKilled) {
+            // The switch stops at its first write, then bringing the work back does.
+            project.repo.killGitAtWrite(" switch ", 1);
             project.repo.killGitAt("checkout-index");
+        }
         const QStringList stashesBefore = project.repo.stashHashes();
         const QString headBefore = project.repo.head();
 
@@ -210,7 +214,7 @@ private Q_SLOTS:
                 QCOMPARE(*result.errorMessage, QString::fromUtf16(u"Couldn’t switch to that version: That isn’t in the "
                                                                   u"cloud copy any more."));
         }
-        if (setup == Setup::IgnoredInTheWay || setup == Setup::BringBackKilled)
+        if (setup == Setup::IgnoredInTheWay)
             QCOMPARE(project.repo.read(QStringLiteral("local.cfg")), QByteArray("my own settings\n"));
 
         const QStringList stashesAfter = project.repo.stashHashes();
@@ -240,12 +244,30 @@ private Q_SLOTS:
         QTest::addColumn<int>("mergeStatus");
         QTest::addColumn<bool>("merged");
         QTest::addColumn<bool>("broughtIn");
-        QTest::newRow("main checked out") << "on main" << 200 << true << true;
-        QTest::newRow("main not checked out") << "on an idea" << 200 << true << true;
-        QTest::newRow("main has snapshots of its own") << "diverged" << 200 << true << false;
-        QTest::newRow("main has snapshots of its own, not checked out") << "diverged, on an idea" << 200 << true << false;
-        QTest::newRow("host refuses") << "on main" << 405 << false << false;
-        QTest::newRow("bitbucket") << "bitbucket" << 200 << false << false;
+        QTest::addColumn<QString>("notBroughtIn"); // after the prefix, when merged but not brought in
+        const QString diverged = QStringLiteral("Your project and the cloud copy have different changes.");
+        QTest::newRow("main checked out") << "on main" << 200 << true << true << QString();
+        QTest::newRow("main not checked out") << "on an idea" << 200 << true << true << QString();
+        QTest::newRow("main has snapshots of its own") << "diverged" << 200 << true << false << diverged;
+        QTest::newRow("main has snapshots of its own, not checked out")
+            << "diverged, on an idea" << 200 << true << false << diverged;
+        QTest::newRow("host refuses") << "on main" << 405 << false << false << QString();
+        QTest::newRow("bitbucket") << "bitbucket" << 200 << false << false << QString();
+        // With main checked out, bringing the change in writes the folder: what stands in the way stops it, and
+        // git stopped midway leaves the folder as it was.
+        QTest::newRow("ignored file the change adds")
+            << "on main, ignored in the way" << 200 << true << false
+            << GitError::fileInTheWay(QStringLiteral("local.cfg")).errorDescription();
+        QTest::newRow("ignored file the change adds, same bytes")
+            << "on main, ignored with its bytes" << 200 << true << true << QString();
+        QTest::newRow("untracked file the change adds")
+            << "on main, untracked in the way" << 200 << true << false
+            << GitError::fileInTheWay(QStringLiteral("menu.txt")).errorDescription();
+        QTest::newRow("git stopped at its first write")
+            << "on main, stopped at the first write" << 200 << true << false << GitError::killed().errorDescription();
+        QTest::newRow("git stopped before it moves the branch")
+            << "on main, stopped before the branch moves" << 200 << true << false
+            << GitError::killed().errorDescription();
     }
 
     void accept()
@@ -254,9 +276,12 @@ private Q_SLOTS:
         QFETCH(int, mergeStatus);
         QFETCH(bool, merged);
         QFETCH(bool, broughtIn);
+        QFETCH(QString, notBroughtIn);
 
         SharedProject project;
-        const QString tip = project.teammateWork(QStringLiteral("refs/heads/kim/menu"));
+        const bool ignored = situation.contains(QLatin1String("ignored"));
+        const QString file = ignored ? QStringLiteral("local.cfg") : QStringLiteral("menu.txt");
+        const QString tip = project.teammateWork(QStringLiteral("refs/heads/kim/menu"), file, ignored);
         QString ownSnapshot;
         if (situation.startsWith("diverged"))
             ownSnapshot = project.repo.commitFile(QStringLiteral("mine.txt"), "mine\n", QStringLiteral("My own"));
@@ -268,6 +293,16 @@ private Q_SLOTS:
         const Work work{{QStringLiteral("notes.txt"), QByteArray("my unsaved notes\n")},
                         {QStringLiteral("draft.md"), QByteArray("a draft\n")}};
         project.repo.writeWork(work);
+        if (situation.endsWith(QLatin1String("in the way")))
+            project.repo.write(file, "my own copy\n");
+        if (situation.endsWith(QLatin1String("with its bytes")))
+            project.repo.write(file, "from kim\n");
+        if (situation.endsWith(QLatin1String("first write")))
+            project.repo.killGitAtWrite(" merge --ff-only", 1);
+        if (situation.endsWith(QLatin1String("branch moves")))
+            project.repo.killGitBeforeRefUpdate(" merge --ff-only");
+        const QMap<QString, QByteArray> filesBefore = project.repo.files();
+        const QString indexBefore = project.repo.git({QStringLiteral("ls-files"), QStringLiteral("-s")});
 
         const QByteArray mergePath = "/repos/" + project.name.toUtf8() + "/pulls/7/merge";
         m_api.on("PUT", mergePath, [&](const FakeHttpServer::Request&) {
@@ -298,12 +333,16 @@ private Q_SLOTS:
         if (broughtIn) {
             QCOMPARE(result.errorMessage, std::nullopt);
             QCOMPARE(project.localTip(QStringLiteral("main")), tip);
-            QCOMPARE(project.repo.head(), situation == "on main" ? tip : headBefore);
+            QCOMPARE(project.repo.head(), situation.startsWith(QLatin1String("on main")) ? tip : headBefore);
+            if (situation.startsWith(QLatin1String("on main")))
+                QCOMPARE(project.repo.read(file), QByteArray("from kim\n"));
         } else if (merged) {
-            // Both copies have snapshots the other lacks, whether main is checked out or not.
-            QCOMPARE(result.errorMessage, AcceptChange::notBroughtInPrefix
-                                              + QStringLiteral("Your project and the cloud copy have different changes."));
-            QCOMPARE(project.localTip(QStringLiteral("main")), ownSnapshot);
+            // Both copies have snapshots the other lacks, whether main is checked out or not; or the folder
+            // couldn't take the change: every byte and the index stay as they were.
+            QCOMPARE(result.errorMessage, AcceptChange::notBroughtInPrefix + notBroughtIn);
+            QCOMPARE(project.localTip(QStringLiteral("main")), ownSnapshot.isEmpty() ? headBefore : ownSnapshot);
+            QCOMPARE(project.repo.files(), filesBefore);
+            QCOMPARE(project.repo.git({QStringLiteral("ls-files"), QStringLiteral("-s")}), indexBefore);
         } else if (mergeStatus == 405) {
             // The host's refusal in plain words, not a network failure.
             QCOMPARE(result.errorMessage, std::optional<QString>(AcceptChange::failurePrefix

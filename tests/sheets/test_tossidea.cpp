@@ -168,7 +168,9 @@ private Q_SLOTS:
         // main has pages the idea lacks: git stopped writing the second leaves none of them.
         QTest::newRow("git killed writing main's files") << "switch stopped" << false
                                                          << GitError::killed().errorDescription();
-        QTest::newRow("untracked file main also has") << "untracked main has" << true << QString();
+        // Put aside, the file would stand in the way of its own return: the toss stops first.
+        QTest::newRow("untracked file main also has")
+            << "untracked main has" << false << GitError::fileInTheWay(QStringLiteral("main-page.txt")).errorDescription();
     }
     void faults()
     {

@@ -76,7 +76,7 @@ QCoro::Task<Result> run(Job job)
             GitService::prepareFolder(job.folder);
             result.conflict.ideaBranch = co_await GitService::currentBranch(job.folder);
             mainBranch = co_await GitService::mainBranchName(job.folder);
-            co_await GitService::refuseIgnoredInTheWay({mainBranch, result.conflict.ideaBranch}, job.folder);
+            co_await GitService::refuseInTheWay({mainBranch, result.conflict.ideaBranch}, job.folder);
         }())) {
         result.errorMessage = failurePrefix + *sentence;
         co_return result;
@@ -153,6 +153,7 @@ QCoro::Task<AbortOutcome> abortAndGoBack(Job job, Conflict conflict)
         std::optional<GitService::FolderPlace> place;
         std::exception_ptr failure;
         try {
+            co_await GitService::refuseInTheWay({conflict.ideaBranch}, job.folder);
             place = co_await GitService::recordPlace({conflict.ideaBranch}, job.folder, true);
         } catch (const std::exception&) {
             failure = std::current_exception();

@@ -91,7 +91,7 @@ QCoro::Task<Result> run(Job job)
     std::optional<GitService::FolderPlace> place;
     std::exception_ptr failure = (co_await GitService::checkoutStep([&]() -> QCoro::Task<> {
         // A file git doesn't keep is never replaced by main's copy.
-        co_await GitService::refuseIgnoredInTheWay({mainBranch}, job.folder);
+        co_await GitService::refuseInTheWay({mainBranch}, job.folder);
         // Unsaved work never goes with the idea: it waits as paused work, or the toss doesn't happen.
         result.stash = co_await GitService::stashChanges(stashMessage(result.branch), job.folder);
         workAside = true;

@@ -57,6 +57,14 @@ QCoro::Task<Result> run(Job job)
                 tip = co_await GitService::fetchPullRequestHead(job.change.number, job.folder, *job.remoteURL, job.token);
             else if (job.remoteURL)
                 tip = co_await GitService::fetchCloudBranch(job.change.branchName, job.folder, *job.remoteURL, job.token);
+            // What the switch writes: the fetched work, and the branch's own snapshots where it has them.
+            QStringList targets;
+            if (!tip.isEmpty())
+                targets << tip;
+            const QString local = QStringLiteral("refs/heads/") + result.branch;
+            if (!(co_await GitService::commitHash(local, job.folder)).isEmpty())
+                targets << local;
+            co_await GitService::refuseInTheWay(targets, job.folder);
         }())) {
         result.errorMessage = failurePrefix + *sentence;
         co_return result;

@@ -40,7 +40,7 @@ QCoro::Task<Result> run(Job job)
     std::optional<QString> refusal;
     try {
         GitService::prepareFolder(job.folder);
-        co_await GitService::refuseIgnoredInTheWay({job.fullHash}, job.folder);
+        co_await GitService::refuseInTheWay({job.fullHash}, job.folder);
     } catch (const std::exception& error) {
         refusal = userFacingMessage(error);
     }
