@@ -19,6 +19,16 @@ void refuseDuringMerge(const QString& folder)
         throw GitError::mergeUnfinished();
 }
 
+std::optional<TreeRecord> parseTreeRecord(const QString& record)
+{
+    const qsizetype tab = record.indexOf(u'\t');
+    if (tab < 0)
+        return std::nullopt;
+    const QStringList head = record.left(tab).split(u' ');
+    const bool plainFile = head.size() == 3 && head[0].startsWith(QLatin1String("1006"));
+    return TreeRecord{record.mid(tab + 1), plainFile ? head[2] : QString()};
+}
+
 QCoro::Task<void> refuseIgnoredInTheWay(QStringList revisions, QString folder)
 {
     // Wholly ignored folders come as one entry ending in "/".
@@ -48,20 +58,18 @@ QCoro::Task<void> refuseIgnoredInTheWay(QStringList revisions, QString folder)
                                                                         QStringLiteral("-z"),
                                                                         QStringLiteral("--end-of-options"), revision}),
                                                 folder);
-        for (const QString& record : listing.split(QChar(0), Qt::SkipEmptyParts)) {
-            const qsizetype tab = record.indexOf(u'\t');
-            if (tab < 0)
+        for (const QString& text : listing.split(QChar(0), Qt::SkipEmptyParts)) {
+            const std::optional<TreeRecord> record = parseTreeRecord(text);
+            if (!record)
                 continue;
-            const QString path = record.mid(tab + 1);
+            const QString& path = record->path;
             if (!isIgnored(path))
                 continue;
             const QFileInfo onDisk(root.filePath(path));
             if (!onDisk.exists() && !onDisk.isSymLink())
                 continue;
-            const QStringList head = record.left(tab).split(u' ');
-            const bool plain = head.size() == 3 && head[0].startsWith(QLatin1String("1006")) && onDisk.isFile()
-                && !onDisk.isSymLink();
-            const QString blob = plain ? head[2] : QString();
+            const bool plain = !record->blob.isEmpty() && onDisk.isFile() && !onDisk.isSymLink();
+            const QString blob = plain ? record->blob : QString();
             if (!blobs.contains(path))
                 paths << path;
             else if (blobs.value(path) != blob)

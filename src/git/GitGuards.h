@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <exception>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 // Checks a flow makes before it changes the folder or its history, and after git stopped half-way.
@@ -9,6 +10,13 @@ namespace GitService {
 
 // Throws GitError::mergeUnfinished while a merge waits for its conflicts to be resolved or aborted.
 void refuseDuringMerge(const QString& folder);
+
+// One record of `git ls-tree -r -z`: "<mode> <type> <object>\t<path>"; nothing without the tab.
+struct TreeRecord {
+    QString path;
+    QString blob; // the object of a plain file (mode "1006…"), else empty
+};
+std::optional<TreeRecord> parseTreeRecord(const QString& record);
 
 // Throws GitError::fileInTheWay, naming the first such path, when the folder holds an untracked, ignored file
 // that one of `revisions` holds with other bytes: switching, merging or restoring to it would replace the file
