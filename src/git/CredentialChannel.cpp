@@ -285,13 +285,21 @@ QByteArray CredentialChannel::reply(const QByteArray& request, const QByteArray&
     if (nonce.isEmpty() || valueOf(lines, "nonce") != nonce || valueOf(lines, "action") != "get"
         || valueOf(lines, "protocol") != "https")
         return {};
+    // git names the host as "name", "name:port" or "[v6]:port"; both parts must be the run's.
     QByteArray host = valueOf(lines, "host").toLower();
-    if (host.startsWith('[')) {
-        host = host.left(host.indexOf(']') + 1);
-    } else if (const qsizetype colon = host.indexOf(':'); colon >= 0) {
-        host = host.left(colon);
+    QByteArray port = "443";
+    const qsizetype nameEnd = host.startsWith('[') ? host.indexOf(']') + 1 : host.indexOf(':');
+    if (nameEnd > 0 && nameEnd < host.size()) {
+        if (host[nameEnd] != ':')
+            return {};
+        port = host.mid(nameEnd + 1);
+        host.truncate(nameEnd);
+    } else if (nameEnd == 0) {
+        return {};
     }
-    if (host.isEmpty() || host != answer.host.toUtf8())
+    bool isNumber = false;
+    const int portNumber = port.toInt(&isNumber);
+    if (host.isEmpty() || host != answer.host.toUtf8() || !isNumber || port.startsWith('+') || portNumber != answer.port)
         return {};
     const QByteArray token = answer.token.toUtf8();
     const QByteArray user = answer.user.toUtf8();

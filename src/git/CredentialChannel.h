@@ -24,6 +24,7 @@ public:
         QString host;  // lower case, without port
         QString user;  // the fixed user name, given when git's request names none
         QString token;
+        int port = 443; // the address's port; git names none for 443
     };
 
     // Listens at once. Throws GitError when no socket can be made.
@@ -43,7 +44,8 @@ public:
 
     // The reply to one request (git's credential lines after "action=get" and "timeout=…", our "nonce=" line
     // among them): "username=…" when the request names no user, then "password=…"; empty when the request is
-    // not a "get" for `answer.host` over https with `nonce`, or the token can't be sent on one line.
+    // not a "get" for `answer.host` and `answer.port` over https with `nonce`, or the token can't be sent on one
+    // line.
     static QByteArray reply(const QByteArray& request, const QByteArray& nonce, const Answer& answer);
 
     struct State;

@@ -572,7 +572,8 @@ QCoro::Task<QString> changesForDescription(QString folder, QSet<QString> withhel
     for (const Entry& entry : taken)
         candidates << entry.path;
     QSet<QString> withheld;
-    for (const QString& path : filesContainingPrivateKeys(candidates, folder))
+    const QStringList flagged = co_await scanFilesForPrivateKeys(candidates, folder);
+    for (const QString& path : flagged)
         withheld.insert(path);
     for (const QString& path : candidates) {
         if (isGuardrailProtected(path) || isWithin(path, withheldPaths)
@@ -753,10 +754,7 @@ std::optional<QString> privatePathOf(const QString& block)
     // "diff --git a/<old> b/<new>": the new name is what the rules look at.
     const qsizetype newName = header.lastIndexOf(QStringLiteral(" b/"));
     const QString path = newName < 0 ? QString() : header.mid(newName + 3);
-    const bool keyFile = isReadByKeyScan(path)
-        && std::any_of(privateKeyMarkers().begin(), privateKeyMarkers().end(),
-                       [&](const QString& marker) { return block.contains(marker); });
-    if (keyFile || isGuardrailProtected(path))
+    if (holdsPrivateKeyText(block) || isGuardrailProtected(path))
         return path;
     return std::nullopt;
 }

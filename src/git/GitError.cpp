@@ -160,9 +160,11 @@ GitError::FriendlyMessage GitError::friendlyMessage(const QString& stderrText)
     QString rest = trimmed;
     rest.remove(QStringLiteral("fatal: "), Qt::CaseSensitive);
     rest.remove(QStringLiteral("error: "), Qt::CaseSensitive);
-    if (rest.trimmed().isEmpty())
+    // Nothing but the prefixes and colons leaves no sentence.
+    const QString sentence = rest.trimmed().isEmpty() ? QString() : asSentence(rest);
+    if (sentence.trimmed().isEmpty())
         return {QStringLiteral("Something went wrong."), std::nullopt};
-    return {asSentence(rest), std::nullopt};
+    return {sentence, std::nullopt};
 }
 
 QString GitError::errorDescription() const

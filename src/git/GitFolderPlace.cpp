@@ -45,6 +45,8 @@ OnDisk onDisk(const QString& folder, const QString& path)
     return file.isFile() ? OnDisk::File : OnDisk::Other;
 }
 
+} // namespace
+
 QMap<QString, QString> parseHashes(const QStringList& paths, const QByteArray& output)
 {
     QMap<QString, QString> hashes;
@@ -56,6 +58,8 @@ QMap<QString, QString> parseHashes(const QStringList& paths, const QByteArray& o
     }
     return hashes;
 }
+
+namespace {
 
 // The blob of each plain file of `paths` as git would store it; `write` stores it in the repository too.
 QCoro::Task<QMap<QString, QString>> hashFiles(QStringList paths, QString folder, bool write)
@@ -121,6 +125,8 @@ QCoro::Task<bool> writeBlob(QString folder, QString path, PathBefore before)
     co_return true;
 }
 
+} // namespace
+
 QMap<QString, QString> parseIndex(const QStringList& paths, const QByteArray& listing)
 {
     QMap<QString, QString> entries;
@@ -136,6 +142,8 @@ QMap<QString, QString> parseIndex(const QStringList& paths, const QByteArray& li
     }
     return entries;
 }
+
+namespace {
 
 // path -> "<mode> <blob>" of the index's entries for `paths`.
 QCoro::Task<QMap<QString, QString>> indexEntries(QStringList paths, QString folder)
@@ -156,6 +164,8 @@ QByteArray batchInput(const QString& revision, const QStringList& paths)
     return input;
 }
 
+} // namespace
+
 QMap<QString, QString> parseBatch(const QStringList& paths, const QByteArray& output)
 {
     QMap<QString, QString> blobs;
@@ -167,8 +177,6 @@ QMap<QString, QString> parseBatch(const QStringList& paths, const QByteArray& ou
     }
     return blobs;
 }
-
-} // namespace
 
 QCoro::Task<QMap<QString, QString>> blobsAt(QString revision, QStringList paths, QString folder)
 {

@@ -44,4 +44,11 @@ QCoro::Task<bool> returnToPlace(FolderPlace place, QString folder);
 // empty revision reads the index.
 QCoro::Task<QMap<QString, QString>> blobsAt(QString revision, QStringList paths, QString folder);
 
+// Readers of git's answers, by position in `paths`: `hash-object` (one hash a line), `ls-files --stage -z`
+// (path -> "<mode> <blob>" of the stage-0 entries of `paths`) and `cat-file --batch-check` ("<object> <type>",
+// blobs only).
+QMap<QString, QString> parseHashes(const QStringList& paths, const QByteArray& output);
+QMap<QString, QString> parseIndex(const QStringList& paths, const QByteArray& listing);
+QMap<QString, QString> parseBatch(const QStringList& paths, const QByteArray& output);
+
 } // namespace GitService

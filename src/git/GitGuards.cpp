@@ -35,6 +35,16 @@ void refuseDuringMerge(const QString& folder)
         throw GitError::operationUnfinished(*command);
 }
 
+std::optional<TreeRecord> parseTreeRecord(const QString& record)
+{
+    const qsizetype tab = record.indexOf(u'\t');
+    if (tab < 0)
+        return std::nullopt;
+    const QStringList head = record.left(tab).split(u' ');
+    const bool plainFile = head.size() == 3 && head[0].startsWith(QLatin1String("1006"));
+    return TreeRecord{record.mid(tab + 1), plainFile ? head[2] : QString()};
+}
+
 QCoro::Task<void> refuseInTheWay(QStringList revisions, QString folder)
 {
     refuseDuringMerge(folder);
@@ -74,11 +84,11 @@ QCoro::Task<void> refuseInTheWay(QStringList revisions, QString folder)
                                                                         QStringLiteral("-z"),
                                                                         QStringLiteral("--end-of-options"), revision}),
                                                 folder);
-        for (const QString& record : listing.split(QChar(0), Qt::SkipEmptyParts)) {
-            const qsizetype tab = record.indexOf(u'\t');
-            if (tab < 0)
+        for (const QString& text : listing.split(QChar(0), Qt::SkipEmptyParts)) {
+            const std::optional<TreeRecord> record = parseTreeRecord(text);
+            if (!record)
                 continue;
-            const QString path = record.mid(tab + 1);
+            const QString& path = record->path;
             const std::optional<QString> inTheWay = untrackedAt(path);
             if (!inTheWay)
                 continue;
@@ -97,10 +107,8 @@ QCoro::Task<void> refuseInTheWay(QStringList revisions, QString folder)
             }
             if (!onDisk.exists() && !onDisk.isSymLink())
                 continue;
-            const QStringList head = record.left(tab).split(u' ');
-            const bool plain = head.size() == 3 && head[0].startsWith(QLatin1String("1006")) && onDisk.isFile()
-                && !onDisk.isSymLink();
-            const QString blob = plain ? head[2] : QString();
+            const bool plain = !record->blob.isEmpty() && onDisk.isFile() && !onDisk.isSymLink();
+            const QString blob = plain ? record->blob : QString();
             if (!blobs.contains(path))
                 paths << path;
             else if (blobs.value(path) != blob)

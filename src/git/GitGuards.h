@@ -15,6 +15,13 @@ std::optional<QString> unfinishedOperation(const QString& folder);
 // GitError::operationUnfinished while a rebase, cherry-pick, revert or bisect started elsewhere is under way.
 void refuseDuringMerge(const QString& folder);
 
+// One record of `git ls-tree -r -z`: "<mode> <type> <object>\t<path>"; nothing without the tab.
+struct TreeRecord {
+    QString path;
+    QString blob; // the object of a plain file (mode "1006…"), else empty
+};
+std::optional<TreeRecord> parseTreeRecord(const QString& record);
+
 // The check every step passes before it writes the folder from other commits: throws GitError::fileInTheWay,
 // naming the first such path, when the folder holds a file git doesn't track that one of `revisions` would
 // replace: an ignored file the revision holds with other bytes, any other untracked file the revision holds, or

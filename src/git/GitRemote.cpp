@@ -272,7 +272,8 @@ QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, 
     if (remoteURL.trimmed().startsWith(QStringLiteral("https://")) && kind != RemoteHost::Other)
         channel.emplace(CredentialChannel::Answer{
             RemoteHost::hostOf(remoteURL),
-            QString::fromLatin1(kind == RemoteHost::Bitbucket ? bitbucketTokenUser : githubTokenUser), token});
+            QString::fromLatin1(kind == RemoteHost::Bitbucket ? bitbucketTokenUser : githubTokenUser), token,
+            RemoteAddress::parse(remoteURL)->port.value_or(443)});
     token.clear();
     // Of the repository's own settings only plain data stays; a setting that can't be switched off, or that
     // rewrites the address, stops the run before git connects. Given through the environment, so that no

@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
 #include <qcoro/qcorofuture.h>
 #include <sys/stat.h>
@@ -33,60 +34,59 @@ const QSet<QString>& privateKeyExtensions()
     return extensions;
 }
 
-const QStringList& privateKeyMarkers()
+namespace {
+
+bool isAsciiAlnum(char c)
 {
-    static const QStringList markers{
-        QStringLiteral("-----BEGIN PRIVATE KEY"),           QStringLiteral("-----BEGIN RSA PRIVATE KEY"),
-        QStringLiteral("-----BEGIN EC PRIVATE KEY"),        QStringLiteral("-----BEGIN DSA PRIVATE KEY"),
-        QStringLiteral("-----BEGIN ENCRYPTED PRIVATE KEY"), QStringLiteral("-----BEGIN OPENSSH PRIVATE KEY"),
-        QStringLiteral("-----BEGIN PGP PRIVATE KEY"),       QStringLiteral("AKIA"),
-    };
-    return markers;
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-bool isReadByKeyScan(const QString& path)
+// A PEM or SSH2 begin line that names a private key: "-----BEGIN ", upper-case words, "PRIVATE KEY".
+bool hasPrivateKeyBeginLine(QByteArrayView text)
 {
-    const QString name = path.section(u'/', -1).toLower();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0)
-        return true;
-    if (privateKeyExtensions().contains(name.mid(dot + 1)))
-        return true;
-    static const QStringList keyNames{QStringLiteral("id_rsa"), QStringLiteral("id_dsa"), QStringLiteral("id_ecdsa"),
-                                      QStringLiteral("id_ed25519"), QStringLiteral("identity")};
-    return std::any_of(keyNames.begin(), keyNames.end(), [&](const QString& key) { return name.startsWith(key); });
+    for (const QByteArrayView begin : {QByteArrayView("-----BEGIN "), QByteArrayView("---- BEGIN ")}) {
+        for (qsizetype at = text.indexOf(begin); at >= 0; at = text.indexOf(begin, at + 1)) {
+            qsizetype end = at + begin.size();
+            while (end < text.size() && ((text[end] >= 'A' && text[end] <= 'Z') || (text[end] >= '0' && text[end] <= '9')
+                                         || text[end] == ' '))
+                ++end;
+            if (text.sliced(at, end - at).contains("PRIVATE KEY"))
+                return true;
+        }
+    }
+    return false;
+}
+
+// A long-term AWS access key id: "AKIA" and 16 upper-case letters or digits, standing on its own.
+bool hasCloudAccessKeyId(QByteArrayView text)
+{
+    constexpr qsizetype idLength = 20;
+    for (qsizetype at = text.indexOf("AKIA"); at >= 0; at = text.indexOf("AKIA", at + 1)) {
+        if ((at > 0 && isAsciiAlnum(text[at - 1])) || text.size() - at < idLength)
+            continue;
+        const QByteArrayView id = text.sliced(at, idLength);
+        const bool shaped = std::all_of(id.begin(), id.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+        if (shaped && (text.size() - at == idLength || !isAsciiAlnum(text[at + idLength])))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool holdsPrivateKeyText(QByteArrayView text)
+{
+    return hasPrivateKeyBeginLine(text) || text.contains("PuTTY-User-Key-File-") || hasCloudAccessKeyId(text);
+}
+
+bool holdsPrivateKeyText(const QString& text)
+{
+    return holdsPrivateKeyText(QByteArrayView(text.toUtf8()));
 }
 
 namespace {
-
-constexpr qint64 kMaxScannedFileSize = 49'999;
-constexpr qint64 kScanWindow = 512;
-
-// Length of `bytes` without a UTF-8 sequence that the scan window cut off at its end.
-qsizetype withoutCutSequence(const QByteArray& bytes)
-{
-    const qsizetype size = bytes.size();
-    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
-        const auto byte = static_cast<unsigned char>(bytes[size - back]);
-        if ((byte & 0xC0) == 0x80)
-            continue; // continuation byte: look further back for the lead byte
-        if (byte < 0x80)
-            return size;
-        const qsizetype needed = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-        return needed > back ? size - back : size;
-    }
-    return size;
-}
-
-std::optional<QString> decodeWindow(const QByteArray& bytes, bool cutAtWindow)
-{
-    const QByteArray usable = cutAtWindow ? bytes.left(withoutCutSequence(bytes)) : bytes;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(usable);
-    if (!decoder.hasError())
-        return text;
-    return std::nullopt; // invalid UTF-8 is never plain ASCII either
-}
 
 bool holdsPrivateKey(const QString& filePath)
 {
@@ -96,24 +96,22 @@ bool holdsPrivateKey(const QString& filePath)
     if (fd < 0)
         return false;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxScannedFileSize) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxKeyScanFileSize) {
         ::close(fd);
         return false;
     }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
+    char window[kKeyScanWindow];
+    qsizetype filled = 0;
+    while (filled < kKeyScanWindow) {
+        const ssize_t n = ::read(fd, window + filled, size_t(kKeyScanWindow - filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        filled += n;
     }
-    const QByteArray bytes = file.read(kScanWindow);
-    const auto text = decodeWindow(bytes, bytes.size() == kScanWindow && info.st_size > kScanWindow);
-    if (!text)
-        return false;
-    for (const QString& marker : privateKeyMarkers()) {
-        if (text->contains(marker))
-            return true;
-    }
-    return false;
+    ::close(fd);
+    return holdsPrivateKeyText(QByteArrayView(window, filled));
 }
 
 } // namespace
@@ -123,7 +121,7 @@ QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& 
     QStringList flagged;
     const QDir root(folder);
     for (const QString& path : paths) {
-        if (isReadByKeyScan(path) && holdsPrivateKey(root.filePath(path)))
+        if (holdsPrivateKey(root.filePath(path)))
             flagged << path;
     }
     return flagged;

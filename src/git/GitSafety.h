@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -8,18 +9,22 @@
 
 namespace GitService {
 
-// Lower-case extensions of the files the private-key scan reads.
+// Lower-case extensions of key and credential files: what they hold is never sent to an AI provider.
 const QSet<QString>& privateKeyExtensions();
-// The texts that flag a file, in the order they are tested.
-const QStringList& privateKeyMarkers();
 
-// True when the scan reads the file at `path`: a name with one of the key extensions, a name without an
-// extension (a leading dot doesn't start one), or a name of a well-known key file ("id_rsa", "id_ed25519.old").
-bool isReadByKeyScan(const QString& path);
+// Files larger than this are not read by the private-key scan; of the others only the first window is read.
+inline constexpr qint64 kMaxKeyScanFileSize = 49'999;
+inline constexpr qsizetype kKeyScanWindow = 8192;
 
-// The given repository-relative paths whose files look like they hold a private key or a cloud access key, in
-// the order given. Reads at most the first 512 bytes of files of at most 49,999 bytes that isReadByKeyScan
-// names. Never fails.
+// True when the text holds a private key or a cloud access key: a PEM (or SSH2) begin line naming a private key
+// (PKCS #8, RSA, EC, OpenSSH, PGP, also inside a JSON string), a PuTTY key file header, or an AWS access key id.
+// The one check of the scan below and of patches sent elsewhere.
+bool holdsPrivateKeyText(QByteArrayView text);
+bool holdsPrivateKeyText(const QString& text);
+
+// The given repository-relative paths whose files hold a private key or a cloud access key
+// (holdsPrivateKeyText), whatever their names, in the order given. Reads the first kKeyScanWindow bytes of
+// regular files of at most kMaxKeyScanFileSize bytes, never through a link. Never fails.
 QStringList filesContainingPrivateKeys(const QStringList& paths, const QString& folder);
 
 // The same scan of the given paths, on a worker thread.

@@ -106,6 +106,16 @@ QString literalPathspec(const QString& path)
     return QStringLiteral(":(literal)") + path;
 }
 
+QStringList changedPathsKept(const QString& listing, const QSet<QString>& excluded)
+{
+    QStringList kept;
+    for (const QString& path : listing.split(QChar(0), Qt::SkipEmptyParts)) {
+        if (!excluded.contains(path) && !excluded.contains(path + u'/'))
+            kept << path;
+    }
+    return kept;
+}
+
 QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet<QString> excluded)
 {
     QString listing;
@@ -121,9 +131,7 @@ QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet
     const QStringList repositories = co_await QtConcurrent::run([listing, excluded, folder] {
         const QDir root(folder);
         QStringList found;
-        for (const QString& path : listing.split(QChar(0), Qt::SkipEmptyParts)) {
-            if (excluded.contains(path) || excluded.contains(path + u'/'))
-                continue;
+        for (const QString& path : changedPathsKept(listing, excluded)) {
             const QString nested = root.filePath(path);
             if (!QFileInfo(nested).isDir())
                 continue;

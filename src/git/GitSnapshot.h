@@ -12,6 +12,10 @@ namespace GitService {
 // unmergedSnapshotRefusal(). Throws GitError.
 QCoro::Task<void> commitSnapshot(QString message, QSet<QString> excluded, QString folder);
 
+// The paths of git's `diff-files --name-only -z` listing that `excluded` doesn't name (as the path or as a
+// folder "path/"), in order.
+QStringList changedPathsKept(const QString& listing, const QSet<QString>& excluded);
+
 // The first step of commitSnapshot: commits the uncommitted work of every changed folder of the project that
 // is a repository of its own, under the same message. Folders in `excluded` are left alone. Never fails.
 QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet<QString> excluded = {});

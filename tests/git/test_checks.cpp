@@ -291,6 +291,7 @@ private Q_SLOTS:
                                         << "It may have been deleted meanwhile. Choose another, then try again.";
         QTest::newRow("empty") << "" << "Something went wrong." << none;
         QTest::newRow("blank") << " \n\t" << "Something went wrong." << none;
+        QTest::newRow("only colons") << "fatal: :" << "Something went wrong." << none;
         QTest::newRow("prefix removed")
             << "fatal: not a git repository (or any of the parent directories): .git\n"
             << "Not a git repository (or any of the parent directories): .git." << none;

@@ -78,10 +78,11 @@ void IgnoreAndKeysTest::privateKeyScan_data()
     QTest::addColumn<bool>("flagged");
 
     const QByteArray ssh = "-----BEGIN OPENSSH PRIVATE KEY-----\n";
+    const qsizetype window = GitService::kKeyScanWindow;
     QTest::newRow("openssh in the middle of the window")
-        << "server.pem" << filler(200) + ssh + filler(1000 - 200 - ssh.size()) << true;
-    QTest::newRow("marker after byte 512") << "server.pem" << filler(600) + ssh + filler(400) << false;
-    QTest::newRow("marker running past byte 512") << "server.pem" << filler(500) + ssh + filler(400) << false;
+        << "server.pem" << filler(window / 2) + ssh + filler(window) << true;
+    QTest::newRow("marker after the window") << "server.pem" << filler(window + 1) + ssh << false;
+    QTest::newRow("marker running past the window") << "server.pem" << filler(window - 10) + ssh << false;
     QTest::newRow("pkcs8") << "a.key" << QByteArray("-----BEGIN PRIVATE KEY-----\nMII") << true;
     QTest::newRow("rsa") << "a.p12" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << true;
     QTest::newRow("ec") << "a.pfx" << QByteArray("-----BEGIN EC PRIVATE KEY-----") << true;
@@ -92,31 +93,49 @@ void IgnoreAndKeysTest::privateKeyScan_data()
     QTest::newRow("public key") << "a.pem" << QByteArray("-----BEGIN PUBLIC KEY-----") << false;
     QTest::newRow("certificate") << "a.pem" << QByteArray("-----BEGIN CERTIFICATE-----") << false;
     QTest::newRow("lower-case marker") << "a.pem" << QByteArray("-----begin rsa private key-----") << false;
-    QTest::newRow("extension not scanned") << "notes.txt" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << false;
-    // Names without an extension and the usual key file names are read too.
-    QTest::newRow("id_rsa") << "id_rsa" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << true;
-    QTest::newRow("id_ed25519") << "id_ed25519" << ssh << true;
-    QTest::newRow("key in a hidden folder") << ".ssh/id_rsa" << ssh << true;
-    QTest::newRow("deploy_key") << "deploy_key" << ssh << true;
-    QTest::newRow("hidden name") << ".deploy" << ssh << true;
-    QTest::newRow("key name with a suffix") << "id_ed25519.old" << ssh << true;
+    // Whatever the name, the contents decide.
+    QTest::newRow("deploy_key.txt") << "deploy_key.txt" << "Deploy key for the server:\n\n" + ssh << true;
+    QTest::newRow("pgp block in .asc")
+        << "secret-key.asc" << QByteArray("Version: 1\n\n-----BEGIN PGP PRIVATE KEY BLOCK-----\n\nlQOYBF") << true;
+    QTest::newRow("service account json")
+        << "service-account.json"
+        << QByteArray("{\n  \"type\": \"service_account\",\n  \"project_id\": \"demo\",\n  \"private_key_id\": \"4f1e\",\n"
+                      "  \"private_key\": \"-----BEGIN PRIVATE KEY-----\\nMIIEvQIBADANBg\\n-----END PRIVATE KEY-----\\n\"\n}\n")
+        << true;
+    QTest::newRow("putty key") << "putty.ppk" << QByteArray("PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\n")
+                               << true;
+    QTest::newRow("ssh2 key") << "work.txt" << QByteArray("---- BEGIN SSH2 ENCRYPTED PRIVATE KEY ----\n") << true;
+    QTest::newRow("key in a markdown file") << "notes.md" << "```\n" + ssh + "b3BlbnNzaC1rZXktdjE=\n```\n" << true;
+    QTest::newRow("aws key id in settings") << "config/settings.py"
+                                            << QByteArray("AWS_ACCESS_KEY_ID = \"AKIAIOSFODNN7EXAMPLE\"\n") << true;
+    QTest::newRow("binary in front of a key") << "store.bin"
+                                              << QByteArray("\xff\xfe\x00-----BEGIN RSA PRIVATE KEY-----", 34) << true;
+    // Look-alikes that hold no key.
+    QTest::newRow("readme about private keys")
+        << "README.md"
+        << QByteArray("# Setup\n\nPut your private key in ~/.ssh (never commit a PRIVATE KEY). The file starts with "
+                      "-----BEGIN and the word OPENSSH.\n")
+        << false;
+    QTest::newRow("json private_key without a key")
+        << "config.json" << QByteArray("{\"private_key\": \"\", \"private_key_id\": \"4f1e\"}") << false;
+    QTest::newRow("public key json")
+        << "jwks.json" << QByteArray("{\"key\": \"-----BEGIN PUBLIC KEY-----\\nMFkwEw\"}") << false;
+    QTest::newRow("word starting with AKIA") << "names.txt" << QByteArray("AKIAN and AKIAKIAKIA\n") << false;
+    QTest::newRow("AKIA inside a longer id") << "bundle.js"
+                                             << QByteArray("x=\"QAKIAIOSFODNN7EXAMPLE\";y=\"AKIAIOSFODNN7EXAMPLE1\"") << false;
     QTest::newRow("public half") << "id_ed25519.pub" << QByteArray("ssh-ed25519 AAAAC3Nza me@host") << false;
     QTest::newRow("no extension, no key") << "Makefile" << QByteArray("all:\n\tcc main.c\n") << false;
+    // The size bound and where the file is.
+    QTest::newRow("id_rsa") << "id_rsa" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << true;
+    QTest::newRow("key in a hidden folder") << ".ssh/id_rsa" << ssh << true;
+    QTest::newRow("hidden name") << ".deploy" << ssh << true;
     QTest::newRow("no extension, 50,000 bytes") << "deploy_key" << ssh + filler(50'000 - ssh.size()) << false;
-    QTest::newRow("other extension, key name elsewhere") << "docs/id_rsa/setup.md" << ssh << false;
-    QTest::newRow("upper-case extension") << "KEY.PEM" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << true;
     QTest::newRow("non-ascii name") << "résumé.pem" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") << true;
     QTest::newRow("49,999 bytes is read")
-        << "big.pem" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") + filler(49'999 - 31) << true;
+        << "big.txt" << QByteArray("-----BEGIN RSA PRIVATE KEY-----") + filler(49'999 - 31) << true;
     QTest::newRow("50,000 bytes is not") << "big.pem"
                                          << QByteArray("-----BEGIN RSA PRIVATE KEY-----") + filler(50'000 - 31)
                                          << false;
-    QTest::newRow("binary") << "store.p12" << QByteArray("\xff\xfe\x00-----BEGIN RSA PRIVATE KEY-----", 34)
-                            << false;
-    // A multi-byte character cut by the 512-byte window doesn't hide a key in front of it.
-    QTest::newRow("character cut by the window")
-        << "note.key" << QByteArray("-----BEGIN EC PRIVATE KEY-----\n") + filler(511 - 31) + "\xc3\xa9" + filler(100)
-        << true;
 }
 
 void IgnoreAndKeysTest::privateKeyScan()

@@ -416,30 +416,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("request"); // the channel's nonce is "n0"
         QTest::addColumn<QByteArray>("reply");   // empty: refused
+        QTest::addColumn<int>("port");           // the run's port
         const QByteArray get = "action=get\ntimeout=900\nnonce=n0\n";
         const QByteArray both = "username=x-access-token\npassword=t'o\"k$en `x`\n";
-        QTest::newRow("user name and password") << get + "protocol=https\nhost=host-g.example\n" << both;
+        QTest::newRow("user name and password") << get + "protocol=https\nhost=host-g.example\n" << both << 443;
         QTest::newRow("user in the address") << get + "protocol=https\nhost=host-g.example\nusername=me\n"
-                                             << QByteArray("password=t'o\"k$en `x`\n");
-        QTest::newRow("port, capitals") << get + "protocol=https\nhost=HOST-G.example:8443\n" << both;
-        QTest::newRow("other host") << get + "protocol=https\nhost=evil.example\n" << QByteArray();
-        QTest::newRow("longer host") << get + "protocol=https\nhost=host-g.example.evil.example\n" << QByteArray();
-        QTest::newRow("host as user") << get + "protocol=https\nhost=host-g.example@evil.example\n" << QByteArray();
-        QTest::newRow("plain http") << get + "protocol=http\nhost=host-g.example\n" << QByteArray();
-        QTest::newRow("no host") << get + "protocol=https\n" << QByteArray();
+                                             << QByteArray("password=t'o\"k$en `x`\n") << 443;
+        QTest::newRow("capitals") << get + "protocol=https\nhost=HOST-G.example\n" << both << 443;
+        // The port is the run's too; git names none for 443.
+        QTest::newRow("443 written") << get + "protocol=https\nhost=host-g.example:443\n" << both << 443;
+        QTest::newRow("other port") << get + "protocol=https\nhost=host-g.example:9999\n" << QByteArray() << 443;
+        QTest::newRow("run's own port") << get + "protocol=https\nhost=host-g.example:8443\n" << both << 8443;
+        QTest::newRow("no port for a run elsewhere") << get + "protocol=https\nhost=host-g.example\n" << QByteArray()
+                                                     << 8443;
+        QTest::newRow("empty port") << get + "protocol=https\nhost=host-g.example:\n" << QByteArray() << 443;
+        QTest::newRow("port not a number") << get + "protocol=https\nhost=host-g.example:44x\n" << QByteArray() << 443;
+        QTest::newRow("other host") << get + "protocol=https\nhost=evil.example\n" << QByteArray() << 443;
+        QTest::newRow("longer host") << get + "protocol=https\nhost=host-g.example.evil.example\n" << QByteArray() << 443;
+        QTest::newRow("host as user") << get + "protocol=https\nhost=host-g.example@evil.example\n" << QByteArray() << 443;
+        QTest::newRow("plain http") << get + "protocol=http\nhost=host-g.example\n" << QByteArray() << 443;
+        QTest::newRow("no host") << get + "protocol=https\n" << QByteArray() << 443;
         QTest::newRow("a store") << QByteArray("action=store\ntimeout=900\nnonce=n0\nprotocol=https\nhost=host-g.example\n")
-                                 << QByteArray();
+                                 << QByteArray() << 443;
         QTest::newRow("wrong nonce") << QByteArray("action=get\ntimeout=900\nnonce=n1\nprotocol=https\nhost=host-g.example\n")
-                                     << QByteArray();
+                                     << QByteArray() << 443;
         QTest::newRow("no nonce") << QByteArray("action=get\ntimeout=900\nprotocol=https\nhost=host-g.example\n")
-                                  << QByteArray();
+                                  << QByteArray() << 443;
     }
     void credentialReplies()
     {
         QFETCH(QByteArray, request);
         QFETCH(QByteArray, reply);
+        QFETCH(int, port);
         const GitService::CredentialChannel::Answer answer{QStringLiteral("host-g.example"), QStringLiteral("x-access-token"),
-                                                           QStringLiteral("t'o\"k$en `x`")};
+                                                           QStringLiteral("t'o\"k$en `x`"), port};
         QCOMPARE(GitService::CredentialChannel::reply(request, "n0", answer), reply);
         // A token that would end its line early is never sent.
         QCOMPARE(GitService::CredentialChannel::reply(request, "n0", {answer.host, answer.user, QStringLiteral("a\npassword=b")}),

@@ -1,6 +1,7 @@
 // Pushes, pulls, clones, fetches, counts and replace-with-remote against the HTTPS git server of the test
 // environment, with the token handed over only through the credential channel.
 #include "RemoteTestSupport.h"
+#include "git/CredentialChannel.h"
 #include "git/GitRemote.h"
 #include "git/GitRepoSettings.h"
 #include "git/GitSync.h"
@@ -12,10 +13,13 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace GitService;
 
@@ -413,6 +417,89 @@ private Q_SLOTS:
             if (r.host.startsWith(QStringLiteral("localhost")) || r.host.startsWith(QStringLiteral("127.0.0.1")))
                 QVERIFY(r.password != m_token);
         }
+    }
+
+    // The channel answers git's credential client only under the run's own https transport. The one-time code is
+    // on the run's command line, where any program of the user reads it; each other asker uses it and is refused.
+    void channelAnswersOnlyTheRun_data()
+    {
+        QTest::addColumn<QString>("asker");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("the run's transport") << "run" << true;
+        QTest::newRow("a second git outside the run, with the run's code") << "second git" << false;
+        QTest::newRow("git's client from a shell outside the run") << "shell" << false;
+    }
+    void channelAnswersOnlyTheRun()
+    {
+        QFETCH(QString, asker);
+        QFETCH(bool, answered);
+        const QString url = TestEnv::createHttpsRepo(TestEnv::uniqueName());
+        const QString host = TestEnv::hostName(TestEnv::Host::GitHub);
+        CredentialChannel channel({host, TestEnv::gitUser(), m_token, TestEnv::httpsPort()});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
+        env.insert(QStringLiteral("GIT_ASKPASS"), QString());
+        const auto finish = [](QProcess& process) {
+            QEventLoop loop;
+            QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+            if (process.state() != QProcess::NotRunning)
+                loop.exec();
+            return process.state() == QProcess::NotRunning && process.exitStatus() == QProcess::NormalExit
+                && process.exitCode() == 0;
+        };
+
+        // The run: its git, announced to the channel at once.
+        QProcess run;
+        run.setProcessEnvironment(env);
+        const QStringList runCommand = asker == "run" ? QStringList{QStringLiteral("ls-remote"), url}
+                                                      : QStringList{QStringLiteral("hash-object"), QStringLiteral("--stdin")};
+        run.start(QStringLiteral("git"), channel.gitArguments() + runCommand);
+        QVERIFY(run.waitForStarted());
+        channel.runStarted()(run.processId());
+        if (asker == "run") {
+            QCOMPARE(finish(run), answered);
+            QCOMPARE(channel.isOpen(), !answered);
+            return;
+        }
+
+        // What another program of the user reads of the run: its settings, the code among them (once the new
+        // program's arguments are in place).
+        QStringList runArguments;
+        QVERIFY(QTest::qWaitFor([&] {
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(run.processId()));
+            runArguments.clear();
+            if (commandLine.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& part : commandLine.readAll().split('\0'))
+                    runArguments << QString::fromUtf8(part);
+            }
+            return runArguments.contains(runCommand.first());
+        }));
+        const qsizetype command = runArguments.indexOf(runCommand.first());
+        QVERIFY(command > 1);
+        const QStringList settings = runArguments.mid(1, command - 1);
+        const QString helper = settings.last().section(u'=', 1);
+        QVERIFY(helper.startsWith(u'!') && helper.contains(QStringLiteral("nonce=")));
+
+        QProcess other;
+        other.setProcessEnvironment(env);
+        if (asker == "second git") {
+            // The same shape as the run's own chain (git, its https transport, the helper's shell, git's client),
+            // but under a git the run didn't start.
+            other.start(QStringLiteral("git"), settings + QStringList{QStringLiteral("ls-remote"), url});
+        } else {
+            other.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), helper.mid(1) + QStringLiteral(" get")});
+            other.write(QStringLiteral("protocol=https\nhost=%1:%2\n\n").arg(host).arg(TestEnv::httpsPort()).toUtf8());
+            other.closeWriteChannel();
+        }
+        QVERIFY(other.waitForStarted());
+        const bool otherSucceeded = finish(other);
+        const QByteArray otherOutput = other.readAllStandardOutput();
+        run.closeWriteChannel();
+        QVERIFY(finish(run));
+        QCOMPARE(otherSucceeded && (asker == "second git" || otherOutput.contains("password=")), answered);
+        QVERIFY(!otherOutput.contains(m_token.toUtf8()));
+        QVERIFY(channel.isOpen()); // still waiting for the run's own transport
     }
 
     void syncRoundTrip()

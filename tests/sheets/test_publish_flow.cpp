@@ -93,8 +93,10 @@ private Q_SLOTS:
         const QString refused = QStringLiteral(
             "Couldn’t read your project files: The folder to publish must be inside the project folder.");
         QTest::newRow("whole folder") << "" << QStringList{"dist/app.js", "index.html", "notes.txt"}
-                                      << QStringList{"debug.log", "deploy.pem", "dist/cache/x.bin"} << "";
-        QTest::newRow("publish sub-folder") << "dist" << QStringList{"app.js"} << QStringList{"cache/x.bin"} << "";
+                                      << QStringList{"debug.log", "deploy.pem", "dist/cache/x.bin", "dist/deploy_key.txt"}
+                                      << "";
+        QTest::newRow("publish sub-folder") << "dist" << QStringList{"app.js"}
+                                            << QStringList{"cache/x.bin", "deploy_key.txt"} << "";
         QTest::newRow("sub-folder missing") << "public" << QStringList{} << QStringList{}
                                             << "Couldn’t read your project files: Could not read project folder.";
         QTest::newRow("climbs out") << "../outside" << QStringList{} << QStringList{} << refused;
@@ -119,6 +121,7 @@ private Q_SLOTS:
         repo.write(QStringLiteral("deploy.pem"), kKey);
         repo.write(QStringLiteral("dist/app.js"), "app\n");
         repo.write(QStringLiteral("dist/cache/x.bin"), "x");
+        repo.write(QStringLiteral("dist/deploy_key.txt"), "Key for the server:\n" + kKey);
         QVERIFY(QFile::link(outside.path(), repo.filePath(QStringLiteral("elsewhere"))));
 
         const Outcome outcome = gather(repo.path(), outputPath);

@@ -317,12 +317,15 @@ private Q_SLOTS:
             "diff --git a/id.key b/id.key\n--- /dev/null\n+++ b/id.key\n+-----BEGIN RSA PRIVATE KEY-----\n+SECRET\n"
             "diff --git a/ssh/deploy_key b/ssh/deploy_key\n--- /dev/null\n+++ b/ssh/deploy_key\n"
             "+-----BEGIN OPENSSH PRIVATE KEY-----\n+SECRET\n"
+            "diff --git a/deploy_key.txt b/deploy_key.txt\n--- /dev/null\n+++ b/deploy_key.txt\n+Server key:\n"
+            "+-----BEGIN OPENSSH PRIVATE KEY-----\n+SECRET\n"
             "diff --git a/notes.key b/notes.key\n--- /dev/null\n+++ b/notes.key\n+just notes\n"
             "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n@@ -1 +1 @@\n-one\n+two\n");
         const QString sent = GitService::withholdPrivateFiles(patch);
         QCOMPARE(sent, QStringLiteral("diff --git a/.env b/.env\n(contents not sent)\n"
                                       "diff --git a/id.key b/id.key\n(contents not sent)\n"
                                       "diff --git a/ssh/deploy_key b/ssh/deploy_key\n(contents not sent)\n"
+                                      "diff --git a/deploy_key.txt b/deploy_key.txt\n(contents not sent)\n"
                                       "diff --git a/notes.key b/notes.key\n--- /dev/null\n+++ b/notes.key\n+just notes\n"
                                       "diff --git a/a.txt b/a.txt\n--- a/a.txt\n+++ b/a.txt\n@@ -1 +1 @@\n-one\n+two\n"));
         QCOMPARE(GitService::withholdPrivateFiles(QString()), QString());
