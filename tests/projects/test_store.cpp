@@ -521,7 +521,7 @@ void StoreTest::fullDiskKeepsTheSettingsFile()
         store.addProject(QStringLiteral("And another"), QStringLiteral("/data/another/") + longName);
     }
     QCOMPARE(readFile(file), before);
-    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.count(), 2); // each failed save
     const QStringList leftovers = QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(leftovers.join(u','), QFileInfo(file).fileName());
 
