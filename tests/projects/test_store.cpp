@@ -658,9 +658,10 @@ void StoreTest::groupsAndChanges()
     QCOMPARE(FolderMetadataFile::read(folder.path())->name, QStringLiteral("New name"));
 
     store.setLastBackupError(p.id, QStringLiteral("Refused"));
+    QCOMPARE(FolderMetadataFile::read(folder.path())->lastBackupError, QStringLiteral("Refused"));
+    // A backup that went through, whichever way, clears the error.
     store.markBackedUp(p.id, "https://github.com/al/site.git", QDateTime::currentDateTimeUtc());
-    QCOMPARE(store.project(p.id)->lastBackupError, QStringLiteral("Refused"));
-    store.setLastBackupError(p.id, std::nullopt);
+    QCOMPARE(store.project(p.id)->lastBackupError, std::nullopt);
     QVERIFY(!FolderMetadataFile::read(folder.path())->lastBackupError);
 
     store.setActiveProjectId(p.id);
