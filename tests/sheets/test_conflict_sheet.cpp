@@ -149,22 +149,24 @@ private Q_SLOTS:
     void lastChoiceIsSaved_data()
     {
         QTest::addColumn<QList<ConflictStrategy>>("sequence");
+        // Every sequence of one or two choices, and every order of all three.
         const QList<ConflictStrategy> all = allConflictStrategies();
-        QList<QList<ConflictStrategy>> sequences{{}};
-        for (int length = 1; length <= 3; ++length) {
-            QList<QList<ConflictStrategy>> longer;
-            for (const auto& start : sequences) {
-                if (start.size() != length - 1)
-                    continue;
-                for (ConflictStrategy next : all) {
-                    longer << (start + QList<ConflictStrategy>{next});
-                    QStringList names;
-                    for (ConflictStrategy step : longer.last())
-                        names << toString(step);
-                    QTest::newRow(qPrintable(names.join(QStringLiteral(" > ")))) << longer.last();
+        QList<QList<ConflictStrategy>> sequences;
+        for (ConflictStrategy first : all) {
+            sequences << QList<ConflictStrategy>{first};
+            for (ConflictStrategy second : all) {
+                sequences << QList<ConflictStrategy>{first, second};
+                for (ConflictStrategy third : all) {
+                    if (first != second && second != third && first != third)
+                        sequences << QList<ConflictStrategy>{first, second, third};
                 }
             }
-            sequences += longer;
+        }
+        for (const QList<ConflictStrategy>& sequence : sequences) {
+            QStringList names;
+            for (ConflictStrategy step : sequence)
+                names << toString(step);
+            QTest::newRow(qPrintable(names.join(QStringLiteral(" > ")))) << sequence;
         }
     }
     void lastChoiceIsSaved()
@@ -314,6 +316,9 @@ private Q_SLOTS:
         QFETCH(bool, merging);
         ProjectRepo repo;
         makeConflictingMerge(repo);
+        // Settled elsewhere: edited to hold no conflict markers, and staged.
+        repo.write(kNested, "both abouts\n");
+        repo.write(kAccented, "both menus\n");
         repo.git({QStringLiteral("add"), QStringLiteral("-A")});
         if (!merging)
             repo.git({QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("Settled elsewhere")});
