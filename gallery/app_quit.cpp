@@ -1,4 +1,5 @@
-// The question before quitting with unsaved files, for one project and for several; the notice on a desktop
+// The question before quitting with unsaved files, for one project and for several; the question while a backup
+// or a publish runs, and the wait after it; the notice on a desktop
 // without a tray; the tray icon's menu.
 #include "Gallery.h"
 
@@ -16,6 +17,14 @@ VK_GALLERY_PAGE("app-quit-confirmation-one-project",
                 [](const GalleryContext&) -> QWidget* { return QuitConfirmation::createAlert(1); });
 VK_GALLERY_PAGE("app-quit-confirmation-three-projects",
                 [](const GalleryContext&) -> QWidget* { return QuitConfirmation::createAlert(3); });
+VK_GALLERY_PAGE("app-quit-while-backup-runs", [](const GalleryContext&) -> QWidget* {
+    return QuitConfirmation::createRunningAlert({{RunningWork::Kind::Backup, QStringLiteral("Portfolio")}});
+});
+VK_GALLERY_PAGE("app-quit-while-work-runs", [](const GalleryContext&) -> QWidget* {
+    return QuitConfirmation::createRunningAlert(
+        {{RunningWork::Kind::Backup, QStringLiteral("Portfolio")}, {RunningWork::Kind::Publish, QStringLiteral("Bakery site")}});
+});
+VK_GALLERY_PAGE("app-quit-waiting", [](const GalleryContext&) -> QWidget* { return QuitConfirmation::createWaitingAlert(); });
 VK_GALLERY_PAGE("app-missing-tray-notice",
                 [](const GalleryContext&) -> QWidget* { return AppShell::createMissingTrayNotice(nullptr); });
 

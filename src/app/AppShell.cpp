@@ -21,6 +21,7 @@
 #include "projects/AppSettings.h"
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
+#include "projects/RunningWork.h"
 #include "screens/menubar/MenuBarView.h"
 #include "screens/dashboard/WelcomeSheet.h"
 #include "services/FeedbackMail.h"
@@ -434,8 +435,36 @@ void AppShell::remindersEnabledChanged()
     }
 }
 
+bool AppShell::waitForRunningWork()
+{
+    RunningWork& work = RunningWork::shared();
+    if (work.isIdle())
+        return true;
+    QWidget* parent = m_window && m_window->isVisible() ? m_window.data() : nullptr;
+    std::unique_ptr<Alert> ask(QuitConfirmation::createRunningAlert(work.items(), parent));
+    ask->setAttribute(Qt::WA_DeleteOnClose, false); // read after it closes
+    ask->setWindowModality(Qt::ApplicationModal);
+    // Work that ends while the question is open leaves nothing to ask.
+    const QMetaObject::Connection ended = connect(&work, &RunningWork::idle, ask.get(), [&ask] { ask->reject(); });
+    ask->exec();
+    disconnect(ended);
+    if (work.isIdle())
+        return true;
+    if (!QuitConfirmation::isQuitWhenDone(*ask))
+        return false;
+    std::unique_ptr<Alert> waiting(QuitConfirmation::createWaitingAlert(parent));
+    waiting->setAttribute(Qt::WA_DeleteOnClose, false);
+    waiting->setWindowModality(Qt::ApplicationModal);
+    connect(&work, &RunningWork::idle, waiting.get(), [&waiting] { waiting->accept(); });
+    waiting->exec();
+    return work.isIdle();
+}
+
 bool AppShell::confirmQuit()
 {
+    // Backups and publishes under way end first, whatever else is asked.
+    if (!waitForRunningWork())
+        return false;
     if (m_quitPoller.isNull())
         return true;
     const int count = m_quitPoller->unkelvedProjectCount();

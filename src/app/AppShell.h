@@ -59,6 +59,8 @@ public:
 
     // Asks before quitting while projects have unsaved files; true when quitting may go on.
     bool confirmQuit();
+    // While backups or publishes run: asks, then waits for them to end; true when quitting may go on.
+    bool waitForRunningWork();
     // Quits after the confirmation.
     void requestQuit();
 

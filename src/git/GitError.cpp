@@ -39,7 +39,7 @@ const std::array<Rule, 23>& rules()
         // "'refs/heads/idea' exists; cannot create 'refs/heads/idea/x'": a name used as a folder, or the other way.
         {{"exists; cannot create"}, {}, "That name clashes with one already in your project.",
          "Choose a different name, then try again."},
-        {{"resolve your current index first", "unmerged files", "you have not concluded your merge"}, {},
+        {{"resolve your current index first", "unmerged files", "you have not concluded your merge", "while merging"}, {},
          "Your project is still in the middle of combining changes.",
          "Finish or undo that first, then try again."},
         {{"not currently on a branch"}, {}, "You\u2019re looking at an older version right now.",

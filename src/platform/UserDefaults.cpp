@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <QPointer>
 #include <atomic>
 
@@ -10,8 +11,6 @@
 
 namespace UserDefaults {
 namespace {
-
-std::atomic<bool> g_failing{false};
 
 // A name beside `path` that no earlier run or other settings object uses.
 QString besidePath(const QString& path, const char* what)
@@ -42,13 +41,6 @@ bool holdsTheSame(const QString& path, const QSettings& expected)
     }
     ::unlink(QFile::encodeName(check).constData());
     return same;
-}
-
-void tell(bool saved)
-{
-    const bool wasFailing = g_failing.exchange(!saved);
-    if (!saved && !wasFailing)
-        Q_EMIT writeWatch()->notSaved();
 }
 
 } // namespace
@@ -82,8 +74,26 @@ bool save(QSettings& settings)
             ::rename(keptName.constData(), encoded.constData());
         ::unlink(keptName.constData());
     }
-    tell(saved);
+    writeWatch()->tell(saved);
     return saved;
+}
+
+void WriteWatch::tell(bool saved)
+{
+    if (saved) {
+        m_untold = false; // everything held in memory is on disk now
+        return;
+    }
+    if (isSignalConnected(QMetaMethod::fromSignal(&WriteWatch::notSaved)))
+        Q_EMIT notSaved();
+    else
+        m_untold = true;
+}
+
+void WriteWatch::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&WriteWatch::notSaved) && m_untold.exchange(false))
+        QMetaObject::invokeMethod(this, &WriteWatch::notSaved, Qt::QueuedConnection);
 }
 
 WriteWatch* writeWatch()

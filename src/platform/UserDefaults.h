@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QSettings>
+#include <atomic>
 #include <memory>
 
 // The user-defaults store: an INI file in the XDG config folder ($XDG_CONFIG_HOME/vimbokelve/vimbokelve.ini),
@@ -14,13 +15,21 @@ std::unique_ptr<QSettings> open();
 // disk and still report success.
 bool save(QSettings& settings);
 
-// Tells when the settings file could not be written: once, until a write succeeds again.
+// Tells each time the settings file could not be written. A failure while nothing listens is kept and told
+// (from the event loop) once something connects, unless a later write saved everything first.
 class WriteWatch : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
+    void tell(bool saved);
 Q_SIGNALS:
     void notSaved();
+
+protected:
+    void connectNotify(const QMetaMethod& signal) override;
+
+private:
+    std::atomic<bool> m_untold{false};
 };
 WriteWatch* writeWatch();
 } // namespace UserDefaults

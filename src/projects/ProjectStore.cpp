@@ -475,6 +475,7 @@ void ProjectStore::markBackedUp(const QUuid& projectId, const QString& remoteURL
         p.isSynced = true;
         p.remoteURL = remoteURL;
         p.lastBackedUpAt = date;
+        p.lastBackupError.reset(); // whichever way it went up
     });
 }
 

@@ -131,6 +131,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("onEscape");
         QTest::newRow("quit") << Build([] { return QuitConfirmation::createAlert(2); })
                               << QStringList{"Quit Anyway", "Cancel"} << "Quit Anyway" << "Cancel";
+        QTest::newRow("quit while a backup runs")
+            << Build([] { return QuitConfirmation::createRunningAlert({{RunningWork::Kind::Backup, "Site"}}); })
+            << QStringList{"Quit When Done", "Cancel"} << "Quit When Done" << "Cancel";
         QTest::newRow("remove project") << Build([] { return SidebarDialogs::removeProject(named("Site"), nullptr); })
                                         << QStringList{"Remove", "Cancel"} << "Cancel" << "Cancel";
         QTest::newRow("remove fork") << Build([] {

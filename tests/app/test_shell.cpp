@@ -14,6 +14,7 @@
 #include "projects/FolderMetadataFile.h"
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
+#include "projects/RunningWork.h"
 #include "support/FakeHttpServer.h"
 #include "support/FullDisk.h"
 #include "support/GitFixture.h"
@@ -67,6 +68,31 @@ void answerNextAlert(AlertAnswer* answer, const QString& button)
         alert->reject();
     });
     timer->start();
+}
+
+// Runs `act` on the alert named `name` once it is the modal one.
+void whenAlertShows(const QString& name, std::function<void(Alert*)> act)
+{
+    auto* timer = new QTimer();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [name, act, timer] {
+        auto* alert = qobject_cast<Alert*>(QApplication::activeModalWidget());
+        if (alert == nullptr || alert->objectName() != name)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(alert);
+    });
+    timer->start();
+}
+
+void clickButton(Alert* alert, const QString& text)
+{
+    for (QAbstractButton* b : alert->buttons()) {
+        if (b->text() == text)
+            return b->click();
+    }
+    QFAIL(qPrintable("no button " + text));
 }
 
 } // namespace
@@ -370,6 +396,62 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(closing.isNull(), TestSupport::gitWaitMs);
         QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0,
                                   TestSupport::gitWaitMs); // nothing left in the folder
+    }
+
+    // Quitting while a backup or a publish runs asks first, and quits only once the work has ended.
+    void quitWhileWorkRuns_data()
+    {
+        QTest::addColumn<QString>("answer");     // to the question
+        QTest::addColumn<QString>("whileWaiting"); // "end" the work, or the button pressed
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("cancel") << "Cancel" << "" << false;
+        QTest::newRow("quit when done") << "Quit When Done" << "end" << true;
+        QTest::newRow("don't quit after all") << "Quit When Done" << QString::fromUtf16(u"Don’t Quit") << false;
+        QTest::newRow("work ends while asked") << "end" << "" << true;
+    }
+    void quitWhileWorkRuns()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, whileWaiting);
+        QFETCH(bool, quits);
+        Fixture f(1, 0);
+        f.showAndCount();
+        std::optional<RunningWork::Entry> backup;
+        backup.emplace(RunningWork::Kind::Backup, QStringLiteral("Project 0"));
+        std::optional<RunningWork::Entry> publish;
+        publish.emplace(RunningWork::Kind::Publish, QStringLiteral("Site"));
+        QSignalSpy quit(f.shell.get(), &AppShell::quitting);
+        QString asked;
+        bool waited = false;
+        whenAlertShows(QStringLiteral("quitWhileRunning"), [&](Alert* alert) {
+            asked = alert->text() + u'|' + alert->informativeText();
+            if (answer == "end") {
+                backup.reset();
+                publish.reset();
+            } else {
+                clickButton(alert, answer);
+            }
+        });
+        if (!whileWaiting.isEmpty())
+            whenAlertShows(QStringLiteral("quitWaiting"), [&](Alert* alert) {
+                waited = true;
+                if (whileWaiting == "end") {
+                    backup.reset();
+                    QVERIFY(alert->isVisible()); // the publish still runs
+                    publish.reset();
+                } else {
+                    clickButton(alert, whileWaiting);
+                }
+            });
+
+        f.shell->requestQuit();
+
+        QCOMPARE(asked, QString::fromUtf16(u"Your work is still being sent|“Project 0” is being backed up to the cloud. "
+                                           u"“Site” is being published to your web server. Quitting now would cut "
+                                           u"them short. VimboKelve can quit as soon as they’re done."));
+        QCOMPARE(waited, !whileWaiting.isEmpty());
+        QCOMPARE(quit.count(), quits ? 1 : 0);
+        QCOMPARE(RunningWork::shared().isIdle(), !backup && !publish);
     }
 
     // Before the window was ever shown the counts are not consulted: quitting goes on at once.

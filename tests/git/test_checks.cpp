@@ -265,6 +265,9 @@ private Q_SLOTS:
         QTest::newRow("merge during a merge") << "error: Merging is not possible because you have unmerged files.\n"
                                                  "hint: Fix them up in the work tree, and then use 'git add/rm <file>'"
                                               << unfinished << unfinishedHint;
+        QTest::newRow("switch refused while merging")
+            << "fatal: cannot switch branch while merging\nConsider \"git merge --quit\" or \"git worktree add\"."
+            << unfinished << unfinishedHint;
         QTest::newRow("merge not concluded") << "fatal: You have not concluded your merge (MERGE_HEAD exists)."
                                              << unfinished << unfinishedHint;
         QTest::newRow("detached")

@@ -82,15 +82,24 @@ private Q_SLOTS:
 
         await(GitService::resolveConflict(both, ConflictStrategy::KeepBoth, repo.path()));
         QCOMPARE(await(GitService::conflictedFiles(repo.path())), QStringList());
+        const QByteArray kept = repo.read(both);
+        QVERIFY(kept.contains("<<<<<<<"));
+        QVERIFY(kept.contains(("main " + both).toUtf8()));
+        QVERIFY(kept.contains(("idea " + both).toUtf8()));
+
+        // The markers are never recorded: the file is edited first, and staged as it then stands.
+        const auto refused = failureOf(GitService::finishMerge("Keep idea: change", repo.path()));
+        QVERIFY(refused);
+        QCOMPARE(refused->errorDescription(), GitService::conflictMarkersSentence.arg(both));
+        QVERIFY(repo.mergeInProgress());
+        repo.write(both, ("main " + both + "\nidea " + both + "\n").toUtf8());
+        await(GitService::markResolved({both}, repo.path()));
 
         await(GitService::finishMerge("Keep idea: change", repo.path()));
         QVERIFY(!repo.mergeInProgress());
         QCOMPARE(repo.parentCount(), 2);
         QCOMPARE(repo.subject(), QString("Keep idea: change"));
-        const QString committedBoth = repo.git({"show", "HEAD:" + both});
-        QVERIFY(committedBoth.contains("<<<<<<<"));
-        QVERIFY(committedBoth.contains("main " + both));
-        QVERIFY(committedBoth.contains("idea " + both));
+        QCOMPARE(repo.git({"show", "HEAD:" + both}), "main " + both + "\nidea " + both);
         QCOMPARE(repo.git({"status", "--porcelain"}), QString());
     }
 

@@ -618,15 +618,18 @@ void SettingsTest::apiKeyBelongsToItsProvider()
 void SettingsTest::aFailedSaveIsJudgedAlone_data()
 {
     QTest::addColumn<bool>("roomAgain");
-    QTest::newRow("still full") << false;
-    QTest::newRow("room again") << true;
+    QTest::addColumn<bool>("listening"); // from before the first failure
+    QTest::newRow("still full") << false << true;
+    QTest::newRow("room again") << true << true;
+    QTest::newRow("still full, heard only later") << false << false;
 }
 
-// One settings object lives for the whole run. A change made while the disk is full is not saved and told once;
+// One settings object lives for the whole run. Each change made while the disk is full is not saved and is told;
 // once there is room, the next change is saved with the one before, and nothing is told.
 void SettingsTest::aFailedSaveIsJudgedAlone()
 {
     QFETCH(bool, roomAgain);
+    QFETCH(bool, listening);
     FullDisk disk;
     QVERIFY2(disk.isMounted(), qPrintable(disk.error()));
     const QString ownConfig = QFileInfo(UserDefaults::open()->fileName()).path();
@@ -641,16 +644,20 @@ void SettingsTest::aFailedSaveIsJudgedAlone()
     const QByteArray before = settingsFileBytes();
     QVERIFY(before.contains("dark"));
 
-    QSignalSpy told(UserDefaults::writeWatch(), &UserDefaults::WriteWatch::notSaved);
+    std::optional<QSignalSpy> told;
+    if (listening)
+        told.emplace(UserDefaults::writeWatch(), &UserDefaults::WriteWatch::notSaved);
     QVERIFY(disk.fill());
     settings->setHasSeenNudge(true);
     QCOMPARE(settingsFileBytes(), before);
-    QCOMPARE(told.count(), 1);
+    if (!listening) // kept until someone listens, then told
+        told.emplace(UserDefaults::writeWatch(), &UserDefaults::WriteWatch::notSaved);
+    QTRY_COMPARE(told->count(), 1);
 
     if (roomAgain)
         QVERIFY(disk.makeRoom());
     settings->setNamingStyle(NamingStyle::both);
-    QCOMPARE(told.count(), 1);
+    QCOMPARE(told->count(), roomAgain ? 1 : 2);
     // What the next start reads (this process keeps an unsaved change in memory, to write once there is room).
     QTemporaryDir elsewhere;
     const QString copy = elsewhere.filePath("vimbokelve.ini");

@@ -521,7 +521,7 @@ void StoreTest::fullDiskKeepsTheSettingsFile()
         store.addProject(QStringLiteral("And another"), QStringLiteral("/data/another/") + longName);
     }
     QCOMPARE(readFile(file), before);
-    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.count(), 2); // each failed save
     const QStringList leftovers = QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(leftovers.join(u','), QFileInfo(file).fileName());
 
@@ -658,9 +658,10 @@ void StoreTest::groupsAndChanges()
     QCOMPARE(FolderMetadataFile::read(folder.path())->name, QStringLiteral("New name"));
 
     store.setLastBackupError(p.id, QStringLiteral("Refused"));
+    QCOMPARE(FolderMetadataFile::read(folder.path())->lastBackupError, QStringLiteral("Refused"));
+    // A backup that went through, whichever way, clears the error.
     store.markBackedUp(p.id, "https://github.com/al/site.git", QDateTime::currentDateTimeUtc());
-    QCOMPARE(store.project(p.id)->lastBackupError, QStringLiteral("Refused"));
-    store.setLastBackupError(p.id, std::nullopt);
+    QCOMPARE(store.project(p.id)->lastBackupError, std::nullopt);
     QVERIFY(!FolderMetadataFile::read(folder.path())->lastBackupError);
 
     store.setActiveProjectId(p.id);

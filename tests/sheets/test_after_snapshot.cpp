@@ -6,6 +6,7 @@
 #include "git/GitError.h"
 #include "platform/Endpoints.h"
 #include "projects/FolderMetadataFile.h"
+#include "projects/RunningWork.h"
 #include "sheets/publish/PublishFlow.h"
 #include "sheets/publish/PublishAfterSnapshot.h"
 #include "sheets/snapshot/AfterSnapshot.h"
@@ -361,6 +362,51 @@ private Q_SLOTS:
             for (const TestEnv::AuthRecord& r : TestEnv::authLog(name))
                 QVERIFY(!r.accepted);
         }
+    }
+
+    // A folder's backups take turns: one asked for while another pushes joins it, which pushes again with the
+    // newer values, so the last outcome recorded is the newest one's and no failure lands after a later success.
+    void backupsOfAFolderTakeTurns_data()
+    {
+        QTest::addColumn<bool>("sharedMeanwhile"); // else a second automatic backup is asked for
+        QTest::newRow("a later backup joins") << false;
+        QTest::newRow("a share from the sheet went through meanwhile") << true;
+    }
+    void backupsOfAFolderTakeTurns()
+    {
+        QFETCH(bool, sharedMeanwhile);
+        SnapshotBench bench;
+        const QString name = TestEnv::uniqueName();
+        const QString url = TestEnv::createHttpsRepo(name);
+        bench.project.name = name;
+        bench.project.remoteURL = url;
+        bench.context.projectStore->setProjects({bench.project});
+        bench.settings.setNotifyBackupFailed(false);
+        bench.settings.setNotifyBackupSucceeded(false);
+
+        const Backup refused{bench.repo.path(), url, QStringLiteral("expired-token"), BackupHost::GitHub,
+                             bench.project.id, name};
+        QCoro::Task<> first = autoBackup(refused, bench.context.projectStore, bench.context.settings);
+        QVERIFY(!first.isReady());
+        QCOMPARE(RunningWork::shared().items(),
+                 (QList<RunningWork::Item>{{RunningWork::Kind::Backup, name}})); // quitting asks meanwhile
+        if (sharedMeanwhile) {
+            bench.context.projectStore->markBackedUp(bench.project.id, url, QDateTime::currentDateTimeUtc());
+        } else {
+            bench.repo.commitFile(QStringLiteral("second.txt"), "second\n", QStringLiteral("Second snapshot"));
+            Backup accepted = refused;
+            accepted.token = TestEnv::gitToken();
+            QCoro::Task<> second = autoBackup(accepted, bench.context.projectStore, bench.context.settings);
+            QVERIFY(second.isReady()); // joined the running one
+        }
+
+        QCoro::waitFor(std::move(first));
+        if (!sharedMeanwhile)
+            QCOMPARE(serverHead(name), bench.repo.head());
+        const Project stored = bench.stored();
+        QVERIFY(stored.lastBackedUpAt);
+        QCOMPARE(stored.lastBackupError, std::nullopt);
+        QVERIFY(RunningWork::shared().isIdle());
     }
 
     // The folder to publish stays inside the project folder.

@@ -8,6 +8,8 @@
 #include "support/Waits.h"
 #include "design/TokenLabel.h"
 
+#include "git/GitConflicts.h"
+
 #include <QAbstractButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -142,6 +144,97 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!graphWritten.isEmpty(), TestSupport::gitWaitMs);
     }
 
+    // Whatever was chosen before, the last choice for a file is what the folder and the merge hold; Done never
+    // records git's conflict markers and says which file still has them.
+    void lastChoiceIsSaved_data()
+    {
+        QTest::addColumn<QList<ConflictStrategy>>("sequence");
+        // Every sequence of one or two choices, and every order of all three.
+        const QList<ConflictStrategy> all = allConflictStrategies();
+        QList<QList<ConflictStrategy>> sequences;
+        for (ConflictStrategy first : all) {
+            sequences << QList<ConflictStrategy>{first};
+            for (ConflictStrategy second : all) {
+                sequences << QList<ConflictStrategy>{first, second};
+                for (ConflictStrategy third : all) {
+                    if (first != second && second != third && first != third)
+                        sequences << QList<ConflictStrategy>{first, second, third};
+                }
+            }
+        }
+        for (const QList<ConflictStrategy>& sequence : sequences) {
+            QStringList names;
+            for (ConflictStrategy step : sequence)
+                names << toString(step);
+            QTest::newRow(qPrintable(names.join(QStringLiteral(" > ")))) << sequence;
+        }
+    }
+    void lastChoiceIsSaved()
+    {
+        QFETCH(QList<ConflictStrategy>, sequence);
+        ProjectRepo repo;
+        makeConflictingMerge(repo);
+        const QString mainTip = repo.head();
+        Shared shared(repo);
+        QPointer sheet = new ConflictSheet(shared.context(m_settings.get(), nullptr), shared.project);
+        sheet->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoading(), TestSupport::gitWaitMs);
+        const auto expected = [](ConflictStrategy strategy) -> QByteArray {
+            switch (strategy) {
+            case ConflictStrategy::KeepMine:
+                return "mine about\n";
+            case ConflictStrategy::KeepTheirs:
+                return "theirs about\n";
+            case ConflictStrategy::KeepBoth:
+                return "<<<<<<< ours\nmine about\n=======\ntheirs about\n>>>>>>> theirs\n";
+            }
+            return {};
+        };
+        for (ConflictStrategy strategy : sequence) {
+            choose(sheet, kNested, strategy);
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->strategies().contains(kNested) && sheet->strategies().value(kNested) == strategy
+                                         && repo.git({QStringLiteral("ls-files"), QStringLiteral("-u"), QStringLiteral("--"),
+                                                      kNested})
+                                                .isEmpty()
+                                         && GitService::runsInFlight() == 0,
+                                     TestSupport::gitWaitMs);
+            QCOMPARE(repo.read(kNested), expected(strategy));
+            QVERIFY(!sheet->errorMessage());
+        }
+        for (const QString& other : {kAccented, kDeleted}) {
+            choose(sheet, other, ConflictStrategy::KeepMine);
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->strategies().contains(other), TestSupport::gitWaitMs);
+        }
+        child<StyledButton>(sheet, "doneButton")->click();
+        if (sequence.last() == ConflictStrategy::KeepBoth) {
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet->isFinishing(), TestSupport::gitWaitMs);
+            QCOMPARE(sheet->errorMessage(),
+                     ConflictSheet::finishFailedPrefix + GitService::conflictMarkersSentence.arg(kNested));
+            QVERIFY(repo.mergeInProgress());
+            QCOMPARE(repo.head(), mainTip);
+
+            // Edited by hand to hold both lines without the markers: Done takes the file as it now stands.
+            repo.write(kNested, "mine about\ntheirs about\n");
+            child<StyledButton>(sheet, "doneButton")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
+            shared.settle();
+            QCOMPARE(repo.git({QStringLiteral("show"), QStringLiteral("HEAD:") + kNested}),
+                     QStringLiteral("mine about\ntheirs about"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(sheet.isNull(), TestSupport::gitWaitMs);
+            shared.settle();
+            QCOMPARE(repo.git({QStringLiteral("show"), QStringLiteral("HEAD:") + kNested}),
+                     QString::fromUtf8(expected(sequence.last())).trimmed());
+        }
+        QVERIFY(!repo.mergeInProgress());
+        QCOMPARE(repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD^")}), mainTip);
+        QCOMPARE(repo.run({QStringLiteral("grep"), QStringLiteral("-q"), QStringLiteral("-e"), QStringLiteral("<<<<<<<"),
+                           QStringLiteral("HEAD"), QStringLiteral("--")})
+                     .exitCode,
+                 1); // no file of the merge holds a marker
+        QCOMPARE(repo.git({QStringLiteral("status"), QStringLiteral("--porcelain")}), QString());
+    }
+
     // Never mind gives the merge up with every choice made so far.
     void neverMind()
     {
@@ -223,6 +316,9 @@ private Q_SLOTS:
         QFETCH(bool, merging);
         ProjectRepo repo;
         makeConflictingMerge(repo);
+        // Settled elsewhere: edited to hold no conflict markers, and staged.
+        repo.write(kNested, "both abouts\n");
+        repo.write(kAccented, "both menus\n");
         repo.git({QStringLiteral("add"), QStringLiteral("-A")});
         if (!merging)
             repo.git({QStringLiteral("commit"), QStringLiteral("-qm"), QStringLiteral("Settled elsewhere")});

@@ -196,10 +196,22 @@ private Q_SLOTS:
         QCOMPARE(s.repo.git({"log", "-1", "--format=%s", "HEAD~1"}), QString("First snapshot"));
     }
 
+    // A start refused before the switch: the sheet stays open and says where the unsaved work waits.
+    void failedStartStaysOpenWithTheSentence_data()
+    {
+        QTest::addColumn<bool>("dirty");
+        QTest::newRow("clean") << false;
+        QTest::newRow("work put aside") << true;
+    }
     void failedStartStaysOpenWithTheSentence()
     {
+        QFETCH(bool, dirty);
         Setup s;
         s.repo.git({"branch", "idea/dark-mode"});
+        if (dirty) {
+            s.repo.write("notes.txt", "draft\n");
+            QCoro::waitFor(s.watcher()->refreshStatus());
+        }
         TryIdeaSheet sheet(s.context(), s.project);
         sheet.show();
         field(&sheet, "ideaName")->setText("Dark mode");
@@ -209,11 +221,17 @@ private Q_SLOTS:
         waitIdle(&sheet);
         QVERIFY(sheet.isVisible());
         QVERIFY(sheet.errorMessage());
-        QCOMPARE(*sheet.errorMessage(), QString::fromUtf16(u"Couldn’t start your experiment. That name is already taken."));
+        QString sentence = QString::fromUtf16(u"Couldn’t start your experiment. That name is already taken.");
+        if (dirty)
+            sentence += QString::fromUtf16(
+                u" Your unsaved changes are safe as paused work — choose “Pick back up” to bring them back.");
+        QCOMPARE(*sheet.errorMessage(), sentence);
         QVERIFY(child(&sheet, "error")->isVisible());
         QVERIFY(child<StyledButton>(&sheet, "start")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!s.watcher()->isPaused(), TestSupport::gitWaitMs);
         QCOMPARE(s.repo.currentBranch(), QString("main"));
+        QCOMPARE(s.watcher()->hasStashedWork(), dirty);
+        QCOMPARE(s.repo.git({"stash", "list", "--format=%s"}), dirty ? QString("On main: VimboKelve auto-stash") : QString());
     }
 
     // git stopped once the idea is checked out: the sheet says that the project is on the new idea and how to

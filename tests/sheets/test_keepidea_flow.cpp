@@ -20,6 +20,7 @@ enum class Fault {
     WorkCantComeBack, // main changed the file the work edits
     IgnoredInTheWay,  // main tracks a file the idea stopped tracking, and the person has their own copy
     MergeKilled,      // git is killed once the merge is recorded
+    MergeCutShort,    // git is killed after it wrote the merge's state, before recording it; nothing conflicts
     SwitchKilled,     // git is killed while switching to main and leaves its index lock
     BringBackKilled,  // git is killed while bringing the work back
     StaleLock,        // an earlier git was killed and left its index lock
@@ -158,6 +159,8 @@ private Q_SLOTS:
             << true << false << false << false << Fault::IgnoredInTheWay << O::Failed << Where::Folder << idea;
         QTest::newRow("git killed after the merge")
             << true << false << false << false << Fault::MergeKilled << O::Kept << Where::Folder << main;
+        QTest::newRow("git killed before recording a merge without conflicts")
+            << true << false << false << false << Fault::MergeCutShort << O::Failed << Where::Folder << idea;
         QTest::newRow("git killed switching to main")
             << true << false << false << false << Fault::SwitchKilled << O::Failed << Where::Folder << idea;
         QTest::newRow("git killed switching to main, clean tree")
@@ -221,6 +224,8 @@ private Q_SLOTS:
             repo.write(QStringLiteral("local.cfg"), "my own settings\n");
         if (fault == Fault::MergeKilled)
             repo.killingHook(QStringLiteral("post-merge"));
+        if (fault == Fault::MergeCutShort)
+            repo.killingHook(QStringLiteral("prepare-commit-msg"));
         if (fault == Fault::SwitchKilled)
             repo.killGitAt(" switch .*-- main");
         if (fault == Fault::BringBackKilled)
@@ -252,7 +257,7 @@ private Q_SLOTS:
                      QString::fromUtf16(u"Couldn’t keep that idea. ")
                          + GitError::fileInTheWay(QStringLiteral("local.cfg")).errorDescription());
         }
-        if (fault == Fault::SwitchKilled)
+        if (fault == Fault::SwitchKilled || fault == Fault::MergeCutShort)
             QCOMPARE(result.errorMessage, QString::fromUtf16(u"Couldn’t keep that idea. ") + GitError::killed().errorDescription());
         if (fault == Fault::UntrackedMainHas)
             QCOMPARE(result.errorMessage,

@@ -414,16 +414,23 @@ void ConflictSheet::finishResolving()
     m_isFinishing = true;
     m_errorMessage.reset();
     refresh();
-    finishTask(QPointer(this), QPointer(m_context.folderWatcher), m_project.path);
+    QStringList keptBoth; // edited since, perhaps: taken as they now stand
+    for (auto it = m_strategies.cbegin(); it != m_strategies.cend(); ++it) {
+        if (it.value() == ConflictStrategy::KeepBoth)
+            keptBoth << it.key();
+    }
+    finishTask(QPointer(this), QPointer(m_context.folderWatcher), m_project.path, keptBoth);
 }
 
-QCoro::Task<> ConflictSheet::finishTask(QPointer<ConflictSheet> sheet, QPointer<FolderWatcher> watcher, QString folder)
+QCoro::Task<> ConflictSheet::finishTask(QPointer<ConflictSheet> sheet, QPointer<FolderWatcher> watcher, QString folder,
+                                        QStringList keptBoth)
 {
     WatcherPause pause(watcher);
     co_await pause.begin();
     GitService::removeStaleIndexLock(folder);
     std::exception_ptr failure;
     try {
+        co_await GitService::markResolved(keptBoth, folder);
         co_await KeepIdea::finishMerge(finishMessage, folder); // a keep ends as a keep
     } catch (const std::exception&) {
         failure = std::current_exception();

@@ -57,7 +57,8 @@ private:
     static QCoro::Task<> loadTask(QPointer<ConflictSheet> sheet, QString folder);
     static QCoro::Task<> resolveTask(QPointer<ConflictSheet> sheet, QString path, ConflictStrategy strategy,
                                      QString folder);
-    static QCoro::Task<> finishTask(QPointer<ConflictSheet> sheet, QPointer<FolderWatcher> watcher, QString folder);
+    static QCoro::Task<> finishTask(QPointer<ConflictSheet> sheet, QPointer<FolderWatcher> watcher, QString folder,
+                                    QStringList keptBoth);
     static QCoro::Task<> abortTask(QPointer<ConflictSheet> sheet, QPointer<FolderWatcher> watcher, QString folder);
     // After the merge was recorded or given up: the conflict is over, the watcher reloads, the sheet closes.
     static void closeSettled(QPointer<ConflictSheet> sheet, QPointer<FolderWatcher> watcher);

@@ -34,6 +34,9 @@ const QString abortFailedSentence = QString::fromUtf16(
 const QString notBackOnIdeaSentence = QString::fromUtf16(
     u"The merge is undone, but switching back to your idea “%1” didn’t finish, so your project is on main as it was "
     u"before. Switch to the idea to go on with it.");
+const QString notBackAtAllSentence = QString::fromUtf16(
+    u"The merge is undone, but switching back to your idea “%1” didn’t finish, and some files in your project may "
+    u"not be as they were before. Look over your files, then switch to the idea to go on with it.");
 
 QString ideaName(const QString& branch)
 {
@@ -51,6 +54,16 @@ void recordKelve(const Job& job)
 {
     if (job.store)
         job.store->updateLastKelvedAt(job.projectId, QDateTime::currentDateTimeUtc());
+}
+
+// A merge git stopped on without a conflicted file was cut short, not conflicted.
+QCoro::Task<bool> hasConflicts(QString folder)
+{
+    try {
+        co_return !(co_await GitService::conflictedFiles(folder)).isEmpty();
+    } catch (const std::exception&) {
+        co_return false;
+    }
 }
 
 QCoro::Task<bool> isOn(QString branch, QString folder)
@@ -99,6 +112,9 @@ QCoro::Task<Result> run(Job job)
         failure = nullptr;
         co_await GitService::forgetRecordedMerge(job.folder);
     }
+
+    if (failure && GitService::isMergeInProgress(job.folder) && !co_await hasConflicts(job.folder))
+        co_await GitService::quitMerge(job.folder); // the way back below undoes what it wrote
 
     if (failure && GitService::isMergeInProgress(job.folder)) {
         result.outcome = Outcome::Conflict;
@@ -164,9 +180,9 @@ QCoro::Task<AbortOutcome> abortAndGoBack(Job job, Conflict conflict)
         onIdea = co_await isOn(conflict.ideaBranch, job.folder);
         if (failure && !onIdea) {
             // What a stopped switch wrote of the idea goes, and nothing else.
-            if (place)
-                co_await GitService::returnToPlace(*place, job.folder);
-            outcome.notBackOnIdea = notBackOnIdeaSentence.arg(ideaName(conflict.ideaBranch));
+            const bool asBefore = !place || co_await GitService::returnToPlace(*place, job.folder);
+            outcome.notBackOnIdea = (asBefore ? notBackOnIdeaSentence : notBackAtAllSentence)
+                                        .arg(ideaName(conflict.ideaBranch));
         }
     }
     outcome.workBack = !conflict.stash;

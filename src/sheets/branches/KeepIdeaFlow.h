@@ -72,5 +72,7 @@ extern const QString keptWorkPausedSentence;
 extern const QString abortFailedSentence;
 // The merge is undone but the folder stayed on main; %1 is the idea's name.
 extern const QString notBackOnIdeaSentence;
+// The same, when the way back could not return every file to how it was.
+extern const QString notBackAtAllSentence;
 
 } // namespace KeepIdea

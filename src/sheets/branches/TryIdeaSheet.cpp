@@ -146,14 +146,14 @@ void TryIdeaSheet::startExperiment()
         this,
         createIdea(m_context.folderWatcher, m_context.projectStore, m_project.id, m_project.path, name,
                    m_reason->text(), m_context.settings->namingStyle()),
-        [this](const std::optional<QString>& unfinished) {
-            if (!unfinished) {
+        [this](const Started& started) {
+            if (!started.unfinished && !started.failed) {
                 accept();
                 return;
             }
             m_isLoading = false;
-            m_startedUnfinished = true;
-            setError(unfinished);
+            m_startedUnfinished = started.unfinished.has_value();
+            setError(started.unfinished ? started.unfinished : started.failed);
             refresh();
         },
         [this](const QString& sentence) {
@@ -183,7 +183,7 @@ QString TryIdeaSheet::startedUnfinishedText(const QString& name, const QString& 
     return text;
 }
 
-QCoro::Task<std::optional<QString>> TryIdeaSheet::createIdea(QPointer<FolderWatcher> watcher,
+QCoro::Task<TryIdeaSheet::Started> TryIdeaSheet::createIdea(QPointer<FolderWatcher> watcher,
                                                              QPointer<ProjectStore> store, QUuid projectId,
                                                              QString folder, QString name, QString reason,
                                                              NamingStyle style)
@@ -240,7 +240,12 @@ QCoro::Task<std::optional<QString>> TryIdeaSheet::createIdea(QPointer<FolderWatc
         if (!failure || unfinished)
             watcher->refreshAll();
     }
-    if (failure && !unfinished)
-        std::rethrow_exception(failure);
-    co_return unfinished;
+    Started started{unfinished, std::nullopt};
+    if (failure && !unfinished) {
+        // The work put aside before the switch stays aside: the sentence says where it waits.
+        started.failed = failurePrefix + userFacingMessage(failure);
+        if (stashed)
+            *started.failed += u' ' + SwitchSteps::workPausedSentence;
+    }
+    co_return started;
 }

@@ -32,10 +32,14 @@ public:
     static const QString noticeDetail;
     static const QString failurePrefix;
 
+    // How a start ended: neither text on success.
+    struct Started {
+        std::optional<QString> unfinished; // the switch was made, a later step failed: startedUnfinishedText()
+        std::optional<QString> failed;     // the folder is not on the idea: the failure, and where the work waits
+    };
     // What starting an idea does, to its end even when the sheet has closed: the watcher is paused from the first
-    // step and polls again at every ending; a success asks for a full reload. Throws the failure when the folder
-    // is not on the idea; when a step failed after the switch to it, returns startedUnfinishedText() instead.
-    static QCoro::Task<std::optional<QString>> createIdea(QPointer<FolderWatcher> watcher, QPointer<ProjectStore> store,
+    // step and polls again at every ending; a success asks for a full reload.
+    static QCoro::Task<Started> createIdea(QPointer<FolderWatcher> watcher, QPointer<ProjectStore> store,
                                                           QUuid projectId, QString folder, QString name, QString reason,
                                                           NamingStyle style);
     // The idea's switch was made but a later step failed (`why`): where the folder is and how to get back.

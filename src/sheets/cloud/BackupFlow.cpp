@@ -8,6 +8,7 @@
 #include "monitoring/WatcherPause.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
+#include "projects/RunningWork.h"
 #include "services/GitHubService.h"
 #include "services/PullRequestProviders.h"
 #include "services/UserFacingMessage.h"
@@ -315,6 +316,7 @@ bool isRefusal(const QString& sentence)
 QCoro::Task<Result> run(Job job)
 {
     Result result;
+    const RunningWork::Entry running(RunningWork::Kind::Backup, job.projectName);
     WatcherPause pause(job.watcher);
     co_await pause.begin();
 

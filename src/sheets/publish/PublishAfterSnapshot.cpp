@@ -2,6 +2,7 @@
 
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "projects/RunningWork.h"
 #include "services/FTPService.h"
 #include "sheets/publish/PublishFlow.h"
 
@@ -40,6 +41,7 @@ std::optional<Publish> publishFor(const Project& project, const AppSettings& set
 
 QCoro::Task<> autoPublish(Publish publish, QPointer<ProjectStore> store)
 {
+    const RunningWork::Entry running(RunningWork::Kind::Publish, publish.projectName);
     QList<DeployFile> files;
     try {
         // The files held back from the sheet's question stay back here: there is nobody to ask.

@@ -4,6 +4,7 @@
 #include "projects/AppSettings.h"
 #include "projects/Project.h"
 #include "projects/ProjectStore.h"
+#include "projects/RunningWork.h"
 #include "services/UserFacingMessage.h"
 
 #include <QCryptographicHash>
@@ -105,6 +106,8 @@ PublishServer serverOf(const FTPConfig& config)
 QCoro::Task<Result> run(Job job)
 {
     Result result;
+    const std::optional<Project> project = job.store ? job.store->project(job.projectId) : std::nullopt;
+    const RunningWork::Entry running(RunningWork::Kind::Publish, project ? project->name : QString());
     std::optional<QString> failure;
     try {
         if (job.config.ftpProtocol == FTPProtocol::sftp)

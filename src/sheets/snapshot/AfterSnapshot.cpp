@@ -6,9 +6,11 @@
 #include "projects/AppSettings.h"
 #include "projects/FolderMetadataFile.h"
 #include "projects/ProjectStore.h"
+#include "projects/RunningWork.h"
 #include "sheets/publish/PublishAfterSnapshot.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace AfterSnapshot {
@@ -105,8 +107,18 @@ QString backupFailureSentence(std::exception_ptr error)
     return notThroughSentence;
 }
 
-QCoro::Task<> autoBackup(Backup backup, QPointer<ProjectStore> store, QPointer<AppSettings> settings)
+namespace {
+
+// The folders whose automatic backup runs, each with the backup asked for meanwhile, if any.
+QHash<QString, std::optional<Backup>>& backupsUnderWay()
 {
+    static QHash<QString, std::optional<Backup>> folders;
+    return folders;
+}
+
+QCoro::Task<> backUpOnce(Backup backup, QPointer<ProjectStore> store, QPointer<AppSettings> settings)
+{
+    const QDateTime started = QDateTime::currentDateTimeUtc();
     // The settings commit the snapshot's countdown held back goes with it.
     co_await FolderMetadataFile::commitsEnded(backup.folder);
     std::exception_ptr failure;
@@ -116,18 +128,41 @@ QCoro::Task<> autoBackup(Backup backup, QPointer<ProjectStore> store, QPointer<A
         failure = std::current_exception();
     }
     if (!failure) {
-        if (store) {
+        if (store)
             store->markBackedUp(backup.projectId, backup.remoteURL, QDateTime::currentDateTimeUtc());
-            store->setLastBackupError(backup.projectId, std::nullopt);
-        }
         if (settings && settings->notifyBackupSucceeded())
             KelveReminderService::notifyBackupSucceeded(backup.projectName, backup.host);
         co_return;
     }
-    if (store)
+    // A backup that went through since this one began (from the sharing sheet, say) stays the last word.
+    const std::optional<Project> known = store ? store->project(backup.projectId) : std::nullopt;
+    if (store && !(known && known->lastBackedUpAt && *known->lastBackedUpAt >= started))
         store->setLastBackupError(backup.projectId, backupFailureSentence(failure));
     if (settings && settings->notifyBackupFailed())
         KelveReminderService::notifyBackupFailed(backup.projectName);
+}
+
+} // namespace
+
+QCoro::Task<> autoBackup(Backup backup, QPointer<ProjectStore> store, QPointer<AppSettings> settings)
+{
+    // One backup of a folder at a time: one asked for while another runs joins it, and the running one pushes
+    // once more when it ends, with the newest values.
+    auto under = backupsUnderWay().find(backup.folder);
+    if (under != backupsUnderWay().end()) {
+        *under = backup;
+        co_return;
+    }
+    const QString folder = backup.folder;
+    backupsUnderWay().insert(folder, std::nullopt);
+    const RunningWork::Entry running(RunningWork::Kind::Backup, backup.projectName);
+    std::optional<Backup> next = std::move(backup);
+    while (next) {
+        co_await backUpOnce(*next, store, settings);
+        next = backupsUnderWay().take(folder);
+        if (next)
+            backupsUnderWay().insert(folder, std::nullopt);
+    }
 }
 
 void handOn(const Project& project, ProjectStore* store, AppSettings* settings)

@@ -48,7 +48,8 @@ QString backupFailureSentence(std::exception_ptr error);
 QString backupFailureSentence(const QString& gitText);
 
 // Pushes, then records the outcome in the store (backed up and the error cleared, or the failure sentence) and
-// posts the notice its switch allows, naming the host pushed to.
+// posts the notice its switch allows, naming the host pushed to. A folder's backups run one at a time: one asked
+// for while another runs ends at once and the running one pushes again afterwards, with the newer values.
 QCoro::Task<> autoBackup(Backup backup, QPointer<ProjectStore> store, QPointer<AppSettings> settings);
 
 // Starts the backup and the upload that the settings ask for after a snapshot of `project`, and returns at once.
