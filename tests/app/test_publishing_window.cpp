@@ -72,6 +72,10 @@ struct SettingsWindow {
 
     SettingsWindow()
     {
+        // Without what an earlier case stored.
+        [&] { QVERIFY(QCoro::waitFor(context.settings->whenLoaded(std::chrono::seconds(20)))); }();
+        context.settings->clearFTP();
+        QCoro::waitFor(context.settings->whenSecretsWritten());
         shell.showMainWindow();
         [&] { QVERIFY(QTest::qWaitForWindowActive(shell.mainWindow())); }();
         context.navigation->navigate(NavigationDestination::settings());
