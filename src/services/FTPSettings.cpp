@@ -154,7 +154,7 @@ QString stalledSentence()
 
 QString brokeOffSentence()
 {
-    return QStringLiteral("The connection to the server broke off before the file was complete.");
+    return QStringLiteral("The upload broke off before the file was complete.");
 }
 
 QString notInPlaceSentence()
@@ -193,9 +193,8 @@ FTPError curlUploadError(int status, const QString& output)
             return FTPError::connectionFailed(
                 stalledSentence());
         break;
+    // The server ending the transfer (426) or the connection breaking: seen from here, one and the same.
     case 18:
-        return FTPError::connectionFailed(
-            QStringLiteral("The server broke off the transfer before the file was complete."));
     case 55:
     case 56:
         return FTPError::connectionFailed(brokeOffSentence());

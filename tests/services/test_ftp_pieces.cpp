@@ -222,7 +222,7 @@ private Q_SLOTS:
         QTest::newRow("upload stalled") << "upload" << 6 << ""
                                         << E::uploadFailed("The upload stalled: the server took nothing for 60 seconds.");
         QTest::newRow("upload cut off") << "upload" << 7 << ""
-                                        << E::uploadFailed("The connection to the server broke off before the file was complete.");
+                                        << E::uploadFailed("The upload broke off before the file was complete.");
         QTest::newRow("upload not in place") << "upload" << 8 << ""
                                              << E::uploadFailed("The file was sent, but the server refused to put it in place. "
                                                                 "Check that nothing else has its name.");
@@ -231,11 +231,11 @@ private Q_SLOTS:
                                       << E::connectionFailed("The upload stalled: the server took nothing for 60 seconds.");
         QTest::newRow("put: no connection in time") << "put" << 28 << "curl: (28) Connection timed out after 15001 milliseconds\n" << E::timeout();
         QTest::newRow("put: reply lost") << "put" << 56 << "curl: (56) response reading failed (errno: 115)\n"
-                                         << E::connectionFailed("The connection to the server broke off before the file was complete.");
+                                         << E::connectionFailed("The upload broke off before the file was complete.");
         QTest::newRow("put: send failed") << "put" << 55 << "curl: (55) Send failure: Connection reset by peer\n"
-                                          << E::connectionFailed("The connection to the server broke off before the file was complete.");
+                                          << E::connectionFailed("The upload broke off before the file was complete.");
         QTest::newRow("put: 426") << "put" << 18 << "curl: (18) server did not report OK, got 426\n"
-                                  << E::connectionFailed("The server broke off the transfer before the file was complete.");
+                                  << E::connectionFailed("The upload broke off before the file was complete.");
         QTest::newRow("put: disk full") << "put" << 25 << "curl: (25) Failed FTP upload: 452\n"
                                         << E::connectionFailed("The server has no room left for the file.");
         QTest::newRow("put: name refused") << "put" << 25 << "curl: (25) Failed FTP upload: 553\n"

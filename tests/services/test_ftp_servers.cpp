@@ -330,15 +330,12 @@ private Q_SLOTS:
     void cutShortUploadKeepsTheOldFile_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("sentence");
-        QTest::newRow("connection cut") << "vk-cut-transfer"
-                                        << "The connection to the server broke off before the file was complete.";
-        QTest::newRow("disk full") << "vk-full-disk" << "The server broke off the transfer before the file was complete.";
+        QTest::newRow("connection cut") << "vk-cut-transfer";
+        QTest::newRow("disk full") << "vk-full-disk";
     }
     void cutShortUploadKeepsTheOldFile()
     {
         QFETCH(QString, fault);
-        QFETCH(QString, sentence);
         const QString folder = QLatin1Char('/') + TestEnv::uniqueName(QStringLiteral("cut")) + QLatin1Char('/') + fault;
         const QString onDisk = TestEnv::ftp().root + folder;
         writeBytes(onDisk + QStringLiteral("/big.bin"), "old\n");
@@ -346,7 +343,8 @@ private Q_SLOTS:
         const QList<DeployFile> files = localFiles(
             local, {{QStringLiteral("a.txt"), "new\n"}, {QStringLiteral("big.bin"), QByteArray(512 * 1024, 'x')}});
         const FtpSettled result = settleFtp(uploadViaFTP(files, folder, ftpConfig()));
-        QCOMPARE(result.description, QStringLiteral("Failed to upload big.bin: ") + sentence);
+        QCOMPARE(result.description,
+                 QStringLiteral("Failed to upload big.bin: The upload broke off before the file was complete."));
         QCOMPARE(readFile(onDisk + QStringLiteral("/a.txt")), QByteArray("new\n"));
         QCOMPARE(readFile(onDisk + QStringLiteral("/big.bin")), QByteArray("old\n"));
         QCOMPARE(namesIn(onDisk), (QStringList{QStringLiteral("a.txt"), QStringLiteral("big.bin")}));

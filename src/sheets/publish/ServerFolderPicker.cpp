@@ -149,7 +149,7 @@ ServerFolderPicker::ServerFolderPicker(std::function<FTPConfig()> config, const 
     // Current folder: a path typed here opens with Return.
     auto* bar = new TextField(QString(), TextField::Look{.fill = Palette::infoSubtle.opacity(0.3),
                                                          .stroke = Palette::info.opacity(0.3),
-                                                         .focusStroke = Palette::info,
+                                                         .focusStroke = std::nullopt,
                                                          .radius = 8,
                                                          .insets = {10, 6, 10, 6},
                                                          .font = Typography::code,
