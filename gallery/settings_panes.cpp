@@ -6,6 +6,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/TestEnv.h"
 #include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
 #include "screens/settings/AIAssistantPane.h"
 #include "screens/settings/AboutPane.h"
 #include "screens/settings/AppearancePane.h"
@@ -387,6 +388,29 @@ VK_GALLERY_PAGE_PER_LEVEL("settings-publishing-connected", [](const GalleryConte
     s->setFtpPassword(QStringLiteral("secret"));
     s->setAutoPublishEnabled(true);
     auto* pane = new PublishingPane(s);
+    pane->screenShown();
+    return publishingGroup(pane);
+});
+
+// Connected to a server no project was published to yet from the sheet, with automatic publishing on: the pane
+// says that it waits.
+VK_GALLERY_PAGE("settings-publishing-waits", [](const GalleryContext& c) -> QWidget* {
+    AppSettings* s = fresh(c);
+    s->setFtpProtocol(FTPProtocol::sftp);
+    s->setFtpHost(QStringLiteral("new.orvel.example"));
+    s->setFtpUsername(QStringLiteral("orvel"));
+    s->setFtpPassword(QStringLiteral("secret"));
+    s->setAutoPublishEnabled(true);
+    Project project;
+    project.id = QUuid::createUuid();
+    project.name = QStringLiteral("Bakery");
+    project.path = QDir::tempPath();
+    project.createdAt = QDateTime::currentDateTimeUtc();
+    project.lastPublishedAt = QDateTime::currentDateTimeUtc().addDays(-2);
+    auto* store = new ProjectStore;
+    store->setProjects({project});
+    auto* pane = new PublishingPane(s, store);
+    store->setParent(pane);
     pane->screenShown();
     return publishingGroup(pane);
 });

@@ -9,6 +9,7 @@
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
+#include "sheets/publish/PublishAfterSnapshot.h"
 #include "sheets/snapshot/KelveItCompletion.h"
 #include "sheets/snapshot/KelveItComposer.h"
 #include "sheets/snapshot/KelveItSheet.h"
@@ -175,6 +176,13 @@ KelveItSheet* kelved(const GalleryContext& c, qint64 total, const QString& note)
 
 VK_GALLERY_PAGE("sheet-kelveit-3-done", [](const GalleryContext& c) -> QWidget* {
     return kelved(c, 7, QStringLiteral("Added the contact form to the home page"));
+});
+
+// Automatic publishing on, the server changed since the last publish: the view says once that it waits.
+VK_GALLERY_PAGE("sheet-kelveit-3-done-publish-waits", [](const GalleryContext& c) -> QWidget* {
+    auto* s = kelved(c, 7, QStringLiteral("Added the contact form to the home page"));
+    s->completion()->showPublishNote(PublishAfterSnapshot::waitingSentence());
+    return s;
 });
 
 VK_GALLERY_PAGE("sheet-kelveit-4-edit", [](const GalleryContext& c) -> QWidget* {

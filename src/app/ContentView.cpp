@@ -12,6 +12,7 @@
 #include "projects/AppEvents.h"
 #include "projects/ProjectStore.h"
 #include "screens/project/ProjectHeaderView.h"
+#include "screens/settings/PublishingPane.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -309,12 +310,21 @@ void ContentView::runWaitingNavigation()
 {
     if (!m_waitingNavigation)
         return;
+    const auto queuedOnce = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
     if (QDialog* sheet = sheetWithTypedText()) {
         // Looked at again once it has closed (another sheet may still hold typed text).
-        const auto queuedOnce = Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection);
         connect(sheet, &QDialog::finished, this, &ContentView::runWaitingNavigation, queuedOnce);
         connect(sheet, &QObject::destroyed, this, &ContentView::runWaitingNavigation, queuedOnce);
         return;
+    }
+    // Server details typed into Settings and not yet tested are kept as sheets are: looked at again once the
+    // form changes (tested and stored, or cleared).
+    for (PublishingPane* pane : window()->findChildren<PublishingPane*>()) {
+        if (pane->holdsUnsavedDetails()) {
+            connect(pane, &PublishingPane::detailsChanged, this, &ContentView::runWaitingNavigation, queuedOnce);
+            connect(pane, &QObject::destroyed, this, &ContentView::runWaitingNavigation, queuedOnce);
+            return;
+        }
     }
     const std::function<void()> navigation = std::exchange(m_waitingNavigation, {});
     navigation();

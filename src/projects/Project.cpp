@@ -189,11 +189,16 @@ bool isWebAddress(const QString& text)
     return url.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
         && !url.host().isEmpty();
 }
-// A stored publish server; anything else (an older `true`, a part missing) is none.
-std::optional<PublishServer> publishServer(const QJsonValue& value)
+// A stored publish target; anything else (an older `true`, a part or the folder missing) is none.
+std::optional<PublishTarget> publishTarget(const QJsonValue& value)
 {
     const QJsonObject o = value.toObject();
-    PublishServer server;
+    const QJsonValue folder = o.value(QLatin1String("folder"));
+    if (!folder.isString() || (!folder.toString().isEmpty() && !isAcceptableRemoteFolder(folder.toString())))
+        return std::nullopt;
+    PublishTarget target;
+    target.folder = folder.toString();
+    PublishServer& server = target.server;
     const std::pair<const char*, QString*> parts[] = {
         {"host", &server.host}, {"port", &server.port}, {"protocol", &server.protocol}, {"userDigest", &server.userDigest}};
     for (const auto& [key, part] : parts) {
@@ -202,7 +207,7 @@ std::optional<PublishServer> publishServer(const QJsonValue& value)
             return std::nullopt;
         *part = v.toString();
     }
-    return server;
+    return target;
 }
 } // namespace
 
@@ -350,10 +355,11 @@ QJsonObject Project::toJson() const
     putString(o, "forkedFromOwner", forkedFromOwner);
     if (publishedHere)
         o.insert(QLatin1String("publishedHere"),
-                 QJsonObject{{QLatin1String("host"), publishedHere->host},
-                             {QLatin1String("port"), publishedHere->port},
-                             {QLatin1String("protocol"), publishedHere->protocol},
-                             {QLatin1String("userDigest"), publishedHere->userDigest}});
+                 QJsonObject{{QLatin1String("host"), publishedHere->server.host},
+                             {QLatin1String("port"), publishedHere->server.port},
+                             {QLatin1String("protocol"), publishedHere->server.protocol},
+                             {QLatin1String("userDigest"), publishedHere->server.userDigest},
+                             {QLatin1String("folder"), publishedHere->folder}});
     return o;
 }
 
@@ -385,7 +391,7 @@ std::optional<Project> Project::fromJson(const QJsonValue& value, QString* error
     p.lastBackupError = r.lenientString("lastBackupError");
     p.isForked = r.lenientBool("isForked").value_or(false);
     p.forkedFromOwner = r.lenientString("forkedFromOwner");
-    p.publishedHere = publishServer(value.toObject().value(QLatin1String("publishedHere")));
+    p.publishedHere = publishTarget(value.toObject().value(QLatin1String("publishedHere")));
     if (!r.ok()) {
         if (error)
             *error = r.error();

@@ -19,6 +19,14 @@ struct PublishServer {
     bool operator==(const PublishServer&) const = default;
 };
 
+// Where a publish through the publish sheet went: the server and the folder on it, one record written together.
+struct PublishTarget {
+    PublishServer server;
+    QString folder; // as the upload used it; empty for the server's top folder
+
+    bool operator==(const PublishTarget&) const = default;
+};
+
 // One project folder the user added.
 struct Project {
     QUuid id;
@@ -40,10 +48,11 @@ struct Project {
     std::optional<QString> lastBackupError;
     bool isForked = false;
     std::optional<QString> forkedFromOwner;
-    // The server the project was published to through the publish sheet on this machine. Kept in the stored list
-    // only, never in the folder file: a publishing record that came with the folder, or one made on another
-    // server, starts no automatic publish. A record from before without its server counts as none.
-    std::optional<PublishServer> publishedHere;
+    // The server and folder the project was last published to through the publish sheet on this machine. Kept in
+    // the stored list only, never in the folder file: a publishing record that came with the folder, or one made
+    // on another server, starts no automatic publish. A record from before without its server or folder counts
+    // as none.
+    std::optional<PublishTarget> publishedHere;
 
     bool operator==(const Project&) const = default;
 

@@ -489,11 +489,12 @@ void ProjectStore::updateLastPublishedAt(const QUuid& projectId, const QDateTime
     changeProject(projectId, true, [&](Project& p) { p.lastPublishedAt = date; });
 }
 
-void ProjectStore::recordPublishedHere(const QUuid& projectId, const QDateTime& date, const PublishServer& server)
+void ProjectStore::recordPublishedHere(const QUuid& projectId, const QDateTime& date, const PublishTarget& target)
 {
     changeProject(projectId, true, [&](Project& p) {
         p.lastPublishedAt = date;
-        p.publishedHere = server;
+        p.publishedHere = target;
+        p.publishRemotePath = target.folder.isEmpty() ? std::nullopt : std::optional<QString>(target.folder);
     });
 }
 

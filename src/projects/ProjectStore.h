@@ -55,9 +55,9 @@ public:
     void markBackedUp(const QUuid& projectId, const QString& remoteURL, const QDateTime& date);
     void setLastBackupError(const QUuid& projectId, const std::optional<QString>& error);
     void updateLastPublishedAt(const QUuid& projectId, const QDateTime& date);
-    // A publish through the publish sheet: the time, and the server the person published the project to on this
-    // machine.
-    void recordPublishedHere(const QUuid& projectId, const QDateTime& date, const PublishServer& server);
+    // A publish through the publish sheet that succeeded: the time, and the server and folder the person published
+    // the project to on this machine (the folder also becomes the sheet's next choice).
+    void recordPublishedHere(const QUuid& projectId, const QDateTime& date, const PublishTarget& target);
     void setPublishRemotePath(const QUuid& projectId, const std::optional<QString>& path);
     std::optional<Project> project(const QUuid& id) const;
 

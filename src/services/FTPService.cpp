@@ -370,12 +370,57 @@ QStringList remoteFoldersFor(const QList<DeployFile>& files, const QString& base
 
 namespace {
 
+// A run that still moves is never cut short by its length: stalls end it (curl's speed limit, the script's
+// waits). This bound only ends a tool that hangs in a way neither sees.
+constexpr double runBackstopSeconds = 6 * 60 * 60;
+
+// Where a file goes up before it is renamed into place: a hidden name beside it.
+struct PartPath {
+    QString name;     // the file's own name
+    QString partName; // the name it goes up under
+    QString partPath; // the full remote path of the part
+};
+
+PartPath partPathFor(const QString& remotePath)
+{
+    const qsizetype slash = remotePath.lastIndexOf(QLatin1Char('/'));
+    PartPath part;
+    part.name = remotePath.mid(slash + 1);
+    part.partName = QLatin1Char('.') + part.name + QStringLiteral(".vkpart-")
+        + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    part.partPath = remotePath.left(slash + 1) + part.partName;
+    return part;
+}
+
+// Removes what a failed upload left under a part name, as far as the server still lets it; failures are dropped.
+QCoro::Task<> removeLeftover(QString partPath, FTPConfig config)
+{
+    const qsizetype slash = partPath.lastIndexOf(QLatin1Char('/'));
+    try {
+        if (config.ftpProtocol == FTPProtocol::sftp) {
+            co_await sftpSession(config, [&] {
+                return oneCommand(QStringLiteral("send \"rm ")
+                                  + sftpSendWord(partPath, FTPError::connectionFailed(unusableName()))
+                                  + QStringLiteral("\\r\""));
+            });
+        } else {
+            // "-": after the folder's listing, in the folder.
+            co_await runCurl({ftpAddress(config, partPath.left(slash + 1)), QStringLiteral("--list-only"),
+                              QStringLiteral("--connect-timeout"), QStringLiteral("10"), QStringLiteral("-s"),
+                              QStringLiteral("-Q"), QStringLiteral("-DELE ") + partPath.mid(slash + 1)},
+                             20.0, config);
+        }
+    } catch (...) {
+    }
+}
+
 // Counts the files an upload script reports as sent: one line "<marker> <count>" after each file. The marker
 // holds a random part, so no file name or server message can pass for it.
 class SentFiles {
 public:
     SentFiles(QByteArray marker, int total, Progress progress)
-        : m_marker(std::move(marker)), m_total(total), m_progress(std::move(progress))
+        : m_marker(std::move(marker)), m_failedMarker(m_marker + "_FAILED"), m_total(total),
+          m_progress(std::move(progress))
     {
     }
 
@@ -386,6 +431,9 @@ public:
         m_pending.append(bytes.data(), bytes.size());
         qsizetype end;
         while ((end = m_pending.indexOf('\n')) >= 0) {
+            if (const std::optional<int> failed = sentFileCount(QByteArrayView(m_pending).first(end), m_failedMarker);
+                failed && *failed <= m_total && !m_failed)
+                m_failed = *failed - 1;
             const std::optional<int> count = sentFileCount(QByteArrayView(m_pending).first(end), m_marker);
             m_pending.remove(0, end + 1);
             if (!count || *count <= m_sent || *count > m_total)
@@ -404,9 +452,18 @@ public:
         return m_sent;
     }
 
+    // The index of the file the script reported as failed, else that of the file after the last one sent.
+    int failed()
+    {
+        std::lock_guard guard(m_lock);
+        return m_failed.value_or(m_sent);
+    }
+
 private:
     std::mutex m_lock;
     QByteArray m_marker;
+    QByteArray m_failedMarker;
+    std::optional<int> m_failed;
     QByteArray m_pending;
     int m_total;
     int m_sent = 0;
@@ -424,33 +481,52 @@ QCoro::Task<void> uploadViaSFTP(QList<DeployFile> files, QString remotePath, FTP
         progress(0, total);
     const QString marker = QStringLiteral("VK_SENT_") + QUuid::createUuid().toString(QUuid::Id128);
     auto sent = std::make_shared<SentFiles>(marker.toLatin1(), total, progress);
+    QList<PartPath> parts;
+    for (const DeployFile& file : files)
+        parts << partPathFor(base + file.relativePath);
     std::optional<FTPError> fileFailure;
     try {
         const SftpLogin login = sftpLoginScript(config);
         const FTPError refusal = FTPError::uploadFailed(unusableName());
-        QStringList lines{QStringLiteral("set timeout 120")};
+        QStringList lines{QStringLiteral("set timeout %1").arg(uploadStallSeconds)};
         for (const QString& folder : folders) {
             lines << QStringLiteral("send \"mkdir ") + sftpSendWord(folder, refusal) + QStringLiteral("\\r\"")
                   << QStringLiteral("expect \"sftp>\"");
         }
         for (int i = 0; i < total; ++i) {
             const DeployFile& file = files[i];
+            // The file's number and how it failed (uploadScriptError reads the status).
+            const auto failed = [&](int status) {
+                return QStringLiteral("{ puts \"\\n%1_FAILED %2\"; exit %3 }").arg(marker).arg(i + 1).arg(status);
+            };
+            // Sent under the part name and renamed over the old file (sftp's rename replaces it), so the site
+            // holds the old file or the new one, never half of one. The echoed command line is read first, so
+            // that a file name cannot pass for sftp's answer; each progress line restarts the stall wait.
             lines << QStringLiteral("send \"put ") + sftpSendWord(file.localPath, refusal) + QLatin1Char(' ')
-                    + sftpSendWord(base + file.relativePath, refusal) + QStringLiteral("\\r\"")
-                  // The echoed command line first, so that a file name cannot pass for sftp's answer.
+                    + sftpSendWord(parts[i].partPath, refusal) + QStringLiteral("\\r\"")
                   << QStringLiteral("expect \"\\n\"")
                   << QStringLiteral("expect {")
-                  << QStringLiteral("    -re \"(remote open|dest open|Couldn't |: Permission denied|: Failure)\" "
-                                    "{ puts \"UPLOAD_ERROR\"; exit 3 }")
+                  << QStringLiteral("    -re \"(remote open|dest open|Couldn't |: Permission denied|: Failure)\" ")
+                        + failed(3)
+                  << QStringLiteral("    -re {[0-9]+%} { exp_continue }")
+                  << QStringLiteral("    \"sftp>\" { }")
+                  << QStringLiteral("    timeout ") + failed(6)
+                  << QStringLiteral("    eof ") + failed(7)
+                  << QStringLiteral("}")
+                  << QStringLiteral("send \"rename ") + sftpSendWord(parts[i].partPath, refusal) + QLatin1Char(' ')
+                    + sftpSendWord(base + file.relativePath, refusal) + QStringLiteral("\\r\"")
+                  << QStringLiteral("expect \"\\n\"")
+                  << QStringLiteral("expect {")
+                  << QStringLiteral("    -re \"(Couldn't |: Permission denied|: Failure|No such file)\" ")
+                        + failed(8)
                   << QStringLiteral("    \"sftp>\" { puts \"\\n%1 %2\"; flush stdout }").arg(marker).arg(i + 1)
-                  << QStringLiteral("    timeout { puts \"UPLOAD_TIMEOUT\"; exit 3 }")
-                  << QStringLiteral("    eof { puts \"UPLOAD_ERROR\"; exit 3 }")
+                  << QStringLiteral("    timeout ") + failed(6)
+                  << QStringLiteral("    eof ") + failed(7)
                   << QStringLiteral("}");
         }
         lines << QStringLiteral("send \"quit\\r\"") << QStringLiteral("expect eof") << QStringLiteral("exit 0");
-        const double limit = std::max(300.0, 30.0 * total);
         co_await runExpect(login.preamble + QLatin1Char('\n') + lines.join(QLatin1Char('\n')) + QLatin1Char('\n'),
-                           limit, config, QStringLiteral("vimbokelve_sftp"), uploadScriptError,
+                           runBackstopSeconds, config, QStringLiteral("vimbokelve_sftp"), uploadScriptError,
                            [sent](QByteArrayView bytes) { sent->take(bytes); });
     } catch (const FTPError& error) {
         if (error.kind() != FTPError::Kind::UploadFailed)
@@ -462,11 +538,12 @@ QCoro::Task<void> uploadViaSFTP(QList<DeployFile> files, QString remotePath, FTP
         throw FTPError::uploadFailed(QStringLiteral("SFTP upload failed: ") + error.errorDescription());
     }
     if (fileFailure) {
-        // The file after the last one reported as sent is the one that failed.
-        const int failed = sent->sent();
-        if (failed < total && !fileFailure->text().startsWith(unusableName()))
+        const int failed = sent->failed();
+        if (failed < total && !fileFailure->text().startsWith(unusableName())) {
+            co_await removeLeftover(parts[failed].partPath, config);
             throw FTPError::uploadFailed(QStringLiteral("Failed to upload ") + files[failed].relativePath
                                          + QStringLiteral(": ") + fileFailure->errorDescription());
+        }
         throw *fileFailure;
     }
     if (progress)
@@ -481,20 +558,37 @@ QCoro::Task<void> uploadViaFTP(QList<DeployFile> files, QString remotePath, FTPC
         if (progress)
             progress(i, total);
         const DeployFile& file = files[i];
+        // The names go into FTP commands: a line break there would be a command of its own.
+        if (!isSendablePath(base + file.relativePath))
+            throw FTPError::uploadFailed(unusableName());
+        const PartPath part = partPathFor(base + file.relativePath);
+        bool sent = false;
+        std::optional<FTPError> failure;
         try {
-            co_await runCurl({QStringLiteral("-T"), file.localPath, ftpAddress(config, base + file.relativePath),
+            // Stored under the part name, then renamed over the old file in the same session: the site holds the
+            // old file or the new one, never half of one. RNFR and RNTO run in the file's folder.
+            co_await runCurl({QStringLiteral("-T"), file.localPath, ftpAddress(config, part.partPath),
                               QStringLiteral("--ftp-create-dirs"), QStringLiteral("--connect-timeout"),
-                              QStringLiteral("15"), QStringLiteral("-s")},
-                             60.0, config);
+                              QStringLiteral("15"), QStringLiteral("-s"), QStringLiteral("--speed-limit"),
+                              QStringLiteral("1"), QStringLiteral("--speed-time"),
+                              QString::number(uploadStallSeconds), QStringLiteral("-Q"),
+                              QStringLiteral("-RNFR ") + part.partName, QStringLiteral("-Q"),
+                              QStringLiteral("-RNTO ") + part.name},
+                             runBackstopSeconds, config, curlUploadError);
+            sent = true;
         } catch (const FTPError& error) {
             // A refused login is the same one sentence for every file, as over SFTP.
             if (error.kind() == FTPError::Kind::AuthenticationFailed)
                 throw;
-            throw FTPError::uploadFailed(QStringLiteral("Failed to upload ") + file.relativePath + QStringLiteral(": ")
-                                         + error.errorDescription());
+            failure.emplace(FTPError::uploadFailed(QStringLiteral("Failed to upload ") + file.relativePath
+                                                   + QStringLiteral(": ") + error.errorDescription()));
         } catch (const AppError& error) {
-            throw FTPError::uploadFailed(QStringLiteral("Failed to upload ") + file.relativePath + QStringLiteral(": ")
-                                         + error.errorDescription());
+            failure.emplace(FTPError::uploadFailed(QStringLiteral("Failed to upload ") + file.relativePath
+                                                   + QStringLiteral(": ") + error.errorDescription()));
+        }
+        if (!sent) {
+            co_await removeLeftover(part.partPath, config);
+            throw *failure;
         }
     }
     if (progress)

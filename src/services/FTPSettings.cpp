@@ -1,6 +1,7 @@
 #include "services/FTPSettings.h"
 
 #include <QDir>
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <optional>
 
@@ -19,7 +20,19 @@ QString normalizedHost(const QString& host)
     }
     while (text.endsWith(QLatin1Char('/')))
         text.chop(1);
+    // An IPv6 address, bare or in brackets, goes everywhere in brackets (as addresses and ssh take it).
+    const bool bracketed = text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']'));
+    if (const QString inner = bracketed ? text.mid(1, text.size() - 2) : text; isIPv6Literal(inner))
+        return QLatin1Char('[') + inner + QLatin1Char(']');
     return text;
+}
+
+bool isIPv6Literal(const QString& text)
+{
+    if (!text.contains(QLatin1Char(':')) || text.contains(QLatin1Char('%')))
+        return false;
+    QHostAddress address;
+    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv6Protocol;
 }
 
 QString port(const QString& portText, const QString& defaultPort)
@@ -132,14 +145,76 @@ FTPError sftpError(int status, const QString& output)
     return FTPError::connectionFailed(QStringLiteral("SFTP connection failed (exit code %1).").arg(status));
 }
 
+namespace {
+
+QString stalledSentence()
+{
+    return QStringLiteral("The upload stalled: the server took nothing for %1 seconds.").arg(uploadStallSeconds);
+}
+
+QString brokeOffSentence()
+{
+    return QStringLiteral("The upload broke off before the file was complete.");
+}
+
+QString notInPlaceSentence()
+{
+    return QStringLiteral(
+        "The file was sent, but the server refused to put it in place. Check that nothing else has its name.");
+}
+
+} // namespace
+
 FTPError uploadScriptError(int status, const QString& output)
 {
     if (status == 2)
         return FTPError::authenticationFailed();
-    if (status == 3)
+    switch (status) {
+    case 3:
         return FTPError::uploadFailed(QStringLiteral(
             "File upload failed. Check that you have write permission to the selected server folder."));
-    return sftpError(status, output);
+    case 6:
+        return FTPError::uploadFailed(
+            stalledSentence());
+    case 7:
+        return FTPError::uploadFailed(brokeOffSentence());
+    case 8:
+        return FTPError::uploadFailed(notInPlaceSentence());
+    default:
+        return sftpError(status, output);
+    }
+}
+
+FTPError curlUploadError(int status, const QString& output)
+{
+    switch (status) {
+    case 28:
+        if (output.contains(QLatin1String("too slow"), Qt::CaseInsensitive))
+            return FTPError::connectionFailed(
+                stalledSentence());
+        break;
+    // The server ending the transfer (426) or the connection breaking: seen from here, one and the same.
+    case 18:
+    case 55:
+    case 56:
+        return FTPError::connectionFailed(brokeOffSentence());
+    case 21:
+        return FTPError::connectionFailed(notInPlaceSentence());
+    case 25: {
+        static const QRegularExpression reply(QStringLiteral("upload: (\\d{3})"));
+        const QString code = reply.match(output).captured(1);
+        if (code == QLatin1String("452") || code == QLatin1String("552"))
+            return FTPError::connectionFailed(QStringLiteral("The server has no room left for the file."));
+        if (code == QLatin1String("553"))
+            return FTPError::connectionFailed(QStringLiteral("The server refused the file’s name."));
+        return FTPError::connectionFailed(QStringLiteral(
+            "The server refused to store the file. Check that you have write permission to the selected server "
+            "folder."));
+    }
+    default:
+        break;
+    }
+    return curlError(status, output);
 }
 
 FTPError deleteScriptError(int status, const QString& output)

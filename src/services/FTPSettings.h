@@ -26,8 +26,11 @@ struct FTPConfig {
 
 namespace FTPService {
 
-// "  SFTP://Example.com//" -> "Example.com": one scheme prefix and trailing "/" removed, letter case kept.
+// "  SFTP://Example.com//" -> "Example.com": one scheme prefix and trailing "/" removed, letter case kept. An
+// IPv6 address comes back in brackets ("::1" and "[::1]" -> "[::1]").
 QString normalizedHost(const QString& host);
+// Whether `text` is an IPv6 address without brackets or zone ("::1", "2001:db8::7").
+bool isIPv6Literal(const QString& text);
 // The port text as a plain number from 1 to 65535, else `defaultPort`.
 QString port(const QString& portText, const QString& defaultPort);
 
@@ -46,7 +49,13 @@ std::optional<FTPError> hostKeyError(int status, const QString& output);
 // Turn a tool's non-zero exit status and output into an FTPError.
 FTPError curlError(int status, const QString& output);
 FTPError sftpError(int status, const QString& output);
+// The upload script's statuses: 3 refused, 6 stalled, 7 connection lost, 8 not renamed into place; else sftpError.
 FTPError uploadScriptError(int status, const QString& output);
+// How long an upload may take nothing before it is given up.
+inline constexpr int uploadStallSeconds = 60;
+// curl's failures while a file goes up, in plain words: a stall, a connection that broke off, a file the server
+// broke off, refused or could not put in place; anything else as curlError.
+FTPError curlUploadError(int status, const QString& output);
 FTPError deleteScriptError(int status, const QString& output);
 
 } // namespace FTPService

@@ -44,8 +44,10 @@ Project fullProject()
     p.lastBackupError = QStringLiteral("The server refused");
     p.isForked = true;
     p.forkedFromOwner = QStringLiteral("someone");
-    p.publishedHere = PublishServer{QStringLiteral("ftp.example.org"), QStringLiteral("21"), QStringLiteral("ftp"),
-                                    QStringLiteral("5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8")};
+    p.publishedHere = PublishTarget{
+        PublishServer{QStringLiteral("ftp.example.org"), QStringLiteral("21"), QStringLiteral("ftp"),
+                      QStringLiteral("5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8")},
+        QStringLiteral("/www")};
     return p;
 }
 }

@@ -148,6 +148,11 @@ private Q_SLOTS:
         QTest::newRow("path kept") << "ftp://host/www" << "host/www";
         QTest::newRow("one prefix only") << "ftp://sftp://h" << "sftp://h";
         QTest::newRow("plain") << "ftp.example.com" << "ftp.example.com";
+        QTest::newRow("IPv6 in brackets") << " [::1] " << "[::1]";
+        QTest::newRow("IPv6 bare") << "2001:db8::7" << "[2001:db8::7]";
+        QTest::newRow("IPv6 after a scheme") << "sftp://[fe80::1]/" << "[fe80::1]";
+        QTest::newRow("host and port stay as typed") << "example.org:2121" << "example.org:2121";
+        QTest::newRow("IPv6 with a port stays as typed") << "[::1]:2121" << "[::1]:2121";
     }
     void normalizedHost()
     {
@@ -212,8 +217,36 @@ private Q_SLOTS:
                                       << E::connectionFailed("Connection refused. Check the host and port.");
         QTest::newRow("sftp other") << "sftp" << 4 << " odd \n" << E::connectionFailed("SFTP error: odd");
         QTest::newRow("sftp blanks") << "sftp" << 5 << "  \n" << E::connectionFailed("SFTP connection failed (exit code 5).");
-        QTest::newRow("upload 3") << "upload" << 3 << "UPLOAD_TIMEOUT"
+        QTest::newRow("upload 3") << "upload" << 3 << "UPLOAD_ERROR"
                                   << E::uploadFailed("File upload failed. Check that you have write permission to the selected server folder.");
+        QTest::newRow("upload stalled") << "upload" << 6 << ""
+                                        << E::uploadFailed("The upload stalled: the server took nothing for 60 seconds.");
+        QTest::newRow("upload cut off") << "upload" << 7 << ""
+                                        << E::uploadFailed("The upload broke off before the file was complete.");
+        QTest::newRow("upload not in place") << "upload" << 8 << ""
+                                             << E::uploadFailed("The file was sent, but the server refused to put it in place. "
+                                                                "Check that nothing else has its name.");
+        // curl's own words while a file goes up, as plain sentences.
+        QTest::newRow("put: stalled") << "put" << 28 << "curl: (28) Operation too slow. Less than 1 bytes/sec transferred the last 60 seconds\n"
+                                      << E::connectionFailed("The upload stalled: the server took nothing for 60 seconds.");
+        QTest::newRow("put: no connection in time") << "put" << 28 << "curl: (28) Connection timed out after 15001 milliseconds\n" << E::timeout();
+        QTest::newRow("put: reply lost") << "put" << 56 << "curl: (56) response reading failed (errno: 115)\n"
+                                         << E::connectionFailed("The upload broke off before the file was complete.");
+        QTest::newRow("put: send failed") << "put" << 55 << "curl: (55) Send failure: Connection reset by peer\n"
+                                          << E::connectionFailed("The upload broke off before the file was complete.");
+        QTest::newRow("put: 426") << "put" << 18 << "curl: (18) server did not report OK, got 426\n"
+                                  << E::connectionFailed("The upload broke off before the file was complete.");
+        QTest::newRow("put: disk full") << "put" << 25 << "curl: (25) Failed FTP upload: 452\n"
+                                        << E::connectionFailed("The server has no room left for the file.");
+        QTest::newRow("put: name refused") << "put" << 25 << "curl: (25) Failed FTP upload: 553\n"
+                                           << E::connectionFailed("The server refused the file’s name.");
+        QTest::newRow("put: refused") << "put" << 25 << "curl: (25) Failed FTP upload: 550\n"
+                                      << E::connectionFailed("The server refused to store the file. Check that you have write "
+                                                             "permission to the selected server folder.");
+        QTest::newRow("put: rename refused") << "put" << 21 << "curl: (21) QUOT command failed with 550\n"
+                                             << E::connectionFailed("The file was sent, but the server refused to put it in "
+                                                                    "place. Check that nothing else has its name.");
+        QTest::newRow("put: login") << "put" << 67 << "" << E::authenticationFailed();
         QTest::newRow("upload 2") << "upload" << 2 << "" << E::authenticationFailed();
         QTest::newRow("upload 1") << "upload" << 1 << "TIMEOUT" << E::timeout();
         QTest::newRow("delete 1") << "delete" << 1 << "permission denied"
@@ -229,6 +262,7 @@ private Q_SLOTS:
         const FTPError result = mapper == QStringLiteral("curl") ? curlError(status, output)
             : mapper == QStringLiteral("sftp")                   ? sftpError(status, output)
             : mapper == QStringLiteral("upload")                 ? uploadScriptError(status, output)
+            : mapper == QStringLiteral("put")                    ? curlUploadError(status, output)
                                                                  : deleteScriptError(status, output);
         QCOMPARE(result, expected);
         QCOMPARE(FTPError::timeout().errorDescription(), QStringLiteral("Connection timed out. Check your host and port."));
@@ -268,6 +302,9 @@ private Q_SLOTS:
         QVERIFY(!login.preamble.contains(QStringLiteral("pa\"ss")) && !login.preamble.contains(QStringLiteral("pa\\\"ss")));
         config.port.clear();
         QVERIFY(sftpLoginScript(config).preamble.contains(QStringLiteral("-P 22 -- ")));
+        // An IPv6 host reaches sftp in brackets, which Tcl receives escaped.
+        config.host = QStringLiteral("::1");
+        QVERIFY(sftpLoginScript(config).preamble.contains(QStringLiteral("@\\[::1\\]")));
         QCOMPARE(scriptEnvironment(config).value(QStringLiteral("VIMBOKELVE_SFTP_PASSWORD")), QStringLiteral("pa\"ss"));
     }
 
@@ -521,6 +558,8 @@ private Q_SLOTS:
         QCOMPARE(curlCredentials(config), QByteArray("user = \"me:p\\\"a\\\\s:s\\n\"\n"));
         config.port.clear();
         QCOMPARE(ftpAddress(config, QStringLiteral("/")), QStringLiteral("ftp://Example.com:21/"));
+        config.host = QStringLiteral("::1");
+        QCOMPARE(ftpAddress(config, QStringLiteral("/www/")), QStringLiteral("ftp://[::1]:21/www/"));
         config.host = QStringLiteral("evil.example/x@h");
         QVERIFY_THROWS_EXCEPTION(FTPError, ftpAddress(config, QStringLiteral("/")));
     }

@@ -37,6 +37,31 @@ QList<RemoteEntry> list(const QString& path, const FTPConfig& config, bool* ok =
     return entries;
 }
 
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+// The names in a folder on this disk.
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Files written to a fresh folder, in this order.
+QList<DeployFile> localFiles(const QTemporaryDir& dir, const QList<QPair<QString, QByteArray>>& items)
+{
+    QList<DeployFile> files;
+    for (const auto& [name, bytes] : items) {
+        writeBytes(dir.filePath(name), bytes);
+        files << DeployFile{name, dir.filePath(name)};
+    }
+    return files;
+}
+
 // A local publish folder with awkward names.
 struct Site {
     QTemporaryDir dir;
@@ -297,6 +322,80 @@ private Q_SLOTS:
             const FtpSettled result = settleFtp(listInto(entries, path, sftp ? sftpConfig() : ftpConfig()));
             QCOMPARE(result.ftpError, std::optional(FTPError::folderNotFound(path)));
         }
+    }
+
+    // A publish cut short leaves the site as it was, never half a file: each file goes up under a part name and
+    // is renamed into place, and what a failed file left is removed. The test server cuts its connections, or
+    // fails as on a full disk, 64 kB into a file stored below a folder of that name.
+    void cutShortUploadKeepsTheOldFile_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("connection cut") << "vk-cut-transfer";
+        QTest::newRow("disk full") << "vk-full-disk";
+    }
+    void cutShortUploadKeepsTheOldFile()
+    {
+        QFETCH(QString, fault);
+        const QString folder = QLatin1Char('/') + TestEnv::uniqueName(QStringLiteral("cut")) + QLatin1Char('/') + fault;
+        const QString onDisk = TestEnv::ftp().root + folder;
+        writeBytes(onDisk + QStringLiteral("/big.bin"), "old\n");
+        QTemporaryDir local;
+        const QList<DeployFile> files = localFiles(
+            local, {{QStringLiteral("a.txt"), "new\n"}, {QStringLiteral("big.bin"), QByteArray(512 * 1024, 'x')}});
+        const FtpSettled result = settleFtp(uploadViaFTP(files, folder, ftpConfig()));
+        QCOMPARE(result.description,
+                 QStringLiteral("Failed to upload big.bin: The upload broke off before the file was complete."));
+        QCOMPARE(readFile(onDisk + QStringLiteral("/a.txt")), QByteArray("new\n"));
+        QCOMPARE(readFile(onDisk + QStringLiteral("/big.bin")), QByteArray("old\n"));
+        QCOMPARE(namesIn(onDisk), (QStringList{QStringLiteral("a.txt"), QStringLiteral("big.bin")}));
+    }
+
+    // A name with a line break never reaches the FTP commands that rename the file into place, where its second
+    // line would be a command of its own.
+    void ftpNameWithLineBreakSendsNothing()
+    {
+        const QString folder = QLatin1Char('/') + TestEnv::uniqueName(QStringLiteral("crlf"));
+        const QString onDisk = TestEnv::ftp().root + folder;
+        writeBytes(onDisk + QStringLiteral("/index.html"), "kept\n");
+        QTemporaryDir local;
+        const QList<DeployFile> files = localFiles(local, {{QStringLiteral("a\r\nDELE index.html"), "x\n"}});
+        const FtpSettled result = settleFtp(uploadViaFTP(files, folder, ftpConfig()));
+        QVERIFY(result.ftpError);
+        QCOMPARE(result.ftpError->kind(), FTPError::Kind::UploadFailed);
+        QCOMPARE(readFile(onDisk + QStringLiteral("/index.html")), QByteArray("kept\n"));
+        QCOMPARE(namesIn(onDisk), QStringList{QStringLiteral("index.html")});
+    }
+
+    // A file whose place on the server is taken (by a folder) fails under its own name, after the files before
+    // it went up and before the ones after it; no part file stays behind.
+    void fileInTheWayIsNamed_data()
+    {
+        QTest::addColumn<bool>("sftp");
+        QTest::newRow("ftp") << false;
+        QTest::newRow("sftp") << true;
+    }
+    void fileInTheWayIsNamed()
+    {
+        QFETCH(bool, sftp);
+        const QString name = TestEnv::uniqueName(QStringLiteral("taken"));
+        const QString folder = sftp ? TestEnv::ssh().dir + QLatin1Char('/') + name : QLatin1Char('/') + name;
+        const QString onDisk = sftp ? folder : TestEnv::ftp().root + folder;
+        // Made by the server's own user, who then writes there.
+        for (const QString& made : {folder, folder + QStringLiteral("/b.txt"), folder + QStringLiteral("/b.txt/inside")})
+            QVERIFY(settleFtp(createRemoteFolder(made, sftp ? sftpConfig() : ftpConfig())).ok);
+        QTemporaryDir local;
+        const QList<DeployFile> files = localFiles(
+            local, {{QStringLiteral("a.txt"), "a\n"}, {QStringLiteral("b.txt"), "b\n"}, {QStringLiteral("c.txt"), "c\n"}});
+        ProgressLog progress;
+        const auto record = [&](int done, int total) { progress << qMakePair(done, total); };
+        const FtpSettled result = settleFtp(sftp ? uploadViaSFTP(files, folder, sftpConfig(), record)
+                                                 : uploadViaFTP(files, folder, ftpConfig(), record));
+        QCOMPARE(result.description,
+                 QStringLiteral("Failed to upload b.txt: The file was sent, but the server refused to put it in place. "
+                                "Check that nothing else has its name."));
+        QCOMPARE(progress.constLast(), qMakePair(1, 3));
+        QCOMPARE(namesIn(onDisk), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+        QVERIFY(QFileInfo(onDisk + QStringLiteral("/b.txt/inside")).isDir());
     }
 
     // Plain FTP uses TLS whenever the server offers it: the second server requires it for the login and the data.

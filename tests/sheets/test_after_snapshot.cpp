@@ -7,8 +7,12 @@
 #include "platform/Endpoints.h"
 #include "projects/FolderMetadataFile.h"
 #include "projects/RunningWork.h"
+#include "design/Alert.h"
 #include "sheets/publish/PublishFlow.h"
 #include "sheets/publish/PublishAfterSnapshot.h"
+#include "sheets/publish/PublishSheet.h"
+#include "sheets/publish/ServerFolderPicker.h"
+#include "sheets/snapshot/KelveItCompletion.h"
 #include "sheets/snapshot/AfterSnapshot.h"
 #include "support/TestEnv.h"
 #include "support/Waits.h"
@@ -77,17 +81,17 @@ void configureServer(AppSettings& settings, FTPProtocol protocol)
     settings.setFtpProtocol(protocol);
 }
 
-// The server the settings point at, as a publish through the sheet records it.
-PublishServer serverIn(const AppSettings& settings)
+// The server the settings point at and `folder` on it, as a publish through the sheet records them.
+PublishTarget publishedTo(const AppSettings& settings, const QString& folder)
 {
-    return ::Publish::serverOf(FTPConfig{settings.ftpHost(), settings.ftpPort(), settings.ftpUsername(),
-                                         settings.ftpPassword(), settings.ftpProtocol()});
+    return PublishTarget{::Publish::serverOf(FTPConfig{settings.ftpHost(), settings.ftpPort(), settings.ftpUsername(),
+                                                       settings.ftpPassword(), settings.ftpProtocol()}),
+                         folder};
 }
 
 // Publishes the project's folder through the publish sheet's flow to `remote` on the server set now.
 void publishThroughTheSheet(SnapshotBench& bench, const QString& remote)
 {
-    bench.context.projectStore->setPublishRemotePath(bench.project.id, remote);
     const Project project = bench.stored();
     const ::Publish::Gathered gathered =
         QCoro::waitFor(::Publish::gather({project.name, project.path, project.displayPath(), QString()}));
@@ -99,7 +103,20 @@ void publishThroughTheSheet(SnapshotBench& bench, const QString& remote)
                            bench.settings.ftpPassword(), bench.settings.ftpProtocol()};
     job.store = bench.context.projectStore;
     QVERIFY(QCoro::waitFor(::Publish::run(job)).published);
-    QCOMPARE(bench.stored().publishedHere, std::optional(serverIn(bench.settings)));
+    QCOMPARE(bench.stored().publishedHere, std::optional(publishedTo(bench.settings, remote)));
+    QCOMPARE(bench.stored().publishRemotePath, std::optional(remote));
+}
+
+// Opens the publish sheet, picks `remote` on the server set now and presses Publish; `ending` then ends the run
+// as the person or the server does.
+void publishInTheSheet(SnapshotBench& bench, const QString& remote, const std::function<void(PublishSheet&)>& ending)
+{
+    PublishSheet sheet(bench.context, bench.stored());
+    sheet.show();
+    QVERIFY(QTest::qWaitFor([&] { return !sheet.picker()->isLoading(); }, TestSupport::gitWaitMs));
+    sheet.picker()->showState(remote, {}, std::nullopt, false);
+    sheet.publish();
+    ending(sheet);
 }
 
 // Where a remote folder of the test servers lies on disk, and a fresh one for a test.
@@ -467,9 +484,10 @@ private Q_SLOTS:
         Project project = bench.project;
         if (published) {
             project.lastPublishedAt = QDateTime::currentDateTimeUtc().addDays(-1);
-            project.publishedHere = serverIn(bench.settings);
+            project.publishedHere = publishedTo(bench.settings, QStringLiteral("/www"));
         }
-        project.publishRemotePath = QStringLiteral("/www");
+        // Chosen in the sheet afterwards, but never published to: the automatic publish keeps to its record.
+        project.publishRemotePath = QStringLiteral("/elsewhere");
         const std::optional<PublishAfterSnapshot::Publish> publish = publishFor(project, bench.settings);
         QCOMPARE(publish.has_value(), expected);
         if (!publish)
@@ -503,8 +521,8 @@ private Q_SLOTS:
         QString onDisk;
         const QDateTime before = QDateTime::currentDateTimeUtc().addDays(-1);
         bench.project.lastPublishedAt = before;
-        bench.project.publishedHere = serverIn(bench.settings);
         bench.project.publishRemotePath = remoteFolder(protocol, &onDisk);
+        bench.project.publishedHere = publishedTo(bench.settings, *bench.project.publishRemotePath);
         if (!outputPath.isEmpty())
             bench.project.publishOutputPath = outputPath;
         bench.context.projectStore->setProjects({bench.project});
@@ -583,8 +601,8 @@ private Q_SLOTS:
         QString onDisk;
         const QDateTime before = QDateTime::currentDateTimeUtc().addDays(-1);
         bench.project.lastPublishedAt = before;
-        bench.project.publishedHere = serverIn(bench.settings);
         bench.project.publishRemotePath = remoteFolder(protocol, &onDisk);
+        bench.project.publishedHere = publishedTo(bench.settings, *bench.project.publishRemotePath);
         bench.context.projectStore->setProjects({bench.project});
 
         auto sheet = bench.kelved();
@@ -634,11 +652,12 @@ private Q_SLOTS:
         job.projectId = imported.id;
         job.files = gathered.files;
         job.remotePath = remote;
-        job.config = publishFor([&] { Project p = imported; p.publishedHere = serverIn(bench.settings); return p; }(),
+        job.config = publishFor([&] { Project p = imported; p.publishedHere = publishedTo(bench.settings, remote); return p; }(),
                                 bench.settings)->config;
         job.store = bench.context.projectStore;
         QVERIFY(QCoro::waitFor(::Publish::run(job)).published);
-        QCOMPARE(bench.context.projectStore->project(imported.id)->publishedHere, std::optional(serverIn(bench.settings)));
+        QCOMPARE(bench.context.projectStore->project(imported.id)->publishedHere,
+                 std::optional(publishedTo(bench.settings, remote)));
         QVERIFY(publishFor(*bench.context.projectStore->project(imported.id), bench.settings).has_value());
     }
 
@@ -655,6 +674,7 @@ private Q_SLOTS:
         QTest::newRow("another protocol") << "protocol" << false;
         QTest::newRow("another user") << "user" << false;
         QTest::newRow("stored before servers were recorded") << "old" << false;
+        QTest::newRow("stored before folders were recorded") << "no folder" << false;
     }
     void publishHoldsForItsServer()
     {
@@ -665,7 +685,6 @@ private Q_SLOTS:
         bench.settings.setAutoPublishEnabled(true);
         Project project = bench.project;
         project.lastPublishedAt = QDateTime::currentDateTimeUtc().addDays(-1);
-        project.publishRemotePath = QStringLiteral("/www");
         const TestEnv::FtpAccount a = TestEnv::ftp();
         FTPConfig config{a.host, QString::number(a.port), a.user, a.password, FTPProtocol::ftp};
         if (record == "same, other spelling")
@@ -678,13 +697,111 @@ private Q_SLOTS:
             config.ftpProtocol = FTPProtocol::sftp;
         else if (record == "user")
             config.username = a.user + QStringLiteral("2");
-        project.publishedHere = ::Publish::serverOf(config);
-        if (record == "old") {
+        project.publishedHere = PublishTarget{::Publish::serverOf(config), QStringLiteral("/www")};
+        if (record == "old" || record == "no folder") {
             QJsonObject stored = project.toJson();
-            stored.insert(QStringLiteral("publishedHere"), true);
+            QJsonObject server = stored.value(QStringLiteral("publishedHere")).toObject();
+            server.remove(QStringLiteral("folder"));
+            stored.insert(QStringLiteral("publishedHere"), record == "old" ? QJsonValue(true) : QJsonValue(server));
             project = *Project::fromJson(stored);
+            QVERIFY(!project.publishedHere);
         }
         QCOMPARE(publishFor(project, bench.settings).has_value(), expected);
+    }
+
+    // The automatic publish goes where the sheet last published, server and folder together: a folder only chosen
+    // in the sheet on another server (its run called off at the private-file question, or failed there) never
+    // becomes its target. Back on the first server, a snapshot updates that server's folder and makes nothing
+    // else there.
+    void publishFollowsTheSheetsLastUpload_data()
+    {
+        QTest::addColumn<FTPProtocol>("other");
+        QTest::addColumn<QString>("how");
+        for (const FTPProtocol other : {FTPProtocol::ftp, FTPProtocol::sftp}) {
+            for (const char* how : {"called off", "failed"})
+                QTest::addRow("%s, %s", other == FTPProtocol::sftp ? "SFTP server" : "second FTP server", how)
+                    << other << QString::fromLatin1(how);
+        }
+    }
+    void publishFollowsTheSheetsLastUpload()
+    {
+        QFETCH(FTPProtocol, other);
+        QFETCH(QString, how);
+        SnapshotBench bench;
+        configureServer(bench.settings, FTPProtocol::ftp);
+        bench.settings.setAutoPublishEnabled(true);
+        QString siteOnDisk;
+        const QString site = remoteFolder(FTPProtocol::ftp, &siteOnDisk);
+        publishInTheSheet(bench, site, [](PublishSheet& sheet) {
+            QVERIFY(QTest::qWaitFor([&] { return sheet.isComplete(); }, TestSupport::gitWaitMs));
+        });
+        QVERIFY(QFileInfo::exists(siteOnDisk + QStringLiteral("/index.html")));
+
+        configureServer(bench.settings, other);
+        if (other == FTPProtocol::ftp)
+            bench.settings.setFtpPort(QString::number(TestEnv::ftps().port));
+        QString otherOnDisk;
+        const QString otherSite = remoteFolder(other, &otherOnDisk);
+        if (how == "called off") {
+            bench.repo.write(QStringLiteral("deploy.pem"),
+                             "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA\n-----END RSA PRIVATE KEY-----\n");
+            bench.repo.commit(QStringLiteral("Key"));
+        } else {
+            writeFile(otherOnDisk, "a file where the folder would be\n"); // no folder can be made there
+        }
+        publishInTheSheet(bench, otherSite, [&](PublishSheet& sheet) {
+            if (how == "called off") {
+                Alert* alert = nullptr;
+                QVERIFY(QTest::qWaitFor([&] {
+                    alert = sheet.findChild<Alert*>(QStringLiteral("heldBackAlert"));
+                    return alert && alert->isVisible();
+                }, TestSupport::gitWaitMs));
+                alert->findChild<QAbstractButton*>(QStringLiteral("cancelPublish"))->click();
+                QVERIFY(QTest::qWaitFor([&] { return !sheet.isPublishing(); }, TestSupport::gitWaitMs));
+            } else {
+                QVERIFY(QTest::qWaitFor([&] { return sheet.errorMessage().has_value(); }, TestSupport::gitWaitMs));
+            }
+            QVERIFY(!sheet.isComplete());
+        });
+
+        configureServer(bench.settings, FTPProtocol::ftp);
+        const QDateTime before = *bench.stored().lastPublishedAt;
+        auto sheet = bench.kelved();
+        sheet->pressDone();
+        QTRY_VERIFY_WITH_TIMEOUT(bench.stored().lastPublishedAt > before, TestSupport::gitWaitMs);
+        QCOMPARE(readFile(siteOnDisk + QStringLiteral("/page-0.html")), QByteArray("<p>new</p>\n"));
+        const QString otherOnFirst = TestEnv::ftp().root + otherSite;
+        if (other == FTPProtocol::ftp && how == "failed")
+            QVERIFY(QFileInfo(otherOnFirst).isFile()); // the same place: still the file put in the way
+        else
+            QVERIFY(!QFileInfo::exists(otherOnFirst));
+    }
+
+    // A kelve while automatic publishing waits for a first publish to the server now set says so in the
+    // completion view, once; after that publish the view says nothing and the upload follows.
+    void completionTellsOnceThatPublishingWaits()
+    {
+        SnapshotBench bench;
+        configureServer(bench.settings, FTPProtocol::ftp);
+        bench.settings.setAutoPublishEnabled(true);
+        QString siteOnDisk;
+        publishThroughTheSheet(bench, remoteFolder(FTPProtocol::ftp, &siteOnDisk));
+        auto sheet = bench.kelved();
+        QCOMPARE(sheet->findChild<KelveItCompletion*>()->publishNote(), QString());
+        sheet->pressDone();
+
+        configureServer(bench.settings, FTPProtocol::sftp);
+        for (const bool first : {true, false}) {
+            sheet = bench.kelved();
+            QCOMPARE(sheet->findChild<KelveItCompletion*>()->publishNote(),
+                     first ? PublishAfterSnapshot::waitingSentence() : QString());
+            QCOMPARE(sheet->findChild<QWidget*>(QStringLiteral("publishWaitsNote"))->isVisibleTo(sheet), first);
+            sheet->pressDone();
+        }
+        QString newOnDisk;
+        publishThroughTheSheet(bench, remoteFolder(FTPProtocol::sftp, &newOnDisk));
+        sheet = bench.kelved();
+        QCOMPARE(sheet->findChild<KelveItCompletion*>()->publishNote(), QString());
     }
 
     // After the server changed, a snapshot uploads nothing to the new one (no folder made there, no publish

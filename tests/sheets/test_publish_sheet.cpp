@@ -513,8 +513,7 @@ private Q_SLOTS:
         QCOMPARE(sheet.errorMessage(), std::optional(sentence));
     }
 
-    // "Uploading N files..." is drawn, and stays while the first file goes up; the count of files takes its place
-    // once a file is sent.
+    // The status drawn while the files go up counts them one by one as each starts.
     void uploadingStatusReachesTheScreen()
     {
         const ServerFolder server;
@@ -544,11 +543,10 @@ private Q_SLOTS:
         sheet.publish();
         QTRY_VERIFY_WITH_TIMEOUT(sheet.isComplete(), TestSupport::gitWaitMs);
         status->removeEventFilter(&recorder);
-        QVERIFY2(drawn.contains(QStringLiteral("Uploading 2 files...")), qPrintable(drawn.join(" | ")));
-        QVERIFY2(!drawn.contains(QStringLiteral("Uploading file 1 of 2...")), qPrintable(drawn.join(" | ")));
-        QVERIFY2(drawn.indexOf(QStringLiteral("Uploading file 2 of 2...")) < 0
-                     || drawn.indexOf(QStringLiteral("Uploading 2 files...")) < drawn.indexOf(QStringLiteral("Uploading file 2 of 2...")),
-                 qPrintable(drawn.join(" | ")));
+        // Each file's number shows as it starts, the first one too.
+        const qsizetype first = drawn.indexOf(QStringLiteral("Uploading file 1 of 2..."));
+        QVERIFY2(first >= 0, qPrintable(drawn.join(" | ")));
+        QVERIFY2(drawn.indexOf(QStringLiteral("Uploading file 2 of 2...")) > first, qPrintable(drawn.join(" | ")));
     }
 
     // A file whose name has a line break is left out and named; the rest goes up (the SFTP run used to stop).

@@ -13,11 +13,13 @@
 #include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
 #include "projects/Term.h"
 #include "screens/settings/SettingsControls.h"
 #include "screens/settings/TestServerFlow.h"
 #include "services/FTPService.h"
 #include "services/FTPSettings.h"
+#include "sheets/publish/PublishAfterSnapshot.h"
 #include "sheets/publish/ServerFolderPicker.h"
 
 #include <QHBoxLayout>
@@ -65,7 +67,10 @@ bool hasControlOrBlank(const QString& value)
 }
 }
 
-PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget(parent), m_settings(settings)
+PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : PublishingPane(settings, nullptr, parent) {}
+
+PublishingPane::PublishingPane(AppSettings* settings, ProjectStore* store, QWidget* parent)
+    : QWidget(parent), m_settings(settings), m_store(store)
 {
     auto* column = plainColumn(this);
 
@@ -74,6 +79,8 @@ PublishingPane::PublishingPane(AppSettings* settings, QWidget* parent) : QWidget
 
     connect(settings, &AppSettings::namingStyleChanged, this, &PublishingPane::refresh);
     connect(settings, &AppSettings::autoPublishEnabledChanged, this, &PublishingPane::refresh);
+    if (store)
+        connect(store, &ProjectStore::projectsChanged, this, &PublishingPane::refresh);
     loadDraft();
 }
 
@@ -99,6 +106,11 @@ void PublishingPane::buildConnected(QVBoxLayout* column)
     m_autoRow = new SettingsRow(QString(), QString(), false, m_autoPublish);
     m_autoRow->setObjectName(QStringLiteral("autoPublishRow"));
     connected->addWidget(m_autoRow);
+    m_waiting = new TokenLabel(PublishAfterSnapshot::waitingSentence(), Palette::textSecondary, Typography::caption);
+    m_waiting->setWordWrap(true);
+    m_waiting->setObjectName(QStringLiteral("autoPublishWaitsNote"));
+    m_waiting->setContentsMargins(0, 0, 0, 8);
+    connected->addWidget(m_waiting);
     m_noEncryptionNote = warningLine(QString::fromUtf16(
         u"This server offers no encryption: your password and files travel unencrypted. SFTP is recommended."));
     m_noEncryptionNote->setObjectName(QStringLiteral("ftpNoEncryptionNote"));
@@ -208,6 +220,27 @@ QString PublishingPane::error() const
     return m_error->text();
 }
 
+bool PublishingPane::holdsUnsavedDetails() const
+{
+    bool typed = false;
+    for (const BoxedField* field : {m_hostField, m_portField, m_userField, m_passwordField})
+        typed = typed || field->field()->isModified();
+    if (!typed)
+        return false;
+    const FTPConfig typedConfig = draft();
+    const FTPConfig stored{m_settings->ftpHost().trimmed(), m_settings->ftpPort().trimmed(),
+                           m_settings->ftpUsername().trimmed(), trimLineBreaks(m_settings->ftpPassword()),
+                           m_settings->ftpProtocol()};
+    return typedConfig.host != stored.host || typedConfig.port != stored.port
+        || typedConfig.username != stored.username || typedConfig.password != stored.password
+        || typedConfig.ftpProtocol != stored.ftpProtocol;
+}
+
+QString PublishingPane::waitingNote() const
+{
+    return m_waiting->isVisibleTo(this) ? m_waiting->text() : QString();
+}
+
 FTPConfig PublishingPane::draft() const
 {
     return FTPConfig{m_hostField->field()->text().trimmed(), m_portField->field()->text().trimmed(),
@@ -220,7 +253,8 @@ QString PublishingPane::problemWith(const FTPConfig& config)
     const QString host = FTPService::normalizedHost(config.host);
     if (!FTPService::isSafeServerValue(host) || host.contains(u'@') || hasControlOrBlank(host))
         return QStringLiteral("The host isn’t a server address. Enter it without spaces, “@” or a leading “-”.");
-    if (host.contains(u':'))
+    const bool ipv6 = host.startsWith(u'[') && FTPService::isIPv6Literal(host.mid(1, host.size() - 2));
+    if (host.contains(u':') && !ipv6)
         return QStringLiteral("The host isn’t a server address. Enter the port in the Port field, not after the host.");
     if (host.contains(u'/') || host.contains(u'#') || host.contains(u'?'))
         return QStringLiteral("The host isn’t a server address. Enter only the server’s name, without “/”, “#” or “?”.");
@@ -367,6 +401,10 @@ void PublishingPane::refresh()
     m_autoRow->setLabel(text(Term::autoPublish, m_settings->namingStyle()));
     m_autoRow->setDescription(text(Term::autoPublishDescription, m_settings->namingStyle()));
     m_autoPublish->setChecked(m_settings->autoPublishEnabled());
+    const QList<Project> projects = m_store ? m_store->projects() : QList<Project>();
+    m_waiting->setVisible(std::any_of(projects.begin(), projects.end(), [this](const Project& project) {
+        return PublishAfterSnapshot::waitsForSheet(project, *m_settings);
+    }));
 
     (m_protocol == FTPProtocol::sftp ? m_sftpSegment : m_ftpSegment)->setChecked(true);
     m_ftpWarning->setVisible(m_protocol == FTPProtocol::ftp);
@@ -375,4 +413,5 @@ void PublishingPane::refresh()
     const bool complete = !config.host.isEmpty() && !config.username.isEmpty() && !config.password.trimmed().isEmpty();
     m_test->setEnabled(complete && !m_testing);
     setButtonBusy(m_test, m_testing, QString());
+    Q_EMIT detailsChanged();
 }

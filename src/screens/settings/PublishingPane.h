@@ -9,6 +9,7 @@
 
 class QVBoxLayout;
 class AppSettings;
+class ProjectStore;
 class BoxedField;
 class ErrorLine;
 class QAbstractButton;
@@ -26,6 +27,8 @@ class PublishingPane : public QWidget {
     Q_OBJECT
 public:
     explicit PublishingPane(AppSettings* settings, QWidget* parent = nullptr);
+    // `store` tells which projects' automatic publishing waits for a publish from the sheet.
+    PublishingPane(AppSettings* settings, ProjectStore* store, QWidget* parent = nullptr);
     // Closes an open "FTP is not secure" alert first: its answer never reaches a pane that is going.
     ~PublishingPane() override;
 
@@ -35,6 +38,10 @@ public:
     FTPProtocol draftProtocol() const { return m_protocol; }
     QString draftPort() const;
     QString error() const;
+    // Whether the form holds server details the person typed that are not the stored ones (not yet tested).
+    bool holdsUnsavedDetails() const;
+    // The note under automatic publishing while it waits for a first publish to this server; empty when none.
+    QString waitingNote() const;
     // Whether the last passing test found an FTP server that offers no encryption.
     bool noEncryption() const { return m_noEncryption; }
     // The "FTP is not secure" alert while it is shown.
@@ -54,6 +61,8 @@ public:
 
 Q_SIGNALS:
     void testFinished(bool passed);
+    // The form or the stored settings changed: holdsUnsavedDetails() may have changed.
+    void detailsChanged();
 
 private:
     void buildConnected(QVBoxLayout* column);
@@ -67,6 +76,7 @@ private:
     void askToTrust(FTPConfig config, const QString& fingerprint);
 
     AppSettings* m_settings;
+    QPointer<ProjectStore> m_store;
     FTPProtocol m_protocol = FTPProtocol::ftp;
     bool m_testing = false;
     bool m_testSuccess = false;
@@ -77,6 +87,7 @@ private:
     QWidget* m_noEncryptionNote;
     SettingsRow* m_autoRow;
     VimboToggle* m_autoPublish;
+    TokenLabel* m_waiting;
     QWidget* m_form;
     QAbstractButton* m_ftpSegment;
     QAbstractButton* m_sftpSegment;

@@ -92,7 +92,7 @@ SettingsView::SettingsView(const AppContext& context, QWidget* parent) : QWidget
     add(QStringLiteral("cloud.fill"), QStringLiteral("Cloud Sharing"), new GitHubPane(settings), "cloudSharingGroup");
     add(QStringLiteral("cube.transparent"), QStringLiteral("Bitbucket Cloud"), new BitbucketPane(settings),
         "bitbucketGroup");
-    m_publishing = new PublishingPane(settings);
+    m_publishing = new PublishingPane(settings, context.projectStore);
     add(QStringLiteral("paperplane.fill"), QStringLiteral("Publishing"), m_publishing, "publishingGroup");
     m_skill = new SkillPane(QDir::homePath());
     add(QStringLiteral("sparkles"), QStringLiteral("Works with Claude Code"), m_skill, "skillGroup");

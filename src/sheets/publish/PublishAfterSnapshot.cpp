@@ -7,6 +7,7 @@
 #include "sheets/publish/PublishFlow.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace PublishAfterSnapshot {
 
@@ -15,28 +16,72 @@ std::optional<QString> publishFolder(const QString& projectFolder, const QString
     return FTPService::publishFolder(projectFolder, subPath);
 }
 
+namespace {
+
+FTPConfig configIn(const AppSettings& settings)
+{
+    return FTPConfig{settings.ftpHost().trimmed(), settings.ftpPort().trimmed(), settings.ftpUsername().trimmed(),
+                     settings.ftpPassword().trimmed(), settings.ftpProtocol()};
+}
+
+// Whether automatic publishing is asked for and the project was published before, wherever that was.
+bool asked(const Project& project, const AppSettings& settings)
+{
+    return settings.isFTPConfigured() && settings.autoPublishEnabled() && project.isPublished();
+}
+
+// Whether the sheet's last publish went to the server set now.
+bool publishedToThisServer(const Project& project, const FTPConfig& config)
+{
+    return project.publishedHere && project.publishedHere->server == ::Publish::serverOf(config);
+}
+
+} // namespace
+
 std::optional<Publish> publishFor(const Project& project, const AppSettings& settings)
 {
-    if (!settings.isFTPConfigured() || !settings.autoPublishEnabled() || !project.isPublished()
-        || !project.publishedHere)
+    if (!asked(project, settings))
         return std::nullopt;
-    const FTPConfig config{settings.ftpHost().trimmed(), settings.ftpPort().trimmed(), settings.ftpUsername().trimmed(),
-                           settings.ftpPassword().trimmed(), settings.ftpProtocol()};
-    // The remote folder was chosen on that server; on another one nothing goes up until the person publishes.
-    if (*project.publishedHere != ::Publish::serverOf(config))
+    const FTPConfig config = configIn(settings);
+    // The folder was chosen on that server; on another one nothing goes up until the person publishes.
+    if (!publishedToThisServer(project, config))
         return std::nullopt;
     const std::optional<QString> folder = publishFolder(project.path, project.publishOutputPath.value_or(QString()));
     if (!folder)
         return std::nullopt;
     Publish publish;
     publish.folder = *folder;
-    publish.remotePath = project.publishRemotePath.value_or(QString());
+    publish.remotePath = project.publishedHere->folder;
     publish.config = config;
     publish.projectId = project.id;
     publish.projectFolder = project.path;
     publish.outputPath = project.publishOutputPath.value_or(QString());
     publish.projectName = project.name;
     return publish;
+}
+
+bool waitsForSheet(const Project& project, const AppSettings& settings)
+{
+    return asked(project, settings) && !publishedToThisServer(project, configIn(settings));
+}
+
+bool tellWaiting(const Project& project, const AppSettings& settings)
+{
+    if (!waitsForSheet(project, settings))
+        return false;
+    static QSet<QString> told;
+    const PublishServer server = ::Publish::serverOf(configIn(settings));
+    const QString key = project.id.toString() + QLatin1Char('\n') + server.host + QLatin1Char('\n') + server.port
+        + QLatin1Char('\n') + server.protocol + QLatin1Char('\n') + server.userDigest;
+    if (told.contains(key))
+        return false;
+    told.insert(key);
+    return true;
+}
+
+QString waitingSentence()
+{
+    return QStringLiteral("Automatic publishing waits for a first publish to this server from the Publish sheet.");
 }
 
 QCoro::Task<> autoPublish(Publish publish, QPointer<ProjectStore> store)

@@ -30,9 +30,19 @@ struct Publish {
 
 // The upload to run after a snapshot of `project`, or none: server settings complete, automatic publishing on,
 // published before through the publish sheet on this machine to the server now set (same host, port, protocol
-// and user; a record that came only with the folder file does not count), and the publish folder (the project folder or its publish sub-folder) inside the project folder
-// once links are resolved. The server values are trimmed.
+// and user; a record that came only with the folder file does not count), and the publish folder (the project
+// folder or its publish sub-folder) inside the project folder once links are resolved. It goes to the folder
+// that publish went to, never to one only chosen in the sheet. The server values are trimmed.
 std::optional<Publish> publishFor(const Project& project, const AppSettings& settings);
+
+// Whether automatic publishing is on for a project published before, but waits: the sheet has not yet
+// published it to the server now set.
+bool waitsForSheet(const Project& project, const AppSettings& settings);
+// Whether the completion view after a snapshot tells that it waits: true once for a project and the server now
+// set, false afterwards in this run of the program.
+bool tellWaiting(const Project& project, const AppSettings& settings);
+// What the person is told while it waits.
+QString waitingSentence();
 
 // The folder to publish: `projectFolder`, or `subPath` below it. None when the sub-path is absolute, climbs out
 // with "..", or resolves (through links) to a place outside the project folder, or either does not exist.

@@ -122,7 +122,8 @@ QCoro::Task<Result> run(Job job)
         co_return result;
     }
     if (job.store)
-        job.store->recordPublishedHere(job.projectId, QDateTime::currentDateTimeUtc(), serverOf(job.config));
+        job.store->recordPublishedHere(job.projectId, QDateTime::currentDateTimeUtc(),
+                                       PublishTarget{serverOf(job.config), job.remotePath});
     if (job.settings)
         job.settings->setHasSeenPublishHint(true);
     result.published = true;

@@ -59,8 +59,9 @@ struct Result {
     std::optional<QString> errorMessage;
 };
 
-// Sends the files. Only a complete upload records the publish time, that the project was published here, and
-// the first-publish hint as seen; a failure leaves the project's record as it was.
+// Sends the files. Only a complete upload records the publish time, the server and folder it went to (the one
+// record the automatic publish follows), and the first-publish hint as seen; a failure leaves the project's
+// record as it was.
 QCoro::Task<Result> run(Job job);
 
 } // namespace Publish

@@ -364,7 +364,8 @@ void PublishSheet::publish()
     m_errorMessage.reset();
     m_currentFile.clear();
 
-    // The chosen folder is kept with the project even when the run fails later.
+    // The chosen folder is kept with the project even when the run fails later; the automatic publish follows
+    // only the server and folder of a publish that succeeded (Publish::run records them).
     m_trimmedPath = m_picker->remotePath().trimmed();
     if (m_trimmedPath != m_project.publishRemotePath.value_or(QString()) && m_context.projectStore)
         m_context.projectStore->setPublishRemotePath(
@@ -487,9 +488,7 @@ void PublishSheet::showProgress(int done, int total, const QString& currentFile)
     m_uploadedCount = done;
     m_totalFiles = total;
     m_currentFile = currentFile;
-    // "Uploading N files..." stays while the first file goes up.
-    if (done > 0)
-        setStatus(QStringLiteral("Uploading file %1 of %2...").arg(std::min(done + 1, total)).arg(total));
+    setStatus(QStringLiteral("Uploading file %1 of %2...").arg(std::min(done + 1, total)).arg(total));
 }
 
 void PublishSheet::showComplete()

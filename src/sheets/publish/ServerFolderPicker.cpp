@@ -74,6 +74,8 @@ public:
         row->addWidget(m_open, 1);
         m_delete = pickerButton(QStringLiteral("trash"), 10, QString(), Typography::caption);
         m_delete->setObjectName(QStringLiteral("deleteFolder"));
+        // Not a Tab stop of its own: Delete on the focused row asks the same.
+        m_delete->setFocusPolicy(Qt::NoFocus);
         m_delete->setAccessibleName(QStringLiteral("Delete ") + entry.name);
         m_delete->setPlacement(10, 0, QMargins(3, 3, 3, 3));
         setColors(m_delete, Palette::danger.opacity(0.7), Palette::danger);
@@ -144,16 +146,22 @@ ServerFolderPicker::ServerFolderPicker(std::function<FTPConfig()> config, const 
     heading->addWidget(m_headingSpinner);
     column->addLayout(heading);
 
-    // Current folder
-    auto* bar = new TintedBox(Palette::infoSubtle.opacity(0.3), Palette::info.opacity(0.3), 8);
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(10, 6, 10, 6);
-    barRow->setSpacing(6);
-    barRow->addWidget(new SymbolView(QStringLiteral("server.rack"), 10, Palette::textTertiary));
-    m_pathLabel = new TokenLabel(m_path, Palette::textPrimary, Typography::code);
-    m_pathLabel->setObjectName(QStringLiteral("currentFolder"));
-    m_pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    barRow->addWidget(m_pathLabel, 1);
+    // Current folder: a path typed here opens with Return.
+    auto* bar = new TextField(QString(), TextField::Look{.fill = Palette::infoSubtle.opacity(0.3),
+                                                         .stroke = Palette::info.opacity(0.3),
+                                                         .focusStroke = std::nullopt,
+                                                         .radius = 8,
+                                                         .insets = {10, 6, 10, 6},
+                                                         .font = Typography::code,
+                                                         .symbol = QStringLiteral("server.rack"),
+                                                         .symbolSize = 10,
+                                                         .symbolTint = Palette::textTertiary,
+                                                         .tight = true});
+    m_pathField = bar->edit();
+    m_pathField->setObjectName(QStringLiteral("currentFolder"));
+    m_pathField->setAccessibleName(QStringLiteral("Server folder"));
+    m_pathField->setText(m_path);
+    m_pathField->installEventFilter(this);
     column->addWidget(bar);
     m_notice = wrappingText(QString(), Palette::warningText, Typography::small);
     m_notice->setObjectName(QStringLiteral("folderNotice"));
@@ -494,8 +502,91 @@ void ServerFolderPicker::deleteFolder(const QString& name)
         });
 }
 
+void ServerFolderPicker::openTypedPath()
+{
+    const QString typed = m_pathField->text().trimmed();
+    if (m_loading || typed.isEmpty())
+        return;
+    if (!FTPService::isSendablePath(typed)) {
+        setError(kNameProblem);
+        return;
+    }
+    m_notice->hide();
+    // Listed even when it is the folder shown: Return reads it again.
+    if (typed == m_path)
+        loadRemoteFolder();
+    else {
+        setPath(typed);
+        loadRemoteFolder();
+    }
+}
+
+QList<QAbstractButton*> ServerFolderPicker::listItems() const
+{
+    QList<QAbstractButton*> items;
+    for (auto* button : m_scroll->widget()->findChildren<QAbstractButton*>()) {
+        if (button->objectName() == QLatin1String("parentFolder") || button->objectName() == QLatin1String("openFolder"))
+            items << button;
+    }
+    // In the order they are shown.
+    std::stable_sort(items.begin(), items.end(), [this](QAbstractButton* a, QAbstractButton* b) {
+        return a->mapTo(m_scroll->widget(), QPoint()).y() < b->mapTo(m_scroll->widget(), QPoint()).y();
+    });
+    return items;
+}
+
+void ServerFolderPicker::makeTabStop(QAbstractButton* item)
+{
+    // The list is one Tab stop: the folder the keyboard was last on; the arrows move between the rest.
+    for (QAbstractButton* other : listItems())
+        other->setFocusPolicy(other == item ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool ServerFolderPicker::moveInList(QAbstractButton* from, int key)
+{
+    const QList<QAbstractButton*> items = listItems();
+    const qsizetype at = items.indexOf(from);
+    if (at < 0 || items.isEmpty())
+        return false;
+    qsizetype to = at;
+    switch (key) {
+    case Qt::Key_Up: to = std::max<qsizetype>(at - 1, 0); break;
+    case Qt::Key_Down: to = std::min<qsizetype>(at + 1, items.size() - 1); break;
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = items.size() - 1; break;
+    default: return false;
+    }
+    QAbstractButton* target = items[to];
+    makeTabStop(target);
+    target->setFocus(Qt::OtherFocusReason);
+    m_scroll->ensureWidgetVisible(target, 0, 4);
+    return true;
+}
+
 bool ServerFolderPicker::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_pathField && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            openTypedPath();
+            return true;
+        }
+    }
+    if (auto* item = qobject_cast<QAbstractButton*>(watched); item && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (moveInList(item, key->key()))
+                return true;
+            if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace)
+                && item->objectName() == QLatin1String("openFolder") && !m_loading && !m_deleting) {
+                askToDelete(item->text());
+                return true;
+            }
+        }
+    }
+    if (event->type() == QEvent::FocusIn && qobject_cast<QAbstractButton*>(watched)
+        && listItems().contains(static_cast<QAbstractButton*>(watched)))
+        makeTabStop(static_cast<QAbstractButton*>(watched));
     // Return in the name field creates the folder; it never reaches the sheet's default button.
     if (watched == m_nameField && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -523,7 +614,7 @@ void ServerFolderPicker::setPath(const QString& path)
         return;
     m_path = path;
     m_entries.clear();
-    m_pathLabel->setText(path);
+    m_pathField->setText(path);
     Q_EMIT pathChanged(path);
 }
 
@@ -604,11 +695,15 @@ void ServerFolderPicker::rebuildList()
     }
     m_list->addStretch(1);
 
-    // Rows made now still come, for Tab, between the new-folder row and the action bar.
+    // The list comes, for Tab, between the new-folder row and the action bar, as one stop: its first folder.
+    const QList<QAbstractButton*> items = listItems();
     QWidget* previous = m_cancelNew;
-    for (auto* button : m_scroll->widget()->findChildren<ChipButton*>()) {
-        QWidget::setTabOrder(previous, button);
-        previous = button;
+    for (QAbstractButton* item : items) {
+        item->installEventFilter(this);
+        QWidget::setTabOrder(previous, item);
+        previous = item;
     }
     QWidget::setTabOrder(previous, m_newFolder);
+    if (!items.isEmpty())
+        makeTabStop(items.first());
 }

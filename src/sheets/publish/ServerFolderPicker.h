@@ -7,6 +7,7 @@
 #include <optional>
 
 class Alert;
+class QAbstractButton;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
@@ -93,6 +94,13 @@ private:
     void setError(std::optional<QString> error);
     void refresh();
     void rebuildList();
+    // Lists the path typed into the current-folder field.
+    void openTypedPath();
+    // The list's parent and folder buttons, top to bottom.
+    QList<QAbstractButton*> listItems() const;
+    void makeTabStop(QAbstractButton* item);
+    // Moves the keyboard from `from` for an arrow, Home or End key; false for any other key.
+    bool moveInList(QAbstractButton* from, int key);
 
     std::function<FTPConfig()> m_config;
     QString m_path;
@@ -108,7 +116,7 @@ private:
     QString m_acceptedHostKey;
 
     ProgressSpinner* m_headingSpinner;
-    TokenLabel* m_pathLabel;
+    QLineEdit* m_pathField;
     TokenLabel* m_notice;
     QWidget* m_newFolderRow;
     QWidget* m_newFolderDivider;

@@ -139,6 +139,11 @@ void KelveItCompletion::buildNote(QVBoxLayout* column)
     editRow->addStretch();
     viewing->addLayout(editRow);
     viewing->addSpacing(16);
+    m_publishNote = wrappingText({}, Palette::textSecondary, Typography::caption);
+    m_publishNote->setObjectName(QStringLiteral("publishWaitsNote"));
+    m_publishNote->setContentsMargins(0, 0, 0, 12);
+    m_publishNote->hide();
+    viewing->addWidget(m_publishNote);
     column->addWidget(m_viewing);
 
     // editing: heading, editor, saving row, error
@@ -189,6 +194,17 @@ void KelveItCompletion::showSnapshot(const QString& typedNote, const QString& no
     if (celebrate)
         m_celebration->play();
     refresh();
+}
+
+void KelveItCompletion::showPublishNote(const QString& sentence)
+{
+    m_publishNote->setText(sentence);
+    m_publishNote->setVisible(!sentence.isEmpty());
+}
+
+QString KelveItCompletion::publishNote() const
+{
+    return m_publishNote->isVisibleTo(this) ? m_publishNote->text() : QString();
 }
 
 void KelveItCompletion::setRemaining(int tenths, int total)

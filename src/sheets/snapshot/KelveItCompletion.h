@@ -25,6 +25,9 @@ public:
 
     // Shows the snapshot `hash` saved with `note` (the trimmed `typedNote`), playing the celebration when asked.
     void showSnapshot(const QString& typedNote, const QString& note, const QString& hash, bool celebrate);
+    // A line under the note about the automatic publish that follows; empty hides it.
+    void showPublishNote(const QString& sentence);
+    QString publishNote() const;
     // Tenths of a second left on the countdown, out of `total`.
     void setRemaining(int tenths, int total);
 
@@ -69,6 +72,7 @@ private:
     Celebration* m_celebration = nullptr;
     QWidget* m_viewing = nullptr;
     TokenLabel* m_quote = nullptr;
+    TokenLabel* m_publishNote = nullptr;
     QWidget* m_editing = nullptr;
     NoteField* m_amendField = nullptr;
     QWidget* m_savingRow = nullptr;

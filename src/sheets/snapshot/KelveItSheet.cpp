@@ -2,6 +2,8 @@
 
 #include "design/Motion.h"
 #include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+#include "sheets/publish/PublishAfterSnapshot.h"
 #include "sheets/snapshot/AfterSnapshot.h"
 #include "sheets/snapshot/KelveItCompletion.h"
 #include "sheets/snapshot/KelveItComposer.h"
@@ -61,6 +63,13 @@ void KelveItSheet::committed(const QString& typedNote, const QString& note, cons
     m_isComplete = true;
     const bool celebrate = m_context.settings->showKelveCelebration() && !Motion::reduceMotion();
     m_completion->showSnapshot(typedNote, note, hash, celebrate);
+    const std::optional<Project> current =
+        m_context.projectStore ? m_context.projectStore->project(m_project.id) : std::nullopt;
+    m_completion->showPublishNote(m_context.settings
+                                          && PublishAfterSnapshot::tellWaiting(current.value_or(m_project),
+                                                                               *m_context.settings)
+                                      ? PublishAfterSnapshot::waitingSentence()
+                                      : QString());
     m_pages->setCurrentWidget(m_completion);
     updateKeys();
     m_countdown.start();

@@ -7,6 +7,9 @@
 #include "platform/KeychainHelper.h"
 #include "platform/UserDefaults.h"
 #include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
+#include "sheets/publish/PublishAfterSnapshot.h"
+#include "sheets/publish/PublishFlow.h"
 #include "screens/settings/BitbucketPane.h"
 #include "screens/settings/PublishingPane.h"
 #include "screens/settings/SettingsControls.h"
@@ -28,6 +31,7 @@
 #include "design/Alert.h"
 #include <QSignalSpy>
 #include <QScopeGuard>
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QtTest>
@@ -288,6 +292,10 @@ private Q_SLOTS:
         QTest::newRow("host with a query") << "example.org?x" << "" << "me" << "host";
         QTest::newRow("host with a port") << "example.org:2121" << "" << "me" << "host";
         QTest::newRow("host as an address") << "ftp://example.org/" << "" << "me" << "";
+        QTest::newRow("IPv6 in brackets") << "[::1]" << "2222" << "me" << "";
+        QTest::newRow("IPv6 bare") << "2001:db8::7" << "" << "me" << "";
+        QTest::newRow("IPv6 with a port") << "[::1]:2121" << "" << "me" << "host";
+        QTest::newRow("not IPv6 in brackets") << "[example.org]:21" << "" << "me" << "host";
         QTest::newRow("port zero") << "example.org" << "0" << "me" << "port";
         QTest::newRow("port too big") << "example.org" << "65536" << "me" << "port";
         QTest::newRow("port words") << "example.org" << "21 -v" << "me" << "port";
@@ -323,6 +331,43 @@ private Q_SLOTS:
         m_host.reset();
         QVERIFY(alert.isNull());
         QVERIFY(settings()->ftpProtocol() == FTPProtocol::ftp);
+    }
+
+    // While automatic publishing waits for a first publish from the sheet to the server now set, the pane says
+    // so under its switch; with the switch off, or once the project was published there, it says nothing.
+    void autoPublishWaitingIsTold()
+    {
+        const TestEnv::FtpAccount a = TestEnv::ftp();
+        settings()->setFtpHost(a.host);
+        settings()->setFtpPort(QString::number(a.port));
+        settings()->setFtpUsername(a.user);
+        settings()->setFtpPassword(a.password);
+        settings()->setFtpProtocol(FTPProtocol::ftp);
+        settings()->setAutoPublishEnabled(true);
+        ProjectStore* store = m_objects->context().projectStore;
+        Project project;
+        project.id = QUuid::createUuid();
+        project.name = QStringLiteral("Bakery");
+        project.path = QDir::tempPath();
+        project.createdAt = QDateTime::currentDateTimeUtc();
+        project.lastPublishedAt = QDateTime::currentDateTimeUtc().addDays(-1);
+        const FTPConfig here{a.host, QString::number(a.port), a.user, a.password, FTPProtocol::ftp};
+        FTPConfig before = here;
+        before.port = QString::number(TestEnv::ftps().port);
+        project.publishedHere = PublishTarget{Publish::serverOf(before), QStringLiteral("/www")};
+        store->setProjects({project});
+
+        auto* pane = m_host.show<PublishingPane>(700, 900, settings(), store);
+        pane->screenShown();
+        QVERIFY(shown("autoPublishWaitsNote"));
+        QCOMPARE(pane->waitingNote(), PublishAfterSnapshot::waitingSentence());
+        settings()->setAutoPublishEnabled(false);
+        QCOMPARE(pane->waitingNote(), QString());
+        settings()->setAutoPublishEnabled(true);
+        QCOMPARE(pane->waitingNote(), PublishAfterSnapshot::waitingSentence());
+        store->recordPublishedHere(project.id, QDateTime::currentDateTimeUtc(),
+                                   PublishTarget{Publish::serverOf(here), QStringLiteral("/www")});
+        QCOMPARE(pane->waitingNote(), QString());
     }
 
     // After a passing test of a plain FTP server, the pane says when it offers no encryption.
