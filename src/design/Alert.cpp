@@ -20,6 +20,41 @@ constexpr int kBodyLines = 12;
 // More than the labels can show in their lines at any width: the labels are given no more than this.
 constexpr qsizetype kLabelChars = 2000;
 constexpr int kLongTextPadding = 10;
+// The box shows a longer line as several: its editor lays a line out whole, in a time that grows with the square
+// of the line's length, and a line of outside text may be megabytes long.
+constexpr qsizetype kShownLineChars = 1000;
+// How far back from a line's end a break after a space is looked for.
+constexpr qsizetype kBreakReach = 200;
+
+// `text` with each line longer than kShownLineChars broken into lines of at most that length, after a space
+// where one is near the end, never inside a character.
+QString inShortLines(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size() + text.size() / (kShownLineChars - kBreakReach) + 1);
+    const QStringView all(text);
+    qsizetype at = 0;
+    while (at < all.size()) {
+        qsizetype end = all.indexOf(u'\n', at);
+        end = end < 0 ? all.size() : end;
+        while (end - at > kShownLineChars) {
+            qsizetype cut = at + kShownLineChars;
+            const qsizetype space = all.mid(cut - kBreakReach, kBreakReach).lastIndexOf(u' ');
+            if (space >= 0)
+                cut = cut - kBreakReach + space + 1;
+            else if (all[cut - 1].isHighSurrogate())
+                --cut;
+            shown += all.mid(at, cut - at);
+            shown += u'\n';
+            at = cut;
+        }
+        shown += all.mid(at, end - at);
+        if (end < all.size())
+            shown += u'\n';
+        at = end + 1;
+    }
+    return shown;
+}
 
 // True when `label` needs more than `lines` lines at `width`.
 bool needsMoreLines(TokenLabel* label, int lines, int width)
@@ -121,10 +156,13 @@ void Alert::placeTexts()
     m_body->setVisible(!m_fullBody.isEmpty() && !longText);
     m_longText->setVisible(longText);
     const QString shown = titleCut ? m_fullTitle + QStringLiteral("\n\n") + m_fullBody : m_fullBody;
-    if (longText && m_longText->text() != shown)
-        m_longText->editor()->setPlainText(shown);
-    else if (!longText)
+    if (longText && shown != m_shownLongText) {
+        m_shownLongText = shown;
+        m_longText->editor()->setPlainText(inShortLines(shown));
+    } else if (!longText) {
+        m_shownLongText.clear();
         m_longText->editor()->clear();
+    }
     fitHeight(0);
 }
 

@@ -16,7 +16,8 @@ class TokenLabel;
 // own, an alert shows the warning symbol before a destructive answer and the information symbol otherwise. Return clicks the default button; Escape clicks the escape button: the first
 // one added with the reject role, or the only button. Every text is plain text. Deleted when closed.
 // Text of any length may come from outside: the title shows at most four lines and the body at most twelve; a
-// longer body (and a title that was cut, in full, before it) is shown in a scrolling box of selectable text.
+// longer body (and a title that was cut, in full, before it) is shown in a scrolling box of selectable text, its
+// very long lines broken into lines of a thousand characters.
 class Alert : public SheetFrame {
     Q_OBJECT
 public:
@@ -55,6 +56,7 @@ private:
     NoteField* m_longText;
     QString m_fullTitle;
     QString m_fullBody;
+    QString m_shownLongText; // what the box shows, before its long lines were broken
     QHBoxLayout* m_buttonRow;
     QList<QAbstractButton*> m_buttons;
     QList<Role> m_roles;

@@ -45,6 +45,12 @@ QString NoteField::text() const
     return m_editor->toPlainText();
 }
 
+void NoteField::setText(const QString& text)
+{
+    m_editor->setPlainText(text);
+    m_editor->moveCursor(QTextCursor::End);
+}
+
 void NoteField::setPlaceholderInset(int horizontal, int vertical)
 {
     m_placeholderInset = QMargins(horizontal, vertical, horizontal, vertical);

@@ -18,6 +18,8 @@ public:
 
     QPlainTextEdit* editor() const { return m_editor; }
     QString text() const;
+    // Replaces the text and puts the caret after it: a filled note is there to be replaced or extended.
+    void setText(const QString& text);
     // Where the placeholder starts, from the top leading corner: 14 by 10 points unless set.
     void setPlaceholderInset(int horizontal, int vertical);
     void setTextFont(const FontToken& font);

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -209,6 +210,11 @@ private Q_SLOTS:
         const QString title = QStringLiteral("Couldn’t open “") + QString(3'000, u'n') + QStringLiteral("”");
         QTest::newRow("short body") << "Couldn’t share" << "The server said no." << "";
         QTest::newRow("100 kB on one line") << "Couldn’t share" << reply << reply;
+        QTest::newRow("1 MB on one line") << "Couldn’t share" << QString(1'000'000, u'y') << QString(1'000'000, u'y');
+        QString words;
+        for (int i = 0; i < 20'000; ++i)
+            words += QStringLiteral("word%1 ").arg(i % 7);
+        QTest::newRow("words on one line") << "Couldn’t share" << words << words;
         QTest::newRow("200 short lines") << "Couldn’t share" << lines << lines;
         QTest::newRow("long title") << title << "Try again." << title + "\n\nTry again.";
     }
@@ -233,7 +239,19 @@ private Q_SLOTS:
         if (boxed.isEmpty()) {
             QCOMPARE(label->text(), body);
         } else {
-            QCOMPARE(box->text(), boxed);
+            // Every character is in the box, a very long line shown as lines of at most a thousand, broken
+            // after a space where one is near.
+            const QStringList boxedLines = boxed.split(u'\n');
+            const bool broken = std::any_of(boxedLines.cbegin(), boxedLines.cend(),
+                                            [](const QString& line) { return line.size() > 1000; });
+            QCOMPARE(broken ? QString(box->text()).remove(u'\n') : box->text(),
+                     broken ? QString(boxed).remove(u'\n') : boxed);
+            const QStringList shownLines = box->text().split(u'\n');
+            for (const QString& line : shownLines) {
+                QVERIFY2(line.size() <= 1000, qPrintable(QString::number(line.size())));
+                if (line.size() > 800) // broken: after a space, or at a thousand where none is near
+                    QVERIFY(line.endsWith(u' ') || (line.size() == 1000 && !line.right(200).contains(u' ')));
+            }
             QVERIFY(box->editor()->isReadOnly());
             QVERIFY(box->editor()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
             QVERIFY(box->editor()->verticalScrollBar()->maximum() > 0);

@@ -29,6 +29,7 @@
 #include <QDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -241,6 +242,48 @@ private Q_SLOTS:
         QCOMPARE(motif[1].trimmed().toUInt(nullptr, 16) & 8, 0u);
         // Centred over the window, not over the screen.
         QTRY_VERIFY(qAbs(sheet->frameGeometry().center().x() - window->frameGeometry().center().x()) <= 2);
+        sheet->reject();
+    }
+
+    // A filled note the person is expected to replace or extend takes what is typed at its end: the kelve sheet's
+    // suggested description, and the saved one under "Edit message".
+    void filledNotesTakeTypingAtTheirEnd()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
+        AppObjects objects;
+        const Project project = addSite(objects, repo);
+        AppContext& context = objects.context();
+        context.settings->setHasConfirmedSnapshotIdentity(true);
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(context, &updates);
+        MainWindow* window = shell.mainWindow();
+        shell.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        context.navigation->navigate(NavigationDestination::project(project.id));
+        QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
+
+        shell.action(QStringLiteral("kelveIt"))->trigger();
+        KelveItSheet* sheet = nullptr;
+        QTRY_VERIFY((sheet = qobject_cast<KelveItSheet*>(QApplication::activeModalWidget())) != nullptr);
+        QVERIFY(QTest::qWaitForWindowActive(sheet));
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), 20000);
+        const QString suggested = sheet->composer()->message();
+        QVERIFY(!suggested.isEmpty());
+        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), QString::number(sheet->winId()));
+        x11("xdotool", {"type", "--delay", "30", " now"});
+        QTRY_COMPARE(sheet->composer()->message(), suggested + QStringLiteral(" now"));
+
+        sheet->composer()->kelve();
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->isComplete(), 20000);
+        auto* edit = sheet->findChild<QAbstractButton*>(QStringLiteral("editMessage"));
+        QTRY_VERIFY(edit && edit->isVisible());
+        clickOn(edit);
+        auto* editor = sheet->findChild<QPlainTextEdit*>(QStringLiteral("amendEditor"));
+        QTRY_VERIFY(editor->isVisible() && editor->hasFocus());
+        x11("xdotool", {"type", "--delay", "30", " again"});
+        QTRY_COMPARE(editor->toPlainText(), suggested + QStringLiteral(" now again"));
         sheet->reject();
     }
 

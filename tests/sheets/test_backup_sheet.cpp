@@ -411,6 +411,35 @@ private Q_SLOTS:
         QCOMPARE(noticesFor(project.name), QStringList{"“" + project.name + "” backed up to Bitbucket ✓"});
     }
 
+    // Got the latest, then a teammate shared and a snapshot was made here: the refused share shows the diverged
+    // card alone, never beside "You're up to date!".
+    void refusedShareAfterGettingTheLatest()
+    {
+        SiteToBackUp site;
+        const QString name = QStringLiteral("ann/") + TestEnv::uniqueName(QStringLiteral("latest"));
+        site.project.remoteURL = TestEnv::createHttpsRepo(name);
+        site.project.isSynced = true;
+        push(site.repo, *site.project.remoteURL);
+        m_api.on("GET", "/repos/" + name.toUtf8(), FakeHttpServer::json(200, R"({"private":true})"));
+        BackupSheet sheet(site.objects.context(), site.project, placeholderSections());
+        sheet.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isCheckingRemote && !sheet.state().isLoadingVisibility,
+                                 TestSupport::gitWaitMs);
+        sheet.model()->update([](BackupState& s) { s.pullComplete = true; }); // "Get latest" has brought all down
+        QVERIFY(shownSections(sheet).contains(QStringLiteral("upToDate")));
+
+        GitFixture teammate(false);
+        teammate.cloneFrom(*site.project.remoteURL);
+        teammate.commitFile(QStringLiteral("b.txt"), "b\n", QStringLiteral("Theirs"));
+        push(teammate, *site.project.remoteURL);
+        site.repo.commitFile(QStringLiteral("c.txt"), "c\n", QStringLiteral("Mine"));
+        QTest::mouseClick(sheet.uploadButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet.state().isBackingUp && sheet.state().isDiverged, TestSupport::gitWaitMs);
+        const QStringList shown = shownSections(sheet);
+        QVERIFY2(shown.contains(QStringLiteral("diverged")) && !shown.contains(QStringLiteral("upToDate")),
+                 qPrintable(shown.join(u',')));
+    }
+
     // A first share whose name is taken by a public repository: the sentence and the offered name, no diverged
     // card; the offered name then shares, and the sheet shows the new address from the store.
     void firstShareWithATakenName()

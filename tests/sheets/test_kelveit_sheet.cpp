@@ -525,6 +525,28 @@ private Q_SLOTS:
         delete sheet;
     }
 
+    // "Yes" puts every key left out since the offer was last answered in the safety rules, not just the last;
+    // one included again stays out of them.
+    void safetyRulesTakeEveryLeftOutKey()
+    {
+        Bench bench(m_ai);
+        for (const char* name : {"a/one.pem", "two.key", "three.pem"})
+            bench.repo.write(QString::fromLatin1(name), privateKey);
+        auto sheet = bench.open();
+        QCOMPARE(sheet->composer()->flaggedFiles().size(), 3);
+
+        for (int left = 0; left < 3; ++left)
+            buttonWithText(sheet, QStringLiteral("Don’t include"))->click();
+        sheet->composer()->includeFile(QStringLiteral("two.key"));
+        QVERIFY(sheet->composer()->isSafetyOfferShown());
+        buttonWithText(sheet, QStringLiteral("Yes"))->click();
+        const QList<QByteArray> rules = bench.repo.read(".gitignore").split('\n');
+        QVERIFY(rules.contains("/a/one.pem"));
+        QVERIFY(rules.contains("/three.pem"));
+        QVERIFY(!rules.contains("/two.key"));
+        delete sheet;
+    }
+
     // A key whose name has no extension is found by its first line: warned about, kept from the AI provider and,
     // once left out, not committed. A file without an extension and without a key goes to the AI as it is.
     void keysWithoutAnExtension_data()

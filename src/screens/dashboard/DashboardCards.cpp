@@ -7,6 +7,7 @@
 #include "design/RoundedBox.h"
 #include "design/Shadows.h"
 #include "design/Typography.h"
+#include "monitoring/MenuBarPoller.h"
 #include "projects/AppSettings.h"
 #include "projects/ProjectStore.h"
 #include "projects/Term.h"
@@ -181,6 +182,8 @@ RecentProjectRow::RecentProjectRow(const AppContext& context, const Project& pro
         connect(m_context.settings, &AppSettings::namingStyleChanged, this, qOverload<>(&QWidget::update));
     if (m_context.projectStore)
         connect(m_context.projectStore, &ProjectStore::groupsChanged, this, qOverload<>(&QWidget::update));
+    if (m_context.menuBarPoller)
+        connect(m_context.menuBarPoller, &MenuBarPoller::projectStatusesChanged, this, qOverload<>(&QWidget::update));
 }
 
 QString RecentProjectRow::groupChip() const
@@ -201,7 +204,16 @@ QString RecentProjectRow::pillText() const
     if (!m_project.lastKelvedAt)
         return QStringLiteral("New project");
     const NamingStyle style = namingStyleOf(m_context.settings);
+    // The folder's unsaved files as the sidebar counts them: "All kelved" only when there are none.
+    if (pillShowsChanges())
+        return m_context.menuBarPoller->statusText(m_project.id, style);
     return ::text(Term::allKelved, style);
+}
+
+bool RecentProjectRow::pillShowsChanges() const
+{
+    return m_project.lastKelvedAt && m_context.menuBarPoller
+        && m_context.menuBarPoller->projectStatuses().value(m_project.id, 0) > 0;
 }
 
 QStringList RecentProjectRow::marks() const
@@ -282,9 +294,11 @@ void RecentProjectRow::paintEvent(QPaintEvent*)
     const QSize pillBox = pillSize(pill);
     const QRectF pillRect(right - pillBox.width(), midY - pillBox.height() / 2.0, pillBox.width(), pillBox.height());
     const bool isNew = pillIsNew();
-    paintRoundedBox(painter, pillRect, 6, (isNew ? Palette::infoSubtle : Palette::successSubtle).in(this));
+    const bool changed = pillShowsChanges();
+    paintRoundedBox(painter, pillRect, 6,
+                    (isNew ? Palette::infoSubtle : changed ? Palette::warningSubtle : Palette::successSubtle).in(this));
     painter.setFont(Typography::captionSemibold.font());
-    painter.setPen((isNew ? Palette::info : Palette::successText).in(this));
+    painter.setPen((isNew ? Palette::info : changed ? Palette::warningText : Palette::successText).in(this));
     painter.drawText(pillRect, Qt::AlignCenter, pill);
     right = int(pillRect.left()) - gap;
     const QStringList shownMarks = marks();

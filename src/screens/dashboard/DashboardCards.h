@@ -66,6 +66,8 @@ public:
     QString detailLine() const;
     QString pillText() const;
     bool pillIsNew() const { return !m_project.lastKelvedAt.has_value(); }
+    // The pill counts the folder's unsaved files instead of saying all is kelved.
+    bool pillShowsChanges() const;
     // The marks before the pill, in order: "globe", "checkmark.icloud".
     QStringList marks() const;
     bool isHovering() const { return m_hovering; }

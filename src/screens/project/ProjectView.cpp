@@ -25,12 +25,14 @@
 #include "sheets/branches/VersionTagPopover.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -77,7 +79,10 @@ QCoro::Task<> versionActionTask(QPointer<ProjectView> view, QPointer<FolderWatch
     view->showActionError(failure ? (action == pickBackUp ? pickUpFailed : switchFailed) + *failure : QString());
 }
 
-QCoro::Task<> loadPullRequestsTask(QPointer<ProjectView> view, std::shared_ptr<PullRequestProviding> provider)
+// Only the latest read is taken: an earlier one, or one from before a change of the list here, would bring back
+// what the list no longer holds.
+QCoro::Task<> loadPullRequestsTask(QPointer<ProjectView> view, std::shared_ptr<PullRequestProviding> provider,
+                                   quint64 generation)
 {
     QList<PullRequest> list;
     try {
@@ -85,7 +90,7 @@ QCoro::Task<> loadPullRequestsTask(QPointer<ProjectView> view, std::shared_ptr<P
     } catch (...) {
         co_return; // the list stays as it was
     }
-    if (view)
+    if (view && view->pullRequestsGeneration() == generation)
         view->setPullRequests(list);
 }
 
@@ -149,7 +154,19 @@ ProjectView::ProjectView(AppContext& context, Project project, QWidget* parent, 
     });
     connect(m_header, &ProjectHeaderView::switchBranchRequested, this, &ProjectView::switchBranch);
     connect(m_header, &ProjectHeaderView::makeLocalCopyRequested, this, &ProjectView::makeLocalCopy);
-    connect(m_header, &ProjectHeaderView::refreshTeammatesRequested, this, &ProjectView::refreshTeammates);
+    connect(m_header, &ProjectHeaderView::refreshTeammatesRequested, this, [this] {
+        refreshTeammates();
+        loadSuggestedChanges();
+    });
+    // Back from another program (a browser, say) the project was left for while shown, the cloud may hold new
+    // suggested changes.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) {
+            m_leftWhileShown = m_leftWhileShown || isVisible();
+        } else if (std::exchange(m_leftWhileShown, false) && isVisible()) {
+            loadSuggestedChanges();
+        }
+    });
 
     if (FolderWatcher* watcher = m_context.folderWatcher) {
         for (auto signal : {&FolderWatcher::currentStatusChanged, &FolderWatcher::currentBranchChanged,
@@ -312,21 +329,26 @@ void ProjectView::offerEdition(const CommitEntry& entry)
 
 void ProjectView::setPullRequests(const QList<PullRequest>& list)
 {
+    ++m_pullRequestsGeneration;
     m_pullRequests = list;
     Q_EMIT pullRequestsChanged();
 }
 
 void ProjectView::addPullRequest(const PullRequest& created)
 {
+    ++m_pullRequestsGeneration;
     m_pullRequests.prepend(created);
     Q_EMIT pullRequestsChanged();
 }
 
 void ProjectView::removePullRequest(int number)
 {
+    ++m_pullRequestsGeneration;
     const qsizetype removed = m_pullRequests.removeIf([number](const PullRequest& pr) { return pr.number == number; });
     if (removed > 0)
         Q_EMIT pullRequestsChanged();
+    // Acting on one may have changed the others (a merge makes another conflict, a teammate added one): read again.
+    loadSuggestedChanges();
 }
 
 QDialog* ProjectView::presentSuggestedChange(const PullRequest& change)
@@ -466,7 +488,7 @@ void ProjectView::loadSuggestedChanges()
     std::shared_ptr<PullRequestProviding> provider = makePullRequestProvider(*shown.remoteURL, *m_context.settings);
     if (!provider)
         return;
-    loadPullRequestsTask(this, std::move(provider));
+    loadPullRequestsTask(this, std::move(provider), ++m_pullRequestsGeneration);
 }
 
 void ProjectView::setTossedIdeas(QList<TossedIdea> ideas, quint64 showing)

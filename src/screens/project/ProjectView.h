@@ -107,6 +107,11 @@ public:
     void makeLocalCopy(const QString& name);
     void pickBackUp();
     void refreshTeammates();
+    // Reads the open suggested changes from the host again (when the project is shared with a connected account).
+    void loadSuggestedChanges();
+    // Counts the changes of the suggested-changes list and the reads started: a read takes effect only while
+    // it is the latest.
+    quint64 pullRequestsGeneration() const { return m_pullRequestsGeneration; }
     void dismissBackupError();
     // The sentence of the last failed switch or pick-up; empty when none shows.
     QString actionError() const;
@@ -137,7 +142,6 @@ private:
     void refreshHeader();
     void forgetUndoneKelveTime();
     void runVersionAction(VersionAction action, const QString& name);
-    void loadSuggestedChanges();
     void connectBanners();
     void connectTimeline();
     bool hasChanges() const;
@@ -157,5 +161,7 @@ private:
     QList<PullRequest> m_pullRequests;
     QList<TossedIdea> m_tossedIdeas;
     bool m_appeared = false;
+    quint64 m_pullRequestsGeneration = 0;
+    bool m_leftWhileShown = false; // another program was used while the screen was shown
     quint64 m_showing = 0; // counts showings, so a late appear step of an earlier one does nothing
 };

@@ -267,8 +267,9 @@ bool BackupSheet::showsSection(const QString& name) const
     // A copy that went another way has one piece of advice: the diverged card's, never "get the latest first".
     if (name == QLatin1String("newerChanges"))
         return s.remoteBehind >= 1 && !s.pullComplete && !s.isDiverged;
+    // One word on where the copies stand: a share refused since "Get latest" is no longer up to date.
     if (name == QLatin1String("upToDate"))
-        return s.pullComplete;
+        return s.pullComplete && !s.isDiverged;
     if (name == QLatin1String("diverged"))
         return s.isDiverged;
     if (name == QLatin1String("checking"))
@@ -577,6 +578,7 @@ QCoro::Task<> BackupSheet::backUpTask(QPointer<BackupSheet> sheet)
             break;
         case Backup::Result::Outcome::diverged:
             s.isDiverged = true;
+            s.pullComplete = false;
             s.errorMessage.reset();
             if (!result.cloudTip.isEmpty())
                 s.cloudTip = result.cloudTip;

@@ -389,6 +389,7 @@ void SuggestChangeSheet::setTitleText(const QString& title)
 void SuggestChangeSheet::setDescriptionText(const QString& description)
 {
     m_descriptionField->setPlainText(description);
+    m_descriptionField->moveCursor(QTextCursor::End);
 }
 
 void SuggestChangeSheet::setDrafting(bool drafting)

@@ -188,7 +188,7 @@ void KelveItCompletion::showSnapshot(const QString& typedNote, const QString& no
     m_editedMessage = note;
     m_snapshotHash = hash;
     m_settingMessage = true;
-    m_amendField->editor()->setPlainText(note);
+    m_amendField->setText(note);
     m_settingMessage = false;
     m_celebrationVisible = celebrate;
     if (celebrate)
@@ -225,14 +225,14 @@ QAbstractButton* KelveItCompletion::escapeButton() const
 
 void KelveItCompletion::setEditedMessage(const QString& text)
 {
-    m_amendField->editor()->setPlainText(text);
+    m_amendField->setText(text);
 }
 
 void KelveItCompletion::startEditingMessage()
 {
     m_isEditingMessage = true;
     m_settingMessage = true;
-    m_amendField->editor()->setPlainText(m_editedMessage);
+    m_amendField->setText(m_editedMessage);
     m_settingMessage = false;
     refresh();
     m_amendField->editor()->setFocus();

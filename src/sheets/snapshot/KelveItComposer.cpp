@@ -324,7 +324,7 @@ QString KelveItComposer::message() const
 
 void KelveItComposer::setMessage(const QString& text)
 {
-    m_note->editor()->setPlainText(text); // runs the quality rule through textChanged
+    m_note->setText(text); // runs the quality rule through textChanged
 }
 
 // ---- the commit

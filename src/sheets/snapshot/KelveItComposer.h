@@ -114,6 +114,7 @@ private:
     bool m_flaggedFilesDismissed = false;
     bool m_showAddToSafetyRules = false;
     std::optional<QString> m_lastRemovedFile;
+    QStringList m_leftOutSinceOffer; // what "Yes" adds to the safety rules
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_errorRecoverySuggestion;

@@ -239,6 +239,7 @@ void KelveItComposer::skipFile(const QString& path)
 void KelveItComposer::includeFile(const QString& path)
 {
     m_excludedFiles.remove(path);
+    m_leftOutSinceOffer.removeAll(path);
     filesChanged();
 }
 
@@ -259,6 +260,8 @@ void KelveItComposer::leaveOutFlagged(const QString& path)
 {
     m_excludedFiles.insert(path);
     m_lastRemovedFile = path;
+    if (!m_leftOutSinceOffer.contains(path))
+        m_leftOutSinceOffer << path;
     m_showAddToSafetyRules = true;
     filesChanged();
 }
@@ -272,21 +275,24 @@ void KelveItComposer::dismissWarning()
 
 void KelveItComposer::acceptSafetyOffer()
 {
-    if (m_lastRemovedFile) {
-        // The file's own name as a rule that matches it alone, wherever it is written.
-        if (const auto line = GitService::ignoreLineForFile(*m_lastRemovedFile)) {
+    // Every file left out since the offer was last answered, each as a rule that matches it alone, wherever it is
+    // written.
+    for (const QString& path : std::as_const(m_leftOutSinceOffer)) {
+        if (const auto line = GitService::ignoreLineForFile(path)) {
             try {
                 GitService::appendToGitignore(*line, folder());
             } catch (...) {
             }
         }
     }
+    m_leftOutSinceOffer.clear();
     m_showAddToSafetyRules = false;
     refresh();
 }
 
 void KelveItComposer::declineSafetyOffer()
 {
+    m_leftOutSinceOffer.clear();
     m_showAddToSafetyRules = false;
     refresh();
 }

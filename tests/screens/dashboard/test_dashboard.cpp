@@ -26,12 +26,14 @@
 #include "design/HintState.h"
 #include "design/GitTooltip.h"
 #include "design/TokenLabel.h"
+#include "monitoring/MenuBarPoller.h"
 
 #include <QDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 using namespace std::chrono_literals;
 
@@ -336,6 +338,34 @@ private Q_SLOTS:
         QTest::keyClick(view->rows()[0], Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(f.navigation()->currentDestination(), NavigationDestination::project(b.id),
                                   TestSupport::gitWaitMs);
+    }
+
+    // A kelved project whose folder holds an unsaved file says so in the pill, as the sidebar does, in the warning
+    // colours; "All kelved" comes back once the folder is kelved.
+    void pillCountsUnsavedFiles()
+    {
+        Fixture f;
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
+        Project site = makeProject(QStringLiteral("Site"), repo.path());
+        site.lastKelvedAt = QDateTime::currentDateTimeUtc().addSecs(-60);
+        f.store()->setProjects({site});
+        const auto poll = [&] {
+            QCoro::waitFor(f.context().menuBarPoller->poll(f.store()->projects(), f.settings(),
+                                                           f.context().reminderService));
+        };
+        poll();
+        DashboardView* view = f.show();
+        RecentProjectRow* row = view->rows().value(0);
+        QVERIFY(row);
+        QCOMPARE(row->pillText(), QStringLiteral("1 file changed"));
+        QVERIFY(row->pillShowsChanges());
+
+        repo.commit(QStringLiteral("Second"));
+        poll();
+        QCOMPARE(row->pillText(), QStringLiteral("All kelved"));
+        QVERIFY(!row->pillShowsChanges());
     }
 
     // A project's name, its group and its folder are drawn in the order their characters are stored: a direction

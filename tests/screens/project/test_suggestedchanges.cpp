@@ -9,6 +9,7 @@
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
 #include "screens/project/ProjectBanners.h"
+#include "screens/project/ProjectHeaderView.h"
 #include "screens/project/SuggestedChangesView.h"
 #include "sheets/review/SuggestedChangeDetailSheet.h"
 #include "support/GitHubFake.h"
@@ -133,6 +134,7 @@ private Q_SLOTS:
                 continue;
             }
             Alert* box = sheet->confirmDecline();
+            m_api.on("GET", kList + "1", page(7, 0)); // declined, the host lists it no more
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == QStringLiteral("Decline"))
                     b->click();
@@ -141,6 +143,56 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!screen.view->openSheet(ProjectSheet::suggestedChange), TestSupport::gitWaitMs);
         QVERIFY(!listOf(screen)->isVisibleTo(screen.view.get()));
         QVERIFY(screen.view->findChild<ProjectBanners*>()->isSuggestChangeShown());
+    }
+
+    // The list is read again when the cloud may have changed: after a change was acted on, when the person comes
+    // back from another program, and when teammates' copies are checked. A teammate's new suggestion then shows.
+    void listIsReadAgain_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("declined") << "declined";
+        QTest::newRow("back from another program") << "activated";
+        QTest::newRow("teammates checked") << "teammates";
+    }
+
+    void listIsReadAgain()
+    {
+        QFETCH(QString, when);
+        m_api.on("GET", kList + "1", page(7, 1));
+        m_api.on("GET", "/repos/sam/garden/pulls/7/files?per_page=100&page=1", FakeHttpServer::json(200, "[]"));
+        m_api.on("PATCH", "/repos/sam/garden/pulls/7", FakeHttpServer::json(200, "{}"));
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("Start"));
+        Screen screen(repo.path(), true, QStringLiteral("https://github.com/sam/garden.git"));
+        connect(screen);
+        screen.show();
+        QTRY_COMPARE_WITH_TIMEOUT(screen.view->pullRequests().size(), 1, TestSupport::gitWaitMs);
+
+        const bool declined = when == QLatin1String("declined");
+        m_api.on("GET", kList + "1", page(declined ? 8 : 7, 2)); // a teammate suggested one more
+        if (declined) {
+            QTest::mouseClick(listOf(screen)->rows().first(), Qt::LeftButton);
+            auto* sheet = qobject_cast<SuggestedChangeDetailSheet*>(screen.view->openSheet(ProjectSheet::suggestedChange));
+            QVERIFY(sheet);
+            QTRY_VERIFY_WITH_TIMEOUT(!sheet->isLoadingFiles(), TestSupport::gitWaitMs);
+            for (QAbstractButton* b : sheet->confirmDecline()->buttons())
+                if (b->text() == QStringLiteral("Decline"))
+                    b->click();
+        } else if (when == QLatin1String("activated")) {
+            Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+            Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        } else {
+            Q_EMIT screen.view->findChild<ProjectHeaderView*>()->refreshTeammatesRequested();
+        }
+        const QList<int> expected = declined ? QList<int>{8, 9} : QList<int>{7, 8};
+        const auto numbers = [&] {
+            QList<int> list;
+            for (const PullRequest& change : screen.view->pullRequests())
+                list << change.number;
+            return list;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(numbers(), expected, TestSupport::gitWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(listOf(screen)->rows().size(), 2, TestSupport::gitWaitMs);
     }
 
 private:
