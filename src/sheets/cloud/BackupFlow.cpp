@@ -80,7 +80,7 @@ void completeBackup(const Job& job, Result& result, const QString& remoteURL)
 void notifyFailure(const Job& job)
 {
     if (job.settings && job.settings->notifyBackupFailed())
-        KelveReminderService::notifyBackupFailed(job.projectName);
+        KelveReminderService::notifyBackupFailed(job.projectName, job.projectId);
 }
 
 // A failing git or GitHub step. Only a later backup can be refused into the diverged state: a first share has

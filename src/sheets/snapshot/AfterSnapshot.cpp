@@ -127,7 +127,7 @@ QCoro::Task<> autoBackup(Backup backup, QPointer<ProjectStore> store, QPointer<A
     if (store)
         store->setLastBackupError(backup.projectId, backupFailureSentence(failure));
     if (settings && settings->notifyBackupFailed())
-        KelveReminderService::notifyBackupFailed(backup.projectName);
+        KelveReminderService::notifyBackupFailed(backup.projectName, backup.projectId);
 }
 
 void handOn(const Project& project, ProjectStore* store, AppSettings* settings)
