@@ -4,16 +4,16 @@
 
 #include "app/ContentView.h"
 #include "app/SidebarDialogs.h"
+#include "app/SidebarEditionList.h"
 #include "app/SidebarView.h"
+#include "design/Alert.h"
 #include "design/AppContext.h"
 #include "design/AppObjects.h"
-#include "git/GitError.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/MenuBarPoller.h"
 #include "projects/AppSettings.h"
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
-#include "services/UserFacingMessage.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -269,13 +269,22 @@ VK_GALLERY_PAGE("app-sidebar-editions-grouped", [](const GalleryContext&) -> QWi
 });
 
 VK_GALLERY_PAGE("app-sidebar-dialog-edition-switch-failed", [](const GalleryContext&) -> QWidget* {
+    // A real switch that git refuses: the folder is on Summer Menu with a change to a page Spring Sale holds
+    // differently, and the sentence is the one the switch itself reports.
+    auto* owner = new QObject;
+    const QString path = editionsRepository(owner);
+    Gallery::git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("release/spring-sale")});
+    Gallery::writeFile(path, QStringLiteral("index.html"), "<h1>Spring Sale</h1>\n");
+    Gallery::git(path, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-am"), QStringLiteral("Sale page")});
+    Gallery::git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("release/summer-menu")});
+    Gallery::writeFile(path, QStringLiteral("index.html"), "<h1>Summer Menu</h1>\n");
+    const std::optional<QString> sentence =
+        QCoro::waitFor(switchEditionPaused(nullptr, QStringLiteral("release/spring-sale"), path));
     Edition spring;
     spring.displayName = QStringLiteral("Spring Sale");
-    // The sentence the switch reports for git's refusal.
-    const GitError refusal = GitError::commandFailed(
-        QStringLiteral("error: Your local changes to the following files would be overwritten by checkout:\n"
-                       "\tindex.html\nPlease commit your changes or stash them before you switch branches.\nAborting"));
-    return SidebarDialogs::editionSwitchFailed(spring, userFacingMessage(refusal), nullptr);
+    Alert* alert = SidebarDialogs::editionSwitchFailed(spring, sentence.value_or(QString()), nullptr);
+    owner->setParent(alert);
+    return alert;
 });
 
 VK_GALLERY_PAGE("app-main-window-content", [](const GalleryContext&) -> QWidget* {

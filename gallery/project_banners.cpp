@@ -60,9 +60,16 @@ QWidget* statusBanners(const GalleryContext& c)
 
 QWidget* noticeBanners(const GalleryContext&)
 {
-    return column(1000, {new BranchSwitchBannerView(QStringLiteral(
-                             "You're now working on the side copy \u201CDark Mode\u201D. Your main version stays "
-                             "untouched until you bring this back.")),
+    // Every notice a switch can leave, in the watcher's own words.
+    QList<QWidget*> banners;
+    const QList<std::pair<QString, QString>> switches{{QStringLiteral("main"), QString()},
+                                                       {QString(), QStringLiteral("main")},
+                                                       {QStringLiteral("idea/dark-mode"), QStringLiteral("main")},
+                                                       {QStringLiteral("main"), QStringLiteral("idea/dark-mode")},
+                                                       {QStringLiteral("idea/dark-mode"), QStringLiteral("idea/new-menu")}};
+    for (const auto& [from, to] : switches)
+        banners << new BranchSwitchBannerView(FolderWatcher::branchSwitchNotice(from, to));
+    return column(1000, banners + QList<QWidget*>{
                          new BackupErrorBannerView(QStringLiteral("Couldn\u2019t reach GitHub.")),
                          new BackupErrorBannerView(QStringLiteral(
                              "The cloud copy refused the upload because it has newer saves that this folder "

@@ -4,6 +4,7 @@
 
 #include "design/AppContext.h"
 #include "projects/AppSettings.h"
+#include "services/GitHubService.h"
 #include "screens/project/SuggestedChangesView.h"
 #include "sheets/review/SuggestedChangeDetailSheet.h"
 #include "sheets/review/SuggestedChangeFlow.h"
@@ -11,8 +12,32 @@
 #include <QDateTime>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <qcoro/qcorotask.h>
 
 namespace {
+
+// A host that turns every merge down the way GitHub's client reports a change it can't take in.
+class RefusingHost : public PullRequestProviding {
+public:
+    QCoro::Task<QList<PullRequest>> fetchOpenPullRequests() const override { co_return {}; }
+    QCoro::Task<QStringList> fetchBranches() const override { co_return {}; }
+    QCoro::Task<PullRequest> createPullRequest(QString, QString, QString, QString) const override { co_return {}; }
+    QCoro::Task<void> mergePullRequest(int) const override
+    {
+        throw GitHubError::apiError(GitHubService::notMergeableSentence);
+        co_return;
+    }
+    QCoro::Task<void> closePullRequest(int) const override { co_return; }
+};
+
+// The sentence accepting shows when the host refuses, made by the accepting step itself.
+QString refusedAcceptance()
+{
+    AcceptChange::Job job;
+    job.change.number = 12;
+    job.provider = std::make_shared<RefusingHost>();
+    return QCoro::waitFor(AcceptChange::run(job)).errorMessage.value_or(QString());
+}
 
 PullRequest menuChange()
 {
@@ -124,8 +149,7 @@ VK_GALLERY_PAGE("sheet-suggested-change-messages", [](const GalleryContext& c) -
     auto* sheet = detailSheet(c, true);
     sheet->showFiles(menuFiles());
     sheet->showSummary(false, kSummary);
-    sheet->showMessages(TryOutChange::successSentence(QStringLiteral("sam/spring-menu")),
-                        AcceptChange::failurePrefix + QStringLiteral("Pull Request is not mergeable"));
+    sheet->showMessages(TryOutChange::successSentence(QStringLiteral("sam/spring-menu")), refusedAcceptance());
     return sheet;
 });
 

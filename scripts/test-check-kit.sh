@@ -43,6 +43,14 @@ expect fail src/screens/dashboard/DashboardView.cpp 'void f(QPainter& p) { p.fil
 expect fail src/sheets/publish/PublishSheet.cpp 'void f(QPainter& p) { const QPainterPath card = roundedBox(QRectF(0, 0, 8, 8), 4);
   p.strokePath(card, QPen(Qt::gray)); }'
 expect pass src/sheets/publish/PublishSheet.cpp 'void f(QPainter& p) { QPainterPath lane; lane.lineTo(4, 4); p.strokePath(lane, QPen()); }'
+# A rounded box reached through helpers: one returning the path, one filling whatever it is given.
+expect fail src/screens/project/TimelineRows.cpp 'QPainterPath pillShape(const QRectF& r) { return roundedBox(r, 6); }
+QPainterPath cardShape(const QRectF& r) { return pillShape(r.adjusted(1, 1, -1, -1)); }
+void f(QPainter& p) { p.fillPath(cardShape(QRectF(0, 0, 8, 8)), Qt::gray); }'
+expect fail src/app/SidebarRows.cpp 'void fillShape(QPainter& p, const QPainterPath& path) { p.fillPath(path, Qt::gray); }
+void f(QPainter& p) { fillShape(p, roundedBox(QRectF(0, 0, 8, 8), 4)); }'
+expect fail src/app/SidebarRows.cpp 'void f() { QPainterPath leaf; leaf.quadTo(QPointF(4, 0), QPointF(8, 4)); }'
+expect pass src/app/SidebarRows.cpp 'void f(QPainter& p) { p.setClipPath(roundedBox(QRectF(0, 0, 8, 8), 4)); }'
 expect pass src/design/NewPart.cpp 'void f(QPainter& p) { p.drawRoundedRect(QRectF(0, 0, 8, 8), 4, 4); }'
 expect pass src/app/SidebarRows.cpp '// not drawRoundedRect(rect, 4, 4) here'
 expect pass src/app/SidebarRows.cpp 'const char* hint = "drawRoundedRect(rect, 4, 4)";'
@@ -62,6 +70,13 @@ expect fail src/sheets/cloud/BackupSheet.cpp 'void f() { m_saveError = wrappingT
 expect fail src/screens/dashboard/DashboardView.cpp 'void f() { auto* problemText = new QLabel(); problemText = new QLabel(Palette::danger); }'
 expect fail src/sheets/cloud/CloneSheet.cpp 'void f(QLabel* why) { QPalette pal = why->palette(); pal.setColor(QPalette::WindowText, Palette::danger.resolve()); why->setPalette(pal); }'
 expect pass src/sheets/review/SuggestedChangeDetailSheet.cpp 'void f() { auto* removed = new TokenLabel(QString(), Palette::danger, Typography::codeSmall); }'
+# Red by what is drawn, whatever the name says: the token, a hex colour, a colour by numbers, a pen.
+expect fail src/screens/settings/SkillPane.cpp 'void f() { auto* note = new TokenLabel(QString(), Palette::danger, Typography::caption); }'
+expect fail src/sheets/cloud/CloneSheet.cpp 'void f() { auto* hint = new TokenLabel(QString(), AdaptiveColor(QColor("#e0433a")), Typography::caption); }'
+expect fail src/sheets/cloud/CloneSheet.cpp 'void f(QLabel* why) { QPalette pal; pal.setColor(QPalette::WindowText, QColor(0xd70015)); why->setPalette(pal); }'
+expect fail src/screens/dashboard/DashboardView.cpp 'void f(QPainter& p) { p.setPen(QColor(220, 38, 38)); p.drawText(QPointF(), QString()); }'
+expect pass src/screens/dashboard/DashboardView.cpp 'void f() { auto* note = new TokenLabel(QString(), AdaptiveColor(QColor("#3a7be0")), Typography::caption); }'
+expect pass src/screens/dashboard/DashboardView.cpp 'void f(QPainter& p) { p.setPen(QColor(120, 120, 120)); p.fillRect(QRectF(), Palette::dangerSubtle); }'
 expect pass src/screens/settings/SkillPane.cpp 'void f() { m_error = new ErrorLine(); }'
 
 # Buttons that paint themselves: a switch, a segment or a button under any name, declared and painted in one
@@ -76,6 +91,23 @@ public:
 expect fail src/sheets/branches/TryIdeaSheet.cpp 'void SwitchButtonOfOwn::paintEvent(QPaintEvent*) {}
 class SwitchButtonOfOwn : public QToolButton { void paintEvent(QPaintEvent*) override; };'
 expect pass src/screens/project/TimelineView.cpp 'class PlainClick : public QAbstractButton { void mousePressEvent(QMouseEvent*) override {} };'
+# A plain widget that paints itself and is clicked is a button by another base, in one file or apart.
+expect fail src/screens/dashboard/DashboardView.cpp 'class Tile : public QWidget {
+    Q_OBJECT
+Q_SIGNALS:
+    void clicked();
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter p(this); p.fillRect(rect(), Qt::gray); }
+    void mouseReleaseEvent(QMouseEvent*) override { Q_EMIT clicked(); }
+};'
+expect fail src/sheets/cloud/CloneSheet.cpp 'class Chooser : public QFrame { void keyPressEvent(QKeyEvent*) override { emit activated(1); } void paintEvent(QPaintEvent*) override; };'
+# A handle dragged by the mouse and a painted veil are not buttons.
+expect pass src/screens/dashboard/DashboardView.cpp 'class Grip : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {}
+    void mousePressEvent(QMouseEvent*) override {}
+    void mouseMoveEvent(QMouseEvent*) override {}
+};'
 expect pass src/design/Switches.h 'class Toggle : public QAbstractButton { void paintEvent(QPaintEvent*) override {} };'
 expect pass src/sheets/branches/TryIdeaSheet.cpp 'class Knob2 : public QAbstractButton { void paintEvent(QPaintEvent*) override {} };' \
   'src/sheets/branches/TryIdeaSheet.cpp painted-button 1  a test entry'
@@ -95,6 +127,7 @@ expect fail src/sheets/cloud/CloneSheet.cpp 'void f() { auto field = std::make_u
 expect fail src/screens/dashboard/DashboardView.cpp 'struct Form {
     QTextEdit notes;
 };'
+expect fail src/sheets/cloud/CloneSheet.cpp 'class BoxedField : public QLineEdit { void paintEvent(QPaintEvent*) override { QLineEdit::paintEvent(nullptr); } };'
 expect pass src/sheets/cloud/CloneSheet.cpp 'void f(TextField* t) { QObject::connect(t->edit(), &QLineEdit::textChanged, [] {}); QLineEdit* e = t->edit(); (void)e; }'
 
 # Button rows of its own.
@@ -105,6 +138,16 @@ expect fail src/sheets/review/SuggestedChangeSheet.cpp 'void f(QHBoxLayout* row)
     row->addWidget(m_acceptButton);
 }'
 expect pass src/sheets/review/SuggestedChangeSheet.cpp 'void f(QHBoxLayout* row) { row->addStretch(); row->addWidget(m_count); row->addWidget(m_acceptButton); }'
+# Buttons made by a helper, held in names that say nothing of buttons or added as they are made.
+expect fail src/sheets/review/SuggestedChangeSheet.cpp 'StyledButton* action(const QString& text) { return new StyledButton(ButtonStyle::primary, text); }
+void f(QHBoxLayout* row) {
+    auto* later = action(QStringLiteral("Later"));
+    row->addStretch();
+    row->addWidget(later);
+    row->addWidget(action(QStringLiteral("Now")));
+}'
+expect fail src/screens/settings/SkillPane.cpp 'void f(QHBoxLayout* row, PlainButton* left, PlainButton* right) { row->addStretch(1); row->addWidget(left); row->addWidget(right); }'
+expect pass src/screens/settings/SkillPane.cpp 'void f(QHBoxLayout* row, QLabel* left, PlainButton* right) { row->addStretch(1); row->addWidget(left); row->addWidget(right); }'
 
 # An allow-list line that allows nothing fails: the list holds only what is there.
 expect fail src/app/SidebarRows.cpp '' 'src/app/Gone.cpp text-field 1  gone'

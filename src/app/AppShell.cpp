@@ -69,6 +69,8 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
         return true;
     });
     connect(m_window, &MainWindow::shown, this, &AppShell::startServices);
+    connect(&UserNotificationCenter::shared(), &UserNotificationCenter::activated, this,
+            &AppShell::openFromNotification);
     connect(this, &AppShell::quitting, QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 
     Appearance::follow(*m_context.settings);
@@ -404,6 +406,18 @@ void AppShell::handleLink(const QString& link)
     showMainWindow();
     if (const std::optional<LinkRequest> request = LinkRouter::route(link, m_context.projectStore->projects()))
         LinkRouter::post(*m_context.events, *request);
+}
+
+void AppShell::openFromNotification(const QVariantMap& userInfo)
+{
+    showMainWindow();
+    const QUuid id(userInfo.value(QStringLiteral("projectId")).toString());
+    if (id.isNull() || !m_context.projectStore->project(id))
+        return;
+    LinkRequest request;
+    request.kind = LinkRequest::Kind::navigateToProject;
+    request.projectId = id;
+    LinkRouter::post(*m_context.events, request);
 }
 
 void AppShell::postShortcut(const QString& action)

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 #include <QString>
 #include <chrono>
 
@@ -54,6 +55,9 @@ public:
     void activate(const QString& link);
     // Brings the window forward and posts what a link of the scheme asks for; any other link does nothing.
     void handleLink(const QString& link);
+    // A click on a notification: the window comes forward, at the project the notification names when it is
+    // still registered.
+    void openFromNotification(const QVariantMap& userInfo);
     // Posts a shortcut message ("kelveIt", "whatChanged", "backup", "search").
     void postShortcut(const QString& action);
 

@@ -10,6 +10,7 @@
 #include "design/Alert.h"
 #include "design/FolderPanels.h"
 #include "design/Icons.h"
+#include "design/KitMenu.h"
 #include "design/SheetParts.h"
 #include "design/Typography.h"
 #include "git/GitSetup.h"
@@ -196,7 +197,7 @@ QWidget* SidebarView::buildHeader()
     row->addStretch(1);
 
     auto* add = addMenuButton(header);
-    auto* menu = new QMenu(add);
+    auto* menu = new KitMenu(add);
     menu->setObjectName(QStringLiteral("addMenu"));
     QAction* addProjectAction = menu->addAction(Icons::icon(QStringLiteral("folder.badge.plus")),
                                                 QStringLiteral("Add Project"));

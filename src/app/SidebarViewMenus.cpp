@@ -1,6 +1,7 @@
 #include "app/SidebarView.h"
 
 #include "design/Icons.h"
+#include "design/KitMenu.h"
 #include "platform/FileManager.h"
 #include "projects/AppEvents.h"
 #include "projects/ProjectStore.h"
@@ -17,7 +18,7 @@ QMenu* SidebarView::projectContextMenu(const QUuid& id, QWidget* parent)
     if (!found)
         return nullptr;
     const Project project = *found;
-    auto* menu = new QMenu(parent);
+    auto* menu = new KitMenu(parent);
     menu->setObjectName(QStringLiteral("projectContextMenu"));
     const auto add = [&](QMenu* into, const char* symbol, const QString& text, std::function<void()> action) {
         QAction* a = into->addAction(Icons::icon(QString::fromLatin1(symbol)), text);
@@ -41,7 +42,7 @@ QMenu* SidebarView::projectContextMenu(const QUuid& id, QWidget* parent)
     }
     menu->addSeparator();
 
-    QMenu* move = menu->addMenu(QStringLiteral("Move to Group"));
+    QMenu* move = menu->addKitMenu(QStringLiteral("Move to Group"));
     move->setObjectName(QStringLiteral("moveToGroupMenu"));
     const QList<ProjectGroup> groups = sortedGroups();
     for (const ProjectGroup& group : groups) {
@@ -77,7 +78,7 @@ void SidebarView::showProjectMenu(const QUuid& id, const QPoint& globalPos)
 
 void SidebarView::showGroupMenu(const QUuid& id, const QPoint& globalPos)
 {
-    auto* menu = new QMenu(this);
+    auto* menu = new KitMenu(this);
     menu->setObjectName(QStringLiteral("groupContextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     connect(menu->addAction(Icons::icon(QStringLiteral("pencil")), QStringLiteral("Rename Group")),

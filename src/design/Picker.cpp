@@ -2,6 +2,7 @@
 
 #include "design/FocusRing.h"
 #include "design/Icons.h"
+#include "design/KitMenu.h"
 #include "design/Palette.h"
 #include "design/PlainText.h"
 #include "design/RoundedBox.h"
@@ -10,105 +11,16 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
-#include <QProxyStyle>
-#include <QStyleFactory>
 
 namespace {
 constexpr int kChevron = 10;
 constexpr int kChevronGap = 6;
-// The open list: rows of this height inside a rounded panel, the check mark in a column before the text.
-constexpr int kRowHeight = 26;
-constexpr int kPanelInset = 5;
-constexpr int kCheckColumn = 26;
-constexpr int kTextEnd = 14;
-constexpr qreal kPanelRadius = 8;
-constexpr qreal kRowRadius = 5;
-
-// The sizes of the open list (the menu lays its rows out with them); the list draws itself.
-class ListMetrics : public QProxyStyle {
-public:
-    ListMetrics() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
-    {
-        switch (metric) {
-        case PM_MenuPanelWidth: return 1;
-        case PM_MenuHMargin:
-        case PM_MenuVMargin: return kPanelInset - 1;
-        case PM_MenuDesktopFrameWidth: return 0;
-        default: return QProxyStyle::pixelMetric(metric, option, widget);
-        }
-    }
-
-    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
-                           const QWidget* widget) const override
-    {
-        if (type == CT_MenuItem)
-            return {kCheckColumn + size.width() + kTextEnd, kRowHeight};
-        return QProxyStyle::sizeFromContents(type, option, size, widget);
-    }
-};
-
-QStyle* listMetrics()
-{
-    static auto* style = new ListMetrics; // shared by every open list, for the whole run
-    return style;
-}
-
-// The picker's open list: the kit's rounded panel, the row under the pointer or the arrow keys in the accent,
-// the current choice with the kit's check mark. Keys and clicks are the menu's own.
-class PickerList : public QMenu {
-public:
-    explicit PickerList(QWidget* parent) : QMenu(parent)
-    {
-        setObjectName(QStringLiteral("pickerList"));
-        setStyle(listMetrics());
-        setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setFont(Typography::body.font());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Palette::border.in(this), 1));
-        p.setBrush(Palette::surface.in(this));
-        paintRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius);
-        p.setFont(font());
-        const QFontMetrics metrics(font());
-        for (QAction* action : actions()) {
-            if (!action->isVisible() || action->isSeparator())
-                continue;
-            const QRect row = actionGeometry(action);
-            const bool active = action == activeAction() && action->isEnabled();
-            if (active) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(Palette::accent.in(this));
-                paintRoundedBox(p, QRectF(row), kRowRadius);
-            }
-            const QColor ink = !action->isEnabled() ? Palette::textTertiary.in(this)
-                               : active             ? Palette::onAccent.in(this)
-                                                    : Palette::textPrimary.in(this);
-            if (action->isChecked()) {
-                const QRectF mark(row.left() + (kCheckColumn - 11) / 2.0, row.center().y() - 5.0, 11, 11);
-                Icons::paint(p, mark, QStringLiteral("checkmark"), active ? ink : Palette::accent.in(this));
-            }
-            // The label as given: the menu text doubles each "&" so that none becomes a shortcut.
-            QString label = action->text();
-            label.replace(QStringLiteral("&&"), QStringLiteral("&"));
-            const QRect text = row.adjusted(kCheckColumn, 0, -kTextEnd, 0);
-            p.setPen(ink);
-            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(label, Qt::ElideRight, text.width()));
-        }
-    }
-};
 } // namespace
 
 Picker::Picker(QList<Item> items, int width, QMargins insets, QWidget* parent)
-    : QAbstractButton(parent), m_width(width), m_insets(insets), m_items(std::move(items)), m_menu(new PickerList(this))
+    : QAbstractButton(parent), m_width(width), m_insets(insets), m_items(std::move(items)), m_menu(new KitMenu(this))
 {
+    m_menu->setObjectName(QStringLiteral("pickerList"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setFont(Typography::body.font());

@@ -130,7 +130,7 @@ void KelveReminderService::checkLargeChanges(const QList<Project>& projects, con
         const auto last = m_lastLargeChangeNotified.constFind(project.id);
         if (last != m_lastLargeChangeNotified.constEnd() && last->secsTo(now) < largeChangeRepeatGap)
             continue;
-        postLargeChangeNotification(project.name, *count, durationText(age));
+        postLargeChangeNotification(project, *count, durationText(age));
         m_lastLargeChangeNotified.insert(project.id, now);
     }
 }
@@ -152,14 +152,20 @@ QCoro::Task<> KelveReminderService::sendReminder(Project project)
     request.title = QStringLiteral("Time to kelve!");
     request.body = QLatin1Char('"') + project.name
                    + QStringLiteral("\" has unkelved changes. Give them a quick description and kelve your work.");
-    request.userInfo.insert(QStringLiteral("projectId"), id);
+    request.userInfo = openingProject(project.id);
     co_await UserNotificationCenter::shared().add(std::move(request));
 }
 
-void KelveReminderService::postLargeChangeNotification(const QString& projectName, int count,
-                                                       const QString& duration)
+QVariantMap KelveReminderService::openingProject(const QUuid& projectId)
 {
+    return {{QStringLiteral("projectId"), projectId.toString(QUuid::WithoutBraces).toUpper()}};
+}
+
+void KelveReminderService::postLargeChangeNotification(const Project& project, int count, const QString& duration)
+{
+    const QString& projectName = project.name;
     NotificationRequest request;
+    request.userInfo = openingProject(project.id);
     request.identifier = QStringLiteral("large-unkelved-") + projectName;
     request.title = QStringLiteral("Unsaved changes in “") + projectName + QStringLiteral("”");
     request.body = QStringLiteral("“") + projectName + QStringLiteral("” has ") + QString::number(count)
@@ -167,9 +173,10 @@ void KelveReminderService::postLargeChangeNotification(const QString& projectNam
     UserNotificationCenter::shared().post(std::move(request));
 }
 
-void KelveReminderService::notifyBackupFailed(const QString& projectName)
+void KelveReminderService::notifyBackupFailed(const QString& projectName, const QUuid& projectId)
 {
     NotificationRequest request;
+    request.userInfo = openingProject(projectId);
     request.identifier = QStringLiteral("backup-failed-") + projectName + QLatin1Char('-') + timeStamp();
     request.title = QStringLiteral("Backup didn’t go through");
     request.body = QStringLiteral("Your last cloud backup for “") + projectName

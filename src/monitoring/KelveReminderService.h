@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
+#include <QVariantMap>
 #include <chrono>
 #include <functional>
 #include <qcoro/qcorotask.h>
@@ -34,9 +35,12 @@ public:
     QCoro::Task<> checkForReminders(QList<Project> projects, qint64 intervalHours);
     void checkLargeChanges(const QList<Project>& projects, const QHash<QUuid, int>& counts);
     QCoro::Task<> sendReminder(Project project);
-    void postLargeChangeNotification(const QString& projectName, int count, const QString& duration);
+    void postLargeChangeNotification(const Project& project, int count, const QString& duration);
 
-    static void notifyBackupFailed(const QString& projectName);
+    // A click on it opens the project.
+    static void notifyBackupFailed(const QString& projectName, const QUuid& projectId);
+    // The user info that makes a notification open the project when clicked.
+    static QVariantMap openingProject(const QUuid& projectId);
     static void notifyBackupSucceeded(const QString& projectName, BackupHost host = BackupHost::GitHub);
 
     // "2 hours", "1 day": the wording of an age in whole hours below a day, whole days from a day on.

@@ -22,6 +22,28 @@ UserNotificationCenter& UserNotificationCenter::shared()
     return *center;
 }
 
+UserNotificationCenter::UserNotificationCenter()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.connect(service, path, service, QStringLiteral("ActionInvoked"), this, SLOT(actionInvoked(uint, QString)));
+    bus.connect(service, path, service, QStringLiteral("NotificationClosed"), this, SLOT(closed(uint)));
+}
+
+void UserNotificationCenter::actionInvoked(uint id, const QString& actionKey)
+{
+    const auto found = m_clickable.constFind(id);
+    if (found == m_clickable.cend() || actionKey != QLatin1String("default"))
+        return;
+    const QVariantMap userInfo = *found;
+    Q_EMIT activated(userInfo);
+}
+
+void UserNotificationCenter::closed(uint id)
+{
+    // The server sends a click's action before it closes the notification.
+    m_clickable.remove(id);
+}
+
 QCoro::Task<bool> UserNotificationCenter::bodyMarkup()
 {
     if (!m_bodyMarkup) {
@@ -72,11 +94,17 @@ QCoro::Task<bool> UserNotificationCenter::send(NotificationRequest request)
     QDBusMessage message = call(QStringLiteral("Notify"));
     message << QStringLiteral("VimboKelve") << m_serverIds.value(request.identifier, 0u)
             << QStringLiteral("org.vimbokelve.VimboKelve") << request.title
-            << (markup ? request.body.toHtmlEscaped() : request.body) << QStringList() << hints << int(-1);
+            << (markup ? request.body.toHtmlEscaped() : request.body)
+            << (request.userInfo.isEmpty() ? QStringList() : QStringList{QStringLiteral("default"), QStringLiteral("Open")})
+            << hints << int(-1);
     QDBusPendingReply<uint> reply = co_await QDBusConnection::sessionBus().asyncCall(message);
     if (reply.isError())
         co_return false;
+    if (const uint replaced = m_serverIds.value(request.identifier, 0u))
+        m_clickable.remove(replaced);
     m_serverIds.insert(request.identifier, reply.value());
+    if (!request.userInfo.isEmpty())
+        m_clickable.insert(reply.value(), request.userInfo);
     co_return true;
 }
 

@@ -17,7 +17,8 @@ struct NotificationRequest {
 };
 
 // User notifications on the desktop's notification server (org.freedesktop.Notifications on the session bus).
-// The identifier and the user info travel as hints.
+// The identifier and the user info travel as hints. A notification with user info can be clicked: its default
+// action comes back as `activated` with that user info.
 class UserNotificationCenter : public QObject {
     Q_OBJECT
 public:
@@ -35,8 +36,15 @@ public:
 
 Q_SIGNALS:
     void served(); // one request has been answered
+    // The person clicked a notification this process showed with user info.
+    void activated(const QVariantMap& userInfo);
+
+private Q_SLOTS:
+    void actionInvoked(uint id, const QString& actionKey);
+    void closed(uint id);
 
 private:
+    UserNotificationCenter();
     QCoro::Task<bool> bodyMarkup();
     QCoro::Task<bool> send(NotificationRequest request);
     // Requests are sent one after another, so a replacement always knows the id of what it replaces.
@@ -46,4 +54,5 @@ private:
     QHash<quint64, std::coroutine_handle<>> m_waiting; // ticket -> the request waiting for it
     std::optional<bool> m_bodyMarkup;
     QHash<QString, uint> m_serverIds; // identifier -> id the server gave
+    QHash<uint, QVariantMap> m_clickable; // id the server gave -> the user info a click hands on
 };

@@ -313,8 +313,7 @@ QCoro::Task<void> updateRepoDetails(QString owner, QString repo, RepoDetails det
                   QJsonObject{{QStringLiteral("description"), details.description},
                               {QStringLiteral("homepage"), details.homepage}},
                   token);
-    co_await send("PUT", path + QStringLiteral("/topics"),
-                  QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(details.topics)}}, token);
+    co_await setTopics(std::move(owner), std::move(repo), details.topics, std::move(token));
 }
 
 } // namespace GitHubService
@@ -344,19 +343,63 @@ QCoro::Task<void> updateRepoDetails(QString owner, QString repo, RepoDetailsChan
     if (!about.isEmpty())
         co_await send("PATCH", path, about, token);
     if (change.topics)
-        co_await send("PUT", path + QStringLiteral("/topics"),
-                      QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(*change.topics)}}, token);
+        co_await setTopics(std::move(owner), std::move(repo), *change.topics, std::move(token));
+}
+
+QString githubTopic(const QString& text)
+{
+    constexpr qsizetype longest = 50;
+    // Accents come off their letters; anything else that is not a letter or digit of a–z, 0–9 parts two words.
+    const QString plain = text.normalized(QString::NormalizationForm_KD).toLower();
+    QString topic;
+    bool gap = false;
+    for (const QChar c : plain) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) {
+            if (gap && !topic.isEmpty())
+                topic += u'-';
+            gap = false;
+            topic += c;
+        } else {
+            gap = true;
+        }
+    }
+    topic.truncate(longest);
+    while (topic.endsWith(u'-'))
+        topic.chop(1);
+    return topic;
 }
 
 QStringList topicList(const QString& text)
 {
     QStringList topics;
     for (const QString& piece : text.split(u',', Qt::SkipEmptyParts)) {
-        const QString topic = GitService::trimSpacesAndTabs(piece).toString().toLower();
-        if (!topic.isEmpty())
+        const QString topic = githubTopic(piece);
+        if (!topic.isEmpty() && !topics.contains(topic))
             topics << topic;
     }
     return topics;
+}
+
+QCoro::Task<void> setTopics(QString owner, QString repo, QStringList topics, QString token)
+{
+    QStringList shaped;
+    for (const QString& topic : std::as_const(topics)) {
+        const QString one = githubTopic(topic);
+        if (!one.isEmpty() && !shaped.contains(one))
+            shaped << one;
+    }
+    try {
+        co_await send("PUT", repoPath(owner, repo) + QStringLiteral("/topics"),
+                      QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(shaped)}}, token);
+    } catch (const GitHubError& error) {
+        if (error.kind() != GitHubError::Kind::ApiError)
+            throw;
+        throw GitHubError::apiError(QString::fromUtf16(u"GitHub didn’t accept the topics ") + shaped.join(u", ")
+                                    + QString::fromUtf16(u". A topic is lower-case words joined by hyphens, such as "
+                                                         u"“photo-album”, at most 50 characters."));
+    }
 }
 
 QCoro::Task<bool> isRepositoryPrivate(QString owner, QString repo, QString token)

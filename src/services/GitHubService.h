@@ -113,9 +113,15 @@ QCoro::Task<void> updateRepoDetails(QString owner, QString repo, RepoDetails det
 // Sends only the parts the change holds: description and homepage in one PATCH (when either is there), then the
 // topics (when there). The first failure ends it; nothing is sent for an empty change.
 QCoro::Task<void> updateRepoDetails(QString owner, QString repo, RepoDetailsChange change, QString token);
-// Topics from a comma-separated text: each piece trimmed of spaces and tabs and lower-cased, empty pieces
-// dropped; order and duplicates kept.
+// Topics from a comma-separated text, each shaped as GitHub takes it (`githubTopic`); pieces that leave nothing
+// are dropped, order kept, a repeat dropped.
 QStringList topicList(const QString& text);
+// One topic as GitHub accepts it: lower-case letters and digits, with the words between joined by single hyphens
+// ("Photo Album" → "photo-album", "Café" → "cafe"), at most 50 characters; empty when nothing of it is left.
+QString githubTopic(const QString& text);
+// Replaces the repository's topics with `topics`, each shaped by `githubTopic`. When GitHub still refuses them the
+// error says so in plain words.
+QCoro::Task<void> setTopics(QString owner, QString repo, QStringList topics, QString token);
 QCoro::Task<bool> isRepositoryPrivate(QString owner, QString repo, QString token);
 QCoro::Task<void> setRepositoryPrivate(QString owner, QString repo, bool isPrivate, QString token);
 QCoro::Task<QString> forkRepository(QString owner, QString repo, QString token);

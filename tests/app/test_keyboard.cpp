@@ -5,6 +5,7 @@
 #include "support/Waits.h"
 #include "screens/project/ScreenFixture.h"
 
+#include "app/ContentView.h"
 #include "app/QuitConfirmation.h"
 #include "app/SidebarDialogs.h"
 #include "app/SidebarView.h"
@@ -14,8 +15,10 @@
 #include "design/AppObjects.h"
 #include "design/Motion.h"
 #include "design/ProgressSpinner.h"
+#include "monitoring/FolderWatcher.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
+#include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
 #include "screens/dashboard/DashboardView.h"
 #include "screens/dashboard/GlossaryView.h"
@@ -191,7 +194,8 @@ private Q_SLOTS:
     void screens_data()
     {
         QTest::addColumn<QString>("screen");
-        for (const char* name : {"sidebar", "settings", "dashboard", "project", "project after a failure"})
+        for (const char* name :
+             {"sidebar", "settings", "dashboard", "project", "project after a failure", "main window at a project"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -208,6 +212,13 @@ private Q_SLOTS:
             shown = std::make_unique<SidebarView>(project.context(), 240);
         } else if (screen == QLatin1String("settings")) {
             shown = std::make_unique<SettingsView>(project.context());
+        } else if (screen == QLatin1String("main window at a project")) {
+            // The whole window content: the sidebar, the project screen with its toolbar, the hint bar.
+            auto content = std::make_unique<ContentView>(project.context());
+            project.context().navigation->navigate(NavigationDestination::project(project.project.id));
+            QTRY_VERIFY_WITH_TIMEOUT(project.watcher()->isWatching() && !project.watcher()->isLoading(),
+                                     TestSupport::gitWaitMs);
+            shown = std::move(content);
         } else if (screen == QLatin1String("dashboard")) {
             // The getting-started card shows until the welcome tour has been seen; the tour itself is put away.
             project.settings()->setHasSeenOnboarding(false);

@@ -9,6 +9,7 @@
 #include "monitoring/KelveReminderService.h"
 #include "monitoring/MenuBarPoller.h"
 #include "platform/UpdateChecker.h"
+#include "platform/UserNotifications.h"
 #include "projects/AppEvents.h"
 #include "projects/AppSettings.h"
 #include "projects/FolderMetadataFile.h"
@@ -26,6 +27,8 @@
 #include <QMenuBar>
 #include "design/Alert.h"
 #include "design/StyledButton.h"
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QtTest>
@@ -550,6 +553,57 @@ private Q_SLOTS:
         QCOMPARE(prompt != nullptr, !text.isEmpty());
         if (prompt != nullptr)
             QCOMPARE(prompt->text(), text);
+    }
+
+    // A click on a reminder or on a failed backup's notice brings the window forward at that project, whatever
+    // screen it showed; a notification of a project no longer registered only shows the window.
+    void notificationClickOpensTheProject_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("Time to kelve!") << "kelve-reminder-";
+        QTest::newRow("backup failed") << "backup-failed-";
+        QTest::newRow("project removed since") << "removed";
+    }
+    void notificationClickOpensTheProject()
+    {
+        QFETCH(QString, kind);
+        TestEnv::require("VK_NOTIFY_LOG");
+        Fixture f(2, 0);
+        Project project = f.context().projectStore->projects()[1];
+        project.name = TestEnv::uniqueName(QStringLiteral("Shop"));
+        f.context().projectStore->setProjects({f.context().projectStore->projects()[0], project});
+        f.shell->showMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.shell->mainWindow()));
+        f.context().navigation->navigate(NavigationDestination::settings());
+        f.shell->mainWindow()->hide();
+
+        QString prefix = kind;
+        if (kind == QLatin1String("backup-failed-")) {
+            prefix += project.name;
+            KelveReminderService::notifyBackupFailed(project.name, project.id);
+        } else {
+            prefix = QStringLiteral("kelve-reminder-") + project.id.toString(QUuid::WithoutBraces).toUpper();
+            QCoro::waitFor(f.context().reminderService->sendReminder(project));
+        }
+        QJsonObject shown;
+        QVERIFY(QTest::qWaitFor([&] {
+            for (const QJsonObject& n : TestEnv::notifications())
+                if (n.value("hints").toObject().value(QLatin1String(UserNotificationCenter::identifierHint)).toString().startsWith(prefix))
+                    shown = n;
+            return !shown.isEmpty();
+        }, 5000));
+        QCOMPARE(shown.value("actions").toArray().first().toString(), QStringLiteral("default"));
+        if (kind == QLatin1String("removed"))
+            f.context().projectStore->setProjects({f.context().projectStore->projects()[0]});
+
+        QVERIFY(TestEnv::invokeNotificationAction(uint(shown.value("id").toDouble())));
+        QVERIFY(QTest::qWaitForWindowActive(f.shell->mainWindow()));
+        if (kind == QLatin1String("removed")) {
+            QTest::qWait(200);
+            QCOMPARE(f.context().navigation->currentDestination().kind, NavigationDestination::Kind::settings);
+        } else {
+            QTRY_COMPARE(f.context().navigation->currentDestination(), NavigationDestination::project(project.id));
+        }
     }
 
     // Without a tray the window is the only way in: the person is told once, never again in a later run.

@@ -395,7 +395,7 @@ private Q_SLOTS:
     void backupNotices()
     {
         const QString name = TestEnv::uniqueName(QStringLiteral("Backup"));
-        KelveReminderService::notifyBackupFailed(name);
+        KelveReminderService::notifyBackupFailed(name, QUuid::createUuid());
         KelveReminderService::notifyBackupSucceeded(name);
         KelveReminderService::notifyBackupSucceeded(name, KelveReminderService::BackupHost::Bitbucket);
 

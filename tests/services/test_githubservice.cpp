@@ -419,7 +419,7 @@ private Q_SLOTS:
         QTest::newRow("homepage cleared and topics")
             << RepoDetails{"Old", "", {"web", "photo album"}}
             << QByteArrayList{R"(PATCH /repos/o/r {"homepage":""})",
-                              R"(PUT /repos/o/r/topics {"names":["web","photo album"]})"};
+                              R"(PUT /repos/o/r/topics {"names":["web","photo-album"]})"};
         QTest::newRow("every topic removed")
             << RepoDetails{"Old", "https://old", {}} << QByteArrayList{R"(PUT /repos/o/r/topics {"names":[]})"};
     }
@@ -446,13 +446,30 @@ private Q_SLOTS:
         QCOMPARE(m_server.requests().size(), 1);
     }
 
+    // A topic GitHub refuses even so is told in plain words, naming what was sent.
+    void refusedTopicsAreSaidPlainly()
+    {
+        m_server.on("PUT", "/repos/o/r/topics",
+                    FakeHttpServer::json(422, R"({"message":"Validation Failed","errors":[{"code":"invalid"}]})"));
+        const auto outcome = runTask(GitHubService::setTopics("o", "r", {"Photo Album"}, token));
+        const auto error = outcome.errorAs<GitHubError>();
+        QVERIFY(error.has_value());
+        QCOMPARE(error->kind(), Kind::ApiError);
+        QCOMPARE(error->errorDescription(),
+                 QString::fromUtf16(u"GitHub didn’t accept the topics photo-album. A topic is lower-case words joined "
+                                    u"by hyphens, such as “photo-album”, at most 50 characters."));
+    }
+
     void topicList_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("topics");
-        QTest::newRow("spaces, an empty entry and a final comma") << "Web , , Photo Album ," << QStringList{"web", "photo album"};
-        QTest::newRow("tabs trimmed, order and duplicates kept") << "\tb,a\t,b" << QStringList{"b", "a", "b"};
-        QTest::newRow("line breaks are not trimmed") << "a\n,b" << QStringList{"a\n", "b"};
+        QTest::newRow("spaces, an empty entry and a final comma") << "Web , , Photo Album ," << QStringList{"web", "photo-album"};
+        QTest::newRow("order kept, a repeat dropped") << "\tb,a\t,B" << QStringList{"b", "a"};
+        QTest::newRow("line breaks and punctuation part words") << "a\nb, Node.js,  C++ , --x--" << QStringList{"a-b", "node-js", "c", "x"};
+        QTest::newRow("accents come off, other scripts leave nothing") << "Café au lait, 日本" << QStringList{"cafe-au-lait"};
+        QTest::newRow("cut at 50, no hyphen at the end") << QString(49, u'a') + " b," + QString(60, u'c')
+                                                         << QStringList{QString(49, u'a'), QString(50, u'c')};
         QTest::newRow("blank") << "  ,  " << QStringList();
     }
 

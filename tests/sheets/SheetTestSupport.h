@@ -85,7 +85,7 @@ inline Project watchedProject(const AppContext& context, const GitFixture& repo)
 inline QStringList noticesFor(const QString& name)
 {
     const QString marker = name + QStringLiteral("-marker");
-    KelveReminderService::notifyBackupFailed(marker);
+    KelveReminderService::notifyBackupFailed(marker, QUuid::createUuid());
     const auto about = [](const QJsonObject& n, const QString& text) {
         return n.value("summary").toString().contains(text) || n.value("body").toString().contains(text);
     };

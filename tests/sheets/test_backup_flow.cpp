@@ -74,13 +74,6 @@ private Q_SLOTS:
         QCOMPARE(Backup::repositoryName(project), repository);
     }
 
-    void topics()
-    {
-        QCOMPARE(Backup::topicList(QStringLiteral(" Web ,\tAPI,, ,x\ny ,web")),
-                 (QStringList{"web", "api", "x\ny", "web"}));
-        QVERIFY(Backup::topicList(QStringLiteral(" , ,")).isEmpty());
-    }
-
     // Whether the account's token goes along, by the exact host and the scheme.
     void access_data()
     {

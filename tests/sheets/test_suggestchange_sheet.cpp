@@ -81,8 +81,9 @@ private Q_SLOTS:
         QVERIFY(!shown(sheet.get(), "webNote") && !shown(sheet.get(), "uploadNote") && !shown(sheet.get(), "errorLine"));
         QCOMPARE(createButton(sheet.get())->text(), QStringLiteral("Suggest change"));
         QVERIFY(!createButton(sheet.get())->isEnabled());
-        // No field takes the focus; Tab reaches the first one.
-        QVERIFY(!qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        // The title field has the keyboard.
+        QVERIFY(QTest::qWaitForWindowActive(sheet.get()));
+        QCOMPARE(QApplication::focusWidget(), find<QLineEdit>(sheet.get(), "titleField"));
     }
 
     // The main button needs a destination and, unless Bitbucket refused, a title; white space counts as nothing.
@@ -303,6 +304,11 @@ private Q_SLOTS:
         QVERIFY(!shown(&sheet, "uploadNote"));
         if (picker)
             QCOMPARE(find<Picker>(&sheet, "destinationPicker")->text(), QStringLiteral("Dev"));
+        // Typed text goes to the title once the destinations are there, not into the list.
+        QVERIFY(QTest::qWaitForWindowActive(&sheet));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Logo"));
+        QCOMPARE(find<QLineEdit>(&sheet, "titleField")->text(), QStringLiteral("Logo"));
+        QCOMPARE(sheet.destination(), destination);
     }
 
     // A failed explanation keeps the new title and what the person wrote as the description.

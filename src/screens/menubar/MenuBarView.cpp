@@ -341,6 +341,10 @@ void MenuBarView::buildHeader(QVBoxLayout* column)
     m_header = header;
     header->addWidget(m_pill, 0, Qt::AlignVCenter);
     column->addLayout(header);
+    m_pillRow = new QHBoxLayout();
+    m_pillRow->setContentsMargins(0, 0, 0, 0);
+    m_pillRow->addStretch(1);
+    column->addLayout(m_pillRow);
     column->addWidget(new Divider(Palette::border, 8, this));
 }
 
@@ -501,11 +505,6 @@ QList<Project> MenuBarView::filteredProjects() const
 void MenuBarView::updateHeader()
 {
     auto* pill = static_cast<Capsule*>(m_pill);
-    // The window is 280 wide at every naming level: the pill takes the room beside the symbol and the title as
-    // they are measured now, and a longer count is cut with an ellipsis.
-    const QMargins margins = m_header->contentsMargins();
-    pill->setMaximumWidth(panelWidth - margins.left() - margins.right() - m_symbol->sizeHint().width()
-                          - m_title->sizeHint().width() - 3 * m_header->spacing());
     const NamingStyle style = namingStyleOf(m_context.settings);
     MenuBarPoller* poller = m_context.menuBarPoller;
     if (poller && poller->hasUnkelvedChanges()) {
@@ -521,6 +520,20 @@ void MenuBarView::updateHeader()
     } else {
         pill->hide();
     }
+    // The window is 280 wide at every naming level: the pill stands beside the symbol and the title while it fits
+    // the room they leave, and on a line of its own under them when it is longer, whole either way.
+    const QMargins margins = m_header->contentsMargins();
+    const int room = panelWidth - margins.left() - margins.right() - m_symbol->sizeHint().width()
+        - m_title->sizeHint().width() - 3 * m_header->spacing();
+    const bool beside = pill->sizeHint().width() <= room;
+    QHBoxLayout* place = beside ? m_header : m_pillRow;
+    if (place->indexOf(pill) < 0) {
+        (beside ? m_pillRow : m_header)->removeWidget(pill);
+        place->addWidget(pill, 0, Qt::AlignVCenter);
+    }
+    // Under the title the pill keeps the header's edges; beside it the row is empty and takes no room.
+    m_pillRow->setContentsMargins(beside ? QMargins() : QMargins(margins.left(), 0, margins.right(), margins.bottom()));
+    pill->setMaximumWidth(beside ? room : panelWidth - margins.left() - margins.right());
 }
 
 void MenuBarView::rebuild()

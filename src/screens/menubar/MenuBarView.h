@@ -129,6 +129,7 @@ private:
     QLineEdit* m_search;
     QWidget* m_searchRow;
     QHBoxLayout* m_header = nullptr;
+    QHBoxLayout* m_pillRow = nullptr; // under the header: the pill when it is too long to stand beside the title
     QWidget* m_symbol = nullptr;
     TokenLabel* m_title = nullptr;
     QWidget* m_pill;

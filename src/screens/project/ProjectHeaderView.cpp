@@ -1,6 +1,7 @@
 #include "screens/project/ProjectHeaderView.h"
 
 #include "design/ChipButton.h"
+#include "design/KitMenu.h"
 #include "design/PlainText.h"
 #include "design/StyledButton.h"
 #include "design/Icons.h"
@@ -170,7 +171,7 @@ void ProjectHeaderView::buildToolbar(QHBoxLayout* row)
     m_more->setObjectName(QStringLiteral("moreButton"));
     m_more->setSymbol(QStringLiteral("ellipsis"));
     m_more->setToolTip(QStringLiteral("Share, publish, or invite people"));
-    m_moreMenu = new QMenu(this);
+    m_moreMenu = new KitMenu(this);
     m_moreMenu->setObjectName(QStringLiteral("moreMenu"));
     connect(m_moreMenu, &QMenu::aboutToShow, this, &ProjectHeaderView::rebuildMoreMenu);
     connect(m_more, &StyledButton::clicked, this,

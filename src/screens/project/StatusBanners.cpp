@@ -14,6 +14,7 @@
 #include "design/TokenLabel.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -140,6 +141,16 @@ QSize SuggestChangeRow::sizeHint() const
     const int width = rowPadX + paperplaneSize + rowSpacing + fm.horizontalAdvance(text()) + rowSpacing + chevronSize
         + rowPadX;
     return {width, std::max(fm.height(), paperplaneSize) + 2 * rowPadY};
+}
+
+void SuggestChangeRow::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QSize SuggestChangeRow::minimumSizeHint() const

@@ -52,6 +52,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // Return and Enter press it, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     FocusRing* m_focusRing;

@@ -4,6 +4,7 @@
 #include "git/GitSnapshot.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/WatcherPause.h"
+#include "projects/AppSettings.h"
 #include "projects/Term.h"
 
 #include <QFrame>
@@ -98,6 +99,10 @@ QList<TimelineRowAction> TimelineView::rowActions(const TimelineItem& item) cons
     actions.append({QStringLiteral("peek"), ButtonStyle::smallSecondary, QStringLiteral("eye"), text(Term::peek, style),
                     QStringLiteral("git diff ") + commit.id + QStringLiteral("~1 ") + commit.id,
                     QStringLiteral("See what changed in this snapshot"), false, Term::peek});
+    if (m_context.settings && m_context.settings->hasAPIKey())
+        actions.append({QStringLiteral("explain"), ButtonStyle::smallSecondary, QStringLiteral("sparkles"),
+                        QStringLiteral("Explain"), QStringLiteral("git show ") + commit.id,
+                        QStringLiteral("Have your AI assistant explain this snapshot in plain words")});
     actions.append({QStringLiteral("goBack"), ButtonStyle::smallSecondary, QStringLiteral("arrow.counterclockwise"),
                     text(Term::goBackToThis, style), QStringLiteral("git checkout ") + commit.id + QStringLiteral(" -- ."),
                     QStringLiteral("Restore files to this version"), false, Term::goBackToThis});

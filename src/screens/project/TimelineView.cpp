@@ -168,13 +168,16 @@ void TimelineView::followModelAndList()
     m_readAheadCheck.setSingleShot(true);
     m_readAheadCheck.setInterval(0);
     connect(&m_readAheadCheck, &QTimer::timeout, this, &TimelineView::readAheadWhenNear);
-    if (m_context.settings)
-        connect(m_context.settings, &AppSettings::namingStyleChanged, this, [this] {
-            // Other labels wrap the active row's buttons differently.
+    if (m_context.settings) {
+        // Other labels, or the Explain button coming and going, wrap the active row's buttons differently.
+        const auto relabel = [this] {
             measureActiveRow();
             rebuildOverlay();
             m_list->viewport()->update();
-        });
+        };
+        connect(m_context.settings, &AppSettings::namingStyleChanged, this, relabel);
+        connect(m_context.settings, &AppSettings::apiKeyChanged, this, relabel);
+    }
 }
 
 NamingStyle TimelineView::namingStyle() const

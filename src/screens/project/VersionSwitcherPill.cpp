@@ -2,6 +2,7 @@
 
 #include "design/FocusRing.h"
 #include "design/Icons.h"
+#include "design/KitMenu.h"
 #include "design/Palette.h"
 #include "design/PlainText.h"
 #include "design/RoundedBox.h"
@@ -72,7 +73,7 @@ QList<std::pair<QString, QString>> otherVersions(const VersionSwitcherState& sta
 } // namespace VersionSwitcher
 
 VersionSwitcherPill::VersionSwitcherPill(QWidget* parent)
-    : QToolButton(parent), m_menu(new QMenu(this)), m_focusRing(new FocusRing(this))
+    : QToolButton(parent), m_menu(new KitMenu(this)), m_focusRing(new FocusRing(this))
 {
     setObjectName(QStringLiteral("versionSwitcher"));
     setToolTip(QStringLiteral("Switch between your versions"));

@@ -118,7 +118,8 @@ QWidget* MarkVersionSheet::buildForm()
 
     m_error = new ErrorLine;
     m_error->setObjectName(QStringLiteral("error"));
-    m_error->setContentsMargins(0, 12, 0, 0);
+    // Apart from the note above and the buttons below by the same room.
+    m_error->setContentsMargins(0, 12, 0, 12);
     m_error->hide();
     col->addWidget(m_error);
     col->addStretch(1);

@@ -14,7 +14,6 @@
 #include "services/UserFacingMessage.h"
 
 #include <QDateTime>
-#include <QJsonArray>
 
 namespace Backup {
 
@@ -82,7 +81,7 @@ void completeBackup(const Job& job, Result& result, const QString& remoteURL)
 void notifyFailure(const Job& job)
 {
     if (job.settings && job.settings->notifyBackupFailed())
-        KelveReminderService::notifyBackupFailed(job.projectName);
+        KelveReminderService::notifyBackupFailed(job.projectName, job.projectId);
 }
 
 // A failing git or GitHub step. Only a later backup can be refused into the diverged state: a first share has
@@ -148,8 +147,7 @@ QCoro::Task<void> sendDetails(QString owner, QString repo, QString description, 
     if (!description.isEmpty())
         co_await GitHubService::send("PATCH", path, QJsonObject{{QStringLiteral("description"), description}}, token);
     if (!topics.isEmpty())
-        co_await GitHubService::send("PUT", path + QStringLiteral("/topics"),
-                                     QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(topics)}}, token);
+        co_await GitHubService::setTopics(owner, repo, topics, token);
 }
 
 QCoro::Task<void> firstShare(const Job& job, Result& result)
@@ -211,7 +209,7 @@ QCoro::Task<void> firstShare(const Job& job, Result& result)
         co_return;
     }
 
-    const QStringList topics = topicList(job.topics);
+    const QStringList topics = GitHubService::topicList(job.topics);
     if (!description.isEmpty() || !topics.isEmpty()) {
         report(job, savingDetailsStatus);
         try {
@@ -275,23 +273,6 @@ QString repositoryName(const QString& projectName)
 {
     const QString slug = GitService::slug(projectName, kNameLimit);
     return slug.isEmpty() ? QStringLiteral("vimbokelve-project") : slug;
-}
-
-QStringList topicList(const QString& text)
-{
-    QStringList topics;
-    for (const QString& piece : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        qsizetype start = 0;
-        qsizetype end = piece.size();
-        while (start < end && (piece[start] == u' ' || piece[start] == u'\t'))
-            ++start;
-        while (end > start && (piece[end - 1] == u' ' || piece[end - 1] == u'\t'))
-            --end;
-        const QString topic = piece.mid(start, end - start).toLower();
-        if (!topic.isEmpty())
-            topics << topic;
-    }
-    return topics;
 }
 
 QString shownAddress(const QString& remoteURL)

@@ -36,8 +36,6 @@ Access accessFor(const QString& remoteURL, const AppSettings& settings);
 
 // The repository a first share makes for `projectName`: its slug of at most 100, else "vimbokelve-project".
 QString repositoryName(const QString& projectName);
-// The topics of a comma-separated text: trimmed of spaces and tabs, lower-cased, empty ones dropped.
-QStringList topicList(const QString& text);
 // The address as the shared row shows it: without the GitHub web address prefix and without ".git".
 QString shownAddress(const QString& remoteURL);
 // Whether a failure sentence says the cloud copy refused the push because the histories differ.

@@ -96,7 +96,7 @@ SuggestChangeSheet::SuggestChangeSheet(const AppContext& context, const Project&
       m_onCreated(std::move(onCreated))
 {
     setObjectName(QStringLiteral("suggestChangeSheet"));
-    // No field takes focus when the sheet opens; Tab reaches them.
+    // The title field takes the keyboard when the form opens (`showEvent`); on the other faces the sheet holds it.
     setFocusPolicy(Qt::ClickFocus);
     m_faces = new QStackedWidget;
     m_faces->addWidget(buildForm());
@@ -468,7 +468,8 @@ void SuggestChangeSheet::showEvent(QShowEvent* event)
 {
     SheetFrame::showEvent(event);
     if (!m_loadStarted && face() == Face::form) {
-        setFocus(Qt::OtherFocusReason);
+        // What the person types first is the title, whichever way the destination is chosen.
+        m_titleField->setFocus(Qt::OtherFocusReason);
         loadBranches();
     }
 }

@@ -2,6 +2,7 @@
 
 #include "design/Alert.h"
 #include "design/AvatarView.h"
+#include "design/Divider.h"
 #include "design/StyledButton.h"
 #include "design/FocusRing.h"
 #include "design/GuardedTask.h"
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -193,6 +195,18 @@ SuggestedChangeDetailSheet::SuggestedChangeDetailSheet(const AppContext& context
     sections->addStretch(1);
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
+    // A rule where the scrolling part ends while more of it lies below, so a card it cuts has an edge.
+    auto* edge = new Divider(Palette::border);
+    edge->setObjectName(QStringLiteral("scrollEdge"));
+    QSizePolicy kept = edge->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    edge->setSizePolicy(kept);
+    column->addWidget(edge);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    const auto showEdge = [bar, edge] { edge->setVisible(bar->value() < bar->maximum()); };
+    connect(bar, &QScrollBar::valueChanged, edge, showEdge);
+    connect(bar, &QScrollBar::rangeChanged, edge, showEdge);
+    showEdge();
 
     m_successText = wrappingText(QString(), Palette::successText, Typography::caption);
     m_successText->setObjectName(QStringLiteral("successMessage"));

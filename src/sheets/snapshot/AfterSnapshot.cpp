@@ -139,7 +139,7 @@ QCoro::Task<> backUpOnce(Backup backup, QPointer<ProjectStore> store, QPointer<A
     if (store && !(known && known->lastBackedUpAt && *known->lastBackedUpAt >= started))
         store->setLastBackupError(backup.projectId, backupFailureSentence(failure));
     if (settings && settings->notifyBackupFailed())
-        KelveReminderService::notifyBackupFailed(backup.projectName);
+        KelveReminderService::notifyBackupFailed(backup.projectName, backup.projectId);
 }
 
 } // namespace

@@ -146,12 +146,14 @@ private Q_SLOTS:
         MenuBarView* view = f.show();
         QCOMPARE(names(*view), (QStringList{"One", "Three", "Clean"}));
         QCOMPARE(view->pillText(), changesPill);
-        QCOMPARE(view->width(), 280); // at every level, the longest count cut short
-        if (style != NamingStyle::both) { // a count that fits is drawn whole, to its last fraction of a pixel
-            auto* pill = view->findChild<QWidget*>(QStringLiteral("menuBarPill"));
-            QVERIFY(QFontMetricsF(Typography::captionSemibold.font()).horizontalAdvance(changesPill)
-                    <= pill->width() - 16);
-        }
+        QCOMPARE(view->width(), 280);
+        // At every level the pill is drawn whole, to its last fraction of a pixel, inside the window.
+        auto* pill = view->findChild<QWidget*>(QStringLiteral("menuBarPill"));
+        const auto whole = [&](const QString& text) {
+            return QFontMetricsF(Typography::captionSemibold.font()).horizontalAdvance(text) <= pill->width() - 16
+                && view->rect().contains(QRect(pill->mapTo(view, QPoint()), pill->size()));
+        };
+        QTRY_VERIFY(whole(changesPill));
         QCOMPARE(view->pillAccessibleText(), QStringLiteral("2 projects with unkelved changes"));
 
         const QList<MenuBarProjectRow*> rows = view->rows();
@@ -179,6 +181,7 @@ private Q_SLOTS:
         f.poll();
         QTRY_COMPARE_WITH_TIMEOUT(view->pillText(), clearPill, TestSupport::gitWaitMs);
         QCOMPARE(view->pillAccessibleText(), QStringLiteral("All projects are kelved"));
+        QTRY_VERIFY(whole(clearPill));
     }
 
     // The search field shows from five projects on and narrows the list by name, ignoring case.

@@ -385,6 +385,14 @@ private Q_SLOTS:
         QCOMPARE(row->cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(row, Qt::LeftButton);
         QVERIFY(screen.view->openSheet(ProjectSheet::createSuggestion));
+        screen.view->openSheet(ProjectSheet::createSuggestion)->reject();
+        QTRY_VERIFY(!screen.view->openSheet(ProjectSheet::createSuggestion));
+        // By the keyboard: Return on the focused row opens the sheet too.
+        row->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(row->window()));
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key_Return);
+        QVERIFY(screen.view->openSheet(ProjectSheet::createSuggestion));
 
         // Back on the main version the row goes.
         screen.view->openSheet(ProjectSheet::createSuggestion)->reject();

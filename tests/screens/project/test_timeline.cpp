@@ -1102,29 +1102,38 @@ private Q_SLOTS:
         QTest::addColumn<int>("naming");
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<bool>("assistant"); // an AI provider is set up
         const QStringList plain{"goBack", "markVersion", "peek"};
         QTest::newRow("regular, friendly") << "main" << "Menu colours" << int(NamingStyle::vimbo) << plain
-                                           << QStringList{"Peek", "Go back to this", "Mark as version"};
+                                           << QStringList{"Peek", "Go back to this", "Mark as version"} << false;
         QTest::newRow("regular, git words") << "main" << "Menu colours" << int(NamingStyle::git) << plain
-                                            << QStringList{"View Diff", "Revert to this", "Create tag"};
+                                            << QStringList{"View Diff", "Revert to this", "Create tag"} << false;
         QTest::newRow("newest save offers undo") << "main" << "Keep idea: Dark Mode" << int(NamingStyle::git)
                                                  << QStringList{"compare", "goBack", "markVersion", "peek", "undo"}
                                                  << QStringList{"Compare", "View Diff", "Revert to this",
-                                                                "Reset last commit (soft)", "Create tag"};
+                                                                "Reset last commit (soft)", "Create tag"} << false;
         QTest::newRow("tagged snapshot: no mark") << "main" << "Fix login typo" << int(NamingStyle::vimbo)
                                                   << QStringList{"goBack", "peek", "tag:v1.0"}
-                                                  << QStringList{"Peek", "Go back to this"};
+                                                  << QStringList{"Peek", "Go back to this"} << false;
         QTest::newRow("idea start on main") << "main" << "Started exploring: Dark Mode" << int(NamingStyle::vimbo)
                                             << QStringList{"compare", "goBack", "markVersion", "peek"}
-                                            << QStringList{"Compare", "Peek", "Go back to this", "Mark as version"};
+                                            << QStringList{"Compare", "Peek", "Go back to this", "Mark as version"} << false;
         QTest::newRow("idea start on the idea") << "idea/dark-mode" << "Started exploring: Dark Mode"
                                                 << int(NamingStyle::vimbo)
                                                 << QStringList{"compare", "goBack", "keep", "markVersion", "peek", "toss",
                                                                "undo"}
                                                 << QStringList{"Keep", "Toss", "Compare", "Peek", "Go back to this",
-                                                               "Undo last save", "Mark as version"};
+                                                               "Undo last save", "Mark as version"} << false;
         QTest::newRow("auto-save: nothing") << "main" << "Auto-saved before switching" << int(NamingStyle::vimbo)
-                                            << QStringList{} << QStringList{};
+                                            << QStringList{} << QStringList{} << false;
+        QTest::newRow("regular, with an assistant") << "main" << "Menu colours" << int(NamingStyle::vimbo)
+                                                    << QStringList{"explain", "goBack", "markVersion", "peek"}
+                                                    << QStringList{"Peek", "Explain", "Go back to this",
+                                                                   "Mark as version"}
+                                                    << true;
+        QTest::newRow("auto-save with an assistant: nothing")
+            << "main" << "Auto-saved before switching" << int(NamingStyle::vimbo) << QStringList{} << QStringList{}
+            << true;
     }
 
     void hoverActions()
@@ -1134,6 +1143,7 @@ private Q_SLOTS:
         QFETCH(int, naming);
         QFETCH(QStringList, buttons);
         QFETCH(QStringList, labels);
+        QFETCH(bool, assistant);
         // The rows on one branch share a timeline.
         Screen& screen = shared(branch, [&](GitFixture& repo) {
             GitHistory history;
@@ -1149,6 +1159,12 @@ private Q_SLOTS:
             history.applyTo(repo);
         });
         screen.objects.context().settings->setNamingStyle(NamingStyle(naming));
+        screen.objects.context().settings->setApiKey(assistant ? QStringLiteral("sk-test") : QString());
+        // The key is kept in the keyring: the timelines of later tests start without one.
+        const auto noKeyAfter = qScopeGuard([&] {
+            screen.objects.context().settings->setApiKey(QString());
+            QCoro::waitFor(screen.objects.context().settings->whenSecretsWritten());
+        });
         QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 5
                                      && screen.watcher().currentBranch() == branch,
                                  TestSupport::gitWaitMs);
@@ -1168,6 +1184,14 @@ private Q_SLOTS:
             QTest::mouseClick(peek, Qt::LeftButton);
             QCOMPARE(requests.size(), 1);
             QCOMPARE(requests.first().at(0).toString(), QStringLiteral("peek"));
+        }
+        // Explain asks for its sheet with the row's snapshot.
+        if (QAbstractButton* explain = hoverButton(*screen.view, QStringLiteral("explain"))) {
+            QSignalSpy requests(screen.view.get(), &TimelineView::sheetRequested);
+            QTest::mouseClick(explain, Qt::LeftButton);
+            QCOMPARE(requests.size(), 1);
+            QCOMPARE(requests.first().at(0).toString(), QStringLiteral("explain"));
+            QCOMPARE(requests.first().at(1).value<std::optional<CommitEntry>>()->message, message);
         }
         // The row grew to hold its buttons; leaving the list takes them away.
         QTest::mouseMove(screen.view->titleRow());
