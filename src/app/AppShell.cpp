@@ -435,6 +435,7 @@ void AppShell::startServices()
     }
     QTimer::singleShot(m_updaterStartDelay, this, &AppShell::startSoftwareUpdater);
     // Every showing restarts the count of unsaved files (its start ends a loop that runs).
+    m_context.menuBarPoller->followWatcher(m_context.folderWatcher);
     m_context.menuBarPoller->start(m_context.projectStore, m_context.settings, m_context.reminderService);
     Q_EMIT servicesStarted();
 }

@@ -2,8 +2,13 @@
 
 #include "git/GitError.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace GitService {
@@ -52,6 +57,69 @@ QCoro::Task<bool> identityComplete(QStringList options, QString folder, std::opt
         }
     }
     co_return true;
+}
+
+// What git's judgement of the identity in `folder` rests on besides the folder itself: the settings files it reads
+// (each by its change time, size and inode), the variables it takes and the fallbacks given.
+QByteArray identitySources(const QString& folder)
+{
+    QByteArray sources;
+    const QProcessEnvironment process = QProcessEnvironment::systemEnvironment();
+    QStringList names = process.keys();
+    names.sort();
+    for (const QString& name : std::as_const(names)) {
+        if (name.startsWith(QLatin1String("GIT_")) || name == QLatin1String("HOME")
+            || name == QLatin1String("XDG_CONFIG_HOME") || name == QLatin1String("EMAIL")
+            || name == QLatin1String("USER"))
+            sources += name.toUtf8() + '=' + process.value(name).toUtf8() + '\0';
+    }
+    const QString home = process.value(QStringLiteral("HOME"));
+    const QString xdg = process.value(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    // (A linked work tree's ".git" file, but not git's folder, which changes with every commit.)
+    const QString dotGit = folder + QStringLiteral("/.git");
+    const QStringList files{QFileInfo(dotGit).isFile() ? dotGit : QString(), dotGit + QStringLiteral("/config"),
+                            dotGit + QStringLiteral("/config.worktree"), home + QStringLiteral("/.gitconfig"),
+                            xdg + QStringLiteral("/git/config"), QStringLiteral("/etc/gitconfig"),
+                            process.value(QStringLiteral("GIT_CONFIG_GLOBAL"))};
+    for (const QString& file : files) {
+        struct stat info {};
+        if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &info) != 0) {
+            sources += "-\0";
+            continue;
+        }
+        sources += QByteArray::number(qint64(info.st_ino)) + ':' + QByteArray::number(qint64(info.st_size)) + ':'
+            + QByteArray::number(qint64(info.st_mtim.tv_sec)) + '.' + QByteArray::number(qint64(info.st_mtim.tv_nsec))
+            + ':' + QByteArray::number(qint64(info.st_ctim.tv_sec)) + '.'
+            + QByteArray::number(qint64(info.st_ctim.tv_nsec)) + '\0';
+    }
+    sources += fallbackEmailSetting().toUtf8();
+    return sources;
+}
+
+// The options found for each folder, with what they were found on.
+struct KnownIdentity {
+    QByteArray sources;
+    QStringList options;
+};
+
+QHash<QString, KnownIdentity>& knownIdentities()
+{
+    static QHash<QString, KnownIdentity> known;
+    return known;
+}
+
+QCoro::Task<QStringList> findIdentityOptions(QString folder, std::optional<Environment> environment)
+{
+    if (co_await identityComplete({}, folder, environment))
+        co_return QStringList{};
+    // Only what git lacks is given: an address or a name the person set is kept.
+    const QStringList email{QStringLiteral("-c"), QStringLiteral("user.email=") + fallbackCommitEmail()};
+    const QStringList name{QStringLiteral("-c"), QStringLiteral("user.name=") + fallbackCommitName()};
+    if (co_await identityComplete(email, folder, environment))
+        co_return email;
+    if (co_await identityComplete(name, folder, environment))
+        co_return name;
+    co_return name + email;
 }
 
 } // namespace
@@ -112,16 +180,17 @@ QString fallbackCommitName()
 
 QCoro::Task<QStringList> commitIdentityOptions(QString folder, std::optional<Environment> environment)
 {
-    if (co_await identityComplete({}, folder, environment))
-        co_return QStringList{};
-    // Only what git lacks is given: an address or a name the person set is kept.
-    const QStringList email{QStringLiteral("-c"), QStringLiteral("user.email=") + fallbackCommitEmail()};
-    const QStringList name{QStringLiteral("-c"), QStringLiteral("user.name=") + fallbackCommitName()};
-    if (co_await identityComplete(email, folder, environment))
-        co_return email;
-    if (co_await identityComplete(name, folder, environment))
-        co_return name;
-    co_return name + email;
+    // A run with an environment of its own asks git each time; otherwise what git said for the folder holds until
+    // a settings file, a variable or the fallback changes.
+    if (environment)
+        co_return co_await findIdentityOptions(folder, environment);
+    const QByteArray sources = identitySources(folder);
+    if (const auto known = knownIdentities().constFind(folder);
+        known != knownIdentities().cend() && known->sources == sources)
+        co_return known->options;
+    const QStringList options = co_await findIdentityOptions(folder, std::nullopt);
+    knownIdentities().insert(folder, {sources, options});
+    co_return options;
 }
 
 } // namespace GitService

@@ -162,6 +162,13 @@ bool FolderWatcher::isOnSideBranch() const
     return !m_currentBranch.startsWith(QLatin1String("release/"));
 }
 
+std::optional<int> FolderWatcher::changedFileCount(const QString& folder)
+{
+    if (!m_watchedURL || *m_watchedURL != folder || m_isPaused || !m_statusSeen || !m_tree->isUnchanged(folder))
+        return std::nullopt;
+    return int(m_currentStatus.changedFiles.size());
+}
+
 // ---- start, stop, cache, pause ---------------------------------------------------------------------------
 
 void FolderWatcher::startWatching(const QString& folder)

@@ -70,6 +70,9 @@ public:
     const std::optional<QString>& watchedURL() const { return m_watchedURL; }
     // Follows currentBranchChanged: a branch other than the main line or an Edition is checked out.
     bool isOnSideBranch() const;
+    // The changed files of `folder` as the last status read counted them, while it is the folder watched, not
+    // paused, and nothing changed in it since that read; else nothing.
+    std::optional<int> changedFileCount(const QString& folder);
 
     // ---- what screens change
     void dismissBranchSwitchNotice();

@@ -1,6 +1,7 @@
 #include "monitoring/MenuBarPoller.h"
 
 #include "git/GitStatus.h"
+#include "monitoring/FolderWatcher.h"
 #include "monitoring/KelveReminderService.h"
 #include "platform/Sleep.h"
 #include "platform/TreeChanges.h"
@@ -12,6 +13,14 @@
 #include <QSet>
 #include <memory>
 #include <vector>
+
+namespace {
+
+// How often, and at most how long, the first pass looks whether the open project's first page is drawn.
+constexpr std::chrono::milliseconds firstPageLook{16};
+constexpr std::chrono::milliseconds firstPageWait{3000};
+
+} // namespace
 
 MenuBarPoller::MenuBarPoller(QObject* parent) : QObject(parent), m_changes(new TreeChanges(this)) {}
 
@@ -50,6 +59,16 @@ QCoro::Task<> MenuBarPoller::loop(QPointer<MenuBarPoller> self, QPointer<Project
                                   quint64 generation)
 {
     const auto cancelled = [&] { return !self || self->m_generation != generation; };
+    // The project being opened reads its first page first; counting every project's changes waits until its rows
+    // are drawn (a page turn after they land).
+    bool waited = false;
+    for (auto left = firstPageWait; !cancelled() && self->m_watcher && self->m_watcher->isLoading() && left.count() > 0;
+         left -= firstPageLook) {
+        co_await sleepPrecisely(firstPageLook, self.data());
+        waited = true;
+    }
+    if (waited && !cancelled())
+        co_await sleepPrecisely(firstPageLook, self.data());
     while (!cancelled()) {
         if (store)
             co_await self->poll(store->projects(), settings, reminders);
@@ -74,12 +93,14 @@ QCoro::Task<> MenuBarPoller::poll(QList<Project> projects, AppSettings* appSetti
         std::vector<int> counts;
         qsizetype next = 0;
         QPointer<TreeChanges> changes;
+        QPointer<FolderWatcher> watcher;
     };
     auto pass = std::make_shared<Pass>();
     pass->projects = projects;
     pass->previous = m_projectStatuses;
     pass->counts.assign(size_t(projects.size()), 0);
     pass->changes = m_changes;
+    pass->watcher = m_watcher;
     QSet<QString> folders;
     for (const Project& project : std::as_const(projects))
         folders.insert(project.path);
@@ -91,6 +112,16 @@ QCoro::Task<> MenuBarPoller::poll(QList<Project> projects, AppSettings* appSetti
             const Project& project = pass->projects.at(i);
             if (!QFileInfo(project.path).isDir())
                 continue;
+            // The open project's watcher has read its status since anything changed: that answer serves here too.
+            // Its tree stays counted as changed here, so once it is closed the next pass reads it.
+            if (pass->watcher) {
+                if (const std::optional<int> count = pass->watcher->changedFileCount(project.path)) {
+                    pass->counts[size_t(i)] = *count;
+                    if (pass->changes)
+                        pass->changes->markChanged(project.path);
+                    continue;
+                }
+            }
             const auto previous = pass->previous.constFind(project.id);
             if (previous != pass->previous.constEnd() && pass->changes
                 && pass->changes->isUnchanged(project.path)) {

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 class AppSettings;
+class FolderWatcher;
 class KelveReminderService;
 class ProjectStore;
 class TreeChanges;
@@ -30,6 +31,9 @@ public:
     int unkelvedProjectCount() const;
 
     void start(ProjectStore* projectStore, AppSettings* appSettings, KelveReminderService* reminderService);
+    // The open project's watcher: the first pass waits while it reads the first page, and the open project's count
+    // comes from the watcher's own status read while that is current.
+    void followWatcher(FolderWatcher* watcher) { m_watcher = watcher; }
     QCoro::Task<> poll(QList<Project> projects, AppSettings* appSettings, KelveReminderService* reminderService);
 
     // "3 files changed", "1 file changed", or the all-kelved term at `style`.
@@ -52,4 +56,5 @@ private:
     std::chrono::milliseconds m_pollInterval{5000};
     int m_parallelism = 2;
     TreeChanges* m_changes;
+    QPointer<FolderWatcher> m_watcher;
 };

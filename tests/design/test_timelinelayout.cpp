@@ -545,6 +545,20 @@ private Q_SLOTS:
             << QStringList{"k L0 - straight(0,0) mergeLeft(1,0)", "s1 L1 idea/loop/kept forkRight(0,1) straight(0,0)",
                            "p1 L0 - straight(0,0)", "p2 L0 -"};
 
+        // Ids that read as one number, told apart by their length and case.
+        QTest::newRow("ids of one value and different lengths")
+            << history({"0a: More < 00a", "a: Main work < 000a", "00a: Started exploring: Dark Mode < 000a",
+                        "000a: First"})
+            << branches({"main a", "idea/dark-mode 0a"}) << Tossed{} << QStringList{}
+            << QStringList{"0a L1 idea/dark-mode/active forkRight(0,1) straight(0,0)", "a L0 - straight(0,0)",
+                           "00a L1 idea/dark-mode/active forkRight(0,1) straight(0,0)", "000a L0 -"};
+        QTest::newRow("ids in both cases and full hashes")
+            << history({"B: More < b", "b: Main work < 0123456789abcdef0123456789abcdef01234567",
+                        "0123456789abcdef0123456789abcdef01234567: First"})
+            << branches({"main b", "idea/upper B"}) << Tossed{} << QStringList{}
+            << QStringList{"B L1 idea/upper/active forkRight(0,1) straight(0,0)", "b L0 - straight(0,0)",
+                           "0123456789abcdef0123456789abcdef01234567 L0 -"};
+
         QTest::newRow("no commits")
             << Commits{} << branches({"main m1", "idea/a a1"}) << Tossed{tossed("T", "idea/t", "m1")}
             << QStringList{"idea/a"} << QStringList{};

@@ -68,6 +68,24 @@ Q_DECLARE_METATYPE(Operation)
 
 class IdentityTest : public QObject {
     Q_OBJECT
+    // Sets HOME (to `emptyHome`) and the settings that leave git without any name or address of its own in `repo`.
+    static void withoutIdentity(GitFixture& repo, const QTemporaryDir& emptyHome)
+    {
+        qputenv("HOME", QFile::encodeName(emptyHome.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(emptyHome.path() + "/.config"));
+        [&] {
+            QVERIFY(qEnvironmentVariableIsEmpty("EMAIL"));
+            QCOMPARE(qgetenv("GIT_CONFIG_NOSYSTEM"), QByteArray("1"));
+            QVERIFY(repo.run({"config", "--get", "user.email"}).exitCode != 0);
+        }();
+        // Where git would guess an address from the host's name, it is told not to, so that git has none.
+        if (repo.run({"var", "GIT_COMMITTER_IDENT"}).ok()) {
+            qputenv("GIT_CONFIG_COUNT", "1");
+            qputenv("GIT_CONFIG_KEY_0", "user.useConfigOnly");
+            qputenv("GIT_CONFIG_VALUE_0", "true");
+        }
+    }
+
 private Q_SLOTS:
     void initTestCase() { TestEnv::isolateProcess(); }
 
@@ -144,17 +162,7 @@ private Q_SLOTS:
         const SavedEnvironment saved{"HOME", "XDG_CONFIG_HOME", "GIT_CONFIG_COUNT", "GIT_CONFIG_KEY_0",
                                      "GIT_CONFIG_VALUE_0"};
         QTemporaryDir emptyHome;
-        qputenv("HOME", QFile::encodeName(emptyHome.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(emptyHome.path() + "/.config"));
-        QVERIFY(qEnvironmentVariableIsEmpty("EMAIL"));
-        QCOMPARE(qgetenv("GIT_CONFIG_NOSYSTEM"), QByteArray("1"));
-        QVERIFY(repo.run({"config", "--get", "user.email"}).exitCode != 0);
-        // Where git would guess an address from the host's name, it is told not to, so that git has none.
-        if (repo.run({"var", "GIT_COMMITTER_IDENT"}).ok()) {
-            qputenv("GIT_CONFIG_COUNT", "1");
-            qputenv("GIT_CONFIG_KEY_0", "user.useConfigOnly");
-            qputenv("GIT_CONFIG_VALUE_0", "true");
-        }
+        withoutIdentity(repo, emptyHome);
         QVERIFY(!repo.run({"var", "GIT_COMMITTER_IDENT"}).ok());
 
         const AsyncOutcome<void> outcome = runTask(operation.act(repo));
@@ -166,6 +174,44 @@ private Q_SLOTS:
         const QStringList signers = object.split('\n').filter(QRegularExpression("^(committer|tagger) "));
         QCOMPARE(signers.size(), 1);
         QVERIFY2(signers[0].contains(who), qPrintable(signers[0]));
+    }
+
+    // What git lacks is asked once for a folder: later commits ask no more, until a settings file changes. An
+    // address the person sets in a terminal then signs the next commit.
+    void identityAskedOnceUntilSettingsChange()
+    {
+        GitFixture repo;
+        repo.commitFile("a.txt", "one\n", "First");
+        const SavedEnvironment saved{"HOME", "XDG_CONFIG_HOME", "GIT_CONFIG_COUNT", "GIT_CONFIG_KEY_0",
+                                     "GIT_CONFIG_VALUE_0"};
+        QTemporaryDir emptyHome;
+        withoutIdentity(repo, emptyHome);
+        QTemporaryDir traces;
+        const QString trace = traces.filePath("events");
+        qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
+        const auto untrace = qScopeGuard([] { qunsetenv("GIT_TRACE2_EVENT"); });
+        const auto kelve = [&](const QByteArray& content) {
+            QFile::remove(trace);
+            repo.write("a.txt", content);
+            const AsyncOutcome<void> outcome = runTask(GitService::commitSnapshot("Saved", {}, repo.path()));
+            QFile file(trace);
+            if (!outcome.ok() || !file.open(QIODevice::ReadOnly))
+                return -1;
+            int asks = 0;
+            for (const QByteArray& line : file.readAll().split('\n'))
+                asks += line.contains("\"event\":\"start\"") && line.contains("\"var\"");
+            return asks;
+        };
+        const auto signer = [&] { return repo.git({"log", "-1", "--format=%ce"}).trimmed(); };
+
+        QVERIFY(kelve("two\n") > 0);
+        QCOMPARE(signer(), GitService::fallbackCommitEmail());
+        QCOMPARE(kelve("three\n"), 0);
+        QCOMPARE(signer(), GitService::fallbackCommitEmail());
+
+        repo.git({"config", "user.email", "sam@example.org"});
+        QVERIFY(kelve("four\n") > 0);
+        QCOMPARE(signer(), QStringLiteral("sam@example.org"));
     }
 };
 

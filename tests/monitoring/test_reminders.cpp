@@ -1,3 +1,5 @@
+#include "git/GitRunner.h"
+#include "monitoring/FolderWatcher.h"
 #include "monitoring/KelveReminderService.h"
 #include "monitoring/MenuBarPoller.h"
 #include "platform/TreeChanges.h"
@@ -8,6 +10,10 @@
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -390,6 +396,78 @@ private Q_SLOTS:
         poller.start(&store, &settings, &reminders);
         poller.start(&store, &settings, &reminders);
         QTRY_VERIFY_WITH_TIMEOUT(poller.projectStatuses().contains(p.id), 5000);
+    }
+
+    // At start the open project's first page is read before any project is counted, and its count comes from the
+    // watcher's own status read: one status run for it, one for the other project.
+    void startLetsTheFirstPageGoFirst()
+    {
+        GitFixture open, other;
+        open.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+        open.write(QStringLiteral("new.txt"), "x");
+        other.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
+        other.write(QStringLiteral("b.txt"), "x");
+        other.write(QStringLiteral("c.txt"), "x");
+        AppSettings settings;
+        settings.setNotifyLargeUnkelvedChanges(false);
+        ProjectStore store;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const Project pOpen = makeProject(TestEnv::uniqueName(QStringLiteral("Open")), open.path(), now);
+        const Project pOther = makeProject(TestEnv::uniqueName(QStringLiteral("Other")), other.path(), now);
+        store.setProjects({pOpen, pOther});
+        KelveReminderService reminders;
+
+        QTemporaryDir traces;
+        const QString trace = traces.filePath(QStringLiteral("events"));
+        qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
+        const auto untrace = qScopeGuard([] { qunsetenv("GIT_TRACE2_EVENT"); });
+        FolderWatcher watcher;
+        watcher.setIntervals(std::chrono::hours(1), std::chrono::hours(1));
+        MenuBarPoller poller;
+        poller.setPollInterval(std::chrono::hours(1));
+        poller.followWatcher(&watcher);
+        watcher.startWatching(open.path());
+        poller.start(&store, &settings, &reminders);
+        QTRY_COMPARE_WITH_TIMEOUT(poller.projectStatuses().value(pOther.id, -1), 2, 5000);
+        QCOMPARE(poller.projectStatuses().value(pOpen.id, -1), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(GitService::runsInFlight(), 0, 5000);
+
+        // The page's log and the status runs in the order they started, and each run's folder.
+        QStringList order;
+        QHash<QString, QString> statusSids; // run to what it counts
+        QHash<QString, QString> folderOf;  // run to its work tree
+        QFile file(trace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QJsonObject event = QJsonDocument::fromJson(line).object();
+            const QString sid = event.value("sid").toString();
+            if (event.value("event").toString() == QLatin1String("def_repo"))
+                folderOf.insert(sid, QFileInfo(event.value("worktree").toString()).canonicalFilePath());
+            if (event.value("event").toString() != QLatin1String("start"))
+                continue;
+            QStringList argv;
+            for (const QJsonValue& arg : event.value("argv").toArray())
+                argv << arg.toString();
+            if (argv.contains(QLatin1String("log")) && argv.contains(QLatin1String("-z")))
+                order << QStringLiteral("page");
+            if (argv.contains(QLatin1String("status")) && argv.contains(QLatin1String("--untracked-files=all"))) {
+                order << sid;
+                statusSids.insert(sid, {});
+            }
+        }
+        QHash<QString, int> statusRuns;
+        for (auto it = statusSids.cbegin(); it != statusSids.cend(); ++it)
+            ++statusRuns[folderOf.value(it.key())];
+        const QString openPath = QFileInfo(open.path()).canonicalFilePath();
+        const QString otherPath = QFileInfo(other.path()).canonicalFilePath();
+        const qsizetype page = order.indexOf(QLatin1String("page"));
+        const auto otherStatus = std::find_if(order.cbegin(), order.cend(),
+                                              [&](const QString& sid) { return folderOf.value(sid) == otherPath; });
+        QVERIFY(page >= 0);
+        QVERIFY(otherStatus != order.cend());
+        QVERIFY2(page < otherStatus - order.cbegin(), qPrintable(order.join(u',')));
+        QCOMPARE(statusRuns.value(otherPath), 1);
+        QCOMPARE(statusRuns.value(openPath), 1);
     }
 
     void backupNotices()

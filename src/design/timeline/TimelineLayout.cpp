@@ -1,6 +1,7 @@
 #include "design/timeline/TimelineLayout.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,105 @@ QString ideaBranchFor(const QString& ideaName)
     return QStringLiteral("idea/") + ideaName.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
 }
 
+// Commit ids to the first slot with each id. An id of 15 or fewer lower-case hex digits (an abbreviated hash) is
+// kept as a number, its length in the top bits, in a flat table probed in order; any other id by its text.
+class IdTable {
+public:
+    void clear()
+    {
+        std::fill(m_keys.begin(), m_keys.end(), 0);
+        m_count = 0;
+        m_texts.clear();
+    }
+
+    // The slot of `id`; when it has none, `slot` becomes its slot and -1 is returned.
+    int findOrInsert(const QString& id, int slot)
+    {
+        const quint64 key = numberOf(id);
+        if (key == 0) {
+            const auto found = m_texts.constFind(id);
+            if (found != m_texts.cend())
+                return *found;
+            m_texts.insert(id, slot);
+            return -1;
+        }
+        if ((m_count + 1) * 2 > qsizetype(m_keys.size()))
+            grow();
+        qsizetype at = home(key);
+        while (m_keys[at] != 0) {
+            if (m_keys[at] == key)
+                return m_values[at];
+            at = (at + 1) & (qsizetype(m_keys.size()) - 1);
+        }
+        m_keys[at] = key;
+        m_values[at] = slot;
+        ++m_count;
+        return -1;
+    }
+
+    int find(const QString& id) const
+    {
+        const quint64 key = numberOf(id);
+        if (key == 0)
+            return m_texts.value(id, -1);
+        if (m_keys.empty())
+            return -1;
+        for (qsizetype at = home(key); m_keys[at] != 0; at = (at + 1) & (qsizetype(m_keys.size()) - 1))
+            if (m_keys[at] == key)
+                return m_values[at];
+        return -1;
+    }
+
+private:
+    // 0 for an id that is not kept as a number.
+    static quint64 numberOf(const QString& id)
+    {
+        const qsizetype length = id.size();
+        if (length == 0 || length > 15)
+            return 0;
+        quint64 value = 0;
+        for (const QChar ch : id) {
+            const char16_t c = ch.unicode();
+            if (c >= u'0' && c <= u'9')
+                value = value << 4 | quint64(c - u'0');
+            else if (c >= u'a' && c <= u'f')
+                value = value << 4 | quint64(c - u'a' + 10);
+            else
+                return 0;
+        }
+        return quint64(length) << 60 | value;
+    }
+
+    qsizetype home(quint64 key) const
+    {
+        return qsizetype((key * 0x9E3779B97F4A7C15ULL) >> m_shift);
+    }
+
+    void grow()
+    {
+        std::vector<quint64> keys(std::max<size_t>(64, m_keys.size() * 2), 0);
+        std::vector<int> values(keys.size());
+        std::swap(keys, m_keys);
+        std::swap(values, m_values);
+        m_shift = 64 - std::countr_zero(m_keys.size());
+        for (size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == 0)
+                continue;
+            qsizetype at = home(keys[i]);
+            while (m_keys[at] != 0)
+                at = (at + 1) & (qsizetype(m_keys.size()) - 1);
+            m_keys[at] = keys[i];
+            m_values[at] = values[i];
+        }
+    }
+
+    std::vector<quint64> m_keys; // 0: free
+    std::vector<int> m_values;
+    qsizetype m_count = 0;
+    int m_shift = 64;
+    QHash<QString, int> m_texts;
+};
+
 // What the passes read of each commit, by position in the list (newest first). Hashes are looked up once:
 // `slot[i]` is the position of the first commit with commit i's id, `firstParent`/`secondParent` the slots of
 // its parents, -1 while the list has no such commit. Commits appended later can resolve parents left at -1.
@@ -48,14 +148,11 @@ struct Graph {
     {
         const int before = n;
         n = before + int(list.size() - from);
-        table.reserve(n);
         for (qsizetype k = from; k < list.size(); ++k) {
             const CommitEntry& e = list[k];
             const int i = before + int(k - from);
-            const auto known = table.constFind(e.id);
-            slot.push_back(known == table.cend() ? i : *known);
-            if (known == table.cend())
-                table.insert(e.id, i);
+            const int known = table.findOrInsert(e.id, i);
+            slot.push_back(known < 0 ? i : known);
             parents.push_back(e.parentHashes);
             firstParent.push_back(-1);
             secondParent.push_back(-1);
@@ -134,13 +231,13 @@ struct Graph {
         return done;
     }
 
-    int find(const QString& hash) const { return whole ? inPart(whole->find(hash)) : table.value(hash, -1); }
+    int find(const QString& hash) const { return whole ? inPart(whole->find(hash)) : table.find(hash); }
     // A part reads its commits' parents from the whole.
     const QList<QString>& parentsOf(int c) const { return whole ? whole->parents[wholeAt[c]] : parents[c]; }
     int inPart(int wholeSlot) const { return wholeSlot < 0 ? -1 : keptOfSlot[wholeSlot]; }
 
     int n = 0;
-    QHash<QString, int> table; // id to the first slot with it
+    IdTable table;
     std::vector<int> slot;
     std::vector<QList<QString>> parents; // a whole's only
     std::vector<int> firstParent;
