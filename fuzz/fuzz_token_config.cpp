@@ -1,4 +1,4 @@
-// What a token run and a read take from the repository's settings (git's `config --show-scope -z` listing), and
+// What every run of git takes from the repository's settings (git's `config --show-scope -z` listing), and
 // the credential step's request. Git itself says how it reads the settings a run is given.
 #include "FuzzSupport.h"
 #include "git/CredentialChannel.h"
@@ -59,17 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString address = QStringLiteral("https://h.example:1/r.git");
     const GitService::SettingsGuard guard = GitService::guardSettings(listing, address);
     if (guard.refusal.isEmpty()) {
-        // Every key of the repository is plain data, a rewrite of other addresses, or switched off.
+        // Every key of the repository is plain data, a rewrite of other addresses, or switched off: git rewrites
+        // an address that starts with the rewrite's value, whatever the value, the empty one included.
         const QList<QByteArray> fields = listing.split('\0');
         for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
             if (fields[i] != "local" && fields[i] != "worktree")
                 continue;
             const qsizetype newline = fields[i + 1].indexOf('\n');
             const QString key = QString::fromUtf8(newline < 0 ? fields[i + 1] : fields[i + 1].left(newline));
+            const QString value = newline < 0 ? QStringLiteral("true") : QString::fromUtf8(fields[i + 1].mid(newline + 1));
             const bool switchedOff = std::any_of(guard.overrides.begin(), guard.overrides.end(),
                                                  [&key](const auto& override) { return override.first == key; });
             const bool rewrite = key.startsWith(QLatin1String("url."))
                 && (key.endsWith(QLatin1String(".insteadof")) || key.endsWith(QLatin1String(".pushinsteadof")));
+            Fuzz::require(!rewrite || !address.startsWith(value));
             Fuzz::require(switchedOff || rewrite || GitService::isPlainDataKey(key));
         }
         // Git reads each override as the key and value it was given, whatever characters they hold.

@@ -2,7 +2,6 @@
 
 #include "git/GitChecks.h"
 #include "git/GitError.h"
-#include "git/GitRepoSettings.h"
 #include "git/CredentialChannel.h"
 #include "platform/Endpoints.h"
 
@@ -275,47 +274,27 @@ QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, 
             QString::fromLatin1(kind == RemoteHost::Bitbucket ? bitbucketTokenUser : githubTokenUser), token,
             RemoteAddress::parse(remoteURL)->port.value_or(443)});
     token.clear();
-    // Of the repository's own settings only plain data stays; a setting that can't be switched off, or that
-    // rewrites the address, stops the run before git connects. Given through the environment, so that no
-    // character of a key or of the address can change how git reads it.
+    // The door guards the repository's own settings against this address (a rewrite of it stops the run before
+    // git connects) and allows https and ssh alone. Certificates are always checked, whatever the configuration
+    // says, in general or for this address (the key for the exact address is the most specific one git can match;
+    // later values win ties). Given through the environment, so that no character of the address can change how
+    // git reads it.
     const QString address = remoteURL.trimmed();
-    const SettingsGuard guard = guardSettings(co_await repositorySettings(folder), address);
-    if (!guard.refusal.isEmpty())
-        throw GitError::invalidInput(guard.refusal);
-    QList<ConfigOverride> overrides = guard.overrides;
-    // Certificates are always checked, whatever the configuration says, in general or for this address (the key
-    // for the exact address is the most specific one git can match; later values win ties).
-    overrides += {{QStringLiteral("http.sslVerify"), QStringLiteral("true")},
-                  {QStringLiteral("http.") + address + QStringLiteral(".sslVerify"), QStringLiteral("true")}};
-    environment.insert(configEnvironment(overrides));
-
-    // No program the repository or one of its submodules names runs in a token run: no hooks, no fsmonitor,
-    // no submodule run (whose own settings could allow any transport), no transport but https and ssh whatever a
-    // setting of lower scope says, and nothing after the transport (no automatic maintenance).
-    QStringList fullArguments{
-        QStringLiteral("-c"), QStringLiteral("core.hooksPath=/dev/null"),
-        QStringLiteral("-c"), QStringLiteral("core.fsmonitor=false"),
-        QStringLiteral("-c"), QStringLiteral("submodule.recurse=false"),
-        QStringLiteral("-c"), QStringLiteral("fetch.recurseSubmodules=false"),
-        QStringLiteral("-c"), QStringLiteral("push.recurseSubmodules=no"),
-        QStringLiteral("-c"), QStringLiteral("gc.auto=0"),
-        QStringLiteral("-c"), QStringLiteral("maintenance.auto=false"),
-        QStringLiteral("-c"), QStringLiteral("protocol.allow=never"),
-        QStringLiteral("-c"), QStringLiteral("protocol.https.allow=always"),
-        QStringLiteral("-c"), QStringLiteral("protocol.ssh.allow=always"),
-    };
-    for (const char* other : {"ext", "fd", "file", "git", "http"})
-        fullArguments << QStringLiteral("-c") << QStringLiteral("protocol.%1.allow=never").arg(QLatin1String(other));
-    fullArguments << QStringLiteral("-c") << QStringLiteral("credential.helper=");
-    // A transfer that moves is never cut off; one where nothing comes through for the run's limit is.
-    fullArguments << QStringLiteral("-c") << QStringLiteral("http.lowSpeedLimit=1") << QStringLiteral("-c")
-                  << QStringLiteral("http.lowSpeedTime=%1").arg(std::max(1, int(timeoutSeconds)));
+    ServerRun server{address,
+                     {{QStringLiteral("http.sslVerify"), QStringLiteral("true")},
+                      {QStringLiteral("http.") + address + QStringLiteral(".sslVerify"), QStringLiteral("true")},
+                      // A transfer that moves is never cut off; one where nothing comes through for the run's
+                      // limit is.
+                      {QStringLiteral("http.lowSpeedLimit"), QStringLiteral("1")},
+                      {QStringLiteral("http.lowSpeedTime"), QString::number(std::max(1, int(timeoutSeconds)))}},
+                     channel ? channel->runStarted() : std::function<void(qint64)>()};
+    // No helper but the channel learns what the run is told.
+    QStringList fullArguments{QStringLiteral("-c"), QStringLiteral("credential.helper=")};
     if (channel)
         fullArguments += channel->gitArguments();
     fullArguments += arguments;
-    co_return co_await runGitReportingStart(std::move(fullArguments), std::move(folder), timeoutSeconds,
-                                            std::move(environment),
-                                            channel ? channel->runStarted() : std::function<void(qint64)>());
+    co_return co_await runGitWithServer(std::move(fullArguments), std::move(folder), timeoutSeconds,
+                                        std::move(environment), std::move(server));
 }
 
 QCoro::Task<void> setGlobalConfig(QString key, QString value)

@@ -72,11 +72,10 @@ QString addressForGit(const QString& url);
 // credential client started by this run's https transport, for a prompt of `remoteURL`'s own host when that is
 // the configured GitHub or Bitbucket host over https; the user-name prompt gets the host's fixed name. No
 // environment, file or command line of the run holds the token. `arguments` only talk to the server (fetch, push,
-// ls-remote, clone): whatever changes the folder afterwards runs without the token. Git also runs with a
-// transport allow-list (https and ssh only, whatever lower settings say), without submodule runs, hooks,
-// automatic maintenance or any other credential helper, with certificate checks forced on, and with the
-// repository's own settings guarded (guardSettings in GitRepoSettings.h): a run whose address the repository
-// rewrites, or that it could send elsewhere, fails before git connects. No locked-index retry.
+// ls-remote, clone): whatever changes the folder afterwards runs without the token. Git runs as the runner's
+// server run (runGitWithServer: the guard every run carries, https and ssh only, and a run whose address the
+// repository rewrites, or that it could send elsewhere, fails before git connects), without any other credential
+// helper and with certificate checks forced on. No locked-index retry.
 QCoro::Task<QString> runGitAuthenticated(QStringList arguments, QString folder, QString token, QString remoteURL,
                                          double timeoutSeconds);
 

@@ -1,7 +1,6 @@
 #include "git/GitRepoSettings.h"
 
 #include "git/GitError.h"
-#include "git/GitSettingsCache.h"
 
 #include <QHash>
 #include <QSet>
@@ -77,6 +76,9 @@ bool cannotBeSwitchedOff(const Key& key)
     if (key.section == u"core" && key.subsection.isEmpty() && key.variable == u"worktree")
         return true;
     if (key.section == u"extensions" && key.variable == u"partialclone")
+        return true;
+    // A promisor remote makes a read fetch what it lacks.
+    if (key.section == u"remote" && (key.variable == u"promisor" || key.variable == u"partialclonefilter"))
         return true;
     return key.section == u"remote" && !key.subsection.isEmpty() && !isPlainRemoteName(key.subsection);
 }
@@ -163,10 +165,32 @@ bool isPlainDataKey(const QString& text)
     return false;
 }
 
+QString personsOwnValue(const QByteArray& listing, const QString& key)
+{
+    QString value;
+    const QList<QByteArray> fields = listing.split('\0');
+    for (qsizetype i = 0; i + 1 < fields.size(); i += 2) {
+        if (fields[i] != "global" && fields[i] != "system")
+            continue;
+        const QByteArray& item = fields[i + 1];
+        const qsizetype newline = item.indexOf('\n');
+        if (QString::fromUtf8(newline < 0 ? item : item.left(newline)) == key)
+            value = newline < 0 ? QStringLiteral("true") : QString::fromUtf8(item.mid(newline + 1));
+    }
+    return value;
+}
+
 QString refusedSettingSentence(const QString& key)
 {
     return QString::fromUtf16(u"VimboKelve stopped because this project’s own settings hold “%1”, which it can’t "
                               u"switch off.")
+        .arg(key);
+}
+
+QString tooManySettingsSentence(const QString& key)
+{
+    return QString::fromUtf16(u"VimboKelve stopped because this project’s own settings hold more than 2,000 "
+                              u"settings it would have to switch off, starting with “%1”.")
         .arg(key);
 }
 
@@ -187,31 +211,47 @@ SettingsGuard guardSettings(const QByteArray& listing, const QString& address)
                     newline < 0 ? QStringLiteral("true") : QString::fromUtf8(item.mid(newline + 1))};
         if (isRepositoryScope(fields[i]))
             repository.append(std::move(entry));
-        else
+        else if (fields[i] != "command") // what the run itself is given is neither
             own[entry.key].append(entry.value);
     }
 
+    // The addresses git would rewrite: the run's, and those of the repository's remotes (which a read of a
+    // remote's address shows rewritten).
+    QStringList addresses;
+    if (!address.isEmpty())
+        addresses << address;
+    for (const Entry& entry : std::as_const(repository)) {
+        const Key key = splitKey(entry.key);
+        if (key.valid && key.section == u"remote" && key.variable == u"url")
+            addresses << entry.value;
+    }
+
     SettingsGuard guard;
-    const auto refuse = [&guard](const QString& key) {
+    const auto refuse = [&guard](const QString& sentence) {
         guard.overrides.clear();
-        guard.refusal = refusedSettingSentence(key);
+        guard.refusal = sentence;
         return guard;
     };
     QSet<QString> done;
+    QString firstSwitchedOff;
     for (const Entry& entry : repository) {
         if (done.contains(entry.key) || isPlainDataKey(entry.key))
             continue;
         const Key key = splitKey(entry.key);
         if (!key.valid || cannotBeSwitchedOff(key))
-            return refuse(entry.key);
-        // A rewrite can't be switched off (an empty prefix would rewrite every address); it only matters for an
-        // address it rewrites.
+            return refuse(refusedSettingSentence(entry.key));
+        // A rewrite can't be switched off: git rewrites every address that starts with its value, and every
+        // address starts with an empty one. One that rewrites none of the addresses does nothing.
         if (key.section == u"url" && (key.variable == u"insteadof" || key.variable == u"pushinsteadof")) {
-            if (!address.isEmpty() && !entry.value.isEmpty() && address.startsWith(entry.value))
-                return refuse(entry.key);
+            for (const QString& rewritten : std::as_const(addresses)) {
+                if (rewritten.startsWith(entry.value))
+                    return refuse(refusedSettingSentence(entry.key));
+            }
             continue;
         }
         done.insert(entry.key);
+        if (firstSwitchedOff.isEmpty() || entry.key < firstSwitchedOff)
+            firstSwitchedOff = entry.key;
         const QString generic = key.section + u'.' + key.variable;
         // No helper the repository names, and none of the person's, learns what a run is told.
         if (key.section == u"credential" && key.variable == u"helper") {
@@ -228,9 +268,9 @@ SettingsGuard guardSettings(const QByteArray& listing, const QString& address)
         } else {
             guard.overrides.append({entry.key, values.isEmpty() ? offValue(generic) : values.last()});
         }
-        if (guard.overrides.size() > kMaxOverrides)
-            return refuse(entry.key);
     }
+    if (guard.overrides.size() > kMaxOverrides)
+        return refuse(tooManySettingsSentence(firstSwitchedOff));
     return guard;
 }
 
@@ -243,27 +283,6 @@ Environment configEnvironment(const QList<ConfigOverride>& overrides)
         environment.insert(QStringLiteral("GIT_CONFIG_VALUE_%1").arg(i), overrides[i].second);
     }
     return environment;
-}
-
-QCoro::Task<QByteArray> repositorySettings(QString folder)
-{
-    co_return co_await SettingsCache::listing(folder, [folder]() -> QCoro::Task<QByteArray> {
-        return runGitBytes({QStringLiteral("config"), QStringLiteral("--list"), QStringLiteral("--show-scope"),
-                            QStringLiteral("--no-includes"), QStringLiteral("-z")},
-                           folder);
-    });
-}
-
-QCoro::Task<Environment> readOnlyEnvironment(QString folder)
-{
-    const SettingsGuard guard = guardSettings(co_await repositorySettings(folder));
-    if (!guard.refusal.isEmpty())
-        throw GitError::invalidInput(guard.refusal);
-    QList<ConfigOverride> overrides = guard.overrides;
-    overrides += {{QStringLiteral("core.hooksPath"), QStringLiteral("/dev/null")},
-                  {QStringLiteral("core.fsmonitor"), QStringLiteral("false")},
-                  {QStringLiteral("protocol.allow"), QStringLiteral("never")}};
-    co_return configEnvironment(overrides);
 }
 
 } // namespace GitService

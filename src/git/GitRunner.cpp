@@ -2,9 +2,10 @@
 
 #include "platform/ChildProcess.h"
 #include "git/GitError.h"
-#include "git/GitIdentity.h"
 #include "git/GitFolderRuns.h"
+#include "git/GitIdentity.h"
 #include "git/GitRepoSettings.h"
+#include "git/GitSettingsCache.h"
 
 #include <QRegularExpression>
 
@@ -63,8 +64,71 @@ quint64 gitMemoryLimit()
     return std::clamp(half, gib, 16 * gib);
 }
 
+// One run of git as the door takes it.
+struct Run {
+    QStringList arguments;
+    QString folder;
+    double timeoutSeconds = 30.0;
+    std::optional<Environment> environment;
+    std::optional<QByteArray> input;
+    std::function<void(const char*, qsizetype)> consumeOutput;
+    const ServerRun* server = nullptr;
+    bool settingsRead = false; // the read of the repository's settings the guard itself needs
+};
+
+// What every run gets after the guard's settings. Hooks and a file-system monitor are the person's own or none:
+// never the folder's (a hooks folder given relative to the folder is the folder's). A run that talks to the server
+// gets https and ssh, no other transport; every other run gets none (a lazy fetch of a read would otherwise reach
+// any address the folder names).
+QList<ConfigOverride> doorSettings(const QByteArray& listing, bool talksToServer)
+{
+    QString hooks = personsOwnValue(listing, QStringLiteral("core.hookspath"));
+    if (!hooks.startsWith(u'/') && !hooks.startsWith(QLatin1String("~/")))
+        hooks = QStringLiteral("/dev/null");
+    QString monitor = personsOwnValue(listing, QStringLiteral("core.fsmonitor"));
+    if (monitor.isEmpty())
+        monitor = QStringLiteral("false");
+    QList<ConfigOverride> settings{
+        {QStringLiteral("core.hooksPath"), hooks},
+        {QStringLiteral("core.fsmonitor"), monitor},
+        {QStringLiteral("gc.auto"), QStringLiteral("0")},
+        {QStringLiteral("gc.autoDetach"), QStringLiteral("false")},
+        {QStringLiteral("maintenance.auto"), QStringLiteral("false")},
+        {QStringLiteral("submodule.recurse"), QStringLiteral("false")},
+        {QStringLiteral("fetch.recurseSubmodules"), QStringLiteral("false")},
+        {QStringLiteral("push.recurseSubmodules"), QStringLiteral("no")},
+        {QStringLiteral("protocol.allow"), QStringLiteral("never")},
+    };
+    for (const char* other : {"ext", "fd", "file", "git", "http"})
+        settings.append({QStringLiteral("protocol.%1.allow").arg(QLatin1String(other)), QStringLiteral("never")});
+    const QString https = talksToServer ? QStringLiteral("always") : QStringLiteral("never");
+    settings += {{QStringLiteral("protocol.https.allow"), https}, {QStringLiteral("protocol.ssh.allow"), https}};
+    return settings;
+}
+
+// The run's environment: what the caller gave, then the guard over the repository's settings, then the door's.
+// Throws GitError::invalidInput with the guard's sentence when the run must not go ahead.
+QCoro::Task<Environment> guardedEnvironment(const Run& run)
+{
+    Environment environment = run.environment.value_or(Environment{});
+    QByteArray listing;
+    QList<ConfigOverride> settings;
+    if (!run.settingsRead) {
+        listing = co_await repositorySettings(run.folder);
+        const SettingsGuard guard = guardSettings(listing, run.server ? run.server->address : QString());
+        if (!guard.refusal.isEmpty())
+            throw GitError::invalidInput(guard.refusal);
+        settings = guard.overrides;
+    }
+    settings += doorSettings(listing, run.server != nullptr);
+    if (run.server)
+        settings += run.server->settings;
+    environment.insert(configEnvironment(settings));
+    co_return environment;
+}
+
 ChildProcess::Request gitRequest(QStringList arguments, QString folder, double timeoutSeconds,
-                                 std::optional<Environment> environment)
+                                 Environment environment)
 {
     ChildProcess::Request request;
     request.executable = gitExecutablePath();
@@ -72,8 +136,7 @@ ChildProcess::Request gitRequest(QStringList arguments, QString folder, double t
     request.arguments = QStringList{QStringLiteral("-c"), QStringLiteral("log.showSignature=false")} + arguments;
     request.serialLaunch = isSlowVolumePath(folder);
     request.workingDirectory = std::move(folder);
-    if (environment)
-        request.environment = std::move(*environment);
+    request.environment = std::move(environment);
     // Git's messages are matched as English text: no translation, whatever the user's language.
     request.environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     request.removeFromEnvironment = {QStringLiteral("LANGUAGE")};
@@ -89,18 +152,6 @@ ChildProcess::Request gitRequest(QStringList arguments, QString folder, double t
     // git has exited: the run then ends with git's own result once what is in the pipes has been taken.
     request.readerWaitAfterExit = ChildProcess::Milliseconds(500);
     return request;
-}
-
-// A read-only query runs with its repository's settings guarded (GitRepoSettings.h), over what the caller gave.
-QCoro::Task<std::optional<Environment>> guardedEnvironment(const QStringList& arguments, QString folder,
-                                                           std::optional<Environment> environment)
-{
-    if (arguments.value(0) != QLatin1String(readOnlyMarker))
-        co_return environment;
-    Environment guarded = co_await readOnlyEnvironment(std::move(folder));
-    if (environment)
-        guarded.insert(*environment);
-    co_return guarded;
 }
 
 // A run that makes a commit or a tag gets the identity git lacks in front of its arguments.
@@ -127,6 +178,25 @@ QCoro::Task<ChildProcess::Outcome> runInFolder(ChildProcess::Request request)
     if (failed && !readOnly && outcome.kind != ChildProcess::Outcome::Kind::LaunchFailed)
         removeGitLeftovers(folder);
     co_return outcome;
+}
+
+// The door: the one place a git process starts.
+QCoro::Task<ChildProcess::Outcome> launch(Run run)
+{
+    const RunInFlight counted;
+    Environment environment = co_await guardedEnvironment(run);
+    if (!run.settingsRead)
+        run.arguments = co_await withIdentity(std::move(run.arguments), run.folder, run.environment);
+    ChildProcess::Request request = gitRequest(std::move(run.arguments), std::move(run.folder), run.timeoutSeconds,
+                                               std::move(environment));
+    if (run.input) {
+        request.standardInputFromNull = false;
+        request.standardInput = std::move(run.input);
+    }
+    request.consumeOutput = std::move(run.consumeOutput);
+    if (run.server)
+        request.started = run.server->started;
+    co_return co_await runInFolder(std::move(request));
 }
 
 // Throws unless git ran and exited with 0. `network`: the run talks to a server.
@@ -174,24 +244,17 @@ QCoro::Task<QString> runGit(QStringList arguments, QString folder, double timeou
 QCoro::Task<QByteArray> runGitBytes(QStringList arguments, QString folder, double timeoutSeconds,
                                     std::optional<Environment> environment)
 {
-    const RunInFlight counted;
-    environment = co_await guardedEnvironment(arguments, folder, std::move(environment));
-    arguments = co_await withIdentity(std::move(arguments), folder, environment);
-    const ChildProcess::Outcome outcome = co_await runInFolder(
-        gitRequest(std::move(arguments), std::move(folder), timeoutSeconds, std::move(environment)));
+    const ChildProcess::Outcome outcome = co_await launch(
+        Run{std::move(arguments), std::move(folder), timeoutSeconds, std::move(environment), {}, {}, nullptr, false});
     checkOutcome(outcome);
     co_return outcome.standardOutput;
 }
 
-QCoro::Task<QString> runGitReportingStart(QStringList arguments, QString folder, double timeoutSeconds,
-                                          Environment environment, std::function<void(qint64)> started)
+QCoro::Task<QString> runGitWithServer(QStringList arguments, QString folder, double timeoutSeconds,
+                                      Environment environment, ServerRun server)
 {
-    const RunInFlight counted;
-    arguments = co_await withIdentity(std::move(arguments), folder, environment);
-    ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds,
-                                               std::move(environment));
-    request.started = std::move(started);
-    const ChildProcess::Outcome outcome = co_await runInFolder(std::move(request));
+    const ChildProcess::Outcome outcome = co_await launch(
+        Run{std::move(arguments), std::move(folder), timeoutSeconds, std::move(environment), {}, {}, &server, false});
     checkOutcome(outcome, true);
     co_return QString::fromUtf8(outcome.standardOutput);
 }
@@ -199,14 +262,8 @@ QCoro::Task<QString> runGitReportingStart(QStringList arguments, QString folder,
 QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, QByteArray input,
                                         QList<int> successStatuses, double timeoutSeconds)
 {
-    const RunInFlight counted;
-    std::optional<Environment> environment = co_await guardedEnvironment(arguments, folder, std::nullopt);
-    arguments = co_await withIdentity(std::move(arguments), folder, environment);
-    ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds,
-                                               std::move(environment));
-    request.standardInputFromNull = false;
-    request.standardInput = std::move(input);
-    const ChildProcess::Outcome outcome = co_await runInFolder(std::move(request));
+    const ChildProcess::Outcome outcome = co_await launch(
+        Run{std::move(arguments), std::move(folder), timeoutSeconds, std::nullopt, std::move(input), {}, nullptr, false});
     if (outcome.kind == ChildProcess::Outcome::Kind::Exited && successStatuses.contains(outcome.exitStatus))
         co_return outcome.standardOutput;
     checkOutcome(outcome);
@@ -216,15 +273,23 @@ QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, Q
 QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::function<void(QByteArrayView)> consume,
                              double timeoutSeconds)
 {
-    const RunInFlight counted;
-    std::optional<Environment> environment = co_await guardedEnvironment(arguments, folder, std::nullopt);
-    arguments = co_await withIdentity(std::move(arguments), folder, environment);
-    ChildProcess::Request request = gitRequest(std::move(arguments), std::move(folder), timeoutSeconds,
-                                               std::move(environment));
-    request.consumeOutput = [consume = std::move(consume)](const char* bytes, qsizetype size) {
+    Run run{std::move(arguments), std::move(folder), timeoutSeconds, std::nullopt, std::nullopt, {}, nullptr, false};
+    run.consumeOutput = [consume = std::move(consume)](const char* bytes, qsizetype size) {
         consume(QByteArrayView(bytes, size));
     };
-    checkOutcome(co_await runInFolder(std::move(request)));
+    checkOutcome(co_await launch(std::move(run)));
+}
+
+QCoro::Task<QByteArray> repositorySettings(QString folder)
+{
+    co_return co_await SettingsCache::listing(folder, [folder]() -> QCoro::Task<QByteArray> {
+        const ChildProcess::Outcome outcome = co_await launch(
+            Run{{QStringLiteral("config"), QStringLiteral("--list"), QStringLiteral("--show-scope"),
+                 QStringLiteral("--no-includes"), QStringLiteral("-z")},
+                folder, 30.0, std::nullopt, std::nullopt, {}, nullptr, true});
+        checkOutcome(outcome);
+        co_return outcome.standardOutput;
+    });
 }
 
 } // namespace GitService

@@ -6,15 +6,23 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <qcoro/qcorotask.h>
 
 namespace GitService {
 
 using Environment = QMap<QString, QString>;
 
-// The first argument of a read-only query (git then takes no optional lock). The runner gives such a run only
-// the plain-data settings of its repository and no hooks, fsmonitor or transport (readOnlyEnvironment in
-// GitRepoSettings.h), or refuses it with GitError::invalidInput.
+using ConfigOverride = std::pair<QString, QString>;
+
+// Every run of git starts in this file, and every run carries the same guard, whatever it is for: of its
+// repository's own settings only plain data stays (guardSettings in GitRepoSettings.h; a setting that can't be
+// switched off refuses the run with GitError::invalidInput), the person's own settings keep working (their own
+// filters, hooks folder and file-system monitor), no hook or file-system monitor of the folder runs, and there is
+// no automatic maintenance, no submodule run and no transport at all, except in a run that talks to the server
+// (runGitWithServer).
+
+// The first argument of a read-only query: git then takes no optional lock.
 inline constexpr const char* readOnlyMarker = "--no-optional-locks";
 
 // Runs git with `arguments` (without the leading "git") in `folder`. Returns git's standard output untrimmed,
@@ -37,9 +45,16 @@ QCoro::Task<QByteArray> runGitWithInput(QStringList arguments, QString folder, Q
 QCoro::Task<> runGitStreamed(QStringList arguments, QString folder, std::function<void(QByteArrayView)> consume,
                              double timeoutSeconds = 30.0);
 
-// runGit with `started` told git's process id once it runs (on a background thread).
-QCoro::Task<QString> runGitReportingStart(QStringList arguments, QString folder, double timeoutSeconds,
-                                          Environment environment, std::function<void(qint64)> started);
+// What a run that talks to the server brings to the door.
+struct ServerRun {
+    QString address;                       // the one address git is given; a rewrite of it refuses the run
+    QList<ConfigOverride> settings;        // given after the guard's
+    std::function<void(qint64)> started;   // told git's process id once it runs (on a background thread)
+};
+
+// runGit for a fetch, push, ls-remote or clone: the one kind of run with a transport, https and ssh only.
+QCoro::Task<QString> runGitWithServer(QStringList arguments, QString folder, double timeoutSeconds,
+                                      Environment environment, ServerRun server);
 
 // Runs of git started and not yet handed back to their callers.
 int runsInFlight();

@@ -14,8 +14,8 @@ struct BranchTip {
     bool operator==(const BranchTip&) const = default;
 };
 
-// `arguments` as a read-only query: no optional index lock, and only the plain-data settings of the repository
-// (readOnlyMarker): no program, filter, hook or address it names is used.
+// `arguments` as a read-only query (readOnlyMarker): no optional index lock. Like every run, it uses only the
+// plain-data settings of the repository: no program, filter, hook or address it names.
 QStringList readOnlyQueryArguments(const QStringList& arguments);
 
 // The option of a status or diff of the working files that leaves submodules' working files unread: git would
@@ -24,7 +24,7 @@ QStringList readOnlyQueryArguments(const QStringList& arguments);
 inline constexpr const char* submodulesLeftUnread = "--ignore-submodules=dirty";
 
 // Refreshes the stat data git keeps of the working files, so that later reads need not look at unchanged files
-// again; guarded like a read-only query, submodules left alone. Throws GitError
+// again; a read-only query, submodules left alone. Throws GitError
 // (also when files changed: git then exits with 1, having saved the stat data of the others).
 QCoro::Task<> refreshIndex(QString folder);
 

@@ -306,6 +306,43 @@ private Q_SLOTS:
                                                << QStringList{"refused: url.https://elsewhere/.insteadof"};
         QTest::newRow("another address rewritten")
             << listing({"local", "url.https://elsewhere/.insteadof\nhttps://other/"}) << QStringList();
+        // Every address starts with the empty value.
+        QTest::newRow("every address rewritten") << listing({"local", "url.https://elsewhere/.insteadof\n"})
+                                                 << QStringList{"refused: url.https://elsewhere/.insteadof"};
+        QTest::newRow("every push address rewritten") << listing({"local", "url.https://elsewhere/.pushinsteadof\n"})
+                                                      << QStringList{"refused: url.https://elsewhere/.pushinsteadof"};
+        QTest::newRow("a remote's address rewritten")
+            << listing({"local", "remote.origin.url\nhttps://other/r.git", "local",
+                        "url.https://elsewhere/.insteadof\nhttps://other/"})
+            << QStringList{"refused: url.https://elsewhere/.insteadof"};
+        QTest::newRow("a remote that fetches what a read lacks")
+            << listing({"local", "remote.origin.url\nhttps://h:1/r.git", "local", "remote.origin.promisor\ntrue"})
+            << QStringList{"refused: remote.origin.promisor"};
+        QTest::newRow("a remote's filter for objects fetched later")
+            << listing({"local", "remote.origin.partialclonefilter\nblob:none"})
+            << QStringList{"refused: remote.origin.partialclonefilter"};
+        QTest::newRow("what the run is given is not the person's")
+            << listing({"command", "gpg.program\n/given", "local", "gpg.program\n/planted"})
+            << QStringList{"gpg.program="};
+    }
+
+    // More settings to switch off than git takes: the sentence says so and names the first key in sorted order,
+    // whatever the order of the listing.
+    void tooManySettingsNameTheFirst()
+    {
+        QByteArray forward;
+        QByteArray backward;
+        for (int i = 0; i <= 2000; ++i) {
+            const QByteArray entry = "local" + QByteArray(1, '\0') + "diff.d" + QByteArray::number(1000 + i)
+                + ".textconv\n/planted" + QByteArray(1, '\0');
+            forward += entry;
+            backward.prepend(entry);
+        }
+        const QString sentence = tooManySettingsSentence(QStringLiteral("diff.d1000.textconv"));
+        QCOMPARE(GitService::guardSettings(forward).refusal, sentence);
+        QCOMPARE(GitService::guardSettings(backward).refusal, sentence);
+        QVERIFY(GitService::guardSettings(forward).overrides.isEmpty());
+        QVERIFY(!sentence.contains(QStringLiteral("can’t")));
     }
     void guardSettings()
     {

@@ -112,8 +112,10 @@ public:
               "trigger='" + trigger.toUtf8() + "'\n"
               "[ -f \"$trigger\" ] || exit 1\n"
               "pid=$PPID\n"
+              "case \"$(readlink /proc/$pid/cwd)/\" in '" + path().toUtf8() + "'/*) ;; *) exit 1 ;; esac\n"
               "tr '\\0' ' ' < /proc/$pid/cmdline | grep -Eq -f \"$trigger\" || exit 1\n"
               "rm -f \"$trigger\"\n"
+              "git config --global --unset core.fsmonitor\n"
               "while [ \"$pid\" -gt 1 ]; do\n"
               "  case \"$(cat /proc/$pid/comm)\" in git*) ;; *) break ;; esac\n"
               "  parent=$(awk '{print $4}' /proc/$pid/stat)\n"
@@ -123,7 +125,9 @@ public:
               "exit 1\n");
         QFile::setPermissions(filePath(QStringLiteral(".git/kill-git.sh")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        git({QStringLiteral("config"), QStringLiteral("core.fsmonitor"), filePath(QStringLiteral(".git/kill-git.sh"))});
+        // The person's own monitor (git asks none the folder names), which acts in this folder alone.
+        git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("core.fsmonitor"),
+             filePath(QStringLiteral(".git/kill-git.sh"))});
     }
     // A hook that kills the git that runs it once its work is done (post-commit, post-merge, post-checkout).
     void killingHook(const QString& hook)

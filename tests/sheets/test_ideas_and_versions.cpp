@@ -268,10 +268,13 @@ private Q_SLOTS:
         }
         if (!killAt.isEmpty()) {
             // The first git whose command line matches is killed when it asks the file-system monitor.
-            s.repo.write(".git/kill.sh", "#!/bin/sh\ntr '\\0' ' ' < /proc/$PPID/cmdline | grep -q -e '" + killAt.toUtf8()
-                                             + "' || exit 1\ngit config --unset core.fsmonitor\nkill -9 $PPID\n");
+            // The person's own monitor (git asks none the folder names), which acts in this folder alone.
+            s.repo.write(".git/kill.sh", "#!/bin/sh\ncase \"$(readlink /proc/$PPID/cwd)/\" in '" + s.repo.path().toUtf8()
+                                             + "'/*) ;; *) exit 1 ;; esac\ntr '\\0' ' ' < /proc/$PPID/cmdline | grep -q -e '"
+                                             + killAt.toUtf8()
+                                             + "' || exit 1\ngit config --global --unset core.fsmonitor\nkill -9 $PPID\n");
             QFile::setPermissions(s.repo.filePath(".git/kill.sh"), executable);
-            s.repo.git({"config", "core.fsmonitor", s.repo.filePath(".git/kill.sh")});
+            s.repo.git({"config", "--global", "core.fsmonitor", s.repo.filePath(".git/kill.sh")});
         }
         TryIdeaSheet sheet(s.context(), s.project);
         sheet.show();

@@ -217,7 +217,13 @@ private Q_SLOTS:
             shared.refresh();
         QCOMPARE(shared.watcher->currentStatus().changedFiles.isEmpty(), (!dirty || editedAfterPoll) && !staleDirty);
         if (fault == Fault::MergeRefused)
-            repo.git({QStringLiteral("config"), QStringLiteral("merge.verifySignatures"), QStringLiteral("true")});
+            repo.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("merge.verifySignatures"),
+                      QStringLiteral("true")});
+        // The person's own setting: git ignores the folder's.
+        const auto ownSetting = qScopeGuard([&repo] {
+            repo.run({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--unset"),
+                      QStringLiteral("merge.verifySignatures")});
+        });
         if (fault == Fault::StashFails)
             repo.blockStash();
         if (fault == Fault::IgnoredInTheWay)
@@ -505,7 +511,13 @@ private Q_SLOTS:
         const std::optional<QString> notice = shared.watcher->branchSwitchNotice();
         QCOMPARE(notice, FolderWatcher::branchSwitchNotice(QStringLiteral("main"), QStringLiteral("idea/new-home-page")));
         if (fault == Fault::MergeRefused)
-            repo.git({QStringLiteral("config"), QStringLiteral("merge.verifySignatures"), QStringLiteral("true")});
+            repo.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("merge.verifySignatures"),
+                      QStringLiteral("true")});
+        // The person's own setting: git ignores the folder's.
+        const auto ownSetting = qScopeGuard([&repo] {
+            repo.run({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--unset"),
+                      QStringLiteral("merge.verifySignatures")});
+        });
 
         const KeepIdea::Job job{shared.project.id, repo.path(), QPointer(shared.watcher.get()),
                                 QPointer(shared.store.get())};

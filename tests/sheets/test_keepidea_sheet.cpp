@@ -165,7 +165,13 @@ private Q_SLOTS:
     {
         ProjectRepo repo;
         makeIdea(repo, false);
-        repo.git({QStringLiteral("config"), QStringLiteral("merge.verifySignatures"), QStringLiteral("true")});
+        // The person's own setting: git ignores the folder's.
+        repo.git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("merge.verifySignatures"),
+                  QStringLiteral("true")});
+        const auto ownSetting = qScopeGuard([&repo] {
+            repo.run({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("--unset"),
+                      QStringLiteral("merge.verifySignatures")});
+        });
         Shared shared(repo);
         repo.writeWork(typicalWork());
         KeepIdeaSheet sheet(shared.context(m_settings.get(), nullptr), shared.project);

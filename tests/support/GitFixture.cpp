@@ -179,8 +179,11 @@ void GitFixture::killGitAtWrite(const QByteArray& pattern, int n)
     write(QStringLiteral(".git/kill-at-write.sh"), script);
     QFile::setPermissions(filePath(QStringLiteral(".git/kill-at-write.sh")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    append(QStringLiteral(".git/info/attributes"), "* filter=killatwrite\n");
-    git({QStringLiteral("config"), QStringLiteral("filter.killatwrite.smudge"), filePath(QStringLiteral(".git/kill-at-write.sh"))});
+    // A filter of the person's own settings, named for this folder: git never runs one the folder's settings name.
+    const QString filter = QStringLiteral("killatwrite-") + QFileInfo(m_path).fileName();
+    append(QStringLiteral(".git/info/attributes"), "* filter=" + filter.toUtf8() + '\n');
+    git({QStringLiteral("config"), QStringLiteral("--global"), QStringLiteral("filter.") + filter + QStringLiteral(".smudge"),
+         filePath(QStringLiteral(".git/kill-at-write.sh"))});
 }
 
 void GitFixture::killGitBeforeRefUpdate(const QByteArray& pattern)

@@ -151,7 +151,24 @@ void isolateProcess()
         "[tag]\n"
         "\tgpgSign = false\n"
         "[core]\n"
-        "\tautocrlf = false\n";
+        "\tautocrlf = false\n"
+        "\thooksPath = " + QFile::encodeName(base) + "/hooks\n";
+    // The person's own hooks, which git runs whatever the folder says: each runs the folder's hook of its name, so
+    // that a test can plant one in .git/hooks (a test that wants none unsets core.hooksPath).
+    QDir().mkpath(base + QStringLiteral("/hooks"));
+    for (const char* hook : {"applypatch-msg", "pre-applypatch", "post-applypatch", "pre-commit", "pre-merge-commit",
+                             "prepare-commit-msg", "commit-msg", "post-commit", "pre-rebase", "post-checkout",
+                             "post-merge", "pre-push", "pre-receive", "update", "proc-receive", "post-receive",
+                             "post-update", "reference-transaction", "push-to-checkout", "pre-auto-gc", "post-rewrite",
+                             "sendemail-validate", "fsmonitor-watchman", "post-index-change"}) {
+        const QString path = base + QStringLiteral("/hooks/") + QLatin1String(hook);
+        if (!writeFile(path, "#!/bin/sh\nd=.git\n[ -d \"$d\" ] || d=$(git rev-parse --git-common-dir 2>/dev/null) || exit 0\n"
+                             "h=\"$d/hooks/${0##*/}\"\n[ -x \"$h\" ] || exit 0\nexec \"$h\" \"$@\"\n")
+            || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
+            std::fprintf(stderr, "Cannot write the test hooks in %s\n", qPrintable(base));
+            std::abort();
+        }
+    }
     if (isRunning()) {
         const QByteArray port = qgetenv("VK_GIT_HTTPS_PORT");
         config += "[http]\n";
