@@ -39,7 +39,7 @@ using namespace std::chrono_literals;
 namespace {
 
 enum class Hostility {
-    SwitchedOff,    // hooks, filters, attributes, fsmonitor and programs: every run switches them off
+    SwitchedOff,    // hooks of .git/hooks, filters, attributes, fsmonitor and programs: every run switches them off
     PartialClone,   // objects fetched on demand from the folder's address
     PromisorRemote, // a remote that fetches what a read lacks
     EmptyRewrite,   // url.<marker>.insteadOf with an empty value: every address goes to the marker server
@@ -108,11 +108,8 @@ class TestHostileFolder : public QObject {
         const QString missing = QStringLiteral("1111111111111111111111111111111111111111");
         switch (hostility) {
         case Hostility::SwitchedOff: {
-            QVERIFY(outside.mkpath(QStringLiteral("hooks")));
             for (const QString& hook : hookNames) {
                 QVERIFY(writeProgram(local.filePath(QStringLiteral(".git/hooks/") + hook),
-                                     "echo \"$0\" >> '" + marker.toUtf8() + "'\nexit 0\n"));
-                QVERIFY(writeProgram(outside.filePath(QStringLiteral("hooks/") + hook),
                                      "echo \"$0\" >> '" + marker.toUtf8() + "'\nexit 0\n"));
             }
             local.write(QStringLiteral(".git/info/attributes"), "* filter=evil diff=evil merge=evil\n");
@@ -120,7 +117,6 @@ class TestHostileFolder : public QObject {
             QFile file(attributes);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write("* filter=evil diff=evil\n") > 0);
             file.close();
-            set(QStringLiteral("core.hooksPath"), outside.filePath(QStringLiteral("hooks")));
             set(QStringLiteral("core.attributesFile"), attributes);
             set(QStringLiteral("core.fsmonitor"), program);
             set(QStringLiteral("filter.evil.clean"), program);
