@@ -47,6 +47,11 @@ QString MenuBarPoller::statusText(const QUuid& projectId, NamingStyle style) con
     return text(Term::allKelved, style);
 }
 
+void MenuBarPoller::followWatcher(FolderWatcher* watcher)
+{
+    m_watcher = watcher;
+}
+
 void MenuBarPoller::start(ProjectStore* projectStore, AppSettings* appSettings,
                           KelveReminderService* reminderService)
 {

@@ -33,7 +33,7 @@ public:
     void start(ProjectStore* projectStore, AppSettings* appSettings, KelveReminderService* reminderService);
     // The open project's watcher: the first pass waits while it reads the first page, and the open project's count
     // comes from the watcher's own status read while that is current.
-    void followWatcher(FolderWatcher* watcher) { m_watcher = watcher; }
+    void followWatcher(FolderWatcher* watcher);
     QCoro::Task<> poll(QList<Project> projects, AppSettings* appSettings, KelveReminderService* reminderService);
 
     // "3 files changed", "1 file changed", or the all-kelved term at `style`.
