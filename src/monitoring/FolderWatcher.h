@@ -73,6 +73,8 @@ public:
     // The changed files of `folder` as the last status read counted them, while it is the folder watched, not
     // paused, and nothing changed in it since that read; else nothing.
     std::optional<int> changedFileCount(const QString& folder);
+    // A status read of the watched folder has come back since it was opened.
+    bool hasReadStatus() const { return m_statusSeen; }
 
     // ---- what screens change
     void dismissBranchSwitchNotice();

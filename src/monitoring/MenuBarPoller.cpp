@@ -64,11 +64,14 @@ QCoro::Task<> MenuBarPoller::loop(QPointer<MenuBarPoller> self, QPointer<Project
                                   quint64 generation)
 {
     const auto cancelled = [&] { return !self || self->m_generation != generation; };
-    // The project being opened reads its first page first; counting every project's changes waits until its rows
-    // are drawn (a page turn after they land).
+    // The project being opened reads its first page and its status first; counting every project's changes waits
+    // until its rows are drawn (a page turn after they land).
     bool waited = false;
-    for (auto left = firstPageWait; !cancelled() && self->m_watcher && self->m_watcher->isLoading() && left.count() > 0;
-         left -= firstPageLook) {
+    const auto opening = [&] {
+        const FolderWatcher* watcher = self->m_watcher;
+        return watcher && (watcher->isLoading() || (watcher->watchedURL() && !watcher->hasReadStatus()));
+    };
+    for (auto left = firstPageWait; !cancelled() && opening() && left.count() > 0; left -= firstPageLook) {
         co_await sleepPrecisely(firstPageLook, self.data());
         waited = true;
     }
@@ -117,10 +120,14 @@ QCoro::Task<> MenuBarPoller::poll(QList<Project> projects, AppSettings* appSetti
             const Project& project = pass->projects.at(i);
             if (!QFileInfo(project.path).isDir())
                 continue;
-            // The open project's watcher has read its status since anything changed: that answer serves here too.
-            // Its tree stays counted as changed here, so once it is closed the next pass reads it.
-            if (pass->watcher) {
-                if (const std::optional<int> count = pass->watcher->changedFileCount(project.path)) {
+            // The open project's count is the watcher's: its last status read while nothing changed since, else the
+            // read its own poll makes now. Its tree stays counted as changed here, so once it is closed the next pass
+            // reads it.
+            if (pass->watcher && pass->watcher->watchedURL() == project.path) {
+                if (!pass->watcher->changedFileCount(project.path) && !pass->watcher->isPaused())
+                    co_await pass->watcher->pollStatus();
+                if (const std::optional<int> count =
+                        pass->watcher ? pass->watcher->changedFileCount(project.path) : std::nullopt) {
                     pass->counts[size_t(i)] = *count;
                     if (pass->changes)
                         pass->changes->markChanged(project.path);

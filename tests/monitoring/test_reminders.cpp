@@ -405,6 +405,9 @@ private Q_SLOTS:
         GitFixture open, other;
         open.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
         open.write(QStringLiteral("new.txt"), "x");
+        // Files older than the index, as in a folder worked in a while ago: no index refresh changes the tree.
+        open.sh(QStringLiteral("t=@$(( $(date +%s) - 60 )); git ls-files -z | xargs -0 touch -d $t; touch -d $t new.txt; "
+                               "git update-index -q --refresh"));
         other.commitFile(QStringLiteral("a.txt"), "a", QStringLiteral("first"));
         other.write(QStringLiteral("b.txt"), "x");
         other.write(QStringLiteral("c.txt"), "x");

@@ -97,7 +97,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("topics");
         QTest::addColumn<QByteArrayList>("sent");
         QTest::newRow("topics cleaned") << "Old" << "https://old.example" << "Web , , Photo Album ,"
-                                        << QByteArrayList{"PUT /repos/ann/site/topics {\"names\":[\"web\",\"photo album\"]}"};
+                                        << QByteArrayList{"PUT /repos/ann/site/topics {\"names\":[\"web\",\"photo-album\"]}"};
         QTest::newRow("description trimmed") << "New words " << "https://old.example" << "web, photos"
                                              << QByteArrayList{"PATCH /repos/ann/site {\"description\":\"New words\"}"};
         QTest::newRow("website and topics cleared") << "Old" << "" << ""
