@@ -5,8 +5,11 @@
 #include "git/GitFolderRuns.h"
 #include "git/GitIdentity.h"
 #include "git/GitRepoSettings.h"
+#include "git/GitSafety.h"
 #include "git/GitSettingsCache.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -181,9 +184,29 @@ QCoro::Task<ChildProcess::Outcome> runInFolder(ChildProcess::Request request)
 }
 
 // The door: the one place a git process starts.
+// The git command a run starts: its first argument after the options git takes before it.
+QString commandOf(const QStringList& arguments)
+{
+    qsizetype index = 0;
+    while (index < arguments.size() && arguments[index].startsWith(u'-'))
+        index += arguments[index] == QLatin1String("-c") || arguments[index] == QLatin1String("-C") ? 2 : 1;
+    return arguments.value(index);
+}
+
+// git stash exits with 1 and says nothing when another program holds the index: the run then says so.
+void tellSilentLock(ChildProcess::Outcome& outcome, bool stash, const QString& folder)
+{
+    if (stash && outcome.kind == ChildProcess::Outcome::Kind::Exited && outcome.exitStatus != 0
+        && outcome.standardError.trimmed().isEmpty() && outcome.standardOutput.trimmed().isEmpty()
+        && QFileInfo::exists(QDir(gitDirectory(folder)).filePath(QStringLiteral("index.lock"))))
+        outcome.standardError = QByteArrayLiteral("fatal: Unable to create 'index.lock': File exists.");
+}
+
 QCoro::Task<ChildProcess::Outcome> launch(Run run)
 {
     const RunInFlight counted;
+    const bool stash = commandOf(run.arguments) == QLatin1String("stash");
+    const QString folder = run.folder;
     Environment environment = co_await guardedEnvironment(run);
     if (!run.settingsRead)
         run.arguments = co_await withIdentity(std::move(run.arguments), run.folder, run.environment);
@@ -196,7 +219,9 @@ QCoro::Task<ChildProcess::Outcome> launch(Run run)
     request.consumeOutput = std::move(run.consumeOutput);
     if (run.server)
         request.started = run.server->started;
-    co_return co_await runInFolder(std::move(request));
+    ChildProcess::Outcome outcome = co_await runInFolder(std::move(request));
+    tellSilentLock(outcome, stash, folder);
+    co_return outcome;
 }
 
 // Throws unless git ran and exited with 0. `network`: the run talks to a server.

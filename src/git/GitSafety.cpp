@@ -199,22 +199,6 @@ QCoro::Task<bool> hasChangesToStash(QString folder)
     co_return false;
 }
 
-
-// git stash exits with 1 and says nothing when another program holds the index: that is the locked index.
-QCoro::Task<QString> runStashPush(QStringList arguments, QString folder)
-{
-    std::optional<GitError> failure;
-    try {
-        co_return co_await runGit(arguments, folder);
-    } catch (const GitError& error) {
-        failure = error;
-    }
-    if (failure->kind() == GitError::Kind::CommandFailed && failure->text().trimmed().isEmpty()
-        && QFileInfo::exists(QDir(gitDirectory(folder)).filePath(QStringLiteral("index.lock"))))
-        throw GitError::commandFailed(QStringLiteral("fatal: Unable to create 'index.lock': File exists."));
-    throw *failure;
-}
-
 } // namespace
 
 QCoro::Task<QString> newestStash(QString folder)
@@ -237,7 +221,7 @@ QCoro::Task<std::optional<QString>> stashChanges(QString message, QString folder
     const QString before = co_await newestStash(folder);
     const QStringList push{QStringLiteral("stash"), QStringLiteral("push"), QStringLiteral("-u"), QStringLiteral("-m"),
                            message};
-    co_await retryingLockedIndex<QString>([push, folder]() { return runStashPush(push, folder); });
+    co_await retryingLockedIndex<QString>([push, folder]() { return runGit(push, folder); });
     const QString after = co_await newestStash(folder);
     if (after.isEmpty() || after == before)
         co_return std::nullopt; // git found nothing to put aside
