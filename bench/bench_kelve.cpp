@@ -1,8 +1,9 @@
-// Kelve it on 5,000 edited files: the engine's snapshot (as the kelve flow runs it, with the new hash read after)
-// against `git add -A && git commit` run bare, and the longest the calling thread went without answering.
+// Kelve it on 5,000 edited files, as the kelve flow runs it from the click (the application's ignore entries, the
+// snapshot, the new hash read after), against `git add -A && git commit` run bare, and the longest the calling
+// thread went without answering. A project's first kelve also commits the ignore entries its last snapshot lacks.
 #include "BenchSupport.h"
 #include "git/GitRunner.h"
-#include "git/GitSnapshot.h"
+#include "sheets/snapshot/KelveItFlow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,6 +26,23 @@ void editAll(const QString& folder, int round)
     }
 }
 
+double kelve(const QString& folder, const QString& note, double& longestStall)
+{
+    return Bench::millisWithStall(
+        [&] {
+            const KelveIt::CommitResult result = QCoro::waitFor(KelveIt::commit({{}, folder, note, {}, false, {}, {}, {}}));
+            if (!result.committed || result.hash.isEmpty())
+                qFatal("kelve failed: %s", qPrintable(result.errorMessage.value_or(QString())));
+        },
+        longestStall);
+}
+
+double bareKelve(const QString& folder)
+{
+    return Bench::runBare(folder, {QStringLiteral("add"), QStringLiteral("-A")})
+        + Bench::runBare(folder, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("bare")});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,38 +63,34 @@ int main(int argc, char** argv)
     editAll(folder, 0);
     Bench::git(folder, {QStringLiteral("add"), QStringLiteral("-A")});
     Bench::git(folder, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("start")});
+    const QString start = Bench::git(folder, {QStringLiteral("rev-parse"), QStringLiteral("HEAD")});
 
-    std::printf("kelve of %d edited files (median of 7; engine and bare runs alternate)\n", kFiles);
+    std::printf("kelve of %d edited files (median of 7; the flow and bare runs alternate)\n", kFiles);
     int round = 1;
     double longestStall = 0;
-    std::vector<double> engine, bare, bareQuiet;
+    std::vector<double> first, later, bare;
     for (int i = 0; i < 8; ++i) {
+        // A project's first kelve: its last snapshot lacks the application's ignore entries.
+        Bench::git(folder, {QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), start});
+        Bench::git(folder, {QStringLiteral("clean"), QStringLiteral("-fdxq")});
         editAll(folder, round++);
-        const double ours = Bench::millisWithStall(
-            [&] {
-                QCoro::waitFor(GitService::commitSnapshot(QStringLiteral("Kelve %1").arg(round), {}, folder));
-                QCoro::waitFor(GitService::runGit({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}, folder));
-            },
-            longestStall);
+        const double firstKelve = kelve(folder, QStringLiteral("First %1").arg(round), longestStall);
         editAll(folder, round++);
-        const double theirs = Bench::runBare(folder, {QStringLiteral("add"), QStringLiteral("-A")})
-            + Bench::runBare(folder, {QStringLiteral("commit"), QStringLiteral("-m"), QStringLiteral("bare")});
+        const double laterKelve = kelve(folder, QStringLiteral("Kelve %1").arg(round), longestStall);
         editAll(folder, round++);
-        const double theirsQuiet = Bench::runBare(folder, {QStringLiteral("add"), QStringLiteral("-A")})
-            + Bench::runBare(folder, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-                                      QStringLiteral("bare")});
+        const double theirs = bareKelve(folder);
         if (i == 0)
             continue; // warming up
-        engine.push_back(ours);
+        first.push_back(firstKelve);
+        later.push_back(laterKelve);
         bare.push_back(theirs);
-        bareQuiet.push_back(theirsQuiet);
     }
-    const double a = Bench::median(engine);
-    std::printf("  engine snapshot + hash            %8.1f ms\n", a);
-    std::printf("  git add -A && git commit          %8.1f ms   ratio %5.2f   target: 1.5x\n", Bench::median(bare),
-                a / Bench::median(bare));
-    std::printf("  git add -A && git commit -q       %8.1f ms   ratio %5.2f\n", Bench::median(bareQuiet),
-                a / Bench::median(bareQuiet));
+    const double anchor = Bench::median(bare);
+    std::printf("  git add -A && git commit -q       %8.1f ms\n", anchor);
+    std::printf("  kelve                             %8.1f ms   ratio %5.2f   target: 1.5x\n", Bench::median(later),
+                Bench::median(later) / anchor);
+    std::printf("  a project's first kelve           %8.1f ms   ratio %5.2f   target: 2x\n", Bench::median(first),
+                Bench::median(first) / anchor);
     std::printf("  longest the calling thread went without answering: %.1f ms\n", longestStall);
     return 0;
 }

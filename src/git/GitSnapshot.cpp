@@ -179,28 +179,35 @@ QCoro::Task<void> commitSnapshot(QString message, QSet<QString> excluded, QStrin
     co_await runCommit({QStringLiteral("commit"), QStringLiteral("-m"), message}, folder);
 }
 
-QCoro::Task<QString> lsFiles(QString path, QString folder)
+QCoro::Task<QStringList> trackedAmong(QStringList paths, QString folder)
 {
-    const QString output = co_await runGit({QStringLiteral("-c"), QStringLiteral("core.quotePath=false"),
-                                            QStringLiteral("ls-files"), QStringLiteral("--"),
-                                            literalPathspec(path)},
-                                           folder);
-    co_return output.trimmed();
+    if (paths.isEmpty())
+        co_return QStringList{};
+    QStringList arguments{QStringLiteral("ls-files"), QStringLiteral("-z"), QStringLiteral("--")};
+    for (const QString& path : paths)
+        arguments << literalPathspec(path);
+    const QStringList listed = (co_await runGit(arguments, folder)).split(QChar(0), Qt::SkipEmptyParts);
+    QStringList tracked;
+    for (const QString& path : paths) {
+        const QString under = path.endsWith(u'/') ? path : path + u'/';
+        const bool found = std::any_of(listed.cbegin(), listed.cend(), [&](const QString& file) {
+            return file == path || file.startsWith(under);
+        });
+        if (found)
+            tracked << path;
+    }
+    co_return tracked;
 }
 
-QCoro::Task<void> untrackIfTracked(QString path, QString folder)
+QCoro::Task<void> untrack(QStringList paths, QString folder)
 {
-    QString tracked;
-    try {
-        tracked = co_await lsFiles(path, folder);
-    } catch (const GitError&) {
+    if (paths.isEmpty())
         co_return;
-    }
-    if (tracked.isEmpty())
-        co_return;
-    co_await runGit({QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--cached"), QStringLiteral("--quiet"),
-                     QStringLiteral("--"), literalPathspec(path)},
-                    folder);
+    QStringList arguments{QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--cached"), QStringLiteral("--quiet"),
+                          QStringLiteral("--ignore-unmatch"), QStringLiteral("--")};
+    for (const QString& path : paths)
+        arguments << literalPathspec(path);
+    co_await runGit(arguments, folder);
 }
 
 QCoro::Task<void> commitFiles(QStringList paths, QString message, QString folder)

@@ -20,10 +20,12 @@ QStringList changedPathsKept(const QString& listing, const QSet<QString>& exclud
 // is a repository of its own, under the same message. Folders in `excluded` are left alone. Never fails.
 QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet<QString> excluded = {});
 
-// The paths git tracks at `path` (taken literally), trimmed; empty when it tracks none. Throws GitError.
-QCoro::Task<QString> lsFiles(QString path, QString folder);
-// Makes git forget `path` (taken literally) while it stays on disk, when git tracks it. Throws GitError.
-QCoro::Task<void> untrackIfTracked(QString path, QString folder);
+// Those of `paths` (taken literally; "dir/" for a folder) at or under which git tracks a file, read in one
+// listing. Throws GitError.
+QCoro::Task<QStringList> trackedAmong(QStringList paths, QString folder);
+// Makes git forget `paths` (taken literally) while they stay on disk; paths it doesn't track are no failure.
+// Throws GitError.
+QCoro::Task<void> untrack(QStringList paths, QString folder);
 
 // The sentence a snapshot is refused with while a conflict is not sorted out.
 QString unmergedSnapshotRefusal();

@@ -42,15 +42,18 @@ QString holdKey(const QString& folder)
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
 
+QCoro::Task<> commitIgnoreChangesKnowingHead(QStringList addedEntries, QStringList untrackPaths, QString folder,
+                                             std::optional<bool> knownHead);
+
 // The commit of the ignore changes, counted as running in its folder from its start.
-QCoro::Task<> commitInFolder(QStringList added, QString folder)
+QCoro::Task<> commitInFolder(QStringList added, QString folder, std::optional<bool> knownHead = std::nullopt)
 {
     const QString key = holdKey(folder);
     // One at a time in a folder, so that each sees what the one before it committed.
     while (runningIn().contains(key))
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     ++runningIn()[key];
-    co_await FolderMetadataFile::commitIgnoreChanges(added, FolderMetadataFile::ignoreEntries(), folder);
+    co_await commitIgnoreChangesKnowingHead(added, FolderMetadataFile::ignoreEntries(), folder, knownHead);
     if (--runningIn()[key] == 0)
         runningIn().remove(key);
 }
@@ -105,24 +108,6 @@ QStringList appendMissingEntries(const QString& folder)
     return missing;
 }
 
-// The entries the last snapshot's ignore file lacks (all of them when it has none).
-QCoro::Task<QStringList> entriesMissingFromHead(QString folder)
-{
-    QString committed;
-    try {
-        committed = co_await GitService::runGit(
-            {QStringLiteral("cat-file"), QStringLiteral("blob"), QStringLiteral("HEAD:.gitignore")}, folder);
-    } catch (const std::exception&) {
-    }
-    const QStringList lines = GitService::IgnoreFile::trimmedLines(committed);
-    QStringList missing;
-    for (const QString& entry : FolderMetadataFile::ignoreEntries()) {
-        if (!lines.contains(entry))
-            missing << entry;
-    }
-    co_return missing;
-}
-
 QCoro::Task<bool> hasHead(QString folder)
 {
     try {
@@ -132,6 +117,73 @@ QCoro::Task<bool> hasHead(QString folder)
         co_return true;
     } catch (const std::exception&) {
         co_return false;
+    }
+}
+
+// The entries the last snapshot's ignore file lacks (all of them when it has none); nothing before the first
+// snapshot. The ignore file's read tells that a snapshot exists: HEAD is asked about only when it fails.
+QCoro::Task<std::optional<QStringList>> entriesMissingFromHead(QString folder)
+{
+    QString committed;
+    bool read = true;
+    try {
+        committed = co_await GitService::runGit(
+            {QStringLiteral("cat-file"), QStringLiteral("blob"), QStringLiteral("HEAD:.gitignore")}, folder);
+    } catch (const std::exception&) {
+        read = false;
+    }
+    if (!read && !co_await hasHead(folder))
+        co_return std::nullopt;
+    const QStringList lines = GitService::IgnoreFile::trimmedLines(committed);
+    QStringList missing;
+    for (const QString& entry : FolderMetadataFile::ignoreEntries()) {
+        if (!lines.contains(entry))
+            missing << entry;
+    }
+    co_return missing;
+}
+
+QCoro::Task<> commitIgnoreChangesKnowingHead(QStringList addedEntries, QStringList untrackPaths, QString folder,
+                                             std::optional<bool> knownHead)
+{
+    QStringList untracked;
+    try {
+        untracked = co_await GitService::trackedAmong(untrackPaths, folder);
+        co_await GitService::untrack(untracked, folder);
+    } catch (const std::exception&) {
+    }
+    if ((addedEntries.isEmpty() && untracked.isEmpty()) || operationUnderWay(folder))
+        co_return;
+
+    // The commit is built on a private index holding the last snapshot plus these changes only, so that
+    // nothing else the user has pending (staged or not) goes into it.
+    try {
+        QTemporaryDir scratch;
+        if (!scratch.isValid())
+            co_return;
+        const QString index = scratch.filePath(QStringLiteral("index"));
+        if (!knownHead)
+            knownHead = co_await hasHead(folder);
+        if (*knownHead)
+            co_await gitWithIndex({QStringLiteral("read-tree"), QStringLiteral("HEAD")}, folder, index);
+        if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".gitignore")))) {
+            co_await gitWithIndex({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder,
+                                  index);
+            // Keep the repository's own index in step for the ignore file as well.
+            co_await gitWithIndex({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder,
+                                  QString());
+        }
+        if (!untracked.isEmpty()) {
+            QStringList remove = {QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--cached"),
+                                  QStringLiteral("--quiet"), QStringLiteral("--ignore-unmatch"), QStringLiteral("--")};
+            for (const QString& path : untracked)
+                remove << GitService::literalPathspec(path);
+            co_await gitWithIndex(remove, folder, index);
+        }
+        co_await gitWithIndex({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"),
+                               FolderMetadataFile::commitMessage},
+                              folder, index);
+    } catch (const std::exception&) {
     }
 }
 }
@@ -195,10 +247,10 @@ QCoro::Task<> commitIgnoreEntriesNow(QString folder)
     appendMissingEntries(folder);
     co_await GitService::IgnoreFile::excludeInRepository(privateFolder, folder);
     // Before the first snapshot the ignore file goes into that snapshot, as the person sees it listed.
-    if (!co_await hasHead(folder))
+    const std::optional<QStringList> lacking = co_await entriesMissingFromHead(folder);
+    if (!lacking)
         co_return;
-    const QStringList lacking = co_await entriesMissingFromHead(folder);
-    co_await commitInFolder(lacking, folder);
+    co_await commitInFolder(*lacking, folder, true);
 }
 
 CommitHold::CommitHold(QString folder) : m_folder(std::move(folder))
@@ -224,52 +276,8 @@ CommitHold::~CommitHold()
 
 QCoro::Task<> commitIgnoreChanges(QStringList addedEntries, QStringList untrackPaths, QString folder)
 {
-    bool needsCommit = !addedEntries.isEmpty();
-    QStringList untracked;
-    for (const QString& path : untrackPaths) {
-        QString listed;
-        try {
-            listed = co_await GitService::lsFiles(path, folder);
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (listed.isEmpty())
-            continue;
-        needsCommit = true;
-        untracked << path;
-        try {
-            co_await GitService::untrackIfTracked(path, folder);
-        } catch (const std::exception&) {
-        }
-    }
-    if (!needsCommit || operationUnderWay(folder))
-        co_return;
-
-    // The commit is built on a private index holding the last snapshot plus these changes only, so that
-    // nothing else the user has pending (staged or not) goes into it.
-    try {
-        QTemporaryDir scratch;
-        if (!scratch.isValid())
-            co_return;
-        const QString index = scratch.filePath(QStringLiteral("index"));
-        if (co_await hasHead(folder))
-            co_await gitWithIndex({QStringLiteral("read-tree"), QStringLiteral("HEAD")}, folder, index);
-        if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".gitignore")))) {
-            co_await gitWithIndex({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder,
-                                  index);
-            // Keep the repository's own index in step for the ignore file as well.
-            co_await gitWithIndex({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder,
-                                  QString());
-        }
-        if (!untracked.isEmpty()) {
-            QStringList remove = {QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--cached"),
-                                  QStringLiteral("--quiet"), QStringLiteral("--ignore-unmatch"), QStringLiteral("--")};
-            co_await gitWithIndex(remove + untracked, folder, index);
-        }
-        co_await gitWithIndex({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"), commitMessage},
-                              folder, index);
-    } catch (const std::exception&) {
-    }
+    co_await commitIgnoreChangesKnowingHead(std::move(addedEntries), std::move(untrackPaths), std::move(folder),
+                                            std::nullopt);
 }
 
 int commitsInFlight()

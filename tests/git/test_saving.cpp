@@ -351,19 +351,18 @@ void SavingTest::untrackingTakesNamesLiterally()
     repo.write("ab.txt", "ab");
     repo.write(".omc/state.json", "{}");
     repo.commit("first");
-    QCOMPARE(run(GitService::lsFiles("a*.txt", repo.path())), QString("a*.txt"));
-    QCOMPARE(run(GitService::lsFiles("nothing.txt", repo.path())), QString());
-    QCOMPARE(run(GitService::lsFiles(".omc/", repo.path())), QString(".omc/state.json"));
+    repo.write(".omcx", "not under .omc/");
+    repo.commit("second");
+    const QStringList asked{"a*.txt", "nothing.txt", ".omc/", ".omc", "a"};
+    QCOMPARE(run(GitService::trackedAmong(asked, repo.path())), (QStringList{"a*.txt", ".omc/", ".omc"}));
 
-    run(GitService::untrackIfTracked("a*.txt", repo.path()));
-    run(GitService::untrackIfTracked(".omc/", repo.path()));
-    run(GitService::untrackIfTracked("nothing.txt", repo.path()));
+    run(GitService::untrack(asked, repo.path()));
     QCOMPARE(sorted(staged(repo)), (QStringList{".omc/state.json", "a*.txt"}));
-    QCOMPARE(repo.git({"ls-files"}).trimmed(), QString("ab.txt"));
+    QCOMPARE(repo.git({"ls-files"}).trimmed(), QString(".omcx\nab.txt"));
     QVERIFY(QFile::exists(repo.filePath("a*.txt")));
 
     QTemporaryDir notARepo;
-    run(GitService::untrackIfTracked("x", notARepo.path())); // a failing listing is no failure
+    QVERIFY_THROWS_EXCEPTION(GitError, run(GitService::trackedAmong({"x"}, notARepo.path())));
 }
 
 void SavingTest::stashRoundTrip()
