@@ -6,6 +6,8 @@
 #include "screens/project/ProjectHeaderView.h"
 #include "screens/project/ProjectView.h"
 #include "screens/project/VersionSwitcherPill.h"
+#include "sheets/branches/KeepIdeaFlow.h"
+#include "sheets/branches/TossIdeaFlow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,7 +27,7 @@ void commit(const QString& folder, const QString& name, const QByteArray& text, 
     Gallery::git(folder, {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message});
 }
 
-enum class State { empty, commits, detached, merge, paused, idea };
+enum class State { empty, commits, detached, merge, paused, idea, kept, tossed };
 
 QWidget* projectScreen(const GalleryContext& c, State state)
 {
@@ -49,7 +51,7 @@ QWidget* projectScreen(const GalleryContext& c, State state)
         commit(path, QStringLiteral("index.html"), "<h1>Light Garden</h1>\n", QStringLiteral("Light title"));
         Gallery::git(path, {QStringLiteral("merge"), QStringLiteral("-q"), QStringLiteral("idea/dark-mode")});
     }
-    if (state == State::idea) {
+    if (state == State::idea || state == State::kept || state == State::tossed) {
         Gallery::git(path, {QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("idea/dark-mode")});
         commit(path, QStringLiteral("index.html"), "<h1>Dark Garden</h1>\n", QStringLiteral("Started exploring: Dark Mode"));
         Gallery::writeFile(path, QStringLiteral("style.css"), "body { background: #111; }\n");
@@ -62,6 +64,13 @@ QWidget* projectScreen(const GalleryContext& c, State state)
 
     AppContext& context = Gallery::watching(c, path);
     QCoro::waitFor(context.folderWatcher->refreshStatus());
+    // The idea kept or tossed by the program's own steps, from the idea's screen.
+    if (state == State::kept)
+        QCoro::waitFor(KeepIdea::run({QUuid::createUuid(), path, QPointer(context.folderWatcher), {}}));
+    if (state == State::tossed)
+        QCoro::waitFor(TossIdea::run({path, QPointer(context.folderWatcher), {}}));
+    if (state == State::kept || state == State::tossed)
+        QCoro::waitFor(context.folderWatcher->refreshStatus());
 
     Project project;
     project.id = QUuid::createUuid();
@@ -92,6 +101,9 @@ VK_GALLERY_PAGE("project-screen-merge", [](const GalleryContext& c) { return pro
 VK_GALLERY_PAGE("project-screen-paused-work", [](const GalleryContext& c) { return projectScreen(c, State::paused); });
 // On an idea: Keep and Toss, and Kelve it in the idea's colour.
 VK_GALLERY_PAGE_PER_LEVEL("project-screen-idea", [](const GalleryContext& c) { return projectScreen(c, State::idea); });
+// Back on main after Keep and after Toss: nothing says the side copy is still open.
+VK_GALLERY_PAGE("project-screen-after-keep", [](const GalleryContext& c) { return projectScreen(c, State::kept); });
+VK_GALLERY_PAGE("project-screen-after-toss", [](const GalleryContext& c) { return projectScreen(c, State::tossed); });
 
 VK_GALLERY_PAGE("project-screen-more-menu", [](const GalleryContext& c) -> QWidget* {
     QWidget* page = projectScreen(c, State::commits);

@@ -95,6 +95,7 @@ Fixture& keysFixture()
         {"index.html", "<h1>Home</h1>\n<p>Payments</p>\n"},
         {"certificates/production/payments-gateway.internal.example.com.pem", privateKey},
         {"deploy/server.key", privateKey},
+        {"deploy/deploy_key", privateKey}, // no extension: known by its contents
     });
     return *f;
 }

@@ -122,10 +122,12 @@ QString Alert::text() const
     return m_fullTitle;
 }
 
-void Alert::setInformativeText(const QString& body)
+void Alert::setInformativeText(const QString& body, bool outside)
 {
     m_fullBody = body;
-    m_body->setText(body.left(kLabelChars));
+    m_bodyOutside = outside;
+    m_body->setMaximumLines(outside ? kBodyLines : 0);
+    m_body->setText(outside ? body.left(kLabelChars) : body);
     m_body->setVisible(!body.isEmpty());
     if (isVisible())
         placeTexts();
@@ -150,8 +152,8 @@ void Alert::placeTexts()
     const int titleWidth = width - (m_symbol->isHidden() ? 0 : m_symbol->sizeHint().width() + 8);
     const bool titleCut = m_fullTitle.size() > kLabelChars
         || needsMoreLines(m_title, kTitleLines, titleWidth);
-    const bool bodyLong = m_fullBody.size() > kLabelChars
-        || needsMoreLines(m_body, kBodyLines, width);
+    const bool bodyLong = m_bodyOutside
+        && (m_fullBody.size() > kLabelChars || needsMoreLines(m_body, kBodyLines, width));
     const bool longText = titleCut || bodyLong;
     m_body->setVisible(!m_fullBody.isEmpty() && !longText);
     m_longText->setVisible(longText);

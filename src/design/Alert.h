@@ -29,7 +29,8 @@ public:
     void setSymbol(const QString& symbol, AdaptiveColor tint);
     void setText(const QString& title);
     QString text() const;
-    void setInformativeText(const QString& body);
+    // The program's own body (`outside` false) is always shown whole in its label, never in the scrolling box.
+    void setInformativeText(const QString& body, bool outside = true);
     QString informativeText() const;
     // True while the body is shown in the scrolling box.
     bool showsLongText() const;
@@ -56,6 +57,7 @@ private:
     NoteField* m_longText;
     QString m_fullTitle;
     QString m_fullBody;
+    bool m_bodyOutside = true;
     QString m_shownLongText; // what the box shows, before its long lines were broken
     QHBoxLayout* m_buttonRow;
     QList<QAbstractButton*> m_buttons;

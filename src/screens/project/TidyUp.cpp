@@ -58,7 +58,7 @@ Alert* createAlert(const Groups& groups, QWidget* parent)
     alert->setObjectName(QStringLiteral("tidyConfirmation"));
     alert->setWindowTitle(QStringLiteral("VimboKelve"));
     alert->setText(QStringLiteral("Hide files you don't need to save?"));
-    alert->setInformativeText(message(groups));
+    alert->setInformativeText(message(groups), false);
     StyledButton* hide = alert->addButton(QStringLiteral("Hide %1 files").arg(ignorableFileCount(groups)),
                                           Alert::Role::accept);
     hide->setObjectName(QStringLiteral("hideFiles"));

@@ -393,6 +393,7 @@ void KelveItComposer::rebuildWarning()
         row->addWidget(oneLine(path, Typography::codeSmall, Palette::textSecondary), 1);
         auto* leaveOut =
             new PlainButton(QStringLiteral("Don’t include"), Typography::captionSemibold, Palette::danger);
+        leaveOut->setTakesFocus(true); // reached by Tab, with room for its ring between the rows
         leaveOut->setProperty("path", path);
         connect(leaveOut, &QAbstractButton::clicked, this, [this, path] { leaveOutFlagged(path); });
         row->addWidget(leaveOut);

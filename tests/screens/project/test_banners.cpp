@@ -121,6 +121,8 @@ private Q_SLOTS:
         std::unique_ptr<Alert> alert(TidyUp::createAlert(groups, nullptr));
         QCOMPARE(alert->text(), QStringLiteral("Hide files you don't need to save?"));
         QCOMPARE(alert->informativeText(), TidyUp::message(groups));
+        alert->show(); // the program's own question is read whole, never scrolled to
+        QVERIFY(!alert->showsLongText());
         QStringList buttons;
         for (QAbstractButton* button : alert->buttons())
             buttons << button->text();
