@@ -1,6 +1,7 @@
 #include "WorkFixture.h"
 #include "git/GitConflicts.h"
 #include "git/GitError.h"
+#include "git/GitSafety.h"
 #include "sheets/branches/KeepIdeaFlow.h"
 
 #include <QtTest>
@@ -341,6 +342,12 @@ private Q_SLOTS:
             QCOMPARE(repo.head(), ideaTip);
             QVERIFY(!shared.lastKelvedAt());
             break;
+        }
+        if (fault == Fault::BringBackKilled) { // "Pick back up" brings the paused work back whole
+            const auto picked = runTask(GitService::restoreStash(repo.path(), *result.aside.stash));
+            QVERIFY(picked.ok());
+            QCOMPARE(repo.missingFromFolder(work), std::nullopt);
+            QCOMPARE(repo.stashHashes(), stashesBefore);
         }
         if (outcome != KeepIdea::Outcome::Conflict)
             return;

@@ -1095,6 +1095,51 @@ private Q_SLOTS:
                                   (QStringList{QStringLiteral("Instead"), QStringLiteral("One")}), TestSupport::gitWaitMs);
     }
 
+    // After commits and resets made from a terminal, the reloaded timeline draws exactly what a fresh open of the
+    // same history draws: no line joins a commit it doesn't reach, no idea's commit sits on the main line.
+    void lanesAfterTerminalChangesAreThoseOfAFreshOpen()
+    {
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("One"));
+        repo.switchToNew(QStringLiteral("idea/dark-mode"));
+        repo.commitEmpty(QStringLiteral("Started exploring: Dark Mode"));
+        repo.commitEmpty(QStringLiteral("Only the idea"));
+        repo.switchTo(QStringLiteral("main"));
+        repo.commitEmpty(QStringLiteral("Two"));
+        repo.commitEmpty(QStringLiteral("Three"));
+        Screen screen(repo);
+        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 5, TestSupport::gitWaitMs);
+        const auto sameAsFreshOpen = [&](int entries) {
+            QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == entries,
+                                     TestSupport::gitWaitMs);
+            QTest::qWait(0);
+            Screen fresh(repo);
+            QTRY_VERIFY_WITH_TIMEOUT(fresh.settled() && fresh.watcher().commitLog().size() == entries,
+                                     TestSupport::gitWaitMs);
+            QTest::qWait(0);
+            const TimelineModel& a = *screen.view->model();
+            const TimelineModel& b = *fresh.view->model();
+            QCOMPARE(shownMessages(a), shownMessages(b));
+            for (int row = 0; row < a.rowCount(); ++row) {
+                const QByteArray where = QByteArray::number(row);
+                QVERIFY2(a.item(row).kind == b.item(row).kind && a.item(row).identity == b.item(row).identity, where);
+                QVERIFY2(a.item(row).row() == b.item(row).row() && a.item(row).isLatest == b.item(row).isLatest, where);
+            }
+            QVERIFY(screen.view->graph() == fresh.view->graph());
+        };
+        repo.commitEmpty(QStringLiteral("Four"));
+        QCoro::waitFor(screen.watcher().refreshStatus());
+        sameAsFreshOpen(6);
+        repo.git({QStringLiteral("reset"), QStringLiteral("-q"), QStringLiteral("--hard"), QStringLiteral("HEAD~2")});
+        repo.commitEmpty(QStringLiteral("Instead"));
+        QCoro::waitFor(screen.watcher().refreshStatus());
+        sameAsFreshOpen(5);
+        repo.switchTo(QStringLiteral("idea/dark-mode"));
+        repo.commitEmpty(QStringLiteral("More of the idea"));
+        QCoro::waitFor(screen.watcher().refreshStatus());
+        sameAsFreshOpen(6);
+    }
+
     void hoverActions_data()
     {
         QTest::addColumn<QString>("branch");
