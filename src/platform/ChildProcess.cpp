@@ -427,7 +427,12 @@ quint64 groupProgress(pid_t group)
                 < 13
             || pid_t(fields[1]) != group)
             continue;
-        total += fields[10] + fields[11];
+        // Time on a processor in nanoseconds, where the kernel keeps it: a transfer through a socket (send and recv
+        // count in no read or write total) takes a little of it for every piece it moves, far less than a tick.
+        if (readFile(base + "/schedstat") > 0)
+            total += std::strtoull(buffer, nullptr, 10);
+        else
+            total += fields[10] + fields[11];
         if (readFile(base + "/io") > 0) {
             for (const char* key : {"rchar: ", "wchar: "}) {
                 if (const char* at = std::strstr(buffer, key))

@@ -10,9 +10,11 @@
 #include "support/GitFixture.h"
 #include "support/ProgramScript.h"
 #include "support/SecretWatch.h"
+#include "support/SlowLink.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -500,6 +502,66 @@ private Q_SLOTS:
         QCOMPARE(otherSucceeded && (asker == "second git" || otherOutput.contains("password=")), answered);
         QVERIFY(!otherOutput.contains(m_token.toUtf8()));
         QVERIFY(channel.isOpen()); // still waiting for the run's own transport
+    }
+
+    // A download that keeps moving is never stopped by its run's limit, however long it takes; one whose
+    // connection stops moving is stopped after about the limit, told as a slow connection, and leaves no part of
+    // a pack behind.
+    void limitsWatchForAStall_data()
+    {
+        QTest::addColumn<bool>("stalls");
+        QTest::newRow("slow but moving") << false;
+        QTest::newRow("the connection stops moving") << true;
+    }
+    void limitsWatchForAStall()
+    {
+        QFETCH(bool, stalls);
+        const QString name = TestEnv::uniqueName();
+        const QString url = TestEnv::createHttpsRepo(name);
+        GitFixture theirs;
+        QByteArray noise(1500 * 1000, Qt::Uninitialized); // incompressible: each byte crosses the link
+        quint32 state = 2463534242u;
+        for (char& byte : noise) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            byte = char(state);
+        }
+        const QString tip = theirs.commitFile(QStringLiteral("photo.bin"), noise, QStringLiteral("A big photo"));
+        theirs.git({QStringLiteral("push"), QStringLiteral("-q"), TestEnv::httpsRepoFolder(name), QStringLiteral("HEAD:main")});
+        GitFixture mine;
+        // 300 kB/s: about five seconds to come, more than twice the limit of two.
+        SlowLink link(quint16(TestEnv::httpsPort()), 300000, stalls ? std::optional<qint64>(100000) : std::nullopt);
+        const QString port = QStringLiteral(":%1").arg(TestEnv::httpsPort());
+        const QString slowUrl = asTestUser(QString(url).replace(port, QStringLiteral(":%1").arg(link.port())));
+        const QString resolve =
+            QStringLiteral("%1:%2:127.0.0.1").arg(TestEnv::hostName(TestEnv::Host::GitHub)).arg(link.port());
+        QVERIFY(TestEnv::runProcess(QStringLiteral("git"), {QStringLiteral("config"), QStringLiteral("--global"),
+                                                            QStringLiteral("--add"), QStringLiteral("http.curloptResolve"),
+                                                            resolve})
+                    .ok());
+        const auto unresolve = qScopeGuard([&] {
+            TestEnv::runProcess(QStringLiteral("git"), {QStringLiteral("config"), QStringLiteral("--global"),
+                                                        QStringLiteral("--unset"), QStringLiteral("--fixed-value"),
+                                                        QStringLiteral("http.curloptResolve"), resolve});
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const Settled result = settle([](QStringList arguments, QString folder, QString token, QString address) -> QCoro::Task<> {
+            co_await runGitAuthenticated(arguments, folder, token, address, 2.0);
+        }({QStringLiteral("fetch"), QStringLiteral("--"), slowUrl, QStringLiteral("main")}, mine.path(), m_token, slowUrl));
+        const qint64 took = clock.elapsed();
+        if (!stalls) {
+            QVERIFY2(result.ok, qPrintable(result.description + QStringLiteral(" | ") + result.gitText));
+            QVERIFY2(took > 3000, qPrintable(QString::number(took))); // it did run past the limit
+            QCOMPARE(mine.git({QStringLiteral("rev-parse"), QStringLiteral("FETCH_HEAD")}).trimmed(), tip);
+            return;
+        }
+        QVERIFY(!result.ok);
+        QCOMPARE(result.description, GitError::timeout(GitError::Waited::Connection).errorDescription());
+        QVERIFY2(took < 20000, qPrintable(QString::number(took)));
+        QCOMPARE(QDir(mine.filePath(QStringLiteral(".git/objects/pack"))).entryList({QStringLiteral("tmp_*")}, QDir::Files),
+                 QStringList());
     }
 
     void syncRoundTrip()

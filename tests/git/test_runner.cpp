@@ -504,6 +504,11 @@ private Q_SLOTS:
         QTest::newRow("writes to disk, says nothing")
             << QStringLiteral("for i in $(seq 15); do head -c 100000 /dev/zero > \"$0\"; sleep 0.1; done")
             << int(ChildProcess::Outcome::Kind::Exited);
+        // send and recv count in no read or write total, and take far less than a tick of processor time.
+        QTest::newRow("talks through a socket, says nothing")
+            << QStringLiteral("exec python3 -c 'import socket, time\na, b = socket.socketpair()\nfor i in range(15):\n"
+                              "    a.send(b\"x\" * 1000); b.recv(1000); time.sleep(0.1)'")
+            << int(ChildProcess::Outcome::Kind::Exited);
     }
 
     void stallLimit()
