@@ -75,6 +75,9 @@ int main(int argc, char** argv)
         Bench::git(folder, {QStringLiteral("clean"), QStringLiteral("-fdxq")});
         editAll(folder, round++);
         const double firstKelve = kelve(folder, QStringLiteral("First %1").arg(round), longestStall);
+        if (Bench::git(folder, {QStringLiteral("log"), QStringLiteral("-1"), QStringLiteral("--format=%s"), QStringLiteral("HEAD~1")})
+            != QStringLiteral("Updated project settings"))
+            qFatal("the first kelve made no settings commit");
         editAll(folder, round++);
         const double laterKelve = kelve(folder, QStringLiteral("Kelve %1").arg(round), longestStall);
         editAll(folder, round++);

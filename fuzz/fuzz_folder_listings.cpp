@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     const QSet<QString> excluded(paths.begin(), paths.end());
-    for (const QString& path : GitService::changedPathsKept(text, excluded))
+    for (const QString& path : GitService::parseIndexListing(text.toUtf8(), excluded).nested)
         Fuzz::require(!path.isEmpty() && !path.contains(QChar(0)) && !excluded.contains(path)
                       && !excluded.contains(path + u'/'));
 

@@ -106,49 +106,54 @@ QString literalPathspec(const QString& path)
     return QStringLiteral(":(literal)") + path;
 }
 
-QStringList changedPathsKept(const QString& listing, const QSet<QString>& excluded)
+IndexFacts parseIndexListing(const QByteArray& listing, const QSet<QString>& excluded)
 {
-    QStringList kept;
-    for (const QString& path : listing.split(QChar(0), Qt::SkipEmptyParts)) {
-        if (!excluded.contains(path) && !excluded.contains(path + u'/'))
-            kept << path;
+    IndexFacts facts;
+    for (const QByteArray& record : listing.split('\0')) {
+        // "<mode> <object> <stage>\t<path>"
+        const qsizetype tab = record.indexOf('\t');
+        if (tab < 0)
+            continue;
+        const QList<QByteArray> fields = record.left(tab).split(' ');
+        if (fields.size() != 3)
+            continue;
+        if (fields[2] != "0")
+            facts.unmerged = true;
+        else if (fields[0] == "160000") {
+            const QString path = QString::fromUtf8(record.mid(tab + 1));
+            if (!path.isEmpty() && !excluded.contains(path) && !excluded.contains(path + u'/'))
+                facts.nested << path;
+        }
     }
-    return kept;
+    return facts;
 }
 
-QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet<QString> excluded)
+QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QStringList nested)
 {
-    QString listing;
-    try {
-        // Every path whose file information differs from the index's: what changed, and files only touched. No
-        // file is read (git's diff would read every one that changed).
-        listing = co_await runGit({QStringLiteral("diff-files"), QStringLiteral("--name-only"), QStringLiteral("-z")},
-                                  folder);
-    } catch (const GitError&) {
+    if (nested.isEmpty())
         co_return;
-    }
-    // One file check per changed path: done on a worker thread.
-    const QStringList repositories = co_await QtConcurrent::run([listing, excluded, folder] {
+    // One file check per folder: done on a worker thread.
+    const QStringList repositories = co_await QtConcurrent::run([nested, folder] {
         const QDir root(folder);
         QStringList found;
-        for (const QString& path : changedPathsKept(listing, excluded)) {
-            const QString nested = root.filePath(path);
-            if (!QFileInfo(nested).isDir())
+        for (const QString& path : nested) {
+            const QString inner = root.filePath(path);
+            if (!QFileInfo(inner).isDir())
                 continue;
-            const QFileInfo dotGit(QDir(nested).filePath(QStringLiteral(".git")));
+            const QFileInfo dotGit(QDir(inner).filePath(QStringLiteral(".git")));
             if (dotGit.isDir() || dotGit.isFile())
-                found << nested;
+                found << inner;
         }
         return found;
     });
-    for (const QString& nested : repositories) {
+    for (const QString& inner : repositories) {
         try {
             const QString status =
-                co_await runGit({QStringLiteral("status"), QStringLiteral("--porcelain")}, nested);
+                co_await runGit({QStringLiteral("status"), QStringLiteral("--porcelain")}, inner);
             if (status.trimmed().isEmpty())
                 continue;
-            co_await runGit({QStringLiteral("add"), QStringLiteral("-A")}, nested);
-            co_await runGit({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message}, nested);
+            co_await runGit({QStringLiteral("add"), QStringLiteral("-A")}, inner);
+            co_await runGit({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), message}, inner);
         } catch (const GitError&) {
             // a nested repository that can't be saved doesn't stop the snapshot
         }
@@ -157,8 +162,17 @@ QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet
 
 QCoro::Task<void> commitSnapshot(QString message, QSet<QString> excluded, QString folder)
 {
-    co_await refuseWhileUnmerged(folder);
-    co_await commitNestedRepositories(message, folder, excluded);
+    // A snapshot now would land in the middle of a rebase or pick started elsewhere, and could be lost with it.
+    if (const std::optional<QString> command = unfinishedOperation(folder))
+        throw GitError::operationUnfinished(*command);
+    // One read of the index (no file is read): staging a file that still has conflict markers would mark it
+    // resolved and save the markers, and the folders git holds as repositories of their own are saved first.
+    const IndexFacts facts = parseIndexListing(
+        co_await runGitBytes({QStringLiteral("ls-files"), QStringLiteral("--stage"), QStringLiteral("-z")}, folder),
+        excluded);
+    if (facts.unmerged)
+        throw GitError::invalidInput(unmergedSnapshotRefusal());
+    co_await commitNestedRepositories(message, folder, facts.nested);
     const IndexCopy before = excluded.isEmpty() ? IndexCopy{} : copyIndex(folder);
     co_await runGitRetrying({QStringLiteral("add"), QStringLiteral("-A")}, folder);
     for (const QString& path : sortedPaths(excluded)) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,13 +13,17 @@ namespace GitService {
 // unmergedSnapshotRefusal(). Throws GitError.
 QCoro::Task<void> commitSnapshot(QString message, QSet<QString> excluded, QString folder);
 
-// The paths of git's `diff-files --name-only -z` listing that `excluded` doesn't name (as the path or as a
-// folder "path/"), in order.
-QStringList changedPathsKept(const QString& listing, const QSet<QString>& excluded);
+// What the snapshot needs of git's `ls-files --stage -z` listing: whether a path is unmerged, and the folders git
+// holds as repositories of their own (mode 160000) that `excluded` doesn't name (as the path or as "path/").
+struct IndexFacts {
+    bool unmerged = false;
+    QStringList nested;
+};
+IndexFacts parseIndexListing(const QByteArray& listing, const QSet<QString>& excluded);
 
-// The first step of commitSnapshot: commits the uncommitted work of every changed folder of the project that
-// is a repository of its own, under the same message. Folders in `excluded` are left alone. Never fails.
-QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QSet<QString> excluded = {});
+// The first step of commitSnapshot: commits the uncommitted work of each of `nested` (paths in the project) that
+// is a repository of its own, under the same message. Never fails.
+QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QStringList nested);
 
 // Those of `paths` (taken literally; "dir/" for a folder) at or under which git tracks a file, read in one
 // listing. Throws GitError.

@@ -156,7 +156,8 @@ QCoro::Task<> commitIgnoreChangesKnowingHead(QStringList addedEntries, QStringLi
         co_return;
 
     // The commit is built on a private index holding the last snapshot plus these changes only, so that
-    // nothing else the user has pending (staged or not) goes into it.
+    // nothing else the user has pending (staged or not) goes into it. Made from its tree, as git's commit would,
+    // without comparing the private index with every file of the folder.
     try {
         QTemporaryDir scratch;
         if (!scratch.isValid())
@@ -164,14 +165,31 @@ QCoro::Task<> commitIgnoreChangesKnowingHead(QStringList addedEntries, QStringLi
         const QString index = scratch.filePath(QStringLiteral("index"));
         if (!knownHead)
             knownHead = co_await hasHead(folder);
-        if (*knownHead)
-            co_await gitWithIndex({QStringLiteral("read-tree"), QStringLiteral("HEAD")}, folder, index);
+        QString parent;
+        QString parentTree;
+        if (*knownHead) {
+            const QStringList head = (co_await GitService::runGit({QStringLiteral("rev-parse"), QStringLiteral("HEAD"),
+                                                                   QStringLiteral("HEAD^{tree}")},
+                                                                  folder))
+                                         .split(u'\n', Qt::SkipEmptyParts);
+            if (head.size() != 2 || !GitService::isValidCommitHash(head[0]) || !GitService::isValidCommitHash(head[1]))
+                co_return;
+            parent = head[0];
+            parentTree = head[1];
+            co_await gitWithIndex({QStringLiteral("read-tree"), parent}, folder, index);
+        }
         if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".gitignore")))) {
-            co_await gitWithIndex({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder,
-                                  index);
+            const QString blob = (co_await GitService::runGit({QStringLiteral("hash-object"), QStringLiteral("-w"),
+                                                               QStringLiteral("--"), QStringLiteral(".gitignore")},
+                                                              folder))
+                                     .trimmed();
+            if (!GitService::isValidCommitHash(blob))
+                co_return;
+            const QStringList entry{QStringLiteral("update-index"), QStringLiteral("--add"), QStringLiteral("--cacheinfo"),
+                                    QStringLiteral("100644,%1,.gitignore").arg(blob)};
+            co_await gitWithIndex(entry, folder, index);
             // Keep the repository's own index in step for the ignore file as well.
-            co_await gitWithIndex({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder,
-                                  QString());
+            co_await gitWithIndex(entry, folder, QString());
         }
         if (!untracked.isEmpty()) {
             QStringList remove = {QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--cached"),
@@ -180,9 +198,20 @@ QCoro::Task<> commitIgnoreChangesKnowingHead(QStringList addedEntries, QStringLi
                 remove << GitService::literalPathspec(path);
             co_await gitWithIndex(remove, folder, index);
         }
-        co_await gitWithIndex({QStringLiteral("commit"), QStringLiteral("--quiet"), QStringLiteral("-m"),
-                               FolderMetadataFile::commitMessage},
-                              folder, index);
+        const QString tree = (co_await gitWithIndex({QStringLiteral("write-tree")}, folder, index)).trimmed();
+        if (!GitService::isValidCommitHash(tree) || tree == parentTree)
+            co_return; // nothing to commit
+        QStringList commit{QStringLiteral("commit-tree"), tree, QStringLiteral("-m"), FolderMetadataFile::commitMessage};
+        if (!parent.isEmpty())
+            commit << QStringLiteral("-p") << parent;
+        const QString made = (co_await GitService::runGit(commit, folder)).trimmed();
+        if (!GitService::isValidCommitHash(made))
+            co_return;
+        // The branch moves only from the snapshot the commit was made on (or is made when there was none).
+        co_await gitWithIndex({QStringLiteral("update-ref"), QStringLiteral("-m"),
+                               QStringLiteral("commit: ") + FolderMetadataFile::commitMessage, QStringLiteral("HEAD"),
+                               made, parent},
+                              folder, QString());
     } catch (const std::exception&) {
     }
 }
