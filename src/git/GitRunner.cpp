@@ -183,7 +183,6 @@ QCoro::Task<ChildProcess::Outcome> runInFolder(ChildProcess::Request request)
     co_return outcome;
 }
 
-// The door: the one place a git process starts.
 // The git command a run starts: its first argument after the options git takes before it.
 QString commandOf(const QStringList& arguments)
 {
@@ -202,6 +201,7 @@ void tellSilentLock(ChildProcess::Outcome& outcome, bool stash, const QString& f
         outcome.standardError = QByteArrayLiteral("fatal: Unable to create 'index.lock': File exists.");
 }
 
+// The door: the one place a git process starts.
 QCoro::Task<ChildProcess::Outcome> launch(Run run)
 {
     const RunInFlight counted;

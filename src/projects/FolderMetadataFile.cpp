@@ -42,18 +42,24 @@ QString holdKey(const QString& folder)
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
 
-QCoro::Task<> commitIgnoreChangesKnowingHead(QStringList addedEntries, QStringList untrackPaths, QString folder,
-                                             std::optional<bool> knownHead);
+// How the ignore changes are committed: whether a snapshot exists (asked when not known), and whether the
+// repository's own index is brought in step for the ignore file (a snapshot that stages everything next does it).
+struct IgnoreCommit {
+    std::optional<bool> knownHead;
+    bool stepOwnIndex = true;
+};
+QCoro::Task<> commitIgnoreChangesAs(QStringList addedEntries, QStringList untrackPaths, QString folder,
+                                    IgnoreCommit how);
 
 // The commit of the ignore changes, counted as running in its folder from its start.
-QCoro::Task<> commitInFolder(QStringList added, QString folder, std::optional<bool> knownHead = std::nullopt)
+QCoro::Task<> commitInFolder(QStringList added, QString folder, IgnoreCommit how = {})
 {
     const QString key = holdKey(folder);
     // One at a time in a folder, so that each sees what the one before it committed.
     while (runningIn().contains(key))
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     ++runningIn()[key];
-    co_await commitIgnoreChangesKnowingHead(added, FolderMetadataFile::ignoreEntries(), folder, knownHead);
+    co_await commitIgnoreChangesAs(added, FolderMetadataFile::ignoreEntries(), folder, how);
     if (--runningIn()[key] == 0)
         runningIn().remove(key);
 }
@@ -143,8 +149,8 @@ QCoro::Task<std::optional<QStringList>> entriesMissingFromHead(QString folder)
     co_return missing;
 }
 
-QCoro::Task<> commitIgnoreChangesKnowingHead(QStringList addedEntries, QStringList untrackPaths, QString folder,
-                                             std::optional<bool> knownHead)
+QCoro::Task<> commitIgnoreChangesAs(QStringList addedEntries, QStringList untrackPaths, QString folder,
+                                    IgnoreCommit how)
 {
     QStringList untracked;
     try {
@@ -163,33 +169,34 @@ QCoro::Task<> commitIgnoreChangesKnowingHead(QStringList addedEntries, QStringLi
         if (!scratch.isValid())
             co_return;
         const QString index = scratch.filePath(QStringLiteral("index"));
-        if (!knownHead)
-            knownHead = co_await hasHead(folder);
+        const bool head = how.knownHead ? *how.knownHead : co_await hasHead(folder);
         QString parent;
         QString parentTree;
-        if (*knownHead) {
-            const QStringList head = (co_await GitService::runGit({QStringLiteral("rev-parse"), QStringLiteral("HEAD"),
-                                                                   QStringLiteral("HEAD^{tree}")},
-                                                                  folder))
-                                         .split(u'\n', Qt::SkipEmptyParts);
-            if (head.size() != 2 || !GitService::isValidCommitHash(head[0]) || !GitService::isValidCommitHash(head[1]))
+        if (head) {
+            const QStringList tip = (co_await GitService::runGit({QStringLiteral("rev-parse"), QStringLiteral("HEAD"),
+                                                                  QStringLiteral("HEAD^{tree}")},
+                                                                 folder))
+                                        .split(u'\n', Qt::SkipEmptyParts);
+            if (tip.size() != 2 || !GitService::isValidCommitHash(tip[0]) || !GitService::isValidCommitHash(tip[1]))
                 co_return;
-            parent = head[0];
-            parentTree = head[1];
+            parent = tip[0];
+            parentTree = tip[1];
             co_await gitWithIndex({QStringLiteral("read-tree"), parent}, folder, index);
         }
         if (QFileInfo::exists(QDir(folder).filePath(QStringLiteral(".gitignore")))) {
-            const QString blob = (co_await GitService::runGit({QStringLiteral("hash-object"), QStringLiteral("-w"),
-                                                               QStringLiteral("--"), QStringLiteral(".gitignore")},
-                                                              folder))
-                                     .trimmed();
-            if (!GitService::isValidCommitHash(blob))
-                co_return;
-            const QStringList entry{QStringLiteral("update-index"), QStringLiteral("--add"), QStringLiteral("--cacheinfo"),
-                                    QStringLiteral("100644,%1,.gitignore").arg(blob)};
-            co_await gitWithIndex(entry, folder, index);
-            // Keep the repository's own index in step for the ignore file as well.
-            co_await gitWithIndex(entry, folder, QString());
+            co_await gitWithIndex({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral(".gitignore")}, folder,
+                                  index);
+            // Keep the repository's own index in step for the ignore file as well: the same entry, by its object.
+            const QString staged = !how.stepOwnIndex ? QString()
+                : (co_await gitWithIndex({QStringLiteral("ls-files"), QStringLiteral("--stage"), QStringLiteral("--"),
+                                          QStringLiteral(".gitignore")},
+                                         folder, index))
+                      .trimmed();
+            const QStringList fields = staged.section(u'\t', 0, 0).split(u' ');
+            if (fields.size() == 3 && GitService::isValidCommitHash(fields[1]))
+                co_await gitWithIndex({QStringLiteral("update-index"), QStringLiteral("--add"), QStringLiteral("--cacheinfo"),
+                                       QStringLiteral("%1,%2,.gitignore").arg(fields[0], fields[1])},
+                                      folder, QString());
         }
         if (!untracked.isEmpty()) {
             QStringList remove = {QStringLiteral("rm"), QStringLiteral("-r"), QStringLiteral("--cached"),
@@ -279,7 +286,8 @@ QCoro::Task<> commitIgnoreEntriesNow(QString folder)
     const std::optional<QStringList> lacking = co_await entriesMissingFromHead(folder);
     if (!lacking)
         co_return;
-    co_await commitInFolder(*lacking, folder, true);
+    // The snapshot that follows stages the ignore file in the repository's own index.
+    co_await commitInFolder(*lacking, folder, {true, false});
 }
 
 CommitHold::CommitHold(QString folder) : m_folder(std::move(folder))
@@ -305,8 +313,7 @@ CommitHold::~CommitHold()
 
 QCoro::Task<> commitIgnoreChanges(QStringList addedEntries, QStringList untrackPaths, QString folder)
 {
-    co_await commitIgnoreChangesKnowingHead(std::move(addedEntries), std::move(untrackPaths), std::move(folder),
-                                            std::nullopt);
+    co_await commitIgnoreChangesAs(std::move(addedEntries), std::move(untrackPaths), std::move(folder), {});
 }
 
 int commitsInFlight()

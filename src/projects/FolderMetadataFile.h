@@ -38,7 +38,8 @@ QCoro::Task<> commitIgnoreChanges(QStringList addedEntries, QStringList untrackP
 // Completes the ignore entries and, when the last snapshot lacks one or git tracks one of the paths, commits
 // that as "Updated project settings" before returning: not in the background and not held. A snapshot made
 // afterwards stays the newest commit. Nothing is committed before the first snapshot or while a merge or a pick
-// is under way. Failures are dropped.
+// is under way. Failures are dropped. Made for the step before a snapshot: the repository's own index gets the
+// new ignore file from the snapshot's staging, not from this commit.
 QCoro::Task<> commitIgnoreEntriesNow(QString folder);
 
 // How many background commits started by ensureIgnored() are still running (a held one is not).
