@@ -111,28 +111,33 @@ QList<CommitEntry> madeUpLog(int total)
 }
 
 // Typing `typed` letter by letter and erasing it, three times: the worst and the median keystroke (filter, lane
-// layout, rows, repaint), in milliseconds of the GUI thread.
+// layout, rows, repaint), in milliseconds of the GUI thread; and the worst of each kind of keystroke (the first
+// letter, the next ones, erasing one, erasing the last), printed.
 std::pair<double, double> keystrokes(TimelineView& view, const QString& typed)
 {
     view.setSearchOpen(true);
     showFrame(view);
     Bench::idle(200);
     QList<double> times;
-    const auto key = [&](const QString& text) {
+    double worst[4] = {};
+    const auto key = [&](const QString& text, int kind) {
         CpuTimer timer;
         timer.start();
         view.setSearchText(text);
         showFrame(view);
         times.append(timer.ms());
+        worst[kind] = std::max(worst[kind], times.last());
     };
     for (int round = 0; round < 3; ++round) {
         for (qsizetype i = 1; i <= typed.size(); ++i)
-            key(typed.left(i));
+            key(typed.left(i), i == 1 ? 0 : 1);
         for (qsizetype i = typed.size() - 1; i >= 0; --i)
-            key(typed.left(i));
+            key(typed.left(i), i == 0 ? 3 : 2);
     }
     view.setSearchOpen(false);
     showFrame(view);
+    std::printf("        worst starting %.1f ms, narrowing %.1f ms, widening %.1f ms, clearing %.1f ms\n", worst[0],
+                worst[1], worst[2], worst[3]);
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2], times.back()};
 }

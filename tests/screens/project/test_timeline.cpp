@@ -507,7 +507,8 @@ private Q_SLOTS:
     }
 
     // The log changes under a search (a snapshot on top, one reworded under its id, some dropped, one gone and
-    // back, a page below): every search then finds what it finds in a timeline given that log at once.
+    // back, a page below): every search then finds what it finds in a timeline given that log at once, and
+    // clearing it shows that log's rows, not those shown before the search.
     void searchFollowsTheLog_data()
     {
         QTest::addColumn<QList<QStringList>>("logs"); // each entry "id message|body", newest first
@@ -535,7 +536,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<QStringList>, logs);
         const QStringList searches{"menu", "login", "header", "footer", "e", "gallery", "fonts", "form", "take 1099",
-                                   "take 5", "x"};
+                                   "take 5", "x", ""};
         const auto inputsOf = [](const QStringList& log) {
             TimelineInputs inputs;
             for (qsizetype i = 0; i < log.size(); ++i) {
