@@ -140,8 +140,8 @@ struct Graph {
         for (auto* v : {&keepMessage, &keepsAnIdea, &startsWithStarted})
             v->clear();
         parents.clear();
-        keptName.clear();
-        startedName.clear();
+        keptNames.clear();
+        startedNames.clear();
     }
 
     void extend(const QList<CommitEntry>& list, qsizetype from)
@@ -158,9 +158,11 @@ struct Graph {
             secondParent.push_back(-1);
             keepMessage.push_back(e.message.startsWith(QLatin1String("Keep idea:")));
             keepsAnIdea.push_back(parents.back().size() >= 2 && e.message.startsWith(keptPrefix));
-            keptName.append(keepsAnIdea.back() ? e.message.mid(keptPrefix.size()) : QString());
+            if (keepsAnIdea.back())
+                keptNames.insert(i, e.message.mid(keptPrefix.size()));
             startsWithStarted.push_back(e.message.startsWith(startedPrefix));
-            startedName.append(startsWithStarted.back() ? e.message.mid(startedPrefix.size()) : QString());
+            if (startsWithStarted.back())
+                startedNames.insert(i, e.message.mid(startedPrefix.size()));
             if (!parents.back().isEmpty())
                 unresolved.push_back(i);
         }
@@ -193,9 +195,7 @@ struct Graph {
             slot.push_back(first);
             keepMessage.push_back(whole->keepMessage[p]);
             keepsAnIdea.push_back(whole->keepsAnIdea[p]);
-            keptName.append(whole->keptName[p]);
             startsWithStarted.push_back(whole->startsWithStarted[p]);
-            startedName.append(whole->startedName[p]);
         }
         firstParent.resize(n);
         secondParent.resize(n);
@@ -224,8 +224,6 @@ struct Graph {
             grow(*v);
         for (auto* v : {&keepMessage, &keepsAnIdea, &startsWithStarted})
             grow(*v);
-        grow(keptName);
-        grow(startedName);
         if (done)
             clear();
         return done;
@@ -234,6 +232,9 @@ struct Graph {
     int find(const QString& hash) const { return whole ? inPart(whole->find(hash)) : table.find(hash); }
     // A part reads its commits' parents from the whole.
     const QList<QString>& parentsOf(int c) const { return whole ? whole->parents[wholeAt[c]] : parents[c]; }
+    // The names read from the messages of commits that keep or start an idea.
+    QString keptName(int c) const { return whole ? whole->keptName(wholeAt[c]) : keptNames.value(c); }
+    QString startedName(int c) const { return whole ? whole->startedName(wholeAt[c]) : startedNames.value(c); }
     int inPart(int wholeSlot) const { return wholeSlot < 0 ? -1 : keptOfSlot[wholeSlot]; }
 
     int n = 0;
@@ -244,9 +245,9 @@ struct Graph {
     std::vector<int> secondParent;
     std::vector<char> keepMessage; // "Keep idea:", merge or not
     std::vector<char> keepsAnIdea; // a merge whose message keeps an idea
-    QList<QString> keptName;       // its name
+    QHash<int, QString> keptNames; // its name, by commit (a whole's only)
     std::vector<char> startsWithStarted; // starts an idea
-    QList<QString> startedName;
+    QHash<int, QString> startedNames; // the idea's name, by commit (a whole's only)
     std::vector<int> unresolved;   // commits with a parent not in the list
     // A part: where each commit stands in the whole graph, and each whole slot's first commit in the part.
     const Graph* whole = nullptr;
@@ -540,7 +541,7 @@ void ownStartedCommits(const Graph& g, Lanes& l, int from)
     for (int i = from; i < g.n; ++i) {
         if (!g.startsWithStarted[i] || l.owner[g.slot[i]] >= 0)
             continue;
-        const int id = l.names.id(ideaBranchFor(g.startedName[i]));
+        const int id = l.names.id(ideaBranchFor(g.startedName(i)));
         l.owner[g.slot[i]] = id;
         if (!l.names.hasLane(id)) {
             l.open.ownsWithoutLane.resize(l.names.names.size(), 0);
@@ -606,7 +607,7 @@ Lanes assignLanes(const Graph& g, const QList<GitService::BranchTip>& branches, 
     for (int i = 0; i < n; ++i, ++walk) {
         if (!g.keepsAnIdea[i])
             continue;
-        const QString& keptName = g.keptName[i];
+        const QString keptName = g.keptName(i);
         const int kept = names.id(ideaBranchFor(keptName));
         if (!names.hasLane(kept))
             addLane(l, kept, keptName, BranchStatus::kept);
@@ -713,7 +714,7 @@ bool continueLanes(const Graph& g, Lanes& l, int before)
     for (int i = before; i < n; ++i) {
         if (!g.keepsAnIdea[i])
             continue;
-        const QString& keptName = g.keptName[i];
+        const QString keptName = g.keptName(i);
         const int name = l.names.id(ideaBranchFor(keptName));
         if (!l.names.hasLane(name))
             movedRows |= addLane(l, name, keptName, BranchStatus::kept);
@@ -796,6 +797,8 @@ std::optional<LayoutCommit> stubRow(const Lanes& l, const TossedIdea& t, qsizety
 QList<qsizetype> insertStubs(QList<LayoutCommit>& rows, qsizetype from, const Lanes& l,
                              const QList<TossedIdea>& tossedIdeas, const QList<qsizetype>& which)
 {
+    if (which.isEmpty())
+        return {};
     std::vector<qsizetype> order(rows.size() - from); // >= 0: a commit row; < 0: stub -1 - k
     for (qsizetype i = 0; i < qsizetype(order.size()); ++i)
         order[i] = from + i;

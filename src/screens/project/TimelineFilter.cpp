@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <bit>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -71,31 +72,41 @@ TimelineQuery::TimelineQuery(const QString& searchText)
     : m_text(nfc(GitService::trimSpacesAndTabs(searchText).toString()))
     , m_folded(folded(m_text))
 {
+    m_isNarrow = std::all_of(m_folded.cbegin(), m_folded.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    if (m_isNarrow)
+        m_narrow = m_folded.toLatin1();
 }
 
 namespace {
 
-// Whether `needle` (two characters or more) occurs in `hay`: eight places at a time are compared with the needle's
-// first and last characters at once, and only where both agree is the rest compared.
-bool containsText(QStringView hay, QStringView needle)
+// Whether `needle` (two characters or more) occurs in `hay`: a block of places at a time (eight of two-byte
+// characters, sixteen of bytes) is compared with the needle's first and last characters at once, and only where
+// both agree is the rest compared.
+template <typename Char>
+bool containsText(const Char* h, qsizetype haySize, const Char* p, qsizetype n)
 {
-    const qsizetype n = needle.size();
-    const qsizetype last = hay.size() - n; // the last place it can start at
-    const char16_t* h = hay.utf16();
-    const char16_t* p = needle.utf16();
+    const qsizetype last = haySize - n; // the last place it can start at
     const auto restEqual = [&](qsizetype at) { return std::equal(p + 1, p + n - 1, h + at + 1); };
     qsizetype at = 0;
 #if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi16(short(p[0]));
-    const __m128i end = _mm_set1_epi16(short(p[n - 1]));
-    for (; at + 8 <= last + 1; at += 8) {
-        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + at));
-        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + at + n - 1));
-        const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(starts, first), _mm_cmpeq_epi16(ends, end));
-        // Two bits for each place where both agree.
-        for (unsigned mask = unsigned(_mm_movemask_epi8(both)); mask != 0; mask &= mask - 1, mask &= mask - 1) {
-            if (restEqual(at + std::countr_zero(mask) / 2))
+    constexpr qsizetype places = 16 / sizeof(Char);
+    const auto load = [](const Char* from) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)); };
+    const __m128i first = sizeof(Char) == 1 ? _mm_set1_epi8(char(p[0])) : _mm_set1_epi16(short(p[0]));
+    const __m128i end = sizeof(Char) == 1 ? _mm_set1_epi8(char(p[n - 1])) : _mm_set1_epi16(short(p[n - 1]));
+    for (; at + places <= last + 1; at += places) {
+        const __m128i starts = load(h + at);
+        const __m128i ends = load(h + at + n - 1);
+        const __m128i both = sizeof(Char) == 1
+            ? _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, end))
+            : _mm_and_si128(_mm_cmpeq_epi16(starts, first), _mm_cmpeq_epi16(ends, end));
+        // A bit for each byte of the places where both agree.
+        for (unsigned mask = unsigned(_mm_movemask_epi8(both)); mask != 0;) {
+            const int bit = std::countr_zero(mask);
+            if (restEqual(at + bit / qsizetype(sizeof(Char))))
                 return true;
+            mask &= mask - 1;
+            if constexpr (sizeof(Char) == 2)
+                mask &= mask - 1;
         }
     }
 #endif
@@ -105,13 +116,52 @@ bool containsText(QStringView hay, QStringView needle)
     return false;
 }
 
+#if defined(__x86_64__)
+// The same for bytes, thirty-two places at a time, on processors that have AVX2.
+__attribute__((target("avx2"))) bool containsNarrowText(const char* h, qsizetype haySize, const char* p, qsizetype n)
+{
+    const qsizetype last = haySize - n;
+    const __m256i first = _mm256_set1_epi8(p[0]);
+    const __m256i end = _mm256_set1_epi8(p[n - 1]);
+    qsizetype at = 0;
+    for (; at + 32 <= last + 1; at += 32) {
+        const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at));
+        const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at + n - 1));
+        const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(starts, first), _mm256_cmpeq_epi8(ends, end));
+        for (unsigned mask = unsigned(_mm256_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
+            if (std::equal(p + 1, p + n - 1, h + at + std::countr_zero(mask) + 1))
+                return true;
+        }
+    }
+    return containsText(h + at, haySize - at, p, n); // the places left
+}
+
+const bool hasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 } // namespace
 
 bool TimelineQuery::matchesFolded(QStringView folded) const
 {
     if (m_folded.size() < 2)
         return m_folded.isEmpty() || folded.contains(m_folded.front()); // a character alone is looked for by Qt
-    return containsText(folded, m_folded);
+    return containsText(folded.utf16(), folded.size(), reinterpret_cast<const char16_t*>(m_folded.utf16()),
+                        m_folded.size());
+}
+
+bool TimelineQuery::matchesFolded(QLatin1StringView folded) const
+{
+    if (m_folded.isEmpty())
+        return true;
+    if (!m_isNarrow)
+        return false; // a character beyond U+00FF is not in a Latin-1 text
+    if (m_narrow.size() < 2)
+        return std::memchr(folded.data(), m_narrow[0], size_t(folded.size())) != nullptr;
+#if defined(__x86_64__)
+    if (hasAvx2)
+        return containsNarrowText(folded.data(), folded.size(), m_narrow.constData(), m_narrow.size());
+#endif
+    return containsText(folded.data(), folded.size(), m_narrow.constData(), m_narrow.size());
 }
 
 QString TimelineQuery::nfc(const QString& text)
@@ -169,45 +219,77 @@ bool isFiltering(CommitTypeFilter filter, const QString& searchText)
 
 namespace {
 
-constexpr qsizetype kFirstChunkSize = 2 * 1024; // characters
-constexpr qsizetype kChunkSize = 128 * 1024;
+constexpr qsizetype kFirstChunkSize = 4 * 1024; // bytes
+constexpr qsizetype kChunkSize = 256 * 1024;
 
-void appendFolded(char16_t* to, const QString& text)
+} // namespace
+
+char* SearchTexts::Blocks::add(qsizetype size, bool wide)
 {
-    TimelineQuery::fold(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), to);
+    const qsizetype bytes = wide ? 2 * size : size;
+    m_used += wide ? m_used % 2 : 0; // two-byte characters stand at even places
+    if (m_chunks.isEmpty() || m_used + bytes > m_chunks.last().size()) {
+        // Chunks grow with what is kept, so that a short history takes little room.
+        const qsizetype room = std::clamp(m_written, kFirstChunkSize, kChunkSize);
+        m_chunks.append(QByteArray(std::max(bytes, room), Qt::Uninitialized));
+        m_used = 0;
+    }
+    m_spans.append({qint32(m_chunks.size() - 1), qint32(size), qint32(m_used), wide});
+    m_used += bytes;
+    m_written += bytes;
+    return m_chunks.last().data() + m_spans.last().start;
+}
+
+void SearchTexts::Blocks::add(QStringView folded)
+{
+    const bool wide = !std::all_of(folded.cbegin(), folded.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
+    char* to = add(folded.size(), wide);
+    if (wide)
+        std::memcpy(to, folded.utf16(), size_t(folded.size()) * 2);
+    else
+        std::transform(folded.cbegin(), folded.cend(), to, [](QChar c) { return char(c.unicode()); });
+}
+
+bool SearchTexts::Blocks::matches(qsizetype i, const TimelineQuery& query) const
+{
+    const Span& span = m_spans[i];
+    if (span.chunk < 0)
+        return false;
+    return span.wide ? query.matchesFolded(QStringView(reinterpret_cast<const char16_t*>(dataOf(span)), span.size))
+                     : query.matchesFolded(QLatin1StringView(dataOf(span), span.size));
+}
+
+void SearchTexts::Blocks::copy(const Blocks& other, qsizetype i)
+{
+    const Span& span = other.m_spans[i];
+    if (span.chunk < 0) {
+        addNone();
+        return;
+    }
+    std::memcpy(add(span.size, span.wide), other.dataOf(span), size_t(span.size) * (span.wide ? 2 : 1));
+}
+
+namespace {
+
+// `text` composed to NFC and case-folded, into `to`.
+void fold(const QString& text, QString& to)
+{
+    const QString composed = TimelineQuery::nfc(text);
+    to.resize(composed.size());
+    TimelineQuery::fold(reinterpret_cast<const char16_t*>(composed.utf16()), composed.size(),
+                        reinterpret_cast<char16_t*>(to.data()));
 }
 
 } // namespace
 
-char16_t* SearchTexts::Blocks::add(qsizetype size)
-{
-    if (m_chunks.isEmpty() || m_used + size > m_chunks.last().size()) {
-        // Chunks grow with what is kept, so that a short history takes little room.
-        const qsizetype room = std::clamp(m_written, kFirstChunkSize, kChunkSize);
-        m_chunks.append(QString(std::max(size, room), Qt::Uninitialized));
-        m_used = 0;
-    }
-    m_spans.append({qint32(m_chunks.size() - 1), qint32(size), m_used});
-    m_used += size;
-    m_written += size;
-    return reinterpret_cast<char16_t*>(m_chunks.last().data()) + m_spans.last().start;
-}
-
-QStringView SearchTexts::Blocks::at(qsizetype i) const
-{
-    const Span& span = m_spans[i];
-    if (span.chunk < 0)
-        return {};
-    return QStringView(m_chunks[span.chunk]).sliced(span.start, span.size);
-}
-
 qsizetype SearchTexts::add(const CommitEntry& entry)
 {
-    const QString message = TimelineQuery::nfc(entry.message);
-    appendFolded(m_messages.add(message.size()), message);
+    QString& folded = m_scratch;
+    fold(entry.message, folded);
+    m_messages.add(folded);
     if (entry.body) {
-        const QString body = TimelineQuery::nfc(*entry.body);
-        appendFolded(m_bodies.add(body.size()), body);
+        fold(*entry.body, folded);
+        m_bodies.add(folded);
     } else {
         m_bodies.addNone();
     }
@@ -216,21 +298,14 @@ qsizetype SearchTexts::add(const CommitEntry& entry)
 
 qsizetype SearchTexts::add(const SearchTexts& other, qsizetype slot)
 {
-    const QStringView message = other.m_messages.at(slot);
-    std::copy(message.utf16(), message.utf16() + message.size(), m_messages.add(message.size()));
-    if (other.m_bodies.has(slot)) {
-        const QStringView body = other.m_bodies.at(slot);
-        std::copy(body.utf16(), body.utf16() + body.size(), m_bodies.add(body.size()));
-    } else {
-        m_bodies.addNone();
-    }
+    m_messages.copy(other.m_messages, slot);
+    m_bodies.copy(other.m_bodies, slot);
     return size() - 1;
 }
 
 bool SearchTexts::matches(qsizetype slot, const TimelineQuery& query) const
 {
-    return query.matchesFolded(m_messages.at(slot))
-        || (m_bodies.has(slot) && query.matchesFolded(m_bodies.at(slot)));
+    return m_messages.matches(slot, query) || m_bodies.matches(slot, query);
 }
 
 QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const SearchTexts& texts,

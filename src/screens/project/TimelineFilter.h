@@ -1,6 +1,7 @@
 #pragma once
 #include "git/GitRecords.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -20,8 +21,10 @@ public:
 
     bool isEmpty() const { return m_text.isEmpty(); }
     const QString& text() const { return m_text; }
-    // `folded` is a text already composed to NFC and case-folded (see folded()).
+    // `folded` is a text already composed to NFC and case-folded (see folded()); a Latin-1 one holds only
+    // characters up to U+00FF.
     bool matchesFolded(QStringView folded) const;
+    bool matchesFolded(QLatin1StringView folded) const;
     // Start and length of every occurrence in `normalised`, left to right, none overlapping.
     QList<std::pair<qsizetype, qsizetype>> occurrences(const QString& normalised) const;
 
@@ -34,14 +37,17 @@ public:
 private:
     QString m_text;
     QString m_folded; // the search, case-folded
+    QByteArray m_narrow; // the same in Latin-1, when every character of it has a code up to U+00FF
+    bool m_isNarrow = true;
 };
 
 // Whether a search or a filter narrows the timeline.
 bool isFiltering(CommitTypeFilter filter, const QString& searchText);
 
 // Entries' texts as the search reads them (composed to NFC and case-folded), kept one after the other in large
-// blocks: a search then reads memory in order instead of a string of its own per entry. Each entry's texts have a
-// slot, given when they are added, which stays while they are kept.
+// blocks: a search then reads memory in order instead of a string of its own per entry. A text whose characters
+// all have codes up to U+00FF (most are) is kept in Latin-1, a byte a character. Each entry's texts have a slot,
+// given when they are added, which stays while they are kept.
 class SearchTexts {
 public:
     qsizetype size() const { return m_messages.size(); }
@@ -55,26 +61,32 @@ private:
     class Blocks {
     public:
         qsizetype size() const { return m_spans.size(); }
-        // Room for `size` more characters, which the caller writes; the text is then the next one.
-        char16_t* add(qsizetype size);
-        void addNone() { m_spans.append({-1, 0, 0}); }
-        // Empty for a text that is not there.
-        QStringView at(qsizetype i) const;
-        bool has(qsizetype i) const { return m_spans[i].chunk >= 0; }
+        // Room for `size` more characters, of two bytes each when `wide`, which the caller writes; the text is
+        // then the next one.
+        char* add(qsizetype size, bool wide);
+        // A folded text added as it is, in Latin-1 when it can be.
+        void add(QStringView folded);
+        void addNone() { m_spans.append({-1, 0, 0, false}); }
+        // False for a text that is not there.
+        bool matches(qsizetype i, const TimelineQuery& query) const;
+        void copy(const Blocks& other, qsizetype i);
 
     private:
         struct Span {
             qint32 chunk;
-            qint32 size;
-            qsizetype start;
+            qint32 size; // in characters
+            qint32 start; // in bytes
+            bool wide;
         };
-        QList<QString> m_chunks;
-        qsizetype m_used = 0;    // characters written in the last chunk
+        const char* dataOf(const Span& span) const { return m_chunks[span.chunk].constData() + span.start; }
+        QList<QByteArray> m_chunks;
+        qsizetype m_used = 0;    // bytes written in the last chunk
         qsizetype m_written = 0; // in all of them
         QList<Span> m_spans;
     };
     Blocks m_messages;
     Blocks m_bodies;
+    QString m_scratch; // a text being folded
 };
 
 // Where the entries that pass the type filter and then the search stand in `log`, in their order. `texts` hold the

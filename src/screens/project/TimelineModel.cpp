@@ -8,9 +8,11 @@
 
 namespace {
 
+// Whether the shorter of two hashes begins the longer.
 bool sameAbbreviation(const QString& a, const QString& b)
 {
-    return !a.isEmpty() && !b.isEmpty() && (a.startsWith(b) || b.startsWith(a));
+    const qsizetype length = std::min(a.size(), b.size());
+    return length > 0 && QStringView(a).first(length) == QStringView(b).first(length);
 }
 
 const LayoutCommit noRow;
@@ -150,6 +152,7 @@ void TimelineModel::setInputs(TimelineInputs inputs)
     }
     if (logChanged || tagsChanged)
         takeTags(0);
+    m_allItems = {};
     rebuild();
 }
 
@@ -301,6 +304,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
 {
     if (!m_fullLayoutValid || !m_lanes || QDate::currentDate() != m_labelsMadeOn || m_lanes->commitCount() != first)
         return false;
+    m_allItems = {};
     // The page is added to the log kept here rather than taking the caller's: the caller's own list then grows in
     // place on its next page instead of being copied whole because this one still shares it.
     m_inputs.commitLog.append(log.mid(first));
@@ -434,18 +438,20 @@ void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText
     if (filter == m_filter && searchText == m_searchText)
         return;
     TimelineQuery query(searchText);
+    // Spaces and tabs added or taken at either end search for the same: the rows stay.
+    if (filter == m_filter && query.text() == m_query.text()) {
+        m_searchText = searchText;
+        return;
+    }
     // A longer search with the same filter keeps a part of the entries it kept: only those are searched again.
     const bool narrowing = filter == m_filter && isFiltering() && !m_query.isEmpty()
         && query.text().contains(m_query.text(), Qt::CaseInsensitive);
+    const bool wasFiltering = isFiltering();
     m_filter = filter;
     m_searchText = searchText;
     m_query = std::move(query);
-    rebuild(narrowing);
-}
-
-bool TimelineModel::isFiltering() const
-{
-    return ::isFiltering(m_filter, m_searchText);
+    m_filtering = ::isFiltering(m_filter, m_searchText);
+    rebuild(narrowing, !wasFiltering);
 }
 
 qreal TimelineModel::spineWidth() const
@@ -480,7 +486,7 @@ void TimelineModel::ensureFullLayout()
     m_fullLayoutValid = true;
 }
 
-void TimelineModel::rebuild(bool narrowing)
+void TimelineModel::rebuild(bool narrowing, bool keepAll)
 {
     const bool filtering = isFiltering();
     ensureFullLayout();
@@ -497,8 +503,15 @@ void TimelineModel::rebuild(bool narrowing)
     m_maxLane = 0;
     for (const LayoutCommit& row : layout())
         m_maxLane = std::max(m_maxLane, row.lane);
-    buildItems(m_plan);
-    apply(m_plan);
+    if (!filtering && !m_allItems.isEmpty()) {
+        std::swap(m_plan, m_allItems);
+        m_allItems = {};
+    } else {
+        buildItems(m_plan);
+    }
+    const bool reset = apply(m_plan);
+    if (keepAll && filtering && reset)
+        m_allItems = std::move(m_plan); // the items of every row, shown until now
     m_plan.clear();
     m_firstMoved = 0;
     m_appended.reset();
@@ -563,18 +576,23 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
 
     items.reserve(rows.size() * 5 / 4 + 4);
     items.append({TimelineItem::Kind::padding, topPadding, {}, false, false, {}, -1});
-    struct Day {
-        QString label;
-        qint64 day;
-    };
-    const auto dayOf = [&](const LayoutCommit& row) -> Day {
-        if (!row.isTossedStub && row.entry >= 0 && row.entry < m_dayLabels.size())
-            return {m_dayLabels[row.entry], m_days[row.entry]};
+    // The local Julian day of a row, and its label into `label` when one is asked for (only a header copies it).
+    const auto dayOf = [&](const LayoutCommit& row, QString* label) -> qint64 {
+        if (!row.isTossedStub && row.entry >= 0 && row.entry < m_dayLabels.size()) {
+            if (label)
+                *label = m_dayLabels[row.entry];
+            return m_days[row.entry];
+        }
         const auto known = m_texts.constFind(row.id);
-        if (known != m_texts.constEnd())
-            return {known->dayLabel, known->day};
+        if (known != m_texts.constEnd()) {
+            if (label)
+                *label = known->dayLabel;
+            return known->day;
+        }
         const QDate day = entryOf(row).date.toLocalTime().date();
-        return {dayLabel(day.startOfDay()), day.toJulianDay()};
+        if (label)
+            *label = dayLabel(day.startOfDay());
+        return day.toJulianDay();
     };
     // Headers go only back in time: a row dated later than the header above it (a clock that was wrong, an
     // imported history) stays under that header.
@@ -584,10 +602,12 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
         TimelineItem item = commitItem(row, i, tip);
         // A tossed idea's stub stays in the day of the snapshot it grew from.
         if (!row.isTossedStub || i == 0) {
-            const Day day = dayOf(row);
-            if (i == 0 || day.day < headerDay) {
-                items.append({TimelineItem::Kind::dateHeader, item.identity, day.label, false, false, {}, -1});
-                headerDay = day.day;
+            const qint64 day = dayOf(row, nullptr);
+            if (i == 0 || day < headerDay) {
+                QString label;
+                dayOf(row, &label);
+                items.append({TimelineItem::Kind::dateHeader, item.identity, std::move(label), false, false, {}, -1});
+                headerDay = day;
             }
         }
         items.append(std::move(item));
@@ -603,7 +623,7 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     items.append({TimelineItem::Kind::padding, bottomPadding, {}, false, false, {}, -1});
 }
 
-void TimelineModel::apply(QList<TimelineItem>& items)
+bool TimelineModel::apply(QList<TimelineItem>& items)
 {
     const qsizetype oldCount = m_items.size();
     const qsizetype newCount = items.size();
@@ -623,7 +643,7 @@ void TimelineModel::apply(QList<TimelineItem>& items)
         beginResetModel();
         std::swap(m_items, items); // the old items' storage is kept for the next change
         endResetModel();
-        return;
+        return true;
     }
     // The kept rows take their new values first (a snapshot's row and entry are read from the new layout, which
     // may have moved it, changed its lane or its entry in place): the rows read while others come and go are
@@ -666,6 +686,7 @@ void TimelineModel::apply(QList<TimelineItem>& items)
     }
     if (firstChanged >= 0)
         Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
+    return false;
 }
 
 bool TimelineModel::prepareSearch()

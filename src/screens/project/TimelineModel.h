@@ -80,7 +80,7 @@ public:
     const QString& searchText() const { return m_searchText; }
     const TimelineQuery& query() const { return m_query; }
 
-    bool isFiltering() const;
+    bool isFiltering() const { return m_filtering; }
     // How many entries of the log the search and filter keep.
     qsizetype matchCount() const { return m_filteredAt.size(); }
     // The kind of each entry of the log, read from its message once.
@@ -115,8 +115,9 @@ Q_SIGNALS:
     void rebuilt();
 
 private:
-    // `narrowing`: the search only grew longer, so the entries it keeps are among those it kept.
-    void rebuild(bool narrowing = false);
+    // `narrowing`: the search only grew longer, so the entries it keeps are among those it kept. `keepAll`: only
+    // the search or filter changed, from none: the items shown, those of every row, are kept for when it is cleared.
+    void rebuild(bool narrowing = false, bool keepAll = false);
     void takeTexts(qsizetype from);
     // The texts of entries no longer known leave m_search; the others keep their order.
     void compactSearchTexts();
@@ -130,7 +131,8 @@ private:
     // The version tags of the log's entries from `from` on are found again.
     void takeTags(qsizetype from);
     // Takes `items` (leaving them moved from): keeps the items both versions share and inserts or removes others.
-    void apply(QList<TimelineItem>& items);
+    // True when most rows changed: the model was reset and `items` holds the items shown before.
+    bool apply(QList<TimelineItem>& items);
     bool appendPage(const QList<CommitEntry>& log, qsizetype first);
     void takeChangedRows(const QList<qsizetype>& changed);
     qint64 earliestShownDay(qsizetype shownBefore, qsizetype first) const;
@@ -165,6 +167,7 @@ private:
     CommitTypeFilter m_filter = CommitTypeFilter::all;
     QString m_searchText;
     TimelineQuery m_query;
+    bool m_filtering = false; // whether they narrow the rows, read for every row
     QList<LayoutCommit> m_filteredLayout;
     // The whole log's rows, kept while the log, branches and tossed ideas stay (a search cleared shows them
     // again without laying them out), and continued when a page is appended.
@@ -178,4 +181,7 @@ private:
     std::optional<LaneLayout::Appended> m_appended;
     // Lists remade on each change keep their storage: a search keystroke then touches no fresh memory.
     QList<TimelineItem> m_plan;
+    // While a search or filter is in force, the items of every row as they were shown before it (empty when
+    // they are not known): clearing it shows them again without building them anew.
+    QList<TimelineItem> m_allItems;
 };

@@ -305,24 +305,30 @@ private Q_SLOTS:
                      message.normalized(QString::NormalizationForm_C));
     }
 
-    // A folded text is searched eight places at a time: a search placed at every place of texts of every length
-    // around those blocks, and one whose first and last letters agree where the rest does not, are found where a
-    // plain search finds them.
+    // A folded text is searched a block of places at a time (8, 16 or 32, as it is kept in two bytes a character
+    // or in Latin-1): a search placed at every place of texts of every length around those blocks, and one whose
+    // first and last letters agree where the rest does not, are found where a plain search finds them, in both
+    // kinds of text.
     void searchFindsEveryPlace()
     {
-        const QStringList needles{"ab", "abc", "a\U00010428b", "abcdefgh", "abcdefghi", "abcdefghijklmnopq"};
+        const QStringList needles{"ab", "abc", "a\U00010428b", "abcdefgh", "abcdefghi", "abcdefghijklmnopq",
+                                  "\u00E9t\u00E9", "abcdefghijklmnopqrstuvwxyz0123456789"};
         for (const QString& needle : needles) {
             const TimelineQuery query(needle);
             QString nearMiss = needle;
             nearMiss[needle.size() / 2] = u'z';
-            for (qsizetype length = 0; length <= 40; ++length) {
+            for (qsizetype length = 0; length <= 80; ++length) {
                 for (qsizetype at = 0; at <= length; ++at) {
                     for (const QString& put : {needle, nearMiss}) {
                         QString text(length, u'x');
                         text.replace(at, put.size(), put);
                         text.truncate(length);
                         const bool expected = text.contains(needle);
-                        if (query.matchesFolded(text) != expected)
+                        const bool latin1 = std::all_of(text.cbegin(), text.cend(),
+                                                        [](QChar c) { return c.unicode() <= 0xFF; });
+                        const QByteArray narrow = text.toLatin1();
+                        if (query.matchesFolded(text) != expected
+                            || (latin1 && query.matchesFolded(QLatin1StringView(narrow)) != expected))
                             QFAIL(qPrintable(QStringLiteral("\"%1\" in \"%2\"").arg(needle, text)));
                     }
                 }
@@ -501,7 +507,8 @@ private Q_SLOTS:
     }
 
     // The log changes under a search (a snapshot on top, one reworded under its id, some dropped, one gone and
-    // back, a page below): every search then finds what it finds in a timeline given that log at once.
+    // back, a page below): every search then finds what it finds in a timeline given that log at once, and
+    // clearing it shows that log's rows, not those shown before the search.
     void searchFollowsTheLog_data()
     {
         QTest::addColumn<QList<QStringList>>("logs"); // each entry "id message|body", newest first
@@ -529,7 +536,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<QStringList>, logs);
         const QStringList searches{"menu", "login", "header", "footer", "e", "gallery", "fonts", "form", "take 1099",
-                                   "take 5", "x"};
+                                   "take 5", "x", ""};
         const auto inputsOf = [](const QStringList& log) {
             TimelineInputs inputs;
             for (qsizetype i = 0; i < log.size(); ++i) {
