@@ -268,6 +268,9 @@ private Q_SLOTS:
         QTest::newRow("git stopped before it moves the branch")
             << "on main, stopped before the branch moves" << 200 << true << false
             << GitError::killed().errorDescription();
+        QTest::newRow("stale index lock") << "on main, stale lock" << 200 << true << true << QString();
+        QTest::newRow("index held by another program")
+            << "on main, index held" << 200 << true << false << QStringLiteral("Your project is busy right now.");
     }
 
     void accept()
@@ -301,6 +304,10 @@ private Q_SLOTS:
             project.repo.killGitAtWrite(" merge --ff-only", 1);
         if (situation.endsWith(QLatin1String("branch moves")))
             project.repo.killGitBeforeRefUpdate(" merge --ff-only");
+        if (situation.endsWith(QLatin1String("stale lock")))
+            project.repo.staleIndexLock();
+        if (situation.endsWith(QLatin1String("index held")))
+            project.repo.write(QStringLiteral(".git/index.lock"), {});
         const QMap<QString, QByteArray> filesBefore = project.repo.files();
         const QString indexBefore = project.repo.git({QStringLiteral("ls-files"), QStringLiteral("-s")});
 
