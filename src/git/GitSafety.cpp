@@ -2,6 +2,7 @@
 
 #include "git/GitChecks.h"
 #include "git/GitError.h"
+#include "git/GitFolderPlace.h"
 #include "git/GitGuards.h"
 #include "git/GitIgnoreFile.h"
 #include "git/GitRunner.h"
@@ -299,6 +300,19 @@ QCoro::Task<QStringList> pausedWorkInTheWay(QString entry, QString folder)
 
 } // namespace
 
+namespace {
+
+// git stash pop puts the paused untracked files back before it takes the index: an index another program holds
+// stops it before it writes anything.
+QCoro::Task<QString> popUnlessIndexHeld(QStringList arguments, QString folder)
+{
+    if (QFileInfo::exists(QDir(gitDirectory(folder)).filePath(QStringLiteral("index.lock"))))
+        throw GitError::commandFailed(QStringLiteral("fatal: Unable to create 'index.lock': File exists."));
+    co_return co_await runGit(arguments, folder);
+}
+
+} // namespace
+
 QCoro::Task<bool> restoreStash(QString folder, std::optional<QString> stashHash)
 {
     QStringList arguments{QStringLiteral("stash"), QStringLiteral("pop")};
@@ -310,21 +324,29 @@ QCoro::Task<bool> restoreStash(QString folder, std::optional<QString> stashHash)
         arguments << QStringLiteral("stash@{%1}").arg(position);
         entry = *stashHash;
     }
-    refuseDuringMerge(folder);
+    prepareFolder(folder);
     // git brings back no untracked file while one stands at its place, even with the same bytes: those make way
     // and, should git fail, come back from the entry.
     const QStringList makingWay = co_await pausedWorkInTheWay(entry, folder);
+    // The folder as it is, for the way back should git be stopped part-way: the paths the entry changes, and its
+    // untracked files.
+    const FolderPlace place = co_await recordPlace({entry, entry + QStringLiteral("^3")}, folder);
     const QDir root(folder);
     for (const QString& path : makingWay)
         QFile::remove(root.filePath(path));
     std::optional<GitError> failure;
     try {
-        co_await runGitRetrying(arguments, folder);
+        co_await retryingLockedIndex<QString>([arguments, folder]() { return popUnlessIndexHeld(arguments, folder); });
     } catch (const GitError& error) {
         failure = error;
     }
     if (!failure)
         co_return true;
+    if (failure->kind() == GitError::Kind::Killed) {
+        releaseLockOfStoppedGit(folder);
+        co_await returnToPlace(place, folder);
+        throw *failure;
+    }
     for (const QString& path : makingWay) {
         if (QFileInfo::exists(root.filePath(path)))
             continue;
