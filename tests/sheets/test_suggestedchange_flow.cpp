@@ -51,11 +51,18 @@ struct SharedProject {
     }
 
     // A teammate's snapshot on main adding `file`, put on the server as `ref` only. Returns its hash.
-    QString teammateWork(const QString& ref, const QString& file = QStringLiteral("menu.txt"), bool force = false)
+    // Kim's change adds `file` and, with `morePages`, two pages beside it.
+    QString teammateWork(const QString& ref, const QString& file = QStringLiteral("menu.txt"), bool force = false,
+                         bool morePages = false)
     {
         repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("-c"), QStringLiteral("teammate"), mainTip});
         repo.write(file, "from kim\n");
         repo.git({QStringLiteral("add"), force ? QStringLiteral("-f") : QStringLiteral("-A"), QStringLiteral("--"), file});
+        if (morePages) {
+            repo.write(QStringLiteral("pages/a.txt"), "page a\n");
+            repo.write(QStringLiteral("pages/b.txt"), "page b\n");
+            repo.git({QStringLiteral("add"), QStringLiteral("--"), QStringLiteral("pages")});
+        }
         repo.git({QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("Kim's menu")});
         const QString tip = repo.head();
         push(QStringLiteral("teammate"), ref);
@@ -268,6 +275,12 @@ private Q_SLOTS:
         QTest::newRow("git stopped before it moves the branch")
             << "on main, stopped before the branch moves" << 200 << true << false
             << GitError::killed().errorDescription();
+        QTest::newRow("git stopped at its second write")
+            << "on main, more pages, stopped at the second write" << 200 << true << false
+            << GitError::killed().errorDescription();
+        QTest::newRow("git stopped at its third write")
+            << "on main, more pages, stopped at the third write" << 200 << true << false
+            << GitError::killed().errorDescription();
         QTest::newRow("stale index lock") << "on main, stale lock" << 200 << true << true << QString();
         QTest::newRow("index held by another program")
             << "on main, index held" << 200 << true << false << QStringLiteral("Your project is busy right now.");
@@ -284,7 +297,8 @@ private Q_SLOTS:
         SharedProject project;
         const bool ignored = situation.contains(QLatin1String("ignored"));
         const QString file = ignored ? QStringLiteral("local.cfg") : QStringLiteral("menu.txt");
-        const QString tip = project.teammateWork(QStringLiteral("refs/heads/kim/menu"), file, ignored);
+        const QString tip = project.teammateWork(QStringLiteral("refs/heads/kim/menu"), file, ignored,
+                                                 situation.contains(QLatin1String("more pages")));
         QString ownSnapshot;
         if (situation.startsWith("diverged"))
             ownSnapshot = project.repo.commitFile(QStringLiteral("mine.txt"), "mine\n", QStringLiteral("My own"));
@@ -302,6 +316,10 @@ private Q_SLOTS:
             project.repo.write(file, "from kim\n");
         if (situation.endsWith(QLatin1String("first write")))
             project.repo.killGitAtWrite(" merge --ff-only", 1);
+        if (situation.endsWith(QLatin1String("second write")))
+            project.repo.killGitAtWrite(" merge --ff-only", 2);
+        if (situation.endsWith(QLatin1String("third write")))
+            project.repo.killGitAtWrite(" merge --ff-only", 3);
         if (situation.endsWith(QLatin1String("branch moves")))
             project.repo.killGitBeforeRefUpdate(" merge --ff-only");
         if (situation.endsWith(QLatin1String("stale lock")))
