@@ -42,6 +42,27 @@ QString holdKey(const QString& folder)
     return QDir::cleanPath(QDir(folder).absolutePath());
 }
 
+// The background tasks of each folder that may commit, counted from the moment they are started.
+QHash<QString, int>& startedIn()
+{
+    static QHash<QString, int> folders;
+    return folders;
+}
+
+void taskStarted(const QString& folder)
+{
+    ++g_inFlight;
+    ++startedIn()[holdKey(folder)];
+}
+
+void taskEnded(const QString& folder)
+{
+    --g_inFlight;
+    const QString key = holdKey(folder);
+    if (--startedIn()[key] <= 0)
+        startedIn().remove(key);
+}
+
 // How the ignore changes are committed: whether a snapshot exists (asked when not known), and whether the
 // repository's own index is brought in step for the ignore file (a snapshot that stages everything next does it).
 struct IgnoreCommit {
@@ -257,7 +278,7 @@ bool write(const Project& project)
 QStringList ensureIgnored(const QString& folder)
 {
     const QStringList missing = appendMissingEntries(folder);
-    ++g_inFlight;
+    taskStarted(folder);
     [](QStringList added, QString folder) -> QCoro::Task<> {
         co_await GitService::IgnoreFile::excludeInRepository(privateFolder, folder);
         const auto held = heldFolders().find(holdKey(folder));
@@ -270,7 +291,7 @@ QStringList ensureIgnored(const QString& folder)
         } else {
             co_await commitInFolder(added, folder);
         }
-        --g_inFlight;
+        taskEnded(folder);
     }(missing, folder);
     return missing;
 }
@@ -304,10 +325,10 @@ CommitHold::~CommitHold()
     heldFolders().erase(held);
     if (!ended.commitWaiting)
         return;
-    ++g_inFlight;
+    taskStarted(m_folder);
     [](QStringList added, QString folder) -> QCoro::Task<> {
         co_await commitInFolder(added, folder);
-        --g_inFlight;
+        taskEnded(folder);
     }(ended.added, m_folder);
 }
 
@@ -323,7 +344,8 @@ int commitsInFlight()
 
 QCoro::Task<> commitsEnded(QString folder)
 {
-    while (runningIn().contains(holdKey(folder)))
+    const QString key = holdKey(folder);
+    while (runningIn().contains(key) || startedIn().contains(key))
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
 }
 }

@@ -44,7 +44,7 @@ QCoro::Task<> commitIgnoreEntriesNow(QString folder);
 
 // How many background commits started by ensureIgnored() are still running (a held one is not).
 int commitsInFlight();
-// Returns once no such commit is running in `folder`.
+// Returns once no such commit is started or running in `folder`.
 QCoro::Task<> commitsEnded(QString folder);
 
 // While a hold on a folder lasts, ensureIgnored() still completes the ignore files there but its commit waits;
