@@ -101,7 +101,8 @@ Alert* createWaitingAlert(QWidget* parent)
     alert->setWindowTitle(QStringLiteral("VimboKelve"));
     alert->setText(QString::fromUtf16(u"Finishing up…"));
     alert->setInformativeText(
-        QString::fromUtf16(u"VimboKelve quits as soon as your work has been sent. Your files are safe meanwhile."));
+        QString::fromUtf16(u"VimboKelve quits as soon as your work has been sent. Your files are safe meanwhile."),
+        false);
     StyledButton* stay = alert->addButton(QString::fromUtf16(u"Don’t Quit"), Alert::Role::reject);
     stay->setObjectName(QStringLiteral("dontQuit"));
     return alert;

@@ -72,13 +72,18 @@ QCoro::Task<bool> putIndexBack(IndexCopy copy)
     co_return false;
 }
 
+// A snapshot now would land in the middle of a rebase or pick started elsewhere, and could be lost with it.
+void refuseDuringOperation(const QString& folder)
+{
+    if (const std::optional<QString> command = unfinishedOperation(folder))
+        throw GitError::operationUnfinished(*command);
+}
+
 // Staging a file that still has conflict markers would mark it resolved and save the markers. The index alone
 // tells (no working file is read).
 QCoro::Task<void> refuseWhileUnmerged(QString folder)
 {
-    // A snapshot now would land in the middle of a rebase or pick started elsewhere, and could be lost with it.
-    if (const std::optional<QString> command = unfinishedOperation(folder))
-        throw GitError::operationUnfinished(*command);
+    refuseDuringOperation(folder);
     const QString unmerged =
         co_await runGit({QStringLiteral("ls-files"), QStringLiteral("--unmerged"), QStringLiteral("-z")}, folder);
     if (!unmerged.isEmpty())
@@ -162,9 +167,7 @@ QCoro::Task<void> commitNestedRepositories(QString message, QString folder, QStr
 
 QCoro::Task<void> commitSnapshot(QString message, QSet<QString> excluded, QString folder)
 {
-    // A snapshot now would land in the middle of a rebase or pick started elsewhere, and could be lost with it.
-    if (const std::optional<QString> command = unfinishedOperation(folder))
-        throw GitError::operationUnfinished(*command);
+    refuseDuringOperation(folder);
     // One read of the index (no file is read): staging a file that still has conflict markers would mark it
     // resolved and save the markers, and the folders git holds as repositories of their own are saved first.
     const IndexFacts facts = parseIndexListing(

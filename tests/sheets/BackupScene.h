@@ -7,6 +7,7 @@
 #include "design/StyledButton.h"
 #include "design/SheetParts.h"
 #include "monitoring/WatcherPause.h"
+#include "platform/Endpoints.h"
 #include "projects/Term.h"
 #include "git/GitError.h"
 #include "git/GitSync.h"
@@ -25,6 +26,14 @@ namespace BackupScene {
 inline QString hostWithPort(TestEnv::Host host)
 {
     return TestEnv::hostName(host) + QLatin1Char(':') + QString::number(TestEnv::httpsPort());
+}
+
+// The process's own test set-up, with the web hosts at the HTTPS git server.
+inline void setUpProcess()
+{
+    TestEnv::isolateProcess();
+    Endpoints::set(QStringLiteral("githubWebHost"), hostWithPort(TestEnv::Host::GitHub));
+    Endpoints::set(QStringLiteral("bitbucketWebHost"), hostWithPort(TestEnv::Host::Bitbucket));
 }
 
 // A cloud copy on the server, a teammate's folder that pushes to it and the person's own clone, watched as the

@@ -8,12 +8,7 @@ class BackupSyncTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestEnv::isolateProcess();
-        Endpoints::set(QStringLiteral("githubWebHost"), hostWithPort(TestEnv::Host::GitHub));
-        Endpoints::set(QStringLiteral("bitbucketWebHost"), hostWithPort(TestEnv::Host::Bitbucket));
-    }
+    void initTestCase() { setUpProcess(); }
 
     // The words of the cards and questions follow the host of the address; the count decides "change(s)".
     void words_data()

@@ -8,12 +8,7 @@ class BackupWritesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestEnv::isolateProcess();
-        Endpoints::set(QStringLiteral("githubWebHost"), hostWithPort(TestEnv::Host::GitHub));
-        Endpoints::set(QStringLiteral("bitbucketWebHost"), hostWithPort(TestEnv::Host::Bitbucket));
-    }
+    void initTestCase() { setUpProcess(); }
 
     // "Get latest" (the cloud copy is ahead) and "Delete My Work" (the copies went apart, after the question)
     // write the folder from the cloud's snapshot, which adds b.txt, c.txt and theirs.txt; the reset also writes
