@@ -222,6 +222,76 @@ int SheetFrame::screenFitHeight(int height) const
     return std::max(0, std::min(height, screen->availableGeometry().height() - frame));
 }
 
+namespace {
+QMargins frameAround(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect client = window->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// `outer` moved the least that puts it inside `room`, its top-left corner first where it is larger.
+QPoint shiftInto(const QRect& outer, const QRect& room)
+{
+    QPoint shift;
+    if (outer.right() > room.right())
+        shift.rx() = room.right() - outer.right();
+    if (outer.left() + shift.x() < room.left())
+        shift.rx() = room.left() - outer.left();
+    if (outer.bottom() > room.bottom())
+        shift.ry() = room.bottom() - outer.bottom();
+    if (outer.top() + shift.y() < room.top())
+        shift.ry() = room.top() - outer.top();
+    return shift;
+}
+} // namespace
+
+QMargins SheetFrame::decoration() const
+{
+    if (testAttribute(Qt::WA_WState_Visible) && frameGeometry() != geometry())
+        return frameAround(this);
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    return owner && owner->isVisible() ? frameAround(owner) : QMargins();
+}
+
+void SheetFrame::setVisible(bool visible)
+{
+    if (visible && isWindow() && !isVisible() && (!testAttribute(Qt::WA_Moved) || m_placedFor)) {
+        // Made where it goes: a window made at the screen's corner and moved as it shows can lose the move to the
+        // window system's late answer to its making.
+        ensurePolished();
+        if (layout())
+            layout()->activate();
+        if (!testAttribute(Qt::WA_Resized))
+            adjustSize();
+        placeOverOwner();
+    }
+    QDialog::setVisible(visible);
+}
+
+void SheetFrame::showEvent(QShowEvent* event)
+{
+    // A sheet that set its size as it shows (an alert widened for its buttons) is centred again.
+    if (!event->spontaneous() && m_placedFor && *m_placedFor != size())
+        placeOverOwner();
+    QDialog::showEvent(event);
+}
+
+void SheetFrame::placeOverOwner()
+{
+    const QScreen* screen = screenOf(this);
+    if (!screen)
+        return;
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QRect client(QPoint(), size());
+    client.moveCenter(owner && owner->isVisible() ? owner->geometry().center()
+                                                  : screen->availableGeometry().center());
+    client.translate(shiftInto(client.marginsAdded(decoration()), screen->availableGeometry()));
+    setGeometry(client);
+    m_placedFor = size();
+}
+
 void SheetFrame::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
@@ -230,10 +300,11 @@ void SheetFrame::resizeEvent(QResizeEvent* event)
     const QScreen* screen = screenOf(this);
     if (!screen)
         return;
+    // Up as far as needed, never so far that the title bar leaves the screen.
     const QRect room = screen->availableGeometry();
-    const QRect frame = frameGeometry();
+    const QRect frame = geometry().marginsAdded(decoration());
     if (frame.bottom() > room.bottom() && frame.top() > room.top())
-        move(x(), y() - std::min(frame.bottom() - room.bottom(), frame.top() - room.top()));
+        move(pos() - QPoint(0, std::min(frame.bottom() - room.bottom(), frame.top() - room.top())));
 }
 
 void SheetFrame::fitScrolledContent(QScrollArea* area, int minHeight, int maxHeight)

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 #include <QAbstractButton>
 class ErrorLine;
@@ -86,13 +87,21 @@ public:
     StyledButton* addButtonRow(ButtonStyle actionStyle, const QString& actionSymbol, const QString& actionText = {},
                                QVBoxLayout* column = nullptr);
 
+    // A sheet window opens over the window it belongs to, whole on its screen with the frame the window manager
+    // adds: placed before the window system first hears of it, and again if its size changes as it shows.
+    void setVisible(bool visible) override;
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void keyPressEvent(QKeyEvent* event) override;
     // A sheet that grows while shown moves up as far as needed to stay on its screen.
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void placeOverOwner();
+    // The frame the window manager draws around the sheet: its own once shown, its owner's before.
+    QMargins decoration() const;
     void refitScrolledContent();
     TokenLabel* addHeaderWith(const QString& symbol, AdaptiveColor tint, TokenLabel* title, QWidget* subtitle,
                               QVBoxLayout* column);
@@ -102,6 +111,8 @@ private:
     QPointer<QAbstractButton> m_escape;
     bool m_escapeCancels = true;
     QScrollArea* m_fitArea = nullptr;
+    // The size the sheet was placed for, while the place is its own (not one a caller gave).
+    std::optional<QSize> m_placedFor;
     int m_fitMinHeight = 0;
     int m_fitMaxHeight = 0;
 };

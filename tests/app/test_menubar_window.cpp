@@ -15,6 +15,7 @@
 #include "sheets/snapshot/KelveItComposer.h"
 #include "sheets/snapshot/KelveItSheet.h"
 #include "support/GitFixture.h"
+#include "support/ShownWindow.h"
 #include "support/TestEnv.h"
 #include "design/AppObjects.h"
 
@@ -282,7 +283,7 @@ private Q_SLOTS:
     }
 
     // The kelve button of a row, with the main window closed: the window opens in front, shows the project and
-    // opens the kelve-it sheet, which saves nothing by itself.
+    // opens the kelve-it sheet over it, whole on the screen, which saves nothing by itself.
     void kelveButtonOpensTheSheet()
     {
         Shell s;
@@ -299,6 +300,12 @@ private Q_SLOTS:
         QTRY_VERIFY((sheet = openKelveSheet(s.window())) != nullptr);
         QTRY_VERIFY(sheet->composer()->isOpeningDone());
         QVERIFY(!sheet->isCountdownRunning());
+        QTRY_COMPARE(activeWindow(), QString::number(sheet->winId()));
+        const ShownWindow shown = shownOnDisplay(sheet->winId());
+        const ShownWindow main = shownOnDisplay(s.window()->winId());
+        QVERIFY(shown.frameOffset.y() > 0);
+        QVERIFY(sheet->screen()->geometry().contains(shown.frame()));
+        QVERIFY(qAbs(shown.client.center().x() - main.client.center().x()) <= 1);
         QCOMPARE(s.repo.git({QStringLiteral("rev-parse"), QStringLiteral("HEAD")}), head);
     }
 

@@ -1,6 +1,9 @@
 #include "app/AppShell.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
+#include "app/SidebarView.h"
+#include "app/ProjectSidebarItem.h"
+#include "app/SidebarItem.h"
 #include "design/AppContext.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/MenuBarPoller.h"
@@ -19,6 +22,7 @@
 #include "support/FailOnWarnings.h"
 #include "support/FakeHttpServer.h"
 #include "support/GitFixture.h"
+#include "support/ShownWindow.h"
 #include "support/TestEnv.h"
 #include "design/AppObjects.h"
 
@@ -243,6 +247,124 @@ private Q_SLOTS:
         // Centred over the window, not over the screen.
         QTRY_VERIFY(qAbs(sheet->frameGeometry().center().x() - window->frameGeometry().center().x()) <= 2);
         sheet->reject();
+    }
+
+    // The kelve-it sheet opens over its window, whole on the screen with its title bar: by Ctrl+S, by Ctrl+S a
+    // moment after another sheet closed (the moments that made a sheet open at the screen's corner), and growing
+    // with a private key's warning over a window that reaches below the screen.
+    void kelveSheetOpensWholeOverTheWindow_data()
+    {
+        QTest::addColumn<bool>("afterAnotherSheet");
+        QTest::addColumn<bool>("lowWithAKey");
+        QTest::newRow("Ctrl+S") << false << false;
+        QTest::newRow("Ctrl+S right after another sheet closed") << true << false;
+        QTest::newRow("a private key, the window reaching below the screen") << true << true;
+    }
+    void kelveSheetOpensWholeOverTheWindow()
+    {
+        QFETCH(bool, afterAnotherSheet);
+        QFETCH(bool, lowWithAKey);
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
+        if (lowWithAKey)
+            repo.write(QStringLiteral("deploy"), "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
+                                                 "-----END OPENSSH PRIVATE KEY-----\n");
+        AppObjects objects;
+        const Project project = addSite(objects, repo);
+        AppContext& context = objects.context();
+        context.settings->setHasConfirmedSnapshotIdentity(true);
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(context, &updates);
+        MainWindow* window = shell.mainWindow();
+        shell.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const QString windowId = QString::number(window->winId());
+        if (lowWithAKey) {
+            const QRect screen = window->screen()->availableGeometry();
+            // Its lower part below the screen's edge.
+            x11("xdotool", {"windowmove", windowId, "x", QString::number(screen.bottom() - 500)});
+            QTRY_VERIFY(window->geometry().bottom() > screen.bottom());
+        }
+        context.navigation->navigate(NavigationDestination::project(project.id));
+        QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
+
+        // The moment between the close and the key decides where the window system would have put the sheet.
+        const QList<int> pauses = afterAnotherSheet ? QList<int>{60, 90, 105, 120, 135, 150, 180, 210} : QList<int>{0};
+        for (const int pause : pauses) {
+            if (afterAnotherSheet) {
+                shell.action(QStringLiteral("whatChanged"))->trigger();
+                QDialog* other = nullptr;
+                QTRY_VERIFY((other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr);
+                QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), QString::number(other->winId()));
+                x11("xdotool", {"key", "Escape"});
+                QTest::qWait(pause);
+            } else {
+                QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), windowId);
+            }
+            x11("xdotool", {"key", "ctrl+s"});
+            KelveItSheet* sheet = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (sheet = qobject_cast<KelveItSheet*>(QApplication::activeModalWidget())) != nullptr, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), 20000);
+            QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), QString::number(sheet->winId()));
+            if (lowWithAKey)
+                QTRY_VERIFY(sheet->findChild<QWidget*>(QStringLiteral("privateFileWarning"))->isVisible());
+            const ShownWindow main = shownOnDisplay(window->winId());
+            const QRect screen = window->screen()->geometry();
+            // Where it settles once the window manager has framed it and the sheet has its height.
+            QTRY_VERIFY2(screen.contains(shownOnDisplay(sheet->winId()).frame()),
+                         qPrintable(QStringLiteral("off the screen after a pause of %1 ms").arg(pause)));
+            const ShownWindow shown = shownOnDisplay(sheet->winId());
+            QVERIFY(shown.frameOffset.y() > 0); // a title bar, on the screen
+            QVERIFY2(qAbs(shown.client.center().x() - main.client.center().x()) <= 1,
+                     qPrintable(QStringLiteral("not over its window after a pause of %1 ms").arg(pause)));
+            QVERIFY(main.client.contains(shown.client.center()));
+            sheet->reject();
+            QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        }
+    }
+
+    // Tab through the window after a click on a project, on the real display: down the sidebar as it reads (the
+    // projects before the entries under them), then the project screen's toolbar.
+    void tabGoesDownTheSidebarThenToTheToolbar()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
+        AppObjects objects;
+        const Project project = addSite(objects, repo);
+        AppContext& context = objects.context();
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(context, &updates);
+        MainWindow* window = shell.mainWindow();
+        shell.showMainWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto* sidebar = window->findChild<SidebarView*>();
+        QTRY_VERIFY(sidebar->projectItem(project.id) != nullptr);
+        clickOn(sidebar->projectItem(project.id));
+        QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
+        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), QString::number(window->winId()));
+
+        const QStringList expected = {"addMenuButton", "Site",     "Glossary",      "Settings",     "Send Feedback",
+                                      "showInFileManager", "moreButton", "tryIdeaButton", "kelveItButton"};
+        QStringList reached;
+        for (int press = 0; press < expected.size(); ++press) {
+            x11("xdotool", {"key", "Tab"});
+            const QString want = expected[press];
+            const auto name = [](const QWidget* w) {
+                if (!w)
+                    return QString();
+                if (auto* item = qobject_cast<const ProjectSidebarItem*>(w))
+                    return item->project().name;
+                if (auto* item = qobject_cast<const SidebarItem*>(w))
+                    return item->label();
+                return w->objectName();
+            };
+            static_cast<void>(QTest::qWaitFor([&] { return name(QApplication::focusWidget()) == want; }, 2000));
+            reached.append(name(QApplication::focusWidget()));
+        }
+        QCOMPARE(reached, expected);
     }
 
     // A filled note the person is expected to replace or extend takes what is typed at its end: the kelve sheet's
