@@ -197,6 +197,7 @@ QWidget* SidebarView::buildHeader()
     row->addStretch(1);
 
     auto* add = addMenuButton(header);
+    m_addButton = add;
     auto* menu = new KitMenu(add);
     menu->setObjectName(QStringLiteral("addMenu"));
     QAction* addProjectAction = menu->addAction(Icons::icon(QStringLiteral("folder.badge.plus")),
@@ -262,6 +263,25 @@ void SidebarView::rebuildList()
             m_listLayout->addWidget(projectRow(project, false));
     }
     m_listLayout->addStretch(1);
+    // Tab goes down the sidebar as it reads (new rows would come last, after the screen beside it): the add button,
+    // the rows made now from the top, then the entries below them.
+    QList<QWidget*> order{m_addButton};
+    for (int i = 0; i < m_listLayout->count(); ++i) {
+        QWidget* row = m_listLayout->itemAt(i)->widget();
+        if (!row)
+            continue;
+        order.append(row);
+        order.append(row->findChildren<QWidget*>());
+    }
+    order.append(QList<QWidget*>(m_bottomItems.cbegin(), m_bottomItems.cend()));
+    QWidget* before = nullptr;
+    for (QWidget* part : std::as_const(order)) {
+        if (!(part->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (before)
+            QWidget::setTabOrder(before, part);
+        before = part;
+    }
     scheduleTick();
 }
 

@@ -148,6 +148,7 @@ private:
     int m_width;
     SidebarItem* m_dashboard = nullptr;
     QList<SidebarItem*> m_bottomItems;
+    QWidget* m_addButton = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
     QWidget* m_newGroupBox = nullptr;
