@@ -99,6 +99,20 @@ private Q_SLOTS:
         QCOMPARE(child<TokenLabel>(sheet, "errorText")->text(),
                  KeepIdea::conflictSentence + u' ' + KeepIdea::workAsideDuringConflictSentence);
         QVERIFY(!abort->isHidden());
+        // The folder is on main with the conflict's changes: the idea keeps its name, nothing is said to be put
+        // aside, and the sheet is as tall as what it says.
+        QTRY_VERIFY_WITH_TIMEOUT(!shared.watcher->isPaused(), TestSupport::gitWaitMs);
+        shared.refresh();
+        QCOMPARE(shared.watcher->currentBranch(), QStringLiteral("main"));
+        QVERIFY(!shared.watcher->currentStatus().changedFiles.isEmpty());
+        QCOMPARE(child<TokenLabel>(sheet, "ideaName")->text(), QStringLiteral("New Home Page"));
+        QVERIFY(child<QWidget>(sheet, "unsavedNotice")->isHidden());
+        for (const char* part : {"ideaBox", "errorText", "abortButton", "keepButton"})
+            QVERIFY2(sheet->rect().contains(child<QWidget>(sheet, part)->geometry().translated(
+                         child<QWidget>(sheet, part)->parentWidget()->mapTo(sheet, QPoint()))),
+                     part);
+        QVERIFY(child<TokenLabel>(sheet, "errorText")->height()
+                >= child<TokenLabel>(sheet, "errorText")->heightForWidth(child<TokenLabel>(sheet, "errorText")->width()));
         // While the merge waits, only aborting (or resolving) it goes on.
         QVERIFY(!child<StyledButton>(sheet, "keepButton")->isEnabled());
         QCOMPARE(repo.stashHashes().size(), 1);

@@ -17,10 +17,12 @@
 
 namespace {
 const QString kKeepSymbol = QStringLiteral("checkmark");
+// At least this tall; taller while a failure or a note needs it.
+constexpr int kHeight = 400;
 } // namespace
 
 KeepIdeaSheet::KeepIdeaSheet(const AppContext& context, const Project& project, QWidget* parent)
-    : SheetFrame({460, 400}, parent), m_context(context), m_project(project)
+    : SheetFrame({460, kHeight}, parent), m_context(context), m_project(project)
 {
     setObjectName(QStringLiteral("keepIdeaSheet"));
     auto* column = this->column();
@@ -115,9 +117,16 @@ void KeepIdeaSheet::refreshTexts()
 void KeepIdeaSheet::refreshFromWatcher()
 {
     const FolderWatcher* watcher = m_context.folderWatcher;
-    m_ideaName->setText(watcher ? KeepIdea::ideaName(watcher->currentBranch()) : QString());
-    m_notice->setVisible(watcher && !watcher->currentStatus().changedFiles.isEmpty());
+    // A keep under way has the folder on main (a conflict, the way back): the idea keeps its name.
+    const QString name = m_conflict ? KeepIdea::ideaName(m_conflict->ideaBranch)
+                         : watcher  ? KeepIdea::ideaName(watcher->currentBranch())
+                                    : QString();
+    if (!name.isEmpty() || m_ideaName->text().isEmpty())
+        m_ideaName->setText(name);
+    // The work is put aside once a keep has begun: a conflict's changes are not the person's to put aside.
+    m_notice->setVisible(watcher && !watcher->currentStatus().changedFiles.isEmpty() && !m_conflict && !m_offIdea);
     setLoading(m_isLoading);
+    fitHeight(kHeight);
 }
 
 void KeepIdeaSheet::setLoading(bool loading)
@@ -135,6 +144,7 @@ void KeepIdeaSheet::showFailure(std::optional<QString> message, std::optional<Ke
     m_errorText->setText(m_errorMessage.value_or(QString()));
     m_abort->setVisible(m_conflict.has_value());
     m_errorBlock->setVisible(m_errorMessage.has_value());
+    refreshFromWatcher();
 }
 
 void KeepIdeaSheet::setPartialSuccess(std::optional<QString> message)
@@ -142,6 +152,7 @@ void KeepIdeaSheet::setPartialSuccess(std::optional<QString> message)
     m_partialSuccessMessage = std::move(message);
     m_partialText->setText(m_partialSuccessMessage.value_or(QString()));
     m_partialRow->setVisible(m_partialSuccessMessage.has_value());
+    fitHeight(kHeight);
 }
 
 void KeepIdeaSheet::performKeep()
