@@ -209,6 +209,13 @@ Timed timeStart(Display* display, const QString& folder, const Start& start)
         process.kill();
         process.waitForFinished(5000);
     }
+    // The next program's window may get the same id: it is told apart once the window manager let go of this one.
+    Bench::waitFor(
+        [&] {
+            const std::vector<unsigned long> clients = clientList(display);
+            return std::find(clients.begin(), clients.end(), window) == clients.end();
+        },
+        10000, 5);
     return timed;
 }
 
