@@ -42,7 +42,12 @@ using BenchCapture::changeAndRest;
 using BenchCapture::Clock;
 using BenchCapture::msBetween;
 
-constexpr int kRuns = 5;
+// Runs of each program: 5, or VK_BENCH_RUNS.
+int runs()
+{
+    const int asked = qEnvironmentVariableIntValue("VK_BENCH_RUNS");
+    return asked > 0 ? asked : 5;
+}
 const QString kLink = QStringLiteral("vimbokelve://open/History");
 
 QByteArray load()
@@ -269,7 +274,7 @@ void measureStart(const QString& folder)
         series.insert(series.begin(), earlier);
     }
     std::vector<double> logs;
-    for (int run = 1; run <= kRuns; ++run) {
+    for (int run = 1; run <= runs(); ++run) {
         for (Series& s : series) {
             const Timed timed = timeStart(display, folder, s.start);
             s.window.push_back(timed.window);
@@ -280,7 +285,7 @@ void measureStart(const QString& folder)
         std::printf("    run %d, %-18s %7.1f ms\n", run, "git log -n 200", logs.back());
     }
     XCloseDisplay(display);
-    std::printf("  from exec, median of %d (worst):\n", kRuns);
+    std::printf("  from exec, median of %d (worst):\n", runs());
     for (const Series& s : series)
         std::printf("  %-18s window %7.1f (%.1f) ms, rows %7.1f (%.1f) ms\n", s.name, Bench::median(s.window),
                     worst(s.window), Bench::median(s.rows), worst(s.rows));
