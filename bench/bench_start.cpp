@@ -257,7 +257,8 @@ void measureStart(const QString& folder)
         // tig's last two lines are its view's title and the status, which count the commits as they come in.
         {"tig in an xterm",
          {QStringLiteral("xterm"),
-          {QStringLiteral("-fn"), QStringLiteral("fixed"), QStringLiteral("-geometry"), QStringLiteral("160x50"), QStringLiteral("-e"), QStringLiteral("tig")},
+          {QStringLiteral("-fn"), QStringLiteral("fixed"), QStringLiteral("-geometry"), QStringLiteral("160x50"),
+           QStringLiteral("-e"), QStringLiteral("tig")},
           [](QSize size) { return QRect(0, 0, size.width(), size.height() - 3 * 13 - 4); }}},
         // gitk's commit list is the upper left, above the line that counts the rows as they come in.
         {"gitk",

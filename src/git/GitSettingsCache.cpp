@@ -167,7 +167,8 @@ QCoro::Task<QByteArray> SettingsCache::listing(QString folder, std::function<QCo
         if (running != pending().constEnd() && running->serial == serial)
             pending().erase(running);
         if (!waiters->ended)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiters] { waiters->end(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiters] { waiters->end(); }, Qt::QueuedConnection);
     });
 
     QByteArray result = co_await read();
