@@ -434,9 +434,13 @@ void AppShell::startServices()
         m_context.reminderService->start(m_context.projectStore, m_context.settings);
     }
     QTimer::singleShot(m_updaterStartDelay, this, &AppShell::startSoftwareUpdater);
-    // Every showing restarts the count of unsaved files (its start ends a loop that runs).
+    // Every showing restarts the count of unsaved files (its start ends a loop that runs). It starts a turn later:
+    // a project opened right after the window shows (a link given at start) is then being read, and the count
+    // waits for its first page instead of reading every project beside it.
     m_context.menuBarPoller->followWatcher(m_context.folderWatcher);
-    m_context.menuBarPoller->start(m_context.projectStore, m_context.settings, m_context.reminderService);
+    QTimer::singleShot(0, m_context.menuBarPoller,
+                       [poller = m_context.menuBarPoller, store = m_context.projectStore, settings = m_context.settings,
+                        reminders = m_context.reminderService] { poller->start(store, settings, reminders); });
     Q_EMIT servicesStarted();
 }
 

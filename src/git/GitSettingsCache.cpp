@@ -1,15 +1,17 @@
 #include "git/GitSettingsCache.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QPromise>
 #include <QScopeGuard>
-#include <qcoro/qcorofuture.h>
 
+#include <coroutine>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -40,10 +42,47 @@ QHash<QString, Entry>& entries()
     return kept;
 }
 
+// The callers waiting for a read under way. They go on as it ends, in the same turn of the event loop: a turn
+// later the window may paint first, and the runs they start would wait for it.
+struct Waiters {
+    struct Wait;
+    std::vector<Wait*> waiting;
+    bool ended = false;
+
+    struct Wait {
+        std::shared_ptr<Waiters> waiters;
+        std::coroutine_handle<> handle;
+        bool await_ready() const noexcept { return waiters->ended; }
+        void await_suspend(std::coroutine_handle<> caller)
+        {
+            handle = caller;
+            waiters->waiting.push_back(this);
+        }
+        void await_resume() noexcept { handle = {}; }
+        // A caller that goes away while it waits is not resumed.
+        ~Wait()
+        {
+            if (handle)
+                std::erase(waiters->waiting, this);
+        }
+    };
+
+    void end()
+    {
+        ended = true;
+        // Taken one at a time: a caller resumed may end another one's wait, which then leaves the list.
+        while (!waiting.empty()) {
+            Wait* next = waiting.front();
+            waiting.erase(waiting.begin());
+            std::exchange(next->handle, {}).resume();
+        }
+    }
+};
+
 // A read under way: callers that find the same files while it runs take its listing instead of starting another.
 struct Pending {
     QList<FileStamp> stamps;
-    QFuture<void> done;
+    std::shared_ptr<Waiters> waiters;
     std::shared_ptr<std::optional<QByteArray>> listing; // empty when the read failed
     quint64 serial = 0;
 };
@@ -108,8 +147,7 @@ QCoro::Task<QByteArray> SettingsCache::listing(QString folder, std::function<QCo
         const auto running = pending().constFind(folder);
         if (running != pending().constEnd() && running->stamps == stamps) {
             const auto shared = running->listing;
-            QFuture<void> done = running->done;
-            co_await done;
+            co_await Waiters::Wait{running->waiters, {}};
             if (shared->has_value())
                 co_return QByteArray(**shared); // a copy: the task's return moves from what it is given
             // That read failed: this caller reads for itself and meets its own error.
@@ -118,18 +156,19 @@ QCoro::Task<QByteArray> SettingsCache::listing(QString folder, std::function<QCo
 
     static quint64 serials = 0;
     const quint64 serial = ++serials;
-    QPromise<void> promise;
+    const auto waiters = std::make_shared<Waiters>();
     const auto shared = std::make_shared<std::optional<QByteArray>>();
-    if (shareable && !pending().contains(folder)) {
-        promise.start();
-        pending().insert(folder, Pending{stamps, promise.future(), shared, serial});
-    }
-    // Whether the read returns, throws or is dropped, its entry ends; a promise left unfinished is cancelled when it
-    // goes, and its waiters then read for themselves.
-    const auto release = qScopeGuard([folder, serial] {
+    if (shareable && !pending().contains(folder))
+        pending().insert(folder, Pending{stamps, waiters, shared, serial});
+    // Whether the read returns, throws or is dropped, its entry ends; the callers waiting on a read that brought
+    // nothing go on from the event loop and read for themselves.
+    const auto release = qScopeGuard([folder, serial, waiters] {
         const auto running = pending().constFind(folder);
         if (running != pending().constEnd() && running->serial == serial)
             pending().erase(running);
+        if (!waiters->ended)
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiters] { waiters->end(); }, Qt::QueuedConnection);
     });
 
     QByteArray result = co_await read();
@@ -142,8 +181,7 @@ QCoro::Task<QByteArray> SettingsCache::listing(QString folder, std::function<QCo
         entries().remove(folder);
     }
     *shared = result;
-    if (promise.future().isStarted())
-        promise.finish();
+    waiters->end();
     co_return result;
 }
 

@@ -485,6 +485,32 @@ private Q_SLOTS:
         QCOMPARE(reads, 4);
     }
 
+    // The callers waiting on a shared read go on in the turn it ends, before what the event loop holds (the
+    // window's paint at start): the runs they start do not wait for it.
+    void waitingCallersGoOnAsTheReadEnds()
+    {
+        using namespace std::chrono_literals;
+        GitFixture local;
+        bool turnPassed = false;
+        QObject turn; // what it still holds when the test ends is dropped with it
+        const auto read = [&]() -> QCoro::Task<QByteArray> {
+            co_await sleepPrecisely(50ms);
+            QMetaObject::invokeMethod(&turn, [&turnPassed] { turnPassed = true; }, Qt::QueuedConnection);
+            co_return QByteArrayLiteral("listing");
+        };
+        QList<bool> passedWhenGoingOn;
+        const auto caller = [&]() -> QCoro::Task<> {
+            const QByteArray listing = co_await SettingsCache::listing(local.path(), read);
+            passedWhenGoingOn << (turnPassed || listing != "listing");
+        };
+        std::vector<QCoro::Task<>> callers;
+        for (int i = 0; i < 3; ++i)
+            callers.push_back(caller());
+        for (auto& task : callers)
+            QCoro::waitFor(std::move(task));
+        QCOMPARE(passedWhenGoingOn, QList<bool>({false, false, false}));
+    }
+
     // A key switched off that git can't read without a value stops the run with the sentence naming it.
     void unreadableWhenSwitchedOff()
     {
