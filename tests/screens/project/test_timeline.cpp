@@ -1133,6 +1133,9 @@ private Q_SLOTS:
                 QVERIFY2(a.item(row).row() == b.item(row).row() && a.item(row).isLatest == b.item(row).isLatest, where);
             }
             QVERIFY(screen.view->graph() == fresh.view->graph());
+            // And as drawn.
+            QVERIFY(screen.view->list()->viewport()->grab().toImage()
+                    == fresh.view->list()->viewport()->grab().toImage());
         };
         repo.commitEmpty(QStringLiteral("Four"));
         QCoro::waitFor(screen.watcher().refreshStatus());
