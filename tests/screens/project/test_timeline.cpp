@@ -493,7 +493,9 @@ private Q_SLOTS:
                 QTest::keyClick(screen.view->searchBar()->field(), Qt::Key_Backspace);
             QCOMPARE(screen.view->searchText(), step);
             TimelineModel fresh;
-            fresh.setInputs(model.inputs());
+            TimelineInputs inputs = model.inputs();
+            inputs.commitLog = model.log(); // read from the watcher's list
+            fresh.setInputs(inputs);
             fresh.setFilter(CommitTypeFilter::all, step);
             QCOMPARE(daysAndMessages(model), daysAndMessages(fresh));
             QCOMPARE(model.layout(), fresh.layout());
@@ -915,7 +917,7 @@ private Q_SLOTS:
         TimelineModel fresh;
         fresh.setInputs(whole);
         fresh.setFilter(CommitTypeFilter::all, search);
-        QCOMPARE(model.inputs().commitLog, whole.commitLog);
+        QCOMPARE(model.log(), whole.commitLog);
         QCOMPARE(model.rowCount(), fresh.rowCount());
         for (int row = 0; row < model.rowCount(); ++row) {
             const TimelineItem& a = model.item(row);
