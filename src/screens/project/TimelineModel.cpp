@@ -126,7 +126,8 @@ void TimelineModel::setInputs(TimelineInputs inputs)
     // A followed list is read in place: it changed when it was named again.
     if (m_followed)
         inputs.commitLog = {};
-    const bool logChanged = std::exchange(m_logRenamed, false) || (!m_followed && inputs.commitLog != m_inputs.commitLog);
+    const bool logChanged =
+        std::exchange(m_logRenamed, false) || (!m_followed && inputs.commitLog != m_inputs.commitLog);
     const bool lanesChanged = logChanged || inputs.branches != m_inputs.branches
         || inputs.tossedIdeas != m_inputs.tossedIdeas;
     if (!lanesChanged && inputs.tags == m_inputs.tags && inputs.currentBranch == m_inputs.currentBranch
@@ -284,7 +285,8 @@ void TimelineModel::insertLogEntries(const QList<CommitEntry>& log, int first, i
 void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, int last)
 {
     QList<CommitEntry>& known = m_inputs.commitLog;
-    bool countsOnly = first >= 0 && last < log.size() && log.size() == m_identities.size();
+    bool countsOnly =
+        first >= 0 && last < log.size() && log.size() == (m_followed ? m_identities.size() : known.size());
     for (int i = first; countsOnly && i <= last; ++i) {
         if (m_followed) {
             // A followed list changed in place: an entry that kept its id and texts is the same commit.
