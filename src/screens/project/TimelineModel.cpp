@@ -15,6 +15,12 @@ bool sameAbbreviation(const QString& a, const QString& b)
     return length > 0 && QStringView(a).first(length) == QStringView(b).first(length);
 }
 
+// The items buildItems() makes room for, for `rows` rows.
+qsizetype itemRoom(qsizetype rows)
+{
+    return rows * 5 / 4 + 4;
+}
+
 const LayoutCommit noRow;
 const CommitEntry noEntry;
 
@@ -607,7 +613,7 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     const QString tip = headTip();
     const QList<LayoutCommit>& rows = layout();
 
-    items.reserve(rows.size() * 5 / 4 + 4);
+    items.reserve(itemRoom(rows.size()));
     items.append({TimelineItem::Kind::padding, topPadding, {}, false, false, {}, -1});
     // The local Julian day of a row, and its label into `label` when one is asked for (only a header copies it).
     const auto dayOf = [&](const LayoutCommit& row, QString* label) -> qint64 {
@@ -729,11 +735,26 @@ bool TimelineModel::prepareSearch()
     ensureFullLayout();
     // Room for a quarter more, so that the next pages need none.
     const qsizetype entries = log().size();
-    return m_filteredLanes->preparePart(m_filteredLayout, entries + entries / 4, 2000);
+    const qsizetype rows = entries + entries / 4;
+    if (!m_filteredLanes->preparePart(m_filteredLayout, rows, 2000))
+        return false;
+    // The items of the first search's rows too, written to once so that its keystroke touches no fresh memory.
+    // m_plan is empty between changes; its storage is kept.
+    const qsizetype items = itemRoom(rows);
+    if (m_plan.capacity() < items) {
+        m_plan.clear();
+        m_plan.reserve(items);
+    }
+    m_plan.resize(std::min(items, m_plan.size() + 2000));
+    if (m_plan.size() < items)
+        return false;
+    m_plan.clear();
+    return true;
 }
 
 bool TimelineModel::isSearchPrepared() const
 {
     return log().isEmpty()
-        || (m_fullLayoutValid && m_filteredLanes && m_filteredLanes->preparedRoom() >= log().size());
+        || (m_fullLayoutValid && m_filteredLanes && m_filteredLanes->preparedRoom() >= log().size()
+            && m_plan.isEmpty() && m_plan.capacity() >= itemRoom(log().size()));
 }
