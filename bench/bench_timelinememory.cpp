@@ -203,10 +203,11 @@ int main(int argc, char** argv)
     malloc_trim(0);
     const double heapEmpty = heapBytes();
 
-    // The watcher's own log grows page by page; the timeline follows it row by row, scrolled to its end.
+    // The watcher's own log grows page by page; the timeline reads it in place, as it reads the watcher's, and
+    // follows it row by row, scrolled to its end.
     QList<CommitEntry> log = all.mid(0, pageSize);
+    view.model()->followLog(&log);
     TimelineInputs first;
-    first.commitLog = log;
     first.currentBranch = QStringLiteral("master");
     first.branches = {{QStringLiteral("master"), log.first().id}};
     first.hasMoreCommits = true;
@@ -224,6 +225,7 @@ int main(int argc, char** argv)
     double keyWorst = 0;
     double anchorWorst = 0;
     QList<double> pages;
+    QList<std::pair<double, qsizetype>> worstPages; // the time of each page, with the entries loaded after it
     while (log.size() < total) {
         const qsizetype from = log.size();
         const qsizetype count = std::min<qsizetype>(pageSize, total - from);
@@ -234,6 +236,7 @@ int main(int argc, char** argv)
         bar->setValue(bar->maximum());
         showFrame(view);
         pages.append(timer.ms());
+        worstPages.append({pages.last(), log.size()});
         QCoreApplication::processEvents(); // what the timeline prepares between pages
         if (!checkpoints.contains(log.size()))
             continue;
@@ -263,5 +266,10 @@ int main(int argc, char** argv)
                 (high.resident - low.resident) / double(high.loaded - low.loaded), text / double(total));
     std::printf("a page of %d appended (model, rows, repaint): median %.1f ms, worst %.1f ms\n", pageSize,
                 pages[pages.size() / 2], pages.back());
+    std::sort(worstPages.begin(), worstPages.end(), std::greater<>());
+    std::printf("        the worst pages:");
+    for (qsizetype i = 0; i < std::min<qsizetype>(5, worstPages.size()); ++i)
+        std::printf(" %.1f ms at %lld,", worstPages[i].first, qlonglong(worstPages[i].second));
+    std::printf("\n");
     return 0;
 }

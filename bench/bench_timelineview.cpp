@@ -393,20 +393,25 @@ int main(int argc, char** argv)
     QScrollBar* bar = view.list()->verticalScrollBar();
 
     // "Load earlier saves" at 10,000 and 40,000 entries of a made-up history: the model, the rows and the frame for 50 more, as the
-    // folder watcher announces them (rows inserted at the end), the list scrolled to the end.
+    // folder watcher announces them (rows inserted at the end), the list scrolled to the end. The timeline reads the
+    // log from a list of its own here as it reads the watcher's, which grows by the page before it is told.
+    QList<CommitEntry> log;
     for (const int loaded : {total, 4 * total}) {
         const TimelineInputs longer = makeInputs(loaded + 50);
         TimelineInputs shorter = longer;
-        shorter.commitLog.resize(loaded);
+        shorter.commitLog.clear();
         QList<double> pages;
         for (int i = 0; i < 5; ++i) {
+            log = longer.commitLog.first(loaded);
+            view.model()->followLog(&log);
             view.showInputs(shorter);
             showFrame(view);
             bar->setValue(bar->maximum());
             showFrame(view);
+            log.append(longer.commitLog.sliced(loaded));
             CpuTimer timer;
             timer.start();
-            view.model()->insertLogEntries(longer.commitLog, loaded, 50);
+            view.model()->insertLogEntries(log, loaded, 50);
             showFrame(view);
             pages.append(msSince(timer));
         }
@@ -414,6 +419,7 @@ int main(int argc, char** argv)
         std::printf("appending a page of 50 to %d entries (model, rows, repaint): median %.1f ms, worst %.1f ms\n",
                     loaded, pages[pages.size() / 2], pages.back());
     }
+    view.model()->followLog(nullptr);
 
     // The first page of a real repository of 10,000 snapshots.
     const TimelineInputs none;

@@ -8,6 +8,7 @@
 namespace {
 
 const QString startedPrefix = QStringLiteral("Started exploring: ");
+const SharedBranchInfo noBranchInfo;
 const QString keptPrefix = QStringLiteral("Keep idea: ");
 
 bool isMainBranch(const QString& name)
@@ -354,7 +355,7 @@ struct Names {
     QHash<QString, int> ids;
     QList<QString> names;
     std::vector<int> lanes; // 0 = no lane
-    std::vector<std::optional<BranchInfo>> infos;
+    std::vector<SharedBranchInfo> infos;
 };
 
 } // namespace
@@ -1014,7 +1015,7 @@ LaneLayout::Appended LaneLayout::State::continueRows(QList<LayoutCommit>& rows, 
         const int branch = ownerAt(g, l, i);
         const int lane = l.names.lane(branch);
         QList<GraphConnection> connections = connectionsAt(g, l, i);
-        const std::optional<BranchInfo>& info = branch >= 0 ? l.names.infos[branch] : std::nullopt;
+        const SharedBranchInfo& info = branch >= 0 ? l.names.infos[branch] : noBranchInfo;
         if (row.lane == lane && row.connections == connections && row.branchInfo == info)
             continue;
         row.lane = lane;

@@ -33,14 +33,38 @@ struct BranchInfo {
     bool operator==(const BranchInfo&) const = default;
 };
 
+// A lane's info as its rows hold it: one copy shared by all of them, compared by value.
+class SharedBranchInfo {
+public:
+    SharedBranchInfo() = default;
+    SharedBranchInfo(BranchInfo info)
+        : m_info(std::make_shared<const BranchInfo>(std::move(info)))
+    {
+    }
+    explicit operator bool() const { return m_info != nullptr; }
+    const BranchInfo& operator*() const { return *m_info; }
+    const BranchInfo* operator->() const { return m_info.get(); }
+    bool operator==(const SharedBranchInfo& other) const
+    {
+        return m_info == other.m_info || (m_info && other.m_info && *m_info == *other.m_info);
+    }
+    bool operator==(const std::optional<BranchInfo>& other) const
+    {
+        return m_info ? other && *m_info == *other : !other;
+    }
+
+private:
+    std::shared_ptr<const BranchInfo> m_info;
+};
+
 // One timeline row: a commit placed on a lane, or the extra row of a tossed idea. The row holds no copy of the
 // commit: `entry` is its position in the list laid out (for a stub, the tossed idea's position in its list).
 struct LayoutCommit {
     QString id; // the commit's short hash, or "tossed-" and the branch name for a stub row
+    QList<GraphConnection> connections; // connectors that start at this row
+    SharedBranchInfo branchInfo;
     qsizetype entry = -1;
     int lane = 0;
-    QList<GraphConnection> connections; // connectors that start at this row
-    std::optional<BranchInfo> branchInfo;
     bool isTossedStub = false;
     bool operator==(const LayoutCommit&) const = default;
 };

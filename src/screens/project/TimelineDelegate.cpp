@@ -149,7 +149,8 @@ const TimelineDelegate::DateText& TimelineDelegate::dateText(const QDateTime& da
     return *found;
 }
 
-const QString& TimelineDelegate::elidedMessage(const TimelineItem& item, const QFont& font, qreal width) const
+const TimelineDelegate::Elided& TimelineDelegate::elidedMessage(const TimelineItem& item, const QFont& font,
+                                                                qreal width) const
 {
     if (m_messages.size() > kTextCacheLimit)
         m_messages.clear();
@@ -158,8 +159,11 @@ const QString& TimelineDelegate::elidedMessage(const TimelineItem& item, const Q
         elided.width = width;
         elided.text = QFontMetricsF(font).elidedText(withoutDirectionControls(item.commit().message), Qt::ElideRight,
                                                      width);
+        elided.shaped = QStaticText(elided.text);
+        elided.shaped.setTextFormat(Qt::PlainText);
+        elided.shaped.prepare(QTransform(), font);
     }
-    return elided.text;
+    return elided;
 }
 
 void TimelineDelegate::setButtonHeights(qreal ideaRow, qreal actionRow)
@@ -511,19 +515,20 @@ void TimelineDelegate::paintMessage(QPainter& p, const TimelineItem& item, const
     const QRectF area(left, line.top(), line.right() - left, line.height());
 
     const TimelineQuery& query = m_view->model()->query();
-    const QString shown = query.isEmpty()
-        ? elidedMessage(item, font, area.width())
-        : QFontMetricsF(font).elidedText(TimelineQuery::nfc(withoutDirectionControls(commit.message)), Qt::ElideRight,
-                                         area.width());
     p.save();
     p.setClipRect(area);
     if (query.isEmpty()) {
+        // Laid out once, centred in the line as drawText() centres it.
+        const Elided& elided = elidedMessage(item, font, area.width());
         p.setFont(font);
         p.setPen(color);
-        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        const qreal top = area.top() + (area.height() - QFontMetricsF(font).height()) / 2;
+        p.drawStaticText(QPointF(area.left(), top), elided.shaped);
         p.restore();
         return;
     }
+    const QString shown = QFontMetricsF(font).elidedText(TimelineQuery::nfc(withoutDirectionControls(commit.message)),
+                                                         Qt::ElideRight, area.width());
     // Marked ranges in the accent colour and the bold form of the font, the rest as usual.
     const auto marks = query.occurrences(shown);
     qreal x = area.left();

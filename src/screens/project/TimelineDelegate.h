@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QRectF>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <optional>
 
@@ -89,13 +90,14 @@ private:
         qreal width = 0;
     };
     const DateText& dateText(const QDateTime& date) const;
-    // The row's message without direction controls, shortened to `width` in `font` (the row's own).
-    const QString& elidedMessage(const TimelineItem& item, const QFont& font, qreal width) const;
-    mutable QHash<qint64, DateText> m_dates; // by time, until the day changes
-    mutable qint64 m_datesUntil = 0;
     struct Elided {
         qreal width = -1;
         QString text;
+        QStaticText shaped; // the text laid out once in the row's font, painted as it is
     };
+    // The row's message without direction controls, shortened to `width` in `font` (the row's own).
+    const Elided& elidedMessage(const TimelineItem& item, const QFont& font, qreal width) const;
+    mutable QHash<qint64, DateText> m_dates; // by time, until the day changes
+    mutable qint64 m_datesUntil = 0;
     mutable QHash<QString, Elided> m_messages; // by snapshot
 };

@@ -15,6 +15,12 @@ bool sameAbbreviation(const QString& a, const QString& b)
     return length > 0 && QStringView(a).first(length) == QStringView(b).first(length);
 }
 
+// The items buildItems() makes room for, for `rows` rows.
+qsizetype itemRoom(qsizetype rows)
+{
+    return rows * 5 / 4 + 4;
+}
+
 const LayoutCommit noRow;
 const CommitEntry noEntry;
 
@@ -123,7 +129,11 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
 
 void TimelineModel::setInputs(TimelineInputs inputs)
 {
-    const bool logChanged = inputs.commitLog != m_inputs.commitLog;
+    // A followed list is read in place: it changed when it was named again.
+    if (m_followed)
+        inputs.commitLog = {};
+    const bool logChanged =
+        std::exchange(m_logRenamed, false) || (!m_followed && inputs.commitLog != m_inputs.commitLog);
     const bool lanesChanged = logChanged || inputs.branches != m_inputs.branches
         || inputs.tossedIdeas != m_inputs.tossedIdeas;
     if (!lanesChanged && inputs.tags == m_inputs.tags && inputs.currentBranch == m_inputs.currentBranch
@@ -140,7 +150,7 @@ void TimelineModel::setInputs(TimelineInputs inputs)
     }
     const QList<CommitEntry> previous = std::exchange(m_inputs, std::move(inputs)).commitLog;
     if (logChanged || QDate::currentDate() != m_labelsMadeOn) {
-        const QList<CommitEntry>& log = m_inputs.commitLog;
+        const QList<CommitEntry>& log = this->log();
         qsizetype kept = 0;
         if (QDate::currentDate() == m_labelsMadeOn) {
             // A page added below the loaded rows leaves their texts as they were.
@@ -158,15 +168,28 @@ void TimelineModel::setInputs(TimelineInputs inputs)
 
 void TimelineModel::setLog(const QList<CommitEntry>& log)
 {
+    if (m_followed) {
+        followLog(m_followed);
+        setInputs(m_inputs);
+        return;
+    }
     TimelineInputs inputs = m_inputs;
     inputs.commitLog = log;
     setInputs(std::move(inputs));
 }
 
+void TimelineModel::followLog(const QList<CommitEntry>* log)
+{
+    if (!log && m_followed)
+        m_inputs.commitLog.clear(); // the next inputs bring the log again
+    m_followed = log;
+    m_logRenamed = true;
+}
+
 // The search texts, day labels and kinds of the log's entries from `from` on are made (or found) again.
 void TimelineModel::takeTexts(qsizetype from)
 {
-    const QList<CommitEntry>& log = m_inputs.commitLog;
+    const QList<CommitEntry>& log = this->log();
     // Day labels say "Today" and "Yesterday": they are made again once the date has moved on.
     const QDate today = QDate::currentDate();
     if (today != m_labelsMadeOn) {
@@ -244,7 +267,7 @@ void TimelineModel::takeTags(qsizetype from)
             m_tagGroups.append({tag});
         }
     }
-    const QList<CommitEntry>& log = m_inputs.commitLog;
+    const QList<CommitEntry>& log = this->log();
     m_tagsAt.resize(std::min(from, m_tagsAt.size()));
     m_tagsAt.reserve(log.size());
     for (qsizetype i = m_tagsAt.size(); i < log.size(); ++i)
@@ -254,8 +277,13 @@ void TimelineModel::takeTags(qsizetype from)
 void TimelineModel::insertLogEntries(const QList<CommitEntry>& log, int first, int count)
 {
     const QList<CommitEntry>& known = m_inputs.commitLog;
-    const bool appended = first > 0 && first == known.size() && count > 0 && log.size() == first + count
-        && log[0].id == known[0].id && log[first - 1].id == known[first - 1].id;
+    // A followed list holds the page already: the entries taken before it are told by their ids' hashes.
+    const qsizetype knownCount = m_followed ? m_identities.size() : known.size();
+    const auto sameId = [&](qsizetype i) {
+        return m_followed ? identityOf(log[i].id) == m_identities[i] : log[i].id == known[i].id;
+    };
+    const bool appended = first > 0 && first == knownCount && count > 0 && log.size() == first + count
+        && sameId(0) && sameId(first - 1);
     if (!appended || !appendPage(log, first))
         setLog(log);
 }
@@ -263,8 +291,17 @@ void TimelineModel::insertLogEntries(const QList<CommitEntry>& log, int first, i
 void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, int last)
 {
     QList<CommitEntry>& known = m_inputs.commitLog;
-    bool countsOnly = first >= 0 && last < log.size() && log.size() == known.size();
+    bool countsOnly =
+        first >= 0 && last < log.size() && log.size() == (m_followed ? m_identities.size() : known.size());
     for (int i = first; countsOnly && i <= last; ++i) {
+        if (m_followed) {
+            // A followed list changed in place: an entry that kept its id and texts is the same commit.
+            const auto texts = m_texts.constFind(log[i].id);
+            countsOnly = identityOf(log[i].id) == m_identities[i] && texts != m_texts.cend()
+                && texts->slot == m_slots[i] && texts->message == log[i].message && texts->body == log[i].body
+                && texts->date == log[i].date;
+            continue;
+        }
         CommitEntry was = known[i];
         was.filesChanged = log[i].filesChanged;
         countsOnly = was == log[i];
@@ -276,7 +313,8 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
     QHash<QString, int> counts;
     for (int i = first; i <= last; ++i) {
         counts.insert(log[i].id, log[i].filesChanged);
-        known[i].filesChanged = log[i].filesChanged;
+        if (!m_followed)
+            known[i].filesChanged = log[i].filesChanged;
     }
     // The counts are read for the newest entries: the rows are walked from the top until they are all found.
     qsizetype firstChanged = -1;
@@ -305,12 +343,13 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     if (!m_fullLayoutValid || !m_lanes || QDate::currentDate() != m_labelsMadeOn || m_lanes->commitCount() != first)
         return false;
     m_allItems = {};
-    // The page is added to the log kept here rather than taking the caller's: the caller's own list then grows in
-    // place on its next page instead of being copied whole because this one still shares it.
-    m_inputs.commitLog.append(log.mid(first));
+    // Without a followed list, the page is added to the log kept here rather than taking the caller's: the caller's
+    // own list then grows in place on its next page instead of being copied whole because this one still shares it.
+    if (!m_followed)
+        m_inputs.commitLog.append(log.mid(first));
     takeTexts(first);
     takeTags(first);
-    LaneLayout::Appended appended = m_lanes->append(m_fullLayout, m_inputs.commitLog.mid(first));
+    LaneLayout::Appended appended = m_lanes->append(m_fullLayout, this->log().mid(first));
     // Where the entries of the new rows stand in the log: while a search or filter is in force, the page's
     // matches, whose rows continue the filtered ones.
     QList<qsizetype> added;
@@ -318,7 +357,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     if (isFiltering()) {
         QList<qsizetype> page(log.size() - first);
         std::iota(page.begin(), page.end(), first);
-        added = matchingEntries(m_inputs.commitLog, m_search, m_slots, m_filter, m_searchText, m_inputs.tags, &page);
+        added = matchingEntries(this->log(), m_search, m_slots, m_filter, m_searchText, m_inputs.tags, &page);
         m_filteredAt.append(added);
         appended = m_filteredLanes->appendPart(m_filteredLayout, added, m_fullLayout);
     } else {
@@ -481,7 +520,7 @@ void TimelineModel::ensureFullLayout()
         return;
     m_filteredLanes.reset();
     m_lanes = std::make_unique<LaneLayout>(m_inputs.branches, m_inputs.tossedIdeas);
-    m_fullLayout = m_lanes->layOut(m_inputs.commitLog);
+    m_fullLayout = m_lanes->layOut(log());
     m_filteredLanes = std::make_unique<LaneLayout>(*m_lanes, LaneLayout::PartOf{});
     m_fullLayoutValid = true;
 }
@@ -492,7 +531,7 @@ void TimelineModel::rebuild(bool narrowing, bool keepAll)
     ensureFullLayout();
     if (filtering) {
         const QList<qsizetype> kept = std::exchange(m_filteredAt, {});
-        m_filteredAt = matchingEntries(m_inputs.commitLog, m_search, m_slots, m_filter, m_searchText, m_inputs.tags,
+        m_filteredAt = matchingEntries(log(), m_search, m_slots, m_filter, m_searchText, m_inputs.tags,
                                        narrowing ? &kept : nullptr);
         // The matches are laid out from what the whole log's layout knows of them.
         m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_fullLayout);
@@ -542,7 +581,7 @@ CommitType::Kind TimelineModel::kindOf(const LayoutCommit& row) const
 
 const CommitEntry& TimelineModel::entryOf(const LayoutCommit& row) const
 {
-    const QList<CommitEntry>& entries = row.isTossedStub ? m_stubEntries : m_inputs.commitLog;
+    const QList<CommitEntry>& entries = row.isTossedStub ? m_stubEntries : log();
     return row.entry >= 0 && row.entry < entries.size() ? entries[row.entry] : noEntry;
 }
 
@@ -568,13 +607,13 @@ TimelineItem TimelineModel::commitItem(const LayoutCommit& row, qsizetype index,
 void TimelineModel::buildItems(QList<TimelineItem>& items) const
 {
     items.clear();
-    if (m_inputs.commitLog.isEmpty() || (isFiltering() && m_filteredAt.isEmpty()))
+    if (log().isEmpty() || (isFiltering() && m_filteredAt.isEmpty()))
         return; // the list shows a state panel instead
     const bool filtering = isFiltering();
     const QString tip = headTip();
     const QList<LayoutCommit>& rows = layout();
 
-    items.reserve(rows.size() * 5 / 4 + 4);
+    items.reserve(itemRoom(rows.size()));
     items.append({TimelineItem::Kind::padding, topPadding, {}, false, false, {}, -1});
     // The local Julian day of a row, and its label into `label` when one is asked for (only a header copies it).
     const auto dayOf = [&](const LayoutCommit& row, QString* label) -> qint64 {
@@ -616,7 +655,7 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
         items.append({TimelineItem::Kind::loadMore, loadMoreLine, {}, false, false, {}, -1});
     // The start shows once the first save is loaded, on that save's day.
     if (!filtering && !m_inputs.hasMoreCommits) {
-        const QDateTime started = firstSaveDate(m_inputs.commitLog);
+        const QDateTime started = firstSaveDate(log());
         items.append({TimelineItem::Kind::projectStarted, projectStartedLine,
                       started.isValid() ? shortDateLabel(started) : QString(), false, false, {}, -1});
     }
@@ -695,12 +734,27 @@ bool TimelineModel::prepareSearch()
         return true;
     ensureFullLayout();
     // Room for a quarter more, so that the next pages need none.
-    const qsizetype entries = m_inputs.commitLog.size();
-    return m_filteredLanes->preparePart(m_filteredLayout, entries + entries / 4, 2000);
+    const qsizetype entries = log().size();
+    const qsizetype rows = entries + entries / 4;
+    if (!m_filteredLanes->preparePart(m_filteredLayout, rows, 2000))
+        return false;
+    // The items of the first search's rows too, written to once so that its keystroke touches no fresh memory.
+    // m_plan is empty between changes; its storage is kept.
+    const qsizetype items = itemRoom(rows);
+    if (m_plan.capacity() < items) {
+        m_plan.clear();
+        m_plan.reserve(items);
+    }
+    m_plan.resize(std::min(items, m_plan.size() + 2000));
+    if (m_plan.size() < items)
+        return false;
+    m_plan.clear();
+    return true;
 }
 
 bool TimelineModel::isSearchPrepared() const
 {
-    return m_inputs.commitLog.isEmpty()
-        || (m_fullLayoutValid && m_filteredLanes && m_filteredLanes->preparedRoom() >= m_inputs.commitLog.size());
+    return log().isEmpty()
+        || (m_fullLayoutValid && m_filteredLanes && m_filteredLanes->preparedRoom() >= log().size()
+            && m_plan.isEmpty() && m_plan.capacity() >= itemRoom(log().size()));
 }

@@ -61,8 +61,15 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // While a list is followed, the inputs' log is not read.
     void setInputs(TimelineInputs inputs);
     const TimelineInputs& inputs() const { return m_inputs; }
+    // The log is read from `*log` itself from the next setInputs() on, no copy of it kept (nullptr: from the inputs
+    // again). The caller keeps the list while the model reads it and tells each change of it: a page or an entry
+    // through insertLogEntries() or changeLogEntries() with that list, anything else by naming it here again.
+    void followLog(const QList<CommitEntry>* log);
+    // The entries the rows show, newest first.
+    const QList<CommitEntry>& log() const { return m_followed ? *m_followed : m_inputs.commitLog; }
     // The log became `log` by `count` entries put in from `first` on: a page appended below lays out and adds
     // only its own rows, filtered while a search or filter is in force (and the rows above whose lines it
     // changes); any other insertion is a new log.
@@ -151,6 +158,8 @@ private:
     static bool sameTexts(const CommitEntry& a, const CommitEntry& b);
 
     TimelineInputs m_inputs;
+    const QList<CommitEntry>* m_followed = nullptr; // the log, when it is read in place
+    bool m_logRenamed = false;                      // followLog() was called since the last setInputs()
     QList<CommitEntry> m_stubEntries; // what the stub of each tossed idea shows
     SearchTexts m_search;                 // of the entries of m_texts, and some left behind
     QList<qsizetype> m_slots;             // one per entry of the log: its texts in m_search

@@ -192,7 +192,16 @@ void TimelineView::followWatcher()
         refreshState(false, false);
         return;
     }
-    // The log is followed row by row; the rest is read again on each change.
+    // The log is read from the watcher's own list and followed row by row; the rest is read again on each change.
+    m_model->followLog(&watcher->commitLog());
+    connect(watcher, &QObject::destroyed, this, [this] {
+        m_model->followLog(nullptr);
+        m_model->setInputs({});
+    });
+    connect(watcher, &FolderWatcher::commitLogReset, this, [this, watcher] {
+        m_model->followLog(&watcher->commitLog());
+        pullInputs();
+    });
     connect(watcher, &FolderWatcher::commitsInserted, this, [this, watcher](int first, int count) {
         m_model->insertLogEntries(watcher->commitLog(), first, count);
         refreshState(watcher->isLoading(), watcher->isRefreshing());
@@ -200,7 +209,7 @@ void TimelineView::followWatcher()
     connect(watcher, &FolderWatcher::commitsChanged, this, [this, watcher](int first, int last) {
         m_model->changeLogEntries(watcher->commitLog(), first, last);
     });
-    for (auto signal : {&FolderWatcher::commitLogReset, &FolderWatcher::tagsChanged, &FolderWatcher::branchListChanged,
+    for (auto signal : {&FolderWatcher::tagsChanged, &FolderWatcher::branchListChanged,
                         &FolderWatcher::currentBranchChanged, &FolderWatcher::hasMoreCommitsChanged})
         connect(watcher, signal, this, &TimelineView::pullInputs);
     for (auto signal : {&FolderWatcher::isLoadingChanged, &FolderWatcher::isRefreshingChanged})
@@ -216,8 +225,7 @@ void TimelineView::pullInputs()
     FolderWatcher* watcher = m_context.folderWatcher;
     if (!watcher)
         return;
-    TimelineInputs inputs;
-    inputs.commitLog = watcher->commitLog();
+    TimelineInputs inputs; // the log is read from the watcher's list
     inputs.tags = watcher->tags();
     inputs.branches = watcher->branchList();
     inputs.tossedIdeas = m_tossed;
@@ -237,7 +245,7 @@ void TimelineView::showInputs(TimelineInputs inputs, bool isLoading, bool isRefr
 
 void TimelineView::refreshState(bool isLoading, bool isRefreshing)
 {
-    const bool hasLog = !m_model->inputs().commitLog.isEmpty();
+    const bool hasLog = !m_model->log().isEmpty();
     m_titleRow->setVisible(hasLog);
     m_toggleButton->setText(m_searchOpen ? QStringLiteral("Close") : QStringLiteral("Search"));
     m_toggleButton->setColor(m_searchOpen ? Palette::info : Palette::textTertiary);

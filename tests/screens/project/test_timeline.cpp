@@ -493,7 +493,9 @@ private Q_SLOTS:
                 QTest::keyClick(screen.view->searchBar()->field(), Qt::Key_Backspace);
             QCOMPARE(screen.view->searchText(), step);
             TimelineModel fresh;
-            fresh.setInputs(model.inputs());
+            TimelineInputs inputs = model.inputs();
+            inputs.commitLog = model.log(); // read from the watcher's list
+            fresh.setInputs(inputs);
             fresh.setFilter(CommitTypeFilter::all, step);
             QCOMPARE(daysAndMessages(model), daysAndMessages(fresh));
             QCOMPARE(model.layout(), fresh.layout());
@@ -555,25 +557,42 @@ private Q_SLOTS:
             }
             return inputs;
         };
-        TimelineModel model;
-        QStringList shown;
-        for (const QStringList& log : logs) {
-            model.setFilter(CommitTypeFilter::all, QStringLiteral("login")); // the log changes under a search
-            const TimelineInputs inputs = inputsOf(log);
-            if (!shown.isEmpty() && log.size() > shown.size() && log.mid(0, shown.size()) == shown)
-                model.insertLogEntries(inputs.commitLog, int(shown.size()), int(log.size() - shown.size()));
-            else
-                model.setInputs(inputs);
-            shown = log;
-            if (logs.size() > 10 && &log != &logs.last() && &log != &logs[logs.size() - 2])
-                continue;
-            for (const QString& search : searches) {
-                model.setFilter(CommitTypeFilter::all, search);
-                TimelineModel fresh;
-                fresh.setInputs(inputsOf(log));
-                fresh.setFilter(CommitTypeFilter::all, search);
-                const QString where = log.join(u',') + QStringLiteral(" / ") + search;
-                QVERIFY2(shownMessages(model) == shownMessages(fresh), qPrintable(where));
+        // The log handed over with each change, or read in place from the caller's list, which changes before
+        // the model is told.
+        for (const bool followed : {false, true}) {
+            TimelineModel model;
+            QList<CommitEntry> followedLog;
+            if (followed)
+                model.followLog(&followedLog);
+            QStringList shown;
+            for (const QStringList& log : logs) {
+                model.setFilter(CommitTypeFilter::all, QStringLiteral("login")); // the log changes under a search
+                const TimelineInputs inputs = inputsOf(log);
+                const bool page = !shown.isEmpty() && log.size() > shown.size() && log.mid(0, shown.size()) == shown;
+                if (followed && page)
+                    followedLog.append(inputs.commitLog.sliced(shown.size()));
+                else if (followed)
+                    followedLog = inputs.commitLog;
+                const QList<CommitEntry>& given = followed ? followedLog : inputs.commitLog;
+                if (page) {
+                    model.insertLogEntries(given, int(shown.size()), int(log.size() - shown.size()));
+                } else {
+                    if (followed)
+                        model.followLog(&followedLog);
+                    model.setInputs(inputs);
+                }
+                shown = log;
+                if (logs.size() > 10 && &log != &logs.last() && &log != &logs[logs.size() - 2])
+                    continue;
+                for (const QString& search : searches) {
+                    model.setFilter(CommitTypeFilter::all, search);
+                    TimelineModel fresh;
+                    fresh.setInputs(inputsOf(log));
+                    fresh.setFilter(CommitTypeFilter::all, search);
+                    const QString where = log.join(u',') + QStringLiteral(" / ") + search
+                        + (followed ? QStringLiteral(" / followed") : QString());
+                    QVERIFY2(shownMessages(model) == shownMessages(fresh), qPrintable(where));
+                }
             }
         }
     }
@@ -583,13 +602,17 @@ private Q_SLOTS:
     void fileCountsArriveInPlace_data()
     {
         QTest::addColumn<QString>("search");
-        QTest::newRow("all rows") << QString();
-        QTest::newRow("searching") << QStringLiteral("fix");
+        QTest::addColumn<bool>("followed"); // the log read in place from the caller's list
+        QTest::newRow("all rows") << QString() << false;
+        QTest::newRow("searching") << QStringLiteral("fix") << false;
+        QTest::newRow("all rows, read in place") << QString() << true;
+        QTest::newRow("searching, read in place") << QStringLiteral("fix") << true;
     }
 
     void fileCountsArriveInPlace()
     {
         QFETCH(QString, search);
+        QFETCH(bool, followed);
         const QStringList messages{"Fix login", "Menu colours", "Fix footer", "First"}; // newest first
         TimelineInputs inputs;
         for (qsizetype i = 0; i < messages.size(); ++i) {
@@ -602,7 +625,10 @@ private Q_SLOTS:
                 inputs.commitLog.last().parentHashes = {entry.id};
             inputs.commitLog.append(entry);
         }
+        QList<CommitEntry> counted = inputs.commitLog; // the caller's own list
         TimelineModel model;
+        if (followed)
+            model.followLog(&counted);
         model.setInputs(inputs);
         model.setFilter(CommitTypeFilter::all, search);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -611,7 +637,6 @@ private Q_SLOTS:
         QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
 
-        QList<CommitEntry> counted = inputs.commitLog;
         counted[0].filesChanged = 3;
         counted[2].filesChanged = 5;
         model.changeLogEntries(counted, 0, int(counted.size() - 1));
@@ -638,6 +663,20 @@ private Q_SLOTS:
         model.setFilter(CommitTypeFilter::all, search.isEmpty() ? QStringLiteral("fix") : QString());
         countsShown();
         model.setFilter(CommitTypeFilter::all, search);
+        countsShown();
+
+        // The newest entry replaced under another id (a pending snapshot that was made) is more than a count.
+        counted[0].id = QStringLiteral("abd0000");
+        counted[0].fullHash = counted[0].id;
+        counted[0].message = QStringLiteral("Fix login form");
+        model.changeLogEntries(counted, 0, 0);
+        TimelineInputs now = inputs;
+        now.commitLog = counted;
+        TimelineModel fresh;
+        fresh.setInputs(now);
+        fresh.setFilter(CommitTypeFilter::all, search);
+        QCOMPARE(shownMessages(model), shownMessages(fresh));
+        QCOMPARE(model.rowOf(QStringLiteral("abd0000")), fresh.rowOf(QStringLiteral("abd0000")));
         countsShown();
     }
 
@@ -915,7 +954,7 @@ private Q_SLOTS:
         TimelineModel fresh;
         fresh.setInputs(whole);
         fresh.setFilter(CommitTypeFilter::all, search);
-        QCOMPARE(model.inputs().commitLog, whole.commitLog);
+        QCOMPARE(model.log(), whole.commitLog);
         QCOMPARE(model.rowCount(), fresh.rowCount());
         for (int row = 0; row < model.rowCount(); ++row) {
             const TimelineItem& a = model.item(row);
