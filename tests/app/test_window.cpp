@@ -38,6 +38,7 @@
 #include <QSystemTrayIcon>
 #include <QtTest>
 #include <cstdio>
+#include <memory>
 #include <qcoro/qcorotask.h>
 
 // Window-manager checks: runs on the test environment's X display (Xvfb with openbox) and its system tray.
@@ -121,6 +122,31 @@ Project addSite(AppObjects& objects, const GitFixture& repo)
     objects.context().projectStore->setProjects({project});
     return project;
 }
+
+// The project "Site" with a changed page, the only one in the store; show() opens the main window on the display.
+struct ChangedSite {
+    GitFixture repo;
+    AppObjects objects;
+    Project project;
+    UpdateChecker updates{QUrl(), QStringLiteral("1.0")};
+    std::unique_ptr<AppShell> shell;
+
+    ChangedSite()
+    {
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
+        project = addSite(objects, repo);
+    }
+    AppContext& context() { return objects.context(); }
+    MainWindow* window() const { return shell->mainWindow(); }
+    // False when the window never became the active one.
+    bool show()
+    {
+        shell = std::make_unique<AppShell>(context(), &updates);
+        shell->showMainWindow();
+        return QTest::qWaitForWindowActive(window());
+    }
+};
 
 } // namespace
 
@@ -213,17 +239,12 @@ private Q_SLOTS:
     // A sheet is a dialog of the main window: transient for it, centred on it, window-modal, not minimisable.
     void sheetsBelongToTheWindow()
     {
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
-        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
-        AppObjects objects;
-        const Project project = addSite(objects, repo);
-        AppContext& context = objects.context();
-        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
-        AppShell shell(context, &updates);
-        MainWindow* window = shell.mainWindow();
-        shell.showMainWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        ChangedSite site;
+        const Project& project = site.project;
+        AppContext& context = site.context();
+        QVERIFY(site.show());
+        AppShell& shell = *site.shell;
+        MainWindow* window = site.window();
         context.navigation->navigate(NavigationDestination::project(project.id));
         QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
 
@@ -264,21 +285,16 @@ private Q_SLOTS:
     {
         QFETCH(bool, afterAnotherSheet);
         QFETCH(bool, lowWithAKey);
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
-        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
+        ChangedSite site;
         if (lowWithAKey)
-            repo.write(QStringLiteral("deploy"), "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
-                                                 "-----END OPENSSH PRIVATE KEY-----\n");
-        AppObjects objects;
-        const Project project = addSite(objects, repo);
-        AppContext& context = objects.context();
+            site.repo.write(QStringLiteral("deploy"), "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
+                                                      "-----END OPENSSH PRIVATE KEY-----\n");
+        const Project& project = site.project;
+        AppContext& context = site.context();
         context.settings->setHasConfirmedSnapshotIdentity(true);
-        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
-        AppShell shell(context, &updates);
-        MainWindow* window = shell.mainWindow();
-        shell.showMainWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(site.show());
+        AppShell& shell = *site.shell;
+        MainWindow* window = site.window();
         const QString windowId = QString::number(window->winId());
         if (lowWithAKey) {
             const QRect screen = window->screen()->availableGeometry();
@@ -329,17 +345,11 @@ private Q_SLOTS:
     // projects before the entries under them), then the project screen's toolbar.
     void tabGoesDownTheSidebarThenToTheToolbar()
     {
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
-        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
-        AppObjects objects;
-        const Project project = addSite(objects, repo);
-        AppContext& context = objects.context();
-        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
-        AppShell shell(context, &updates);
-        MainWindow* window = shell.mainWindow();
-        shell.showMainWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        ChangedSite site;
+        const Project& project = site.project;
+        AppContext& context = site.context();
+        QVERIFY(site.show());
+        MainWindow* window = site.window();
         auto* sidebar = window->findChild<SidebarView*>();
         QTRY_VERIFY(sidebar->projectItem(project.id) != nullptr);
         clickOn(sidebar->projectItem(project.id));
@@ -371,18 +381,12 @@ private Q_SLOTS:
     // suggested description, and the saved one under "Edit message".
     void filledNotesTakeTypingAtTheirEnd()
     {
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
-        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
-        AppObjects objects;
-        const Project project = addSite(objects, repo);
-        AppContext& context = objects.context();
+        ChangedSite site;
+        const Project& project = site.project;
+        AppContext& context = site.context();
         context.settings->setHasConfirmedSnapshotIdentity(true);
-        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
-        AppShell shell(context, &updates);
-        MainWindow* window = shell.mainWindow();
-        shell.showMainWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        QVERIFY(site.show());
+        AppShell& shell = *site.shell;
         context.navigation->navigate(NavigationDestination::project(project.id));
         QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
 
@@ -413,17 +417,12 @@ private Q_SLOTS:
     // the sheet, and nothing reaches the window behind it.
     void sheetKeepsTheKeyboard()
     {
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
-        repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
-        AppObjects objects;
-        const Project project = addSite(objects, repo);
-        AppContext& context = objects.context();
-        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
-        AppShell shell(context, &updates);
-        MainWindow* window = shell.mainWindow();
-        shell.showMainWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
+        ChangedSite site;
+        const Project& project = site.project;
+        AppContext& context = site.context();
+        QVERIFY(site.show());
+        AppShell& shell = *site.shell;
+        MainWindow* window = site.window();
         context.navigation->navigate(NavigationDestination::project(project.id));
         QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
 
