@@ -139,7 +139,8 @@ VK_GALLERY_PAGE("sheet-keepidea-conflict", [](const GalleryContext& c) -> QWidge
     return embedded(sheet);
 });
 VK_GALLERY_PAGE("sheet-keepidea-failed", [](const GalleryContext& c) -> QWidget* {
-    auto* sheet = keepSheet(c, true);
+    // The unsaved work is paused, as the sentence says: the folder holds none of it.
+    auto* sheet = keepSheet(c, false);
     sheet->showFailure(KeepIdea::failurePrefix + QStringLiteral("Git couldn’t switch to your main version.") +
                            u' ' + KeepIdea::workPausedSentence,
                        std::nullopt);
