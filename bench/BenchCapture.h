@@ -1,7 +1,9 @@
 #pragma once
 // Reads a window from the X server every few milliseconds on a thread of its own, over its own connection, so the
 // frames are those the server holds whichever process draws them.
+#include <QSize>
 #include <QtGlobal>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -23,6 +26,42 @@ using Clock = std::chrono::steady_clock;
 inline double msBetween(Clock::time_point from, Clock::time_point to)
 {
     return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// A property of `window` that is a list of 32-bit values (windows, a process id); empty when it has none.
+inline std::vector<unsigned long> listProperty(Display* display, Window window, const char* name, Atom type)
+{
+    Atom actual;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type, &actual, &format,
+                           &count, &after, &data) == Success && data) {
+        if (format == 32)
+            values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+        XFree(data);
+    }
+    return values;
+}
+
+// The largest viewable top-level window the window manager lists for which `wanted` holds, and its size; 0 when
+// there is none.
+inline Window largestWindow(Display* display, const std::function<bool(Window)>& wanted, QSize& size)
+{
+    Window found = 0;
+    size = QSize(0, 0);
+    for (unsigned long client : listProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        if (!wanted(client))
+            continue;
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, client, &attributes) && attributes.map_state == IsViewable
+            && attributes.width * attributes.height > size.width() * size.height()) {
+            found = client;
+            size = QSize(attributes.width, attributes.height);
+        }
+    }
+    return found;
 }
 
 // One read of the window: when it was back, and a hash of each pixel line right of `left`.

@@ -82,39 +82,16 @@ Layout layOut(const QUuid& id)
     return layout;
 }
 
-unsigned long property(Display* display, Window window, const char* name, Atom type, std::vector<unsigned long>& out)
-{
-    Atom actual;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    out.clear();
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type, &actual, &format,
-                           &count, &after, &data) == Success && data) {
-        if (format == 32)
-            out.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-        XFree(data);
-    }
-    return count;
-}
-
 // The largest viewable top-level window of process `pid` and its size, or 0.
 Window windowOf(Display* display, qint64 pid, QSize& size)
 {
-    std::vector<unsigned long> clients, owner;
-    property(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW, clients);
-    Window found = 0;
-    for (unsigned long client : clients) {
-        if (!property(display, client, "_NET_WM_PID", XA_CARDINAL, owner) || qint64(owner[0]) != pid)
-            continue;
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, client, &attributes) && attributes.map_state == IsViewable
-            && attributes.width * attributes.height > size.width() * size.height()) {
-            found = client;
-            size = QSize(attributes.width, attributes.height);
-        }
-    }
-    return found;
+    return BenchCapture::largestWindow(
+        display,
+        [&](Window client) {
+            const auto owner = BenchCapture::listProperty(display, client, "_NET_WM_PID", XA_CARDINAL);
+            return !owner.empty() && qint64(owner[0]) == pid;
+        },
+        size);
 }
 
 struct Seen {

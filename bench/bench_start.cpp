@@ -4,8 +4,9 @@
 // has been still for a while. Reported per program: from exec to the first read of its window, and to the first
 // read from which the rows stay as they end. The program is given the project as its link argument
 // ("vimbokelve://open/History"); the anchors, interleaved run by run, are tig in an xterm, gitk, and
-// `git log -n 200` run bare. The history is git's own (a clone with a working tree, its path in
-// VK_BENCH_GIT_HISTORY; the program writes into it, so give it a copy). A build of the program from before a change,
+// `git log -n 200` run bare. The histories: the made-up one the benchmarks share (100,000 commits), then git's own
+// (a clone with a working tree, its path in VK_BENCH_GIT_HISTORY, skipped when unset; the program writes into it, so
+// give it a copy). A build of the program from before a change,
 // named by VK_BENCH_PROGRAM_BEFORE, is measured beside it.
 //
 // Then the memory with all of the history loaded: the program's window in a fresh process of this benchmark, the
@@ -16,6 +17,7 @@
 // Where the program's rows are is learnt from the same window laid out in this process beforehand; tig's rows are
 // the terminal above its two status lines, gitk's the left of its commit list. On a shared machine, pin this and
 // the programs to cores (taskset) at raised priority (nice -n -10); the load is printed before and after.
+#include "BenchHistory.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "design/Motion.h"
@@ -103,15 +105,21 @@ struct Layout {
     QRect rows;
 };
 
-Layout layOut()
+// The link's project opened in `window`, its screen's entrance over. Seen once here, the notice of a missing system
+// tray does not cover the program's window.
+void openLinkedProject(BenchWindow::Window& window)
 {
-    BenchWindow::Window window;
-    // Seen once here, the notice of a missing system tray does not cover the program's window.
     if (QWidget* notice = window.shell.noticeMissingTray())
         notice->close();
     window.shell.handleLink(kLink);
     window.waitForWatcher(5);
     QTest::qWait(Motion::screen.durationMs() + 300);
+}
+
+Layout layOut()
+{
+    BenchWindow::Window window;
+    openLinkedProject(window);
     QWidget* main = window.shell.mainWindow();
     auto* timeline = main->findChild<TimelineView*>();
     if (!timeline || !timeline->list()->isVisible())
@@ -122,36 +130,13 @@ Layout layOut()
 
 std::vector<unsigned long> clientList(Display* display)
 {
-    Atom actual;
-    int format;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> clients;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_CLIENT_LIST", False), 0,
-                           4096, False, XA_WINDOW, &actual, &format, &count, &after, &data) == Success && data) {
-        if (format == 32)
-            clients.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
-        XFree(data);
-    }
-    return clients;
+    return BenchCapture::listProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW);
 }
 
 // The largest viewable top-level window not among `before`, and its size; 0 when there is none yet.
 Window newWindow(Display* display, const std::set<unsigned long>& before, QSize& size)
 {
-    Window found = 0;
-    size = QSize(0, 0);
-    for (unsigned long client : clientList(display)) {
-        if (before.count(client))
-            continue;
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, client, &attributes) && attributes.map_state == IsViewable
-            && attributes.width * attributes.height > size.width() * size.height()) {
-            found = client;
-            size = QSize(attributes.width, attributes.height);
-        }
-    }
-    return found;
+    return BenchCapture::largestWindow(display, [&](Window client) { return before.count(client) == 0; }, size);
 }
 
 struct Timed {
@@ -318,11 +303,7 @@ int memoryOfProgram(const QString& folder)
 {
     registerProject(folder);
     BenchWindow::Window window;
-    if (QWidget* notice = window.shell.noticeMissingTray())
-        notice->close();
-    window.shell.handleLink(kLink);
-    window.waitForWatcher(5);
-    QTest::qWait(Motion::screen.durationMs() + 300);
+    openLinkedProject(window);
     const qint64 self = QCoreApplication::applicationPid();
     std::printf("  the program, first page shown (%lld entries): resident %.1f MB\n",
                 qlonglong(window.watcher()->commitLog().size()), statusMegabytes(self, "VmRSS"));
@@ -381,7 +362,7 @@ void measureMemory(const QString& folder)
 {
     QProcess program;
     program.setProgram(QCoreApplication::applicationFilePath());
-    program.setArguments({QStringLiteral("--memory-of-program")});
+    program.setArguments({QStringLiteral("--memory-of-program"), folder});
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start();
     if (!program.waitForFinished(1800000) || program.exitCode() != 0)
@@ -400,29 +381,32 @@ int main(int argc, char** argv)
         if (!bus.isEmpty())
             qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
         const QStringList chosen = app.arguments().mid(1);
-        const QString folder = qEnvironmentVariable("VK_BENCH_GIT_HISTORY");
-        if (folder.isEmpty()) {
-            std::fprintf(stderr, "set VK_BENCH_GIT_HISTORY to a copy of a clone of git with a working tree\n");
-            return 2;
-        }
-        if (chosen.contains(QLatin1String("--memory-of-program")))
-            return memoryOfProgram(folder);
+        if (const qsizetype at = chosen.indexOf(QLatin1String("--memory-of-program")); at >= 0)
+            return memoryOfProgram(chosen.value(at + 1));
         const auto wanted = [&](const char* name) { return chosen.isEmpty() || chosen.contains(QLatin1String(name)); };
-        std::printf("the program's start with a project opening, beside tig and gitk, on git's own history\n"
-                    "  load at the start: %s\n",
-                    load().constData());
-        if (wanted("start"))
-            measureStart(folder);
-        const QString trace = qEnvironmentVariable("VK_BENCH_TRACE");
-        if (chosen.contains(QLatin1String("trace"))) {
-            if (trace.isEmpty())
-                std::printf("  trace: skipped (set VK_BENCH_TRACE to the file for the trace)\n");
-            else
-                traceStart(folder, trace);
-        }
-        if (wanted("memory")) {
-            std::printf("  load before the memory: %s\n", load().constData());
-            measureMemory(folder);
+        QList<QPair<const char*, QString>> histories{{"a made-up history", BenchHistory::sharedClone()}};
+        if (const QString gitHistory = qEnvironmentVariable("VK_BENCH_GIT_HISTORY"); !gitHistory.isEmpty())
+            histories.append({"git's own history", gitHistory});
+        else
+            std::printf("git's own history: skipped (set VK_BENCH_GIT_HISTORY to a copy of a clone of git with a "
+                        "working tree)\n");
+        for (const auto& [name, folder] : std::as_const(histories)) {
+            std::printf("the program's start with a project opening, beside tig and gitk, on %s\n"
+                        "  load at the start: %s\n",
+                        name, load().constData());
+            if (wanted("start"))
+                measureStart(folder);
+            const QString trace = qEnvironmentVariable("VK_BENCH_TRACE");
+            if (chosen.contains(QLatin1String("trace"))) {
+                if (trace.isEmpty())
+                    std::printf("  trace: skipped (set VK_BENCH_TRACE to the file for the trace)\n");
+                else
+                    traceStart(folder, trace);
+            }
+            if (wanted("memory")) {
+                std::printf("  load before the memory: %s\n", load().constData());
+                measureMemory(folder);
+            }
         }
         std::printf("  load at the end: %s\n", load().constData());
         return 0;
