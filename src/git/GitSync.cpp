@@ -20,6 +20,20 @@ namespace {
 
 const QString dashes = QStringLiteral("--");
 
+std::function<QCoro::Task<>(QString)>& pushWait()
+{
+    static std::function<QCoro::Task<>(QString)> wait;
+    return wait;
+}
+
+// A push of `folder`: after what pushes wait for, the authenticated git run.
+QCoro::Task<void> runPush(QStringList arguments, QString folder, QString token, QString address)
+{
+    if (pushWait())
+        co_await pushWait()(folder);
+    co_await runGitAuthenticated(std::move(arguments), folder, token, address, 120.0);
+}
+
 // The address given to git, after the strict check.
 QString preparedAddress(const QString& remoteURL)
 {
@@ -100,11 +114,15 @@ AheadBehind parseAheadBehind(const QString& output)
     return result;
 }
 
+void setPushWaitsFor(std::function<QCoro::Task<>(QString folder)> wait)
+{
+    pushWait() = std::move(wait);
+}
+
 QCoro::Task<void> push(QString folder, QString remoteURL, QString token)
 {
     const QString address = preparedAddress(remoteURL);
-    co_await runGitAuthenticated({QStringLiteral("push"), dashes, address, QStringLiteral("HEAD")}, folder, token,
-                                 address, 120.0);
+    co_await runPush({QStringLiteral("push"), dashes, address, QStringLiteral("HEAD")}, folder, token, address);
 }
 
 QCoro::Task<void> pushBranch(QString folder, QString remoteURL, QString token, QString branch)
@@ -113,17 +131,15 @@ QCoro::Task<void> pushBranch(QString folder, QString remoteURL, QString token, Q
     if (branch != branch.trimmed() || !isValidRefName(branch))
         throw GitError::invalidInput(QStringLiteral("Invalid branch name"));
     const QString ref = QStringLiteral("refs/heads/") + branch;
-    co_await runGitAuthenticated({QStringLiteral("push"), dashes, address, ref + QLatin1Char(':') + ref}, folder, token,
-                                 address, 120.0);
+    co_await runPush({QStringLiteral("push"), dashes, address, ref + QLatin1Char(':') + ref}, folder, token, address);
 }
 
 QCoro::Task<void> pushAll(QString folder, QString remoteURL, QString token)
 {
     const QString address = preparedAddress(remoteURL);
     // All or nothing: a cloud copy that refuses one branch (it holds other work) gains none of the others.
-    co_await runGitAuthenticated({QStringLiteral("push"), QStringLiteral("--atomic"), QStringLiteral("--all"), dashes,
-                                  address},
-                                 folder, token, address, 120.0);
+    co_await runPush({QStringLiteral("push"), QStringLiteral("--atomic"), QStringLiteral("--all"), dashes, address},
+                     folder, token, address);
 }
 
 QCoro::Task<void> forcePush(QString folder, QString remoteURL, QString token, QString shownTip)
@@ -153,10 +169,10 @@ QCoro::Task<void> forcePush(QString folder, QString remoteURL, QString token, QS
         }
         throw GitError::invalidInput(QString::fromUtf16(u"The cloud copy has newer changes than yours."));
     }
-    co_await runGitAuthenticated({QStringLiteral("push"),
-                                  QStringLiteral("--force-with-lease=") + remoteRef + QLatin1Char(':') + shownTip,
-                                  dashes, address, QStringLiteral("HEAD:") + remoteRef},
-                                 folder, token, address, 120.0);
+    co_await runPush({QStringLiteral("push"),
+                      QStringLiteral("--force-with-lease=") + remoteRef + QLatin1Char(':') + shownTip, dashes, address,
+                      QStringLiteral("HEAD:") + remoteRef},
+                     folder, token, address);
 }
 
 QCoro::Task<void> clone(QString remoteURL, QString destination, QString token)

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -19,6 +20,10 @@ struct CloudLook {
 // Where a choice that throws one side's work away keeps that side first: refs under this prefix are no branch,
 // so nothing shows or pushes them, and git never collects what they hold.
 extern const QString keptRefPrefix;
+
+// What every push from `folder` waits for before it starts (a commit of the project's settings under way, which
+// then goes up with the rest); one, set once by the part that makes such commits.
+void setPushWaitsFor(std::function<QCoro::Task<>(QString folder)> wait);
 
 // Every operation checks the address first (GitError::invalidInput("Invalid remote URL"), nothing runs), gives
 // Bitbucket addresses the fixed Bitbucket user and hands the token to git only through runGitAuthenticated.

@@ -7,6 +7,7 @@
 #include "git/GitRunner.h"
 #include "git/GitSafety.h"
 #include "git/GitSnapshot.h"
+#include "git/GitSync.h"
 
 #include <QDir>
 #include <QFile>
@@ -348,4 +349,12 @@ QCoro::Task<> commitsEnded(QString folder)
     while (runningIn().contains(key) || startedIn().contains(key))
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
 }
+
+namespace {
+// Every push of a folder waits for the settings commit under way there: the cloud gets it with the rest.
+const bool pushesWait = [] {
+    GitService::setPushWaitsFor(commitsEnded);
+    return true;
+}();
+} // namespace
 }

@@ -4,6 +4,7 @@
 #include "SnapshotBench.h"
 #include "design/Motion.h"
 #include "git/GitError.h"
+#include "git/GitSync.h"
 #include "platform/Endpoints.h"
 #include "projects/FolderMetadataFile.h"
 #include "projects/RunningWork.h"
@@ -264,6 +265,44 @@ private Q_SLOTS:
                  notThroughSentence);
         QCOMPARE(backupFailureSentence(std::make_exception_ptr(std::runtime_error("authentication 403"))),
                  notThroughSentence);
+    }
+
+    // Every push waits for the settings commit under way in its folder: the cloud gets it with the rest.
+    void pushTakesTheSettingsCommitUnderWay_data()
+    {
+        QTest::addColumn<QString>("push");
+        for (const char* push : {"current branch", "every branch", "a named branch"})
+            QTest::newRow(push) << QString::fromLatin1(push);
+    }
+    void pushTakesTheSettingsCommitUnderWay()
+    {
+        QFETCH(QString, push);
+        SnapshotBench bench;
+        const QString name = TestEnv::uniqueName();
+        const QString url = TestEnv::createHttpsRepo(name, TestEnv::Host::GitHub);
+        QTRY_COMPARE_WITH_TIMEOUT(FolderMetadataFile::commitsInFlight(), 0, TestSupport::gitWaitMs);
+        bench.repo.commitFile(QStringLiteral(".gitignore"), "own\n", QStringLiteral("Own ignore file"));
+        // The person's own filter makes the commit take a second: a push that did not wait would leave it behind.
+        const QString attributes = TestEnv::homeDir() + QStringLiteral("/slow-attributes");
+        QFile file(attributes);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(".gitignore filter=slow\n") > 0);
+        file.close();
+        bench.repo.git({"config", "--global", "filter.slow.clean", "sleep 1; cat"});
+        bench.repo.git({"config", "--global", "core.attributesFile", attributes});
+        const auto restore = qScopeGuard([&] {
+            bench.repo.git({"config", "--global", "--unset", "core.attributesFile"});
+            bench.repo.git({"config", "--global", "--remove-section", "filter.slow"});
+        });
+        QVERIFY(!FolderMetadataFile::ensureIgnored(bench.repo.path()).isEmpty());
+        const QString folder = bench.repo.path();
+        if (push == QLatin1String("current branch"))
+            QCoro::waitFor(GitService::push(folder, url, TestEnv::gitToken()));
+        else if (push == QLatin1String("every branch"))
+            QCoro::waitFor(GitService::pushAll(folder, url, TestEnv::gitToken()));
+        else
+            QCoro::waitFor(GitService::pushBranch(folder, url, TestEnv::gitToken(), QStringLiteral("main")));
+        QCOMPARE(bench.repo.git({"log", "-1", "--format=%s"}), FolderMetadataFile::commitMessage);
+        QCOMPARE(serverHead(name), bench.repo.head());
     }
 
     // A backup through the sheet to each host: the token goes to its own host, the record is updated and the

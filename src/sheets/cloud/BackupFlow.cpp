@@ -8,7 +8,6 @@
 #include "monitoring/WatcherPause.h"
 #include "platform/Endpoints.h"
 #include "projects/AppSettings.h"
-#include "projects/FolderMetadataFile.h"
 #include "projects/RunningWork.h"
 #include "services/GitHubService.h"
 #include "services/PullRequestProviders.h"
@@ -104,8 +103,6 @@ QCoro::Task<void> laterBackup(const Job& job, Result& result)
     report(job, pushingStatus);
     std::optional<QString> failure;
     try {
-        // A settings commit under way in the folder goes up with the rest.
-        co_await FolderMetadataFile::commitsEnded(job.folder);
         co_await GitService::push(job.folder, *job.remoteURL, job.pushToken);
     } catch (const std::exception& error) {
         failure = userFacingMessage(error);
@@ -203,7 +200,6 @@ QCoro::Task<void> firstShare(const Job& job, Result& result)
         else
             co_await GitService::addRemote(origin, remote, job.folder);
         report(job, uploadingStatus);
-        co_await FolderMetadataFile::commitsEnded(job.folder); // a settings commit under way goes up too
         co_await GitService::pushAll(job.folder, remote, token);
     } catch (const std::exception& error) {
         failure = userFacingMessage(error);

@@ -5,7 +5,6 @@
 #include "git/GitSync.h"
 #include "monitoring/WatcherPause.h"
 #include "platform/Endpoints.h"
-#include "projects/FolderMetadataFile.h"
 #include "services/UserFacingMessage.h"
 
 #include <QDateTime>
@@ -136,7 +135,6 @@ QCoro::Task<Result> run(Job job)
     if (!failure) {
         status(uploadingStatus);
         try {
-            co_await FolderMetadataFile::commitsEnded(job.folder); // a settings commit under way goes up too
             co_await GitService::pushAll(job.folder, job.remoteURL, job.token);
             result.connected = true;
         } catch (const std::exception& error) {

@@ -4,7 +4,6 @@
 #include "git/GitRemote.h"
 #include "git/GitSync.h"
 #include "projects/AppSettings.h"
-#include "projects/FolderMetadataFile.h"
 #include "projects/ProjectStore.h"
 #include "projects/RunningWork.h"
 #include "sheets/publish/PublishAfterSnapshot.h"
@@ -119,8 +118,6 @@ QHash<QString, std::optional<Backup>>& backupsUnderWay()
 QCoro::Task<> backUpOnce(Backup backup, QPointer<ProjectStore> store, QPointer<AppSettings> settings)
 {
     const QDateTime started = QDateTime::currentDateTimeUtc();
-    // The settings commit the snapshot's countdown held back goes with it.
-    co_await FolderMetadataFile::commitsEnded(backup.folder);
     std::exception_ptr failure;
     try {
         co_await GitService::push(backup.folder, backup.remoteURL, backup.token);
