@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSet>
+#include <QTimer>
 #include <algorithm>
 #include <coroutine>
 
@@ -708,17 +709,22 @@ QCoro::Task<> FolderWatcher::backfillTask(Guard watcher, quint64 epoch, CountsRe
     const auto counts = co_await countsRead;
     if (token->cancelled || !current(watcher, epoch) || !counts)
         co_return;
-    // Each run of changed rows is announced once.
-    auto& log = watcher->m_commitLog;
+    // Each run of changed rows is announced once. The counts are of the newest entries: the rows are walked from the
+    // top until each is found, and written to only where one changed (a page being read shares the list).
+    const QList<CommitEntry>& log = std::as_const(watcher->m_commitLog);
+    qsizetype left = counts->size();
     int runStart = -1;
     bool changed = false;
-    for (int row = 0; row <= int(log.size()); ++row) {
+    for (int row = 0; row <= int(log.size()) && (left > 0 || runStart >= 0); ++row) {
         bool rowChanged = false;
-        if (row < int(log.size())) {
+        if (row < int(log.size()) && left > 0) {
             const auto found = counts->constFind(log[row].id);
-            if (found != counts->constEnd() && log[row].filesChanged != *found) {
-                log[row].filesChanged = *found;
-                rowChanged = changed = true;
+            if (found != counts->constEnd()) {
+                --left;
+                if (log[row].filesChanged != *found) {
+                    watcher->m_commitLog[row].filesChanged = *found;
+                    rowChanged = changed = true;
+                }
             }
         }
         if (rowChanged && runStart < 0)
@@ -902,6 +908,13 @@ void FolderWatcher::appendCommits(QList<CommitEntry> entries)
     if (m_commitLog.size() > first)
         Q_EMIT commitsInserted(first, int(m_commitLog.size()) - first);
     Q_EMIT commitLogChanged();
+    QTimer::singleShot(0, this, &FolderWatcher::takeGrowthRoom);
+}
+
+void FolderWatcher::takeGrowthRoom()
+{
+    if (m_room.take(m_commitLog) || GrowthRoom::take(m_shownIds))
+        QTimer::singleShot(0, this, &FolderWatcher::takeGrowthRoom);
 }
 
 // New rows above the loaded ones go in at the top; any other difference (a reset, a rewritten or pruned

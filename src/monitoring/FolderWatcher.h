@@ -3,6 +3,7 @@
 #include "git/GitStatus.h"
 #include "git/GitTimeline.h"
 #include "monitoring/ProjectCache.h"
+#include "platform/GrowthRoom.h"
 
 #include <QHash>
 #include <QList>
@@ -200,6 +201,8 @@ private:
 
     void resetCommitLog(QList<CommitEntry> log);
     void appendCommits(QList<CommitEntry> entries);
+    // Room ahead for the pages to come in the log and its ids, a list a turn (GrowthRoom).
+    void takeGrowthRoom();
     void takeNewestPage(QList<CommitEntry> page);
     void setBranchSwitchNotice(std::optional<QString> notice);
     void setGitError(std::optional<QString> text);
@@ -252,6 +255,7 @@ private:
     quint64 m_logChanges = 0;
     bool m_following = false;
     QSet<QString> m_shownIds; // the ids in m_commitLog
+    GrowthRoom::Lists m_room; // m_commitLog's room for the pages to come
     QTimer m_debounce;
     FolderEvents* m_events = nullptr;
     HistoryUpkeep* m_upkeep = nullptr;

@@ -1,5 +1,7 @@
 #include "design/timeline/TimelineLayout.h"
 
+#include "platform/GrowthRoom.h"
+
 #include <algorithm>
 #include <bit>
 #include <utility>
@@ -76,6 +78,17 @@ public:
         return -1;
     }
 
+    // More room ahead when a page could otherwise fill the table; true when it took it.
+    bool takeRoom()
+    {
+        if (GrowthRoom::take(m_texts))
+            return true;
+        if (GrowthRoom::hasRoom(m_count, qsizetype(m_keys.size() / 2)))
+            return false;
+        grow(std::bit_ceil(size_t(2 * GrowthRoom::wanted(m_count))));
+        return true;
+    }
+
 private:
     // 0 for an id that is not kept as a number.
     static quint64 numberOf(const QString& id)
@@ -101,9 +114,9 @@ private:
         return qsizetype((key * 0x9E3779B97F4A7C15ULL) >> m_shift);
     }
 
-    void grow()
+    void grow(size_t size = 0)
     {
-        std::vector<quint64> keys(std::max<size_t>(64, m_keys.size() * 2), 0);
+        std::vector<quint64> keys(std::max<size_t>({64, m_keys.size() * 2, size}), 0);
         std::vector<int> values(keys.size());
         std::swap(keys, m_keys);
         std::swap(values, m_values);
@@ -880,6 +893,7 @@ struct LaneLayout::State {
     qsizetype preparedRoom = 0;
     QList<qsizetype> unplacedStubs; // tossed ideas whose fork row is not listed yet
     const State* whole = nullptr; // for a layout of a part of another one's commits
+    GrowthRoom::Lists room;       // for the pages to come
 
     // The rows of the commits the graph took from `before` on (`entry(i)` gives commit i's position and id), and the
     // rows before them compared with what they are now.
@@ -962,6 +976,18 @@ bool LaneLayout::preparePart(QList<LayoutCommit>& rows, qsizetype count, qsizety
         d->preparedRoom = count;
     }
     return done;
+}
+
+bool LaneLayout::takeGrowthRoom(QList<LayoutCommit>& rows)
+{
+    Graph& g = d->graph;
+    Lanes& l = d->lanes;
+    GrowthRoom::Lists& room = d->room;
+    const bool took = room.take(rows) || g.table.takeRoom() || room.take(g.slot) || room.take(g.parents)
+        || room.take(g.firstParent) || room.take(g.secondParent) || room.take(g.keepMessage)
+        || room.take(g.keepsAnIdea) || room.take(g.startsWithStarted) || room.take(d->rowOf) || room.take(l.owner)
+        || room.take(l.open.inMain);
+    return !took;
 }
 
 qsizetype LaneLayout::preparedRoom() const

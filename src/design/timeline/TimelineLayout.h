@@ -128,6 +128,9 @@ public:
     qsizetype preparedRoom() const;
 
     int commitCount() const;
+    // Takes room ahead, one list a call, for the commits of the pages to come (GrowthRoom); true once none is short
+    // of it. The rows given so far are `rows`.
+    bool takeGrowthRoom(QList<LayoutCommit>& rows);
 
 private:
     struct State;

@@ -1,5 +1,6 @@
 #pragma once
 #include "git/GitRecords.h"
+#include "platform/GrowthRoom.h"
 
 #include <QByteArray>
 #include <QList>
@@ -55,6 +56,11 @@ public:
     qsizetype add(const CommitEntry& entry);
     qsizetype add(const SearchTexts& other, qsizetype slot);
     bool matches(qsizetype slot, const TimelineQuery& query) const;
+    // Room ahead for the texts of pages to come, a step a call; true when a step was taken.
+    bool takeGrowthRoom(GrowthRoom::Lists& room)
+    {
+        return m_messages.takeGrowthRoom(room) || m_bodies.takeGrowthRoom(room);
+    }
 
 private:
     // Texts end to end in chunks that never move once written.
@@ -70,6 +76,7 @@ private:
         // False for a text that is not there.
         bool matches(qsizetype i, const TimelineQuery& query) const;
         void copy(const Blocks& other, qsizetype i);
+        bool takeGrowthRoom(GrowthRoom::Lists& room) { return room.take(m_spans); }
 
     private:
         struct Span {

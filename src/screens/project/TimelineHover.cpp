@@ -261,7 +261,9 @@ void TimelineView::rowsPainted()
 void TimelineView::prepareTouch()
 {
     // One part a turn, so that none holds up a frame or a keystroke for long.
-    if (!m_hoverPrepared) {
+    if (!m_model->takeGrowthRoom()) {
+        // room for the next pages, a list a turn
+    } else if (!m_hoverPrepared) {
         prepareHover();
         m_hoverPrepared = true;
     } else if (!m_model->prepareSearch()) {

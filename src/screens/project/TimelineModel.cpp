@@ -752,6 +752,15 @@ bool TimelineModel::prepareSearch()
     return true;
 }
 
+bool TimelineModel::takeGrowthRoom()
+{
+    const bool took = m_room.take(m_slots) || m_room.take(m_identities) || m_room.take(m_dayLabels)
+        || m_room.take(m_days) || m_room.take(m_kinds) || m_room.take(m_tagsAt) || GrowthRoom::take(m_texts)
+        || m_search.takeGrowthRoom(m_room) || m_room.take(m_items)
+        || (m_fullLayoutValid && m_lanes && !m_lanes->takeGrowthRoom(m_fullLayout));
+    return !took;
+}
+
 bool TimelineModel::isSearchPrepared() const
 {
     return log().isEmpty()

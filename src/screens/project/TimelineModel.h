@@ -2,6 +2,7 @@
 #include "design/timeline/TimelineLayout.h"
 #include "git/GitRecords.h"
 #include "git/GitStatus.h"
+#include "platform/GrowthRoom.h"
 #include "projects/TossedIdeaStore.h"
 #include "screens/project/TimelineFilter.h"
 
@@ -83,6 +84,9 @@ public:
     // Nothing shown changes.
     bool prepareSearch();
     bool isSearchPrepared() const;
+    // Takes room ahead, one list a call, for the entries of the pages to come, so that a page appended copies no
+    // whole list to grow (GrowthRoom); true once none is short of it. Nothing shown changes.
+    bool takeGrowthRoom();
     CommitTypeFilter filter() const { return m_filter; }
     const QString& searchText() const { return m_searchText; }
     const TimelineQuery& query() const { return m_query; }
@@ -193,4 +197,5 @@ private:
     // While a search or filter is in force, the items of every row as they were shown before it (empty when
     // they are not known): clearing it shows them again without building them anew.
     QList<TimelineItem> m_allItems;
+    GrowthRoom::Lists m_room; // the per-entry lists' room for the pages to come
 };

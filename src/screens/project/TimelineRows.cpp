@@ -15,7 +15,9 @@ void TimelineView::relayoutRows(qsizetype from)
     if (m_tops.size() < from)
         from = 0;
     m_tops.resize(from);
-    m_tops.reserve(items.size() + 1);
+    // A page appended lets the list grow by itself: room for just the rows would copy it whole for each page.
+    if (from == 0)
+        m_tops.reserve(items.size() + 1);
     // Places by row of the layout, written afresh: the snapshots kept above `from` at their tops, rows not shown
     // not placed.
     QList<qreal>& tops = m_positions.tops;
