@@ -31,6 +31,7 @@
 #include <QTest>
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -309,14 +310,26 @@ int memoryOfProgram(const QString& folder)
                 qlonglong(window.watcher()->commitLog().size()), statusMegabytes(self, "VmRSS"));
     FolderWatcher* watcher = window.watcher();
     const Clock::time_point from = Clock::now();
+    QList<double> pages; // from the ask to the page in the log, in milliseconds
     while (watcher->hasMoreCommits()) {
         const qsizetype shown = watcher->commitLog().size();
+        const Clock::time_point asked = Clock::now();
         watcher->loadMoreCommits();
         Bench::waitFor([&] { return watcher->commitLog().size() > shown || !watcher->hasMoreCommits(); }, 60000, 1);
         if (watcher->commitLog().size() == shown && watcher->hasMoreCommits())
             qFatal("a page did not come");
+        pages.append(msBetween(asked, Clock::now()));
     }
     const double loadingMs = msBetween(from, Clock::now());
+    // The pages near the top of the history beside those near its end.
+    const qsizetype ends = std::min<qsizetype>(40, pages.size() / 2);
+    for (const auto& [name, at] : {std::pair{"first", qsizetype(0)}, std::pair{"last", pages.size() - ends}}) {
+        QList<double> part = pages.mid(at, ends);
+        std::sort(part.begin(), part.end());
+        if (!part.isEmpty())
+            std::printf("  the %s %lld pages asked for: median %.0f ms, worst %.0f ms\n", name, qlonglong(ends),
+                        part[part.size() / 2], part.last());
+    }
     QTest::qWait(1000);
     std::printf("  the program, all %lld entries loaded (in %.0f s): resident %.1f MB, peak %.1f MB\n",
                 qlonglong(watcher->commitLog().size()), loadingMs / 1000, statusMegabytes(self, "VmRSS"),

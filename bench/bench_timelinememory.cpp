@@ -226,6 +226,7 @@ int main(int argc, char** argv)
     double anchorWorst = 0;
     QList<double> pages;
     QList<std::pair<double, qsizetype>> worstPages; // the time of each page, with the entries loaded after it
+    QList<std::pair<double, qsizetype>> turns;      // the turn of the event loop after each page, likewise
     while (log.size() < total) {
         const qsizetype from = log.size();
         const qsizetype count = std::min<qsizetype>(pageSize, total - from);
@@ -237,7 +238,9 @@ int main(int argc, char** argv)
         showFrame(view);
         pages.append(timer.ms());
         worstPages.append({pages.last(), log.size()});
+        timer.start();
         QCoreApplication::processEvents(); // what the timeline prepares between pages
+        turns.append({timer.ms(), log.size()});
         if (!checkpoints.contains(log.size()))
             continue;
         Bench::idle(600); // as a person looks at the rows: what the first touch needs is made meanwhile
@@ -266,10 +269,12 @@ int main(int argc, char** argv)
                 (high.resident - low.resident) / double(high.loaded - low.loaded), text / double(total));
     std::printf("a page of %d appended (model, rows, repaint): median %.1f ms, worst %.1f ms\n", pageSize,
                 pages[pages.size() / 2], pages.back());
-    std::sort(worstPages.begin(), worstPages.end(), std::greater<>());
-    std::printf("        the worst pages:");
-    for (qsizetype i = 0; i < std::min<qsizetype>(5, worstPages.size()); ++i)
-        std::printf(" %.1f ms at %lld,", worstPages[i].first, qlonglong(worstPages[i].second));
-    std::printf("\n");
+    for (auto [name, times] : {std::pair{"pages", worstPages}, std::pair{"turns after a page", turns}}) {
+        std::sort(times.begin(), times.end(), std::greater<>());
+        std::printf("        the worst %s:", name);
+        for (qsizetype i = 0; i < std::min<qsizetype>(5, times.size()); ++i)
+            std::printf(" %.1f ms at %lld,", times[i].first, qlonglong(times[i].second));
+        std::printf("\n");
+    }
     return 0;
 }
