@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QtGlobal>
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -43,6 +44,54 @@ bool take(QSet<T>& set)
     set.reserve(wanted(set.size()));
     return true;
 }
+
+// A table kept in parts by key, each growing on its own: a part rehashes a sixteenth of the table.
+template <typename K, typename V>
+class Table {
+public:
+    V* find(const K& key)
+    {
+        QHash<K, V>& part = m_parts[partOf(key)];
+        const auto found = part.find(key);
+        return found == part.end() ? nullptr : &*found;
+    }
+    const V* find(const K& key) const
+    {
+        const QHash<K, V>& part = m_parts[partOf(key)];
+        const auto found = part.constFind(key);
+        return found == part.cend() ? nullptr : &*found;
+    }
+    V& insert(const K& key, V value) { return *m_parts[partOf(key)].insert(key, std::move(value)); }
+    void clear()
+    {
+        for (QHash<K, V>& part : m_parts)
+            part.clear();
+    }
+    qsizetype size() const
+    {
+        qsizetype size = 0;
+        for (const QHash<K, V>& part : m_parts)
+            size += part.size();
+        return size;
+    }
+    bool isEmpty() const { return size() == 0; }
+    template <typename F>
+    void forEachValue(F f)
+    {
+        for (QHash<K, V>& part : m_parts)
+            for (V& value : part)
+                f(value);
+    }
+    // Room ahead for one part; true when one took it.
+    bool takeRoom()
+    {
+        return std::any_of(m_parts.begin(), m_parts.end(), [](QHash<K, V>& part) { return GrowthRoom::take(part); });
+    }
+
+private:
+    static size_t partOf(const K& key) { return qHash(key, size_t(0)) % 16; }
+    std::array<QHash<K, V>, 16> m_parts;
+};
 
 // Gives lists their room one at a time, over several calls: the larger storage is written to a slice a call, so
 // that no call touches much fresh memory (costly on its first touch), and the elements then move over to it.
@@ -98,7 +147,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype sliceBytes = 512 * 1024;
+    static constexpr qsizetype sliceBytes = 256 * 1024;
     const void* m_list = nullptr;    // the list being given room
     std::shared_ptr<void> m_larger;  // its larger storage, a list of the same type
 };

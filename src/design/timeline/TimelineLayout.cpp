@@ -78,14 +78,33 @@ public:
         return -1;
     }
 
-    // More room ahead when a page could otherwise fill the table; true when it took it.
+    // A step towards more room when a page could otherwise fill the table; true when one was taken. The larger
+    // table is written to a slice a step, and the ids move over to it in the last.
     bool takeRoom()
     {
         if (GrowthRoom::take(m_texts))
             return true;
-        if (GrowthRoom::hasRoom(m_count, qsizetype(m_keys.size() / 2)))
+        if (m_nextKeys.capacity() == 0 && GrowthRoom::hasRoom(m_count, qsizetype(m_keys.size() / 2)))
             return false;
-        grow(std::bit_ceil(size_t(2 * GrowthRoom::wanted(m_count))));
+        const size_t size = std::bit_ceil(size_t(2 * GrowthRoom::wanted(m_count)));
+        if (size <= m_keys.size()) {
+            // It has grown meanwhile (or was emptied).
+            m_nextKeys = {};
+            m_nextValues = {};
+            return false;
+        }
+        if (m_nextKeys.capacity() < size) {
+            m_nextKeys = {};
+            m_nextValues = {};
+            m_nextKeys.reserve(size);
+            m_nextValues.reserve(size);
+        } else if (m_nextKeys.size() < size) {
+            const size_t slice = std::min(size, m_nextKeys.size() + 32 * 1024);
+            m_nextKeys.resize(slice);
+            m_nextValues.resize(slice);
+        } else {
+            grow(std::exchange(m_nextKeys, {}), std::exchange(m_nextValues, {}));
+        }
         return true;
     }
 
@@ -114,10 +133,13 @@ private:
         return qsizetype((key * 0x9E3779B97F4A7C15ULL) >> m_shift);
     }
 
-    void grow(size_t size = 0)
+    // Into `keys` and `values` (as many, of zeros, a power of two in number), or twice as many as there are.
+    void grow(std::vector<quint64> keys = {}, std::vector<int> values = {})
     {
-        std::vector<quint64> keys(std::max<size_t>({64, m_keys.size() * 2, size}), 0);
-        std::vector<int> values(keys.size());
+        if (keys.empty()) {
+            keys.resize(std::max<size_t>(64, m_keys.size() * 2));
+            values.resize(keys.size());
+        }
         std::swap(keys, m_keys);
         std::swap(values, m_values);
         m_shift = 64 - std::countr_zero(m_keys.size());
@@ -134,6 +156,8 @@ private:
 
     std::vector<quint64> m_keys; // 0: free
     std::vector<int> m_values;
+    std::vector<quint64> m_nextKeys; // the larger table being made ready
+    std::vector<int> m_nextValues;
     qsizetype m_count = 0;
     int m_shift = 64;
     QHash<QString, int> m_texts;

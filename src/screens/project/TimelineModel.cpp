@@ -243,13 +243,13 @@ void TimelineModel::compactSearchTexts()
             moved[slot] = kept.add(m_search, slot);
         slot = moved[slot];
     }
-    for (EntryTexts& texts : m_texts) {
+    m_texts.forEachValue([&](EntryTexts& texts) {
         if (texts.slot < 0)
-            continue;
+            return;
         if (moved[texts.slot] < 0)
             moved[texts.slot] = kept.add(m_search, texts.slot);
         texts.slot = moved[texts.slot];
-    }
+    });
     m_search = std::move(kept);
 }
 
@@ -296,8 +296,8 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
     for (int i = first; countsOnly && i <= last; ++i) {
         if (m_followed) {
             // A followed list changed in place: an entry that kept its id and texts is the same commit.
-            const auto texts = m_texts.constFind(log[i].id);
-            countsOnly = identityOf(log[i].id) == m_identities[i] && texts != m_texts.cend()
+            const EntryTexts* texts = m_texts.find(log[i].id);
+            countsOnly = identityOf(log[i].id) == m_identities[i] && texts
                 && texts->slot == m_slots[i] && texts->message == log[i].message && texts->body == log[i].body
                 && texts->date == log[i].date;
             continue;
@@ -458,18 +458,17 @@ bool TimelineModel::sameTexts(const CommitEntry& a, const CommitEntry& b)
 
 TimelineModel::EntryTexts& TimelineModel::textsOf(const CommitEntry& entry)
 {
-    const auto known = m_texts.find(entry.id);
+    EntryTexts* known = m_texts.find(entry.id);
     // An id can come back with other texts (the pending entry of each new snapshot).
-    if (known != m_texts.end() && known->message == entry.message && known->body == entry.body
+    if (known && known->message == entry.message && known->body == entry.body
         && known->date == entry.date)
         return *known;
     const QDate day = entry.date.toLocalTime().date();
     QString& label = m_dayLabelsByDay[day.toJulianDay()];
     if (label.isNull())
         label = dayLabel(day.startOfDay());
-    return *m_texts.insert(entry.id,
-                           EntryTexts{entry.message, entry.body, entry.date, label, day.toJulianDay(),
-                                      entry.commitType().kind});
+    return m_texts.insert(entry.id, EntryTexts{entry.message, entry.body, entry.date, label, day.toJulianDay(),
+                                               entry.commitType().kind});
 }
 
 void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText)
@@ -622,8 +621,7 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
                 *label = m_dayLabels[row.entry];
             return m_days[row.entry];
         }
-        const auto known = m_texts.constFind(row.id);
-        if (known != m_texts.constEnd()) {
+        if (const EntryTexts* known = m_texts.find(row.id)) {
             if (label)
                 *label = known->dayLabel;
             return known->day;
@@ -755,7 +753,7 @@ bool TimelineModel::prepareSearch()
 bool TimelineModel::takeGrowthRoom()
 {
     const bool took = m_room.take(m_slots) || m_room.take(m_identities) || m_room.take(m_dayLabels)
-        || m_room.take(m_days) || m_room.take(m_kinds) || m_room.take(m_tagsAt) || GrowthRoom::take(m_texts)
+        || m_room.take(m_days) || m_room.take(m_kinds) || m_room.take(m_tagsAt) || m_texts.takeRoom()
         || m_search.takeGrowthRoom(m_room) || m_room.take(m_items)
         || (m_fullLayoutValid && m_lanes && !m_lanes->takeGrowthRoom(m_fullLayout));
     return !took;

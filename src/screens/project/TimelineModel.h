@@ -174,7 +174,7 @@ private:
     QList<qint32> m_tagsAt;               // one per entry of the log: its tags in m_tagGroups, or -1
     QList<QList<VersionTag>> m_tagGroups; // the tags of each tagged commit, in the watcher's order
     QList<qsizetype> m_filteredAt;        // where each entry the search and filter keep stands in the log
-    QHash<QString, EntryTexts> m_texts;   // by commit id
+    GrowthRoom::Table<QString, EntryTexts> m_texts; // by commit id
     QHash<qint64, QString> m_dayLabelsByDay; // by local Julian day, for m_labelsMadeOn
     QDate m_labelsMadeOn;
     CommitTypeFilter m_filter = CommitTypeFilter::all;
