@@ -321,7 +321,7 @@ int memoryOfProgram(const QString& folder)
         pages.append(msBetween(asked, Clock::now()));
     }
     const double loadingMs = msBetween(from, Clock::now());
-    // The pages near the top of the history beside those near its end.
+    // The pages near the top of the history beside those near its end, and the median of each tenth of them.
     const qsizetype ends = std::min<qsizetype>(40, pages.size() / 2);
     for (const auto& [name, at] : {std::pair{"first", qsizetype(0)}, std::pair{"last", pages.size() - ends}}) {
         QList<double> part = pages.mid(at, ends);
@@ -330,6 +330,13 @@ int memoryOfProgram(const QString& folder)
             std::printf("  the %s %lld pages asked for: median %.0f ms, worst %.0f ms\n", name, qlonglong(ends),
                         part[part.size() / 2], part.last());
     }
+    std::printf("  each tenth of the pages, median:");
+    for (qsizetype tenth = 0; tenth < 10 && pages.size() >= 10; ++tenth) {
+        QList<double> part = pages.mid(tenth * pages.size() / 10, pages.size() / 10);
+        std::sort(part.begin(), part.end());
+        std::printf(" %.0f ms", part[part.size() / 2]);
+    }
+    std::printf("\n");
     QTest::qWait(1000);
     std::printf("  the program, all %lld entries loaded (in %.0f s): resident %.1f MB, peak %.1f MB\n",
                 qlonglong(watcher->commitLog().size()), loadingMs / 1000, statusMegabytes(self, "VmRSS"),
