@@ -169,8 +169,6 @@ private Q_SLOTS:
         view.setHoveredRow(-1);
         QCOMPARE(view.list()->visualRect(model.index(model.rowCount() - 1)).bottom(), restEnd);
         followChange(QStringLiteral("left"));
-        if (QTest::currentTestFailed())
-            return;
     }
 };
 
