@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <cmath>
 
 void TimelineView::pointerMoved(QPoint pos)
@@ -63,30 +64,59 @@ void TimelineView::setHoveredRow(int row)
         delete it->content;
         it = m_motions.erase(it);
         if (other >= 0)
-            updateRows(other, other, false);
+            updateRows(other, other);
     }
     animateHover(previousId, previousRow, false);
     animateHover(id, row, true);
     if (!hasRowTops()) {
         measureActiveRow();
     } else {
-        // Only the two rows, those between them and, when the rows below them move, those below are painted again.
-        measureActiveRow(false);
+        // Only the two rows and those between them are painted again; the rows below them, when they move, are
+        // moved on the screen.
         const int first = previousRow < 0 ? row : row < 0 ? previousRow : std::min(previousRow, row);
-        if (first >= 0)
-            updateRows(first, std::max(previousRow, row), shiftBefore != (m_grownRow >= 0 ? m_growth : 0));
+        const int last = std::max(previousRow, row);
+        const int offset = m_list->verticalScrollBar()->value();
+        const int belowBefore = last >= 0 ? qRound(rowTop(last + 1)) - offset : 0;
+        measureActiveRow(false);
+        if (first >= 0) {
+            if (shiftBefore != (m_grownRow >= 0 ? m_growth : 0))
+                moveRowsBelow(belowBefore, last, offset);
+            updateRows(first, last);
+        }
     }
     rebuildOverlay();
 }
 
-void TimelineView::updateRows(int first, int last, bool toTheEnd)
+void TimelineView::moveRowsBelow(int before, int last, int offset)
+{
+    QWidget* viewport = m_list->viewport();
+    if (m_list->verticalScrollBar()->value() != offset) {
+        // The scroll range shrank under the place shown: every row moved.
+        viewport->update();
+        return;
+    }
+    const int after = qRound(rowTop(last + 1)) - offset;
+    const int top = std::max(0, std::min(before, after));
+    // What the move bares is painted: the strip at the bottom when they rise; when they sink, the strip above
+    // them is the grown row's, painted with it.
+    if (after != before && top < viewport->height())
+        viewport->scroll(0, after - before, QRect(0, top, viewport->width(), viewport->height() - top));
+}
+
+QMarginsF TimelineView::rowReach()
 {
     // A row's shadow and focus ring reach a little beyond it.
     static const QMarginsF reach = Shadows::extent(Shadows::cardHover) + QMarginsF(3, 3, 3, 3);
+    return reach;
+}
+
+void TimelineView::updateRows(int first, int last)
+{
+    const QMarginsF reach = rowReach();
     QWidget* viewport = m_list->viewport();
     const qreal offset = m_list->verticalScrollBar()->value();
     const qreal top = rowTop(first) - offset - reach.top();
-    const qreal bottom = toTheEnd ? viewport->height() : rowTop(last + 1) - offset + reach.bottom();
+    const qreal bottom = rowTop(last + 1) - offset + reach.bottom();
     if (bottom > 0 && top < viewport->height())
         viewport->update(QRect(0, int(std::floor(top)), viewport->width(), int(std::ceil(bottom - std::floor(top)))));
 }
@@ -128,7 +158,7 @@ void TimelineView::animateHover(const QString& id, int row, bool active)
         const auto repaint = [this, id] {
             const auto found = m_motions.find(id);
             if (const int row = found == m_motions.end() ? -1 : rowOfMotion(id, found->row); row >= 0)
-                updateRows(row, row, false);
+                updateRows(row, row);
         };
         motion.dot = new MotionValue(1 - target, repaint, this);
         motion.content = new MotionValue(1 - target, [this, id, repaint] {
@@ -179,7 +209,6 @@ void TimelineView::rebuildOverlay()
             chip->setObjectName(QStringLiteral("tag:") + tag.id);
             chip->setText(tag.name);
             chip->setAccessibleName(QStringLiteral("Version ") + tag.name);
-            chip->show();
         } else {
             chip->hide();
         }
@@ -203,8 +232,11 @@ void TimelineView::rebuildOverlay()
         QWidget::setTabOrder(before, button);
         before = button;
     }
-    m_overlay->setVisible(!m_shownButtons.isEmpty());
+    // Placed before they show, so that nothing is painted again where they stood before.
     placeOverlay();
+    for (int i = 0; i < chips; ++i)
+        m_chipButtons[i]->show();
+    m_overlay->setVisible(!m_shownButtons.isEmpty());
 }
 
 StyledButton* TimelineView::actionButton(const TimelineRowAction& action)
@@ -280,7 +312,16 @@ void TimelineView::prepareTouch()
 
 void TimelineView::prepareHover()
 {
-    Motion::reduceMotion(); // read once: the hover's motion asks it
+    // The hover's motion asks whether motion is reduced, and the first animation of the process sets up the
+    // animation timer: both are done once here.
+    if (!Motion::reduceMotion()) {
+        QVariantAnimation first;
+        first.setStartValue(0.0);
+        first.setEndValue(1.0);
+        first.setEasingCurve(Motion::hover.easing());
+        first.start();
+        first.stop();
+    }
     // Rows of one kind, with or without undo and tags, offer the same buttons: one row of each is measured.
     QSet<int> kinds;
     qsizetype chips = 0;
@@ -335,7 +376,7 @@ void TimelineView::placeOverlay()
     const qreal top = rowTop(row) - m_list->verticalScrollBar()->value();
     for (qsizetype i = 0; i < m_shownChips && i < g.chips.size(); ++i)
         m_chipButtons[i]->setGeometry(g.chips[i].translated(0, top).toAlignedRect());
-    if (!m_overlay->isHidden()) {
+    if (!m_shownButtons.isEmpty()) {
         QRectF area = g.actions;
         if (!g.ideaActions.isEmpty())
             area = area.united(g.ideaActions);

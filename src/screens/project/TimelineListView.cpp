@@ -23,7 +23,10 @@ TimelineListView::TimelineListView(TimelineView* timeline, QWidget* parent)
     setSpacing(0);
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
+    // The viewport fills its own background, the window's: rows that only move (below a row that grows) are then
+    // moved on the screen rather than painted again.
+    viewport()->setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(true);
     setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(20);
 }
@@ -234,14 +237,16 @@ void TimelineListView::paintEvent(QPaintEvent* event)
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QRect area = event->rect();
+    // The parts painted may lie far apart (a row and a button that left the top): rows that reach none are skipped.
+    const QMargins reach = TimelineView::rowReach().toMargins() + QMargins(1, 1, 1, 1);
     const int count = model()->rowCount(rootIndex());
-    const int first = m_timeline->rowAt(area.top() + verticalOffset());
+    const int first = m_timeline->rowAt(area.top() - reach.bottom() + verticalOffset());
     for (int row = std::max(0, first); first >= 0 && row < count; ++row) {
         const QModelIndex index = model()->index(row, 0, rootIndex());
         option.rect = visualRect(index);
-        if (option.rect.top() > area.bottom())
+        if (option.rect.top() - reach.top() > area.bottom())
             break;
-        if (option.rect.isEmpty())
+        if (option.rect.isEmpty() || !event->region().intersects(option.rect.marginsAdded(reach)))
             continue;
         itemDelegateForIndex(index)->paint(&painter, option, index);
     }

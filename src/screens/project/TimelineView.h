@@ -85,6 +85,8 @@ public:
     // The row at content y, or -1 below the last one.
     int rowAt(qreal y) const;
     bool hasRowTops() const { return m_tops.size() == m_model->rowCount() + 1; }
+    // How far beyond its rectangle a row may paint (its shadow, the focus ring).
+    static QMarginsF rowReach();
     NamingStyle namingStyle() const;
     QDateTime projectCreatedAt() const { return m_project.createdAt; }
 
@@ -118,8 +120,11 @@ private:
     // Measures the active row again: the rows below it move by what it grows, the graph with them; all rows are
     // painted again unless the caller paints what changed.
     void measureActiveRow(bool repaintAll = true);
-    // Paints rows `first` to `last` again, or `first` and every row below it.
-    void updateRows(int first, int last, bool toTheEnd);
+    // Paints rows `first` to `last` again, with what they draw beyond their edges.
+    void updateRows(int first, int last);
+    // The rows below `last` moved from `before` (in the viewport, at scroll `offset`) to where they stand now:
+    // their pixels are moved, and only what the move bares is painted.
+    void moveRowsBelow(int before, int last, int offset);
     void pointerMoved(QPoint pos);
     void placeOverlay();
     void rebuildOverlay();

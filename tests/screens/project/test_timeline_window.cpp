@@ -1,0 +1,186 @@
+// The timeline in a real window on the X display: what the screen shows after a change of the active row, whose
+// rows below are moved on the screen rather than painted again, is what painting the list afresh gives.
+#include "support/WidgetTestMain.h"
+#include "design/AppContext.h"
+#include "design/ApplicationLook.h"
+#include "design/Motion.h"
+#include "screens/project/TimelineView.h"
+#include "support/TestEnv.h"
+
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+
+// Nine days of snapshots, newest first: near the top an idea of two steps (its start with a description) beside
+// main, kept; an auto-save, a tag, and a day header every four rows.
+TimelineInputs history()
+{
+    TimelineInputs in;
+    QList<CommitEntry> oldest;
+    const QDateTime start(QDate(2024, 3, 4), QTime(9, 0));
+    const auto add = [&](const QString& message, QList<QString> parents) {
+        const int n = int(oldest.size());
+        CommitEntry e;
+        e.id = QString::number(0x1000000 + n, 16).right(7);
+        e.fullHash = e.id + QStringLiteral("0123456789abcdef0123456789abcdef0");
+        e.message = message;
+        e.date = start.addDays(n / 4).addSecs(n % 4 * 3600);
+        e.filesChanged = n % 3;
+        e.parentHashes = std::move(parents);
+        oldest.append(e);
+        return e.id;
+    };
+    QString main = add(QStringLiteral("First page"), {});
+    while (oldest.size() < 30)
+        main = add(QStringLiteral("Price list %1").arg(oldest.size()), {main});
+    QString idea = add(QStringLiteral("Started exploring: Night Menu"), {main});
+    oldest.last().body = QStringLiteral("Darker colours for the menu after sunset, and a softer footer to go with it");
+    for (int step = 1; step <= 2; ++step) {
+        idea = add(QStringLiteral("Night menu step %1").arg(step), {idea});
+        main = add(step == 2 ? QStringLiteral("Auto-saved before switching") : QStringLiteral("Fix typo %1").arg(step),
+                   {main});
+    }
+    in.tags.append({QStringLiteral("v1.0"), QStringLiteral("v1.0"), main, {}, {}});
+    main = add(QStringLiteral("Keep idea: Night Menu"), {main, idea});
+    main = add(QStringLiteral("Menu colours"), {main});
+    for (auto it = oldest.crbegin(); it != oldest.crend(); ++it)
+        in.commitLog.append(*it);
+    in.branches = {{QStringLiteral("main"), main}};
+    in.currentBranch = QStringLiteral("main");
+    return in;
+}
+
+// The first snapshot row shown whole in the viewport for which `wanted` holds.
+int shownRow(const TimelineView& view, const std::function<bool(int)>& wanted)
+{
+    const QRect area = view.list()->viewport()->rect();
+    for (int row = 0; row < view.model()->rowCount(); ++row) {
+        const TimelineItem& item = view.model()->item(row);
+        if (item.kind == TimelineItem::Kind::commit && area.contains(view.list()->visualRect(view.model()->index(row)))
+            && wanted(row))
+            return row;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TimelineWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { TestEnv::isolateProcess(); }
+
+    // The rows below the active one move by what it grows, across a day header and the idea's lane; the window
+    // is read from the X server right after each change's frame, during the motion and once it ended.
+    void movedRowsMatchAFreshPaint_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<int>("scrolled");
+        QTest::newRow("motion") << false << 0;
+        QTest::newRow("reduced motion") << true << 0;
+        QTest::newRow("motion, scrolled") << false << 133;
+        QTest::newRow("reduced motion, scrolled") << true << 133;
+    }
+
+    void movedRowsMatchAFreshPaint()
+    {
+        QFETCH(bool, reduceMotion);
+        QFETCH(int, scrolled);
+        Motion::setReduceMotionOverride(reduceMotion);
+        const auto restore = qScopeGuard([] { Motion::setReduceMotionOverride(true); });
+        AppContext context;
+        Project project;
+        project.path = QStringLiteral("/tmp");
+        project.createdAt = QDateTime(QDate(2024, 3, 1), QTime(9, 0));
+        TimelineView view(context, project);
+        view.resize(700, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.showInputs(history());
+        QTest::qWait(100);
+        view.list()->verticalScrollBar()->setValue(scrolled);
+        QCOMPARE(view.list()->verticalScrollBar()->value(), scrolled);
+        QWidget* viewport = view.list()->viewport();
+
+        const auto shownMatchesFresh = [&](const QString& when) {
+            QCoreApplication::sendPostedEvents(&view, QEvent::UpdateRequest);
+            const QPoint at = viewport->mapTo(&view, QPoint());
+            const QImage shown = view.windowHandle()->screen()->grabWindow(view.winId(), at.x(), at.y(),
+                                                                           viewport->width(), viewport->height())
+                                     .toImage();
+            const QImage fresh = viewport->grab().toImage().convertToFormat(shown.format());
+            QVERIFY2(!shown.isNull() && shown.size() == fresh.size(), qPrintable(when));
+            int differing = 0;
+            int firstLine = -1;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (shown.pixel(x, y) != fresh.pixel(x, y)) {
+                        ++differing;
+                        firstLine = firstLine < 0 ? y : firstLine;
+                    }
+            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ, from line %3")
+                                                    .arg(when)
+                                                    .arg(differing)
+                                                    .arg(firstLine)));
+        };
+        // Right after the change's frame, a little into the motion, and once it ended.
+        const auto followChange = [&](const QString& what) {
+            shownMatchesFresh(what + QStringLiteral(", its frame"));
+            if (QTest::currentTestFailed())
+                return;
+            QTest::qWait(40);
+            shownMatchesFresh(what + QStringLiteral(", moving"));
+            if (QTest::currentTestFailed())
+                return;
+            QTest::qWait(400);
+            shownMatchesFresh(what + QStringLiteral(", at rest"));
+        };
+        shownMatchesFresh(QStringLiteral("before any hover"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // A row with a day header right below it, then the idea's start on its lane (a description and other
+        // buttons: it grows by more), then none.
+        const TimelineModel& model = *view.model();
+        const int beforeDay = shownRow(view, [&](int row) {
+            return row + 1 < model.rowCount() && model.item(row + 1).kind == TimelineItem::Kind::dateHeader
+                && shownRow(view, [&](int below) { return below > row + 1; }) >= 0;
+        });
+        const int ideaStart = shownRow(view, [&](int row) {
+            return model.item(row).commitKind() == CommitType::Kind::IdeaStarted;
+        });
+        QVERIFY2(beforeDay >= 0 && ideaStart >= 0, "the rows wanted are not shown");
+        const int restEnd = view.list()->visualRect(model.index(model.rowCount() - 1)).bottom();
+        view.setHoveredRow(beforeDay);
+        QVERIFY(view.list()->visualRect(model.index(model.rowCount() - 1)).bottom() > restEnd); // the rows moved
+        followChange(QStringLiteral("a row above a day header hovered"));
+        if (QTest::currentTestFailed())
+            return;
+        const int grownBy = view.list()->visualRect(model.index(model.rowCount() - 1)).bottom() - restEnd;
+        view.setHoveredRow(ideaStart);
+        QVERIFY(view.list()->visualRect(model.index(model.rowCount() - 1)).bottom() - restEnd != grownBy);
+        followChange(QStringLiteral("the idea's start hovered"));
+        if (QTest::currentTestFailed())
+            return;
+        view.setHoveredRow(-1);
+        QCOMPARE(view.list()->visualRect(model.index(model.rowCount() - 1)).bottom(), restEnd);
+        followChange(QStringLiteral("left"));
+    }
+};
+
+// The window needs the real X display and window manager.
+int main(int argc, char* argv[])
+{
+    if (!TestEnv::useXDisplay())
+        return 1;
+    QApplication app(argc, argv);
+    applyApplicationLook(Look::light);
+    TimelineWindowTest test;
+    return TestSupport::runFailingOnWarnings(&test, argc, argv);
+}
+
+#include "test_timeline_window.moc"
