@@ -343,6 +343,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     if (!m_fullLayoutValid || !m_lanes || QDate::currentDate() != m_labelsMadeOn || m_lanes->commitCount() != first)
         return false;
     m_allItems = {};
+    m_earlier.clear();
     // Without a followed list, the page is added to the log kept here rather than taking the caller's: the caller's
     // own list then grows in place on its next page instead of being copied whole because this one still shares it.
     if (!m_followed)
@@ -482,15 +483,30 @@ void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText
         m_searchText = searchText;
         return;
     }
-    // A longer search with the same filter keeps a part of the entries it kept: only those are searched again.
-    const bool narrowing = filter == m_filter && isFiltering() && !m_query.isEmpty()
-        && query.text().contains(m_query.text(), Qt::CaseInsensitive);
+    // A longer search with the same filter keeps a part of the entries it kept: only those are searched again. A
+    // shorter one it grew from keeps what it kept then.
+    Matching matching = Matching::whole;
+    if (filter == m_filter && isFiltering() && !m_query.isEmpty() && !query.isEmpty()) {
+        if (query.text().contains(m_query.text(), Qt::CaseInsensitive)) {
+            m_earlier.append({m_query.text(), m_filteredAt});
+            matching = Matching::amongKept;
+        } else {
+            const auto earlier = std::find_if(m_earlier.begin(), m_earlier.end(), [&](const EarlierMatches& e) {
+                return e.text == query.text();
+            });
+            if (earlier != m_earlier.end()) {
+                m_filteredAt = std::move(earlier->at);
+                m_earlier.erase(earlier, m_earlier.end());
+                matching = Matching::known;
+            }
+        }
+    }
     const bool wasFiltering = isFiltering();
     m_filter = filter;
     m_searchText = searchText;
     m_query = std::move(query);
     m_filtering = ::isFiltering(m_filter, m_searchText);
-    rebuild(narrowing, !wasFiltering);
+    rebuild(matching, !wasFiltering);
 }
 
 qreal TimelineModel::spineWidth() const
@@ -525,14 +541,18 @@ void TimelineModel::ensureFullLayout()
     m_fullLayoutValid = true;
 }
 
-void TimelineModel::rebuild(bool narrowing, bool keepAll)
+void TimelineModel::rebuild(Matching matching, bool keepAll)
 {
     const bool filtering = isFiltering();
     ensureFullLayout();
-    if (filtering) {
+    if (matching == Matching::whole)
+        m_earlier.clear();
+    if (filtering && matching != Matching::known) {
         const QList<qsizetype> kept = std::exchange(m_filteredAt, {});
         m_filteredAt = matchingEntries(log(), m_search, m_slots, m_filter, m_searchText, m_inputs.tags,
-                                       narrowing ? &kept : nullptr);
+                                       matching == Matching::amongKept ? &kept : nullptr);
+    }
+    if (filtering) {
         // The matches are laid out from what the whole log's layout knows of them.
         m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_fullLayout);
     } else {

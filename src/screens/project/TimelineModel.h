@@ -122,9 +122,12 @@ Q_SIGNALS:
     void rebuilt();
 
 private:
-    // `narrowing`: the search only grew longer, so the entries it keeps are among those it kept. `keepAll`: only
-    // the search or filter changed, from none: the items shown, those of every row, are kept for when it is cleared.
-    void rebuild(bool narrowing = false, bool keepAll = false);
+    // Where rebuild() finds the matches: over the whole log; among those kept (the search only grew longer); or
+    // already in m_filteredAt (those of a shorter search the current one grew from, kept).
+    enum class Matching { whole, amongKept, known };
+    // `keepAll`: only the search or filter changed, from none: the items shown, those of every row, are kept for
+    // when it is cleared.
+    void rebuild(Matching matching = Matching::whole, bool keepAll = false);
     void takeTexts(qsizetype from);
     // The texts of entries no longer known leave m_search; the others keep their order.
     void compactSearchTexts();
@@ -170,6 +173,13 @@ private:
     QList<qint32> m_tagsAt;               // one per entry of the log: its tags in m_tagGroups, or -1
     QList<QList<VersionTag>> m_tagGroups; // the tags of each tagged commit, in the watcher's order
     QList<qsizetype> m_filteredAt;        // where each entry the search and filter keep stands in the log
+    // The matches of each shorter search the current one grew from letter by letter, shortest first: erasing a
+    // letter takes them back instead of searching the log again. Emptied when anything else changes.
+    struct EarlierMatches {
+        QString text; // the search, as TimelineQuery::text() gives it
+        QList<qsizetype> at;
+    };
+    QList<EarlierMatches> m_earlier;
     QHash<QString, EntryTexts> m_texts;   // by commit id
     QHash<qint64, QString> m_dayLabelsByDay; // by local Julian day, for m_labelsMadeOn
     QDate m_labelsMadeOn;

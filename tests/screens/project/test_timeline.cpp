@@ -545,8 +545,8 @@ private Q_SLOTS:
     }
 
     // The log changes under a search (a snapshot on top, one reworded under its id, some dropped, one gone and
-    // back, a page below): every search then finds what it finds in a timeline given that log at once, and
-    // clearing it shows that log's rows, not those shown before the search.
+    // back, a page below): every search then finds what it finds in a timeline given that log at once, erasing a
+    // letter too, and clearing it shows that log's rows, not those shown before the search.
     void searchFollowsTheLog_data()
     {
         QTest::addColumn<QList<QStringList>>("logs"); // each entry "id message|body", newest first
@@ -573,8 +573,8 @@ private Q_SLOTS:
     void searchFollowsTheLog()
     {
         QFETCH(QList<QStringList>, logs);
-        const QStringList searches{"menu", "login", "header", "footer", "e", "gallery", "fonts", "form", "take 1099",
-                                   "take 5", "x", ""};
+        const QStringList searches{"logi", "menu", "login", "header", "footer", "e", "gallery", "fonts", "form",
+                                   "take 1099", "take 5", "x", ""};
         const auto inputsOf = [](const QStringList& log) {
             TimelineInputs inputs;
             for (qsizetype i = 0; i < log.size(); ++i) {
@@ -602,7 +602,9 @@ private Q_SLOTS:
                 model.followLog(&followedLog);
             QStringList shown;
             for (const QStringList& log : logs) {
-                model.setFilter(CommitTypeFilter::all, QStringLiteral("login")); // the log changes under a search
+                // The log changes under a search typed letter by letter, which is then erased.
+                model.setFilter(CommitTypeFilter::all, QStringLiteral("logi"));
+                model.setFilter(CommitTypeFilter::all, QStringLiteral("login"));
                 const TimelineInputs inputs = inputsOf(log);
                 const bool page = !shown.isEmpty() && log.size() > shown.size() && log.mid(0, shown.size()) == shown;
                 if (followed && page)
