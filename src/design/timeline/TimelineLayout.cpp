@@ -799,11 +799,11 @@ QList<GraphConnection> connectionsAt(const Graph& g, const Lanes& l, int i)
     return connections;
 }
 
-LayoutCommit commitRow(const Graph& g, const Lanes& l, int i, qsizetype entry, const QString& id)
+LayoutCommit commitRow(const Graph& g, const Lanes& l, int i, qsizetype entry, QString id)
 {
     const int branch = ownerAt(g, l, i);
     LayoutCommit row;
-    row.id = id;
+    row.id = std::move(id);
     row.entry = entry;
     row.lane = l.names.lane(branch);
     row.connections = connectionsAt(g, l, i);

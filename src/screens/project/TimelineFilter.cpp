@@ -75,6 +75,24 @@ TimelineQuery::TimelineQuery(const QString& searchText)
     m_isNarrow = std::all_of(m_folded.cbegin(), m_folded.cend(), [](QChar c) { return c.unicode() <= 0xFF; });
     if (m_isNarrow)
         m_narrow = m_folded.toLatin1();
+    m_characters = charactersOf(m_folded);
+    m_oneCharacter = m_folded.size() == 1
+        && ((m_folded[0] >= u'a' && m_folded[0] <= u'z') || (m_folded[0] >= u'0' && m_folded[0] <= u'9'));
+}
+
+quint64 TimelineQuery::charactersOf(QStringView folded)
+{
+    quint64 bits = 0;
+    for (const QChar c : folded) {
+        const char16_t u = c.unicode();
+        if (u >= u'a' && u <= u'z')
+            bits |= quint64(1) << (u - u'a');
+        else if (u >= u'0' && u <= u'9')
+            bits |= quint64(1) << (26 + u - u'0');
+        else
+            bits |= quint64(1) << (36 + u % 28);
+    }
+    return bits;
 }
 
 namespace {
@@ -287,12 +305,15 @@ qsizetype SearchTexts::add(const CommitEntry& entry)
     QString& folded = m_scratch;
     fold(entry.message, folded);
     m_messages.add(folded);
+    quint64 characters = TimelineQuery::charactersOf(folded);
     if (entry.body) {
         fold(*entry.body, folded);
         m_bodies.add(folded);
+        characters |= TimelineQuery::charactersOf(folded);
     } else {
         m_bodies.addNone();
     }
+    m_characters.append(characters);
     return size() - 1;
 }
 
@@ -300,12 +321,16 @@ qsizetype SearchTexts::add(const SearchTexts& other, qsizetype slot)
 {
     m_messages.copy(other.m_messages, slot);
     m_bodies.copy(other.m_bodies, slot);
+    m_characters.append(other.m_characters[slot]);
     return size() - 1;
 }
 
 bool SearchTexts::matches(qsizetype slot, const TimelineQuery& query) const
 {
-    return m_messages.matches(slot, query) || m_bodies.matches(slot, query);
+    const quint64 needed = query.characters();
+    if ((m_characters[slot] & needed) != needed)
+        return false;
+    return query.isOneCharacter() || m_messages.matches(slot, query) || m_bodies.matches(slot, query);
 }
 
 QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const SearchTexts& texts,

@@ -35,9 +35,18 @@ public:
     // The same, written to `to` (room for `size` characters).
     static void fold(const char16_t* from, qsizetype size, char16_t* to);
 
+    // Which characters a folded text holds, a bit each: a to z and 0 to 9 a bit of their own, any other character
+    // one it shares with others. A text can contain the search only if it holds every bit of the search's.
+    static quint64 charactersOf(QStringView folded);
+    quint64 characters() const { return m_characters; }
+    // Whether the search is a single character with a bit of its own: a text holding that bit contains it.
+    bool isOneCharacter() const { return m_oneCharacter; }
+
 private:
     QString m_text;
     QString m_folded; // the search, case-folded
+    quint64 m_characters = 0;
+    bool m_oneCharacter = false;
     QByteArray m_narrow; // the same in Latin-1, when every character of it has a code up to U+00FF
     bool m_isNarrow = true;
 };
@@ -59,7 +68,7 @@ public:
     // Room ahead for the texts of pages to come, a step a call; true when a step was taken.
     bool takeGrowthRoom(GrowthRoom::Lists& room)
     {
-        return m_messages.takeGrowthRoom(room) || m_bodies.takeGrowthRoom(room);
+        return m_messages.takeGrowthRoom(room) || m_bodies.takeGrowthRoom(room) || room.take(m_characters);
     }
 
 private:
@@ -93,6 +102,7 @@ private:
     };
     Blocks m_messages;
     Blocks m_bodies;
+    QList<quint64> m_characters; // by slot: of the message and body together (TimelineQuery::charactersOf())
     QString m_scratch; // a text being folded
 };
 

@@ -343,6 +343,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
     if (!m_fullLayoutValid || !m_lanes || QDate::currentDate() != m_labelsMadeOn || m_lanes->commitCount() != first)
         return false;
     m_allItems = {};
+    m_earlier.clear();
     // Without a followed list, the page is added to the log kept here rather than taking the caller's: the caller's
     // own list then grows in place on its next page instead of being copied whole because this one still shares it.
     if (!m_followed)
@@ -396,8 +397,8 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         if (!row.isTossedStub) {
             const qsizetype entry = added[next++];
             if (m_days[entry] < headerDay) {
-                items.append({TimelineItem::Kind::dateHeader, m_identities[entry], m_dayLabels[entry], false, false,
-                              {}, -1});
+                items.append(
+                    TimelineItem::line(TimelineItem::Kind::dateHeader, m_identities[entry], m_dayLabels[entry]));
                 headerDay = m_days[entry];
             }
         }
@@ -481,15 +482,30 @@ void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText
         m_searchText = searchText;
         return;
     }
-    // A longer search with the same filter keeps a part of the entries it kept: only those are searched again.
-    const bool narrowing = filter == m_filter && isFiltering() && !m_query.isEmpty()
-        && query.text().contains(m_query.text(), Qt::CaseInsensitive);
+    // A longer search with the same filter keeps a part of the entries it kept: only those are searched again. A
+    // shorter one it grew from keeps what it kept then.
+    Matching matching = Matching::whole;
+    if (filter == m_filter && isFiltering() && !m_query.isEmpty() && !query.isEmpty()) {
+        if (query.text().contains(m_query.text(), Qt::CaseInsensitive)) {
+            m_earlier.append({m_query.text(), m_filteredAt});
+            matching = Matching::amongKept;
+        } else {
+            const auto earlier = std::find_if(m_earlier.begin(), m_earlier.end(), [&](const EarlierMatches& e) {
+                return e.text == query.text();
+            });
+            if (earlier != m_earlier.end()) {
+                m_filteredAt = std::move(earlier->at);
+                m_earlier.erase(earlier, m_earlier.end());
+                matching = Matching::known;
+            }
+        }
+    }
     const bool wasFiltering = isFiltering();
     m_filter = filter;
     m_searchText = searchText;
     m_query = std::move(query);
     m_filtering = ::isFiltering(m_filter, m_searchText);
-    rebuild(narrowing, !wasFiltering);
+    rebuild(matching, !wasFiltering);
 }
 
 qreal TimelineModel::spineWidth() const
@@ -524,14 +540,18 @@ void TimelineModel::ensureFullLayout()
     m_fullLayoutValid = true;
 }
 
-void TimelineModel::rebuild(bool narrowing, bool keepAll)
+void TimelineModel::rebuild(Matching matching, bool keepAll)
 {
     const bool filtering = isFiltering();
     ensureFullLayout();
-    if (filtering) {
+    if (matching == Matching::whole)
+        m_earlier.clear();
+    if (filtering && matching != Matching::known) {
         const QList<qsizetype> kept = std::exchange(m_filteredAt, {});
         m_filteredAt = matchingEntries(log(), m_search, m_slots, m_filter, m_searchText, m_inputs.tags,
-                                       narrowing ? &kept : nullptr);
+                                       matching == Matching::amongKept ? &kept : nullptr);
+    }
+    if (filtering) {
         // The matches are laid out from what the whole log's layout knows of them.
         m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_fullLayout);
     } else {
@@ -543,13 +563,15 @@ void TimelineModel::rebuild(bool narrowing, bool keepAll)
         m_maxLane = std::max(m_maxLane, row.lane);
     if (!filtering && !m_allItems.isEmpty()) {
         std::swap(m_plan, m_allItems);
-        m_allItems = {};
+        m_spare = std::move(m_allItems); // m_plan's storage, for the next search
     } else {
         buildItems(m_plan);
     }
     const bool reset = apply(m_plan);
-    if (keepAll && filtering && reset)
+    if (keepAll && filtering && reset) {
         m_allItems = std::move(m_plan); // the items of every row, shown until now
+        m_plan = std::move(m_spare);
+    }
     m_plan.clear();
     m_firstMoved = 0;
     m_appended.reset();
@@ -613,7 +635,7 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     const QList<LayoutCommit>& rows = layout();
 
     items.reserve(itemRoom(rows.size()));
-    items.append({TimelineItem::Kind::padding, topPadding, {}, false, false, {}, -1});
+    items.append(TimelineItem::line(TimelineItem::Kind::padding, topPadding));
     // The local Julian day of a row, and its label into `label` when one is asked for (only a header copies it).
     const auto dayOf = [&](const LayoutCommit& row, QString* label) -> qint64 {
         if (!row.isTossedStub && row.entry >= 0 && row.entry < m_dayLabels.size()) {
@@ -643,21 +665,21 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
             if (i == 0 || day < headerDay) {
                 QString label;
                 dayOf(row, &label);
-                items.append({TimelineItem::Kind::dateHeader, item.identity, std::move(label), false, false, {}, -1});
+                items.append(TimelineItem::line(TimelineItem::Kind::dateHeader, item.identity, std::move(label)));
                 headerDay = day;
             }
         }
         items.append(std::move(item));
     }
     if (m_inputs.hasMoreCommits && !filtering)
-        items.append({TimelineItem::Kind::loadMore, loadMoreLine, {}, false, false, {}, -1});
+        items.append(TimelineItem::line(TimelineItem::Kind::loadMore, loadMoreLine));
     // The start shows once the first save is loaded, on that save's day.
     if (!filtering && !m_inputs.hasMoreCommits) {
         const QDateTime started = firstSaveDate(log());
-        items.append({TimelineItem::Kind::projectStarted, projectStartedLine,
-                      started.isValid() ? shortDateLabel(started) : QString(), false, false, {}, -1});
+        items.append(TimelineItem::line(TimelineItem::Kind::projectStarted, projectStartedLine,
+                                        started.isValid() ? shortDateLabel(started) : QString()));
     }
-    items.append({TimelineItem::Kind::padding, bottomPadding, {}, false, false, {}, -1});
+    items.append(TimelineItem::line(TimelineItem::Kind::padding, bottomPadding));
 }
 
 bool TimelineModel::apply(QList<TimelineItem>& items)
@@ -736,17 +758,21 @@ bool TimelineModel::prepareSearch()
     const qsizetype rows = entries + entries / 4;
     if (!m_filteredLanes->preparePart(m_filteredLayout, rows, 2000))
         return false;
-    // The items of the first search's rows too, written to once so that its keystroke touches no fresh memory.
-    // m_plan is empty between changes; its storage is kept.
+    // The items of the first search's rows too, and of its second keystroke, written to once so that they touch
+    // no fresh memory. Both lists are empty between changes; their storage is kept.
     const qsizetype items = itemRoom(rows);
-    if (m_plan.capacity() < items) {
-        m_plan.clear();
-        m_plan.reserve(items);
+    for (QList<TimelineItem>* list : {&m_plan, &m_spare}) {
+        if (list->isEmpty() && list->capacity() >= items)
+            continue; // taken before
+        if (list->capacity() < items) {
+            list->clear();
+            list->reserve(items);
+        }
+        list->resize(std::min(items, list->size() + 2000));
+        if (list->size() < items)
+            return false;
+        list->clear();
     }
-    m_plan.resize(std::min(items, m_plan.size() + 2000));
-    if (m_plan.size() < items)
-        return false;
-    m_plan.clear();
     return true;
 }
 
@@ -763,5 +789,6 @@ bool TimelineModel::isSearchPrepared() const
 {
     return log().isEmpty()
         || (m_fullLayoutValid && m_filteredLanes && m_filteredLanes->preparedRoom() >= log().size()
-            && m_plan.isEmpty() && m_plan.capacity() >= itemRoom(log().size()));
+            && m_plan.isEmpty() && m_plan.capacity() >= itemRoom(log().size()) && m_spare.isEmpty()
+            && m_spare.capacity() >= itemRoom(log().size()));
 }

@@ -30,16 +30,26 @@ class TimelineModel;
 // One line of the timeline list: a day header, a snapshot (or a tossed idea's stub), the button that loads
 // earlier saves, the card that marks the project's start, or the blank space above and below the rows.
 struct TimelineItem {
-    enum class Kind { padding, dateHeader, commit, loadMore, projectStarted };
+    enum class Kind : quint8 { padding, dateHeader, commit, loadMore, projectStarted };
     Kind kind = Kind::padding;
+    bool isLatest = false;
+    bool offersUndo = false;
+    int index = -1; // position in the laid-out rows
     // With the kind, which line it is across rebuilds: a snapshot's (and its day header's) is a hash of its id.
     size_t identity = 0;
     QString label; // a day header's text; the start card's date (empty: the project's own)
-    bool isLatest = false;
-    bool offersUndo = false;
     QList<VersionTag> tags; // version tags on this snapshot, in the watcher's order
-    int index = -1;         // position in the laid-out rows
     const TimelineModel* model = nullptr; // whose rows and entries a snapshot's item refers to
+
+    // A line that is not a snapshot.
+    static TimelineItem line(Kind kind, size_t identity, QString label = {})
+    {
+        TimelineItem item;
+        item.kind = kind;
+        item.identity = identity;
+        item.label = std::move(label);
+        return item;
+    }
 
     // A snapshot's laid-out row and its entry (or what a tossed idea's stub shows), read from the model; empty
     // for other items.
@@ -126,9 +136,12 @@ Q_SIGNALS:
     void rebuilt();
 
 private:
-    // `narrowing`: the search only grew longer, so the entries it keeps are among those it kept. `keepAll`: only
-    // the search or filter changed, from none: the items shown, those of every row, are kept for when it is cleared.
-    void rebuild(bool narrowing = false, bool keepAll = false);
+    // Where rebuild() finds the matches: over the whole log; among those kept (the search only grew longer); or
+    // already in m_filteredAt (those of a shorter search the current one grew from, kept).
+    enum class Matching { whole, amongKept, known };
+    // `keepAll`: only the search or filter changed, from none: the items shown, those of every row, are kept for
+    // when it is cleared.
+    void rebuild(Matching matching = Matching::whole, bool keepAll = false);
     void takeTexts(qsizetype from);
     // The texts of entries no longer known leave m_search; the others keep their order.
     void compactSearchTexts();
@@ -174,6 +187,13 @@ private:
     QList<qint32> m_tagsAt;               // one per entry of the log: its tags in m_tagGroups, or -1
     QList<QList<VersionTag>> m_tagGroups; // the tags of each tagged commit, in the watcher's order
     QList<qsizetype> m_filteredAt;        // where each entry the search and filter keep stands in the log
+    // The matches of each shorter search the current one grew from letter by letter, shortest first: erasing a
+    // letter takes them back instead of searching the log again. Emptied when anything else changes.
+    struct EarlierMatches {
+        QString text; // the search, as TimelineQuery::text() gives it
+        QList<qsizetype> at;
+    };
+    QList<EarlierMatches> m_earlier;
     GrowthRoom::Table<QString, EntryTexts> m_texts; // by commit id
     QHash<qint64, QString> m_dayLabelsByDay; // by local Julian day, for m_labelsMadeOn
     QDate m_labelsMadeOn;
@@ -194,6 +214,9 @@ private:
     std::optional<LaneLayout::Appended> m_appended;
     // Lists remade on each change keep their storage: a search keystroke then touches no fresh memory.
     QList<TimelineItem> m_plan;
+    // Room for the items of a search's second keystroke, taken ahead with m_plan's: the first keystroke keeps the
+    // items shown before it (m_allItems) in the storage m_plan had.
+    QList<TimelineItem> m_spare;
     // While a search or filter is in force, the items of every row as they were shown before it (empty when
     // they are not known): clearing it shows them again without building them anew.
     QList<TimelineItem> m_allItems;

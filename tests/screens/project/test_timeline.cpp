@@ -305,6 +305,42 @@ private Q_SLOTS:
                      message.normalized(QString::NormalizationForm_C));
     }
 
+    // A search of one character is answered from which characters an entry's texts hold, a longer one looked for
+    // only where all of its characters are held: either way an entry matches exactly when its message or body
+    // contains the search ignoring case.
+    void searchByCharactersHeld_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("body"); // null: none
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("letter in the message") << "Fix" << QString() << "x" << true;
+        QTest::newRow("letter in the body only") << "Fix" << "zoom" << "z" << true;
+        QTest::newRow("letter in neither") << "Fix" << "zoom" << "q" << false;
+        QTest::newRow("digit") << "Take 9" << QString() << "9" << true;
+        QTest::newRow("other case") << "fix" << QString() << "F" << true;
+        QTest::newRow("a character held by another one's bit") << "Fix!" << QString() << "=" << false;
+        QTest::newRow("that character itself") << "a=b" << QString() << "=" << true;
+        QTest::newRow("accented, other case") << "Caf\u00E9" << QString() << "\u00C9" << true;
+        QTest::newRow("beyond Latin-1") << "\u65E5\u672C" << QString() << "\u672C" << true;
+        QTest::newRow("all held, not in that order") << "ba" << QString() << "ab" << false;
+        QTest::newRow("split between message and body") << "a" << "b" << "ab" << false;
+    }
+
+    void searchByCharactersHeld()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, body);
+        QFETCH(QString, search);
+        QFETCH(bool, matches);
+        CommitEntry entry;
+        entry.id = QStringLiteral("abc0001");
+        entry.message = message;
+        if (!body.isNull())
+            entry.body = body;
+        QCOMPARE(filteredLog({entry}, CommitTypeFilter::all, search, {}).size(), matches ? 1 : 0);
+    }
+
     // A folded text is searched a block of places at a time (8, 16 or 32, as it is kept in two bytes a character
     // or in Latin-1): a search placed at every place of texts of every length around those blocks, and one whose
     // first and last letters agree where the rest does not, are found where a plain search finds them, in both
@@ -509,8 +545,8 @@ private Q_SLOTS:
     }
 
     // The log changes under a search (a snapshot on top, one reworded under its id, some dropped, one gone and
-    // back, a page below): every search then finds what it finds in a timeline given that log at once, and
-    // clearing it shows that log's rows, not those shown before the search.
+    // back, a page below): every search then finds what it finds in a timeline given that log at once, erasing a
+    // letter too, and clearing it shows that log's rows, not those shown before the search.
     void searchFollowsTheLog_data()
     {
         QTest::addColumn<QList<QStringList>>("logs"); // each entry "id message|body", newest first
@@ -537,8 +573,8 @@ private Q_SLOTS:
     void searchFollowsTheLog()
     {
         QFETCH(QList<QStringList>, logs);
-        const QStringList searches{"menu", "login", "header", "footer", "e", "gallery", "fonts", "form", "take 1099",
-                                   "take 5", "x", ""};
+        const QStringList searches{"logi", "menu", "login", "header", "footer", "e", "gallery", "fonts", "form",
+                                   "take 1099", "take 5", "x", ""};
         const auto inputsOf = [](const QStringList& log) {
             TimelineInputs inputs;
             for (qsizetype i = 0; i < log.size(); ++i) {
@@ -566,7 +602,9 @@ private Q_SLOTS:
                 model.followLog(&followedLog);
             QStringList shown;
             for (const QStringList& log : logs) {
-                model.setFilter(CommitTypeFilter::all, QStringLiteral("login")); // the log changes under a search
+                // The log changes under a search typed letter by letter, which is then erased.
+                model.setFilter(CommitTypeFilter::all, QStringLiteral("logi"));
+                model.setFilter(CommitTypeFilter::all, QStringLiteral("login"));
                 const TimelineInputs inputs = inputsOf(log);
                 const bool page = !shown.isEmpty() && log.size() > shown.size() && log.mid(0, shown.size()) == shown;
                 if (followed && page)
