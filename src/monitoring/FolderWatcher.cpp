@@ -421,8 +421,9 @@ QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher, bool historyWithLo
     if (status->fingerprint() != watcher->m_currentStatus.fingerprint())
         watcher->setCurrentStatus(std::move(*status));
     // An index written since the last refresh (a checkout, a commit, another program) may hold racily clean
-    // entries that every later status would hash again.
-    if (!watcher->m_isPaused)
+    // entries that every later status would hash again. While an opening's first page is being read, the refresh
+    // waits for its rows, with the rest of the opening's upkeep.
+    if (!watcher->m_isPaused && !watcher->m_isLoading)
         watcher->m_upkeep->refreshIndex();
 
     std::optional<QString> branch;
