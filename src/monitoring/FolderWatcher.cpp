@@ -579,6 +579,9 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
             QSet<QString> shown;
             for (const CommitEntry& entry : std::as_const(*commits))
                 shown.insert(entry.fullHash);
+            // When the page holds every tag (or there is none), its tags are the whole list.
+            allTags = std::all_of(targets->cbegin(), targets->cend(),
+                                  [&](const GitService::TagTarget& tag) { return shown.contains(tag.target); });
             tags = co_await settle(GitService::versionTagsOn(folder, *targets, std::move(shown)));
         }
         if (!tags) {
