@@ -245,21 +245,92 @@ QList<VersionTag> parseVersionTags(const QString& text)
     return result;
 }
 
-QCoro::Task<QList<VersionTag>> versionTags(QString folder)
+namespace {
+
+// Of the tags named, or all of them.
+QCoro::Task<QList<VersionTag>> listVersionTags(QString folder, QStringList names)
 {
     // Every field ends with a NUL, which no tag message can hold; five fields a tag.
     const QString format = QStringLiteral("--format=%(refname)%00%(objectname:short)%00%(*objectname:short)%00"
                                           "%(creatordate:iso-strict)%00%(contents:subject)%00");
+    QStringList arguments{QStringLiteral("tag"), QStringLiteral("-l"), format};
+    // A tag's name holds no pattern character: each names itself alone.
+    if (!names.isEmpty())
+        arguments << QStringLiteral("--") << names;
     QString output;
     try {
-        output = co_await runGit(readOnlyQueryArguments({QStringLiteral("tag"), QStringLiteral("-l"), format}),
-                                 folder);
+        output = co_await runGit(readOnlyQueryArguments(arguments), folder);
     } catch (const GitError& error) {
         if (error.kind() != GitError::Kind::CommandFailed)
             throw;
         co_return QList<VersionTag>{};
     }
     co_return parseVersionTags(output);
+}
+
+} // namespace
+
+QCoro::Task<QList<VersionTag>> versionTags(QString folder)
+{
+    return listVersionTags(std::move(folder), {});
+}
+
+QList<TagTarget> parseTagTargets(const QString& text)
+{
+    // "<hash> refs/tags/<name>", then "<hash> refs/tags/<name>^{}" with the commit behind an annotated tag.
+    QList<TagTarget> targets;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        const qsizetype space = line.indexOf(u' ');
+        if (space <= 0)
+            continue;
+        const QStringView hash = line.left(space);
+        QStringView ref = line.mid(space + 1);
+        const bool peeled = ref.endsWith(u"^{}");
+        if (peeled)
+            ref.chop(3);
+        const std::optional<QString> name = refNameBelow(ref, u"refs/tags/");
+        if (!name)
+            continue;
+        if (peeled && !targets.isEmpty() && targets.last().name == *name)
+            targets.last().target = hash.toString();
+        else if (!peeled)
+            targets.append({*name, hash.toString()});
+    }
+    return targets;
+}
+
+QCoro::Task<QList<TagTarget>> tagTargets(QString folder)
+{
+    QString output;
+    try {
+        output = co_await runGit(readOnlyQueryArguments({QStringLiteral("show-ref"), QStringLiteral("--tags"),
+                                                         QStringLiteral("--dereference")}),
+                                 folder);
+    } catch (const GitError& error) {
+        // No tag: git says nothing and exits with 1.
+        if (error.kind() != GitError::Kind::CommandFailed || !error.text().trimmed().isEmpty())
+            throw;
+    }
+    co_return parseTagTargets(output);
+}
+
+QCoro::Task<QList<VersionTag>> versionTagsOn(QString folder, QList<TagTarget> targets, QSet<QString> commits)
+{
+    QStringList names;
+    for (const TagTarget& tag : std::as_const(targets)) {
+        if (commits.contains(tag.target))
+            names << tag.name;
+    }
+    if (names.isEmpty())
+        co_return QList<VersionTag>{};
+    // Past a few hundred names the whole list is read, filtered here: the command line stays short.
+    constexpr qsizetype maxNames = 300;
+    if (names.size() <= maxNames)
+        co_return co_await listVersionTags(std::move(folder), std::move(names));
+    QList<VersionTag> tags = co_await listVersionTags(std::move(folder), {});
+    const QSet<QString> wanted(names.cbegin(), names.cend());
+    tags.removeIf([&](const VersionTag& tag) { return !wanted.contains(tag.name); });
+    co_return tags;
 }
 
 } // namespace GitService

@@ -2,6 +2,7 @@
 #include "git/GitRecords.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -46,6 +47,20 @@ QList<BranchTip> parseBranchList(const QString& text);
 // Version tags, newest first. A failing listing gives an empty list; a time-out is passed on.
 QCoro::Task<QList<VersionTag>> versionTags(QString folder);
 QList<VersionTag> parseVersionTags(const QString& text);
+
+// A tag's name and the full hash of what it leads to (an annotated tag followed to its commit).
+struct TagTarget {
+    QString name;
+    QString target;
+    bool operator==(const TagTarget&) const = default;
+};
+// Every tag's target, from git's list of references, which names the commit behind an annotated tag without
+// reading the tag wherever the references' file already did; none when there is no tag.
+QCoro::Task<QList<TagTarget>> tagTargets(QString folder);
+QList<TagTarget> parseTagTargets(const QString& text);
+// The version tags, as versionTags lists them, that lead to one of `commits` (full hashes), read by name: a few
+// objects read instead of every tag's.
+QCoro::Task<QList<VersionTag>> versionTagsOn(QString folder, QList<TagTarget> targets, QSet<QString> commits);
 
 // Strict internet date-time ("2024-03-04T15:05:00+01:00" or with "Z"); no value when the text is not one.
 std::optional<QDateTime> parseInternetDateTime(QStringView text);

@@ -422,8 +422,9 @@ QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher, bool historyWithLo
     if (status->fingerprint() != watcher->m_currentStatus.fingerprint())
         watcher->setCurrentStatus(std::move(*status));
     // An index written since the last refresh (a checkout, a commit, another program) may hold racily clean
-    // entries that every later status would hash again.
-    if (!watcher->m_isPaused)
+    // entries that every later status would hash again. While an opening's first page is being read, the refresh
+    // waits for its rows, with the rest of the opening's upkeep.
+    if (!watcher->m_isPaused && !watcher->m_isLoading)
         watcher->m_upkeep->refreshIndex();
 
     std::optional<QString> branch;
@@ -551,15 +552,44 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
     const quint64 epoch = watcher->m_epoch;
 
     // The first page comes with what its rows show: the file counts of its first rows, the branches and the
-    // tags are read beside it and applied with it, so the rows are drawn once, as they stay.
+    // tags are read beside it and applied with it, so the rows are drawn once, as they stay. Opening, the rows
+    // wait only for their own tags: git's list of references says which those are without reading any, and the
+    // whole list, which reads every tagged commit, follows the rows.
+    using TagsRead = QCoro::Task<std::optional<QList<VersionTag>>>;
     auto commitsRead = settle(GitService::commits(folder, pageSize, 0));
     auto countsRead = settle(GitService::filesChangedCounts(folder, backfillDepth));
     auto branchesRead = settle(GitService::branches(folder));
-    auto tagsRead = settle(GitService::versionTags(folder));
+    std::optional<TagsRead> tagsRead;
+    std::optional<QCoro::Task<std::optional<QList<GitService::TagTarget>>>> targetsRead;
+    if (opening)
+        targetsRead.emplace(settle(GitService::tagTargets(folder)));
+    else
+        tagsRead.emplace(settle(GitService::versionTags(folder)));
     auto commits = co_await commitsRead;
     const auto counts = co_await countsRead;
     auto branches = co_await branchesRead;
-    auto tags = co_await tagsRead;
+    std::optional<QList<VersionTag>> tags;
+    bool allTags = !opening;
+    if (tagsRead) {
+        tags = co_await *tagsRead;
+    } else {
+        const auto targets = co_await *targetsRead;
+        if (!current(watcher, epoch))
+            co_return;
+        if (targets && commits) {
+            QSet<QString> shown;
+            for (const CommitEntry& entry : std::as_const(*commits))
+                shown.insert(entry.fullHash);
+            // When the page holds every tag (or there is none), its tags are the whole list.
+            allTags = std::all_of(targets->cbegin(), targets->cend(),
+                                  [&](const GitService::TagTarget& tag) { return shown.contains(tag.target); });
+            tags = co_await settle(GitService::versionTagsOn(folder, *targets, std::move(shown)));
+        }
+        if (!tags) {
+            tags = co_await settle(GitService::versionTags(folder));
+            allTags = true;
+        }
+    }
     if (!current(watcher, epoch))
         co_return;
     // A refresh may count on these reads for the history: unread, the next look reads it.
@@ -592,11 +622,19 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
     }
     if (!commits)
         co_return;
+    std::optional<TagsRead> allTagsRead;
+    if (!allTags)
+        allTagsRead.emplace(settle(GitService::versionTags(folder)));
     auto editions = co_await settle(GitService::listEditions(folder));
     if (!current(watcher, epoch))
         co_return;
     if (editions)
         watcher->setEditions(std::move(*editions));
+    if (!allTagsRead)
+        co_return;
+    auto all = co_await *allTagsRead;
+    if (current(watcher, epoch) && all)
+        watcher->setTags(std::move(*all));
 }
 
 // The read of the next page: `wanted` once the person asked for it; `page` is what a read ahead brought.

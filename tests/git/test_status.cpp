@@ -418,6 +418,67 @@ private Q_SLOTS:
         QVERIFY(ReadingTest::await(versionTags(plain.path())).isEmpty());
     }
 
+    // The tags that lead to some commits, read by name, are the entries the whole list has for them, in its
+    // order; annotated tags, one of another, are followed to their commit, loose or packed.
+    void versionTagsOnTheirCommits()
+    {
+        Repo repo;
+        const QString first = repo.commitAll(QStringLiteral("first"), "2024-01-01T10:00:00+00:00");
+        repo.git({QStringLiteral("tag"), QStringLiteral("v1.0")});
+        repo.gitAt({QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v1.0-notes"), QStringLiteral("-m"),
+                    QStringLiteral("Notes")},
+                   "2024-01-05T10:00:00+00:00");
+        const QString second = repo.commitAll(QStringLiteral("second"), "2024-02-01T10:00:00+00:00");
+        repo.gitAt({QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("v2.0"), QStringLiteral("-m"),
+                    QStringLiteral("Launch")},
+                   "2024-03-01T10:00:00+00:00");
+        repo.gitAt({QStringLiteral("tag"), QStringLiteral("-a"), QStringLiteral("about-v2"), QStringLiteral("-m"),
+                    QStringLiteral("On the launch"), QStringLiteral("v2.0")},
+                   "2024-03-02T10:00:00+00:00");
+        repo.commitAll(QStringLiteral("third"), "2024-04-01T10:00:00+00:00");
+        repo.git({QStringLiteral("tag"), QStringLiteral("v3.0")});
+        const auto full = [&](const QString& revision) {
+            return repo.git({QStringLiteral("rev-parse"), revision + QStringLiteral("^{commit}")});
+        };
+        const QList<TagTarget> expectedTargets{{QStringLiteral("about-v2"), full(second)},
+                                               {QStringLiteral("v1.0"), full(first)},
+                                               {QStringLiteral("v1.0-notes"), full(first)},
+                                               {QStringLiteral("v2.0"), full(second)},
+                                               {QStringLiteral("v3.0"), full(QStringLiteral("HEAD"))}};
+        const QList<VersionTag> all = ReadingTest::await(versionTags(repo.path()));
+        QList<VersionTag> expected = all;
+        expected.removeIf([](const VersionTag& tag) { return tag.name == QLatin1String("v3.0"); });
+        QCOMPARE(expected.size(), 4);
+        for (const bool packed : {false, true}) {
+            if (packed)
+                repo.git({QStringLiteral("pack-refs"), QStringLiteral("--all")});
+            const QList<TagTarget> targets = ReadingTest::await(tagTargets(repo.path()));
+            QCOMPARE(targets, expectedTargets);
+            QCOMPARE(ReadingTest::await(versionTagsOn(repo.path(), targets, {full(first), full(second)})), expected);
+            QVERIFY(ReadingTest::await(versionTagsOn(repo.path(), targets, {full(first).left(7)})).isEmpty());
+        }
+
+        Repo untagged;
+        untagged.commitAll(QStringLiteral("only"));
+        QVERIFY(ReadingTest::await(tagTargets(untagged.path())).isEmpty());
+    }
+
+    void parsesTagTargets()
+    {
+        const QString text = QStringLiteral("aaa refs/tags/light\n"
+                                            "bbb refs/tags/annotated\n"
+                                            "ccc refs/tags/annotated^{}\n"
+                                            "ddd refs/heads/branch\n"
+                                            "eee refs/tags/stray^{}\n"
+                                            "fff refs/tags/\n"
+                                            "broken\n"
+                                            "ggg refs/tags/a/b\n");
+        QCOMPARE(parseTagTargets(text), (QList<TagTarget>{{QStringLiteral("light"), QStringLiteral("aaa")},
+                                                          {QStringLiteral("annotated"), QStringLiteral("ccc")},
+                                                          {QStringLiteral("a/b"), QStringLiteral("ggg")}}));
+        QVERIFY(parseTagTargets(QString()).isEmpty());
+    }
+
     void pathBytes_data()
     {
         QTest::addColumn<QByteArray>("bytes");

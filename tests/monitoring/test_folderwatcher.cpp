@@ -146,12 +146,17 @@ private Q_SLOTS:
     }
 
     // An opened project's first rows are announced with what they show: their file counts, their tags and the
-    // branches, so they are drawn once and stay as drawn.
+    // branches, so they are drawn once and stay as drawn. Tags of no row and the index upkeep follow them.
     void firstRowsComeWithWhatTheyShow()
     {
         GitFixture repo;
         repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
         repo.createBranch(QStringLiteral("idea/other"));
+        repo.switchToNew(QStringLiteral("gone"));
+        repo.commitEmpty(QStringLiteral("Dropped"));
+        repo.tag(QStringLiteral("dropped"));
+        repo.switchTo(QStringLiteral("main"));
+        repo.git({QStringLiteral("branch"), QStringLiteral("-D"), QStringLiteral("gone")});
         repo.write(QStringLiteral("b.txt"), "b\n");
         repo.write(QStringLiteral("c.txt"), "c\n");
         repo.commit(QStringLiteral("Two files"));
@@ -161,16 +166,21 @@ private Q_SLOTS:
             int filesChanged = -1;
             qsizetype tags = -1;
             qsizetype branches = -1;
+            bool upkeepIdle = false;
         } seen;
         connect(watcher.get(), &FolderWatcher::commitLogReset, this, [&] {
             if (watcher->commitLog().isEmpty() || seen.filesChanged >= 0)
                 return;
-            seen = {watcher->commitLog().first().filesChanged, watcher->tags().size(), watcher->branchList().size()};
+            seen = {watcher->commitLog().first().filesChanged, watcher->tags().size(), watcher->branchList().size(),
+                    watcher->upkeep().isIdle()};
         });
         startAndSettle(*watcher, repo.path());
         QCOMPARE(seen.filesChanged, 2);
         QCOMPARE(seen.tags, 1);
         QCOMPARE(seen.branches, 2);
+        QVERIFY(seen.upkeepIdle);
+        QCOMPARE(watcher->tags(), QCoro::waitFor(GitService::versionTags(repo.path())));
+        QCOMPARE(watcher->tags().size(), 2);
     }
 
     void cacheKeepsTheTenMostRecent()
