@@ -54,6 +54,16 @@ QString x11(const QString& program, const QStringList& args)
     return QString::fromUtf8(result.out).trimmed();
 }
 
+// The window the window manager holds active, or empty in a moment when none is (one window giving way to the next).
+QString activeWindow()
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    return QString::fromUtf8(
+               TestEnv::runProcess(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, {}, {}, env).out)
+        .trimmed();
+}
+
 // A property of this process's tray item, read over the bus on a connection of its own.
 QVariant trayItemProperty(const QString& name)
 {
@@ -195,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QString shownId = QString::number(window->winId());
         QTRY_COMPARE(x11("xdotool", {"search", "--onlyvisible", "--name", "^VimboKelve$"}), shownId);
-        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), shownId);
+        QTRY_COMPARE(activeWindow(), shownId);
         QCOMPARE(window->size(), QSize(1400, 820));
     }
 
@@ -312,18 +322,18 @@ private Q_SLOTS:
                 shell.action(QStringLiteral("whatChanged"))->trigger();
                 QDialog* other = nullptr;
                 QTRY_VERIFY((other = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr);
-                QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), QString::number(other->winId()));
+                QTRY_COMPARE(activeWindow(), QString::number(other->winId()));
                 x11("xdotool", {"key", "Escape"});
                 QTest::qWait(pause);
-            } else {
-                QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), windowId);
             }
+            // A key sent before the window is active again reaches no window (a slow machine takes longer).
+            QTRY_COMPARE(activeWindow(), windowId);
             x11("xdotool", {"key", "ctrl+s"});
             KelveItSheet* sheet = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT(
                 (sheet = qobject_cast<KelveItSheet*>(QApplication::activeModalWidget())) != nullptr, 20000);
             QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), 20000);
-            QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), QString::number(sheet->winId()));
+            QTRY_COMPARE(activeWindow(), QString::number(sheet->winId()));
             if (lowWithAKey)
                 QTRY_VERIFY(sheet->findChild<QWidget*>(QStringLiteral("privateFileWarning"))->isVisible());
             const ShownWindow main = shownOnDisplay(window->winId());
@@ -354,7 +364,7 @@ private Q_SLOTS:
         QTRY_VERIFY(sidebar->projectItem(project.id) != nullptr);
         clickOn(sidebar->projectItem(project.id));
         QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
-        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), QString::number(window->winId()));
+        QTRY_COMPARE(activeWindow(), QString::number(window->winId()));
 
         const QStringList expected = {"addMenuButton", "Site",     "Glossary",      "Settings",     "Send Feedback",
                                       "showInFileManager", "moreButton", "tryIdeaButton", "kelveItButton"};
@@ -397,7 +407,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), 20000);
         const QString suggested = sheet->composer()->message();
         QVERIFY(!suggested.isEmpty());
-        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), QString::number(sheet->winId()));
+        QTRY_COMPARE(activeWindow(), QString::number(sheet->winId()));
         x11("xdotool", {"type", "--delay", "30", " now"});
         QTRY_COMPARE(sheet->composer()->message(), suggested + QStringLiteral(" now"));
 
@@ -433,13 +443,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(sheet->composer()->isOpeningDone(), 20000);
         sheet->composer()->setMessage(QString());
         const QString sheetId = QString::number(sheet->winId());
-        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), sheetId);
+        QTRY_COMPARE(activeWindow(), sheetId);
 
         // The sidebar's lower end, clear of the sheet.
         const QPoint behind = window->mapToGlobal(QPoint(30, window->height() - 30));
         QVERIFY(!sheet->frameGeometry().contains(behind));
         x11("xdotool", {"mousemove", QString::number(behind.x()), QString::number(behind.y()), "click", "1"});
-        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), sheetId);
+        QTRY_COMPARE(activeWindow(), sheetId);
         x11("xdotool", {"type", "--delay", "30", "Fixed"});
         QTRY_COMPARE(sheet->composer()->message(), QStringLiteral("Fixed"));
         QCOMPARE(context.navigation->currentDestination(), NavigationDestination::project(project.id));
@@ -601,7 +611,7 @@ private Q_SLOTS:
         QVERIFY(context.folderWatcher->currentStatus().changedFiles.isEmpty());
 
         repo.write(QStringLiteral("index.html"), "<p>changed</p>\n");
-        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), QString::number(window->winId()));
+        QTRY_COMPARE(activeWindow(), QString::number(window->winId()));
         x11("xdotool", {"key", "ctrl+s"});
         KelveItSheet* sheet = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((sheet = qobject_cast<KelveItSheet*>(QApplication::activeModalWidget())) != nullptr,
@@ -614,7 +624,7 @@ private Q_SLOTS:
         // With nothing to kelve the key opens nothing.
         repo.commit(QStringLiteral("Second"));
         QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-        QTRY_COMPARE(x11("xdotool", {"getactivewindow"}), QString::number(window->winId()));
+        QTRY_COMPARE(activeWindow(), QString::number(window->winId()));
         x11("xdotool", {"key", "ctrl+s"});
         // The sheet would open in the turn that reads the folder.
         QTRY_VERIFY_WITH_TIMEOUT(context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
