@@ -125,7 +125,8 @@ public:
         }
         if constexpr (requires { list.isDetached(); }) {
             if (!list.isDetached()) {
-                // Shared (a read under way holds it): copied, so that the other holder keeps its elements.
+                // Shared (a read under way holds it): copied into the room already written, where moving would first
+                // detach it into fresh memory.
                 for (const auto& element : std::as_const(list))
                     larger.push_back(element);
                 list.swap(larger);

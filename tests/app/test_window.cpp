@@ -156,6 +156,13 @@ struct ChangedSite {
         shell->showMainWindow();
         return QTest::qWaitForWindowActive(window());
     }
+    // False when the project's screen never saw the changed file.
+    bool openProject()
+    {
+        context().navigation->navigate(NavigationDestination::project(project.id));
+        return QTest::qWaitFor([&] { return !context().folderWatcher->currentStatus().changedFiles.isEmpty(); },
+                               20000);
+    }
 };
 
 } // namespace
@@ -250,13 +257,10 @@ private Q_SLOTS:
     void sheetsBelongToTheWindow()
     {
         ChangedSite site;
-        const Project& project = site.project;
-        AppContext& context = site.context();
         QVERIFY(site.show());
         AppShell& shell = *site.shell;
         MainWindow* window = site.window();
-        context.navigation->navigate(NavigationDestination::project(project.id));
-        QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
+        QVERIFY(site.openProject());
 
         shell.action(QStringLiteral("whatChanged"))->trigger();
         QDialog* sheet = nullptr;
@@ -299,7 +303,6 @@ private Q_SLOTS:
         if (lowWithAKey)
             site.repo.write(QStringLiteral("deploy"), "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n"
                                                       "-----END OPENSSH PRIVATE KEY-----\n");
-        const Project& project = site.project;
         AppContext& context = site.context();
         context.settings->setHasConfirmedSnapshotIdentity(true);
         QVERIFY(site.show());
@@ -312,8 +315,7 @@ private Q_SLOTS:
             x11("xdotool", {"windowmove", windowId, "x", QString::number(screen.bottom() - 500)});
             QTRY_VERIFY(window->geometry().bottom() > screen.bottom());
         }
-        context.navigation->navigate(NavigationDestination::project(project.id));
-        QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
+        QVERIFY(site.openProject());
 
         // The moment between the close and the key decides where the window system would have put the sheet.
         const QList<int> pauses = afterAnotherSheet ? QList<int>{60, 90, 105, 120, 135, 150, 180, 210} : QList<int>{0};
@@ -392,13 +394,11 @@ private Q_SLOTS:
     void filledNotesTakeTypingAtTheirEnd()
     {
         ChangedSite site;
-        const Project& project = site.project;
         AppContext& context = site.context();
         context.settings->setHasConfirmedSnapshotIdentity(true);
         QVERIFY(site.show());
         AppShell& shell = *site.shell;
-        context.navigation->navigate(NavigationDestination::project(project.id));
-        QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
+        QVERIFY(site.openProject());
 
         shell.action(QStringLiteral("kelveIt"))->trigger();
         KelveItSheet* sheet = nullptr;
@@ -433,8 +433,7 @@ private Q_SLOTS:
         QVERIFY(site.show());
         AppShell& shell = *site.shell;
         MainWindow* window = site.window();
-        context.navigation->navigate(NavigationDestination::project(project.id));
-        QTRY_VERIFY_WITH_TIMEOUT(!context.folderWatcher->currentStatus().changedFiles.isEmpty(), 20000);
+        QVERIFY(site.openProject());
 
         shell.action(QStringLiteral("kelveIt"))->trigger();
         KelveItSheet* sheet = nullptr;
