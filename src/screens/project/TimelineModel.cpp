@@ -622,7 +622,7 @@ void TimelineModel::searchOn(qsizetype count, qsizetype until)
 {
     const QList<CommitEntry>& log = this->log();
     until = std::min(until, m_slots.size());
-    constexpr qsizetype batch = 256; // entries looked at between two looks at the count
+    constexpr qsizetype batch = 64; // entries looked at between two looks at the count
     while (m_filteredAt.size() < count && m_scanned < until) {
         if (m_amongNext < m_among.size()) {
             qsizetype to = std::min(m_amongNext + batch, m_among.size());

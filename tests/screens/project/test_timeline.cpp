@@ -758,7 +758,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("steps"); // steps of the rest taken before it
         for (const char* change : {"next letter", "letter erased", "cleared", "filter", "page", "page, read in place",
                                    "another log"})
-            for (int steps : {0, 1})
+            for (int steps : {0, 1, 2, 3})
                 QTest::addRow("%s after %d steps", change, steps) << QString::fromLatin1(change) << steps;
     }
 
@@ -784,9 +784,10 @@ private Q_SLOTS:
         model.setFilter(filter, QStringLiteral("s"));
         model.setFilter(filter, search);
         QVERIFY(model.isFinishing());
+        QVERIFY(model.matchCount() < 100); // the rest not yet searched
         for (int i = 0; i < steps; ++i)
             model.finishStep();
-        QVERIFY(model.isFinishing()); // searched, not yet shown after one step
+        QVERIFY(model.isFinishing()); // searched, laid out, the items made: not yet shown
         TimelineInputs now = inputs;
         if (change == QStringLiteral("next letter")) {
             search = QStringLiteral("sav");
