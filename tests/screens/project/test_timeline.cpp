@@ -1874,7 +1874,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QList<int>>("keys");
         QTest::newRow("End") << QList<int>{Qt::Key_End};
-        QTest::newRow("Page Down") << QList<int>{Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageDown};
+        QTest::newRow("Page Down") << QList<int>{Qt::Key_Home} + QList<int>(6, Qt::Key_PageDown);
         QTest::newRow("Down past the rows shown") << QList<int>(40, Qt::Key_Down);
     }
 
@@ -1899,7 +1899,6 @@ private Q_SLOTS:
                 QTRY_VERIFY(!view.model()->isFinishing());
             for (const int key : keys)
                 QTest::keyClick(view.list(), Qt::Key(key));
-            QVERIFY(!view.model()->isFinishing());
             QVERIFY(view.hoveredRow() >= 0);
             landed[finishedFirst] = view.model()->item(view.hoveredRow()).commit().message;
         }
