@@ -270,12 +270,20 @@ int main(int argc, char** argv)
         std::printf("%6lld entries loaded: heap %.1f MB besides the entries as read, resident %.1f MB\n",
                     qlonglong(log.size()), marks.last().heap / 1e6, marks.last().resident / 1e6);
         if (log.size() == 40'000) {
-            std::tie(keyMedian, keyWorst) = keystrokes(view, typed);
-            anchorWorst = anchorScan(log, typed);
-            std::printf("        search keystroke, \"%s\" typed and erased 3 times (filter, layout, rows, repaint): "
-                        "median %.1f ms, worst %.1f ms; anchor (QString::contains over the messages and bodies) "
-                        "worst %.1f ms\n",
-                        qPrintable(typed), keyMedian, keyWorst, anchorWorst);
+            // With the list scrolled to its end, where the pages came in, and then at its top.
+            for (const bool top : {false, true}) {
+                if (top) {
+                    bar->setValue(0);
+                    showFrame(view);
+                }
+                std::tie(keyMedian, keyWorst) = keystrokes(view, typed);
+                anchorWorst = anchorScan(log, typed);
+                std::printf("        search keystroke %s, \"%s\" typed and erased 3 times (filter, layout, rows, "
+                            "repaint): median %.1f ms, worst %.1f ms; anchor (QString::contains over the messages "
+                            "and bodies) worst %.1f ms\n",
+                            top ? "at the top" : "scrolled to the end", qPrintable(typed), keyMedian, keyWorst,
+                            anchorWorst);
+            }
             bar->setValue(bar->maximum());
             showFrame(view);
         }
