@@ -633,8 +633,8 @@ void TimelineModel::searchOn(qsizetype count, qsizetype until)
             m_amongNext = to;
             m_scanned = m_amongNext < m_among.size() ? m_among[m_amongNext] : m_amongEnd;
         } else {
-            const qsizetype from = std::max(m_scanned, m_amongEnd);
-            const qsizetype to = std::min(from + batch, until);
+            const qsizetype from = std::max(m_scanned, m_amongEnd); // those before were among m_among's
+            const qsizetype to = std::max(from, std::min(from + batch, until));
             appendMatchingEntries(m_filteredAt, log, m_search, m_slots, m_filter, m_query, m_tagged, nullptr, from,
                                   to);
             m_scanned = to;

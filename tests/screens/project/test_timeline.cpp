@@ -155,6 +155,16 @@ GitHistory mixedHistory()
     return history;
 }
 
+// A project for a timeline shown without a watcher.
+Project projectWithoutFolder()
+{
+    Project project;
+    project.name = QStringLiteral("Shop");
+    project.path = QDir::tempPath();
+    project.createdAt = QDateTime::currentDateTime();
+    return project;
+}
+
 // 300 entries on one line of history, newest first, four a day: saves and auto-saves, a body now and then, and
 // fixes only far down. With `ideaLane`, entries 5 to 40 are an idea branch beside the main line, which goes from
 // entry 4 on to entry 41.
@@ -731,10 +741,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, ideaLane);
         AppContext bare;
-        Project project;
-        project.name = QStringLiteral("Shop");
-        project.path = QDir::tempPath();
-        project.createdAt = QDateTime::currentDateTime();
+        const Project project = projectWithoutFolder();
         TimelineView view(bare, project);
         view.resize(900, 700);
         view.show();
@@ -1882,10 +1889,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<int>, keys);
         AppContext bare;
-        Project project;
-        project.name = QStringLiteral("Shop");
-        project.path = QDir::tempPath();
-        project.createdAt = QDateTime::currentDateTime();
+        const Project project = projectWithoutFolder();
         QString landed[2];
         for (const bool finishedFirst : {false, true}) {
             TimelineView view(bare, project);
