@@ -54,6 +54,15 @@ TimelineInputs history()
     return in;
 }
 
+// The project the timeline belongs to: no folder of its own, added before every snapshot.
+Project windowProject()
+{
+    Project project;
+    project.path = QStringLiteral("/tmp");
+    project.createdAt = QDateTime(QDate(2024, 3, 1), QTime(9, 0));
+    return project;
+}
+
 // The list's viewport as the X server shows it, once what is waiting to be painted is.
 QImage shownOnScreen(TimelineView& view)
 {
@@ -120,10 +129,7 @@ private Q_SLOTS:
         Motion::setReduceMotionOverride(reduceMotion);
         const auto restore = qScopeGuard([] { Motion::setReduceMotionOverride(true); });
         AppContext context;
-        Project project;
-        project.path = QStringLiteral("/tmp");
-        project.createdAt = QDateTime(QDate(2024, 3, 1), QTime(9, 0));
-        TimelineView view(context, project);
+        TimelineView view(context, windowProject());
         view.resize(700, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -200,10 +206,7 @@ private Q_SLOTS:
     {
         QFETCH(int, scrolled);
         AppContext context;
-        Project project;
-        project.path = QStringLiteral("/tmp");
-        project.createdAt = QDateTime(QDate(2024, 3, 1), QTime(9, 0));
-        TimelineView view(context, project);
+        TimelineView view(context, windowProject());
         view.resize(700, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
