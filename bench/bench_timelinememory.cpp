@@ -112,7 +112,9 @@ QList<CommitEntry> madeUpLog(int total)
 
 // Typing `typed` letter by letter and erasing it, three times: the worst and the median keystroke (filter, lane
 // layout, rows, repaint), in milliseconds of the GUI thread; and the worst of each kind of keystroke (the first
-// letter, the next ones, erasing one, erasing the last), printed.
+// letter, the next ones, erasing one, erasing the last), printed. After each keystroke the event loop runs until it
+// has nothing left to do (two turns in a row under 0.1 ms), as between the keys a person types: the worst of those
+// turns (with the repaint when the rows changed) is printed too.
 std::pair<double, double> keystrokes(TimelineView& view, const QString& typed)
 {
     view.setSearchOpen(true);
@@ -120,6 +122,11 @@ std::pair<double, double> keystrokes(TimelineView& view, const QString& typed)
     Bench::idle(200);
     QList<double> times;
     double worst[4] = {};
+    double worstTurn = 0;
+    int mostTurns = 0;
+    bool rebuilt = false;
+    const QMetaObject::Connection watching =
+        QObject::connect(view.model(), &TimelineModel::rebuilt, [&] { rebuilt = true; });
     const auto key = [&](const QString& text, int kind) {
         CpuTimer timer;
         timer.start();
@@ -127,6 +134,18 @@ std::pair<double, double> keystrokes(TimelineView& view, const QString& typed)
         showFrame(view);
         times.append(timer.ms());
         worst[kind] = std::max(worst[kind], times.last());
+        int turns = 0;
+        for (int quiet = 0; quiet < 2 && turns < 200; ++turns) {
+            rebuilt = false;
+            timer.start();
+            QCoreApplication::processEvents();
+            if (rebuilt)
+                showFrame(view);
+            const double turn = timer.ms();
+            worstTurn = std::max(worstTurn, turn);
+            quiet = turn < 0.1 ? quiet + 1 : 0;
+        }
+        mostTurns = std::max(mostTurns, turns);
     };
     for (int round = 0; round < 3; ++round) {
         for (qsizetype i = 1; i <= typed.size(); ++i)
@@ -134,10 +153,13 @@ std::pair<double, double> keystrokes(TimelineView& view, const QString& typed)
         for (qsizetype i = typed.size() - 1; i >= 0; --i)
             key(typed.left(i), i == 0 ? 3 : 2);
     }
+    QObject::disconnect(watching);
     view.setSearchOpen(false);
     showFrame(view);
     std::printf("        worst starting %.1f ms, narrowing %.1f ms, widening %.1f ms, clearing %.1f ms\n", worst[0],
                 worst[1], worst[2], worst[3]);
+    std::printf("        turns of the event loop after a keystroke: worst %.1f ms, at most %d turns\n", worstTurn,
+                mostTurns);
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2], times.back()};
 }
@@ -248,12 +270,20 @@ int main(int argc, char** argv)
         std::printf("%6lld entries loaded: heap %.1f MB besides the entries as read, resident %.1f MB\n",
                     qlonglong(log.size()), marks.last().heap / 1e6, marks.last().resident / 1e6);
         if (log.size() == 40'000) {
-            std::tie(keyMedian, keyWorst) = keystrokes(view, typed);
-            anchorWorst = anchorScan(log, typed);
-            std::printf("        search keystroke, \"%s\" typed and erased 3 times (filter, layout, rows, repaint): "
-                        "median %.1f ms, worst %.1f ms; anchor (QString::contains over the messages and bodies) "
-                        "worst %.1f ms\n",
-                        qPrintable(typed), keyMedian, keyWorst, anchorWorst);
+            // With the list scrolled to its end, where the pages came in, and then at its top.
+            for (const bool top : {false, true}) {
+                if (top) {
+                    bar->setValue(0);
+                    showFrame(view);
+                }
+                std::tie(keyMedian, keyWorst) = keystrokes(view, typed);
+                anchorWorst = anchorScan(log, typed);
+                std::printf("        search keystroke %s, \"%s\" typed and erased 3 times (filter, layout, rows, "
+                            "repaint): median %.1f ms, worst %.1f ms; anchor (QString::contains over the messages "
+                            "and bodies) worst %.1f ms\n",
+                            top ? "at the top" : "scrolled to the end", qPrintable(typed), keyMedian, keyWorst,
+                            anchorWorst);
+            }
             bar->setValue(bar->maximum());
             showFrame(view);
         }

@@ -1014,6 +1014,11 @@ bool LaneLayout::takeGrowthRoom(QList<LayoutCommit>& rows)
     return !took;
 }
 
+bool LaneLayout::hasIdeaLanes() const
+{
+    return d->lanes.nextLane > 1;
+}
+
 qsizetype LaneLayout::preparedRoom() const
 {
     return d->preparedRoom;

@@ -128,6 +128,10 @@ public:
     qsizetype preparedRoom() const;
 
     int commitCount() const;
+    // Whether lanes besides the main line were handed out. Without them every row, of this layout and of any part
+    // of it, stands on the main line with no line from another lane, and its values follow from its own commit and
+    // whether another one comes after it.
+    bool hasIdeaLanes() const;
     // Takes room ahead, one list a call, for the commits of the pages to come (GrowthRoom); true once none is short
     // of it. The rows given so far are `rows`.
     bool takeGrowthRoom(QList<LayoutCommit>& rows);

@@ -353,6 +353,13 @@ qreal TimelineDelegate::restHeight(const TimelineItem& item) const
     return std::ceil(y + gap);
 }
 
+qreal TimelineDelegate::shortestRowHeight() const
+{
+    // An auto-save's row, without tags, or a stub's, as restHeight() stacks them.
+    const Metrics& m = metrics();
+    return std::min(std::ceil(4 + m.caption + 2 + m.smallMedium + 4 + 4), std::ceil(6 + m.caption + 6 + 6));
+}
+
 QSize TimelineDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const qreal width = m_view->list()->viewport()->width();

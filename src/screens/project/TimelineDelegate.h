@@ -52,6 +52,8 @@ public:
     qreal rowHeight(int row, qreal width) const;
     // The same for a row at rest, which no width changes.
     qreal restHeight(const TimelineItem& item) const;
+    // The least a snapshot's row (or a stub's) takes at rest.
+    qreal shortestRowHeight() const;
     // A button's natural width, measured once per label on a real button.
     qreal buttonWidth(const TimelineRowAction& action) const;
 

@@ -2,8 +2,6 @@
 
 #include "git/GitText.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -333,27 +331,38 @@ bool SearchTexts::matches(qsizetype slot, const TimelineQuery& query) const
     return query.isOneCharacter() || m_messages.matches(slot, query) || m_bodies.matches(slot, query);
 }
 
-QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const SearchTexts& texts,
-                                 const QList<qsizetype>& slots, CommitTypeFilter filter, const QString& searchText,
-                                 const QList<VersionTag>& tags, const QList<qsizetype>* among)
+QSet<QString> taggedHashes(CommitTypeFilter filter, const QList<VersionTag>& tags)
 {
-    QSet<QString> taggedHashes;
+    QSet<QString> tagged;
     if (filter == CommitTypeFilter::versions)
         for (const VersionTag& tag : tags)
-            taggedHashes.insert(tag.commitHash);
-    const TimelineQuery query(searchText);
-    QList<qsizetype> kept;
-    const qsizetype count = among ? among->size() : log.size();
-    kept.reserve(count);
-    for (qsizetype k = 0; k < count; ++k) {
+            tagged.insert(tag.commitHash);
+    return tagged;
+}
+
+void appendMatchingEntries(QList<qsizetype>& kept, const QList<CommitEntry>& log, const SearchTexts& texts,
+                           const QList<qsizetype>& slots, CommitTypeFilter filter, const TimelineQuery& query,
+                           const QSet<QString>& tagged, const QList<qsizetype>* among, qsizetype from, qsizetype to)
+{
+    for (qsizetype k = from; k < to; ++k) {
         const qsizetype i = among ? among->at(k) : k;
-        const CommitEntry& entry = log[i];
-        if (!keptByType(entry, filter, taggedHashes))
+        if (!keptByType(log[i], filter, tagged))
             continue;
         if (!query.isEmpty() && !texts.matches(slots[i], query))
             continue;
         kept.append(i);
     }
+}
+
+QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const SearchTexts& texts,
+                                 const QList<qsizetype>& slots, CommitTypeFilter filter, const QString& searchText,
+                                 const QList<VersionTag>& tags, const QList<qsizetype>* among)
+{
+    QList<qsizetype> kept;
+    const qsizetype count = among ? among->size() : log.size();
+    kept.reserve(count);
+    appendMatchingEntries(kept, log, texts, slots, filter, TimelineQuery(searchText), taggedHashes(filter, tags), among,
+                          0, count);
     return kept;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -106,6 +107,13 @@ private:
     QString m_scratch; // a text being folded
 };
 
+// The ids of the commits `tags` name when `filter` keeps only versions (empty for any other filter).
+QSet<QString> taggedHashes(CommitTypeFilter filter, const QList<VersionTag>& tags);
+// The entries of `log` at places `from` to `to` (exclusive) of `*among`, or of `log` itself without it, that pass the
+// type filter and then `query`, appended to `kept` in their order; `tagged` as taggedHashes() gives it.
+void appendMatchingEntries(QList<qsizetype>& kept, const QList<CommitEntry>& log, const SearchTexts& texts,
+                           const QList<qsizetype>& slots, CommitTypeFilter filter, const TimelineQuery& query,
+                           const QSet<QString>& tagged, const QList<qsizetype>* among, qsizetype from, qsizetype to);
 // Where the entries that pass the type filter and then the search stand in `log`, in their order. `texts` hold the
 // texts of each entry of `log` (made once per loaded log), in the slots `slots` give; `tags` decide the Versions
 // filter. With `among` (ascending positions in `log`), only those entries are looked at.

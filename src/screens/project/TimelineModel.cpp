@@ -2,6 +2,8 @@
 
 #include "design/timeline/TimelineGeometry.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <limits>
 #include <numeric>
@@ -92,6 +94,12 @@ TimelineModel::TimelineModel(QObject* parent)
     : QAbstractListModel(parent)
 {
     buildItems(m_items);
+    m_finishTimer.setSingleShot(true);
+    m_finishTimer.setInterval(0);
+    connect(&m_finishTimer, &QTimer::timeout, this, [this] {
+        if (finishStep())
+            m_finishTimer.start();
+    });
 }
 
 int TimelineModel::rowCount(const QModelIndex& parent) const
@@ -342,6 +350,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
 {
     if (!m_fullLayoutValid || !m_lanes || QDate::currentDate() != m_labelsMadeOn || m_lanes->commitCount() != first)
         return false;
+    finish(); // the page continues the rows of the whole log searched
     m_allItems = {};
     m_earlier.clear();
     // Without a followed list, the page is added to the log kept here rather than taking the caller's: the caller's
@@ -360,6 +369,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         std::iota(page.begin(), page.end(), first);
         added = matchingEntries(this->log(), m_search, m_slots, m_filter, m_searchText, m_inputs.tags, &page);
         m_filteredAt.append(added);
+        m_scanned = log.size();
         appended = m_filteredLanes->appendPart(m_filteredLayout, added, m_fullLayout);
     } else {
         added.reserve(log.size() - first);
@@ -487,7 +497,7 @@ void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText
     Matching matching = Matching::whole;
     if (filter == m_filter && isFiltering() && !m_query.isEmpty() && !query.isEmpty()) {
         if (query.text().contains(m_query.text(), Qt::CaseInsensitive)) {
-            m_earlier.append({m_query.text(), m_filteredAt});
+            m_earlier.append({m_query.text(), m_filteredAt, m_scanned});
             matching = Matching::amongKept;
         } else {
             const auto earlier = std::find_if(m_earlier.begin(), m_earlier.end(), [&](const EarlierMatches& e) {
@@ -495,6 +505,7 @@ void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText
             });
             if (earlier != m_earlier.end()) {
                 m_filteredAt = std::move(earlier->at);
+                m_scanned = earlier->scanned;
                 m_earlier.erase(earlier, m_earlier.end());
                 matching = Matching::known;
             }
@@ -546,14 +557,43 @@ void TimelineModel::rebuild(Matching matching, bool keepAll)
     ensureFullLayout();
     if (matching == Matching::whole)
         m_earlier.clear();
-    if (filtering && matching != Matching::known) {
-        const QList<qsizetype> kept = std::exchange(m_filteredAt, {});
-        m_filteredAt = matchingEntries(log(), m_search, m_slots, m_filter, m_searchText, m_inputs.tags,
-                                       matching == Matching::amongKept ? &kept : nullptr);
+    m_finishing = Finishing::none;
+    m_finishTimer.stop();
+    m_plan.clear();
+    // Where the search goes: over the matches of the search it grew from (as far as that one went, then the log
+    // on from there), on from the matches known, or over the whole log.
+    m_among.clear();
+    m_amongNext = 0;
+    if (filtering && matching == Matching::amongKept) {
+        m_among = std::exchange(m_filteredAt, {});
+        m_amongEnd = std::exchange(m_scanned, 0);
+    } else if (filtering && matching == Matching::known) {
+        m_amongEnd = m_scanned;
+    } else {
+        m_filteredAt.clear();
+        m_scanned = 0;
+        m_amongEnd = 0;
     }
     if (filtering) {
-        // The matches are laid out from what the whole log's layout knows of them.
-        m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_fullLayout);
+        m_tagged = taggedHashes(m_filter, m_inputs.tags);
+        // While every row stands on the main line, a row is known from its own entry and whether a match follows
+        // it: the rows shown at once need only the first matches, and one more.
+        const bool partly = m_rowsAtOnce > 0 && !m_lanes->hasIdeaLanes();
+        const qsizetype wanted = partly ? m_rowsAtOnce + 1 : std::numeric_limits<qsizetype>::max();
+        if (matching != Matching::known)
+            m_filteredAt.reserve(matching == Matching::amongKept ? m_among.size() + log().size() - m_amongEnd
+                                                                 : log().size());
+        searchOn(wanted, m_slots.size());
+        if (!searchedAll() || m_filteredAt.size() > wanted) {
+            m_finishing = Finishing::searching;
+            // The matches are laid out from what the whole log's layout knows of them; the last one's line down
+            // waits for the match after it.
+            m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt.first(wanted), m_fullLayout);
+            m_filteredLayout.removeLast();
+            m_finishTimer.start();
+        } else {
+            m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_fullLayout);
+        }
     } else {
         m_filteredAt.clear();
         m_filteredLayout.clear();
@@ -576,6 +616,77 @@ void TimelineModel::rebuild(Matching matching, bool keepAll)
     m_firstMoved = 0;
     m_appended.reset();
     Q_EMIT rebuilt();
+}
+
+void TimelineModel::searchOn(qsizetype count, qsizetype until)
+{
+    const QList<CommitEntry>& log = this->log();
+    until = std::min(until, m_slots.size());
+    constexpr qsizetype batch = 64; // entries looked at between two looks at the count
+    while (m_filteredAt.size() < count && m_scanned < until) {
+        if (m_amongNext < m_among.size()) {
+            qsizetype to = std::min(m_amongNext + batch, m_among.size());
+            while (to > m_amongNext + 1 && m_among[to - 1] >= until)
+                --to;
+            appendMatchingEntries(m_filteredAt, log, m_search, m_slots, m_filter, m_query, m_tagged, &m_among,
+                                  m_amongNext, to);
+            m_amongNext = to;
+            m_scanned = m_amongNext < m_among.size() ? m_among[m_amongNext] : m_amongEnd;
+        } else {
+            const qsizetype from = std::max(m_scanned, m_amongEnd); // those before were among m_among's
+            const qsizetype to = std::max(from, std::min(from + batch, until));
+            appendMatchingEntries(m_filteredAt, log, m_search, m_slots, m_filter, m_query, m_tagged, nullptr, from,
+                                  to);
+            m_scanned = to;
+        }
+    }
+}
+
+bool TimelineModel::finishStep()
+{
+    switch (m_finishing) {
+    case Finishing::none:
+        return false;
+    case Finishing::searching:
+        if (!searchedAll()) {
+            // A few milliseconds of searching a turn.
+            QElapsedTimer turn;
+            turn.start();
+            while (!searchedAll() && turn.nsecsElapsed() < 2'000'000)
+                searchOn(std::numeric_limits<qsizetype>::max(), m_scanned + 2048);
+            return true;
+        }
+        // All of the matches laid out; the rows shown stay as they are, and their items keep to them.
+        m_shownRows = m_filteredLayout.size();
+        m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_fullLayout);
+        m_finishing = Finishing::building;
+        return true;
+    case Finishing::building:
+        buildItems(m_plan);
+        m_finishing = Finishing::showing;
+        return true;
+    case Finishing::showing:
+        break;
+    }
+    // The items of the rows below those shown go in before the closing padding.
+    const qsizetype shownItems = m_items.size();
+    m_maxLane = 0;
+    for (const LayoutCommit& row : m_filteredLayout)
+        m_maxLane = std::max(m_maxLane, row.lane);
+    apply(m_plan);
+    m_plan.clear();
+    m_finishing = Finishing::none;
+    m_firstMoved = std::max<qsizetype>(0, shownItems - 1);
+    m_appended = LaneLayout::Appended{m_shownRows, {}};
+    Q_EMIT rebuilt();
+    return false;
+}
+
+void TimelineModel::finish()
+{
+    m_finishTimer.stop();
+    while (finishStep()) {
+    }
 }
 
 QString TimelineModel::headTip() const

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -89,6 +90,17 @@ public:
     // change is a new log.
     void changeLogEntries(const QList<CommitEntry>& log, int first, int last);
     void setFilter(CommitTypeFilter filter, const QString& searchText);
+    // How many rows a change of the search or filter shows at once (0, the default: all of them): the list's
+    // viewport and a margin. The rest follows in turns of the event loop, a bounded step each, leaving the rows as a
+    // change that showed them all at once would. Only rows that stand as they will in the end are shown early:
+    // while lanes besides the main line exist (a row's lines then depend on rows far below), all are shown at once.
+    void setRowsAtOnce(qsizetype rows) { m_rowsAtOnce = rows; }
+    // Whether rows of the search or filter in force are still to come.
+    bool isFinishing() const { return m_finishing != Finishing::none; }
+    // One step of them (searching on, or laying out and showing the rest); true while more is left.
+    bool finishStep();
+    // All of them now.
+    void finish();
     // Takes the room the largest search of this log needs (all of its entries matching) a slice at a time, so
     // that the first keystroke finds its memory in place; true once all of it is (or while a search is shown).
     // Nothing shown changes.
@@ -102,7 +114,8 @@ public:
     const TimelineQuery& query() const { return m_query; }
 
     bool isFiltering() const { return m_filtering; }
-    // How many entries of the log the search and filter keep.
+    // How many entries of the log the search and filter keep (while finishing, of those searched so far, never
+    // none then).
     qsizetype matchCount() const { return m_filteredAt.size(); }
     // The kind of each entry of the log, read from its message once.
     const QList<CommitType::Kind>& kinds() const { return m_kinds; }
@@ -142,6 +155,10 @@ private:
     // `keepAll`: only the search or filter changed, from none: the items shown, those of every row, are kept for
     // when it is cleared.
     void rebuild(Matching matching = Matching::whole, bool keepAll = false);
+    // Searches on until `count` entries are kept or those before `until` in the log are all searched (of the
+    // entries whose texts were taken: a page a followed list holds already is not).
+    void searchOn(qsizetype count, qsizetype until);
+    bool searchedAll() const { return m_scanned >= m_slots.size(); }
     void takeTexts(qsizetype from);
     // The texts of entries no longer known leave m_search; the others keep their order.
     void compactSearchTexts();
@@ -192,6 +209,7 @@ private:
     struct EarlierMatches {
         QString text; // the search, as TimelineQuery::text() gives it
         QList<qsizetype> at;
+        qsizetype scanned = 0; // the log's entries before it were searched
     };
     QList<EarlierMatches> m_earlier;
     GrowthRoom::Table<QString, EntryTexts> m_texts; // by commit id
@@ -221,4 +239,19 @@ private:
     // they are not known): clearing it shows them again without building them anew.
     QList<TimelineItem> m_allItems;
     GrowthRoom::Lists m_room; // the per-entry lists' room for the pages to come
+    // A search or filter in force has searched the log's entries before m_scanned (their matches in m_filteredAt). It
+    // goes on over the entries m_among holds (those a shorter search kept before m_amongEnd) from m_amongNext, then
+    // over the log from m_amongEnd on.
+    qsizetype m_scanned = 0;
+    QList<qsizetype> m_among;
+    qsizetype m_amongEnd = 0;
+    qsizetype m_amongNext = 0;
+    QSet<QString> m_tagged; // for the Versions filter
+    qsizetype m_rowsAtOnce = 0;
+    // Rows still to come: the search goes on, then all matches are laid out, their items built, and shown, a
+    // turn each. The rows shown meanwhile are the first m_shownRows of the matches' layout once it holds all.
+    enum class Finishing { none, searching, building, showing };
+    Finishing m_finishing = Finishing::none;
+    qsizetype m_shownRows = 0;
+    QTimer m_finishTimer;
 };

@@ -104,6 +104,9 @@ int TimelineView::rowAt(qreal y) const
 
 QModelIndex TimelineView::keyboardTarget(KeyMove move) const
 {
+    // A move down can reach rows still to come: they come now.
+    if (m_model->isFinishing() && (move == KeyMove::down || move == KeyMove::pageDown || move == KeyMove::end))
+        m_model->finish();
     const int count = m_model->rowCount();
     const auto isStop = [this](int row) {
         const TimelineItem& item = m_model->item(row);

@@ -309,7 +309,7 @@ void TimelineView::setSearchOpen(bool open)
     if (!open) {
         m_searchBar->setText(QString());
         m_searchBar->setFilter(CommitTypeFilter::all);
-        m_model->setFilter(CommitTypeFilter::all, QString());
+        filterModel(CommitTypeFilter::all, QString());
     }
     refreshState(m_loading, m_refreshing);
     if (changed)
@@ -324,13 +324,20 @@ void TimelineView::toggleSearch()
 void TimelineView::setSearchText(const QString& text)
 {
     m_searchBar->setText(text);
-    m_model->setFilter(m_model->filter(), text);
+    filterModel(m_model->filter(), text);
     refreshState(m_loading, m_refreshing);
 }
 
 void TimelineView::setActiveFilter(CommitTypeFilter filter)
 {
     m_searchBar->setFilter(filter);
-    m_model->setFilter(filter, m_model->searchText());
+    filterModel(filter, m_model->searchText());
     refreshState(m_loading, m_refreshing);
+}
+
+void TimelineView::filterModel(CommitTypeFilter filter, const QString& searchText)
+{
+    const qreal below = m_list->verticalScrollBar()->value() + 2 * m_list->viewport()->height();
+    m_model->setRowsAtOnce(qsizetype(std::ceil(below / m_delegate->shortestRowHeight())) + 1);
+    m_model->setFilter(filter, searchText);
 }

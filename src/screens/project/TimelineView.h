@@ -114,6 +114,8 @@ private:
     void followWatcher();
     void pullInputs();
     void refreshState(bool isLoading, bool isRefreshing);
+    // The model's search and filter; the rows the list shows (and a viewport more) come at once, the rest after.
+    void filterModel(CommitTypeFilter filter, const QString& searchText);
     void showRefreshStrip(bool shown);
     // Lays the rows out from `from` on, the ones above as they are.
     void relayoutRows(qsizetype from = 0);

@@ -21,6 +21,7 @@
 #include "design/ProgressSpinner.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,6 +153,49 @@ GitHistory mixedHistory()
     history.switchTo(QStringLiteral("main"));
     history.merge(QStringLiteral("idea/dark-mode"), QStringLiteral("Keep idea: Dark Mode"));
     return history;
+}
+
+// A project for a timeline shown without a watcher.
+Project projectWithoutFolder()
+{
+    Project project;
+    project.name = QStringLiteral("Shop");
+    project.path = QDir::tempPath();
+    project.createdAt = QDateTime::currentDateTime();
+    return project;
+}
+
+// 300 entries on one line of history, newest first, four a day: saves and auto-saves, a body now and then, and
+// fixes only far down. With `ideaLane`, entries 5 to 40 are an idea branch beside the main line, which goes from
+// entry 4 on to entry 41.
+TimelineInputs longHistory(bool ideaLane)
+{
+    TimelineInputs inputs;
+    const int count = 300;
+    for (int i = 0; i < count; ++i) {
+        CommitEntry entry;
+        entry.id = QStringLiteral("%1").arg(i + 0x100000, 7, 16);
+        entry.fullHash = entry.id;
+        if (i >= 280)
+            entry.message = QStringLiteral("Fix footer %1").arg(i);
+        else if (i % 4 == 3)
+            entry.message = QStringLiteral("Auto-saved before switching %1").arg(i);
+        else
+            entry.message = QStringLiteral("Save %1").arg(i);
+        if (i % 5 == 0)
+            entry.body = QStringLiteral("body %1").arg(i);
+        entry.date = QDateTime(QDate(2021, 3, 1), QTime(10, 0), Qt::UTC).addSecs(-qint64(i) * 7 * 3600);
+        if (i > 0)
+            inputs.commitLog.last().parentHashes = {entry.id};
+        inputs.commitLog.append(entry);
+    }
+    inputs.branches = {{QStringLiteral("main"), inputs.commitLog.first().id}};
+    if (ideaLane) {
+        inputs.commitLog[4].parentHashes = {inputs.commitLog[41].id};
+        inputs.branches.append({QStringLiteral("idea/menu"), inputs.commitLog[5].id});
+    }
+    inputs.currentBranch = QStringLiteral("main");
+    return inputs;
 }
 
 // A repository and its watched timeline, shared by the data rows of one test function that leave them as
@@ -632,6 +676,160 @@ private Q_SLOTS:
                     QVERIFY2(shownMessages(model) == shownMessages(fresh), qPrintable(where));
                 }
             }
+        }
+    }
+
+    // A search that shows the rows in view at once and the rest in later turns of the event loop ends with the rows
+    // a timeline given that search at once shows; what it shows meanwhile is their beginning, with the day headers
+    // and lines those rows have in the end. With lanes besides the main line all rows come at once.
+    void searchShownInSteps_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("ideaLane");
+        QTest::addColumn<QString>("finishing"); // for each step, whether rows are left to come: y or n
+        QTest::newRow("most match, narrowed") << QStringList{"s", "sa", "save", "save 1"} << false << "yyyy";
+        QTest::newRow("far down, then one") << QStringList{"fix", "fix footer 29", "fix footer 299"} << false << "yyn";
+        QTest::newRow("in the bodies") << QStringList{"body", "body 3"} << false << "yn";
+        QTest::newRow("erased and cleared") << QStringList{"save 2", "save", "s", ""} << false << "yyyn";
+        QTest::newRow("an idea lane") << QStringList{"s", "sa", "save"} << true << "nnn";
+    }
+
+    void searchShownInSteps()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, ideaLane);
+        QFETCH(QString, finishing);
+        const TimelineInputs inputs = longHistory(ideaLane);
+        TimelineModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setInputs(inputs);
+        model.setRowsAtOnce(6);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString& search = steps[i];
+            model.setFilter(CommitTypeFilter::all, search);
+            TimelineModel fresh;
+            fresh.setInputs(inputs);
+            fresh.setFilter(CommitTypeFilter::all, search);
+            QVERIFY(!fresh.isFinishing());
+            QVERIFY2(model.isFinishing() == (finishing[i] == u'y'), qPrintable(search));
+            if (model.isFinishing()) {
+                // The rows in view (six, a header or more between) and their lines, as they will stay.
+                QVERIFY(model.layout().size() >= 6 && model.layout().size() < fresh.layout().size());
+                QCOMPARE(model.layout(), fresh.layout().first(model.layout().size()));
+                const QStringList shown = daysAndMessages(model);
+                QCOMPARE(shown, daysAndMessages(fresh).first(shown.size()));
+                QVERIFY(model.matchCount() > 0);
+                QTRY_VERIFY(!model.isFinishing()); // in turns of the event loop
+            }
+            QCOMPARE(daysAndMessages(model), daysAndMessages(fresh));
+            QCOMPARE(model.layout(), fresh.layout());
+            QCOMPARE(model.matchCount(), fresh.matchCount());
+            QCOMPARE(model.maxLane(), fresh.maxLane());
+        }
+    }
+
+    // What a search shows in the list's viewport at once is what it shows when all of its rows are there: rows and
+    // lines, also with an idea's lane that runs on far below the rows in view.
+    void searchShowsItsViewportAtOnce_data()
+    {
+        QTest::addColumn<bool>("ideaLane");
+        QTest::newRow("the main line") << false;
+        QTest::newRow("an idea lane") << true;
+    }
+
+    void searchShowsItsViewportAtOnce()
+    {
+        QFETCH(bool, ideaLane);
+        AppContext bare;
+        const Project project = projectWithoutFolder();
+        TimelineView view(bare, project);
+        view.resize(900, 700);
+        view.show();
+        view.showInputs(longHistory(ideaLane), false, false);
+        view.setSearchOpen(true);
+        for (const QString& search : {QStringLiteral("s"), QStringLiteral("sa")}) {
+            view.setSearchText(search);
+            QCOMPARE(view.model()->isFinishing(), !ideaLane);
+            const QImage atOnce = view.list()->viewport()->grab().toImage();
+            QTRY_VERIFY(!view.model()->isFinishing());
+            QCOMPARE(view.list()->viewport()->grab().toImage(), atOnce);
+        }
+    }
+
+    // Anything that changes the rows while the rest of a search is still to come (the next letter, a letter
+    // erased, the search cleared, another filter, a page landing below, another log) leaves the rows the change
+    // gives at once, whether it comes before the rest was searched or after.
+    void changesWhileFinishing_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("steps"); // steps of the rest taken before it
+        for (const char* change : {"next letter", "letter erased", "cleared", "filter", "page", "page, read in place",
+                                   "another log"})
+            for (int steps : {0, 1, 2, 3})
+                QTest::addRow("%s after %d steps", change, steps) << QString::fromLatin1(change) << steps;
+    }
+
+    void changesWhileFinishing()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, steps);
+        const TimelineInputs whole = longHistory(false);
+        const qsizetype firstPage = whole.commitLog.size() - 50;
+        TimelineInputs inputs = whole;
+        const bool paging = change.startsWith(QStringLiteral("page"));
+        if (paging)
+            inputs.commitLog.resize(firstPage);
+        QList<CommitEntry> followed = inputs.commitLog;
+        TimelineModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        if (change == QStringLiteral("page, read in place"))
+            model.followLog(&followed);
+        model.setInputs(inputs);
+        model.setRowsAtOnce(6);
+        CommitTypeFilter filter = CommitTypeFilter::all;
+        QString search = QStringLiteral("sa");
+        model.setFilter(filter, QStringLiteral("s"));
+        model.setFilter(filter, search);
+        QVERIFY(model.isFinishing());
+        QVERIFY(model.matchCount() < 100); // the rest not yet searched
+        for (int i = 0; i < steps; ++i)
+            model.finishStep();
+        QVERIFY(model.isFinishing()); // searched, laid out, the items made: not yet shown
+        TimelineInputs now = inputs;
+        if (change == QStringLiteral("next letter")) {
+            search = QStringLiteral("sav");
+        } else if (change == QStringLiteral("letter erased")) {
+            search = QStringLiteral("s");
+        } else if (change == QStringLiteral("cleared")) {
+            search.clear();
+        } else if (change == QStringLiteral("filter")) {
+            filter = CommitTypeFilter::autoSaves;
+        } else if (paging) {
+            now = whole;
+            followed = whole.commitLog;
+            model.insertLogEntries(change.endsWith(QStringLiteral("in place")) ? followed : now.commitLog,
+                                   int(firstPage), int(now.commitLog.size() - firstPage));
+        } else {
+            std::reverse(now.commitLog.begin(), now.commitLog.end());
+            model.setInputs(now);
+        }
+        model.setFilter(filter, search);
+        TimelineModel fresh;
+        fresh.setInputs(now);
+        fresh.setFilter(filter, search);
+        if (model.isFinishing())
+            QCOMPARE(model.layout(), fresh.layout().first(model.layout().size()));
+        model.finish();
+        QCOMPARE(daysAndMessages(model), daysAndMessages(fresh));
+        QCOMPARE(model.layout(), fresh.layout());
+        QCOMPARE(model.matchCount(), fresh.matchCount());
+        // And the search after it grows and shrinks from there as from a search shown at once.
+        for (const QString& next : {search + QStringLiteral("e"), search}) {
+            model.setFilter(filter, next);
+            fresh.setFilter(filter, next);
+            model.finish();
+            QCOMPARE(daysAndMessages(model), daysAndMessages(fresh));
+            QCOMPARE(model.layout(), fresh.layout());
         }
     }
 
@@ -1675,6 +1873,42 @@ private Q_SLOTS:
             QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("Keep idea: Dark Mode"));
         }
         QCOMPARE(resets.size(), 2);
+    }
+
+    // The keyboard moving down while a search's rows are still to come lands where it lands on the rows shown in
+    // full: the rows below come first.
+    void keyboardReachesRowsStillToCome_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::newRow("End") << QList<int>{Qt::Key_End};
+        QTest::newRow("Page Down") << QList<int>{Qt::Key_Home} + QList<int>(6, Qt::Key_PageDown);
+        QTest::newRow("Down past the rows shown") << QList<int>(40, Qt::Key_Down);
+    }
+
+    void keyboardReachesRowsStillToCome()
+    {
+        QFETCH(QList<int>, keys);
+        AppContext bare;
+        const Project project = projectWithoutFolder();
+        QString landed[2];
+        for (const bool finishedFirst : {false, true}) {
+            TimelineView view(bare, project);
+            view.resize(900, 700);
+            view.show();
+            view.showInputs(longHistory(false), false, false);
+            view.setSearchOpen(true);
+            view.setSearchText(QStringLiteral("s"));
+            QVERIFY(view.model()->isFinishing());
+            if (finishedFirst)
+                QTRY_VERIFY(!view.model()->isFinishing());
+            for (const int key : keys)
+                QTest::keyClick(view.list(), Qt::Key(key));
+            QVERIFY(view.hoveredRow() >= 0);
+            landed[finishedFirst] = view.model()->item(view.hoveredRow()).commit().message;
+        }
+        QCOMPARE(landed[0], landed[1]);
+        if (QTest::currentDataTag() == QLatin1String("End"))
+            QCOMPARE(landed[0], QStringLiteral("Auto-saved before switching 279"));
     }
 
     // Rows never overlap: whatever the naming level and width, each row's rectangle holds what it draws, the

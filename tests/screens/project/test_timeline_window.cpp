@@ -1,5 +1,6 @@
 // The timeline in a real window on the X display: what the screen shows after a change of the active row, whose
-// rows below are moved on the screen rather than painted again, is what painting the list afresh gives.
+// rows below are moved on the screen rather than painted again, is what painting the list afresh gives; what a
+// search shows at its first frame is what it shows once all of its rows are there.
 #include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
 #include "design/ApplicationLook.h"
@@ -53,6 +54,41 @@ TimelineInputs history()
     return in;
 }
 
+// The project the timeline belongs to: no folder of its own, added before every snapshot.
+Project windowProject()
+{
+    Project project;
+    project.path = QStringLiteral("/tmp");
+    project.createdAt = QDateTime(QDate(2024, 3, 1), QTime(9, 0));
+    return project;
+}
+
+// The list's viewport as the X server shows it, once what is waiting to be painted is.
+QImage shownOnScreen(TimelineView& view)
+{
+    QCoreApplication::sendPostedEvents(&view, QEvent::UpdateRequest);
+    const QWidget* viewport = view.list()->viewport();
+    const QPoint at = viewport->mapTo(&view, QPoint());
+    return view.windowHandle()
+        ->screen()
+        ->grabWindow(view.winId(), at.x(), at.y(), viewport->width(), viewport->height())
+        .toImage();
+}
+
+// The number of pixels that differ between two pictures of one size, and the first line that holds one.
+std::pair<int, int> differingPixels(const QImage& a, const QImage& b)
+{
+    int differing = 0;
+    int firstLine = -1;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++differing;
+                firstLine = firstLine < 0 ? y : firstLine;
+            }
+    return {differing, firstLine};
+}
+
 // The first snapshot row shown whole in the viewport for which `wanted` holds.
 int shownRow(const TimelineView& view, const std::function<bool(int)>& wanted)
 {
@@ -93,10 +129,7 @@ private Q_SLOTS:
         Motion::setReduceMotionOverride(reduceMotion);
         const auto restore = qScopeGuard([] { Motion::setReduceMotionOverride(true); });
         AppContext context;
-        Project project;
-        project.path = QStringLiteral("/tmp");
-        project.createdAt = QDateTime(QDate(2024, 3, 1), QTime(9, 0));
-        TimelineView view(context, project);
+        TimelineView view(context, windowProject());
         view.resize(700, 800);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -107,21 +140,10 @@ private Q_SLOTS:
         QWidget* viewport = view.list()->viewport();
 
         const auto shownMatchesFresh = [&](const QString& when) {
-            QCoreApplication::sendPostedEvents(&view, QEvent::UpdateRequest);
-            const QPoint at = viewport->mapTo(&view, QPoint());
-            const QImage shown = view.windowHandle()->screen()->grabWindow(view.winId(), at.x(), at.y(),
-                                                                           viewport->width(), viewport->height())
-                                     .toImage();
+            const QImage shown = shownOnScreen(view);
             const QImage fresh = viewport->grab().toImage().convertToFormat(shown.format());
             QVERIFY2(!shown.isNull() && shown.size() == fresh.size(), qPrintable(when));
-            int differing = 0;
-            int firstLine = -1;
-            for (int y = 0; y < shown.height(); ++y)
-                for (int x = 0; x < shown.width(); ++x)
-                    if (shown.pixel(x, y) != fresh.pixel(x, y)) {
-                        ++differing;
-                        firstLine = firstLine < 0 ? y : firstLine;
-                    }
+            const auto [differing, firstLine] = differingPixels(shown, fresh);
             QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ, from line %3")
                                                     .arg(when)
                                                     .arg(differing)
@@ -169,6 +191,57 @@ private Q_SLOTS:
         view.setHoveredRow(-1);
         QCOMPARE(view.list()->visualRect(model.index(model.rowCount() - 1)).bottom(), restEnd);
         followChange(QStringLiteral("left"));
+    }
+
+    // A search typed over a long history shows at its first frame the rows it shows once all of its rows are
+    // there (those below come in the turns after it, and the scroll range grows to them), scrolled or not.
+    void searchShowsItsRowsAtTheFirstFrame_data()
+    {
+        QTest::addColumn<int>("scrolled");
+        QTest::newRow("at the top") << 0;
+        QTest::newRow("scrolled") << 4000;
+    }
+
+    void searchShowsItsRowsAtTheFirstFrame()
+    {
+        QFETCH(int, scrolled);
+        AppContext context;
+        TimelineView view(context, windowProject());
+        view.resize(700, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        TimelineInputs in;
+        const QDateTime newest(QDate(2024, 6, 1), QTime(18, 0));
+        for (int n = 0; n < 400; ++n) {
+            CommitEntry e;
+            e.id = QString::number(0x2000000 + n, 16).right(7);
+            e.fullHash = e.id + QStringLiteral("0123456789abcdef0123456789abcdef0");
+            e.message = n % 4 == 1 ? QStringLiteral("Auto-saved before switching") : QStringLiteral("Save %1").arg(n);
+            e.date = newest.addSecs(-qint64(n) * 5 * 3600);
+            if (n > 0)
+                in.commitLog.last().parentHashes = {e.id};
+            in.commitLog.append(e);
+        }
+        in.branches = {{QStringLiteral("main"), in.commitLog.first().id}};
+        in.currentBranch = QStringLiteral("main");
+        view.showInputs(in);
+        view.setSearchOpen(true);
+        QTest::qWait(100);
+        view.list()->verticalScrollBar()->setValue(scrolled);
+        QCOMPARE(view.list()->verticalScrollBar()->value(), scrolled);
+
+        view.setSearchText(QStringLiteral("save"));
+        QVERIFY(view.model()->isFinishing());
+        const int rangeAtOnce = view.list()->verticalScrollBar()->maximum();
+        const QImage first = shownOnScreen(view);
+        QTRY_VERIFY(!view.model()->isFinishing());
+        QVERIFY(view.list()->verticalScrollBar()->maximum() > rangeAtOnce);
+        QCOMPARE(view.list()->verticalScrollBar()->value(), scrolled);
+        const QImage settled = shownOnScreen(view);
+        QVERIFY(!first.isNull() && first.size() == settled.size());
+        const auto [differing, firstLine] = differingPixels(first, settled);
+        QVERIFY2(differing == 0,
+                 qPrintable(QStringLiteral("%1 pixels differ, from line %2").arg(differing).arg(firstLine)));
     }
 };
 
