@@ -1,0 +1,159 @@
+#pragma once
+// Follows what a program draws into its window from outside it: the X server reports each drawing into the window
+// (the Damage extension) to a thread of its own over its own connection, and only then is the part of the window
+// asked for read (through shared memory). While the window is still nothing is read, so the reading takes no time
+// from the program it watches.
+#include "BenchCapture.h"
+
+#include <QRect>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
+
+namespace BenchDamage {
+
+using BenchCapture::Clock;
+using BenchCapture::Frame;
+
+// Line hashes of `area` in `image` (which holds just that area), eight bytes at a time.
+inline std::vector<quint64> lineHashes(const XImage* image, int width, int height)
+{
+    std::vector<quint64> lines(static_cast<size_t>(height));
+    const int end = width * (image->bits_per_pixel / 8);
+    for (int y = 0; y < height; ++y) {
+        const char* line = image->data + qsizetype(y) * image->bytes_per_line;
+        quint64 hash = 1469598103934665603ull;
+        int x = 0;
+        for (; x + 8 <= end; x += 8) {
+            quint64 word;
+            std::memcpy(&word, line + x, 8);
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+        for (; x < end; ++x)
+            hash = (hash ^ quint64(static_cast<unsigned char>(line[x]))) * 1099511628211ull;
+        lines[size_t(y)] = hash;
+    }
+    return lines;
+}
+
+class Watch {
+public:
+    // Follows the drawings into `window`; after each one reads `area` (window coordinates) unless it is empty.
+    Watch(unsigned long window, QRect area) : m_window(window), m_area(area)
+    {
+        m_thread = std::thread([this] { loop(); });
+        // The area as it is before anything is asked of the program.
+        while (!m_ready)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ~Watch() { stop(); }
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Reads of the area that differ from the read before them; the first is the read at the start.
+    std::vector<Frame> frames()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frames;
+    }
+    // When each drawing into the window was reported (any part of it).
+    std::vector<Clock::time_point> updates()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_updates;
+    }
+    // When the area last changed (the start read before any change).
+    Clock::time_point lastChange()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frames.empty() ? Clock::time_point{} : m_frames.back().at;
+    }
+    Clock::time_point lastUpdate()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_updates.empty() ? m_started : m_updates.back();
+    }
+    // The lines of the area now (as last read).
+    std::vector<quint64> current()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_frames.empty() ? std::vector<quint64>{} : m_frames.back().lines;
+    }
+
+private:
+    void loop()
+    {
+        Display* display = XOpenDisplay(nullptr);
+        int eventBase = 0, errorBase = 0;
+        if (!display || !XDamageQueryExtension(display, &eventBase, &errorBase) || !XShmQueryExtension(display))
+            qFatal("the X server offers no Damage or shared-memory extension");
+        const int width = m_area.width(), height = m_area.height();
+        XShmSegmentInfo shm{};
+        XImage* image = nullptr;
+        if (!m_area.isEmpty()) {
+            const int screen = DefaultScreen(display);
+            image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
+                                    ZPixmap, nullptr, &shm, unsigned(width), unsigned(height));
+            shm.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+            shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+            shm.readOnly = False;
+            XShmAttach(display, &shm);
+            XSync(display, False);
+            shmctl(shm.shmid, IPC_RMID, nullptr);
+        }
+        const auto read = [&] {
+            if (!image || !XShmGetImage(display, m_window, image, m_area.x(), m_area.y(), AllPlanes))
+                return;
+            Frame frame{Clock::now(), lineHashes(image, width, height)};
+            std::lock_guard lock(m_mutex);
+            if (m_frames.empty() || m_frames.back().lines != frame.lines)
+                m_frames.push_back(std::move(frame));
+        };
+        const Damage damage = XDamageCreate(display, m_window, XDamageReportNonEmpty);
+        XSync(display, False);
+        m_started = Clock::now();
+        read();
+        m_ready = true;
+        while (!m_stop) {
+            if (!XPending(display)) {
+                pollfd wait{ConnectionNumber(display), POLLIN, 0};
+                poll(&wait, 1, 5);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != eventBase + XDamageNotify)
+                continue;
+            const Clock::time_point at = Clock::now();
+            // Emptied first: a drawing from here on is reported again, so the last state is always read.
+            XDamageSubtract(display, damage, None, None);
+            {
+                std::lock_guard lock(m_mutex);
+                m_updates.push_back(at);
+            }
+            read();
+        }
+        XDamageDestroy(display, damage);
+        if (image) {
+            XShmDetach(display, &shm);
+            XDestroyImage(image);
+            shmdt(shm.shmaddr);
+        }
+        XCloseDisplay(display);
+    }
+
+    unsigned long m_window;
+    QRect m_area;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ready{false};
+    Clock::time_point m_started{};
+    std::mutex m_mutex;
+    std::vector<Frame> m_frames;
+    std::vector<Clock::time_point> m_updates;
+    std::thread m_thread;
+};
+
+} // namespace BenchDamage
