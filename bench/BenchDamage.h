@@ -14,27 +14,6 @@ namespace BenchDamage {
 using BenchCapture::Clock;
 using BenchCapture::Frame;
 
-// Line hashes of `area` in `image` (which holds just that area), eight bytes at a time.
-inline std::vector<quint64> lineHashes(const XImage* image, int width, int height)
-{
-    std::vector<quint64> lines(static_cast<size_t>(height));
-    const int end = width * (image->bits_per_pixel / 8);
-    for (int y = 0; y < height; ++y) {
-        const char* line = image->data + qsizetype(y) * image->bytes_per_line;
-        quint64 hash = 1469598103934665603ull;
-        int x = 0;
-        for (; x + 8 <= end; x += 8) {
-            quint64 word;
-            std::memcpy(&word, line + x, 8);
-            hash = (hash ^ word) * 1099511628211ull;
-        }
-        for (; x < end; ++x)
-            hash = (hash ^ quint64(static_cast<unsigned char>(line[x]))) * 1099511628211ull;
-        lines[size_t(y)] = hash;
-    }
-    return lines;
-}
-
 class Watch {
 public:
     // Follows the drawings into `window`; after each one reads `area` (window coordinates) unless it is empty.
@@ -90,24 +69,13 @@ private:
         int eventBase = 0, errorBase = 0;
         if (!display || !XDamageQueryExtension(display, &eventBase, &errorBase) || !XShmQueryExtension(display))
             qFatal("the X server offers no Damage or shared-memory extension");
-        const int width = m_area.width(), height = m_area.height();
-        XShmSegmentInfo shm{};
-        XImage* image = nullptr;
-        if (!m_area.isEmpty()) {
-            const int screen = DefaultScreen(display);
-            image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
-                                    ZPixmap, nullptr, &shm, unsigned(width), unsigned(height));
-            shm.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
-            shm.shmaddr = image->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
-            shm.readOnly = False;
-            XShmAttach(display, &shm);
-            XSync(display, False);
-            shmctl(shm.shmid, IPC_RMID, nullptr);
-        }
+        std::optional<BenchCapture::SharedImage> image;
+        if (!m_area.isEmpty())
+            image.emplace(display, m_area.width(), m_area.height());
         const auto read = [&] {
-            if (!image || !XShmGetImage(display, m_window, image, m_area.x(), m_area.y(), AllPlanes))
+            if (!image || !image->read(m_window, m_area.x(), m_area.y()))
                 return;
-            Frame frame{Clock::now(), lineHashes(image, width, height)};
+            Frame frame{Clock::now(), BenchCapture::lineHashes(image->image(), 0, m_area.width(), m_area.height())};
             std::lock_guard lock(m_mutex);
             if (m_frames.empty() || m_frames.back().lines != frame.lines)
                 m_frames.push_back(std::move(frame));
@@ -137,11 +105,7 @@ private:
             read();
         }
         XDamageDestroy(display, damage);
-        if (image) {
-            XShmDetach(display, &shm);
-            XDestroyImage(image);
-            shmdt(shm.shmaddr);
-        }
+        image.reset();
         XCloseDisplay(display);
     }
 

@@ -67,14 +67,6 @@ int runs()
     return asked > 0 ? asked : 9;
 }
 
-QByteArray load()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "unknown";
-    return file.readAll().split(' ').mid(0, 3).join(' ');
-}
-
 // Median and worst of a series, "-" when empty.
 QByteArray summary(std::vector<double> times)
 {
@@ -158,17 +150,6 @@ int anchorClient(QApplication& app)
 }
 
 // ---- finding, activating and driving windows
-
-Window windowOf(Display* display, qint64 pid, QSize& size)
-{
-    return BenchCapture::largestWindow(
-        display,
-        [&](Window client) {
-            const auto owner = BenchCapture::listProperty(display, client, "_NET_WM_PID", XA_CARDINAL);
-            return !owner.empty() && qint64(owner[0]) == pid;
-        },
-        size);
-}
 
 // Asks the window manager to make `window` the active one, and waits until it is.
 void activate(Display* display, Window window)
@@ -336,7 +317,9 @@ public:
         m_process.start();
         if (!m_process.waitForStarted(10000))
             qFatal("%s did not start", qPrintable(program));
-        Bench::waitFor([&] { return (m_window = windowOf(display, m_process.processId(), m_size)) != 0; }, 60000, 5);
+        Bench::waitFor(
+            [&] { return (m_window = BenchCapture::windowOfProcess(display, m_process.processId(), m_size)) != 0; },
+            60000, 5);
         if (!m_window)
             qFatal("the window of %s did not appear", qPrintable(program));
     }
@@ -407,6 +390,20 @@ Anchor startAnchor(Display* display)
     return anchor;
 }
 
+// A click where the pointer rests, to the first read in which `area` of `process`'s window changed; -1 when none
+// did within `mostMs`.
+double clickToChange(Display* display, Process& process, QRect area, int mostMs)
+{
+    Watch watch(process.window(), area);
+    const Clock::time_point at = Clock::now();
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    Bench::waitFor([&] { return watch.frames().size() > 1; }, mostMs, 1);
+    watch.stop();
+    return changeAndRest(watch, at).first;
+}
+
 // ---- the first hover
 
 std::pair<double, double> hoverOnce(Process& process, QRect row, int quietMs)
@@ -445,7 +442,7 @@ void measureFirstHover(Display* display, const Layout& layout)
         }
         std::printf("    run %d: program first %6.1f ms, stays %6.1f ms; "
                     "trivial client first %6.1f ms, stays %6.1f ms; load %s\n",
-                    run, programFirst, programRest, trivialFirst, trivialRest, load().constData());
+                    run, programFirst, programRest, trivialFirst, trivialRest, Bench::loadAverage().constData());
     }
     std::printf("  first hover, median (worst): the program: first read showing it %s ms, stays %s ms (%zu of %d "
                 "runs showed it)\n",
@@ -495,14 +492,7 @@ struct Loader {
     {
         program.point(layout.loadMore.center());
         sleepMs(80);
-        Watch page(program.window(), below());
-        const Clock::time_point at = Clock::now();
-        XTestFakeButtonEvent(display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        XFlush(display);
-        Bench::waitFor([&] { return page.frames().size() > 1; }, 30000, 1);
-        page.stop();
-        const double ms = changeAndRest(page, at).first;
+        const double ms = clickToChange(display, program, below(), 30000);
         if (ms < 0)
             qFatal("no page came at %d entries", entries);
         entries += 50;
@@ -541,14 +531,7 @@ double anchorClick(Display* display, Process& anchor, QRect patch)
     activate(display, anchor.window());
     anchor.point(patch.center());
     sleepMs(150);
-    Watch watch(anchor.window(), patch);
-    const Clock::time_point at = Clock::now();
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XFlush(display);
-    Bench::waitFor([&] { return watch.frames().size() > 1; }, 5000, 1);
-    watch.stop();
-    return changeAndRest(watch, at).first;
+    return clickToChange(display, anchor, patch, 5000);
 }
 
 // The keystrokes of typing kTyped and erasing it into the focused field of `process`, each timed on `area`.
@@ -609,13 +592,13 @@ void measureLoaded(Display* display, const Layout& layout)
     Loader loader{display, *program, layout, {}};
     const Clock::time_point from = Clock::now();
     std::printf("  loading to %d entries by the wheel and \"Load earlier saves\"; load %s\n", target,
-                load().constData());
+                Bench::loadAverage().constData());
     while (loader.entries + 50 * measuredPages < target) {
         loader.scrollToEnd();
         loader.click();
         if (loader.entries % 5000 == 0)
             std::printf("    %d entries after %.0f s, load %s\n", loader.entries, msBetween(from, Clock::now()) / 1000,
-                        load().constData());
+                        Bench::loadAverage().constData());
     }
     std::vector<double> clicks, anchorClicks, notches, anchorNotches;
     for (int page = 0; page < measuredPages; ++page) {
@@ -637,7 +620,7 @@ void measureLoaded(Display* display, const Layout& layout)
         return std::count_if(times.begin(), times.end(), [](double t) { return t > 16; });
     };
     std::printf("  %d pages landing up to %d entries, median (worst), load %s:\n", measuredPages, loader.entries,
-                load().constData());
+                Bench::loadAverage().constData());
     std::printf("  the program:       click to the page's frame %s ms, %zd over 16 ms; a wheel notch in the second "
                 "after, to the next frame %s ms, %zd of %zu over 16 ms\n",
                 summary(clicks).constData(), over(clicks), summary(notches).constData(), over(notches),
@@ -666,21 +649,12 @@ void measureLoaded(Display* display, const Layout& layout)
         activate(display, anchor.process->window());
         const std::vector<Keystroke> trivial = typeAndErase(display, *anchor.process, anchor.echo);
         anchorStrokes.insert(anchorStrokes.end(), trivial.begin(), trivial.end());
-        std::printf("    round %d done, load %s\n", round, load().constData());
+        std::printf("    round %d done, load %s\n", round, Bench::loadAverage().constData());
     }
     std::printf("  typing \"%s\" and erasing it with %d entries loaded, three rounds, median (worst):\n",
                 qPrintable(kTyped), loader.entries);
     reportKeystrokes("the program's list", strokes);
     reportKeystrokes("the trivial Qt client's echo", anchorStrokes);
-}
-
-void registerProject(const QString& folder)
-{
-    ProjectStore store;
-    for (const Project& project : store.projects())
-        store.removeProject(project.id);
-    store.addProject(QStringLiteral("History"), folder);
-    AppSettings().setHasSeenOnboarding(true);
 }
 
 int lenient(Display*, XErrorEvent*)
@@ -693,10 +667,7 @@ int lenient(Display*, XErrorEvent*)
 
 int main(int argc, char** argv)
 {
-    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    return BenchWindow::run(argc, argv, [&bus](QApplication& app) {
-        if (!bus.isEmpty())
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    return BenchWindow::runOnSessionBus(argc, argv, [](QApplication& app) {
         const QStringList chosen = app.arguments().mid(1);
         if (chosen.contains(QLatin1String("--anchor")))
             return anchorClient(app);
@@ -706,8 +677,8 @@ int main(int argc, char** argv)
         std::printf("the timeline seen from outside the program, on %s; load at the start %s\n",
                     gitHistory.isEmpty() ? "the made-up history (set VK_BENCH_GIT_HISTORY for git's own)"
                                          : "git's own history",
-                    load().constData());
-        registerProject(folder);
+                    Bench::loadAverage().constData());
+        BenchWindow::registerHistory(folder);
         const Layout layout = layOut();
         Display* display = XOpenDisplay(nullptr);
         if (!display)
@@ -720,7 +691,7 @@ int main(int argc, char** argv)
         else
             std::printf("  with 40,000 loaded: skipped (ask for \"loaded\", or set VK_BENCH_LOADED=1)\n");
         std::printf("  the X server's round trip at the end: %.3f ms; load at the end %s\n", roundTrip(display),
-                    load().constData());
+                    Bench::loadAverage().constData());
         XCloseDisplay(display);
         return 0;
     });
