@@ -50,11 +50,6 @@ public:
         std::lock_guard lock(m_mutex);
         return m_frames.empty() ? Clock::time_point{} : m_frames.back().at;
     }
-    Clock::time_point lastUpdate()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_updates.empty() ? m_started : m_updates.back();
-    }
     // The lines of the area now (as last read).
     std::vector<quint64> current()
     {
@@ -82,7 +77,6 @@ private:
         };
         const Damage damage = XDamageCreate(display, m_window, XDamageReportNonEmpty);
         XSync(display, False);
-        m_started = Clock::now();
         read();
         m_ready = true;
         while (!m_stop) {
@@ -113,7 +107,6 @@ private:
     QRect m_area;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_ready{false};
-    Clock::time_point m_started{};
     std::mutex m_mutex;
     std::vector<Frame> m_frames;
     std::vector<Clock::time_point> m_updates;

@@ -17,7 +17,6 @@
 #include "projects/ProjectStore.h"
 #include "screens/project/TimelineView.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTest>
 #include <X11/extensions/XTest.h>

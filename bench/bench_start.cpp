@@ -21,8 +21,6 @@
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "design/Motion.h"
-#include "projects/AppSettings.h"
-#include "projects/ProjectStore.h"
 #include "screens/project/TimelineView.h"
 
 #include <QDir>

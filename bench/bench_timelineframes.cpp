@@ -29,11 +29,8 @@
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "design/Motion.h"
-#include "projects/AppSettings.h"
-#include "projects/ProjectStore.h"
 #include "screens/project/TimelineView.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
