@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -64,6 +65,75 @@ inline Window largestWindow(Display* display, const std::function<bool(Window)>&
     return found;
 }
 
+// The largest viewable top-level window of process `pid` and its size, or 0.
+inline Window windowOfProcess(Display* display, qint64 pid, QSize& size)
+{
+    return largestWindow(
+        display,
+        [&](Window client) {
+            const auto owner = listProperty(display, client, "_NET_WM_PID", XA_CARDINAL);
+            return !owner.empty() && qint64(owner[0]) == pid;
+        },
+        size);
+}
+
+// An image of `width` × `height` pixels that the X server fills through shared memory.
+class SharedImage {
+public:
+    SharedImage(Display* display, int width, int height) : m_display(display)
+    {
+        const int screen = DefaultScreen(display);
+        m_image = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
+                                  ZPixmap, nullptr, &m_shm, unsigned(width), unsigned(height));
+        m_shm.shmid = shmget(IPC_PRIVATE, size_t(m_image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+        m_shm.shmaddr = m_image->data = static_cast<char*>(shmat(m_shm.shmid, nullptr, 0));
+        m_shm.readOnly = False;
+        XShmAttach(display, &m_shm);
+        XSync(display, False);
+        shmctl(m_shm.shmid, IPC_RMID, nullptr);
+    }
+    ~SharedImage()
+    {
+        XShmDetach(m_display, &m_shm);
+        XDestroyImage(m_image);
+        shmdt(m_shm.shmaddr);
+    }
+    SharedImage(const SharedImage&) = delete;
+    SharedImage& operator=(const SharedImage&) = delete;
+
+    // The pixels of `window` from (x, y) on; false when the window could not be read.
+    bool read(Window window, int x, int y) { return XShmGetImage(m_display, window, m_image, x, y, AllPlanes); }
+    XImage* image() const { return m_image; }
+
+private:
+    Display* m_display;
+    XShmSegmentInfo m_shm{};
+    XImage* m_image = nullptr;
+};
+
+// A hash of each pixel line of `image` from column `left` to `width`, eight bytes at a time, so a read of a whole
+// window is hashed in a fraction of a frame.
+inline std::vector<quint64> lineHashes(const XImage* image, int left, int width, int height)
+{
+    std::vector<quint64> lines(static_cast<size_t>(height));
+    const int bytes = image->bits_per_pixel / 8;
+    const int end = width * bytes;
+    for (int y = 0; y < height; ++y) {
+        const char* line = image->data + qsizetype(y) * image->bytes_per_line;
+        quint64 hash = 1469598103934665603ull;
+        int x = left * bytes;
+        for (; x + 8 <= end; x += 8) {
+            quint64 word;
+            std::memcpy(&word, line + x, 8);
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+        for (; x < end; ++x)
+            hash = (hash ^ quint64(static_cast<unsigned char>(line[x]))) * 1099511628211ull;
+        lines[size_t(y)] = hash;
+    }
+    return lines;
+}
+
 // One read of the window: when it was back, and a hash of each pixel line right of `left`.
 struct Frame {
     Clock::time_point at;
@@ -107,59 +177,33 @@ private:
         Display* display = XOpenDisplay(nullptr);
         if (!display)
             qFatal("no X display for the capture");
-        // Through shared memory when the server offers it: a read then costs the copy alone, so frames come closer.
-        XShmSegmentInfo shm{};
-        XImage* shared = nullptr;
-        if (XShmQueryExtension(display)) {
-            const int screen = DefaultScreen(display);
-            shared = XShmCreateImage(display, DefaultVisual(display, screen), unsigned(DefaultDepth(display, screen)),
-                                     ZPixmap, nullptr, &shm, unsigned(m_width), unsigned(m_height));
-            shm.shmid = shmget(IPC_PRIVATE, size_t(shared->bytes_per_line) * size_t(m_height), IPC_CREAT | 0600);
-            shm.shmaddr = shared->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
-            shm.readOnly = False;
-            XShmAttach(display, &shm);
-            XSync(display, False);
-            shmctl(shm.shmid, IPC_RMID, nullptr);
-        }
-        while (!m_stop) {
-            XImage* image = shared;
-            if (shared) {
-                if (!XShmGetImage(display, m_window, shared, 0, 0, AllPlanes))
-                    continue;
-            } else {
-                image = XGetImage(display, m_window, 0, 0, unsigned(m_width), unsigned(m_height), AllPlanes, ZPixmap);
-            }
-            const Clock::time_point at = Clock::now();
-            if (!image)
-                continue;
-            Frame frame{at, std::vector<quint64>(size_t(m_height))};
-            const int bytes = image->bits_per_pixel / 8;
-            for (int y = 0; y < m_height; ++y) {
-                // Eight bytes at a time, so a read of the whole window is hashed in a fraction of a frame.
-                const char* line = image->data + qsizetype(y) * image->bytes_per_line;
-                const int end = m_width * bytes;
-                quint64 hash = 1469598103934665603ull;
-                int x = m_left * bytes;
-                for (; x + 8 <= end; x += 8) {
-                    quint64 word;
-                    std::memcpy(&word, line + x, 8);
-                    hash = (hash ^ word) * 1099511628211ull;
+        {
+            // Through shared memory when the server offers it: a read then costs the copy alone, so frames come
+            // closer.
+            std::optional<SharedImage> shared;
+            if (XShmQueryExtension(display))
+                shared.emplace(display, m_width, m_height);
+            while (!m_stop) {
+                XImage* image = nullptr;
+                if (shared) {
+                    if (!shared->read(m_window, 0, 0))
+                        continue;
+                    image = shared->image();
+                } else {
+                    image = XGetImage(display, m_window, 0, 0, unsigned(m_width), unsigned(m_height), AllPlanes,
+                                      ZPixmap);
                 }
-                for (; x < end; ++x)
-                    hash = (hash ^ quint64(static_cast<unsigned char>(line[x]))) * 1099511628211ull;
-                frame.lines[size_t(y)] = hash;
+                const Clock::time_point at = Clock::now();
+                if (!image)
+                    continue;
+                Frame frame{at, lineHashes(image, m_left, m_width, m_height)};
+                if (!shared)
+                    XDestroyImage(image);
+                ++m_reads;
+                std::lock_guard lock(m_mutex);
+                if (m_frames.empty() || m_frames.back().lines != frame.lines)
+                    m_frames.push_back(std::move(frame));
             }
-            if (!shared)
-                XDestroyImage(image);
-            ++m_reads;
-            std::lock_guard lock(m_mutex);
-            if (m_frames.empty() || m_frames.back().lines != frame.lines)
-                m_frames.push_back(std::move(frame));
-        }
-        if (shared) {
-            XShmDetach(display, &shm);
-            XDestroyImage(shared);
-            shmdt(shm.shmaddr);
         }
         XCloseDisplay(display);
     }

@@ -175,6 +175,15 @@ struct TemporaryHome {
     QString path() const { return dir.path(); }
 };
 
+// The machine's load averages (1, 5 and 15 minutes), as /proc/loadavg gives them.
+inline QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readAll().split(' ').mid(0, 3).join(' ');
+}
+
 inline double median(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());

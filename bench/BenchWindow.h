@@ -10,6 +10,8 @@
 #include "design/AppObjects.h"
 #include "monitoring/FolderWatcher.h"
 #include "platform/UpdateChecker.h"
+#include "projects/AppSettings.h"
+#include "projects/ProjectStore.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -35,6 +37,30 @@ int run(int argc, char** argv, Body body)
     QApplication::setApplicationName(QStringLiteral("VimboKelve"));
     QApplication::setOrganizationDomain(QStringLiteral("vimbokelve.org"));
     return body(app);
+}
+
+// The one project the program starts with, "History" at `folder`; the welcome tour seen, so no window of it comes
+// in front of the main window.
+inline void registerHistory(const QString& folder)
+{
+    ProjectStore store;
+    for (const Project& project : store.projects())
+        store.removeProject(project.id);
+    store.addProject(QStringLiteral("History"), folder);
+    AppSettings().setHasSeenOnboarding(true);
+}
+
+// As run(), with the session bus this runs on (dbus-run-session) kept for the programs the benchmark starts, as on
+// a desktop; without one the program would start a bus of its own on the X display.
+template <typename Body>
+int runOnSessionBus(int argc, char** argv, Body body)
+{
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    return run(argc, argv, [&](QApplication& app) {
+        if (!bus.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        return body(app);
+    });
 }
 
 // The application's objects and its main window, shown on the screen. The update check is not configured, so it

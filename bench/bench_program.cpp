@@ -17,10 +17,8 @@
 #include "projects/ProjectStore.h"
 #include "screens/project/TimelineView.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTest>
-#include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <cstdio>
 // X11's macros after every Qt header.
@@ -34,15 +32,6 @@ using BenchCapture::Clock;
 using BenchCapture::msBetween;
 
 constexpr int kRuns = 5;
-
-// The load averages of the machine (1, 5 and 15 minutes).
-QByteArray load()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "unknown";
-    return file.readAll().split(' ').mid(0, 3).join(' ');
-}
 
 double worst(const std::vector<double>& times)
 {
@@ -82,18 +71,6 @@ Layout layOut(const QUuid& id)
     return layout;
 }
 
-// The largest viewable top-level window of process `pid` and its size, or 0.
-Window windowOf(Display* display, qint64 pid, QSize& size)
-{
-    return BenchCapture::largestWindow(
-        display,
-        [&](Window client) {
-            const auto owner = BenchCapture::listProperty(display, client, "_NET_WM_PID", XA_CARDINAL);
-            return !owner.empty() && qint64(owner[0]) == pid;
-        },
-        size);
-}
-
 struct Seen {
     double firstChange = -1;
     double rowsDrawn = -1;
@@ -109,7 +86,9 @@ public:
         m_process.start();
         if (!m_process.waitForStarted(10000))
             qFatal("the program did not start: %s", qPrintable(m_process.errorString()));
-        Bench::waitFor([&] { return (m_window = windowOf(display, m_process.processId(), m_size)) != 0; }, 30000, 10);
+        Bench::waitFor(
+            [&] { return (m_window = BenchCapture::windowOfProcess(display, m_process.processId(), m_size)) != 0; },
+            30000, 10);
         if (!m_window)
             qFatal("the program's window did not appear");
         // The window is read whole; the places are those of the window laid out here, of the same size.
@@ -243,7 +222,7 @@ int main(int argc, char** argv)
         const auto wanted = [&](const char* name) { return chosen.isEmpty() || chosen.contains(QLatin1String(name)); };
         std::printf("a click on a project in the program, seen from another process; median of %d fresh processes\n"
                     "  load at the start: %s\n",
-                    kRuns, load().constData());
+                    kRuns, Bench::loadAverage().constData());
         const QString gitHistory = qEnvironmentVariable("VK_BENCH_GIT_HISTORY");
         if (wanted("git")) {
             if (gitHistory.isEmpty())
@@ -253,7 +232,7 @@ int main(int argc, char** argv)
         }
         if (wanted("made-up"))
             measure("made-up history", BenchHistory::sharedClone());
-        std::printf("  load at the end: %s\n", load().constData());
+        std::printf("  load at the end: %s\n", Bench::loadAverage().constData());
         return 0;
     });
 }

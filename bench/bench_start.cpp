@@ -21,8 +21,6 @@
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "design/Motion.h"
-#include "projects/AppSettings.h"
-#include "projects/ProjectStore.h"
 #include "screens/project/TimelineView.h"
 
 #include <QDir>
@@ -52,14 +50,6 @@ int runs()
     return asked > 0 ? asked : 5;
 }
 const QString kLink = QStringLiteral("vimbokelve://open/History");
-
-QByteArray load()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "unknown";
-    return file.readAll().split(' ').mid(0, 3).join(' ');
-}
 
 double worst(const std::vector<double>& times)
 {
@@ -216,18 +206,9 @@ struct Series {
     std::vector<double> window{}, rows{};
 };
 
-void registerProject(const QString& folder)
-{
-    ProjectStore store;
-    for (const Project& project : store.projects())
-        store.removeProject(project.id);
-    store.addProject(QStringLiteral("History"), folder);
-    AppSettings().setHasSeenOnboarding(true);
-}
-
 void measureStart(const QString& folder)
 {
-    registerProject(folder);
+    BenchWindow::registerHistory(folder);
     const Layout layout = layOut();
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -283,7 +264,7 @@ void measureStart(const QString& folder)
 // to read where the time before the first git run goes.
 void traceStart(const QString& folder, const QString& file)
 {
-    registerProject(folder);
+    BenchWindow::registerHistory(folder);
     const Layout layout = layOut();
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -302,7 +283,7 @@ void traceStart(const QString& folder, const QString& file)
 // left, then this process's resident memory.
 int memoryOfProgram(const QString& folder)
 {
-    registerProject(folder);
+    BenchWindow::registerHistory(folder);
     BenchWindow::Window window;
     openLinkedProject(window);
     const qint64 self = QCoreApplication::applicationPid();
@@ -394,12 +375,7 @@ void measureMemory(const QString& folder)
 
 int main(int argc, char** argv)
 {
-    // The programs get the session bus this runs on (dbus-run-session), as on a desktop; without one the program
-    // would start a bus of its own on the X display.
-    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    return BenchWindow::run(argc, argv, [&bus](QApplication& app) {
-        if (!bus.isEmpty())
-            qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+    return BenchWindow::runOnSessionBus(argc, argv, [](QApplication& app) {
         const QStringList chosen = app.arguments().mid(1);
         if (const qsizetype at = chosen.indexOf(QLatin1String("--memory-of-program")); at >= 0)
             return memoryOfProgram(chosen.value(at + 1));
@@ -413,7 +389,7 @@ int main(int argc, char** argv)
         for (const auto& [name, folder] : std::as_const(histories)) {
             std::printf("the program's start with a project opening, beside tig and gitk, on %s\n"
                         "  load at the start: %s\n",
-                        name, load().constData());
+                        name, Bench::loadAverage().constData());
             if (wanted("start"))
                 measureStart(folder);
             const QString trace = qEnvironmentVariable("VK_BENCH_TRACE");
@@ -424,11 +400,11 @@ int main(int argc, char** argv)
                     traceStart(folder, trace);
             }
             if (wanted("memory")) {
-                std::printf("  load before the memory: %s\n", load().constData());
+                std::printf("  load before the memory: %s\n", Bench::loadAverage().constData());
                 measureMemory(folder);
             }
         }
-        std::printf("  load at the end: %s\n", load().constData());
+        std::printf("  load at the end: %s\n", Bench::loadAverage().constData());
         return 0;
     });
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs a window benchmark (bench_window, bench_idle, bench_screen, bench_program, bench_timelineview) on its own X
-# display: Xvfb with the openbox window manager, as the test environment starts them.
+# Runs a window benchmark (bench_window, bench_idle, bench_screen, bench_program, bench_timelineview,
+# bench_timelineframes) on its own X display: Xvfb with the openbox window manager, as the test environment starts
+# them.
 # Usage: bench/window-bench.sh build/bench/bench/bench_window [arguments]
 set -euo pipefail
 dir=$(mktemp -d /tmp/vk-bench-x.XXXXXX)

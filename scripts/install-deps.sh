@@ -16,8 +16,8 @@ PACKAGES=(
   lighttpd lighttpd-mod-openssl openssl ca-certificates python3 python3-dbus python3-gi gir1.2-glib-2.0
   python3-pyftpdlib python3-openssl passwd util-linux coreutils procps psmisc iproute2 xauth
   xvfb openbox xdotool wmctrl x11-utils desktop-file-utils
-  # the window benchmarks: a real click through the X server
-  libxtst-dev
+  # the window benchmarks: a real click through the X server, and its reports of what a program drew
+  libxtst-dev libxdamage-dev
   # interface: the UI font, the monospace font, the colour emoji of the texts ("✨") and the fallback icon theme
   fonts-inter fonts-dejavu-core fonts-noto-color-emoji breeze-icon-theme
 )

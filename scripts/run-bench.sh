@@ -8,6 +8,8 @@ for b in "$build"/bench/bench_*; do
   echo "== $(basename "$b")"
   case "$(basename "$b")" in
     bench_window | bench_idle | bench_screen | bench_program | bench_timelineview) bash "$here/bench/window-bench.sh" "$b" ;;
+    # The program it starts gets the session bus this runs on.
+    bench_timelineframes) dbus-run-session -- bash "$here/bench/window-bench.sh" "$b" ;;
     *) "$b" ;;
   esac
 done
