@@ -53,7 +53,7 @@ QStringList daysAndMessages(const TimelineModel& model)
     QStringList sequence;
     for (const TimelineItem& item : model.items())
         if (item.kind == TimelineItem::Kind::dateHeader)
-            sequence.append(QStringLiteral("[") + item.label + QStringLiteral("]"));
+            sequence.append(QStringLiteral("[") + item.label() + QStringLiteral("]"));
         else if (item.kind == TimelineItem::Kind::commit)
             sequence.append(item.commit().message);
     return sequence;
@@ -555,6 +555,9 @@ private Q_SLOTS:
             << QList<QStringList>{base, QStringList{"e6 Login page|new form"} + base};
         QTest::newRow("reworded under its id")
             << QList<QStringList>{base, QStringList{"e5 Menu fonts|light header"} + base.mid(1)};
+        const QStringList accented{"e5 Menu colours|dark header", "e4 Fix l\u00F6gin|login form", "e3 Footer|login footer",
+                                   "e2 First"};
+        QTest::newRow("reworded beyond ASCII and back") << QList<QStringList>{base, accented, base};
         QTest::newRow("newest dropped, older kept")
             << QList<QStringList>{base, base.mid(2), base};
         QTest::newRow("one gone and back in another place")
@@ -574,7 +577,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<QStringList>, logs);
         const QStringList searches{"logi", "menu", "login", "header", "footer", "e", "gallery", "fonts", "form",
-                                   "take 1099", "take 5", "x", ""};
+                                   "take 1099", "take 5", "x", "l\u00F6gin", "FIX L", ""};
         const auto inputsOf = [](const QStringList& log) {
             TimelineInputs inputs;
             for (qsizetype i = 0; i < log.size(); ++i) {
@@ -748,7 +751,7 @@ private Q_SLOTS:
         QCOMPARE(shownMessages(*screen.view->model()).last(), QStringLiteral("Save 1"));
         const TimelineItem& started = screen.view->model()->items().at(screen.view->model()->rowCount() - 2);
         QCOMPARE(started.kind, TimelineItem::Kind::projectStarted);
-        QCOMPARE(started.label, QStringLiteral("Mar 4, 2019"));
+        QCOMPARE(started.label(), QStringLiteral("Mar 4, 2019"));
         screen.view->list()->scrollTo(screen.view->model()->index(screen.view->model()->rowCount() - 1),
                                       QAbstractItemView::PositionAtBottom);
         QVERIFY(DrawnText::of(*screen.view->list()->viewport()).contains(QStringLiteral("Mar 4, 2019")));
@@ -998,9 +1001,9 @@ private Q_SLOTS:
             const TimelineItem& a = model.item(row);
             const TimelineItem& b = fresh.item(row);
             const QByteArray where = QByteArray::number(row);
-            QVERIFY2(a.kind == b.kind && a.identity == b.identity && a.label == b.label, where);
+            QVERIFY2(a.kind == b.kind && a.identity == b.identity && a.label() == b.label(), where);
             QVERIFY2(a.row() == b.row() && a.index == b.index, where);
-            QVERIFY2(a.isLatest == b.isLatest && a.offersUndo == b.offersUndo && a.tags == b.tags, where);
+            QVERIFY2(a.isLatest == b.isLatest && a.offersUndo == b.offersUndo && a.tags() == b.tags(), where);
         }
         QVERIFY(model.item(model.rowOf(mergeId))
                     .row().connections.contains(GraphConnection{GraphConnectionType::mergeLeft, 1, 0}));
@@ -1547,7 +1550,7 @@ private Q_SLOTS:
                                  TestSupport::gitWaitMs);
         const int row = screen.view->model()->rowOf(screen.watcher().commitLog().at(1).id);
         QStringList names;
-        for (const VersionTag& tag : screen.view->model()->item(row).tags)
+        for (const VersionTag& tag : screen.view->model()->item(row).tags())
             names.append(tag.name);
         QCOMPARE(names.size(), 2);
         QCOMPARE(QSet<QString>(names.begin(), names.end()), (QSet<QString>{QStringLiteral("v1"), QStringLiteral("launch")}));
