@@ -638,6 +638,46 @@ private Q_SLOTS:
         }
     }
 
+    // A row's version tags are read from the model's groups of them, numbered anew with each change of the tags: a
+    // row kept in place shows its own new tags and is told to repaint.
+    void keptRowsFollowTheirTags()
+    {
+        TimelineInputs inputs;
+        for (int i = 0; i < 3; ++i) {
+            CommitEntry entry;
+            entry.id = QStringLiteral("e%1").arg(3 - i);
+            entry.fullHash = entry.id;
+            entry.message = QStringLiteral("Change %1").arg(3 - i);
+            entry.date = QDateTime(QDate(2021, 3, 1), QTime(10, 0), Qt::UTC).addDays(-i);
+            if (i > 0)
+                inputs.commitLog.last().parentHashes = {entry.id};
+            inputs.commitLog.append(entry);
+        }
+        const auto tag = [](const QString& name, const QString& commit) {
+            return VersionTag{name, name, commit, std::nullopt, std::nullopt};
+        };
+        const auto tagsShown = [](const TimelineModel& model) {
+            QStringList shown;
+            for (const TimelineItem& item : model.items())
+                if (item.kind == TimelineItem::Kind::commit)
+                    for (const VersionTag& t : item.tags())
+                        shown.append(item.row().id + u'=' + t.name);
+            return shown;
+        };
+        TimelineModel model;
+        inputs.tags = {tag(QStringLiteral("v1"), QStringLiteral("e2"))};
+        model.setInputs(inputs);
+        QCOMPARE(tagsShown(model), QStringList{QStringLiteral("e2=v1")});
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        // e3's tag comes first: e2's group is now the second.
+        inputs.tags = {tag(QStringLiteral("v2"), QStringLiteral("e3")), tag(QStringLiteral("v1"), QStringLiteral("e2"))};
+        model.setInputs(inputs);
+        QCOMPARE(tagsShown(model), (QStringList{QStringLiteral("e3=v2"), QStringLiteral("e2=v1")}));
+        QCOMPARE(changed.size(), 1);
+        const int e3 = model.rowOf(QStringLiteral("e3"));
+        QVERIFY(changed[0][0].toModelIndex().row() <= e3 && changed[0][1].toModelIndex().row() >= e3);
+    }
+
     // File counts that arrive after the rows are shown: each row shows its entry's count, whose row is told to
     // repaint, with or without a search, and after the search changes; no row comes or goes.
     void fileCountsArriveInPlace_data()
