@@ -176,7 +176,7 @@ private:
     struct EntryTexts {
         size_t fingerprint = 0; // of the message, body and date they were made from
         qsizetype slot = -1;    // of its search texts in m_search
-        qint32 day = 0; // the local Julian day of its header
+        qint32 day = 0;         // the local Julian day of its header
         CommitType::Kind kind = CommitType::Kind::Regular;
     };
     EntryTexts& textsOf(const CommitEntry& entry);
@@ -193,7 +193,6 @@ private:
     QList<size_t> m_identities;           // one per entry of the log: the hash of its id
     QList<qint32> m_tagsAt;               // one per entry of the log: its tags in m_tagGroups, or -1
     QList<QList<VersionTag>> m_tagGroups; // the tags of each tagged commit, in the watcher's order
-    QList<QList<VersionTag>> m_shownTagGroups; // the groups the items shown were made with
     QList<qsizetype> m_filteredAt;        // where each entry the search and filter keep stands in the log
     // The matches of each shorter search the current one grew from letter by letter, shortest first: erasing a
     // letter takes them back instead of searching the log again. Emptied when anything else changes.
