@@ -555,8 +555,8 @@ private Q_SLOTS:
             << QList<QStringList>{base, QStringList{"e6 Login page|new form"} + base};
         QTest::newRow("reworded under its id")
             << QList<QStringList>{base, QStringList{"e5 Menu fonts|light header"} + base.mid(1)};
-        const QStringList accented{"e5 Menu colours|dark header", "e4 Fix l\u00F6gin|login form", "e3 Footer|login footer",
-                                   "e2 First"};
+        const QStringList accented{"e5 Menu colours|dark header", "e4 Fix l\u00F6gin|login form",
+                                   "e3 Footer|login footer", "e2 First"};
         QTest::newRow("reworded beyond ASCII and back") << QList<QStringList>{base, accented, base};
         QTest::newRow("newest dropped, older kept")
             << QList<QStringList>{base, base.mid(2), base};
@@ -670,7 +670,8 @@ private Q_SLOTS:
         QCOMPARE(tagsShown(model), QStringList{QStringLiteral("e2=v1")});
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         // e3's tag comes first: e2's group is now the second.
-        inputs.tags = {tag(QStringLiteral("v2"), QStringLiteral("e3")), tag(QStringLiteral("v1"), QStringLiteral("e2"))};
+        inputs.tags = {tag(QStringLiteral("v2"), QStringLiteral("e3")),
+                       tag(QStringLiteral("v1"), QStringLiteral("e2"))};
         model.setInputs(inputs);
         QCOMPARE(tagsShown(model), (QStringList{QStringLiteral("e3=v2"), QStringLiteral("e2=v1")}));
         QCOMPARE(changed.size(), 1);
