@@ -215,11 +215,11 @@ TimelineRowGeometry TimelineDelegate::rowGeometry(const TimelineItem& item, bool
     const qreal headerHeight = autoSave ? m.caption : m.body;
     g.headerLine = QRectF(left, y, contentWidth, headerHeight);
     y += headerHeight;
-    if (!item.tags.isEmpty()) {
+    if (!item.tags().isEmpty()) {
         y += 4;
         qreal x = left;
         const qreal chipHeight = m.captionSemibold + 6;
-        for (const VersionTag& tag : item.tags) {
+        for (const VersionTag& tag : item.tags()) {
             const qreal w = chipWidth(tag);
             g.chips.append(QRectF(x, y, w, chipHeight));
             x += w + 6;
@@ -347,7 +347,7 @@ qreal TimelineDelegate::restHeight(const TimelineItem& item) const
     const qreal padV = autoSave ? 4 : idea ? 10 : 6;
     const qreal gap = autoSave ? 4 : idea ? 16 : 8;
     qreal y = padV + (autoSave ? m.caption : m.body);
-    if (!item.tags.isEmpty())
+    if (!item.tags().isEmpty())
         y += 4 + m.captionSemibold + 6;
     y += (autoSave ? 2 : 3) + m.smallMedium + padV;
     return std::ceil(y + gap);
@@ -394,9 +394,10 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         const QRectF line(left, rect.top() + 16, right - left, metrics().captionSemibold);
         p.setFont(Typography::captionSemibold.font());
         p.setPen(Palette::textTertiary.in(w));
-        const qreal textWidth = item.label.isEmpty() ? 0 : QFontMetricsF(p.font()).horizontalAdvance(item.label);
-        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, item.label);
-        const qreal ruleLeft = left + textWidth + (item.label.isEmpty() ? 0 : 8);
+        const QString label = item.label();
+        const qreal textWidth = label.isEmpty() ? 0 : QFontMetricsF(p.font()).horizontalAdvance(label);
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, label);
+        const qreal ruleLeft = left + textWidth + (label.isEmpty() ? 0 : 8);
         p.fillRect(QRectF(ruleLeft, line.center().y() - 0.5, std::max<qreal>(0, right - ruleLeft), 1),
                    Palette::border.opacity(0.5).in(w));
         break;
@@ -414,8 +415,9 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         p.setFont(Typography::smallMedium.font());
         p.setPen(Palette::textTertiary.in(w));
         // The first save's day; the day the project was added while it has none.
+        const QString started = item.label();
         p.drawText(inner, Qt::AlignRight | Qt::AlignVCenter,
-                   item.label.isEmpty() ? shortDateLabel(m_view->projectCreatedAt()) : item.label);
+                   started.isEmpty() ? shortDateLabel(m_view->projectCreatedAt()) : started);
         break;
     }
     case TimelineItem::Kind::commit:
@@ -467,7 +469,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
     p.setOpacity(autoSave ? 0.6 : 1);
     paintMessage(p, item, g.headerLine.translated(topLeft), w);
 
-    for (qsizetype i = 0; i < g.chips.size() && i < item.tags.size(); ++i) {
+    for (qsizetype i = 0; i < g.chips.size() && i < item.tags().size(); ++i) {
         const QRectF chip = g.chips[i].translated(topLeft).adjusted(0.5, 0.5, -0.5, -0.5);
         paintRoundedBox(p, chip, 6, Palette::versionSubtle.in(w), QPen(Palette::versionBorder.in(w), 1));
         const QColor color = Palette::version.in(w);
@@ -475,7 +477,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
         p.setFont(Typography::captionSemibold.font());
         p.setPen(color);
         p.drawText(chip.adjusted(8 + 9 + 4, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                   withoutDirectionControls(item.tags[i].name));
+                   withoutDirectionControls(item.tags()[i].name));
     }
 
     const DateText& date = dateText(commit.date);

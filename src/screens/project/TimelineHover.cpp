@@ -200,12 +200,12 @@ void TimelineView::rebuildOverlay()
     const TimelineItem* item = row >= 0 ? &m_model->item(row) : nullptr;
 
     // Chips answer the pointer on the active row; the hotspots are kept and handed to the next row.
-    const int chips = item ? int(item->tags.size()) : 0;
+    const int chips = item ? int(item->tags().size()) : 0;
     ensureChipButtons(chips);
     for (qsizetype i = 0; i < m_chipButtons.size(); ++i) {
         QAbstractButton* chip = m_chipButtons[i];
         if (i < chips) {
-            const VersionTag& tag = item->tags[i];
+            const VersionTag& tag = item->tags()[i];
             chip->setObjectName(QStringLiteral("tag:") + tag.id);
             chip->setText(tag.name);
             chip->setAccessibleName(QStringLiteral("Version ") + tag.name);
@@ -274,8 +274,8 @@ void TimelineView::ensureChipButtons(qsizetype count)
         const int index = int(m_chipButtons.size());
         connect(chip, &QAbstractButton::clicked, this, [this, index, chip] {
             const int r = hoveredRow();
-            if (r >= 0 && index < m_model->item(r).tags.size())
-                openTagPopover(m_model->item(r).tags[index], chip);
+            if (r >= 0 && index < m_model->item(r).tags().size())
+                openTagPopover(m_model->item(r).tags()[index], chip);
         });
         m_chipButtons.append(chip);
     }
@@ -329,9 +329,9 @@ void TimelineView::prepareHover()
     for (const TimelineItem& item : m_model->items()) {
         if (item.kind != TimelineItem::Kind::commit || item.row().isTossedStub)
             continue;
-        chips = std::max(chips, item.tags.size());
+        chips = std::max(chips, item.tags().size());
         const int kind =
-            int(item.commitKind()) * 4 + (item.offersUndo ? 2 : 0) + (item.tags.isEmpty() ? 1 : 0);
+            int(item.commitKind()) * 4 + (item.offersUndo ? 2 : 0) + (item.tags().isEmpty() ? 1 : 0);
         if (kinds.contains(kind))
             continue;
         kinds.insert(kind);

@@ -34,6 +34,14 @@ size_t identityOf(const QString& id)
     return qHash(id, size_t(0));
 }
 
+// What tells an entry's texts from others under the same id (its message, body and date), in 64 bits.
+size_t fingerprintOf(const CommitEntry& entry)
+{
+    static_assert(sizeof(size_t) == 8);
+    return qHashMulti(size_t(0), entry.message, entry.body.has_value(), entry.body ? *entry.body : QString(),
+                      entry.date.toMSecsSinceEpoch());
+}
+
 bool sameLine(const TimelineItem& a, const TimelineItem& b)
 {
     return a.kind == b.kind && a.identity == b.identity;
@@ -68,11 +76,26 @@ CommitType::Kind TimelineItem::commitKind() const
     return model ? model->kindOf(row()) : noEntry.commitType().kind;
 }
 
+QString TimelineItem::label() const
+{
+    if (!model)
+        return {};
+    if (kind == Kind::dateHeader)
+        return model->headerLabel(detail);
+    return kind == Kind::projectStarted ? model->startedLabel() : QString();
+}
+
+const QList<VersionTag>& TimelineItem::tags() const
+{
+    static const QList<VersionTag> none;
+    return model && kind == Kind::commit ? model->tagGroup(detail) : none;
+}
+
 QString TimelineModel::accessibleText(const TimelineItem& item)
 {
     switch (item.kind) {
     case TimelineItem::Kind::dateHeader:
-        return item.label;
+        return item.label();
     case TimelineItem::Kind::loadMore:
         return QStringLiteral("Load earlier saves");
     case TimelineItem::Kind::padding:
@@ -85,7 +108,7 @@ QString TimelineModel::accessibleText(const TimelineItem& item)
     QString text = commit.message.trimmed() + QStringLiteral(", ") + dateLabel(commit.date);
     if (item.isLatest)
         text += QStringLiteral(", current");
-    for (const VersionTag& tag : item.tags)
+    for (const VersionTag& tag : item.tags())
         text += QStringLiteral(", version ") + tag.name;
     return text;
 }
@@ -116,7 +139,7 @@ QVariant TimelineModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         switch (it.kind) {
         case TimelineItem::Kind::dateHeader:
-            return it.label;
+            return it.label();
         case TimelineItem::Kind::commit:
             return it.commit().message;
         case TimelineItem::Kind::loadMore:
@@ -204,6 +227,7 @@ void TimelineModel::takeTexts(qsizetype from)
         m_texts.clear();
         m_dayLabelsByDay.clear();
         m_labelsMadeOn = today;
+        m_labelsRemade = true;
     }
     if (m_texts.size() > 2 * log.size() + 1000)
         m_texts.clear();
@@ -216,7 +240,6 @@ void TimelineModel::takeTexts(qsizetype from)
     from = std::min(from, m_slots.size());
     m_slots.resize(from);
     m_identities.resize(from);
-    m_dayLabels.resize(from);
     m_days.resize(from);
     m_kinds.resize(from);
     // Room for a whole log at once; a page appended lets the lists grow by themselves, so that they are not copied
@@ -224,7 +247,6 @@ void TimelineModel::takeTexts(qsizetype from)
     if (from == 0) {
         m_slots.reserve(log.size());
         m_identities.reserve(log.size());
-        m_dayLabels.reserve(log.size());
         m_days.reserve(log.size());
         m_kinds.reserve(log.size());
     }
@@ -235,7 +257,6 @@ void TimelineModel::takeTexts(qsizetype from)
             texts.slot = m_search.add(entry);
         m_slots.append(texts.slot);
         m_identities.append(identityOf(entry.id));
-        m_dayLabels.append(texts.dayLabel);
         m_days.append(texts.day);
         m_kinds.append(texts.kind);
     }
@@ -305,9 +326,8 @@ void TimelineModel::changeLogEntries(const QList<CommitEntry>& log, int first, i
         if (m_followed) {
             // A followed list changed in place: an entry that kept its id and texts is the same commit.
             const EntryTexts* texts = m_texts.find(log[i].id);
-            countsOnly = identityOf(log[i].id) == m_identities[i] && texts
-                && texts->slot == m_slots[i] && texts->message == log[i].message && texts->body == log[i].body
-                && texts->date == log[i].date;
+            countsOnly = identityOf(log[i].id) == m_identities[i] && texts && texts->slot == m_slots[i]
+                && texts->fingerprint == fingerprintOf(log[i]);
             continue;
         }
         CommitEntry was = known[i];
@@ -407,8 +427,8 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         if (!row.isTossedStub) {
             const qsizetype entry = added[next++];
             if (m_days[entry] < headerDay) {
-                items.append(
-                    TimelineItem::line(TimelineItem::Kind::dateHeader, m_identities[entry], m_dayLabels[entry]));
+                items.append(TimelineItem::line(this, TimelineItem::Kind::dateHeader, m_identities[entry],
+                                                qint32(m_days[entry])));
                 headerDay = m_days[entry];
             }
         }
@@ -471,14 +491,14 @@ TimelineModel::EntryTexts& TimelineModel::textsOf(const CommitEntry& entry)
 {
     EntryTexts* known = m_texts.find(entry.id);
     // An id can come back with other texts (the pending entry of each new snapshot).
-    if (known && known->message == entry.message && known->body == entry.body
-        && known->date == entry.date)
+    const size_t fingerprint = fingerprintOf(entry);
+    if (known && known->fingerprint == fingerprint)
         return *known;
     const QDate day = entry.date.toLocalTime().date();
     QString& label = m_dayLabelsByDay[day.toJulianDay()];
     if (label.isNull())
         label = dayLabel(day.startOfDay());
-    return m_texts.insert(entry.id, EntryTexts{entry.message, entry.body, entry.date, label, day.toJulianDay(),
+    return m_texts.insert(entry.id, EntryTexts{fingerprint, -1, qint32(day.toJulianDay()),
                                                entry.commitType().kind});
 }
 
@@ -538,6 +558,18 @@ int TimelineModel::rowOf(const QString& id) const
 QString TimelineModel::dayLabel(const QDateTime& date)
 {
     return shortDateLabel(date);
+}
+
+QString TimelineModel::headerLabel(qint32 day) const
+{
+    const auto known = m_dayLabelsByDay.constFind(day);
+    return known != m_dayLabelsByDay.cend() ? *known : dayLabel(QDate::fromJulianDay(day).startOfDay());
+}
+
+const QList<VersionTag>& TimelineModel::tagGroup(qint32 group) const
+{
+    static const QList<VersionTag> none;
+    return group >= 0 && group < m_tagGroups.size() ? m_tagGroups[group] : none;
 }
 
 void TimelineModel::ensureFullLayout()
@@ -731,8 +763,8 @@ TimelineItem TimelineModel::commitItem(const LayoutCommit& row, qsizetype index,
         && (headTip.isEmpty() ? index == 0 : sameAbbreviation(row.id, headTip));
     // Undo moves the checked-out branch: only its own tip can be undone.
     it.offersUndo = !filtering && !m_inputs.isSynced && !row.isTossedStub && sameAbbreviation(row.id, headTip);
-    if (listed && row.entry < m_tagsAt.size() && m_tagsAt[row.entry] >= 0)
-        it.tags = m_tagGroups[m_tagsAt[row.entry]];
+    if (listed && row.entry < m_tagsAt.size())
+        it.detail = m_tagsAt[row.entry];
     return it;
 }
 
@@ -746,23 +778,14 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     const QList<LayoutCommit>& rows = layout();
 
     items.reserve(itemRoom(rows.size()));
-    items.append(TimelineItem::line(TimelineItem::Kind::padding, topPadding));
-    // The local Julian day of a row, and its label into `label` when one is asked for (only a header copies it).
-    const auto dayOf = [&](const LayoutCommit& row, QString* label) -> qint64 {
-        if (!row.isTossedStub && row.entry >= 0 && row.entry < m_dayLabels.size()) {
-            if (label)
-                *label = m_dayLabels[row.entry];
+    items.append(TimelineItem::line(this, TimelineItem::Kind::padding, topPadding));
+    // The local Julian day of a row.
+    const auto dayOf = [&](const LayoutCommit& row) -> qint64 {
+        if (!row.isTossedStub && row.entry >= 0 && row.entry < m_days.size())
             return m_days[row.entry];
-        }
-        if (const EntryTexts* known = m_texts.find(row.id)) {
-            if (label)
-                *label = known->dayLabel;
+        if (const EntryTexts* known = m_texts.find(row.id))
             return known->day;
-        }
-        const QDate day = entryOf(row).date.toLocalTime().date();
-        if (label)
-            *label = dayLabel(day.startOfDay());
-        return day.toJulianDay();
+        return entryOf(row).date.toLocalTime().date().toJulianDay();
     };
     // Headers go only back in time: a row dated later than the header above it (a clock that was wrong, an
     // imported history) stays under that header.
@@ -772,25 +795,23 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
         TimelineItem item = commitItem(row, i, tip);
         // A tossed idea's stub stays in the day of the snapshot it grew from.
         if (!row.isTossedStub || i == 0) {
-            const qint64 day = dayOf(row, nullptr);
+            const qint64 day = dayOf(row);
             if (i == 0 || day < headerDay) {
-                QString label;
-                dayOf(row, &label);
-                items.append(TimelineItem::line(TimelineItem::Kind::dateHeader, item.identity, std::move(label)));
+                items.append(TimelineItem::line(this, TimelineItem::Kind::dateHeader, item.identity, qint32(day)));
                 headerDay = day;
             }
         }
         items.append(std::move(item));
     }
     if (m_inputs.hasMoreCommits && !filtering)
-        items.append(TimelineItem::line(TimelineItem::Kind::loadMore, loadMoreLine));
+        items.append(TimelineItem::line(this, TimelineItem::Kind::loadMore, loadMoreLine));
     // The start shows once the first save is loaded, on that save's day.
     if (!filtering && !m_inputs.hasMoreCommits) {
         const QDateTime started = firstSaveDate(log());
-        items.append(TimelineItem::line(TimelineItem::Kind::projectStarted, projectStartedLine,
-                                        started.isValid() ? shortDateLabel(started) : QString()));
+        m_startedLabel = started.isValid() ? shortDateLabel(started) : QString();
+        items.append(TimelineItem::line(this, TimelineItem::Kind::projectStarted, projectStartedLine));
     }
-    items.append(TimelineItem::line(TimelineItem::Kind::padding, bottomPadding));
+    items.append(TimelineItem::line(this, TimelineItem::Kind::padding, bottomPadding));
 }
 
 bool TimelineModel::apply(QList<TimelineItem>& items)
@@ -812,6 +833,8 @@ bool TimelineModel::apply(QList<TimelineItem>& items)
     if (removed + inserted >= newCount && removed > 0 && inserted > 0) {
         beginResetModel();
         std::swap(m_items, items); // the old items' storage is kept for the next change
+        m_labelsRemade = false;
+        m_shownStartedLabel = m_startedLabel;
         endResetModel();
         return true;
     }
@@ -828,11 +851,10 @@ bool TimelineModel::apply(QList<TimelineItem>& items)
             old.index = now.index;
             old.isLatest = now.isLatest;
             old.offersUndo = now.offersUndo;
-            if (old.tags != now.tags)
-                old.tags = std::move(now.tags);
-        } else if (old.label != now.label) {
-            old.label = std::move(now.label);
-        } else {
+            old.detail = now.detail;
+        } else if (now.kind == TimelineItem::Kind::dateHeader && (old.detail != now.detail || m_labelsRemade)) {
+            old.detail = now.detail;
+        } else if (now.kind != TimelineItem::Kind::projectStarted || m_shownStartedLabel == m_startedLabel) {
             return;
         }
         if (firstChanged < 0)
@@ -843,6 +865,8 @@ bool TimelineModel::apply(QList<TimelineItem>& items)
         take(i, i);
     for (qsizetype k = suffix; k > 0; --k)
         take(oldCount - k, newCount - k);
+    m_labelsRemade = false;
+    m_shownStartedLabel = m_startedLabel;
     if (removed > 0) {
         beginRemoveRows({}, int(prefix), int(prefix + removed - 1));
         m_items.remove(prefix, removed);
@@ -889,8 +913,8 @@ bool TimelineModel::prepareSearch()
 
 bool TimelineModel::takeGrowthRoom()
 {
-    const bool took = m_room.take(m_slots) || m_room.take(m_identities) || m_room.take(m_dayLabels)
-        || m_room.take(m_days) || m_room.take(m_kinds) || m_room.take(m_tagsAt) || m_texts.takeRoom()
+    const bool took = m_room.take(m_slots) || m_room.take(m_identities) || m_room.take(m_days)
+        || m_room.take(m_kinds) || m_room.take(m_tagsAt) || m_texts.takeRoom()
         || m_search.takeGrowthRoom(m_room) || m_room.take(m_items)
         || (m_fullLayoutValid && m_lanes && !m_lanes->takeGrowthRoom(m_fullLayout));
     return !took;

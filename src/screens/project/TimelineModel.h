@@ -29,26 +29,28 @@ struct TimelineInputs {
 class TimelineModel;
 
 // One line of the timeline list: a day header, a snapshot (or a tossed idea's stub), the button that loads
-// earlier saves, the card that marks the project's start, or the blank space above and below the rows.
+// earlier saves, the card that marks the project's start, or the blank space above and below the rows. An item is
+// a few numbers: its texts and tags are read from the model that made it.
 struct TimelineItem {
     enum class Kind : quint8 { padding, dateHeader, commit, loadMore, projectStarted };
     Kind kind = Kind::padding;
     bool isLatest = false;
     bool offersUndo = false;
     int index = -1; // position in the laid-out rows
+    // A snapshot's version tags among the model's groups (-1: none); a day header's local Julian day.
+    qint32 detail = -1;
     // With the kind, which line it is across rebuilds: a snapshot's (and its day header's) is a hash of its id.
     size_t identity = 0;
-    QString label; // a day header's text; the start card's date (empty: the project's own)
-    QList<VersionTag> tags; // version tags on this snapshot, in the watcher's order
-    const TimelineModel* model = nullptr; // whose rows and entries a snapshot's item refers to
+    const TimelineModel* model = nullptr; // whose rows, entries, labels and tags it refers to
 
     // A line that is not a snapshot.
-    static TimelineItem line(Kind kind, size_t identity, QString label = {})
+    static TimelineItem line(const TimelineModel* model, Kind kind, size_t identity, qint32 detail = -1)
     {
         TimelineItem item;
         item.kind = kind;
         item.identity = identity;
-        item.label = std::move(label);
+        item.detail = detail;
+        item.model = model;
         return item;
     }
 
@@ -58,6 +60,10 @@ struct TimelineItem {
     const CommitEntry& commit() const;
     // The kind of its entry, as the model classified it once.
     CommitType::Kind commitKind() const;
+    // A day header's text; the start card's date (empty: the project's own); empty for other items.
+    QString label() const;
+    // A snapshot's version tags, in the watcher's order.
+    const QList<VersionTag>& tags() const;
 };
 
 // The list model of the timeline: the laid-out rows of the loaded entries (filtered while a search or filter is
@@ -125,6 +131,11 @@ public:
     qreal spineWidth() const;
     const TimelineItem& item(int row) const { return m_items.at(row); }
     const QList<TimelineItem>& items() const { return m_items; }
+    // What items read: the label of the day header of a local Julian day, the start card's date (empty: the
+    // project's own) and a group of version tags.
+    QString headerLabel(qint32 day) const;
+    const QString& startedLabel() const { return m_startedLabel; }
+    const QList<VersionTag>& tagGroup(qint32 group) const;
     // The laid-out row at `index` of layout(), and the entry a row shows; empty ones when there is none.
     const LayoutCommit& rowAt(qsizetype index) const;
     const CommitEntry& entryOf(const LayoutCommit& row) const;
@@ -180,13 +191,10 @@ private:
 
     // What an entry's row shows besides the commit itself, made once per entry.
     struct EntryTexts {
-        QString message; // what they were made from
-        std::optional<QString> body;
-        QDateTime date;
-        QString dayLabel;
-        qint64 day = 0; // the local Julian day of the label
+        size_t fingerprint = 0; // of the message, body and date they were made from
+        qsizetype slot = -1;    // of its search texts in m_search
+        qint32 day = 0;         // the local Julian day of its header
         CommitType::Kind kind = CommitType::Kind::Regular;
-        qsizetype slot = -1; // of its search texts in m_search
     };
     EntryTexts& textsOf(const CommitEntry& entry);
     static bool sameTexts(const CommitEntry& a, const CommitEntry& b);
@@ -197,8 +205,7 @@ private:
     QList<CommitEntry> m_stubEntries; // what the stub of each tossed idea shows
     SearchTexts m_search;                 // of the entries of m_texts, and some left behind
     QList<qsizetype> m_slots;             // one per entry of the log: its texts in m_search
-    QList<QString> m_dayLabels;           // one per entry of the log
-    QList<qint64> m_days;                 // one per entry of the log: the local Julian day of its label
+    QList<qint64> m_days;                 // one per entry of the log: the local Julian day of its header
     QList<CommitType::Kind> m_kinds;      // one per entry of the log
     QList<size_t> m_identities;           // one per entry of the log: the hash of its id
     QList<qint32> m_tagsAt;               // one per entry of the log: its tags in m_tagGroups, or -1
@@ -215,6 +222,9 @@ private:
     GrowthRoom::Table<QString, EntryTexts> m_texts; // by commit id
     QHash<qint64, QString> m_dayLabelsByDay; // by local Julian day, for m_labelsMadeOn
     QDate m_labelsMadeOn;
+    bool m_labelsRemade = false; // for another date, since the items shown were made
+    mutable QString m_startedLabel; // of the start card last made
+    QString m_shownStartedLabel;    // of the start card shown
     CommitTypeFilter m_filter = CommitTypeFilter::all;
     QString m_searchText;
     TimelineQuery m_query;

@@ -111,7 +111,7 @@ QList<TimelineRowAction> TimelineView::rowActions(const TimelineItem& item) cons
                         text(Term::undoKelve, style), QStringLiteral("git reset --soft HEAD~1"),
                         QStringLiteral("Undo this save and put files back as unsaved changes"), false,
                         Term::undoKelve});
-    if (item.tags.isEmpty())
+    if (item.tags().isEmpty())
         actions.append({QStringLiteral("markVersion"), ButtonStyle::smallSecondary, QStringLiteral("flag"),
                         text(Term::markVersion, style), QStringLiteral("git tag -a <name>"),
                         QStringLiteral("Mark this snapshot as a named version"), false, Term::markVersion});

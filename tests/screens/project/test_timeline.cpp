@@ -54,7 +54,7 @@ QStringList daysAndMessages(const TimelineModel& model)
     QStringList sequence;
     for (const TimelineItem& item : model.items())
         if (item.kind == TimelineItem::Kind::dateHeader)
-            sequence.append(QStringLiteral("[") + item.label + QStringLiteral("]"));
+            sequence.append(QStringLiteral("[") + item.label() + QStringLiteral("]"));
         else if (item.kind == TimelineItem::Kind::commit)
             sequence.append(item.commit().message);
     return sequence;
@@ -599,6 +599,9 @@ private Q_SLOTS:
             << QList<QStringList>{base, QStringList{"e6 Login page|new form"} + base};
         QTest::newRow("reworded under its id")
             << QList<QStringList>{base, QStringList{"e5 Menu fonts|light header"} + base.mid(1)};
+        const QStringList accented{"e5 Menu colours|dark header", "e4 Fix l\u00F6gin|login form",
+                                   "e3 Footer|login footer", "e2 First"};
+        QTest::newRow("reworded beyond ASCII and back") << QList<QStringList>{base, accented, base};
         QTest::newRow("newest dropped, older kept")
             << QList<QStringList>{base, base.mid(2), base};
         QTest::newRow("one gone and back in another place")
@@ -618,7 +621,7 @@ private Q_SLOTS:
     {
         QFETCH(QList<QStringList>, logs);
         const QStringList searches{"logi", "menu", "login", "header", "footer", "e", "gallery", "fonts", "form",
-                                   "take 1099", "take 5", "x", ""};
+                                   "take 1099", "take 5", "x", "l\u00F6gin", "FIX L", ""};
         const auto inputsOf = [](const QStringList& log) {
             TimelineInputs inputs;
             for (qsizetype i = 0; i < log.size(); ++i) {
@@ -833,6 +836,47 @@ private Q_SLOTS:
         }
     }
 
+    // A row's version tags are read from the model's groups of them, numbered anew with each change of the tags: a
+    // row kept in place shows its own new tags and is told to repaint.
+    void keptRowsFollowTheirTags()
+    {
+        TimelineInputs inputs;
+        for (int i = 0; i < 3; ++i) {
+            CommitEntry entry;
+            entry.id = QStringLiteral("e%1").arg(3 - i);
+            entry.fullHash = entry.id;
+            entry.message = QStringLiteral("Change %1").arg(3 - i);
+            entry.date = QDateTime(QDate(2021, 3, 1), QTime(10, 0), Qt::UTC).addDays(-i);
+            if (i > 0)
+                inputs.commitLog.last().parentHashes = {entry.id};
+            inputs.commitLog.append(entry);
+        }
+        const auto tag = [](const QString& name, const QString& commit) {
+            return VersionTag{name, name, commit, std::nullopt, std::nullopt};
+        };
+        const auto tagsShown = [](const TimelineModel& model) {
+            QStringList shown;
+            for (const TimelineItem& item : model.items())
+                if (item.kind == TimelineItem::Kind::commit)
+                    for (const VersionTag& t : item.tags())
+                        shown.append(item.row().id + u'=' + t.name);
+            return shown;
+        };
+        TimelineModel model;
+        inputs.tags = {tag(QStringLiteral("v1"), QStringLiteral("e2"))};
+        model.setInputs(inputs);
+        QCOMPARE(tagsShown(model), QStringList{QStringLiteral("e2=v1")});
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        // e3's tag comes first: e2's group is now the second.
+        inputs.tags = {tag(QStringLiteral("v2"), QStringLiteral("e3")),
+                       tag(QStringLiteral("v1"), QStringLiteral("e2"))};
+        model.setInputs(inputs);
+        QCOMPARE(tagsShown(model), (QStringList{QStringLiteral("e3=v2"), QStringLiteral("e2=v1")}));
+        QCOMPARE(changed.size(), 1);
+        const int e3 = model.rowOf(QStringLiteral("e3"));
+        QVERIFY(changed[0][0].toModelIndex().row() <= e3 && changed[0][1].toModelIndex().row() >= e3);
+    }
+
     // File counts that arrive after the rows are shown: each row shows its entry's count, whose row is told to
     // repaint, with or without a search, and after the search changes; no row comes or goes.
     void fileCountsArriveInPlace_data()
@@ -946,7 +990,7 @@ private Q_SLOTS:
         QCOMPARE(shownMessages(*screen.view->model()).last(), QStringLiteral("Save 1"));
         const TimelineItem& started = screen.view->model()->items().at(screen.view->model()->rowCount() - 2);
         QCOMPARE(started.kind, TimelineItem::Kind::projectStarted);
-        QCOMPARE(started.label, QStringLiteral("Mar 4, 2019"));
+        QCOMPARE(started.label(), QStringLiteral("Mar 4, 2019"));
         screen.view->list()->scrollTo(screen.view->model()->index(screen.view->model()->rowCount() - 1),
                                       QAbstractItemView::PositionAtBottom);
         QVERIFY(DrawnText::of(*screen.view->list()->viewport()).contains(QStringLiteral("Mar 4, 2019")));
@@ -1196,9 +1240,9 @@ private Q_SLOTS:
             const TimelineItem& a = model.item(row);
             const TimelineItem& b = fresh.item(row);
             const QByteArray where = QByteArray::number(row);
-            QVERIFY2(a.kind == b.kind && a.identity == b.identity && a.label == b.label, where);
+            QVERIFY2(a.kind == b.kind && a.identity == b.identity && a.label() == b.label(), where);
             QVERIFY2(a.row() == b.row() && a.index == b.index, where);
-            QVERIFY2(a.isLatest == b.isLatest && a.offersUndo == b.offersUndo && a.tags == b.tags, where);
+            QVERIFY2(a.isLatest == b.isLatest && a.offersUndo == b.offersUndo && a.tags() == b.tags(), where);
         }
         QVERIFY(model.item(model.rowOf(mergeId))
                     .row().connections.contains(GraphConnection{GraphConnectionType::mergeLeft, 1, 0}));
@@ -1745,7 +1789,7 @@ private Q_SLOTS:
                                  TestSupport::gitWaitMs);
         const int row = screen.view->model()->rowOf(screen.watcher().commitLog().at(1).id);
         QStringList names;
-        for (const VersionTag& tag : screen.view->model()->item(row).tags)
+        for (const VersionTag& tag : screen.view->model()->item(row).tags())
             names.append(tag.name);
         QCOMPARE(names.size(), 2);
         QCOMPARE(QSet<QString>(names.begin(), names.end()), (QSet<QString>{QStringLiteral("v1"), QStringLiteral("launch")}));
