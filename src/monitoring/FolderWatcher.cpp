@@ -554,11 +554,14 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
     // The first page comes with what its rows show: the file counts of its first rows, the branches and the
     // tags are read beside it and applied with it, so the rows are drawn once, as they stay. Opening, the rows
     // wait only for their own tags: git's list of references says which those are without reading any, and the
-    // whole list, which reads every tagged commit, follows the rows. Nor do they wait for the file counts: a row
-    // without one shows its date alone, on the same line, and takes the count in place when it comes.
+    // whole list, which reads every tagged commit, follows the rows. Nor do they wait for the file counts, which
+    // are read once they are drawn, not to share the cores with the reads they wait for: a row without one shows
+    // its date alone, on the same line, and takes the count in place when it comes.
     using TagsRead = QCoro::Task<std::optional<QList<VersionTag>>>;
     auto commitsRead = settle(GitService::commits(folder, pageSize, 0));
-    auto countsRead = settle(GitService::filesChangedCounts(folder, backfillDepth));
+    std::optional<CountsRead> countsRead;
+    if (!opening)
+        countsRead.emplace(settle(GitService::filesChangedCounts(folder, backfillDepth)));
     auto branchesRead = settle(GitService::branches(folder));
     std::optional<TagsRead> tagsRead;
     std::optional<QCoro::Task<std::optional<QList<GitService::TagTarget>>>> targetsRead;
@@ -590,10 +593,9 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
             allTags = true;
         }
     }
-    const bool countsLater = opening && !countsRead.isReady();
     std::optional<QHash<QString, int>> counts;
-    if (!countsLater)
-        counts = co_await countsRead;
+    if (countsRead)
+        counts = co_await *countsRead;
     if (!current(watcher, epoch))
         co_return;
     // A refresh may count on these reads for the history: unread, the next look reads it.
@@ -626,8 +628,8 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
         if (!current(watcher, epoch))
             co_return;
         // Their file counts next, then the opening's upkeep, which would share the cores with them.
-        if (countsLater && commits) {
-            const auto late = co_await countsRead;
+        if (commits) {
+            const auto late = co_await settle(GitService::filesChangedCounts(folder, backfillDepth));
             if (!current(watcher, epoch))
                 co_return;
             if (late)

@@ -181,14 +181,13 @@ private Q_SLOTS:
         QCOMPARE(watcher->tags().size(), 2);
     }
 
-    // Opening, the rows do not wait for their file counts: each row shows its date alone at first, where it stays,
-    // and takes its own count in place once they are read.
+    // Opening, the rows do not wait for their file counts, which are read once the rows are drawn: each row shows
+    // its date alone at first, where it stays, and takes its own count in place.
     void fileCountsFollowTheFirstRows()
     {
         GitFixture repo;
-        // One line changed in a long file: its statistics take git far longer than the listing.
-        repo.sh(QStringLiteral("seq 1 60000 > long.txt && git add -A && git commit -qm Long "
-                               "&& sed -i 30000s/.*/changed/ long.txt && git commit -qam 'One line'"));
+        repo.sh(QStringLiteral("seq 1 10 > long.txt && git add -A && git commit -qm Long "
+                               "&& sed -i 5s/.*/changed/ long.txt && git commit -qam 'One line'"));
         repo.write(QStringLiteral("a.txt"), "a\n");
         repo.commit(QStringLiteral("One file"));
         for (const char* name : {"b.txt", "c.txt", "d.txt"})
