@@ -605,13 +605,13 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
         watcher->setBranchList(std::move(*branches));
     if (tags)
         watcher->setTags(std::move(*tags));
-    if (commits && counts) {
-        for (CommitEntry& entry : *commits) {
-            if (const auto found = counts->constFind(entry.id); found != counts->constEnd())
-                entry.filesChanged = *found;
-        }
-    }
     if (commits) {
+        if (counts) {
+            for (CommitEntry& entry : *commits) {
+                if (const auto found = counts->constFind(entry.id); found != counts->constEnd())
+                    entry.filesChanged = *found;
+            }
+        }
         const bool full = commits->size() == pageSize;
         watcher->resetCommitLog(std::move(*commits));
         watcher->setHasMoreCommits(full);
