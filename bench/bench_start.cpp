@@ -3,8 +3,8 @@
 // fresh process and reads its window from the X server over another connection until the part that shows the rows
 // has been still for a while. Reported per program: from exec to the first read of its window, to the first read
 // from which the program's rows stay as they end but for their info lines, which may still take their file counts
-// ("first rows"), and to the first read from which the rows stay as they end. The program is given the project as its link argument
-// ("vimbokelve://open/History"); the anchors, interleaved run by run, are tig in an xterm, gitk, and
+// ("first rows"), and to the first read from which the rows stay as they end. The program is given the project as
+// its link argument ("vimbokelve://open/History"); the anchors, interleaved run by run, are tig in an xterm, gitk, and
 // `git log -n 200` run bare. The histories: the made-up one the benchmarks share (100,000 commits), then git's own
 // (a clone with a working tree, its path in VK_BENCH_GIT_HISTORY, skipped when unset; the program writes into it, so
 // give it a copy). A build of the program from before a change,
@@ -231,8 +231,9 @@ Timed timeStart(Display* display, const QString& folder, const Start& start)
         // The window was read before any frame differed: its first read already showed the rows as they stay.
         if (timed.rows < 0)
             timed.rows = timed.window;
-        timed.firstRows = start.settling.empty() ? timed.rows
-                                                 : restOutside(frames, started, rows.top(), rows.bottom(), start.settling);
+        timed.firstRows = start.settling.empty()
+            ? timed.rows
+            : restOutside(frames, started, rows.top(), rows.bottom(), start.settling);
     }
     process.terminate();
     if (!process.waitForFinished(10000)) {
