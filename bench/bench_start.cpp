@@ -1,9 +1,10 @@
 // The start of the real program with a project opening at start, seen from outside it (run it with
 // bench/window-bench.sh), beside other history viewers started the same way on the same history: each run starts a
 // fresh process and reads its window from the X server over another connection until the part that shows the rows
-// has been still for a while. Reported per program: from exec to the first read of its window, and to the first
-// read from which the rows stay as they end. The program is given the project as its link argument
-// ("vimbokelve://open/History"); the anchors, interleaved run by run, are tig in an xterm, gitk, and
+// has been still for a while. Reported per program: from exec to the first read of its window, to the first read
+// from which the program's rows stay as they end but for their info lines, which may still take their file counts
+// ("first rows"), and to the first read from which the rows stay as they end. The program is given the project as
+// its link argument ("vimbokelve://open/History"); the anchors, interleaved run by run, are tig in an xterm, gitk, and
 // `git log -n 200` run bare. The histories: the made-up one the benchmarks share (100,000 commits), then git's own
 // (a clone with a working tree, its path in VK_BENCH_GIT_HISTORY, skipped when unset; the program writes into it, so
 // give it a copy). A build of the program from before a change,
@@ -30,6 +31,7 @@
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -90,10 +92,12 @@ std::vector<qint64> childrenOf(qint64 pid)
     return found;
 }
 
-// The place of the program's rows in its main window, from the same window laid out in this process.
+// The place of the program's rows in its main window, from the same window laid out in this process, and the
+// pixel lines of their info lines (the date, then the file count once it is read), in the window's coordinates.
 struct Layout {
     QSize window;
     QRect rows;
+    std::set<int> infoLines;
 };
 
 // The link's project opened in `window`, its screen's entrance over. Seen once here, the notice of a missing system
@@ -116,7 +120,19 @@ Layout layOut()
     if (!timeline || !timeline->list()->isVisible())
         qFatal("the project shows no timeline");
     QWidget* viewport = timeline->list()->viewport();
-    return {main->size(), QRect(viewport->mapTo(main, QPoint(0, 0)), viewport->size())};
+    Layout layout{main->size(), QRect(viewport->mapTo(main, QPoint(0, 0)), viewport->size()), {}};
+    TimelineModel* model = timeline->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QRect rect = timeline->list()->visualRect(model->index(row));
+        const TimelineItem& item = model->item(row);
+        if (!rect.intersects(viewport->rect()) || item.kind != TimelineItem::Kind::commit || item.row().isTossedStub)
+            continue;
+        const QRectF info =
+            timeline->delegate()->rowGeometry(item, false, rect.width(), model->spineWidth()).infoLine;
+        for (int y = int(std::floor(rect.top() + info.top())); y < int(std::ceil(rect.top() + info.bottom())); ++y)
+            layout.infoLines.insert(layout.rows.top() + y);
+    }
+    return layout;
 }
 
 std::vector<unsigned long> clientList(Display* display)
@@ -131,8 +147,9 @@ Window newWindow(Display* display, const std::set<unsigned long>& before, QSize&
 }
 
 struct Timed {
-    double window = -1; // exec to the first read of the window
-    double rows = -1;   // exec to the first read from which the rows stay as they end
+    double window = -1;    // exec to the first read of the window
+    double firstRows = -1; // exec to the first read from which the rows stay as they end but for `settling` lines
+    double rows = -1;      // exec to the first read from which the rows stay as they end
 };
 
 // One program started from nothing and watched until its rows have been still for `quietMs`.
@@ -141,7 +158,27 @@ struct Start {
     QStringList arguments;
     std::function<QRect(QSize)> rows; // where the rows are in a window of that size
     int quietMs = 1500;
+    std::set<int> settling{}; // pixel lines of the window that may still change once the rows are readable
 };
+
+// From exec to the first frame from which the lines `top` to `bottom` stay as in the last frame, `settling` aside;
+// -1 when there is no frame.
+double restOutside(const std::vector<BenchCapture::Frame>& frames, Clock::time_point started, int top, int bottom,
+                   const std::set<int>& settling)
+{
+    if (frames.empty())
+        return -1;
+    const auto same = [&](const BenchCapture::Frame& frame) {
+        for (int y = top; y <= bottom; ++y)
+            if (settling.count(y) == 0 && frame.lines[size_t(y)] != frames.back().lines[size_t(y)])
+                return false;
+        return true;
+    };
+    size_t from = frames.size() - 1;
+    while (from > 0 && same(frames[from - 1]))
+        --from;
+    return msBetween(started, frames[from].at);
+}
 
 Timed timeStart(Display* display, const QString& folder, const Start& start)
 {
@@ -184,6 +221,9 @@ Timed timeStart(Display* display, const QString& folder, const Start& start)
         // The window was read before any frame differed: its first read already showed the rows as they stay.
         if (timed.rows < 0)
             timed.rows = timed.window;
+        timed.firstRows = start.settling.empty()
+            ? timed.rows
+            : restOutside(frames, started, rows.top(), rows.bottom(), start.settling);
     }
     process.terminate();
     if (!process.waitForFinished(10000)) {
@@ -203,7 +243,7 @@ Timed timeStart(Display* display, const QString& folder, const Start& start)
 struct Series {
     const char* name;
     Start start;
-    std::vector<double> window{}, rows{};
+    std::vector<double> window{}, firstRows{}, rows{};
 };
 
 void measureStart(const QString& folder)
@@ -220,7 +260,8 @@ void measureStart(const QString& folder)
                   std::printf("    the program's window is %dx%d, the one laid out %dx%d: the rows may be elsewhere\n",
                               size.width(), size.height(), layout.window.width(), layout.window.height());
               return layout.rows;
-          }}},
+          },
+          1500, layout.infoLines}},
         // tig's last two lines are its view's title and the status, which count the commits as they come in.
         {"tig in an xterm",
          {QStringLiteral("xterm"),
@@ -246,8 +287,10 @@ void measureStart(const QString& folder)
         for (Series& s : series) {
             const Timed timed = timeStart(display, folder, s.start);
             s.window.push_back(timed.window);
+            s.firstRows.push_back(timed.firstRows);
             s.rows.push_back(timed.rows);
-            std::printf("    run %d, %-18s window %7.1f ms, rows %7.1f ms\n", run, s.name, timed.window, timed.rows);
+            std::printf("    run %d, %-18s window %7.1f ms, first rows %7.1f ms, rows %7.1f ms\n", run, s.name,
+                        timed.window, timed.firstRows, timed.rows);
         }
         logs.push_back(Bench::runBare(folder, {QStringLiteral("log"), QStringLiteral("-n"), QStringLiteral("200")}));
         std::printf("    run %d, %-18s %7.1f ms\n", run, "git log -n 200", logs.back());
@@ -255,8 +298,9 @@ void measureStart(const QString& folder)
     XCloseDisplay(display);
     std::printf("  from exec, median of %d (worst):\n", runs());
     for (const Series& s : series)
-        std::printf("  %-18s window %7.1f (%.1f) ms, rows %7.1f (%.1f) ms\n", s.name, Bench::median(s.window),
-                    worst(s.window), Bench::median(s.rows), worst(s.rows));
+        std::printf("  %-18s window %7.1f (%.1f) ms, first rows %7.1f (%.1f) ms, rows %7.1f (%.1f) ms\n", s.name,
+                    Bench::median(s.window), worst(s.window), Bench::median(s.firstRows), worst(s.firstRows),
+                    Bench::median(s.rows), worst(s.rows));
     std::printf("  %-18s %7.1f (%.1f) ms\n", "git log -n 200", Bench::median(logs), worst(logs));
 }
 

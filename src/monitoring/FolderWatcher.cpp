@@ -554,10 +554,14 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
     // The first page comes with what its rows show: the file counts of its first rows, the branches and the
     // tags are read beside it and applied with it, so the rows are drawn once, as they stay. Opening, the rows
     // wait only for their own tags: git's list of references says which those are without reading any, and the
-    // whole list, which reads every tagged commit, follows the rows.
+    // whole list, which reads every tagged commit, follows the rows. Nor do they wait for the file counts, which
+    // are read once they are drawn, not to share the cores with the reads they wait for: a row without one shows
+    // its date alone, on the same line, and takes the count in place when it comes.
     using TagsRead = QCoro::Task<std::optional<QList<VersionTag>>>;
     auto commitsRead = settle(GitService::commits(folder, pageSize, 0));
-    auto countsRead = settle(GitService::filesChangedCounts(folder, backfillDepth));
+    std::optional<CountsRead> countsRead;
+    if (!opening)
+        countsRead.emplace(settle(GitService::filesChangedCounts(folder, backfillDepth)));
     auto branchesRead = settle(GitService::branches(folder));
     std::optional<TagsRead> tagsRead;
     std::optional<QCoro::Task<std::optional<QList<GitService::TagTarget>>>> targetsRead;
@@ -566,7 +570,6 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
     else
         tagsRead.emplace(settle(GitService::versionTags(folder)));
     auto commits = co_await commitsRead;
-    const auto counts = co_await countsRead;
     auto branches = co_await branchesRead;
     std::optional<QList<VersionTag>> tags;
     bool allTags = !opening;
@@ -590,6 +593,9 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
             allTags = true;
         }
     }
+    std::optional<QHash<QString, int>> counts;
+    if (countsRead)
+        counts = co_await *countsRead;
     if (!current(watcher, epoch))
         co_return;
     // A refresh may count on these reads for the history: unread, the next look reads it.
@@ -609,7 +615,10 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
         const bool full = commits->size() == pageSize;
         watcher->resetCommitLog(std::move(*commits));
         watcher->setHasMoreCommits(full);
+        if (counts)
+            watcher->m_countedAt = watcher->m_logChanges;
     }
+    const quint64 shownAt = watcher->m_logChanges;
     if (opening) {
         // The rows show where they stay; the lists that follow them load behind them (no refresh is shown:
         // nothing on screen is out of date).
@@ -618,6 +627,14 @@ QCoro::Task<> FolderWatcher::loadAllTask(Guard watcher, bool opening)
         co_await sleepPrecisely(paintTurn); // the rows are drawn first
         if (!current(watcher, epoch))
             co_return;
+        // Their file counts next, then the opening's upkeep, which would share the cores with them.
+        if (commits) {
+            const auto late = co_await settle(GitService::filesChangedCounts(folder, backfillDepth));
+            if (!current(watcher, epoch))
+                co_return;
+            if (late)
+                watcher->applyFileCounts(*late, shownAt);
+        }
         watcher->startOpeningWork(folder);
     }
     if (!commits)
@@ -725,42 +742,50 @@ void FolderWatcher::showPage(const QString& folder, QList<CommitEntry> page)
     const bool full = page.size() == pageSize;
     appendCommits(std::move(page));
     setHasMoreCommits(full);
-    restartBackfill(folder);
+    // The counts are of the newest rows, which a page at the end leaves as they were: read again only when the
+    // last read was not of them (they changed since, or it failed or was stopped).
+    if (m_countedAt != m_logChanges)
+        restartBackfill(folder);
 }
 
 void FolderWatcher::restartBackfill(const QString& folder)
 {
-    restartBackfill(settle(GitService::filesChangedCounts(folder, backfillDepth)));
-}
-
-void FolderWatcher::restartBackfill(CountsRead counts)
-{
     if (m_backfillToken)
         m_backfillToken->cancel();
     m_backfillToken = std::make_shared<LoopToken>();
-    m_backfillTask = backfillTask(Guard(this), m_epoch, std::move(counts), m_backfillToken);
+    m_backfillTask = backfillTask(Guard(this), m_epoch, settle(GitService::filesChangedCounts(folder, backfillDepth)),
+                                  m_backfillToken);
 }
 
 QCoro::Task<> FolderWatcher::backfillTask(Guard watcher, quint64 epoch, CountsRead countsRead,
                                           std::shared_ptr<LoopToken> token)
 {
+    const quint64 changes = watcher->m_logChanges;
     const auto counts = co_await countsRead;
     if (token->cancelled || !current(watcher, epoch) || !counts)
         co_return;
+    watcher->applyFileCounts(*counts, changes);
+}
+
+void FolderWatcher::applyFileCounts(const QHash<QString, int>& counts, quint64 readAt)
+{
+    // Read for the newest rows as they stand: the next page needs them read again only when those rows changed.
+    if (readAt == m_logChanges)
+        m_countedAt = readAt;
     // Each run of changed rows is announced once. The counts are of the newest entries: the rows are walked from the
     // top until each is found, and written to only where one changed (a page being read shares the list).
-    const QList<CommitEntry>& log = std::as_const(watcher->m_commitLog);
-    qsizetype left = counts->size();
+    const QList<CommitEntry>& log = std::as_const(m_commitLog);
+    qsizetype left = counts.size();
     int runStart = -1;
     bool changed = false;
     for (int row = 0; row <= int(log.size()) && (left > 0 || runStart >= 0); ++row) {
         bool rowChanged = false;
         if (row < int(log.size()) && left > 0) {
-            const auto found = counts->constFind(log[row].id);
-            if (found != counts->constEnd()) {
+            const auto found = counts.constFind(log[row].id);
+            if (found != counts.constEnd()) {
                 --left;
                 if (log[row].filesChanged != *found) {
-                    watcher->m_commitLog[row].filesChanged = *found;
+                    m_commitLog[row].filesChanged = *found;
                     rowChanged = changed = true;
                 }
             }
@@ -768,12 +793,12 @@ QCoro::Task<> FolderWatcher::backfillTask(Guard watcher, quint64 epoch, CountsRe
         if (rowChanged && runStart < 0)
             runStart = row;
         if (!rowChanged && runStart >= 0) {
-            Q_EMIT watcher->commitsChanged(runStart, row - 1);
+            Q_EMIT commitsChanged(runStart, row - 1);
             runStart = -1;
         }
     }
     if (changed)
-        Q_EMIT watcher->commitLogChanged();
+        Q_EMIT commitLogChanged();
 }
 
 void FolderWatcher::insertPendingCommit(const QString& message)

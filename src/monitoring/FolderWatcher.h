@@ -196,7 +196,8 @@ private:
     void onFolderEvent();
     void onDebounceFired();
     void restartBackfill(const QString& folder);
-    void restartBackfill(CountsRead counts);
+    // The file counts of the rows they name, each run of changed rows announced; read when m_logChanges was `readAt`.
+    void applyFileCounts(const QHash<QString, int>& counts, quint64 readAt);
     void applyReadError(const QString& description);
 
     void resetCommitLog(QList<CommitEntry> log);
@@ -253,6 +254,7 @@ private:
     // other than pages appended, which it cannot follow.
     std::shared_ptr<GitService::WalkState> m_walk;
     quint64 m_logChanges = 0;
+    quint64 m_countedAt = ~quint64(0); // m_logChanges when the newest rows' file counts were last read
     bool m_following = false;
     QSet<QString> m_shownIds; // the ids in m_commitLog
     GrowthRoom::Lists m_room; // m_commitLog's room for the pages to come

@@ -145,8 +145,8 @@ private Q_SLOTS:
         QCOMPARE(watcher->fileDescriptor(), -1);
     }
 
-    // An opened project's first rows are announced with what they show: their file counts, their tags and the
-    // branches, so they are drawn once and stay as drawn. Tags of no row and the index upkeep follow them.
+    // An opened project's first rows are announced with their tags and the branches; their file counts come with
+    // them or in place afterwards. Tags of no row and the index upkeep follow them.
     void firstRowsComeWithWhatTheyShow()
     {
         GitFixture repo;
@@ -163,24 +163,116 @@ private Q_SLOTS:
         repo.tag(QStringLiteral("v1.0"), QStringLiteral("First version"));
         auto watcher = quietWatcher();
         struct Seen {
-            int filesChanged = -1;
             qsizetype tags = -1;
             qsizetype branches = -1;
             bool upkeepIdle = false;
         } seen;
         connect(watcher.get(), &FolderWatcher::commitLogReset, this, [&] {
-            if (watcher->commitLog().isEmpty() || seen.filesChanged >= 0)
+            if (watcher->commitLog().isEmpty() || seen.tags >= 0)
                 return;
-            seen = {watcher->commitLog().first().filesChanged, watcher->tags().size(), watcher->branchList().size(),
-                    watcher->upkeep().isIdle()};
+            seen = {watcher->tags().size(), watcher->branchList().size(), watcher->upkeep().isIdle()};
         });
         startAndSettle(*watcher, repo.path());
-        QCOMPARE(seen.filesChanged, 2);
+        QCOMPARE(watcher->commitLog().first().filesChanged, 2);
         QCOMPARE(seen.tags, 1);
         QCOMPARE(seen.branches, 2);
         QVERIFY(seen.upkeepIdle);
         QCOMPARE(watcher->tags(), QCoro::waitFor(GitService::versionTags(repo.path())));
         QCOMPARE(watcher->tags().size(), 2);
+    }
+
+    // Opening, the rows do not wait for their file counts, which are read once the rows are drawn: each row shows
+    // its date alone at first, where it stays, and takes its own count in place.
+    void fileCountsFollowTheFirstRows()
+    {
+        GitFixture repo;
+        repo.sh(QStringLiteral("seq 1 10 > long.txt && git add -A && git commit -qm Long "
+                               "&& sed -i 5s/.*/changed/ long.txt && git commit -qam 'One line'"));
+        repo.write(QStringLiteral("a.txt"), "a\n");
+        repo.commit(QStringLiteral("One file"));
+        for (const char* name : {"b.txt", "c.txt", "d.txt"})
+            repo.write(QString::fromLatin1(name), "x\n");
+        repo.commit(QStringLiteral("Three files"));
+        repo.write(QStringLiteral("e.txt"), "e\n");
+        repo.write(QStringLiteral("f.txt"), "f\n");
+        repo.commit(QStringLiteral("Two files"));
+        auto watcher = quietWatcher();
+        const auto counts = [&] {
+            QList<int> list;
+            for (const CommitEntry& entry : watcher->commitLog())
+                list.append(entry.filesChanged);
+            return list;
+        };
+        QList<QList<int>> atReset;
+        QStringList firstIds;
+        QList<QVariantList> changes;
+        connect(watcher.get(), &FolderWatcher::commitLogReset, this, [&] {
+            atReset.append(counts());
+            if (firstIds.isEmpty())
+                firstIds = ids(watcher->commitLog());
+        });
+        connect(watcher.get(), &FolderWatcher::commitsChanged, this,
+                [&](int first, int last) { changes.append({first, last}); });
+        startAndSettle(*watcher, repo.path());
+        QCOMPARE(atReset.size(), 1);
+        QCOMPARE(atReset.first(), (QList<int>{0, 0, 0, 0, 0}));
+        QCOMPARE(ids(watcher->commitLog()), firstIds);
+        QCOMPARE(counts(), (QList<int>{2, 3, 1, 1, 1}));
+        QCOMPARE(changes, (QList<QVariantList>{{0, 4}}));
+    }
+
+    // A page at the end leaves the newest rows as they were: their counts are read again only when the last read
+    // was not of them, here a new snapshot's, stopped by an action that began as it was replaced.
+    void pagesReadTheNewestCountsOnlyWhenMissing()
+    {
+        GitFixture repo;
+        writeDatedHistory(repo, 160);
+        auto watcher = quietWatcher();
+        startAndSettle(*watcher, repo.path());
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
+        QTemporaryDir traces;
+        const QString trace = traces.filePath(QStringLiteral("events"));
+        const auto countsReads = [&] {
+            QFile file(trace);
+            if (!file.open(QIODevice::ReadOnly))
+                return -1;
+            int reads = 0;
+            for (const QByteArray& line : file.readAll().split('\n'))
+                reads += line.contains("\"event\":\"start\"") && line.contains("--shortstat");
+            return reads;
+        };
+        const auto pageWithTrace = [&](qsizetype size) {
+            QFile::remove(trace);
+            qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
+            watcher->loadMoreCommits();
+            [&] { QTRY_COMPARE_WITH_TIMEOUT(watcher->commitLog().size(), size, TestSupport::gitWaitMs); }();
+            QVERIFY(TestSupport::waitUntilGitIsIdle());
+            qunsetenv("GIT_TRACE2_EVENT");
+        };
+        pageWithTrace(100);
+        QCOMPARE(countsReads(), 0);
+
+        QCoro::waitFor(watcher->pauseAndWait());
+        repo.write(QStringLiteral("a.txt"), "a");
+        repo.write(QStringLiteral("b.txt"), "b");
+        repo.commit(QStringLiteral("Two files"));
+        watcher->insertPendingCommit(QStringLiteral("Two files"));
+        std::optional<QCoro::Task<>> pause;
+        connect(watcher.get(), &FolderWatcher::commitsChanged, this, [&](int first) {
+            if (first == 0 && !pause)
+                QTimer::singleShot(0, this, [&] { pause.emplace(watcher->pauseAndWait()); });
+        });
+        watcher->resume();
+        QTRY_VERIFY_WITH_TIMEOUT(pause.has_value(), TestSupport::gitWaitMs);
+        QCoro::waitFor(*pause);
+        QCOMPARE(watcher->commitLog().first().id, shortHash(repo));
+        QCOMPARE(watcher->commitLog().first().filesChanged, 0);
+        watcher->resume();
+        pageWithTrace(151);
+        QCOMPARE(countsReads(), 1);
+        QCOMPARE(watcher->commitLog().first().filesChanged, 2);
+        pageWithTrace(161);
+        QCOMPARE(countsReads(), 0);
     }
 
     void cacheKeepsTheTenMostRecent()
@@ -864,10 +956,12 @@ private Q_SLOTS:
         QCOMPARE(watcher->commitLog().size(), 50);
         QCOMPARE(inserted.count(), 0);
 
-        // The newest rows came with their one file each: nothing of them changes afterwards.
+        // The newest rows have their one file each, with the rows or announced in place.
         for (int row = 0; row < FolderWatcher::backfillDepth; ++row)
             QCOMPARE(watcher->commitLog().at(row).filesChanged, 1);
-        QCOMPARE(changed.count(), 0);
+        for (const QVariantList& rows : std::as_const(changed))
+            QVERIFY(rows.at(0).toInt() >= 0 && rows.at(1).toInt() < FolderWatcher::backfillDepth);
+        changed.clear();
 
         watcher->loadMoreCommits();
         QTRY_COMPARE_WITH_TIMEOUT(inserted.count(), 1, TestSupport::gitWaitMs);
