@@ -18,6 +18,8 @@ PACKAGES=(
   xvfb openbox xdotool wmctrl x11-utils desktop-file-utils
   # the window benchmarks: a real click through the X server, and its reports of what a program drew
   libxtst-dev libxdamage-dev
+  # the start benchmark's anchors
+  tig gitk xterm
   # interface: the UI font, the monospace font, the colour emoji of the texts ("✨") and the fallback icon theme
   fonts-inter fonts-dejavu-core fonts-noto-color-emoji breeze-icon-theme
 )
