@@ -193,6 +193,48 @@ private Q_SLOTS:
         followChange(QStringLiteral("left"));
     }
 
+    // The pointer's first move over a row shows in the frame painted as the event is handled, a step into the
+    // motion, not a tick of the animation timer later; the motion then goes on to the look at rest.
+    void hoverShowsInTheEventsFrame_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+
+    void hoverShowsInTheEventsFrame()
+    {
+        QFETCH(bool, reduceMotion);
+        Motion::setReduceMotionOverride(reduceMotion);
+        const auto restore = qScopeGuard([] { Motion::setReduceMotionOverride(true); });
+        AppContext context;
+        TimelineView view(context, windowProject());
+        view.resize(700, 800);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.showInputs(history());
+        QTest::qWait(100);
+        const TimelineModel& model = *view.model();
+        const int row = shownRow(view, [&](int r) { return model.item(r).commitKind() == CommitType::Kind::Regular; });
+        QVERIFY(row >= 0);
+        const QRect rect = view.list()->visualRect(model.index(row));
+        const QImage atRest = shownOnScreen(view).copy(rect);
+
+        QTest::mouseMove(view.list()->viewport(), rect.center());
+        QCOMPARE(view.hoveredRow(), row);
+        const qreal firstStep = view.hoverProgress(model.item(row).row().id);
+        const QImage first = shownOnScreen(view).copy(rect);
+        QVERIFY2(first != atRest, "the row's frame after the event shows no change");
+        if (reduceMotion) {
+            QCOMPARE(firstStep, 1.0);
+        } else {
+            QVERIFY2(firstStep > 0 && firstStep < 1, qPrintable(QString::number(firstStep)));
+            QTRY_COMPARE(view.hoverProgress(model.item(row).row().id), 1.0);
+        }
+        const QImage shown = shownOnScreen(view);
+        QCOMPARE(shown, view.list()->viewport()->grab().toImage().convertToFormat(shown.format()));
+    }
+
     // A search typed over a long history shows at its first frame the rows it shows once all of its rows are
     // there (those below come in the turns after it, and the scroll range grows to them), scrolled or not.
     void searchShowsItsRowsAtTheFirstFrame_data()
