@@ -38,6 +38,14 @@ QCoro::Task<std::optional<T>> settle(QCoro::Task<T> task)
     }
 }
 
+// The file counts of the newest entries, read once a frame has been drawn: a git run started with a page would
+// share the processor with the page's frame.
+QCoro::Task<std::optional<QHash<QString, int>>> countsAfterPaint(QString folder)
+{
+    co_await sleepPrecisely(paintTurn);
+    co_return co_await settle(GitService::filesChangedCounts(folder, FolderWatcher::backfillDepth));
+}
+
 QString describe(const std::exception& error)
 {
     if (const auto* appError = dynamic_cast<const AppError*>(&error))
@@ -725,7 +733,7 @@ void FolderWatcher::showPage(const QString& folder, QList<CommitEntry> page)
     const bool full = page.size() == pageSize;
     appendCommits(std::move(page));
     setHasMoreCommits(full);
-    restartBackfill(folder);
+    restartBackfill(countsAfterPaint(folder));
 }
 
 void FolderWatcher::restartBackfill(const QString& folder)

@@ -200,5 +200,6 @@ private:
     int m_marksPrepared = 0; // the faces of search marks drawn ahead
     bool m_loading = false;
     QTimer m_readAheadCheck; // once the list's geometry has settled
+    void checkReadAheadSoon();
     bool m_refreshing = false;
 };
