@@ -218,21 +218,30 @@ private Q_SLOTS:
         const int row = shownRow(view, [&](int r) { return model.item(r).commitKind() == CommitType::Kind::Regular; });
         QVERIFY(row >= 0);
         const QRect rect = view.list()->visualRect(model.index(row));
-        const QImage atRest = shownOnScreen(view).copy(rect);
+        QWidget* viewport = view.list()->viewport();
+        const auto shownIsFresh = [&](const char* when) {
+            const QImage shown = shownOnScreen(view);
+            QVERIFY2(shown == viewport->grab().toImage().convertToFormat(shown.format()), when);
+        };
 
-        QTest::mouseMove(view.list()->viewport(), rect.center());
+        QMouseEvent move(QEvent::MouseMove, rect.center(), viewport->mapToGlobal(rect.center()), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
         QCOMPARE(view.hoveredRow(), row);
+        // No timer has run: the frame shows the step the event set.
         const qreal firstStep = view.hoverProgress(model.item(row).row().id);
-        const QImage first = shownOnScreen(view).copy(rect);
-        QVERIFY2(first != atRest, "the row's frame after the event shows no change");
+        const qreal firstDot = view.hoverProgress(model.item(row).row().id, true);
+        shownIsFresh("the event's frame");
         if (reduceMotion) {
             QCOMPARE(firstStep, 1.0);
-        } else {
-            QVERIFY2(firstStep > 0 && firstStep < 1, qPrintable(QString::number(firstStep)));
-            QTRY_COMPARE(view.hoverProgress(model.item(row).row().id), 1.0);
+            QCOMPARE(firstDot, 1.0);
+            return;
         }
-        const QImage shown = shownOnScreen(view);
-        QCOMPARE(shown, view.list()->viewport()->grab().toImage().convertToFormat(shown.format()));
+        QVERIFY2(firstStep > 0 && firstStep < 1, qPrintable(QString::number(firstStep)));
+        QVERIFY2(firstDot > 0 && firstDot < 1, qPrintable(QString::number(firstDot)));
+        QTRY_COMPARE(view.hoverProgress(model.item(row).row().id), 1.0);
+        QTRY_COMPARE(view.hoverProgress(model.item(row).row().id, true), 1.0);
+        shownIsFresh("at rest");
     }
 
     // A search typed over a long history shows at its first frame the rows it shows once all of its rows are
