@@ -153,6 +153,7 @@ private:
     void ensureLoadMoreButton();
     // Within about a screen of "Load earlier saves", the next page is read ahead.
     void readAheadWhenNear();
+    void checkReadAheadSoon(); // readAheadWhenNear a frame on
 
     AppContext& m_context;
     Project m_project;
@@ -200,6 +201,5 @@ private:
     int m_marksPrepared = 0; // the faces of search marks drawn ahead
     bool m_loading = false;
     QTimer m_readAheadCheck; // once the list's geometry has settled
-    void checkReadAheadSoon();
     bool m_refreshing = false;
 };
