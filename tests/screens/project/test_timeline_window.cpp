@@ -75,6 +75,18 @@ QImage shownOnScreen(TimelineView& view)
         .toImage();
 }
 
+// The timeline shown in a window with the history's rows; false when the window did not show.
+bool showWithHistory(TimelineView& view)
+{
+    view.resize(700, 800);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return false;
+    view.showInputs(history());
+    QTest::qWait(100);
+    return true;
+}
+
 // The number of pixels that differ between two pictures of one size, and the first line that holds one.
 std::pair<int, int> differingPixels(const QImage& a, const QImage& b)
 {
@@ -130,11 +142,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([] { Motion::setReduceMotionOverride(true); });
         AppContext context;
         TimelineView view(context, windowProject());
-        view.resize(700, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.showInputs(history());
-        QTest::qWait(100);
+        QVERIFY(showWithHistory(view));
         view.list()->verticalScrollBar()->setValue(scrolled);
         QCOMPARE(view.list()->verticalScrollBar()->value(), scrolled);
         QWidget* viewport = view.list()->viewport();
@@ -209,11 +217,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([] { Motion::setReduceMotionOverride(true); });
         AppContext context;
         TimelineView view(context, windowProject());
-        view.resize(700, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.showInputs(history());
-        QTest::qWait(100);
+        QVERIFY(showWithHistory(view));
         const TimelineModel& model = *view.model();
         const int row = shownRow(view, [&](int r) { return model.item(r).commitKind() == CommitType::Kind::Regular; });
         QVERIFY(row >= 0);
