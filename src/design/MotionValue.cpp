@@ -1,5 +1,7 @@
 #include "design/MotionValue.h"
 
+#include "design/ClockedMotion.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -38,12 +40,23 @@ void MotionValue::jumpTo(qreal target)
 
 void MotionValue::animateTo(qreal target, MotionToken motion, int delayMs)
 {
+    start(target, motion, delayMs);
+}
+
+void MotionValue::animateToNow(qreal target, MotionToken motion)
+{
+    if (QVariantAnimation* animation = start(target, motion, 0))
+        animation->setCurrentTime(std::min(ClockedMotion::frameMs, animation->duration()));
+}
+
+QVariantAnimation* MotionValue::start(qreal target, MotionToken motion, int delayMs)
+{
     if (Motion::reduceMotion()) {
         jumpTo(target);
-        return;
+        return nullptr;
     }
     if (qFuzzyCompare(target + 1, m_target + 1) && (isAnimating() || qFuzzyCompare(m_value + 1, target + 1)))
-        return;
+        return nullptr;
     stopAnimation();
     m_target = target;
     auto* animation = new QVariantAnimation(this);
@@ -59,6 +72,7 @@ void MotionValue::animateTo(qreal target, MotionToken motion, int delayMs)
     } else {
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
+    return animation;
 }
 
 MotionValue::MotionValue(qreal initial, std::function<void()> onChange, QObject* parent)

@@ -168,8 +168,9 @@ void TimelineView::animateHover(const QString& id, int row, bool active)
         }, this);
     }
     motion.row = row;
-    motion.dot->animateTo(target, Motion::screen);
-    motion.content->animateTo(target, Motion::hover);
+    // The first step is painted with the pointer's own event, not a tick of the animation timer later.
+    motion.dot->animateToNow(target, Motion::screen);
+    motion.content->animateToNow(target, Motion::hover);
 }
 
 QWidget* TimelineView::actionOverlay() const

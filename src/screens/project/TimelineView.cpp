@@ -135,7 +135,7 @@ void TimelineView::followModelAndList()
         relayoutRows(m_model->firstMovedRow());
         keepCurrentRow();
         ensureLoadMoreButton();
-        m_readAheadCheck.start();
+        checkReadAheadSoon();
         if (!m_hoveredId.isEmpty() && hoveredRow() < 0)
             setHoveredRow(-1);
         else
@@ -162,11 +162,13 @@ void TimelineView::followModelAndList()
     });
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         placeOverlay();
-        m_readAheadCheck.start();
+        checkReadAheadSoon();
     });
-    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, &m_readAheadCheck, qOverload<>(&QTimer::start));
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, &TimelineView::checkReadAheadSoon);
+    // A frame on: the git run of a read ahead begun with a page landing or a scroll would share the processor with
+    // that frame.
     m_readAheadCheck.setSingleShot(true);
-    m_readAheadCheck.setInterval(0);
+    m_readAheadCheck.setInterval(16);
     connect(&m_readAheadCheck, &QTimer::timeout, this, &TimelineView::readAheadWhenNear);
     if (m_context.settings) {
         // Other labels, or the Explain button coming and going, wrap the active row's buttons differently.
@@ -183,6 +185,13 @@ void TimelineView::followModelAndList()
 NamingStyle TimelineView::namingStyle() const
 {
     return namingStyleOf(m_context.settings);
+}
+
+void TimelineView::checkReadAheadSoon()
+{
+    // Not put off again while the list keeps moving.
+    if (!m_readAheadCheck.isActive())
+        m_readAheadCheck.start();
 }
 
 void TimelineView::followWatcher()
@@ -216,7 +225,7 @@ void TimelineView::followWatcher()
         connect(watcher, signal, this, [this, watcher] { refreshState(watcher->isLoading(), watcher->isRefreshing()); });
     for (auto signal : {&FolderWatcher::isLoadingChanged, &FolderWatcher::isPausedChanged,
                         &FolderWatcher::commitLogChanged})
-        connect(watcher, signal, &m_readAheadCheck, qOverload<>(&QTimer::start));
+        connect(watcher, signal, this, &TimelineView::checkReadAheadSoon);
     pullInputs();
 }
 

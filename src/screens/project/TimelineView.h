@@ -153,6 +153,7 @@ private:
     void ensureLoadMoreButton();
     // Within about a screen of "Load earlier saves", the next page is read ahead.
     void readAheadWhenNear();
+    void checkReadAheadSoon(); // readAheadWhenNear a frame on
 
     AppContext& m_context;
     Project m_project;

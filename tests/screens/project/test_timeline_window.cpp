@@ -75,6 +75,18 @@ QImage shownOnScreen(TimelineView& view)
         .toImage();
 }
 
+// The timeline shown in a window with the history's rows; false when the window did not show.
+bool showWithHistory(TimelineView& view)
+{
+    view.resize(700, 800);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return false;
+    view.showInputs(history());
+    QTest::qWait(100);
+    return true;
+}
+
 // The number of pixels that differ between two pictures of one size, and the first line that holds one.
 std::pair<int, int> differingPixels(const QImage& a, const QImage& b)
 {
@@ -130,11 +142,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([] { Motion::setReduceMotionOverride(true); });
         AppContext context;
         TimelineView view(context, windowProject());
-        view.resize(700, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.showInputs(history());
-        QTest::qWait(100);
+        QVERIFY(showWithHistory(view));
         view.list()->verticalScrollBar()->setValue(scrolled);
         QCOMPARE(view.list()->verticalScrollBar()->value(), scrolled);
         QWidget* viewport = view.list()->viewport();
@@ -191,6 +199,53 @@ private Q_SLOTS:
         view.setHoveredRow(-1);
         QCOMPARE(view.list()->visualRect(model.index(model.rowCount() - 1)).bottom(), restEnd);
         followChange(QStringLiteral("left"));
+    }
+
+    // The pointer's first move over a row shows in the frame painted as the event is handled, a step into the
+    // motion, not a tick of the animation timer later; the motion then goes on to the look at rest.
+    void hoverShowsInTheEventsFrame_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+
+    void hoverShowsInTheEventsFrame()
+    {
+        QFETCH(bool, reduceMotion);
+        Motion::setReduceMotionOverride(reduceMotion);
+        const auto restore = qScopeGuard([] { Motion::setReduceMotionOverride(true); });
+        AppContext context;
+        TimelineView view(context, windowProject());
+        QVERIFY(showWithHistory(view));
+        const TimelineModel& model = *view.model();
+        const int row = shownRow(view, [&](int r) { return model.item(r).commitKind() == CommitType::Kind::Regular; });
+        QVERIFY(row >= 0);
+        const QRect rect = view.list()->visualRect(model.index(row));
+        QWidget* viewport = view.list()->viewport();
+        const auto shownIsFresh = [&](const char* when) {
+            const QImage shown = shownOnScreen(view);
+            QVERIFY2(shown == viewport->grab().toImage().convertToFormat(shown.format()), when);
+        };
+
+        QMouseEvent move(QEvent::MouseMove, rect.center(), viewport->mapToGlobal(rect.center()), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        QCOMPARE(view.hoveredRow(), row);
+        // No timer has run: the frame shows the step the event set.
+        const qreal firstStep = view.hoverProgress(model.item(row).row().id);
+        const qreal firstDot = view.hoverProgress(model.item(row).row().id, true);
+        shownIsFresh("the event's frame");
+        if (reduceMotion) {
+            QCOMPARE(firstStep, 1.0);
+            QCOMPARE(firstDot, 1.0);
+            return;
+        }
+        QVERIFY2(firstStep > 0 && firstStep < 1, qPrintable(QString::number(firstStep)));
+        QVERIFY2(firstDot > 0 && firstDot < 1, qPrintable(QString::number(firstDot)));
+        QTRY_COMPARE(view.hoverProgress(model.item(row).row().id), 1.0);
+        QTRY_COMPARE(view.hoverProgress(model.item(row).row().id, true), 1.0);
+        shownIsFresh("at rest");
     }
 
     // A search typed over a long history shows at its first frame the rows it shows once all of its rows are
