@@ -2,8 +2,6 @@
 
 #include "design/timeline/TimelineGeometry.h"
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <limits>
 #include <numeric>
@@ -502,43 +500,6 @@ TimelineModel::EntryTexts& TimelineModel::textsOf(const CommitEntry& entry)
                                                entry.commitType().kind});
 }
 
-void TimelineModel::setFilter(CommitTypeFilter filter, const QString& searchText)
-{
-    if (filter == m_filter && searchText == m_searchText)
-        return;
-    TimelineQuery query(searchText);
-    // Spaces and tabs added or taken at either end search for the same: the rows stay.
-    if (filter == m_filter && query.text() == m_query.text()) {
-        m_searchText = searchText;
-        return;
-    }
-    // A longer search with the same filter keeps a part of the entries it kept: only those are searched again. A
-    // shorter one it grew from keeps what it kept then.
-    Matching matching = Matching::whole;
-    if (filter == m_filter && isFiltering() && !m_query.isEmpty() && !query.isEmpty()) {
-        if (query.text().contains(m_query.text(), Qt::CaseInsensitive)) {
-            m_earlier.append({m_query.text(), m_filteredAt, m_scanned});
-            matching = Matching::amongKept;
-        } else {
-            const auto earlier = std::find_if(m_earlier.begin(), m_earlier.end(), [&](const EarlierMatches& e) {
-                return e.text == query.text();
-            });
-            if (earlier != m_earlier.end()) {
-                m_filteredAt = std::move(earlier->at);
-                m_scanned = earlier->scanned;
-                m_earlier.erase(earlier, m_earlier.end());
-                matching = Matching::known;
-            }
-        }
-    }
-    const bool wasFiltering = isFiltering();
-    m_filter = filter;
-    m_searchText = searchText;
-    m_query = std::move(query);
-    m_filtering = ::isFiltering(m_filter, m_searchText);
-    rebuild(matching, !wasFiltering);
-}
-
 qreal TimelineModel::spineWidth() const
 {
     return m_maxLane == 0 ? 32 : TimelineLanes::laneX(m_maxLane) + 16;
@@ -581,144 +542,6 @@ void TimelineModel::ensureFullLayout()
     m_fullLayout = m_lanes->layOut(log());
     m_filteredLanes = std::make_unique<LaneLayout>(*m_lanes, LaneLayout::PartOf{});
     m_fullLayoutValid = true;
-}
-
-void TimelineModel::rebuild(Matching matching, bool keepAll)
-{
-    const bool filtering = isFiltering();
-    ensureFullLayout();
-    if (matching == Matching::whole)
-        m_earlier.clear();
-    m_finishing = Finishing::none;
-    m_finishTimer.stop();
-    m_plan.clear();
-    // Where the search goes: over the matches of the search it grew from (as far as that one went, then the log
-    // on from there), on from the matches known, or over the whole log.
-    m_among.clear();
-    m_amongNext = 0;
-    if (filtering && matching == Matching::amongKept) {
-        m_among = std::exchange(m_filteredAt, {});
-        m_amongEnd = std::exchange(m_scanned, 0);
-    } else if (filtering && matching == Matching::known) {
-        m_amongEnd = m_scanned;
-    } else {
-        m_filteredAt.clear();
-        m_scanned = 0;
-        m_amongEnd = 0;
-    }
-    if (filtering) {
-        m_tagged = taggedHashes(m_filter, m_inputs.tags);
-        // While every row stands on the main line, a row is known from its own entry and whether a match follows
-        // it: the rows shown at once need only the first matches, and one more.
-        const bool partly = m_rowsAtOnce > 0 && !m_lanes->hasIdeaLanes();
-        const qsizetype wanted = partly ? m_rowsAtOnce + 1 : std::numeric_limits<qsizetype>::max();
-        if (matching != Matching::known)
-            m_filteredAt.reserve(matching == Matching::amongKept ? m_among.size() + log().size() - m_amongEnd
-                                                                 : log().size());
-        searchOn(wanted, m_slots.size());
-        if (!searchedAll() || m_filteredAt.size() > wanted) {
-            m_finishing = Finishing::searching;
-            // The matches are laid out from what the whole log's layout knows of them; the last one's line down
-            // waits for the match after it.
-            m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt.first(wanted), m_fullLayout);
-            m_filteredLayout.removeLast();
-            m_finishTimer.start();
-        } else {
-            m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_fullLayout);
-        }
-    } else {
-        m_filteredAt.clear();
-        m_filteredLayout.clear();
-    }
-    m_maxLane = 0;
-    for (const LayoutCommit& row : layout())
-        m_maxLane = std::max(m_maxLane, row.lane);
-    if (!filtering && !m_allItems.isEmpty()) {
-        std::swap(m_plan, m_allItems);
-        m_spare = std::move(m_allItems); // m_plan's storage, for the next search
-    } else {
-        buildItems(m_plan);
-    }
-    const bool reset = apply(m_plan);
-    if (keepAll && filtering && reset) {
-        m_allItems = std::move(m_plan); // the items of every row, shown until now
-        m_plan = std::move(m_spare);
-    }
-    m_plan.clear();
-    m_firstMoved = 0;
-    m_appended.reset();
-    Q_EMIT rebuilt();
-}
-
-void TimelineModel::searchOn(qsizetype count, qsizetype until)
-{
-    const QList<CommitEntry>& log = this->log();
-    until = std::min(until, m_slots.size());
-    constexpr qsizetype batch = 64; // entries looked at between two looks at the count
-    while (m_filteredAt.size() < count && m_scanned < until) {
-        if (m_amongNext < m_among.size()) {
-            qsizetype to = std::min(m_amongNext + batch, m_among.size());
-            while (to > m_amongNext + 1 && m_among[to - 1] >= until)
-                --to;
-            appendMatchingEntries(m_filteredAt, log, m_search, m_slots, m_filter, m_query, m_tagged, &m_among,
-                                  m_amongNext, to);
-            m_amongNext = to;
-            m_scanned = m_amongNext < m_among.size() ? m_among[m_amongNext] : m_amongEnd;
-        } else {
-            const qsizetype from = std::max(m_scanned, m_amongEnd); // those before were among m_among's
-            const qsizetype to = std::max(from, std::min(from + batch, until));
-            appendMatchingEntries(m_filteredAt, log, m_search, m_slots, m_filter, m_query, m_tagged, nullptr, from,
-                                  to);
-            m_scanned = to;
-        }
-    }
-}
-
-bool TimelineModel::finishStep()
-{
-    switch (m_finishing) {
-    case Finishing::none:
-        return false;
-    case Finishing::searching:
-        if (!searchedAll()) {
-            // A few milliseconds of searching a turn.
-            QElapsedTimer turn;
-            turn.start();
-            while (!searchedAll() && turn.nsecsElapsed() < 2'000'000)
-                searchOn(std::numeric_limits<qsizetype>::max(), m_scanned + 2048);
-            return true;
-        }
-        // All of the matches laid out; the rows shown stay as they are, and their items keep to them.
-        m_shownRows = m_filteredLayout.size();
-        m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_fullLayout);
-        m_finishing = Finishing::building;
-        return true;
-    case Finishing::building:
-        buildItems(m_plan);
-        m_finishing = Finishing::showing;
-        return true;
-    case Finishing::showing:
-        break;
-    }
-    // The items of the rows below those shown go in before the closing padding.
-    const qsizetype shownItems = m_items.size();
-    m_maxLane = 0;
-    for (const LayoutCommit& row : m_filteredLayout)
-        m_maxLane = std::max(m_maxLane, row.lane);
-    apply(m_plan);
-    m_plan.clear();
-    m_finishing = Finishing::none;
-    m_firstMoved = std::max<qsizetype>(0, shownItems - 1);
-    m_appended = LaneLayout::Appended{m_shownRows, {}};
-    Q_EMIT rebuilt();
-    return false;
-}
-
-void TimelineModel::finish()
-{
-    m_finishTimer.stop();
-    while (finishStep()) {
-    }
 }
 
 QString TimelineModel::headTip() const
