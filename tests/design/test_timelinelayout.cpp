@@ -641,10 +641,16 @@ private Q_SLOTS:
         }
     }
 
-    // Every part of every history of the table above (a search's matches), laid out from the whole list's layout.
+    // Every part of every history of the table above (a search's matches), laid out from the whole list's layout;
+    // and a history on the main line alone whose whole gains an idea's lane with a later page.
     void partLayout_data()
     {
         histories_data();
+        QTest::newRow("an idea kept further down")
+            << history({"m5: Footer < m4", "m4: Merge branch 'side' < m3 x1", "x1: Side < m3",
+                        "m3: Keep idea: Quick < m2 q1", "m2: Main < m1", "q1: Quick work < m1",
+                        "s1: Started exploring: Slow < m1", "m1: First"})
+            << branches({"main m5"}) << Tossed{} << QStringList{} << QStringList{};
     }
 
     void partLayout()
