@@ -988,6 +988,32 @@ void LaneLayout::layOutPart(QList<LayoutCommit>& rows, const QList<qsizetype>& p
     appendPart(rows, positions, wholeRows);
 }
 
+void LaneLayout::narrowPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
+                            const QList<LayoutCommit>& wholeRows)
+{
+    // Rows on the main line: those kept move up (each but the last has its line down already), the others go.
+    if (d->mainLineOnly && d->partOnMainLine() && !positions.isEmpty()) {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        for (const qsizetype p : positions) {
+            while (from < rows.size() && rows[from].entry < p)
+                ++from;
+            if (from == rows.size() || rows[from].entry != p)
+                break;
+            if (to != from)
+                rows[to] = std::move(rows[from]);
+            ++to;
+            ++from;
+        }
+        if (to == positions.size()) {
+            rows.resize(to);
+            rows.last().connections = {};
+            return;
+        }
+    }
+    layOutPart(rows, positions, wholeRows);
+}
+
 bool LaneLayout::preparePart(QList<LayoutCommit>& rows, qsizetype count, qsizetype step)
 {
     if (d->preparedRoom >= count)
