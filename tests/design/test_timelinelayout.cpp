@@ -221,6 +221,50 @@ void checkPart(const Commits& commits, const Branches& branchList, const Tossed&
     }
 }
 
+// A part of the commits `mask` picks, laid out (and cut after its last row but one, as a search shows its first
+// rows), then narrowed to other parts, smaller ones and ones not among its rows: the rows of each laid out alone.
+void checkNarrowed(const Commits& commits, const Branches& branchList, const Tossed& tossedIdeas, quint32 mask)
+{
+    const auto positionsOf = [&](quint32 picked) {
+        QList<qsizetype> list;
+        for (qsizetype i = 0; i < commits.size(); ++i)
+            if (picked & (1u << i))
+                list.append(i);
+        return list;
+    };
+    const auto alone = [&](quint32 picked) {
+        Commits part;
+        const QList<qsizetype> at = positionsOf(picked);
+        for (const qsizetype p : at)
+            part.append(commits[p]);
+        QList<LayoutCommit> rows = computeLayout(part, branchList, tossedIdeas, {});
+        for (LayoutCommit& row : rows)
+            if (!row.isTossedStub)
+                row.entry = at[row.entry];
+        return rows;
+    };
+    LaneLayout whole(branchList, tossedIdeas);
+    const QList<LayoutCommit> wholeRows = whole.layOut(commits);
+    const quint32 all = (1u << commits.size()) - 1;
+    for (const quint32 narrower : {mask & (mask - 1), mask & 0x5555u, mask >> 1, (mask | 1u) & all}) {
+        for (const bool cut : {false, true}) {
+            LaneLayout part(whole, LaneLayout::PartOf{});
+            QList<LayoutCommit> rows;
+            part.layOutPart(rows, positionsOf(mask), wholeRows);
+            if (cut && !rows.isEmpty())
+                rows.removeLast();
+            part.narrowPart(rows, positionsOf(narrower), wholeRows);
+            if (rows != alone(narrower)) {
+                QTest::qFail(qPrintable(QStringLiteral("part %1 narrowed to %2%3: not the part laid out alone")
+                                            .arg(mask, 0, 2)
+                                            .arg(narrower, 0, 2)
+                                            .arg(cut ? QStringLiteral(", cut") : QString())),
+                             __FILE__, __LINE__);
+                return;
+            }
+        }
+    }
+}
 
 // The lines of the graph continued page by page (first pages of 1, 2 and 4 rows, then pages of 1 and 3) equal, at
 // each step, the lines of every row placed at once: each row 20 points below the one before, the rows above a page
@@ -641,10 +685,16 @@ private Q_SLOTS:
         }
     }
 
-    // Every part of every history of the table above (a search's matches), laid out from the whole list's layout.
+    // Every part of every history of the table above (a search's matches), laid out from the whole list's layout
+    // and narrowed; and a history on the main line alone whose whole gains an idea's lane with a later page.
     void partLayout_data()
     {
         histories_data();
+        QTest::newRow("an idea kept further down")
+            << history({"m5: Footer < m4", "m4: Merge branch 'side' < m3 x1", "x1: Side < m3",
+                        "m3: Keep idea: Quick < m2 q1", "m2: Main < m1", "q1: Quick work < m1",
+                        "s1: Started exploring: Slow < m1", "m1: First"})
+            << branches({"main m5"}) << Tossed{} << QStringList{} << QStringList{};
     }
 
     void partLayout()
@@ -656,6 +706,8 @@ private Q_SLOTS:
         for (quint32 mask = 0; mask < (1u << commits.size()); ++mask) {
             checkPart(commits, branchList, tossedIdeas, [mask](qsizetype i) { return mask & (1u << i); },
                       QStringLiteral("part %1").arg(mask, 0, 2), Prepared(mask % 4));
+            if (!QTest::currentTestFailed())
+                checkNarrowed(commits, branchList, tossedIdeas, mask);
             if (QTest::currentTestFailed())
                 return;
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -918,6 +919,15 @@ struct LaneLayout::State {
     QList<qsizetype> unplacedStubs; // tossed ideas whose fork row is not listed yet
     const State* whole = nullptr; // for a layout of a part of another one's commits
     GrowthRoom::Lists room;       // for the pages to come
+    // A part of a whole without idea lanes has its rows made without a graph of its own: each is its commit on
+    // the main line, with a line down when another follows. The graph is made once the whole gains a lane.
+    bool mainLineOnly = false;
+    QList<GraphConnection> lineDown{{GraphConnectionType::straight, 0, 0}}; // shared by those rows
+
+    // Whether the rows of a part, as assignLanes() and connectionsAt() give them, all stand on the main line.
+    bool partOnMainLine() const { return whole->lanes.nextLane == 1 && tossedIdeas.isEmpty(); }
+    Appended appendOnMainLine(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
+                              const QList<LayoutCommit>& wholeRows);
 
     // The rows of the commits the graph took from `before` on (`entry(i)` gives commit i's position and id), and the
     // rows before them compared with what they are now.
@@ -973,8 +983,35 @@ void LaneLayout::layOutPart(QList<LayoutCommit>& rows, const QList<qsizetype>& p
     d->graph.clear();
     d->rowOf.clear();
     d->unplacedStubs = allOf(d->tossedIdeas);
+    d->mainLineOnly = false;
     rows.clear();
     appendPart(rows, positions, wholeRows);
+}
+
+void LaneLayout::narrowPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
+                            const QList<LayoutCommit>& wholeRows)
+{
+    // Rows on the main line: those kept move up (each but the last has its line down already), the others go.
+    if (d->mainLineOnly && d->partOnMainLine() && !positions.isEmpty()) {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        for (const qsizetype p : positions) {
+            while (from < rows.size() && rows[from].entry < p)
+                ++from;
+            if (from == rows.size() || rows[from].entry != p)
+                break;
+            if (to != from)
+                rows[to] = std::move(rows[from]);
+            ++to;
+            ++from;
+        }
+        if (to == positions.size()) {
+            rows.resize(to);
+            rows.last().connections = {};
+            return;
+        }
+    }
+    layOutPart(rows, positions, wholeRows);
 }
 
 bool LaneLayout::preparePart(QList<LayoutCommit>& rows, qsizetype count, qsizetype step)
@@ -982,7 +1019,7 @@ bool LaneLayout::preparePart(QList<LayoutCommit>& rows, qsizetype count, qsizety
     if (d->preparedRoom >= count)
         return true;
     const qsizetype rowCount = count + d->tossedIdeas.size();
-    if (d->graph.n > 0 || (!rows.isEmpty() && rows.capacity() < rowCount)) {
+    if (d->graph.n > 0 || std::exchange(d->mainLineOnly, false) || (!rows.isEmpty() && rows.capacity() < rowCount)) {
         rows.clear();
         d->rowOf.clear();
     }
@@ -1031,12 +1068,44 @@ LaneLayout::Appended LaneLayout::appendPart(QList<LayoutCommit>& rows, const QLi
     if (positions.isEmpty())
         return {rows.size(), {}};
     Graph& g = d->graph;
+    if (d->partOnMainLine() && (d->mainLineOnly || (g.n == 0 && rows.isEmpty())))
+        return d->appendOnMainLine(rows, positions, wholeRows);
+    if (std::exchange(d->mainLineOnly, false)) {
+        // The whole gained a lane: the graph of the commits laid out so far is made, and their rows are compared
+        // with what the lanes now give them.
+        QList<qsizetype> earlier(rows.size());
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            earlier[r] = rows[r].entry;
+        g.extendPart(d->whole->graph, earlier);
+        d->rowOf.resize(g.n);
+        std::iota(d->rowOf.begin(), d->rowOf.end(), 0);
+    }
     const int before = g.n;
     g.extendPart(d->whole->graph, positions);
     const std::vector<qsizetype>& wholeRowOf = d->whole->rowOf;
     return d->continueRows(rows, before, {}, [&](int i) {
         return std::pair<qsizetype, const QString&>(g.wholeAt[i], wholeRows[wholeRowOf[g.wholeAt[i]]].id);
     });
+}
+
+LaneLayout::Appended LaneLayout::State::appendOnMainLine(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
+                                                         const QList<LayoutCommit>& wholeRows)
+{
+    mainLineOnly = true;
+    Appended result;
+    result.firstNew = rows.size();
+    if (!rows.isEmpty()) {
+        rows.last().connections = lineDown; // no longer the last
+        result.changed.append(rows.size() - 1);
+    }
+    for (const qsizetype p : positions) {
+        LayoutCommit& row = rows.emplace_back();
+        row.id = wholeRows[whole->rowOf[p]].id;
+        row.entry = p;
+        row.connections = lineDown;
+    }
+    rows.last().connections = {};
+    return result;
 }
 
 template <typename EntryAt>

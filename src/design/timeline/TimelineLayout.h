@@ -120,6 +120,10 @@ public:
                     const QList<LayoutCommit>& wholeRows);
     Appended appendPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
                         const QList<LayoutCommit>& wholeRows);
+    // For a part, as layOutPart() (the same rows), when `positions` are most likely among the commits laid out
+    // last (a longer search's matches): rows that depend on their own commit alone are kept where they can be.
+    void narrowPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
+                    const QList<LayoutCommit>& wholeRows);
     // For a part: takes room for `count` commits in its own lists and in `rows` and writes to it, `step` commits
     // a call, so that a part laid out later finds its memory in place; true once all of it is. The part laid out
     // before is emptied.

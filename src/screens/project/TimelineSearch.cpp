@@ -77,15 +77,22 @@ void TimelineModel::rebuild(Matching matching, bool keepAll)
             m_filteredAt.reserve(matching == Matching::amongKept ? m_among.size() + log().size() - m_amongEnd
                                                                  : log().size());
         searchOn(wanted, m_slots.size());
+        // The matches are laid out from what the whole log's layout knows of them; a longer search's are among
+        // the rows shown.
+        const auto layOut = [&](const QList<qsizetype>& matches) {
+            if (matching == Matching::amongKept)
+                m_filteredLanes->narrowPart(m_filteredLayout, matches, m_fullLayout);
+            else
+                m_filteredLanes->layOutPart(m_filteredLayout, matches, m_fullLayout);
+        };
         if (!searchedAll() || m_filteredAt.size() > wanted) {
             m_finishing = Finishing::searching;
-            // The matches are laid out from what the whole log's layout knows of them; the last one's line down
-            // waits for the match after it.
-            m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt.first(wanted), m_fullLayout);
+            // The last one's line down waits for the match after it.
+            layOut(m_filteredAt.first(wanted));
             m_filteredLayout.removeLast();
             m_finishTimer.start();
         } else {
-            m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_fullLayout);
+            layOut(m_filteredAt);
         }
     } else {
         m_filteredAt.clear();

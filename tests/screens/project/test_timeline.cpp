@@ -732,17 +732,22 @@ private Q_SLOTS:
     }
 
     // What a search shows in the list's viewport at once is what it shows when all of its rows are there: rows and
-    // lines, also with an idea's lane that runs on far below the rows in view.
+    // lines, also with an idea's lane that runs on far below the rows in view, and with the list scrolled to its
+    // end, where the place kept depends on every match above it.
     void searchShowsItsViewportAtOnce_data()
     {
         QTest::addColumn<bool>("ideaLane");
-        QTest::newRow("the main line") << false;
-        QTest::newRow("an idea lane") << true;
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("the main line") << false << false;
+        QTest::newRow("an idea lane") << true << false;
+        QTest::newRow("the main line, scrolled to the end") << false << true;
+        QTest::newRow("an idea lane, scrolled to the end") << true << true;
     }
 
     void searchShowsItsViewportAtOnce()
     {
         QFETCH(bool, ideaLane);
+        QFETCH(bool, scrolled);
         AppContext bare;
         const Project project = projectWithoutFolder();
         TimelineView view(bare, project);
@@ -750,11 +755,20 @@ private Q_SLOTS:
         view.show();
         view.showInputs(longHistory(ideaLane), false, false);
         view.setSearchOpen(true);
-        for (const QString& search : {QStringLiteral("s"), QStringLiteral("sa")}) {
+        QScrollBar* bar = view.list()->verticalScrollBar();
+        // Narrowed, then erased.
+        for (const QString& search : {QStringLiteral("s"), QStringLiteral("sa"), QStringLiteral("save 2"),
+                                      QStringLiteral("sa"), QStringLiteral("s")}) {
+            if (scrolled)
+                bar->setValue(bar->maximum());
             view.setSearchText(search);
-            QCOMPARE(view.model()->isFinishing(), !ideaLane);
+            if (ideaLane || !scrolled)
+                QCOMPARE(view.model()->isFinishing(), !ideaLane);
             const QImage atOnce = view.list()->viewport()->grab().toImage();
+            const int shownAt = bar->value();
+            QCOMPARE(shownAt > 0, scrolled);
             QTRY_VERIFY(!view.model()->isFinishing());
+            QCOMPARE(bar->value(), shownAt);
             QCOMPARE(view.list()->viewport()->grab().toImage(), atOnce);
         }
     }
