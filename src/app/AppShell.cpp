@@ -36,8 +36,8 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
-AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* parent)
-    : QObject(parent), m_context(context), m_updates(updates)
+AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* parent, QString startLink)
+    : QObject(parent), m_context(context), m_updates(updates), m_startLink(std::move(startLink))
 {
     m_context.checkForUpdates = [this] { checkForUpdates(); };
     // "Take a tour" in the settings replays the welcome tour.
@@ -47,7 +47,9 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
     m_window = new MainWindow();
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setWindowIcon(icon(QStringLiteral("org.vimbokelve.VimboKelve")));
-    m_window->setCentralWidget(new ContentView(m_context, m_window));
+    m_content = new ContentView(m_context, m_window,
+                                m_startLink.isEmpty() ? ContentView::FirstScreen::now : ContentView::FirstScreen::later);
+    m_window->setCentralWidget(m_content);
     buildMenus();
     buildTray();
     // The project actions act only on a shown project that has something for them.
@@ -379,6 +381,15 @@ Alert* AppShell::createMissingTrayNotice(QWidget* parent)
     alert->setInformativeText(missingTrayText);
     alert->setDefaultButton(alert->addButton(QStringLiteral("OK"), Alert::Role::accept));
     return alert;
+}
+
+void AppShell::start()
+{
+    showMainWindow();
+    noticeMissingTray();
+    if (!m_startLink.isEmpty())
+        handleLink(std::exchange(m_startLink, {}));
+    m_content->showFirstDestination();
 }
 
 void AppShell::showMainWindow()

@@ -226,7 +226,8 @@ bool holdsTypedText(const QWidget* sheet)
 
 } // namespace
 
-ContentView::ContentView(const AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+ContentView::ContentView(const AppContext& context, QWidget* parent, FirstScreen first)
+    : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("contentView"));
     m_context.hints = new HintState(this);
@@ -269,9 +270,16 @@ ContentView::ContentView(const AppContext& context, QWidget* parent) : QWidget(p
     connect(m_context.projectStore, &ProjectStore::projectsChanged, this, &ContentView::projectsChanged);
 
     // The first destination is shown without starting or stopping anything.
-    showDestination();
+    if (first == FirstScreen::now)
+        showDestination();
     // Measured while the window waits, so a first click on a project does not pay for it.
     QTimer::singleShot(0, this, [this] { ProjectHeaderView::frameHeight(m_context.settings, m_context.hints); });
+}
+
+void ContentView::showFirstDestination()
+{
+    if (!m_destinationShown)
+        showDestination();
 }
 
 int ContentView::shownSidebarWidth() const
@@ -400,6 +408,7 @@ void ContentView::showDestination()
     }
     m_destinationKey = key;
     m_destination = view;
+    m_destinationShown = true;
     static_cast<DetailPane*>(m_detail)->show(view);
 }
 

@@ -29,12 +29,9 @@ int main(int argc, char* argv[])
 
     AppObjects objects;
     UpdateChecker updates(QUrl(QStringLiteral(VK_UPDATE_FEED), QUrl::StrictMode), QStringLiteral(VK_VERSION));
-    AppShell shell(objects.context(), &updates);
+    AppShell shell(objects.context(), &updates, nullptr, link);
     QObject::connect(&instance, &SingleInstance::activated, &shell, &AppShell::activate);
 
-    shell.showMainWindow();
-    shell.noticeMissingTray();
-    if (!link.isEmpty())
-        shell.handleLink(link);
+    shell.start();
     return QApplication::exec();
 }
