@@ -46,7 +46,9 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
     };
     m_window = new MainWindow();
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-    m_window->setWindowIcon(icon(QStringLiteral("org.vimbokelve.VimboKelve")));
+    // The icon's theme lookup and its pictures for the window system wait for the start link's rows.
+    if (m_startLink.isEmpty())
+        setWindowIcon();
     m_content = new ContentView(m_context, m_window,
                                 m_startLink.isEmpty() ? ContentView::FirstScreen::now : ContentView::FirstScreen::later);
     m_window->setCentralWidget(m_content);
@@ -253,7 +255,22 @@ void AppShell::buildTray()
     m_tray->setContextMenu(m_trayMenu);
     updateTrayIcon();
 
-    // A click on the icon opens the project list; it closes once it loses focus.
+    // A click on the icon opens the project list (built at the first click); it closes once it loses focus.
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            showMenuBarWindow();
+    });
+    m_tray->show();
+}
+
+MenuBarView* AppShell::menuBarWindow() const
+{
+    return m_menuBar;
+}
+
+void AppShell::buildMenuBarWindow()
+{
+    const bool updateFeed = m_updates->isConfigured();
     MenuBarView::Actions actions;
     actions.showMainWindow = [this] {
         if (!m_menuBar.isNull())
@@ -275,16 +292,6 @@ void AppShell::buildTray()
     m_menuBar = new MenuBarView(m_context, std::move(actions));
     m_menuBar->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     m_menuBar->setWindowTitle(QStringLiteral("VimboKelve projects"));
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            showMenuBarWindow();
-    });
-    m_tray->show();
-}
-
-MenuBarView* AppShell::menuBarWindow() const
-{
-    return m_menuBar;
 }
 
 QPoint AppShell::menuBarWindowPosition(QSize size, QRect icon, QPoint pointer, QRect screen, QRect available)
@@ -325,8 +332,10 @@ QPoint AppShell::menuBarWindowPosition(QSize size, QRect icon, QPoint pointer, Q
 
 void AppShell::showMenuBarWindow()
 {
-    if (m_menuBar.isNull())
+    if (m_tray == nullptr)
         return;
+    if (m_menuBar.isNull())
+        buildMenuBarWindow();
     m_menuBar->adjustSize();
     const QSize size = m_menuBar->sizeHint().expandedTo(m_menuBar->size());
     const QRect icon = m_tray != nullptr ? m_tray->geometry() : QRect();
@@ -387,9 +396,31 @@ void AppShell::start()
 {
     showMainWindow();
     noticeMissingTray();
-    if (!m_startLink.isEmpty())
-        handleLink(std::exchange(m_startLink, {}));
+    if (m_startLink.isEmpty())
+        return;
+    handleLink(std::exchange(m_startLink, {}));
     m_content->showFirstDestination();
+    // Set in a later turn than the first page's rows, which are drawn first.
+    const auto setIconLater = [this] {
+        QMetaObject::invokeMethod(this, &AppShell::setWindowIcon, Qt::QueuedConnection);
+    };
+    FolderWatcher* watcher = m_context.folderWatcher;
+    if (!watcher->isLoading()) {
+        setIconLater();
+        return;
+    }
+    auto* waiting = new QObject(this);
+    connect(watcher, &FolderWatcher::isLoadingChanged, waiting, [watcher, waiting, setIconLater] {
+        if (watcher->isLoading())
+            return;
+        waiting->deleteLater();
+        setIconLater();
+    });
+}
+
+void AppShell::setWindowIcon()
+{
+    m_window->setWindowIcon(icon(QStringLiteral("org.vimbokelve.VimboKelve")));
 }
 
 void AppShell::showMainWindow()

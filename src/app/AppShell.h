@@ -36,7 +36,7 @@ public:
     QString trayIconName() const { return m_trayIconName; }
     static QString trayIconName(bool hasUnsavedFiles);
     static QIcon icon(const QString& name);
-    // The window the tray icon opens; nothing where the desktop has no tray.
+    // The window the tray icon opens; nothing where the desktop has no tray or before the icon was first clicked.
     MenuBarView* menuBarWindow() const;
     // Opens the tray's window by the tray icon, on the icon's screen.
     void showMenuBarWindow();
@@ -46,7 +46,7 @@ public:
     static QPoint menuBarWindowPosition(QSize size, QRect icon, QPoint pointer, QRect screen, QRect available);
 
     // The launch: shows the main window, the notice of a missing tray, then opens the start link; the window shows
-    // the dashboard where the link shows no screen.
+    // the dashboard where the link shows no screen, and takes its icon once the link's first rows are in.
     void start();
     // Shows the main window and brings it to the front.
     void showMainWindow();
@@ -93,6 +93,8 @@ Q_SIGNALS:
 private:
     void buildMenus();
     void buildTray();
+    void buildMenuBarWindow();
+    void setWindowIcon();
     void startServices();
     void remindersEnabledChanged();
     void updateTrayIcon();
