@@ -34,7 +34,49 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <functional>
 #include <qcoro/qcorotask.h>
+
+namespace {
+
+// Calls `then` once, when `window` has gone `still` without a repaint, or after `longest` at the latest.
+class WhenStill : public QObject {
+public:
+    WhenStill(QWidget* window, std::chrono::milliseconds still, std::chrono::milliseconds longest,
+              std::function<void()> then)
+        : QObject(window), m_then(std::move(then))
+    {
+        m_still.setSingleShot(true);
+        m_still.setInterval(still);
+        connect(&m_still, &QTimer::timeout, this, &WhenStill::finish);
+        QTimer::singleShot(longest, this, &WhenStill::finish);
+        window->installEventFilter(this);
+        m_still.start();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            m_still.start();
+        return false;
+    }
+
+private:
+    void finish()
+    {
+        if (!m_then)
+            return;
+        const std::function<void()> then = std::exchange(m_then, {});
+        deleteLater();
+        then();
+    }
+
+    QTimer m_still;
+    std::function<void()> m_then;
+};
+
+} // namespace
 
 AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* parent, QString startLink)
     : QObject(parent), m_context(context), m_updates(updates), m_startLink(std::move(startLink))
@@ -400,21 +442,21 @@ void AppShell::start()
         return;
     handleLink(std::exchange(m_startLink, {}));
     m_content->showFirstDestination();
-    // Set in a later turn than the first page's rows, which are drawn first.
-    const auto setIconLater = [this] {
-        QMetaObject::invokeMethod(this, &AppShell::setWindowIcon, Qt::QueuedConnection);
+    // Set once the first page is in and the window has drawn it: the rows and the screen's entrance come first.
+    const auto setIconWhenStill = [this] {
+        new WhenStill(m_window, std::chrono::milliseconds(200), std::chrono::seconds(3), [this] { setWindowIcon(); });
     };
     FolderWatcher* watcher = m_context.folderWatcher;
     if (!watcher->isLoading()) {
-        setIconLater();
+        setIconWhenStill();
         return;
     }
     auto* waiting = new QObject(this);
-    connect(watcher, &FolderWatcher::isLoadingChanged, waiting, [watcher, waiting, setIconLater] {
+    connect(watcher, &FolderWatcher::isLoadingChanged, waiting, [watcher, waiting, setIconWhenStill] {
         if (watcher->isLoading())
             return;
         waiting->deleteLater();
-        setIconLater();
+        setIconWhenStill();
     });
 }
 
