@@ -1,6 +1,7 @@
 #include "app/AppShell.h"
 #include "design/AppObjects.h"
 #include "git/CredentialFolders.h"
+#include "platform/ChildProcess.h"
 #include "platform/CrashReporter.h"
 #include "platform/SingleInstance.h"
 #include "platform/UpdateChecker.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[])
 {
+    ChildProcess::startOwnerWatcher();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VimboKelve"));
     QApplication::setApplicationVersion(QStringLiteral(VK_VERSION));
