@@ -16,6 +16,8 @@
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 #include "design/AppObjects.h"
+#include "monitoring/FolderWatcher.h"
+#include "screens/dashboard/DashboardView.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
@@ -212,6 +214,96 @@ private Q_SLOTS:
             if (it.key() == message)
                 QCOMPARE(it.value()->at(0).at(0).toMap(), details);
         }
+    }
+
+    // Launched with a link, the window opens on the screen the link asks for, without building the dashboard to
+    // replace it; where the link leads to no screen, the window shows the dashboard.
+    void startLinkShowsItsScreenFirst_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("a project") << "vimbokelve://open/My%20Site" << "project-" + spacedId.toString(QUuid::WithoutBraces);
+        QTest::newRow("a project with an action") << "vimbokelve://kelve/Alpha"
+                                                  << "project-" + alphaId.toString(QUuid::WithoutBraces);
+        QTest::newRow("settings") << "vimbokelve://settings" << "settings";
+        QTest::newRow("the dashboard") << "vimbokelve://dashboard" << "dashboard";
+        QTest::newRow("a missing project") << "vimbokelve://open/Nope" << "dashboard";
+        QTest::newRow("another scheme") << "mailto:someone@example.com" << "dashboard";
+    }
+    void startLinkShowsItsScreenFirst()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, key);
+        AppObjects objects;
+        objects.context().settings->setHasSeenOnboarding(true);
+        objects.context().projectStore->setProjects(projects());
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(objects.context(), &updates, nullptr, link);
+        auto* content = static_cast<ContentView*>(shell.mainWindow()->centralWidget());
+        QCOMPARE(content->destinationView(), nullptr);
+
+        shell.start();
+
+        QVERIFY(shell.mainWindow()->isVisible());
+        QCOMPARE(content->destinationKey(), key);
+        QVERIFY(content->destinationView() != nullptr);
+        QVERIFY(content->destinationView()->isVisible());
+        // A dashboard built and replaced would still be here, waiting for its deletion.
+        const qsizetype dashboards = shell.mainWindow()->findChildren<DashboardView*>().size();
+        QCOMPARE(dashboards, key == QLatin1String("dashboard") ? 1 : 0);
+        objects.context().folderWatcher->stopWatching();
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
+    }
+
+    // Launched with a project's link, the window takes its icon once the project's first rows are in and the
+    // window has drawn them; launched without a link, it has it from the start.
+    void windowIconAfterTheFirstRows()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        repo.commitFile(QStringLiteral("index.html"), "<p>hello</p>\n", QStringLiteral("Second"));
+        Project site = project(alphaId, QStringLiteral("Site"));
+        site.path = repo.path();
+        AppObjects objects;
+        AppContext& context = objects.context();
+        context.settings->setHasSeenOnboarding(true);
+        context.projectStore->setProjects({site});
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        {
+            AppShell plain(context, &updates);
+            QVERIFY(!plain.mainWindow()->windowIcon().isNull());
+        }
+        AppShell shell(context, &updates, nullptr, QStringLiteral("vimbokelve://open/Site"));
+        MainWindow* window = shell.mainWindow();
+        QVERIFY(window->windowIcon().isNull());
+        // What the window showed when its icon came.
+        struct Seen : QObject {
+            FolderWatcher* watcher;
+            std::optional<qsizetype> rows;
+            bool loading = true;
+            bool eventFilter(QObject* object, QEvent* event) override
+            {
+                if (event->type() == QEvent::WindowIconChange && !rows
+                    && !static_cast<QWidget*>(object)->windowIcon().isNull()) {
+                    rows = watcher->commitLog().size();
+                    loading = watcher->isLoading();
+                }
+                return false;
+            }
+        } seen;
+        seen.watcher = context.folderWatcher;
+        window->installEventFilter(&seen);
+
+        shell.start();
+
+        QVERIFY(window->windowIcon().isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!window->windowIcon().isNull(), TestSupport::gitWaitMs);
+        QVERIFY(seen.rows.has_value());
+        QCOMPARE(*seen.rows, 2);
+        QVERIFY(!seen.loading);
+        window->removeEventFilter(&seen);
+        context.folderWatcher->stopWatching();
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
     }
 
     // A link another program hands to the running shell never throws away a kelve description being written:
