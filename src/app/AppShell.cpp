@@ -34,49 +34,7 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <functional>
 #include <qcoro/qcorotask.h>
-
-namespace {
-
-// Calls `then` once, when `window` has gone `still` without a repaint, or after `longest` at the latest.
-class WhenStill : public QObject {
-public:
-    WhenStill(QWidget* window, std::chrono::milliseconds still, std::chrono::milliseconds longest,
-              std::function<void()> then)
-        : QObject(window), m_then(std::move(then))
-    {
-        m_still.setSingleShot(true);
-        m_still.setInterval(still);
-        connect(&m_still, &QTimer::timeout, this, &WhenStill::finish);
-        QTimer::singleShot(longest, this, &WhenStill::finish);
-        window->installEventFilter(this);
-        m_still.start();
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::UpdateRequest)
-            m_still.start();
-        return false;
-    }
-
-private:
-    void finish()
-    {
-        if (!m_then)
-            return;
-        const std::function<void()> then = std::exchange(m_then, {});
-        deleteLater();
-        then();
-    }
-
-    QTimer m_still;
-    std::function<void()> m_then;
-};
-
-} // namespace
 
 AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* parent, QString startLink)
     : QObject(parent), m_context(context), m_updates(updates), m_startLink(std::move(startLink))
@@ -88,9 +46,7 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
     };
     m_window = new MainWindow();
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-    // The icon's theme lookup and its pictures for the window system wait for the start link's rows.
-    if (m_startLink.isEmpty())
-        setWindowIcon();
+    m_window->setWindowIcon(icon(QStringLiteral("org.vimbokelve.VimboKelve")));
     m_content = new ContentView(m_context, m_window,
                                 m_startLink.isEmpty() ? ContentView::FirstScreen::now : ContentView::FirstScreen::later);
     m_window->setCentralWidget(m_content);
@@ -438,31 +394,9 @@ void AppShell::start()
 {
     showMainWindow();
     noticeMissingTray();
-    if (m_startLink.isEmpty())
-        return;
-    handleLink(std::exchange(m_startLink, {}));
+    if (!m_startLink.isEmpty())
+        handleLink(std::exchange(m_startLink, {}));
     m_content->showFirstDestination();
-    // Set once the first page is in and the window has drawn it: the rows and the screen's entrance come first.
-    const auto setIconWhenStill = [this] {
-        new WhenStill(m_window, std::chrono::milliseconds(200), std::chrono::seconds(3), [this] { setWindowIcon(); });
-    };
-    FolderWatcher* watcher = m_context.folderWatcher;
-    if (!watcher->isLoading()) {
-        setIconWhenStill();
-        return;
-    }
-    auto* waiting = new QObject(this);
-    connect(watcher, &FolderWatcher::isLoadingChanged, waiting, [watcher, waiting, setIconWhenStill] {
-        if (watcher->isLoading())
-            return;
-        waiting->deleteLater();
-        setIconWhenStill();
-    });
-}
-
-void AppShell::setWindowIcon()
-{
-    m_window->setWindowIcon(icon(QStringLiteral("org.vimbokelve.VimboKelve")));
 }
 
 void AppShell::showMainWindow()

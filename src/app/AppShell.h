@@ -46,7 +46,7 @@ public:
     static QPoint menuBarWindowPosition(QSize size, QRect icon, QPoint pointer, QRect screen, QRect available);
 
     // The launch: shows the main window, the notice of a missing tray, then opens the start link; the window shows
-    // the dashboard where the link shows no screen, and takes its icon once the link's first rows are in.
+    // the dashboard where the link shows no screen.
     void start();
     // Shows the main window and brings it to the front.
     void showMainWindow();
@@ -94,7 +94,6 @@ private:
     void buildMenus();
     void buildTray();
     void buildMenuBarWindow();
-    void setWindowIcon();
     void startServices();
     void remindersEnabledChanged();
     void updateTrayIcon();

@@ -255,57 +255,6 @@ private Q_SLOTS:
         QVERIFY(TestSupport::waitUntilGitIsIdle());
     }
 
-    // Launched with a project's link, the window takes its icon once the project's first rows are in and the
-    // window has drawn them; launched without a link, it has it from the start.
-    void windowIconAfterTheFirstRows()
-    {
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
-        repo.commitFile(QStringLiteral("index.html"), "<p>hello</p>\n", QStringLiteral("Second"));
-        Project site = project(alphaId, QStringLiteral("Site"));
-        site.path = repo.path();
-        AppObjects objects;
-        AppContext& context = objects.context();
-        context.settings->setHasSeenOnboarding(true);
-        context.projectStore->setProjects({site});
-        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
-        {
-            AppShell plain(context, &updates);
-            QVERIFY(!plain.mainWindow()->windowIcon().isNull());
-        }
-        AppShell shell(context, &updates, nullptr, QStringLiteral("vimbokelve://open/Site"));
-        MainWindow* window = shell.mainWindow();
-        QVERIFY(window->windowIcon().isNull());
-        // What the window showed when its icon came.
-        struct Seen : QObject {
-            FolderWatcher* watcher;
-            std::optional<qsizetype> rows;
-            bool loading = true;
-            bool eventFilter(QObject* object, QEvent* event) override
-            {
-                if (event->type() == QEvent::WindowIconChange && !rows
-                    && !static_cast<QWidget*>(object)->windowIcon().isNull()) {
-                    rows = watcher->commitLog().size();
-                    loading = watcher->isLoading();
-                }
-                return false;
-            }
-        } seen;
-        seen.watcher = context.folderWatcher;
-        window->installEventFilter(&seen);
-
-        shell.start();
-
-        QVERIFY(window->windowIcon().isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(!window->windowIcon().isNull(), TestSupport::gitWaitMs);
-        QVERIFY(seen.rows.has_value());
-        QCOMPARE(*seen.rows, 2);
-        QVERIFY(!seen.loading);
-        window->removeEventFilter(&seen);
-        context.folderWatcher->stopWatching();
-        QVERIFY(TestSupport::waitUntilGitIsIdle());
-    }
-
     // A link another program hands to the running shell never throws away a kelve description being written:
     // while the sheet holds typed text the link waits, and it is followed once the person closes the sheet. A
     // note the program suggested is no typed text.
