@@ -47,8 +47,8 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
     m_window = new MainWindow();
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setWindowIcon(icon(QStringLiteral("org.vimbokelve.VimboKelve")));
-    m_content = new ContentView(m_context, m_window,
-                                m_startLink.isEmpty() ? ContentView::FirstScreen::now : ContentView::FirstScreen::later);
+    const auto first = m_startLink.isEmpty() ? ContentView::FirstScreen::now : ContentView::FirstScreen::later;
+    m_content = new ContentView(m_context, m_window, first);
     m_window->setCentralWidget(m_content);
     buildMenus();
     buildTray();

@@ -222,7 +222,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("key");
-        QTest::newRow("a project") << "vimbokelve://open/My%20Site" << "project-" + spacedId.toString(QUuid::WithoutBraces);
+        QTest::newRow("a project") << "vimbokelve://open/My%20Site"
+                                   << "project-" + spacedId.toString(QUuid::WithoutBraces);
         QTest::newRow("a project with an action") << "vimbokelve://kelve/Alpha"
                                                   << "project-" + alphaId.toString(QUuid::WithoutBraces);
         QTest::newRow("settings") << "vimbokelve://settings" << "settings";
