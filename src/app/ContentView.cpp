@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The 5-point strip between sidebar and detail area: a 1-point line in its middle, the left-right resize cursor,
@@ -163,6 +165,12 @@ public:
         }
         view->setParent(this);
         m_transition = Transitions::content(Motion::reduceMotion()).insertion;
+        // The window's first screen switches from nothing: it is there as the window shows, at rest.
+        if (std::exchange(m_first, false)) {
+            enter(1);
+            view->show();
+            return;
+        }
         m_progress = 0;
         // The entrance began when the area was cleared for it (the click), not once the view was built.
         m_entrance->start(Motion::screen, cleared);
@@ -203,6 +211,7 @@ private:
     ClockedMotion* m_entrance;
     ViewTransition m_transition;
     qreal m_progress = 1;
+    bool m_first = true; // no screen shown yet
 };
 
 // Text the person typed into a field of `sheet` and that is still there; text the program put in (a suggestion,
