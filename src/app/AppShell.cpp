@@ -36,8 +36,8 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
-AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* parent)
-    : QObject(parent), m_context(context), m_updates(updates)
+AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* parent, QString startLink)
+    : QObject(parent), m_context(context), m_updates(updates), m_startLink(std::move(startLink))
 {
     m_context.checkForUpdates = [this] { checkForUpdates(); };
     // "Take a tour" in the settings replays the welcome tour.
@@ -47,7 +47,9 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
     m_window = new MainWindow();
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
     m_window->setWindowIcon(icon(QStringLiteral("org.vimbokelve.VimboKelve")));
-    m_window->setCentralWidget(new ContentView(m_context, m_window));
+    const auto first = m_startLink.isEmpty() ? ContentView::FirstScreen::now : ContentView::FirstScreen::later;
+    m_content = new ContentView(m_context, m_window, first);
+    m_window->setCentralWidget(m_content);
     buildMenus();
     buildTray();
     // The project actions act only on a shown project that has something for them.
@@ -251,7 +253,22 @@ void AppShell::buildTray()
     m_tray->setContextMenu(m_trayMenu);
     updateTrayIcon();
 
-    // A click on the icon opens the project list; it closes once it loses focus.
+    // A click on the icon opens the project list (built at the first click); it closes once it loses focus.
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            showMenuBarWindow();
+    });
+    m_tray->show();
+}
+
+MenuBarView* AppShell::menuBarWindow() const
+{
+    return m_menuBar;
+}
+
+void AppShell::buildMenuBarWindow()
+{
+    const bool updateFeed = m_updates->isConfigured();
     MenuBarView::Actions actions;
     actions.showMainWindow = [this] {
         if (!m_menuBar.isNull())
@@ -273,16 +290,6 @@ void AppShell::buildTray()
     m_menuBar = new MenuBarView(m_context, std::move(actions));
     m_menuBar->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     m_menuBar->setWindowTitle(QStringLiteral("VimboKelve projects"));
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            showMenuBarWindow();
-    });
-    m_tray->show();
-}
-
-MenuBarView* AppShell::menuBarWindow() const
-{
-    return m_menuBar;
 }
 
 QPoint AppShell::menuBarWindowPosition(QSize size, QRect icon, QPoint pointer, QRect screen, QRect available)
@@ -323,8 +330,10 @@ QPoint AppShell::menuBarWindowPosition(QSize size, QRect icon, QPoint pointer, Q
 
 void AppShell::showMenuBarWindow()
 {
-    if (m_menuBar.isNull())
+    if (m_tray == nullptr)
         return;
+    if (m_menuBar.isNull())
+        buildMenuBarWindow();
     m_menuBar->adjustSize();
     const QSize size = m_menuBar->sizeHint().expandedTo(m_menuBar->size());
     const QRect icon = m_tray != nullptr ? m_tray->geometry() : QRect();
@@ -379,6 +388,15 @@ Alert* AppShell::createMissingTrayNotice(QWidget* parent)
     alert->setInformativeText(missingTrayText);
     alert->setDefaultButton(alert->addButton(QStringLiteral("OK"), Alert::Role::accept));
     return alert;
+}
+
+void AppShell::start()
+{
+    showMainWindow();
+    noticeMissingTray();
+    if (!m_startLink.isEmpty())
+        handleLink(std::exchange(m_startLink, {}));
+    m_content->showFirstDestination();
 }
 
 void AppShell::showMainWindow()

@@ -8,6 +8,7 @@
 #include <chrono>
 
 class Alert;
+class ContentView;
 class MainWindow;
 class MenuBarView;
 class QAction;
@@ -22,8 +23,9 @@ class UpdateChecker;
 class AppShell : public QObject {
     Q_OBJECT
 public:
-    // `context` and `updates` outlive the shell.
-    AppShell(const AppContext& context, UpdateChecker* updates, QObject* parent = nullptr);
+    // `context` and `updates` outlive the shell. `startLink` is the link the program was launched with, which
+    // start() opens: the window's first screen waits for it rather than being built to be replaced.
+    AppShell(const AppContext& context, UpdateChecker* updates, QObject* parent = nullptr, QString startLink = {});
     ~AppShell() override;
 
     MainWindow* mainWindow() const;
@@ -34,7 +36,7 @@ public:
     QString trayIconName() const { return m_trayIconName; }
     static QString trayIconName(bool hasUnsavedFiles);
     static QIcon icon(const QString& name);
-    // The window the tray icon opens; nothing where the desktop has no tray.
+    // The window the tray icon opens; nothing where the desktop has no tray or before the icon was first clicked.
     MenuBarView* menuBarWindow() const;
     // Opens the tray's window by the tray icon, on the icon's screen.
     void showMenuBarWindow();
@@ -43,6 +45,9 @@ public:
     // pointer stands for it when it is on a panel or at an edge of the screen, else the screen's corner at its panel.
     static QPoint menuBarWindowPosition(QSize size, QRect icon, QPoint pointer, QRect screen, QRect available);
 
+    // The launch: shows the main window, the notice of a missing tray, then opens the start link; the window shows
+    // the dashboard where the link shows no screen.
+    void start();
     // Shows the main window and brings it to the front.
     void showMainWindow();
     // Where the desktop has no tray, says once (ever) that the window is the way in and closing it quits. The
@@ -88,6 +93,7 @@ Q_SIGNALS:
 private:
     void buildMenus();
     void buildTray();
+    void buildMenuBarWindow();
     void startServices();
     void remindersEnabledChanged();
     void updateTrayIcon();
@@ -101,6 +107,8 @@ private:
     AppContext m_context;
     UpdateChecker* m_updates;
     QPointer<MainWindow> m_window;
+    ContentView* m_content;
+    QString m_startLink; // until start() opens it
     QPointer<Alert> m_folderFileNotice; // open while it tells of folder files that could not be written
     QPointer<Alert> m_settingsNotice;   // open while it tells that the settings file could not be written
     QSystemTrayIcon* m_tray = nullptr;

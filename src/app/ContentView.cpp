@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 // The 5-point strip between sidebar and detail area: a 1-point line in its middle, the left-right resize cursor,
@@ -163,6 +165,12 @@ public:
         }
         view->setParent(this);
         m_transition = Transitions::content(Motion::reduceMotion()).insertion;
+        // The window's first screen switches from nothing: it is there as the window shows, at rest.
+        if (std::exchange(m_first, false)) {
+            enter(1);
+            view->show();
+            return;
+        }
         m_progress = 0;
         // The entrance began when the area was cleared for it (the click), not once the view was built.
         m_entrance->start(Motion::screen, cleared);
@@ -203,6 +211,7 @@ private:
     ClockedMotion* m_entrance;
     ViewTransition m_transition;
     qreal m_progress = 1;
+    bool m_first = true; // no screen shown yet
 };
 
 // Text the person typed into a field of `sheet` and that is still there; text the program put in (a suggestion,
@@ -226,7 +235,8 @@ bool holdsTypedText(const QWidget* sheet)
 
 } // namespace
 
-ContentView::ContentView(const AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+ContentView::ContentView(const AppContext& context, QWidget* parent, FirstScreen first)
+    : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("contentView"));
     m_context.hints = new HintState(this);
@@ -269,9 +279,16 @@ ContentView::ContentView(const AppContext& context, QWidget* parent) : QWidget(p
     connect(m_context.projectStore, &ProjectStore::projectsChanged, this, &ContentView::projectsChanged);
 
     // The first destination is shown without starting or stopping anything.
-    showDestination();
+    if (first == FirstScreen::now)
+        showDestination();
     // Measured while the window waits, so a first click on a project does not pay for it.
     QTimer::singleShot(0, this, [this] { ProjectHeaderView::frameHeight(m_context.settings, m_context.hints); });
+}
+
+void ContentView::showFirstDestination()
+{
+    if (!m_destinationShown)
+        showDestination();
 }
 
 int ContentView::shownSidebarWidth() const
@@ -400,6 +417,7 @@ void ContentView::showDestination()
     }
     m_destinationKey = key;
     m_destination = view;
+    m_destinationShown = true;
     static_cast<DetailPane*>(m_detail)->show(view);
 }
 

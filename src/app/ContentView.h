@@ -25,8 +25,15 @@ public:
     static constexpr int sidebarStartWidth = 280;
     static constexpr std::chrono::milliseconds openSheetDelay{300};
 
+    // Whether the screen of the first destination is built with the view, or waits for a navigation (a link given
+    // at launch) or for showFirstDestination().
+    enum class FirstScreen { now, later };
+
     // `context` holds the shared objects; the window's hint state is made here.
-    explicit ContentView(const AppContext& context, QWidget* parent = nullptr);
+    explicit ContentView(const AppContext& context, QWidget* parent = nullptr, FirstScreen first = FirstScreen::now);
+
+    // Builds the screen of the current destination when none has been shown yet; nothing otherwise.
+    void showFirstDestination();
 
     SidebarView* sidebar() const { return m_sidebar; }
     QWidget* divider() const { return m_divider; }
@@ -70,6 +77,7 @@ private:
     HintBar* m_hintBar;
     QPointer<QWidget> m_destination;
     QString m_destinationKey;
+    bool m_destinationShown = false;
     int m_sidebarWidth = sidebarStartWidth;
     int m_dragOffset = 0;
     std::chrono::milliseconds m_openSheetDelay = openSheetDelay;

@@ -1,6 +1,7 @@
 #include "app/AppShell.h"
 #include "design/AppObjects.h"
 #include "git/CredentialFolders.h"
+#include "platform/ChildProcess.h"
 #include "platform/CrashReporter.h"
 #include "platform/SingleInstance.h"
 #include "platform/UpdateChecker.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[])
 {
+    ChildProcess::startOwnerWatcher();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VimboKelve"));
     QApplication::setApplicationVersion(QStringLiteral(VK_VERSION));
@@ -29,12 +31,9 @@ int main(int argc, char* argv[])
 
     AppObjects objects;
     UpdateChecker updates(QUrl(QStringLiteral(VK_UPDATE_FEED), QUrl::StrictMode), QStringLiteral(VK_VERSION));
-    AppShell shell(objects.context(), &updates);
+    AppShell shell(objects.context(), &updates, nullptr, link);
     QObject::connect(&instance, &SingleInstance::activated, &shell, &AppShell::activate);
 
-    shell.showMainWindow();
-    shell.noticeMissingTray();
-    if (!link.isEmpty())
-        shell.handleLink(link);
+    shell.start();
     return QApplication::exec();
 }

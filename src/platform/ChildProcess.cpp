@@ -855,6 +855,11 @@ void failLaunch(std::function<void(Outcome)>& done, int error)
 
 } // namespace
 
+void startOwnerWatcher()
+{
+    ownerMark();
+}
+
 void start(Request request, std::function<void(Outcome)> done)
 {
     int outputPipe[2];

@@ -120,6 +120,11 @@ struct Outcome {
 // Starts the child; `done` is called exactly once, from a background thread.
 void start(Request request, std::function<void(Outcome)> done);
 
+// Starts the small process that ends this program's children when the program ends; the first start() does it
+// otherwise. It is a fork of this process: at the program's start, with one thread and little memory written, it
+// is cheap, and what the program writes afterwards is not copied for it.
+void startOwnerWatcher();
+
 // The environment variable that marks every process started here and all it starts; its value is this
 // program's own.
 inline constexpr const char* ownerVariable = "VK_CHILD_OWNER";

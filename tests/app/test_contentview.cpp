@@ -285,6 +285,45 @@ private Q_SLOTS:
         Motion::setReduceMotionOverride(std::nullopt);
     }
 
+    // The window's first screen, the dashboard or a start link's project, is there at rest as the window shows;
+    // the next switch rises in.
+    void firstScreenAtRest_data()
+    {
+        QTest::addColumn<bool>("startLink");
+        QTest::newRow("dashboard") << false;
+        QTest::newRow("start link's project") << true;
+    }
+    void firstScreenAtRest()
+    {
+        QFETCH(bool, startLink);
+        Motion::setReduceMotionOverride(false);
+        Fixture f;
+        if (startLink) {
+            f.view = std::make_unique<ContentView>(f.context(), nullptr, ContentView::FirstScreen::later);
+            f.view->resize(1100, 650);
+            Q_EMIT f.context().events->navigateToProject({{AppEvents::projectId, f.b.id}});
+            f.view->showFirstDestination();
+        }
+        f.view->show();
+        QWidget* veil = f.view->findChild<QWidget*>(QStringLiteral("fadeVeil"));
+        QVERIFY(veil);
+        QWidget* first = f.view->destinationView();
+        QVERIFY(first);
+        QCOMPARE(f.view->destinationKey(),
+                 startLink ? NavigationDestination::project(f.b.id).id() : QStringLiteral("dashboard"));
+        QVERIFY(!veil->isVisible());
+        QCOMPARE(first->y(), 0);
+        QVERIFY(QTest::qWaitForWindowExposed(f.view.get()));
+        QElapsedTimer click;
+        click.start();
+        Q_EMIT f.context().events->navigateToSettings({});
+        QVERIFY(f.view->destinationView() != first);
+        // Unless building the screen took the motion's time (a busy machine).
+        if (click.elapsed() < Motion::screen.durationMs() - ClockedMotion::frameMs)
+            QVERIFY(veil->isVisible());
+        Motion::setReduceMotionOverride(std::nullopt);
+    }
+
     // Going to the same destination again changes nothing, not even the previous destination.
     void sameDestinationIgnored()
     {

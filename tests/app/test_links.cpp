@@ -16,6 +16,8 @@
 #include "support/TestEnv.h"
 #include "support/Waits.h"
 #include "design/AppObjects.h"
+#include "monitoring/FolderWatcher.h"
+#include "screens/dashboard/DashboardView.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
@@ -212,6 +214,46 @@ private Q_SLOTS:
             if (it.key() == message)
                 QCOMPARE(it.value()->at(0).at(0).toMap(), details);
         }
+    }
+
+    // Launched with a link, the window opens on the screen the link asks for, without building the dashboard to
+    // replace it; where the link leads to no screen, the window shows the dashboard.
+    void startLinkShowsItsScreenFirst_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("a project") << "vimbokelve://open/My%20Site"
+                                   << "project-" + spacedId.toString(QUuid::WithoutBraces);
+        QTest::newRow("a project with an action") << "vimbokelve://kelve/Alpha"
+                                                  << "project-" + alphaId.toString(QUuid::WithoutBraces);
+        QTest::newRow("settings") << "vimbokelve://settings" << "settings";
+        QTest::newRow("the dashboard") << "vimbokelve://dashboard" << "dashboard";
+        QTest::newRow("a missing project") << "vimbokelve://open/Nope" << "dashboard";
+        QTest::newRow("another scheme") << "mailto:someone@example.com" << "dashboard";
+    }
+    void startLinkShowsItsScreenFirst()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, key);
+        AppObjects objects;
+        objects.context().settings->setHasSeenOnboarding(true);
+        objects.context().projectStore->setProjects(projects());
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(objects.context(), &updates, nullptr, link);
+        auto* content = static_cast<ContentView*>(shell.mainWindow()->centralWidget());
+        QCOMPARE(content->destinationView(), nullptr);
+
+        shell.start();
+
+        QVERIFY(shell.mainWindow()->isVisible());
+        QCOMPARE(content->destinationKey(), key);
+        QVERIFY(content->destinationView() != nullptr);
+        QVERIFY(content->destinationView()->isVisible());
+        // A dashboard built and replaced would still be here, waiting for its deletion.
+        const qsizetype dashboards = shell.mainWindow()->findChildren<DashboardView*>().size();
+        QCOMPARE(dashboards, key == QLatin1String("dashboard") ? 1 : 0);
+        objects.context().folderWatcher->stopWatching();
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
     }
 
     // A link another program hands to the running shell never throws away a kelve description being written:

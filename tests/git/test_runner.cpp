@@ -74,8 +74,11 @@ int runOutlivingTheApplication(char* program)
 }
 
 // In a process of its own: starts a shell that starts a grandchild, prints both ids, then waits to be killed.
-int startFamilyAndWait()
+// `early`: the watcher of the program's children is started first, as the program's start does.
+int startFamilyAndWait(bool early)
 {
+    if (early)
+        ChildProcess::startOwnerWatcher();
     ChildProcess::Request request;
     request.executable = QStringLiteral("/bin/sh");
     request.arguments = {QStringLiteral("-c"), QStringLiteral("sleep 120 & echo \"grandchild $!\"; exec sleep 120")};
@@ -431,11 +434,19 @@ private Q_SLOTS:
         QCOMPARE(lines[1], lines[0] + ' ' + lines[0]);
     }
 
-    // kill -9 of the program: what it started, and what that started, ends with it.
+    // kill -9 of the program: what it started, and what that started, ends with it, whether the watcher was
+    // started by the first run or at the program's start.
+    void childrenDieWithTheProgram_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("watcher from the first run") << QStringLiteral("--start-family-and-wait");
+        QTest::newRow("watcher from the start") << QStringLiteral("--start-family-and-wait-early");
+    }
     void childrenDieWithTheProgram()
     {
+        QFETCH(QString, mode);
         QProcess program;
-        startHelper(program, QStringLiteral("--start-family-and-wait"));
+        startHelper(program, mode);
         QVERIFY(program.waitForStarted(10000));
         QMap<QByteArray, qint64> ids;
         QElapsedTimer clock;
@@ -646,7 +657,9 @@ int main(int argc, char** argv)
     if (argc == 2 && qstrcmp(argv[1], "--run-outliving-the-application") == 0)
         return runOutlivingTheApplication(argv[0]);
     if (argc == 2 && qstrcmp(argv[1], "--start-family-and-wait") == 0)
-        return startFamilyAndWait();
+        return startFamilyAndWait(false);
+    if (argc == 2 && qstrcmp(argv[1], "--start-family-and-wait-early") == 0)
+        return startFamilyAndWait(true);
     if (argc == 2 && qstrcmp(argv[1], "--run-with-one-idle-thread") == 0)
         return runWithOneIdleThread();
     QCoreApplication app(argc, argv);
