@@ -66,7 +66,7 @@ void TimelineView::relayoutRows(qsizetype from)
         return;
     }
     // Only the rows from `from` on are painted again, and the last snapshot above them, whose lines run on into
-    // them; others above whose lines changed the model named itself.
+    // them; the model names any other row above whose lines changed (dataChanged).
     measureActiveRow(false);
     qsizetype first = from - 1;
     while (first > 0 && items[first].kind != TimelineItem::Kind::commit)

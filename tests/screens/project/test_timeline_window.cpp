@@ -326,7 +326,8 @@ private Q_SLOTS:
         bar->setValue(bar->maximum());
         const TimelineModel& model = *view.model();
         if (hovered) {
-            const int row = shownRow(view, [&](int r) { return model.item(r).commitKind() == CommitType::Kind::Regular; });
+            const int row =
+                shownRow(view, [&](int r) { return model.item(r).commitKind() == CommitType::Kind::Regular; });
             QVERIFY(row >= 0);
             view.setHoveredRow(row);
             QTRY_COMPARE(view.hoverProgress(model.item(row).row().id), 1.0);
