@@ -75,12 +75,18 @@ QImage shownOnScreen(TimelineView& view)
         .toImage();
 }
 
-// The timeline shown in a window with the history's rows; false when the window did not show.
-bool showWithHistory(TimelineView& view)
+// The timeline shown in a window of its own; false when the window did not show.
+bool showInWindow(TimelineView& view)
 {
     view.resize(700, 800);
     view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
+    return QTest::qWaitForWindowExposed(&view);
+}
+
+// The timeline shown in a window with the history's rows; false when the window did not show.
+bool showWithHistory(TimelineView& view)
+{
+    if (!showInWindow(view))
         return false;
     view.showInputs(history());
     QTest::qWait(100);
@@ -287,9 +293,7 @@ private Q_SLOTS:
         QFETCH(bool, repaintsAll);
         AppContext context;
         TimelineView view(context, windowProject());
-        view.resize(700, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showInWindow(view));
         // Newest first: main's saves, and every other one of the eight from `ideaFrom` on an idea's step, forked
         // from the save after them and kept into main four saves before them. The first page holds 48.
         QList<CommitEntry> log;
@@ -371,9 +375,7 @@ private Q_SLOTS:
         QFETCH(int, scrolled);
         AppContext context;
         TimelineView view(context, windowProject());
-        view.resize(700, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showInWindow(view));
         TimelineInputs in;
         const QDateTime newest(QDate(2024, 6, 1), QTime(18, 0));
         for (int n = 0; n < 400; ++n) {
