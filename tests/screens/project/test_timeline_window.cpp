@@ -1,6 +1,7 @@
 // The timeline in a real window on the X display: what the screen shows after a change of the active row, whose
-// rows below are moved on the screen rather than painted again, is what painting the list afresh gives; what a
-// search shows at its first frame is what it shows once all of its rows are there.
+// rows below are moved on the screen rather than painted again, is what painting the list afresh gives, and so is
+// what a page landing below the rows shows, which paints only the rows it changed; what a search shows at its first
+// frame is what it shows once all of its rows are there.
 #include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
 #include "design/ApplicationLook.h"
