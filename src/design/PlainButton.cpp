@@ -32,6 +32,8 @@ void PlainButton::setSymbol(const QString& symbol, int size, int spacing, bool t
 
 void PlainButton::setColor(AdaptiveColor color)
 {
+    if (color.dark() == m_color.dark() && color.light() == m_color.light())
+        return;
     m_color = color;
     update();
 }

@@ -170,7 +170,10 @@ void StyledButton::setTermText(Term term, NamingStyle style)
 {
     const QString whole = ::text(term, style);
     const qsizetype split = style == NamingStyle::both ? whole.indexOf(QStringLiteral(" (")) : -1;
-    m_dimmedTail = split < 0 ? QString() : whole.mid(split);
+    QString tail = split < 0 ? QString() : whole.mid(split);
+    if (whole == text() && tail == m_dimmedTail)
+        return; // nothing to paint again
+    m_dimmedTail = std::move(tail);
     setText(whole);
     update();
 }

@@ -201,7 +201,30 @@ void TimelineListView::scrollTo(const QModelIndex& index, ScrollHint hint)
 void TimelineListView::doItemsLayout()
 {
     // The timeline keeps the row tops; only the scroll range and the row widgets follow.
+    if (m_rowsBelowOnly)
+        return; // the timeline places the rows and paints what changed
     QAbstractItemView::doItemsLayout();
+}
+
+void TimelineListView::followRowsBelow(int top)
+{
+    // The layout the inserted rows asked for is done now, without painting every row again.
+    m_rowsBelowOnly = true;
+    executeDelayedItemsLayout();
+    m_rowsBelowOnly = false;
+    updateGeometries();
+    top = std::max(0, top);
+    if (top < viewport()->height())
+        viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
+}
+
+void TimelineListView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    // The new rows have no tops yet: the timeline places them and paints what moved once it has laid them out,
+    // right after, rather than the whole list being painted again here.
+    m_rowsBelowOnly = true;
+    QListView::rowsInserted(parent, start, end);
+    m_rowsBelowOnly = false;
 }
 
 void TimelineListView::updateGeometries()

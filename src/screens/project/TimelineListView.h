@@ -17,6 +17,9 @@ public:
     void doItemsLayout() override;
     // The scroll range follows the timeline's row tops without painting the rows again.
     void followRowTops() { updateGeometries(); }
+    // The rows changed from viewport line `top` down (a page added below the rows shown): the list follows the row
+    // tops and only that part is painted again.
+    void followRowsBelow(int top);
 
 Q_SIGNALS:
     void pointerMoved(QPoint viewportPos);
@@ -29,6 +32,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     int horizontalOffset() const override { return 0; }
@@ -43,4 +47,5 @@ protected:
 
 private:
     TimelineView* m_timeline;
+    bool m_rowsBelowOnly = false;
 };

@@ -6,6 +6,8 @@
 #include "monitoring/FolderWatcher.h"
 
 #include <QHBoxLayout>
+#include <QScrollBar>
+#include <cmath>
 
 void TimelineView::relayoutRows(qsizetype from)
 {
@@ -56,7 +58,21 @@ void TimelineView::relayoutRows(qsizetype from)
     m_restGraph = m_restLines.geometry();
     m_grownRow = -1;
     m_growth = 0;
-    measureActiveRow();
+    // A page with a lane more moves the text of every row.
+    const bool below = from > 0 && appended && m_model->spineWidth() == m_laidOutSpine;
+    m_laidOutSpine = m_model->spineWidth();
+    if (!below) {
+        measureActiveRow();
+        return;
+    }
+    // Only the rows from `from` on are painted again, and the last snapshot above them, whose lines run on into
+    // them; the model names any other row above whose lines changed (dataChanged).
+    measureActiveRow(false);
+    qsizetype first = from - 1;
+    while (first > 0 && items[first].kind != TimelineItem::Kind::commit)
+        --first;
+    const qreal top = rowTop(int(first)) - m_list->verticalScrollBar()->value() - rowReach().top();
+    m_list->followRowsBelow(int(std::floor(top)));
 }
 
 void TimelineView::measureActiveRow(bool repaintAll)

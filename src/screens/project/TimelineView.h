@@ -178,6 +178,7 @@ private:
     TimelineGraphGeometry m_graph;     // with the active row grown
     int m_grownRow = -1;               // the row taller than at rest, and by how much
     qreal m_growth = 0;
+    qreal m_laidOutSpine = 0; // the lanes' width the rows were laid out with
     QString m_hoveredId;
     mutable int m_hoveredRow = -1; // where m_hoveredId was last found
     struct RowMotion {

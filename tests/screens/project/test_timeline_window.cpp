@@ -1,6 +1,7 @@
 // The timeline in a real window on the X display: what the screen shows after a change of the active row, whose
-// rows below are moved on the screen rather than painted again, is what painting the list afresh gives; what a
-// search shows at its first frame is what it shows once all of its rows are there.
+// rows below are moved on the screen rather than painted again, is what painting the list afresh gives, and so is
+// what a page landing below the rows shows, which paints only the rows it changed; what a search shows at its first
+// frame is what it shows once all of its rows are there.
 #include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
 #include "design/ApplicationLook.h"
@@ -75,12 +76,18 @@ QImage shownOnScreen(TimelineView& view)
         .toImage();
 }
 
-// The timeline shown in a window with the history's rows; false when the window did not show.
-bool showWithHistory(TimelineView& view)
+// The timeline shown in a window of its own; false when the window did not show.
+bool showInWindow(TimelineView& view)
 {
     view.resize(700, 800);
     view.show();
-    if (!QTest::qWaitForWindowExposed(&view))
+    return QTest::qWaitForWindowExposed(&view);
+}
+
+// The timeline shown in a window with the history's rows; false when the window did not show.
+bool showWithHistory(TimelineView& view)
+{
+    if (!showInWindow(view))
         return false;
     view.showInputs(history());
     QTest::qWait(100);
@@ -113,6 +120,21 @@ int shownRow(const TimelineView& view, const std::function<bool(int)>& wanted)
     }
     return -1;
 }
+
+// Records the parts of a widget painted while it is watched.
+class PaintedParts : public QObject {
+public:
+    explicit PaintedParts(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -248,6 +270,98 @@ private Q_SLOTS:
         shownIsFresh("at rest");
     }
 
+    // A page of earlier snapshots lands below the rows shown, "Load earlier saves" in view: the window shows what
+    // painting the list afresh gives, and the rows above the page, which stand where they stood, are not painted
+    // again, unless the page brings a lane more (every row's text moves right). An idea's steps run on a lane beside
+    // main's saves, through the last rows shown into the page, or within the page.
+    void aPageRepaintsTheRowsBelowIt_data()
+    {
+        QTest::addColumn<int>("ideaFrom");
+        QTest::addColumn<bool>("hovered");
+        QTest::addColumn<bool>("searching");
+        QTest::addColumn<bool>("repaintsAll");
+        QTest::newRow("at rest") << 44 << false << false << false;
+        QTest::newRow("a row above hovered") << 44 << true << false << false;
+        QTest::newRow("searching") << 44 << false << true << false;
+        QTest::newRow("a lane more") << 56 << false << false << true;
+    }
+
+    void aPageRepaintsTheRowsBelowIt()
+    {
+        QFETCH(int, ideaFrom);
+        QFETCH(bool, hovered);
+        QFETCH(bool, searching);
+        QFETCH(bool, repaintsAll);
+        AppContext context;
+        TimelineView view(context, windowProject());
+        QVERIFY(showInWindow(view));
+        // Newest first: main's saves, and every other one of the eight from `ideaFrom` on an idea's step, forked
+        // from the save after them and kept into main four saves before them. The first page holds 48.
+        QList<CommitEntry> log;
+        const QDateTime newest(QDate(2024, 6, 1), QTime(18, 0));
+        const int forkedFrom = ideaFrom + 8;
+        const auto isIdea = [&](int n) { return n >= ideaFrom && n < forkedFrom && n % 2 == 0; };
+        for (int n = 0; n < 80; ++n) {
+            CommitEntry e;
+            e.id = QString::number(0x3000000 + n, 16).right(7);
+            e.fullHash = e.id + QStringLiteral("0123456789abcdef0123456789abcdef0");
+            e.message = isIdea(n) ? QStringLiteral("Night menu step %1").arg(n) : QStringLiteral("Save %1").arg(n);
+            e.date = newest.addSecs(-qint64(n) * 5 * 3600);
+            log.append(e);
+        }
+        for (int n = 0; n + 1 < log.size(); ++n) {
+            int parent = n + 1;
+            while (parent < forkedFrom && isIdea(parent) != isIdea(n))
+                ++parent;
+            log[n].parentHashes = {log[parent].id};
+        }
+        log[ideaFrom - 4].parentHashes.append(log[ideaFrom].id);
+        log[ideaFrom - 4].message = QStringLiteral("Keep idea: Night Menu");
+        TimelineInputs in;
+        in.commitLog = log.mid(0, 48);
+        in.hasMoreCommits = true;
+        in.branches = {{QStringLiteral("main"), log.first().id}};
+        in.currentBranch = QStringLiteral("main");
+        view.showInputs(in);
+        if (searching)
+            view.setSearchText(QStringLiteral("save"));
+        QTRY_VERIFY(!view.model()->isFinishing());
+        QTest::qWait(100);
+        QScrollBar* bar = view.list()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const TimelineModel& model = *view.model();
+        if (hovered) {
+            const int row =
+                shownRow(view, [&](int r) { return model.item(r).commitKind() == CommitType::Kind::Regular; });
+            QVERIFY(row >= 0);
+            view.setHoveredRow(row);
+            QTRY_COMPARE(view.hoverProgress(model.item(row).row().id), 1.0);
+        }
+        QWidget* viewport = view.list()->viewport();
+        QTest::qWait(100);
+        const int topRow = shownRow(view, [](int) { return true; });
+        QVERIFY(topRow >= 0);
+        const QRect topRowRect = view.list()->visualRect(model.index(topRow));
+        const int scrolled = bar->value();
+        const int rowsBefore = model.rowCount();
+
+        PaintedParts painted(viewport);
+        view.model()->insertLogEntries(log, 48, int(log.size()) - 48);
+        QVERIFY(model.rowCount() > rowsBefore);
+        QVERIFY2(model.appendedRows(), "the page was not added below the rows");
+        QCOMPARE(bar->value(), scrolled);
+        const QImage shown = shownOnScreen(view);
+        const QRegion paintedForPage = painted.region;
+        const QImage fresh = viewport->grab().toImage().convertToFormat(shown.format());
+        QVERIFY(!shown.isNull() && shown.size() == fresh.size());
+        const auto [differing, firstLine] = differingPixels(shown, fresh);
+        QVERIFY2(differing == 0,
+                 qPrintable(QStringLiteral("%1 pixels differ, from line %2").arg(differing).arg(firstLine)));
+        QVERIFY2(!paintedForPage.isEmpty(), "the page was not painted");
+        QVERIFY2(paintedForPage.intersects(topRowRect) == repaintsAll,
+                 qPrintable(QStringLiteral("painted from line %1").arg(paintedForPage.boundingRect().top())));
+    }
+
     // A search typed over a long history shows at its first frame the rows it shows once all of its rows are
     // there (those below come in the turns after it, and the scroll range grows to them), scrolled or not.
     void searchShowsItsRowsAtTheFirstFrame_data()
@@ -262,9 +376,7 @@ private Q_SLOTS:
         QFETCH(int, scrolled);
         AppContext context;
         TimelineView view(context, windowProject());
-        view.resize(700, 800);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showInWindow(view));
         TimelineInputs in;
         const QDateTime newest(QDate(2024, 6, 1), QTime(18, 0));
         for (int n = 0; n < 400; ++n) {
