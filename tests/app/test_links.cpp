@@ -24,11 +24,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(std::optional<LinkRequest>)
@@ -301,7 +301,8 @@ private Q_SLOTS:
             return read;
         };
         const auto isListing = [](const Event& e) {
-            return e.start && e.arguments.contains(QLatin1String("config")) && e.arguments.contains(QLatin1String("--list"));
+            return e.start && e.arguments.contains(QLatin1String("config")) &&
+                   e.arguments.contains(QLatin1String("--list"));
         };
         // Where the first listing ended; -1 while it runs.
         const auto listingEnd = [&](const QList<Event>& read) -> qsizetype {
