@@ -10,6 +10,7 @@
 #include "design/Alert.h"
 #include "design/StyledButton.h"
 #include "design/ApplyAppearance.h"
+#include "git/GitRepoSettings.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/KelveReminderService.h"
 #include "monitoring/MenuBarPoller.h"
@@ -39,6 +40,7 @@
 AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* parent, QString startLink)
     : QObject(parent), m_context(context), m_updates(updates), m_startLink(std::move(startLink))
 {
+    readStartProjectSettings();
     m_context.checkForUpdates = [this] { checkForUpdates(); };
     // "Take a tour" in the settings replays the welcome tour.
     m_context.makeWelcomeTour = [settings = m_context.settings](QWidget* parent) -> QDialog* {
@@ -388,6 +390,19 @@ Alert* AppShell::createMissingTrayNotice(QWidget* parent)
     alert->setInformativeText(missingTrayText);
     alert->setDefaultButton(alert->addButton(QStringLiteral("OK"), Alert::Role::accept));
     return alert;
+}
+
+// The settings listing of the project a start link opens, the first run in its folder, is read while the window is
+// built: its first page's runs then start as the project is opened, not once the screen has been built and painted.
+void AppShell::readStartProjectSettings()
+{
+    if (m_startLink.isEmpty() || !LinkRouter::isOwnLink(m_startLink))
+        return;
+    const std::optional<LinkRequest> request = LinkRouter::route(m_startLink, m_context.projectStore->projects());
+    if (!request || request->kind != LinkRequest::Kind::navigateToProject)
+        return;
+    if (const std::optional<Project> project = m_context.projectStore->project(request->projectId))
+        GitService::readSettingsAhead(project->path);
 }
 
 void AppShell::start()

@@ -91,6 +91,7 @@ Q_SIGNALS:
     void updateCheckFinished();
 
 private:
+    void readStartProjectSettings();
     void buildMenus();
     void buildTray();
     void buildMenuBarWindow();

@@ -48,4 +48,8 @@ Environment configEnvironment(const QList<ConfigOverride>& overrides);
 // (GitSettingsCache.h). Throws GitError when git can't read it. The runner's own read: it starts no other run.
 QCoro::Task<QByteArray> repositorySettings(QString folder);
 
+// Starts that read for runs about to come in `folder`: they take its listing (or wait for it) instead of reading
+// their own. Nothing else runs; a read that fails leaves them to read for themselves.
+void readSettingsAhead(QString folder);
+
 } // namespace GitService

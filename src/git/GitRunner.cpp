@@ -317,4 +317,14 @@ QCoro::Task<QByteArray> repositorySettings(QString folder)
     });
 }
 
+void readSettingsAhead(QString folder)
+{
+    [](QString folder) -> QCoro::Task<> {
+        try {
+            co_await repositorySettings(std::move(folder));
+        } catch (const GitError&) {
+        }
+    }(std::move(folder));
+}
+
 } // namespace GitService

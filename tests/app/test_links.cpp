@@ -20,9 +20,15 @@
 #include "screens/dashboard/DashboardView.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(std::optional<LinkRequest>)
@@ -254,6 +260,86 @@ private Q_SLOTS:
         QCOMPARE(dashboards, key == QLatin1String("dashboard") ? 1 : 0);
         objects.context().folderWatcher->stopWatching();
         QVERIFY(TestSupport::waitUntilGitIsIdle());
+    }
+
+    // The settings listing of a start link's project is read while the window is built, before anything is shown;
+    // it stays the first run in the folder, every other run starts once it has ended, and the first page's runs
+    // take its listing instead of reading another.
+    void startLinkReadsTheSettingsFirst()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        Project site = project(alphaId, QStringLiteral("Site"));
+        site.path = repo.path();
+        QTemporaryDir traces;
+        QVERIFY(traces.isValid());
+        const QString trace = traces.filePath(QStringLiteral("events"));
+        qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
+        const auto unset = qScopeGuard([] { qunsetenv("GIT_TRACE2_EVENT"); });
+        // The starts and ends of git processes in the order git wrote them: each with its session and, for a
+        // start, its arguments.
+        struct Event {
+            bool start = false;
+            QString session;
+            QStringList arguments;
+        };
+        const auto events = [&trace] {
+            QList<Event> read;
+            QFile file(trace);
+            if (!file.open(QIODevice::ReadOnly))
+                return read;
+            while (!file.atEnd()) {
+                const QJsonObject event = QJsonDocument::fromJson(file.readLine()).object();
+                const QString kind = event.value(QLatin1String("event")).toString();
+                if (kind != QLatin1String("start") && kind != QLatin1String("exit"))
+                    continue;
+                QStringList arguments;
+                for (const QJsonValue& argument : event.value(QLatin1String("argv")).toArray())
+                    arguments << argument.toString();
+                read.append({kind == QLatin1String("start"), event.value(QLatin1String("sid")).toString(), arguments});
+            }
+            return read;
+        };
+        const auto isListing = [](const Event& e) {
+            return e.start && e.arguments.contains(QLatin1String("config")) &&
+                   e.arguments.contains(QLatin1String("--list"));
+        };
+        // Where the first listing ended; -1 while it runs.
+        const auto listingEnd = [&](const QList<Event>& read) -> qsizetype {
+            if (read.isEmpty() || !isListing(read.first()))
+                return -1;
+            for (qsizetype i = 1; i < read.size(); ++i)
+                if (!read[i].start && read[i].session == read.first().session)
+                    return i;
+            return -1;
+        };
+
+        AppObjects objects;
+        objects.context().settings->setHasSeenOnboarding(true);
+        objects.context().projectStore->setProjects({site});
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(objects.context(), &updates, nullptr, QStringLiteral("vimbokelve://open/Site"));
+        // Under way before the window is shown (nothing else runs in the folder meanwhile).
+        QTRY_VERIFY_WITH_TIMEOUT(listingEnd(events()) > 0, 10000);
+        QVERIFY(!shell.mainWindow()->isVisible());
+
+        shell.start();
+        FolderWatcher* watcher = objects.context().folderWatcher;
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->commitLog().isEmpty(), 10000);
+        watcher->stopWatching();
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
+        const QList<Event> read = events();
+        const qsizetype ended = listingEnd(read);
+        QVERIFY(ended > 0);
+        bool page = false;
+        for (qsizetype i = 1; i < read.size(); ++i) {
+            if (!read[i].start)
+                continue;
+            QVERIFY2(i > ended, qPrintable(read[i].arguments.join(u' ')));
+            QVERIFY2(!isListing(read[i]), "the listing was read twice");
+            page = page || read[i].arguments.contains(QLatin1String("log"));
+        }
+        QVERIFY(page);
     }
 
     // A link another program hands to the running shell never throws away a kelve description being written:
