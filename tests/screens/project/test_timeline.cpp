@@ -442,7 +442,8 @@ private Q_SLOTS:
         QCOMPARE(found, starts);
     }
 
-    // The marked letters are drawn in the accent colour; without a search the message has none of it.
+    // The marked letters are drawn in the accent colour, those of the search in force; without a search the message
+    // has none of it.
     void markingIsPainted()
     {
         GitFixture repo;
@@ -458,55 +459,26 @@ private Q_SLOTS:
             const QImage image = screen.view->list()->viewport()->grab(rect.adjusted(left, 0, 0, 0)).toImage();
             const QColor accent = Palette::accent.resolve(Look::light);
             int count = 0;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = 0; x < image.width(); ++x) {
-                    const QColor c = image.pixelColor(x, y);
-                    if (std::abs(c.red() - accent.red()) < 12 && std::abs(c.green() - accent.green()) < 12
-                        && std::abs(c.blue() - accent.blue()) < 12)
-                        ++count;
-                }
-            return count;
-        };
-        QCOMPARE(accentPixels(), 0);
-        screen.view->setSearchOpen(true);
-        screen.view->setSearchText(QStringLiteral("READ"));
-        QVERIFY(accentPixels() > 10);
-    }
-
-    // A row's marked message is kept from paint to paint; it follows a new search.
-    void markingFollowsSearch()
-    {
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("Readme wording"));
-        Screen screen(repo);
-        QTRY_VERIFY_WITH_TIMEOUT(screen.settled() && screen.watcher().commitLog().size() == 1, TestSupport::gitWaitMs);
-        // The accent pixels of the message line: how many, and the leftmost one's x.
-        auto accent = [&] {
-            QCoreApplication::processEvents();
-            const int row = screen.view->model()->rowOf(screen.watcher().commitLog().first().id);
-            const QRect rect = screen.view->list()->visualRect(screen.view->model()->index(row));
-            const int left = int(TimelineDelegate::sidePadding + screen.view->model()->spineWidth() + 8);
-            const QImage image = screen.view->list()->viewport()->grab(rect.adjusted(left, 0, 0, 0)).toImage();
-            const QColor color = Palette::accent.resolve(Look::light);
-            int count = 0;
             int leftmost = image.width();
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x) {
                     const QColor c = image.pixelColor(x, y);
-                    if (std::abs(c.red() - color.red()) < 12 && std::abs(c.green() - color.green()) < 12
-                        && std::abs(c.blue() - color.blue()) < 12) {
+                    if (std::abs(c.red() - accent.red()) < 12 && std::abs(c.green() - accent.green()) < 12
+                        && std::abs(c.blue() - accent.blue()) < 12) {
                         ++count;
                         leftmost = std::min(leftmost, x);
                     }
                 }
             return std::pair{count, leftmost};
         };
+        QCOMPARE(accentPixels().first, 0);
         screen.view->setSearchOpen(true);
-        screen.view->setSearchText(QStringLiteral("read"));
-        const auto [readCount, readLeft] = accent();
+        screen.view->setSearchText(QStringLiteral("READ"));
+        const auto [readCount, readLeft] = accentPixels();
         QVERIFY(readCount > 10);
+        // The row's marked message is kept from paint to paint; a new search marks its own letters.
         screen.view->setSearchText(QStringLiteral("wording"));
-        const auto [wordingCount, wordingLeft] = accent();
+        const auto [wordingCount, wordingLeft] = accentPixels();
         QVERIFY(wordingCount > 10);
         QVERIFY2(wordingLeft > readLeft + 20, "the second word is marked, not the first");
     }
