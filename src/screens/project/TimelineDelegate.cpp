@@ -175,8 +175,8 @@ const TimelineDelegate::Marked& TimelineDelegate::markedMessage(const TimelineIt
     Marked& marked = m_marked[item.row().id];
     if (marked.width != width) {
         marked.width = width;
-        marked.shown = QFontMetricsF(font).elidedText(TimelineQuery::nfc(withoutDirectionControls(item.commit().message)),
-                                                      Qt::ElideRight, width);
+        const QString message = TimelineQuery::nfc(withoutDirectionControls(item.commit().message));
+        marked.shown = QFontMetricsF(font).elidedText(message, Qt::ElideRight, width);
         marked.query.clear();
         marked.pieces.clear();
     }
