@@ -166,6 +166,47 @@ const TimelineDelegate::Elided& TimelineDelegate::elidedMessage(const TimelineIt
     return elided;
 }
 
+const TimelineDelegate::Marked& TimelineDelegate::markedMessage(const TimelineItem& item, const QFont& font,
+                                                                const QFont& bold, const TimelineQuery& query,
+                                                                qreal width) const
+{
+    if (m_marked.size() > kTextCacheLimit)
+        m_marked.clear();
+    Marked& marked = m_marked[item.row().id];
+    if (marked.width != width) {
+        marked.width = width;
+        const QString message = TimelineQuery::nfc(withoutDirectionControls(item.commit().message));
+        marked.shown = QFontMetricsF(font).elidedText(message, Qt::ElideRight, width);
+        marked.query.clear();
+        marked.pieces.clear();
+    }
+    if (marked.pieces.isEmpty() || marked.query != query.text()) {
+        // Marked ranges in the bold form of the font, each piece laid out once and placed after the one before.
+        marked.query = query.text();
+        marked.pieces.clear();
+        qreal x = 0;
+        qsizetype at = 0;
+        auto cut = [&](qsizetype from, qsizetype to, bool isMarked) {
+            if (to <= from)
+                return;
+            const QString piece = marked.shown.mid(from, to - from);
+            const QFont& f = isMarked ? bold : font;
+            QStaticText shaped(piece);
+            shaped.setTextFormat(Qt::PlainText);
+            shaped.prepare(QTransform(), f);
+            marked.pieces.append({x, isMarked, std::move(shaped)});
+            x += QFontMetricsF(f).horizontalAdvance(piece);
+        };
+        for (const auto& [start, length] : query.occurrences(marked.shown)) {
+            cut(at, start, false);
+            cut(start, start + length, true);
+            at = start + length;
+        }
+        cut(at, marked.shown.size(), false);
+    }
+    return marked;
+}
+
 void TimelineDelegate::setButtonHeights(qreal ideaRow, qreal actionRow)
 {
     m_ideaButtons = ideaRow;
@@ -497,7 +538,6 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
 
 void TimelineDelegate::paintMessage(QPainter& p, const TimelineItem& item, const QRectF& line, const QWidget* w) const
 {
-    const CommitEntry& commit = item.commit();
     const Kind kind = item.commitKind();
     qreal left = line.left();
     QString badge;
@@ -536,27 +576,13 @@ void TimelineDelegate::paintMessage(QPainter& p, const TimelineItem& item, const
         p.restore();
         return;
     }
-    const QString shown = QFontMetricsF(font).elidedText(TimelineQuery::nfc(withoutDirectionControls(commit.message)),
-                                                         Qt::ElideRight, area.width());
-    // Marked ranges in the accent colour and the bold form of the font, the rest as usual.
-    const auto marks = query.occurrences(shown);
-    qreal x = area.left();
-    qsizetype at = 0;
-    auto run = [&](qsizetype from, qsizetype to, bool marked) {
-        if (to <= from)
-            return;
-        const QString piece = shown.mid(from, to - from);
-        const QFont& f = marked ? bold : font;
+    const Marked& marked = markedMessage(item, font, bold, query, area.width());
+    for (const MarkedPiece& piece : marked.pieces) {
+        const QFont& f = piece.marked ? bold : font;
         p.setFont(f);
-        p.setPen(marked ? Palette::accent.in(w) : color);
-        p.drawText(QRectF(x, area.top(), area.right() - x + 200, area.height()), Qt::AlignLeft | Qt::AlignVCenter, piece);
-        x += QFontMetricsF(f).horizontalAdvance(piece);
-    };
-    for (const auto& [start, length] : marks) {
-        run(at, start, false);
-        run(start, start + length, true);
-        at = start + length;
+        p.setPen(piece.marked ? Palette::accent.in(w) : color);
+        const qreal top = area.top() + (area.height() - QFontMetricsF(f).height()) / 2;
+        p.drawStaticText(QPointF(area.left() + piece.x, top), piece.shaped);
     }
-    run(at, shown.size(), false);
     p.restore();
 }

@@ -99,7 +99,22 @@ private:
     };
     // The row's message without direction controls, shortened to `width` in `font` (the row's own).
     const Elided& elidedMessage(const TimelineItem& item, const QFont& font, qreal width) const;
+    // The same composed to NFC and cut into pieces at the search's occurrences, for a row while a search is on.
+    struct MarkedPiece {
+        qreal x = 0; // from the message's left edge
+        bool marked = false;
+        QStaticText shaped;
+    };
+    struct Marked {
+        qreal width = -1;
+        QString shown;
+        QString query; // the search the pieces were cut for
+        QList<MarkedPiece> pieces;
+    };
+    const Marked& markedMessage(const TimelineItem& item, const QFont& font, const QFont& bold,
+                                const TimelineQuery& query, qreal width) const;
     mutable QHash<qint64, DateText> m_dates; // by time, until the day changes
     mutable qint64 m_datesUntil = 0;
     mutable QHash<QString, Elided> m_messages; // by snapshot
+    mutable QHash<QString, Marked> m_marked; // by snapshot
 };

@@ -442,7 +442,8 @@ private Q_SLOTS:
         QCOMPARE(found, starts);
     }
 
-    // The marked letters are drawn in the accent colour; without a search the message has none of it.
+    // The marked letters are drawn in the accent colour, those of the search in force; without a search the message
+    // has none of it.
     void markingIsPainted()
     {
         GitFixture repo;
@@ -458,19 +459,28 @@ private Q_SLOTS:
             const QImage image = screen.view->list()->viewport()->grab(rect.adjusted(left, 0, 0, 0)).toImage();
             const QColor accent = Palette::accent.resolve(Look::light);
             int count = 0;
+            int leftmost = image.width();
             for (int y = 0; y < image.height(); ++y)
                 for (int x = 0; x < image.width(); ++x) {
                     const QColor c = image.pixelColor(x, y);
                     if (std::abs(c.red() - accent.red()) < 12 && std::abs(c.green() - accent.green()) < 12
-                        && std::abs(c.blue() - accent.blue()) < 12)
+                        && std::abs(c.blue() - accent.blue()) < 12) {
                         ++count;
+                        leftmost = std::min(leftmost, x);
+                    }
                 }
-            return count;
+            return std::pair{count, leftmost};
         };
-        QCOMPARE(accentPixels(), 0);
+        QCOMPARE(accentPixels().first, 0);
         screen.view->setSearchOpen(true);
         screen.view->setSearchText(QStringLiteral("READ"));
-        QVERIFY(accentPixels() > 10);
+        const auto [readCount, readLeft] = accentPixels();
+        QVERIFY(readCount > 10);
+        // The row's marked message is kept from paint to paint; a new search marks its own letters.
+        screen.view->setSearchText(QStringLiteral("wording"));
+        const auto [wordingCount, wordingLeft] = accentPixels();
+        QVERIFY(wordingCount > 10);
+        QVERIFY2(wordingLeft > readLeft + 20, "the second word is marked, not the first");
     }
 
     // Names from the repository are drawn in the order their characters are stored: a direction control in a
