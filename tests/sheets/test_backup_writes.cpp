@@ -1,6 +1,7 @@
 // Writing the folder from the cloud's snapshot ("Get latest", "Delete My Work") with files in the way and git
 // stopped part-way, against the HTTPS git server.
 #include "BackupScene.h"
+#include "monitoring/HistoryUpkeep.h"
 
 using namespace BackupScene;
 
@@ -101,6 +102,9 @@ private Q_SLOTS:
             QCOMPARE(scene.mine.head(), mineBefore);
             QCOMPARE(scene.mine.files(), filesBefore);
             QCOMPARE(scene.mine.git({QStringLiteral("ls-files"), QStringLiteral("-s")}), indexBefore);
+            // The watcher's index refresh after the step holds the lock for a moment: look once it is done.
+            QTRY_VERIFY_WITH_TIMEOUT(scene.objects.context().folderWatcher->upkeep().isIdle(), TestSupport::gitWaitMs);
+            scene.mine.waitUntilGitIsDone();
             QCOMPARE(QFile::exists(scene.mine.filePath(QStringLiteral(".git/index.lock"))), fault == "held lock");
             return;
         }
