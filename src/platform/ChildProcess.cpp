@@ -20,7 +20,7 @@
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
-#include <spawn.h>
+#include <sched.h>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/wait.h>
@@ -757,7 +757,7 @@ void scheduleStallCheck(const std::shared_ptr<Run>& run)
     }));
 }
 
-// argv and envp for posix_spawn, built on the calling thread.
+// argv and envp for the child, built on the calling thread.
 struct LaunchData {
     std::string executable;
     std::string workingDirectory;
@@ -805,44 +805,127 @@ LaunchData prepare(const Request& request)
     return data;
 }
 
+// What the child does between its start and git's own code, set up on the launching thread: the child shares
+// its memory until the exec and may only make system calls.
+struct ChildSetup {
+    std::vector<std::string> candidates; // the executable, or each place on PATH it may be
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    int inputRead = -1;
+    bool inputFromNull = false;
+    int outputWrite = -1;
+    int errorWrite = -1;
+    const char* workingDirectory = nullptr;
+    std::optional<rlimit> memoryBound;
+    sigset_t noSignals;
+    int error = 0; // written by the child when a step fails
+};
+
+std::vector<std::string> executableCandidates(const std::string& executable)
+{
+    if (executable.find('/') != std::string::npos)
+        return {executable};
+    const char* path = std::getenv("PATH");
+    const std::string places = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::vector<std::string> candidates;
+    size_t from = 0;
+    while (from <= places.size()) {
+        const size_t colon = std::min(places.find(':', from), places.size());
+        const std::string place = colon > from ? places.substr(from, colon - from) : std::string(".");
+        candidates.push_back(place + '/' + executable);
+        from = colon + 1;
+    }
+    return candidates;
+}
+
+__attribute__((no_sanitize("address", "undefined"))) bool placeDescriptor(int fd, int target)
+{
+    if (fd == target)
+        return ::fcntl(fd, F_SETFD, 0) == 0;
+    return ::dup2(fd, target) == target;
+}
+
+// Runs in the child, on a stack of its own, until the exec. A failure leaves its error number for the parent.
+__attribute__((no_sanitize("address", "undefined"))) int childMain(void* argument)
+{
+    auto* setup = static_cast<ChildSetup*>(argument);
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (signal != SIGKILL && signal != SIGSTOP)
+            ::sigaction(signal, &plain, nullptr);
+    }
+    // A session of its own: its own process group, and no terminal that anything it starts could wait on.
+    bool ready = ::setsid() >= 0;
+    if (ready && setup->inputRead >= 0) {
+        ready = placeDescriptor(setup->inputRead, STDIN_FILENO);
+    } else if (ready && setup->inputFromNull) {
+        const int nothing = ::open("/dev/null", O_RDONLY);
+        ready = nothing >= 0 && placeDescriptor(nothing, STDIN_FILENO);
+        if (nothing > STDIN_FILENO)
+            ::close(nothing);
+    }
+    ready = ready && placeDescriptor(setup->outputWrite, STDOUT_FILENO)
+        && placeDescriptor(setup->errorWrite, STDERR_FILENO);
+    ready = ready && (!setup->workingDirectory || ::chdir(setup->workingDirectory) == 0);
+    // Bounded before git runs a line of its own: whatever it starts inherits the bound.
+    ready = ready && (!setup->memoryBound || ::setrlimit(RLIMIT_DATA, &*setup->memoryBound) == 0);
+    if (ready) {
+        ::sigprocmask(SIG_SETMASK, &setup->noSignals, nullptr);
+        int refused = ENOENT;
+        for (auto& candidate : setup->candidates) {
+            ::execve(candidate.c_str(), setup->argv.data(), setup->envp.data());
+            if (errno == EACCES)
+                refused = EACCES;
+            else if (errno != ENOENT && errno != ENOTDIR)
+                refused = errno;
+            if (refused != ENOENT && refused != EACCES)
+                break;
+        }
+        errno = refused;
+    }
+    setup->error = errno ? errno : ECHILD;
+    ::_exit(127);
+}
+
 // Returns the child's id, or the error number of a refused launch.
 std::pair<pid_t, int> spawn(LaunchData& data, const Request& request, int outputWrite, int errorWrite, int inputRead)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (inputRead >= 0)
-        posix_spawn_file_actions_adddup2(&actions, inputRead, STDIN_FILENO);
-    else if (request.standardInputFromNull)
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outputWrite, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errorWrite, STDERR_FILENO);
+    ChildSetup setup;
+    setup.candidates = executableCandidates(data.executable);
+    setup.argv = LaunchData::pointers(data.arguments);
+    setup.envp = LaunchData::pointers(data.environment);
+    setup.inputRead = inputRead;
+    setup.inputFromNull = request.standardInputFromNull;
+    setup.outputWrite = outputWrite;
+    setup.errorWrite = errorWrite;
     if (!data.workingDirectory.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, data.workingDirectory.c_str());
+        setup.workingDirectory = data.workingDirectory.c_str();
+    if (request.memoryLimit)
+        setup.memoryBound = rlimit{rlim_t(*request.memoryLimit), rlim_t(*request.memoryLimit)};
+    sigemptyset(&setup.noSignals);
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
+    constexpr size_t stackSize = 256 * 1024;
+    std::unique_ptr<char[]> stack(new char[stackSize]);
+    char* top = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(stack.get() + stackSize)) & ~uintptr_t(15));
+    // No handler of the program may run in the child while it shares the program's memory.
     sigset_t all;
+    sigset_t previous;
     sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    // A session of its own: its own process group, and no terminal that anything it starts could wait on.
-    const short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID;
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, flags);
-
-    auto argv = LaunchData::pointers(data.arguments);
-    auto envp = LaunchData::pointers(data.environment);
-    pid_t pid = 0;
-    const bool searchPath = data.executable.find('/') == std::string::npos;
-    const int error = searchPath
-        ? posix_spawnp(&pid, data.executable.c_str(), &actions, &attributes, argv.data(), envp.data())
-        : posix_spawn(&pid, data.executable.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    return {error == 0 ? pid : 0, error};
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    // The thread waits until the child has exec'd or given up, as a spawn does.
+    const pid_t pid = ::clone(childMain, top, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+    const int cloneError = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0)
+        return {0, cloneError};
+    if (setup.error != 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return {0, setup.error};
+    }
+    return {pid, 0};
 }
 
 void failLaunch(std::function<void(Outcome)>& done, int error)
@@ -952,11 +1035,6 @@ void start(Request request, std::function<void(Outcome)> done)
                 run->resolve(std::move(outcome));
             }
             return;
-        }
-        if (run->request.memoryLimit) {
-            // Set before the child is far enough to start anything: what it starts inherits the bound.
-            const rlimit bound{rlim_t(*run->request.memoryLimit), rlim_t(*run->request.memoryLimit)};
-            ::prlimit(pid, RLIMIT_DATA, &bound, nullptr);
         }
         {
             std::lock_guard guard(run->processLock);
