@@ -18,7 +18,8 @@ xvfb=$!
 for _ in $(seq 150); do [ -s "$dir/number" ] && break; sleep 0.1; done
 [ -s "$dir/number" ] || { echo "Xvfb did not start" >&2; cat "$dir/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(tr -d '\n' <"$dir/number")"
-openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+# VK_BENCH_WM_CONFIG: another openbox configuration (e.g. one without the click-to-focus binding on windows).
+openbox --sm-disable ${VK_BENCH_WM_CONFIG:+--config-file "$VK_BENCH_WM_CONFIG"} >"$dir/openbox.log" 2>&1 &
 wm=$!
 for _ in $(seq 150); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
 "$@"
