@@ -3,6 +3,7 @@
 #include "git/CredentialFolders.h"
 #include "platform/ChildProcess.h"
 #include "platform/CrashReporter.h"
+#include "platform/FontConfiguration.h"
 #include "platform/SingleInstance.h"
 #include "platform/UpdateChecker.h"
 
@@ -11,6 +12,8 @@
 int main(int argc, char* argv[])
 {
     ChildProcess::startOwnerWatcher();
+    // Read while the application and its window are made, on the other core: the window's first text waits for it.
+    const std::jthread fonts = FontConfiguration::readAhead();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VimboKelve"));
     QApplication::setApplicationVersion(QStringLiteral(VK_VERSION));
