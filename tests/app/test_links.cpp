@@ -388,7 +388,7 @@ private Q_SLOTS:
 
     // The first page of a start link's project is read while the window is shown and painted: with the listing
     // back, its run starts before the window has shown, without a turn of the event loop. Opening the project
-    // then goes on with those reads: the page is read once.
+    // then goes on with those reads: the rows come from the one read.
     void startLinkReadsItsPageAsTheWindowShows()
     {
         GitFixture repo;
@@ -416,12 +416,20 @@ private Q_SLOTS:
         QVERIFY(pageBeforeShown);
         FolderWatcher* watcher = objects.context().folderWatcher;
         QCOMPARE(watcher->watchedURL(), std::optional(repo.path()));
+        // Read again, the first page would have started a second time before the rows came (later refreshes of
+        // the watcher read it again).
+        qsizetype pagesBeforeRows = -1;
+        connect(watcher, &FolderWatcher::commitLogChanged, this, [&] {
+            if (pagesBeforeRows < 0 && !watcher->commitLog().isEmpty()) {
+                const QList<GitTrace::Event> read = trace.events();
+                pagesBeforeRows = std::count_if(read.cbegin(), read.cend(), GitTrace::isPage);
+            }
+        });
         QTRY_VERIFY_WITH_TIMEOUT(!watcher->commitLog().isEmpty(), 10000);
         QCOMPARE(watcher->commitLog().first().message, QStringLiteral("First"));
+        QCOMPARE(pagesBeforeRows, 1);
         watcher->stopWatching();
         QVERIFY(TestSupport::waitUntilGitIsIdle());
-        const QList<GitTrace::Event> read = trace.events();
-        QCOMPARE(std::count_if(read.cbegin(), read.cend(), GitTrace::isPage), 1);
     }
 
     // A link another program hands to the running shell never throws away a kelve description being written:
