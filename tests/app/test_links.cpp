@@ -34,6 +34,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 Q_DECLARE_METATYPE(std::optional<LinkRequest>)
 
@@ -84,8 +85,8 @@ LinkRequest plain(LinkRequest::Kind kind)
     return r;
 }
 
-// The git processes of this test process, from git's own trace (GIT_TRACE2_EVENT, set while it lives): the starts
-// and ends in the order git wrote them.
+// The git processes of this test process from start() on, from git's own trace (GIT_TRACE2_EVENT, set until it
+// goes): the starts and ends in the order git wrote them.
 class GitTrace {
 public:
     struct Event {
@@ -94,15 +95,16 @@ public:
         QStringList arguments;
     };
 
-    GitTrace()
-    {
-        qputenv("GIT_TRACE2_EVENT", QFile::encodeName(m_file));
-    }
+    GitTrace() = default;
     ~GitTrace() { qunsetenv("GIT_TRACE2_EVENT"); }
     GitTrace(const GitTrace&) = delete;
     GitTrace& operator=(const GitTrace&) = delete;
 
-    bool isValid() const { return m_folder.isValid(); }
+    bool start()
+    {
+        qputenv("GIT_TRACE2_EVENT", QFile::encodeName(m_file));
+        return m_folder.isValid();
+    }
 
     QList<Event> events() const
     {
@@ -125,7 +127,8 @@ public:
 
     static bool isListing(const Event& e)
     {
-        return e.start && e.arguments.contains(QLatin1String("config")) && e.arguments.contains(QLatin1String("--list"));
+        return e.start && e.arguments.contains(QLatin1String("config"))
+            && e.arguments.contains(QLatin1String("--list"));
     }
 
     // The read of a page of the history (not of its file counts).
@@ -162,6 +165,31 @@ public:
 private:
     QTemporaryDir m_folder;
     QString m_file = m_folder.filePath(QStringLiteral("events"));
+};
+
+// The project "Site" with one commit, and the shell launched with its link, not started yet; git's trace holds
+// every run from the shell's making on.
+struct StartLink {
+    GitFixture repo;
+    GitTrace trace;
+    AppObjects objects;
+    UpdateChecker updates{QUrl(), QStringLiteral("1.0")};
+    std::unique_ptr<AppShell> shell;
+    bool traced = false;
+
+    StartLink()
+    {
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        Project site = project(alphaId, QStringLiteral("Site"));
+        site.path = repo.path();
+        objects.context().settings->setHasSeenOnboarding(true);
+        objects.context().projectStore->setProjects({site});
+        traced = trace.start();
+        shell = std::make_unique<AppShell>(objects.context(), &updates, nullptr,
+                                           QStringLiteral("vimbokelve://open/Site"));
+    }
+
+    FolderWatcher* watcher() { return objects.context().folderWatcher; }
 };
 
 } // namespace
@@ -351,28 +379,17 @@ private Q_SLOTS:
     // take its listing instead of reading another.
     void startLinkReadsTheSettingsFirst()
     {
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
-        Project site = project(alphaId, QStringLiteral("Site"));
-        site.path = repo.path();
-        GitTrace trace;
-        QVERIFY(trace.isValid());
-
-        AppObjects objects;
-        objects.context().settings->setHasSeenOnboarding(true);
-        objects.context().projectStore->setProjects({site});
-        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
-        AppShell shell(objects.context(), &updates, nullptr, QStringLiteral("vimbokelve://open/Site"));
+        StartLink f;
+        QVERIFY(f.traced);
         // Under way before the window is shown (nothing else runs in the folder meanwhile).
-        QTRY_VERIFY_WITH_TIMEOUT(GitTrace::listingEnd(trace.events()) > 0, 10000);
-        QVERIFY(!shell.mainWindow()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(GitTrace::listingEnd(f.trace.events()) > 0, 10000);
+        QVERIFY(!f.shell->mainWindow()->isVisible());
 
-        shell.start();
-        FolderWatcher* watcher = objects.context().folderWatcher;
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher->commitLog().isEmpty(), 10000);
-        watcher->stopWatching();
+        f.shell->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.watcher()->commitLog().isEmpty(), 10000);
+        f.watcher()->stopWatching();
         QVERIFY(TestSupport::waitUntilGitIsIdle());
-        const QList<GitTrace::Event> read = trace.events();
+        const QList<GitTrace::Event> read = f.trace.events();
         const qsizetype ended = GitTrace::listingEnd(read);
         QVERIFY(ended > 0);
         bool page = false;
@@ -391,37 +408,27 @@ private Q_SLOTS:
     // then goes on with those reads: the rows come from the one read.
     void startLinkReadsItsPageAsTheWindowShows()
     {
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
-        Project site = project(alphaId, QStringLiteral("Site"));
-        site.path = repo.path();
-        GitTrace trace;
-        QVERIFY(trace.isValid());
-
-        AppObjects objects;
-        objects.context().settings->setHasSeenOnboarding(true);
-        objects.context().projectStore->setProjects({site});
-        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
-        AppShell shell(objects.context(), &updates, nullptr, QStringLiteral("vimbokelve://open/Site"));
+        StartLink f;
+        QVERIFY(f.traced);
         // The listing has ended and its end has been handed to this thread, whose event loop has not run since.
-        QVERIFY(trace.waitWithoutEvents([](const auto& read) { return GitTrace::listingEnd(read) > 0; }, 10000));
+        QVERIFY(f.trace.waitWithoutEvents([](const auto& read) { return GitTrace::listingEnd(read) > 0; }, 10000));
         QThread::msleep(200);
         bool pageBeforeShown = false;
-        connect(shell.mainWindow(), &MainWindow::shown, this, [&] {
-            pageBeforeShown = trace.waitWithoutEvents(
+        connect(f.shell->mainWindow(), &MainWindow::shown, this, [&] {
+            pageBeforeShown = f.trace.waitWithoutEvents(
                 [](const auto& read) { return std::any_of(read.cbegin(), read.cend(), GitTrace::isPage); }, 5000);
         });
 
-        shell.start();
+        f.shell->start();
         QVERIFY(pageBeforeShown);
-        FolderWatcher* watcher = objects.context().folderWatcher;
-        QCOMPARE(watcher->watchedURL(), std::optional(repo.path()));
+        FolderWatcher* watcher = f.watcher();
+        QCOMPARE(watcher->watchedURL(), std::optional(f.repo.path()));
         // Read again, the first page would have started a second time before the rows came (later refreshes of
         // the watcher read it again).
         qsizetype pagesBeforeRows = -1;
         connect(watcher, &FolderWatcher::commitLogChanged, this, [&] {
             if (pagesBeforeRows < 0 && !watcher->commitLog().isEmpty()) {
-                const QList<GitTrace::Event> read = trace.events();
+                const QList<GitTrace::Event> read = f.trace.events();
                 pagesBeforeRows = std::count_if(read.cbegin(), read.cend(), GitTrace::isPage);
             }
         });
