@@ -14,6 +14,7 @@
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/KelveReminderService.h"
 #include "monitoring/MenuBarPoller.h"
+#include "platform/ChildProcess.h"
 #include "platform/Endpoints.h"
 #include "platform/UpdateChecker.h"
 #include "platform/UserDefaults.h"
@@ -401,12 +402,21 @@ void AppShell::readStartProjectSettings()
     const std::optional<LinkRequest> request = LinkRouter::route(m_startLink, m_context.projectStore->projects());
     if (!request || request->kind != LinkRequest::Kind::navigateToProject)
         return;
-    if (const std::optional<Project> project = m_context.projectStore->project(request->projectId))
+    if (const std::optional<Project> project = m_context.projectStore->project(request->projectId)) {
         GitService::readSettingsAhead(project->path);
+        m_startFolder = project->path;
+    }
 }
 
 void AppShell::start()
 {
+    // The start link's project starts its first page's reads before the window is shown, so that they run while
+    // it is shown and painted. The settings listing read ahead is taken first if it is back: the reads then start
+    // at once instead of at the event loop's next turn.
+    if (const std::optional<QString> folder = std::exchange(m_startFolder, std::nullopt)) {
+        ChildProcess::runPostedWork();
+        m_context.folderWatcher->startWatching(*folder);
+    }
     showMainWindow();
     noticeMissingTray();
     if (!m_startLink.isEmpty())

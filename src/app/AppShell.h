@@ -110,6 +110,7 @@ private:
     QPointer<MainWindow> m_window;
     ContentView* m_content;
     QString m_startLink; // until start() opens it
+    std::optional<QString> m_startFolder; // the folder of the project it opens, until start() watches it
     QPointer<Alert> m_folderFileNotice; // open while it tells of folder files that could not be written
     QPointer<Alert> m_settingsNotice;   // open while it tells that the settings file could not be written
     QSystemTrayIcon* m_tray = nullptr;

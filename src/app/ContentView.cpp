@@ -387,7 +387,10 @@ void ContentView::destinationChanged()
     static_cast<DetailPane*>(m_detail)->clear(frame);
     QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
     if (project) {
-        m_context.folderWatcher->startWatching(project->path);
+        // A folder already watched (the start link's, whose reads began before the window showed) goes on.
+        FolderWatcher* watcher = m_context.folderWatcher;
+        if (!watcher->isWatching() || watcher->watchedURL() != project->path)
+            watcher->startWatching(project->path);
         m_context.projectStore->setActiveProjectId(project->id);
     } else {
         m_context.folderWatcher->stopWatching();

@@ -222,6 +222,12 @@ void postToGuiThread(std::function<void()> work)
     // background thread, over what the application left behind.
 }
 
+void runPostedWork()
+{
+    if (auto* app = QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
+}
+
 // ---- the watcher that outlives the program ---------------------------------------------------------------
 
 namespace {

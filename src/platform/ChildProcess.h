@@ -132,6 +132,9 @@ inline constexpr const char* ownerVariable = "VK_CHILD_OWNER";
 // Posts `work` to the GUI thread's event loop; runs it at once in a program without an application, and drops it
 // once the application has ended.
 void postToGuiThread(std::function<void()> work);
+// On the GUI thread: runs now the work posted so far, so that what waits for a run that has ended goes on without
+// waiting for the event loop's next turn.
+void runPostedWork();
 
 // `co_await ChildProcess::run(request)` starts the child and resumes the coroutine on the GUI thread with
 // its outcome.

@@ -20,16 +20,20 @@
 #include "screens/dashboard/DashboardView.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 Q_DECLARE_METATYPE(std::optional<LinkRequest>)
 
@@ -79,6 +83,113 @@ LinkRequest plain(LinkRequest::Kind kind)
     r.kind = kind;
     return r;
 }
+
+// The git processes of this test process from start() on, from git's own trace (GIT_TRACE2_EVENT, set until it
+// goes): the starts and ends in the order git wrote them.
+class GitTrace {
+public:
+    struct Event {
+        bool start = false;
+        QString session;
+        QStringList arguments;
+    };
+
+    GitTrace() = default;
+    ~GitTrace() { qunsetenv("GIT_TRACE2_EVENT"); }
+    GitTrace(const GitTrace&) = delete;
+    GitTrace& operator=(const GitTrace&) = delete;
+
+    bool start()
+    {
+        qputenv("GIT_TRACE2_EVENT", QFile::encodeName(m_file));
+        return m_folder.isValid();
+    }
+
+    QList<Event> events() const
+    {
+        QList<Event> read;
+        QFile file(m_file);
+        if (!file.open(QIODevice::ReadOnly))
+            return read;
+        while (!file.atEnd()) {
+            const QJsonObject event = QJsonDocument::fromJson(file.readLine()).object();
+            const QString kind = event.value(QLatin1String("event")).toString();
+            if (kind != QLatin1String("start") && kind != QLatin1String("exit"))
+                continue;
+            QStringList arguments;
+            for (const QJsonValue& argument : event.value(QLatin1String("argv")).toArray())
+                arguments << argument.toString();
+            read.append({kind == QLatin1String("start"), event.value(QLatin1String("sid")).toString(), arguments});
+        }
+        return read;
+    }
+
+    static bool isListing(const Event& e)
+    {
+        return e.start && e.arguments.contains(QLatin1String("config"))
+            && e.arguments.contains(QLatin1String("--list"));
+    }
+
+    // The read of a page of the history (not of its file counts).
+    static bool isPage(const Event& e)
+    {
+        return e.start && e.arguments.contains(QLatin1String("log"))
+            && std::any_of(e.arguments.cbegin(), e.arguments.cend(),
+                           [](const QString& a) { return a.startsWith(QLatin1String("--pretty=tformat:")); });
+    }
+
+    // Where the first listing ended; -1 while it runs.
+    static qsizetype listingEnd(const QList<Event>& read)
+    {
+        if (read.isEmpty() || !isListing(read.first()))
+            return -1;
+        for (qsizetype i = 1; i < read.size(); ++i)
+            if (!read[i].start && read[i].session == read.first().session)
+                return i;
+        return -1;
+    }
+
+    // Waits up to `ms` for `found` in the trace, without running the event loop.
+    bool waitWithoutEvents(const std::function<bool(const QList<Event>&)>& found, int ms) const
+    {
+        QDeadlineTimer deadline(ms);
+        while (!found(events())) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_file = m_folder.filePath(QStringLiteral("events"));
+};
+
+// The project "Site" with one commit, and the shell launched with its link, not started yet; git's trace holds
+// every run from the shell's making on.
+struct StartLink {
+    GitFixture repo;
+    GitTrace trace;
+    AppObjects objects;
+    UpdateChecker updates{QUrl(), QStringLiteral("1.0")};
+    std::unique_ptr<AppShell> shell;
+    bool traced = false;
+
+    StartLink()
+    {
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        Project site = project(alphaId, QStringLiteral("Site"));
+        site.path = repo.path();
+        objects.context().settings->setHasSeenOnboarding(true);
+        objects.context().projectStore->setProjects({site});
+        traced = trace.start();
+        shell = std::make_unique<AppShell>(objects.context(), &updates, nullptr,
+                                           QStringLiteral("vimbokelve://open/Site"));
+    }
+
+    FolderWatcher* watcher() { return objects.context().folderWatcher; }
+};
 
 } // namespace
 
@@ -267,79 +378,64 @@ private Q_SLOTS:
     // take its listing instead of reading another.
     void startLinkReadsTheSettingsFirst()
     {
-        GitFixture repo;
-        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
-        Project site = project(alphaId, QStringLiteral("Site"));
-        site.path = repo.path();
-        QTemporaryDir traces;
-        QVERIFY(traces.isValid());
-        const QString trace = traces.filePath(QStringLiteral("events"));
-        qputenv("GIT_TRACE2_EVENT", QFile::encodeName(trace));
-        const auto unset = qScopeGuard([] { qunsetenv("GIT_TRACE2_EVENT"); });
-        // The starts and ends of git processes in the order git wrote them: each with its session and, for a
-        // start, its arguments.
-        struct Event {
-            bool start = false;
-            QString session;
-            QStringList arguments;
-        };
-        const auto events = [&trace] {
-            QList<Event> read;
-            QFile file(trace);
-            if (!file.open(QIODevice::ReadOnly))
-                return read;
-            while (!file.atEnd()) {
-                const QJsonObject event = QJsonDocument::fromJson(file.readLine()).object();
-                const QString kind = event.value(QLatin1String("event")).toString();
-                if (kind != QLatin1String("start") && kind != QLatin1String("exit"))
-                    continue;
-                QStringList arguments;
-                for (const QJsonValue& argument : event.value(QLatin1String("argv")).toArray())
-                    arguments << argument.toString();
-                read.append({kind == QLatin1String("start"), event.value(QLatin1String("sid")).toString(), arguments});
-            }
-            return read;
-        };
-        const auto isListing = [](const Event& e) {
-            return e.start && e.arguments.contains(QLatin1String("config")) &&
-                   e.arguments.contains(QLatin1String("--list"));
-        };
-        // Where the first listing ended; -1 while it runs.
-        const auto listingEnd = [&](const QList<Event>& read) -> qsizetype {
-            if (read.isEmpty() || !isListing(read.first()))
-                return -1;
-            for (qsizetype i = 1; i < read.size(); ++i)
-                if (!read[i].start && read[i].session == read.first().session)
-                    return i;
-            return -1;
-        };
-
-        AppObjects objects;
-        objects.context().settings->setHasSeenOnboarding(true);
-        objects.context().projectStore->setProjects({site});
-        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
-        AppShell shell(objects.context(), &updates, nullptr, QStringLiteral("vimbokelve://open/Site"));
+        StartLink f;
+        QVERIFY(f.traced);
         // Under way before the window is shown (nothing else runs in the folder meanwhile).
-        QTRY_VERIFY_WITH_TIMEOUT(listingEnd(events()) > 0, 10000);
-        QVERIFY(!shell.mainWindow()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(GitTrace::listingEnd(f.trace.events()) > 0, 10000);
+        QVERIFY(!f.shell->mainWindow()->isVisible());
 
-        shell.start();
-        FolderWatcher* watcher = objects.context().folderWatcher;
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher->commitLog().isEmpty(), 10000);
-        watcher->stopWatching();
+        f.shell->start();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.watcher()->commitLog().isEmpty(), 10000);
+        f.watcher()->stopWatching();
         QVERIFY(TestSupport::waitUntilGitIsIdle());
-        const QList<Event> read = events();
-        const qsizetype ended = listingEnd(read);
+        const QList<GitTrace::Event> read = f.trace.events();
+        const qsizetype ended = GitTrace::listingEnd(read);
         QVERIFY(ended > 0);
         bool page = false;
         for (qsizetype i = 1; i < read.size(); ++i) {
             if (!read[i].start)
                 continue;
             QVERIFY2(i > ended, qPrintable(read[i].arguments.join(u' ')));
-            QVERIFY2(!isListing(read[i]), "the listing was read twice");
+            QVERIFY2(!GitTrace::isListing(read[i]), "the listing was read twice");
             page = page || read[i].arguments.contains(QLatin1String("log"));
         }
         QVERIFY(page);
+    }
+
+    // The first page of a start link's project is read while the window is shown and painted: with the listing
+    // back, its run starts before the window has shown, without a turn of the event loop. Opening the project
+    // then goes on with those reads: the rows come from the one read.
+    void startLinkReadsItsPageAsTheWindowShows()
+    {
+        StartLink f;
+        QVERIFY(f.traced);
+        // The listing has ended and its end has been handed to this thread, whose event loop has not run since.
+        QVERIFY(f.trace.waitWithoutEvents([](const auto& read) { return GitTrace::listingEnd(read) > 0; }, 10000));
+        QThread::msleep(200);
+        bool pageBeforeShown = false;
+        connect(f.shell->mainWindow(), &MainWindow::shown, this, [&] {
+            pageBeforeShown = f.trace.waitWithoutEvents(
+                [](const auto& read) { return std::any_of(read.cbegin(), read.cend(), GitTrace::isPage); }, 5000);
+        });
+
+        f.shell->start();
+        QVERIFY(pageBeforeShown);
+        FolderWatcher* watcher = f.watcher();
+        QCOMPARE(watcher->watchedURL(), std::optional(f.repo.path()));
+        // Read again, the first page would have started a second time before the rows came (later refreshes of
+        // the watcher read it again).
+        qsizetype pagesBeforeRows = -1;
+        connect(watcher, &FolderWatcher::commitLogChanged, this, [&] {
+            if (pagesBeforeRows < 0 && !watcher->commitLog().isEmpty()) {
+                const QList<GitTrace::Event> read = f.trace.events();
+                pagesBeforeRows = std::count_if(read.cbegin(), read.cend(), GitTrace::isPage);
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->commitLog().isEmpty(), 10000);
+        QCOMPARE(watcher->commitLog().first().message, QStringLiteral("First"));
+        QCOMPARE(pagesBeforeRows, 1);
+        watcher->stopWatching();
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
     }
 
     // A link another program hands to the running shell never throws away a kelve description being written:
