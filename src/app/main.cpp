@@ -3,22 +3,15 @@
 #include "git/CredentialFolders.h"
 #include "platform/ChildProcess.h"
 #include "platform/CrashReporter.h"
-#include "platform/FontConfiguration.h"
 #include "platform/SingleInstance.h"
 #include "platform/UpdateChecker.h"
 
 #include <QApplication>
-#include <QScopeGuard>
 
 int main(int argc, char* argv[])
 {
     ChildProcess::startOwnerWatcher();
-    // Read while the application and its window are made, on the other core: the window's first text waits for it.
-    std::jthread fonts = FontConfiguration::readAhead();
     QApplication app(argc, argv);
-    // The application ends fontconfig's configuration as it goes (a launch that hands over goes at once): the
-    // reading has ended by then.
-    const auto fontsRead = qScopeGuard([&fonts] { fonts.join(); });
     QApplication::setApplicationName(QStringLiteral("VimboKelve"));
     QApplication::setApplicationVersion(QStringLiteral(VK_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("vimbokelve.org"));
