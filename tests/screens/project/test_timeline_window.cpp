@@ -1,7 +1,7 @@
 // The timeline in a real window on the X display: what the screen shows after a change of the active row, whose
-// rows below are moved on the screen rather than painted again, is what painting the list afresh gives, and so is
-// what a page landing below the rows shows, which paints only the rows it changed; what a search shows at its first
-// frame is what it shows once all of its rows are there.
+// rows below are moved on the screen or, in the lower half of the list, painted again, is what painting the list
+// afresh gives, and so is what a page landing below the rows shows, which paints only the rows it changed; what a
+// search shows at its first frame is what it shows once all of its rows are there.
 #include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
 #include "design/ApplicationLook.h"
@@ -221,6 +221,59 @@ private Q_SLOTS:
         view.setHoveredRow(-1);
         QCOMPARE(view.list()->visualRect(model.index(model.rowCount() - 1)).bottom(), restEnd);
         followChange(QStringLiteral("left"));
+    }
+
+    // A row that becomes active grows: the rows below it, when they fill no more than the lower half of the
+    // viewport, are painted again in the row's frame; higher up they are moved on the screen and only the row is
+    // painted. Either way the window read from the X server is what a fresh paint gives.
+    void rowsBelowPaintedInTheLowerHalf_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<bool>("lowerHalf");
+        QTest::newRow("upper half, motion") << false << false;
+        QTest::newRow("upper half, reduced motion") << true << false;
+        QTest::newRow("lower half, motion") << false << true;
+        QTest::newRow("lower half, reduced motion") << true << true;
+    }
+
+    void rowsBelowPaintedInTheLowerHalf()
+    {
+        QFETCH(bool, reduceMotion);
+        QFETCH(bool, lowerHalf);
+        Motion::setReduceMotionOverride(reduceMotion);
+        const auto restore = qScopeGuard([] { Motion::setReduceMotionOverride(true); });
+        AppContext context;
+        TimelineView view(context, windowProject());
+        QVERIFY(showWithHistory(view));
+        const TimelineModel& model = *view.model();
+        QWidget* viewport = view.list()->viewport();
+        const int half = viewport->height() / 2;
+        // A save with saves below it in view, its bottom (where the rows below start) in the half wanted.
+        const int row = shownRow(view, [&](int r) {
+            const int bottom = view.list()->visualRect(model.index(r)).bottom() + 1;
+            return model.item(r).commitKind() == CommitType::Kind::Regular && bottom < viewport->height() - 80
+                && (lowerHalf ? bottom >= half + 20 : bottom < half - 20);
+        });
+        QVERIFY(row >= 0);
+        const int restEnd = view.list()->visualRect(model.index(model.rowCount() - 1)).bottom();
+
+        // Its activation by the window manager paints the whole list: it comes first.
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        PaintedParts painted(viewport);
+        view.setHoveredRow(row);
+        QVERIFY(view.list()->visualRect(model.index(model.rowCount() - 1)).bottom() > restEnd); // the rows moved
+        const QImage shown = shownOnScreen(view);
+        const QRegion paintedForRow = painted.region;
+        const QImage fresh = viewport->grab().toImage().convertToFormat(shown.format());
+        QVERIFY(!shown.isNull() && shown.size() == fresh.size());
+        const auto [differing, firstLine] = differingPixels(shown, fresh);
+        QVERIFY2(differing == 0,
+                 qPrintable(QStringLiteral("%1 pixels differ, from line %2").arg(differing).arg(firstLine)));
+        const QRect bottomLine(0, viewport->height() - 1, viewport->width(), 1);
+        QVERIFY2(paintedForRow.intersects(bottomLine) == lowerHalf,
+                 qPrintable(QStringLiteral("painted down to line %1 of %2")
+                                .arg(paintedForRow.boundingRect().bottom())
+                                .arg(viewport->height())));
     }
 
     // The pointer's first move over a row shows in the frame painted as the event is handled, a step into the
