@@ -90,8 +90,13 @@ private:
     struct DateText {
         QString text;
         qreal width = 0;
+        QStaticText shaped; // laid out once in the info line's font
     };
     const DateText& dateText(const QDateTime& date) const;
+    // "1 file", "2 files"…, laid out once in the info line's font.
+    const QStaticText& filesText(int count) const;
+    void paintInfoLine(QPainter& p, const CommitEntry& commit, CommitType::Kind kind, const QRectF& info,
+                       const QWidget* w) const;
     struct Elided {
         qreal width = -1;
         QString text;
@@ -115,6 +120,7 @@ private:
                                 const TimelineQuery& query, qreal width) const;
     mutable QHash<qint64, DateText> m_dates; // by time, until the day changes
     mutable qint64 m_datesUntil = 0;
+    mutable QHash<int, QStaticText> m_files; // by count
     mutable QHash<QString, Elided> m_messages; // by snapshot
     mutable QHash<QString, Marked> m_marked; // by snapshot
 };
