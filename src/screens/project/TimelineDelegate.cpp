@@ -430,6 +430,14 @@ QSize TimelineDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
     return {int(width), int(rowHeight(index.row(), width))};
 }
 
+void TimelineDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                            const QModelIndex&) const
+{
+    // "Load earlier saves" fills its row, where the style puts it too, but without the row's text laid out at each
+    // change of the rows (a hover's growth among them).
+    editor->setGeometry(option.rect);
+}
+
 void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const TimelineModel* model = m_view->model();

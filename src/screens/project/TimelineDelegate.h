@@ -59,6 +59,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
 
     // Loads the face search marks are drawn in (that of auto-saves, or of the other rows) and draws its common
     // glyphs once, as `w` would paint them, so that the first search's rows find them ready.
