@@ -108,6 +108,17 @@ std::pair<int, int> differingPixels(const QImage& a, const QImage& b)
     return {differing, firstLine};
 }
 
+// How `shown`, the list's viewport read from the X server, differs from the viewport painted afresh; empty when it
+// does not.
+QString differenceFromFresh(const TimelineView& view, const QImage& shown)
+{
+    const QImage fresh = view.list()->viewport()->grab().toImage().convertToFormat(shown.format());
+    if (shown.isNull() || shown.size() != fresh.size())
+        return QStringLiteral("the window was not read");
+    const auto [differing, firstLine] = differingPixels(shown, fresh);
+    return differing == 0 ? QString() : QStringLiteral("%1 pixels differ, from line %2").arg(differing).arg(firstLine);
+}
+
 // The first snapshot row shown whole in the viewport for which `wanted` holds.
 int shownRow(const TimelineView& view, const std::function<bool(int)>& wanted)
 {
@@ -167,17 +178,10 @@ private Q_SLOTS:
         QVERIFY(showWithHistory(view));
         view.list()->verticalScrollBar()->setValue(scrolled);
         QCOMPARE(view.list()->verticalScrollBar()->value(), scrolled);
-        QWidget* viewport = view.list()->viewport();
 
         const auto shownMatchesFresh = [&](const QString& when) {
-            const QImage shown = shownOnScreen(view);
-            const QImage fresh = viewport->grab().toImage().convertToFormat(shown.format());
-            QVERIFY2(!shown.isNull() && shown.size() == fresh.size(), qPrintable(when));
-            const auto [differing, firstLine] = differingPixels(shown, fresh);
-            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ, from line %3")
-                                                    .arg(when)
-                                                    .arg(differing)
-                                                    .arg(firstLine)));
+            const QString difference = differenceFromFresh(view, shownOnScreen(view));
+            QVERIFY2(difference.isEmpty(), qPrintable(when + QStringLiteral(": ") + difference));
         };
         // Right after the change's frame, a little into the motion, and once it ended.
         const auto followChange = [&](const QString& what) {
@@ -264,11 +268,8 @@ private Q_SLOTS:
         QVERIFY(view.list()->visualRect(model.index(model.rowCount() - 1)).bottom() > restEnd); // the rows moved
         const QImage shown = shownOnScreen(view);
         const QRegion paintedForRow = painted.region;
-        const QImage fresh = viewport->grab().toImage().convertToFormat(shown.format());
-        QVERIFY(!shown.isNull() && shown.size() == fresh.size());
-        const auto [differing, firstLine] = differingPixels(shown, fresh);
-        QVERIFY2(differing == 0,
-                 qPrintable(QStringLiteral("%1 pixels differ, from line %2").arg(differing).arg(firstLine)));
+        const QString difference = differenceFromFresh(view, shown);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
         const QRect bottomLine(0, viewport->height() - 1, viewport->width(), 1);
         QVERIFY2(paintedForRow.intersects(bottomLine) == lowerHalf,
                  qPrintable(QStringLiteral("painted down to line %1 of %2")
@@ -405,11 +406,8 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), scrolled);
         const QImage shown = shownOnScreen(view);
         const QRegion paintedForPage = painted.region;
-        const QImage fresh = viewport->grab().toImage().convertToFormat(shown.format());
-        QVERIFY(!shown.isNull() && shown.size() == fresh.size());
-        const auto [differing, firstLine] = differingPixels(shown, fresh);
-        QVERIFY2(differing == 0,
-                 qPrintable(QStringLiteral("%1 pixels differ, from line %2").arg(differing).arg(firstLine)));
+        const QString difference = differenceFromFresh(view, shown);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY2(!paintedForPage.isEmpty(), "the page was not painted");
         QVERIFY2(paintedForPage.intersects(topRowRect) == repaintsAll,
                  qPrintable(QStringLiteral("painted from line %1").arg(paintedForPage.boundingRect().top())));
