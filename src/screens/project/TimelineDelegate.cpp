@@ -105,7 +105,6 @@ void paintBlockBackground(QPainter& p, Kind kind, const QRectF& block, qreal sho
         paintRoundedBox(p, block, 12, fill->in(w));
 }
 
-// The date (as painted, with its width), and the number of files changed unless the row is an auto-save.
 // Caches of painted texts are emptied when they grow past a few screens' worth of rows scrolled through.
 constexpr qsizetype kTextCacheLimit = 4096;
 

@@ -97,6 +97,7 @@ private:
     const DateText& dateText(const QDateTime& date) const;
     // "1 file", "2 files"…, laid out once in the info line's font.
     const QStaticText& filesText(int count) const;
+    // The date, and the number of files changed unless the row is an auto-save.
     void paintInfoLine(QPainter& p, const CommitEntry& commit, CommitType::Kind kind, const QRectF& info,
                        const QWidget* w) const;
     struct Elided {

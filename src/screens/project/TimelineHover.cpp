@@ -100,9 +100,9 @@ void TimelineView::moveRowsBelow(int before, int last, int offset)
     if (after == before || top >= viewport->height())
         return;
     const QRect below(0, top, viewport->width(), viewport->height() - top);
-    // The lower half of the viewport is painted with the rows: a move there costs more than painting it, the
-    // window's image copied into the X server's first (the part not yet there), moved there and copied to the
-    // window, and a wait for the server before the rows' frame can be painted.
+    // In the lower half of the viewport they are painted with the rows that changed rather than moved: a move has
+    // the part of the window's image not yet on the X server copied there first, moved there and copied to the
+    // window, and the rows' frame waits for the server to have read the first copy.
     if (below.height() <= viewport->height() / 2) {
         viewport->update(below);
         return;
