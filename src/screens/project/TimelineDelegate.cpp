@@ -41,10 +41,19 @@ bool isIdeaKind(Kind kind)
     return kind == Kind::IdeaStarted || kind == Kind::IdeaKept || kind == Kind::IdeaTossed;
 }
 
-QString filesText(int count)
+// A text laid out once in `font`, painted as it is.
+QStaticText shapedText(const QString& text, const QFont& font)
 {
-    return QString::asprintf("%lld", static_cast<long long>(count)) + QStringLiteral(" file")
-        + (count == 1 ? QString() : QStringLiteral("s"));
+    QStaticText shaped(text);
+    shaped.setTextFormat(Qt::PlainText);
+    shaped.prepare(QTransform(), font);
+    return shaped;
+}
+
+// Paints `text` at `x` in `line`, centred in it as drawText() centres it.
+void paintShaped(QPainter& p, const QStaticText& text, qreal x, const QRectF& line)
+{
+    p.drawStaticText(QPointF(x, line.top() + (line.height() - QFontMetricsF(p.font()).height()) / 2), text);
 }
 
 qreal chipWidth(const VersionTag& tag)
@@ -96,31 +105,6 @@ void paintBlockBackground(QPainter& p, Kind kind, const QRectF& block, qreal sho
         paintRoundedBox(p, block, 12, fill->in(w));
 }
 
-// The date (as painted, with its width), and the number of files changed unless the row is an auto-save.
-void paintInfoLine(QPainter& p, const CommitEntry& commit, Kind kind, const QString& date, qreal dateWidth,
-                   const QRectF& info, const QWidget* w)
-{
-    p.setFont(Typography::smallMedium.font());
-    if (kind == Kind::AutoSave) {
-        p.setPen(Palette::textTertiary.opacity(0.6).in(w));
-        p.drawText(info, Qt::AlignLeft | Qt::AlignVCenter, date);
-    } else {
-        p.setPen(Palette::textTertiary.in(w));
-        p.drawText(info, Qt::AlignLeft | Qt::AlignVCenter, date);
-        if (commit.filesChanged >= 1) {
-            static const QString separator = QStringLiteral("  \u00B7  ");
-            static const qreal separatorWidth = QFontMetricsF(p.font()).horizontalAdvance(separator);
-            qreal x = info.left() + dateWidth;
-            p.setPen(Palette::textTertiary.opacity(0.5).in(w));
-            p.drawText(QRectF(x, info.top(), info.width(), info.height()), Qt::AlignLeft | Qt::AlignVCenter, separator);
-            x += separatorWidth;
-            p.setPen(Palette::textTertiary.in(w));
-            p.drawText(QRectF(x, info.top(), info.width(), info.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       filesText(commit.filesChanged));
-        }
-    }
-}
-
 // Caches of painted texts are emptied when they grow past a few screens' worth of rows scrolled through.
 constexpr qsizetype kTextCacheLimit = 4096;
 
@@ -144,9 +128,47 @@ const TimelineDelegate::DateText& TimelineDelegate::dateText(const QDateTime& da
     auto found = m_dates.find(key);
     if (found == m_dates.end()) {
         const QString text = dateLabel(date);
-        found = m_dates.insert(key, {text, QFontMetricsF(Typography::smallMedium.font()).horizontalAdvance(text)});
+        const QFont font = Typography::smallMedium.font();
+        found = m_dates.insert(key, {text, QFontMetricsF(font).horizontalAdvance(text), shapedText(text, font)});
     }
     return *found;
+}
+
+const QStaticText& TimelineDelegate::filesText(int count) const
+{
+    if (m_files.size() > kTextCacheLimit)
+        m_files.clear();
+    auto found = m_files.find(count);
+    if (found == m_files.end()) {
+        const QString text = QString::asprintf("%lld", static_cast<long long>(count)) + QStringLiteral(" file")
+            + (count == 1 ? QString() : QStringLiteral("s"));
+        found = m_files.insert(count, shapedText(text, Typography::smallMedium.font()));
+    }
+    return *found;
+}
+
+void TimelineDelegate::paintInfoLine(QPainter& p, const CommitEntry& commit, Kind kind, const QRectF& info,
+                                     const QWidget* w) const
+{
+    const DateText& date = dateText(commit.date);
+    p.setFont(Typography::smallMedium.font());
+    if (kind == Kind::AutoSave) {
+        p.setPen(Palette::textTertiary.opacity(0.6).in(w));
+        paintShaped(p, date.shaped, info.left(), info);
+        return;
+    }
+    p.setPen(Palette::textTertiary.in(w));
+    paintShaped(p, date.shaped, info.left(), info);
+    if (commit.filesChanged >= 1) {
+        static const QString separator = QStringLiteral("  \u00B7  ");
+        static const qreal separatorWidth = QFontMetricsF(p.font()).horizontalAdvance(separator);
+        static const QStaticText separatorShaped = shapedText(separator, p.font());
+        const qreal x = info.left() + date.width;
+        p.setPen(Palette::textTertiary.opacity(0.5).in(w));
+        paintShaped(p, separatorShaped, x, info);
+        p.setPen(Palette::textTertiary.in(w));
+        paintShaped(p, filesText(commit.filesChanged), x + separatorWidth, info);
+    }
 }
 
 const TimelineDelegate::Elided& TimelineDelegate::elidedMessage(const TimelineItem& item, const QFont& font,
@@ -407,6 +429,14 @@ QSize TimelineDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
     return {int(width), int(rowHeight(index.row(), width))};
 }
 
+void TimelineDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                            const QModelIndex&) const
+{
+    // "Load earlier saves" fills its row, where the style puts it too, but without the row's text laid out at each
+    // change of the rows (a hover's growth among them).
+    editor->setGeometry(option.rect);
+}
+
 void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const TimelineModel* model = m_view->model();
@@ -521,8 +551,7 @@ void TimelineDelegate::paintCommit(QPainter& p, const TimelineItem& item, const 
                    withoutDirectionControls(item.tags()[i].name));
     }
 
-    const DateText& date = dateText(commit.date);
-    paintInfoLine(p, commit, kind, date.text, date.width, g.infoLine.translated(topLeft), w);
+    paintInfoLine(p, commit, kind, g.infoLine.translated(topLeft), w);
     if (!g.description.isEmpty()) {
         p.setFont(Typography::caption.font());
         p.setPen(Palette::textSecondary.in(w));

@@ -59,6 +59,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
 
     // Loads the face search marks are drawn in (that of auto-saves, or of the other rows) and draws its common
     // glyphs once, as `w` would paint them, so that the first search's rows find them ready.
@@ -90,8 +92,14 @@ private:
     struct DateText {
         QString text;
         qreal width = 0;
+        QStaticText shaped; // laid out once in the info line's font
     };
     const DateText& dateText(const QDateTime& date) const;
+    // "1 file", "2 files"…, laid out once in the info line's font.
+    const QStaticText& filesText(int count) const;
+    // The date, and the number of files changed unless the row is an auto-save.
+    void paintInfoLine(QPainter& p, const CommitEntry& commit, CommitType::Kind kind, const QRectF& info,
+                       const QWidget* w) const;
     struct Elided {
         qreal width = -1;
         QString text;
@@ -115,6 +123,7 @@ private:
                                 const TimelineQuery& query, qreal width) const;
     mutable QHash<qint64, DateText> m_dates; // by time, until the day changes
     mutable qint64 m_datesUntil = 0;
+    mutable QHash<int, QStaticText> m_files; // by count
     mutable QHash<QString, Elided> m_messages; // by snapshot
     mutable QHash<QString, Marked> m_marked; // by snapshot
 };

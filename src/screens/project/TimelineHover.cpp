@@ -97,10 +97,19 @@ void TimelineView::moveRowsBelow(int before, int last, int offset)
     }
     const int after = qRound(rowTop(last + 1)) - offset;
     const int top = std::max(0, std::min(before, after));
+    if (after == before || top >= viewport->height())
+        return;
+    const QRect below(0, top, viewport->width(), viewport->height() - top);
+    // In the lower half of the viewport they are painted with the rows that changed rather than moved: a move has
+    // the part of the window's image not yet on the X server copied there first, moved there and copied to the
+    // window, and the rows' frame waits for the server to have read the first copy.
+    if (below.height() <= viewport->height() / 2) {
+        viewport->update(below);
+        return;
+    }
     // What the move bares is painted: the strip at the bottom when they rise; when they sink, the strip above
     // them is the grown row's, painted with it.
-    if (after != before && top < viewport->height())
-        viewport->scroll(0, after - before, QRect(0, top, viewport->width(), viewport->height() - top));
+    viewport->scroll(0, after - before, below);
 }
 
 QMarginsF TimelineView::rowReach()

@@ -124,8 +124,9 @@ private:
     void measureActiveRow(bool repaintAll = true);
     // Paints rows `first` to `last` again, with what they draw beyond their edges.
     void updateRows(int first, int last);
-    // The rows below `last` moved from `before` (in the viewport, at scroll `offset`) to where they stand now:
-    // their pixels are moved, and only what the move bares is painted.
+    // The rows below `last` moved from `before` (in the viewport, at scroll `offset`) to where they stand now: in
+    // the lower half of the viewport they are painted again, else their pixels are moved and only what the move
+    // bares is painted.
     void moveRowsBelow(int before, int last, int offset);
     void pointerMoved(QPoint pos);
     void placeOverlay();

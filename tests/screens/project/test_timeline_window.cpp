@@ -1,7 +1,7 @@
 // The timeline in a real window on the X display: what the screen shows after a change of the active row, whose
-// rows below are moved on the screen rather than painted again, is what painting the list afresh gives, and so is
-// what a page landing below the rows shows, which paints only the rows it changed; what a search shows at its first
-// frame is what it shows once all of its rows are there.
+// rows below are moved on the screen or, in the lower half of the list, painted again, is what painting the list
+// afresh gives, and so is what a page landing below the rows shows, which paints only the rows it changed; what a
+// search shows at its first frame is what it shows once all of its rows are there.
 #include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
 #include "design/ApplicationLook.h"
@@ -108,6 +108,17 @@ std::pair<int, int> differingPixels(const QImage& a, const QImage& b)
     return {differing, firstLine};
 }
 
+// How `shown`, the list's viewport read from the X server, differs from the viewport painted afresh; empty when it
+// does not.
+QString differenceFromFresh(const TimelineView& view, const QImage& shown)
+{
+    const QImage fresh = view.list()->viewport()->grab().toImage().convertToFormat(shown.format());
+    if (shown.isNull() || shown.size() != fresh.size())
+        return QStringLiteral("the window was not read");
+    const auto [differing, firstLine] = differingPixels(shown, fresh);
+    return differing == 0 ? QString() : QStringLiteral("%1 pixels differ, from line %2").arg(differing).arg(firstLine);
+}
+
 // The first snapshot row shown whole in the viewport for which `wanted` holds.
 int shownRow(const TimelineView& view, const std::function<bool(int)>& wanted)
 {
@@ -167,17 +178,10 @@ private Q_SLOTS:
         QVERIFY(showWithHistory(view));
         view.list()->verticalScrollBar()->setValue(scrolled);
         QCOMPARE(view.list()->verticalScrollBar()->value(), scrolled);
-        QWidget* viewport = view.list()->viewport();
 
         const auto shownMatchesFresh = [&](const QString& when) {
-            const QImage shown = shownOnScreen(view);
-            const QImage fresh = viewport->grab().toImage().convertToFormat(shown.format());
-            QVERIFY2(!shown.isNull() && shown.size() == fresh.size(), qPrintable(when));
-            const auto [differing, firstLine] = differingPixels(shown, fresh);
-            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1: %2 pixels differ, from line %3")
-                                                    .arg(when)
-                                                    .arg(differing)
-                                                    .arg(firstLine)));
+            const QString difference = differenceFromFresh(view, shownOnScreen(view));
+            QVERIFY2(difference.isEmpty(), qPrintable(when + QStringLiteral(": ") + difference));
         };
         // Right after the change's frame, a little into the motion, and once it ended.
         const auto followChange = [&](const QString& what) {
@@ -221,6 +225,56 @@ private Q_SLOTS:
         view.setHoveredRow(-1);
         QCOMPARE(view.list()->visualRect(model.index(model.rowCount() - 1)).bottom(), restEnd);
         followChange(QStringLiteral("left"));
+    }
+
+    // A row that becomes active grows: the rows below it, when they fill no more than the lower half of the
+    // viewport, are painted again in the row's frame; higher up they are moved on the screen and only the row is
+    // painted. Either way the window read from the X server is what a fresh paint gives.
+    void rowsBelowPaintedInTheLowerHalf_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<bool>("lowerHalf");
+        QTest::newRow("upper half, motion") << false << false;
+        QTest::newRow("upper half, reduced motion") << true << false;
+        QTest::newRow("lower half, motion") << false << true;
+        QTest::newRow("lower half, reduced motion") << true << true;
+    }
+
+    void rowsBelowPaintedInTheLowerHalf()
+    {
+        QFETCH(bool, reduceMotion);
+        QFETCH(bool, lowerHalf);
+        Motion::setReduceMotionOverride(reduceMotion);
+        const auto restore = qScopeGuard([] { Motion::setReduceMotionOverride(true); });
+        AppContext context;
+        TimelineView view(context, windowProject());
+        QVERIFY(showWithHistory(view));
+        const TimelineModel& model = *view.model();
+        QWidget* viewport = view.list()->viewport();
+        const int half = viewport->height() / 2;
+        // A save with saves below it in view, its bottom (where the rows below start) in the half wanted.
+        const int row = shownRow(view, [&](int r) {
+            const int bottom = view.list()->visualRect(model.index(r)).bottom() + 1;
+            return model.item(r).commitKind() == CommitType::Kind::Regular && bottom < viewport->height() - 80
+                && (lowerHalf ? bottom >= half + 20 : bottom < half - 20);
+        });
+        QVERIFY(row >= 0);
+        const int restEnd = view.list()->visualRect(model.index(model.rowCount() - 1)).bottom();
+
+        // Its activation by the window manager paints the whole list: it comes first.
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        PaintedParts painted(viewport);
+        view.setHoveredRow(row);
+        QVERIFY(view.list()->visualRect(model.index(model.rowCount() - 1)).bottom() > restEnd); // the rows moved
+        const QImage shown = shownOnScreen(view);
+        const QRegion paintedForRow = painted.region;
+        const QString difference = differenceFromFresh(view, shown);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        const QRect bottomLine(0, viewport->height() - 1, viewport->width(), 1);
+        QVERIFY2(paintedForRow.intersects(bottomLine) == lowerHalf,
+                 qPrintable(QStringLiteral("painted down to line %1 of %2")
+                                .arg(paintedForRow.boundingRect().bottom())
+                                .arg(viewport->height())));
     }
 
     // The pointer's first move over a row shows in the frame painted as the event is handled, a step into the
@@ -352,11 +406,8 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), scrolled);
         const QImage shown = shownOnScreen(view);
         const QRegion paintedForPage = painted.region;
-        const QImage fresh = viewport->grab().toImage().convertToFormat(shown.format());
-        QVERIFY(!shown.isNull() && shown.size() == fresh.size());
-        const auto [differing, firstLine] = differingPixels(shown, fresh);
-        QVERIFY2(differing == 0,
-                 qPrintable(QStringLiteral("%1 pixels differ, from line %2").arg(differing).arg(firstLine)));
+        const QString difference = differenceFromFresh(view, shown);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY2(!paintedForPage.isEmpty(), "the page was not painted");
         QVERIFY2(paintedForPage.intersects(topRowRect) == repaintsAll,
                  qPrintable(QStringLiteral("painted from line %1").arg(paintedForPage.boundingRect().top())));
