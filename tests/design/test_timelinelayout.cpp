@@ -222,7 +222,8 @@ void checkPart(const Commits& commits, const Branches& branchList, const Tossed&
 }
 
 // A part of the commits `mask` picks, laid out (and cut after its last row but one, as a search shows its first
-// rows), then narrowed to other parts, smaller ones and ones not among its rows: the rows of each laid out alone.
+// rows), then narrowed to other parts, smaller ones, ones not among its rows and ones that hold all of them (a
+// shorter search's): the rows of each laid out alone.
 void checkNarrowed(const Commits& commits, const Branches& branchList, const Tossed& tossedIdeas, quint32 mask)
 {
     const auto positionsOf = [&](quint32 picked) {
@@ -246,7 +247,8 @@ void checkNarrowed(const Commits& commits, const Branches& branchList, const Tos
     LaneLayout whole(branchList, tossedIdeas);
     const QList<LayoutCommit> wholeRows = whole.layOut(commits);
     const quint32 all = (1u << commits.size()) - 1;
-    for (const quint32 narrower : {mask & (mask - 1), mask & 0x5555u, mask >> 1, (mask | 1u) & all}) {
+    for (const quint32 narrower :
+         {mask & (mask - 1), mask & 0x5555u, mask >> 1, (mask | 1u) & all, mask | (mask >> 1), all}) {
         for (const bool cut : {false, true}) {
             LaneLayout part(whole, LaneLayout::PartOf{});
             QList<LayoutCommit> rows;

@@ -928,6 +928,11 @@ struct LaneLayout::State {
     bool partOnMainLine() const { return whole->lanes.nextLane == 1 && tossedIdeas.isEmpty(); }
     Appended appendOnMainLine(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
                               const QList<LayoutCommit>& wholeRows);
+    // When every row of a part on the main line is among `positions`: those rows move down to their places and
+    // only the others are made (the ids shared with the whole's rows are not taken again). False, with the rows
+    // untouched, otherwise.
+    bool widenOnMainLine(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
+                         const QList<LayoutCommit>& wholeRows);
 
     // The rows of the commits the graph took from `before` on (`entry(i)` gives commit i's position and id), and the
     // rows before them compared with what they are now.
@@ -991,8 +996,11 @@ void LaneLayout::layOutPart(QList<LayoutCommit>& rows, const QList<qsizetype>& p
 void LaneLayout::narrowPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
                             const QList<LayoutCommit>& wholeRows)
 {
-    // Rows on the main line: those kept move up (each but the last has its line down already), the others go.
+    // Rows on the main line: a shorter search's rows take those shown (moved down), or those kept move up (each
+    // but the last has its line down already) and the others go.
     if (d->mainLineOnly && d->partOnMainLine() && !positions.isEmpty()) {
+        if (d->widenOnMainLine(rows, positions, wholeRows))
+            return;
         qsizetype from = 0;
         qsizetype to = 0;
         for (const qsizetype p : positions) {
@@ -1106,6 +1114,38 @@ LaneLayout::Appended LaneLayout::State::appendOnMainLine(QList<LayoutCommit>& ro
     }
     rows.last().connections = {};
     return result;
+}
+
+bool LaneLayout::State::widenOnMainLine(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
+                                        const QList<LayoutCommit>& wholeRows)
+{
+    if (rows.isEmpty() || rows.size() > positions.size())
+        return false;
+    // Each row's commit is among the positions, in the same order.
+    for (qsizetype r = 0, k = 0; r < rows.size(); ++r, ++k) {
+        k = std::lower_bound(positions.begin() + k, positions.end(), rows[r].entry) - positions.begin();
+        if (k == positions.size() || positions[k] != rows[r].entry)
+            return false;
+    }
+    const qsizetype oldLast = rows.last().entry;
+    qsizetype r = rows.size() - 1;
+    rows.resize(positions.size());
+    for (qsizetype k = positions.size() - 1; k >= 0; --k) {
+        LayoutCommit& row = rows[k];
+        if (r >= 0 && rows[r].entry == positions[k]) {
+            if (r != k)
+                row = std::move(rows[r]);
+            --r;
+            continue;
+        }
+        row = LayoutCommit{wholeRows[whole->rowOf[positions[k]]].id, lineDown, {}, positions[k], 0, false};
+    }
+    // The last row before has its line down once a row follows it; the last one has none.
+    const qsizetype wasLast = std::lower_bound(positions.begin(), positions.end(), oldLast) - positions.begin();
+    if (wasLast != positions.size() - 1)
+        rows[wasLast].connections = lineDown;
+    rows.last().connections = {};
+    return true;
 }
 
 template <typename EntryAt>

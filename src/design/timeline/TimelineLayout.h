@@ -121,7 +121,8 @@ public:
     Appended appendPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
                         const QList<LayoutCommit>& wholeRows);
     // For a part, as layOutPart() (the same rows), when `positions` are most likely among the commits laid out
-    // last (a longer search's matches): rows that depend on their own commit alone are kept where they can be.
+    // last (a longer search's matches) or hold all of them (a shorter one's): rows that depend on their own commit
+    // alone are kept where they can be.
     void narrowPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,
                     const QList<LayoutCommit>& wholeRows);
     // For a part: takes room for `count` commits in its own lists and in `rows` and writes to it, `step` commits

@@ -78,9 +78,9 @@ void TimelineModel::rebuild(Matching matching, bool keepAll)
                                                                  : log().size());
         searchOn(wanted, m_slots.size());
         // The matches are laid out from what the whole log's layout knows of them; a longer search's are among
-        // the rows shown.
+        // the rows shown, and a shorter one's hold them.
         const auto layOut = [&](const QList<qsizetype>& matches) {
-            if (matching == Matching::amongKept)
+            if (matching == Matching::amongKept || matching == Matching::known)
                 m_filteredLanes->narrowPart(m_filteredLayout, matches, m_fullLayout);
             else
                 m_filteredLanes->layOutPart(m_filteredLayout, matches, m_fullLayout);
@@ -158,7 +158,7 @@ bool TimelineModel::finishStep()
         }
         // All of the matches laid out; the rows shown stay as they are, and their items keep to them.
         m_shownRows = m_filteredLayout.size();
-        m_filteredLanes->layOutPart(m_filteredLayout, m_filteredAt, m_fullLayout);
+        m_filteredLanes->narrowPart(m_filteredLayout, m_filteredAt, m_fullLayout);
         m_finishing = Finishing::building;
         return true;
     case Finishing::building:
