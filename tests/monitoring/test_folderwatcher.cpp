@@ -779,10 +779,10 @@ private Q_SLOTS:
         QVERIFY(QDir().rename(folder + QStringLiteral("-gone"), folder));
         QCoro::waitFor(watcher->refreshStatus());
         QVERIFY(!watcher->gitError());
-        // Alone, it is shown.
+        // Alone, it is shown. (A refresh the folder's return set off may still be under way, and end after.)
         QVERIFY(QDir().rename(folder, folder + QStringLiteral("-gone")));
-        QCoro::waitFor(watcher->refreshStatus());
-        QCOMPARE(watcher->gitError(), readingError);
+        QTRY_VERIFY_WITH_TIMEOUT((QCoro::waitFor(watcher->refreshStatus()), watcher->gitError() == readingError),
+                                 TestSupport::gitWaitMs);
         QVERIFY(QDir().rename(folder + QStringLiteral("-gone"), folder));
     }
 
