@@ -380,6 +380,38 @@ QCoro::Task<> FolderWatcher::refreshStatusTask(Guard watcher, bool historyWithLo
 {
     if (!watcher || !watcher->m_watchedURL)
         co_return;
+    // One read at a time: an answer that ends after a newer one would stand over it. A refresh asked for while
+    // one runs (which may have looked before what it is for) has the folder read again after it, and ends then.
+    const quint64 epoch = watcher->m_epoch;
+    if (const auto reads = watcher->m_statusReads; reads && reads->epoch == epoch && !reads->done) {
+        reads->again = true;
+        struct Wait {
+            std::shared_ptr<StatusReads> reads;
+            bool await_ready() const noexcept { return reads->done; }
+            void await_suspend(std::coroutine_handle<> handle) { reads->waiters.push_back(handle); }
+            void await_resume() const noexcept {}
+        };
+        co_await Wait{reads};
+        co_return;
+    }
+    const auto reads = std::make_shared<StatusReads>();
+    reads->epoch = epoch;
+    watcher->m_statusReads = reads;
+    do {
+        reads->again = false;
+        co_await readStatusTask(watcher, std::exchange(historyWithLoad, false));
+    } while (reads->again && current(watcher, epoch));
+    reads->done = true;
+    if (watcher && watcher->m_statusReads == reads)
+        watcher->m_statusReads.reset();
+    for (auto waiter : std::exchange(reads->waiters, {}))
+        waiter.resume();
+}
+
+QCoro::Task<> FolderWatcher::readStatusTask(Guard watcher, bool historyWithLoad)
+{
+    if (!watcher || !watcher->m_watchedURL)
+        co_return;
     const QString folder = *watcher->m_watchedURL;
     const quint64 epoch = watcher->m_epoch;
     // What changes from here on is for the next refresh; one that does not read everything leaves the tree

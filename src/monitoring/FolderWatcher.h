@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 #include <chrono>
+#include <coroutine>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -172,6 +173,8 @@ private:
     static QCoro::Task<> autoStashTask(Guard watcher, quint64 epoch, QString folder);
     // With `historyWithLoad`, a load started beside it reads the branches and the newest page.
     static QCoro::Task<> refreshStatusTask(Guard watcher, bool historyWithLoad = false);
+    // One read of the status and the branch, taken as it comes back.
+    static QCoro::Task<> readStatusTask(Guard watcher, bool historyWithLoad);
     static QCoro::Task<> pollStatusTask(Guard watcher);
     // When `opening`, the first page is shown before anything else starts.
     static QCoro::Task<> loadAllTask(Guard watcher, bool opening = false);
@@ -263,6 +266,14 @@ private:
     HistoryUpkeep* m_upkeep = nullptr;
     TreeChanges* m_tree = nullptr; // what changed since the last full refresh
     bool m_statusSeen = false;     // a refresh read everything since the watching started
+    // The status reads under way for a folder, one at a time, and whether one was asked for during them.
+    struct StatusReads {
+        quint64 epoch = 0;
+        bool again = false;
+        bool done = false;
+        std::vector<std::coroutine_handle<>> waiters;
+    };
+    std::shared_ptr<StatusReads> m_statusReads;
     std::shared_ptr<LoopToken> m_pollToken;
     std::optional<QCoro::Task<>> m_pollTask;
     std::shared_ptr<LoopToken> m_backfillToken;

@@ -16,8 +16,12 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -784,6 +788,52 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((QCoro::waitFor(watcher->refreshStatus()), watcher->gitError() == readingError),
                                  TestSupport::gitWaitMs);
         QVERIFY(QDir().rename(folder + QStringLiteral("-gone"), folder));
+    }
+
+    // A refresh asked for while a read runs reads the folder again after it: the older answer, coming back last,
+    // never stands over what changed. The first read is held where git opens sub/.gitignore, a pipe nobody writes
+    // to yet, after it compared the tracked files; the pipe then moves out of the folder.
+    void refreshDuringAReadReadsAgainAfterIt()
+    {
+        QFile ownCall(QStringLiteral("/proc/self/syscall"));
+        if (!ownCall.open(QIODevice::ReadOnly) || ownCall.readAll().isEmpty())
+            QSKIP("this system does not show what call a process waits in");
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("a.txt"), "a\n", QStringLiteral("First"));
+        repo.commitFile(QStringLiteral("sub/b.txt"), "b\n", QStringLiteral("Second"));
+        auto watcher = quietWatcher();
+        startAndSettle(*watcher, repo.path());
+        QVERIFY(watcher->currentStatus().changedFiles.isEmpty());
+
+        QTemporaryDir aside;
+        QVERIFY(aside.isValid());
+        const QByteArray pipe = QFile::encodeName(repo.filePath(QStringLiteral("sub/.gitignore")));
+        const QByteArray moved = QFile::encodeName(aside.filePath(QStringLiteral("held")));
+        QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+        auto first = watcher->refreshStatus();
+        // git waits in its open of the pipe.
+        const auto heldInOpen = [&] {
+            for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+                QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+                QFile call(QStringLiteral("/proc/%1/syscall").arg(pid));
+                if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("git")
+                    && call.open(QIODevice::ReadOnly) && call.readAll().startsWith("257 "))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heldInOpen(), TestSupport::gitWaitMs);
+        QCOMPARE(::rename(pipe.constData(), moved.constData()), 0);
+        repo.write(QStringLiteral("a.txt"), "changed\n");
+        auto second = watcher->refreshStatus();
+        QTest::qWait(300); // time for a second read of its own to come back first
+        const int writer = ::open(moved.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(writer >= 0);
+        ::close(writer);
+        QCoro::waitFor(std::move(first));
+        QCoro::waitFor(std::move(second));
+        QCOMPARE(watcher->currentStatus().changedFiles.size(), 1);
+        QCOMPARE(watcher->currentStatus().changedFiles.first().name, QStringLiteral("a.txt"));
     }
 
     // Every watcher of the application keeps its snapshots in the one cache it was given.
