@@ -181,9 +181,7 @@ const TimelineDelegate::Elided& TimelineDelegate::elidedMessage(const TimelineIt
         elided.width = width;
         elided.text = QFontMetricsF(font).elidedText(withoutDirectionControls(item.commit().message), Qt::ElideRight,
                                                      width);
-        elided.shaped = QStaticText(elided.text);
-        elided.shaped.setTextFormat(Qt::PlainText);
-        elided.shaped.prepare(QTransform(), font);
+        elided.shaped = shapedText(elided.text, font);
     }
     return elided;
 }
@@ -213,10 +211,7 @@ const TimelineDelegate::Marked& TimelineDelegate::markedMessage(const TimelineIt
                 return;
             const QString piece = marked.shown.mid(from, to - from);
             const QFont& f = isMarked ? bold : font;
-            QStaticText shaped(piece);
-            shaped.setTextFormat(Qt::PlainText);
-            shaped.prepare(QTransform(), f);
-            marked.pieces.append({x, isMarked, std::move(shaped)});
+            marked.pieces.append({x, isMarked, shapedText(piece, f)});
             x += QFontMetricsF(f).horizontalAdvance(piece);
         };
         for (const auto& [start, length] : query.occurrences(marked.shown)) {
