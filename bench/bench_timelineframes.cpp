@@ -351,7 +351,9 @@ private:
 // The program started with the project opening, its rows still for 1.5 s.
 std::unique_ptr<Process> startProgram(Display* display, const Layout& layout)
 {
-    auto program = std::make_unique<Process>(display, QStringLiteral(VK_PROGRAM), QStringList{kLink});
+    // VK_BENCH_PROGRAM names another build of the program (one from before a change) for the same benchmark to drive.
+    const QString path = qEnvironmentVariable("VK_BENCH_PROGRAM", QStringLiteral(VK_PROGRAM));
+    auto program = std::make_unique<Process>(display, path, QStringList{kLink});
     if (program->size() != layout.window)
         std::printf("    the program's window is %dx%d, the one laid out %dx%d: the places may differ\n",
                     program->size().width(), program->size().height(), layout.window.width(),
@@ -646,7 +648,11 @@ void measureLoaded(Display* display, const Layout& layout)
         activate(display, anchor.process->window());
         const std::vector<Keystroke> trivial = typeAndErase(display, *anchor.process, anchor.echo);
         anchorStrokes.insert(anchorStrokes.end(), trivial.begin(), trivial.end());
-        std::printf("    round %d done, load %s\n", round, Bench::loadAverage().constData());
+        QByteArray times;
+        for (const Keystroke& stroke : mine)
+            times += QByteArray::number(stroke.first, 'f', 1) + ' ';
+        std::printf("    round %d done, load %s; the program's keystrokes in order: %s\n", round,
+                    Bench::loadAverage().constData(), times.constData());
     }
     std::printf("  typing \"%s\" and erasing it with %d entries loaded, three rounds, median (worst):\n",
                 qPrintable(kTyped), loader.entries);

@@ -1,6 +1,7 @@
 #include "screens/project/TimelineFilter.h"
 
 #include "git/GitText.h"
+#include "platform/MemoryTouch.h"
 
 #include <algorithm>
 #include <bit>
@@ -321,6 +322,24 @@ qsizetype SearchTexts::add(const SearchTexts& other, qsizetype slot)
     m_bodies.copy(other.m_bodies, slot);
     m_characters.append(other.m_characters[slot]);
     return size() - 1;
+}
+
+void SearchTexts::Blocks::touch(qsizetype part) const
+{
+    if (part < m_chunks.size())
+        MemoryTouch::touch(m_chunks[part].constData(), size_t(m_chunks[part].size()));
+    else
+        MemoryTouch::touch(m_spans);
+}
+
+void SearchTexts::touch(qsizetype part) const
+{
+    if (part < m_messages.parts())
+        m_messages.touch(part);
+    else if (part - m_messages.parts() < m_bodies.parts())
+        m_bodies.touch(part - m_messages.parts());
+    else
+        MemoryTouch::touch(m_characters);
 }
 
 bool SearchTexts::matches(qsizetype slot, const TimelineQuery& query) const

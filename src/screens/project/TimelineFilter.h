@@ -71,6 +71,9 @@ public:
     {
         return m_messages.takeGrowthRoom(room) || m_bodies.takeGrowthRoom(room) || room.take(m_characters);
     }
+    // Their memory read ahead in parts (MemoryTouch): how many parts there are, and one of them read.
+    qsizetype parts() const { return m_messages.parts() + m_bodies.parts() + 1; }
+    void touch(qsizetype part) const;
 
 private:
     // Texts end to end in chunks that never move once written.
@@ -87,6 +90,8 @@ private:
         bool matches(qsizetype i, const TimelineQuery& query) const;
         void copy(const Blocks& other, qsizetype i);
         bool takeGrowthRoom(GrowthRoom::Lists& room) { return room.take(m_spans); }
+        qsizetype parts() const { return m_chunks.size() + 1; }
+        void touch(qsizetype part) const; // a chunk, or the spans after the last
 
     private:
         struct Span {

@@ -112,6 +112,10 @@ public:
     // Nothing shown changes.
     bool prepareSearch();
     bool isSearchPrepared() const;
+    // Reads ahead the memory a search's first keystrokes read and write (MemoryTouch), for about `nanoseconds` a
+    // call, from where the last call left; true while more is left. startWarmingSearch() starts it over.
+    void startWarmingSearch() { m_warm = {}; }
+    bool warmSearchStep(qint64 nanoseconds);
     // Takes room ahead, one list a call, for the entries of the pages to come, so that a page appended copies no
     // whole list to grow (GrowthRoom); true once none is short of it. Nothing shown changes.
     bool takeGrowthRoom();
@@ -264,4 +268,9 @@ private:
     Finishing m_finishing = Finishing::none;
     qsizetype m_shownRows = 0;
     QTimer m_finishTimer;
+    struct WarmingAt {
+        int part = 0;
+        qsizetype at = 0;
+    };
+    WarmingAt m_warm; // where warmSearchStep() goes on
 };

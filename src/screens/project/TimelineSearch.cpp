@@ -1,5 +1,7 @@
 #include "screens/project/TimelineModel.h"
 
+#include "platform/MemoryTouch.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -187,4 +189,60 @@ void TimelineModel::finish()
     m_finishTimer.stop();
     while (finishStep()) {
     }
+}
+
+bool TimelineModel::warmSearchStep(qint64 nanoseconds)
+{
+    QElapsedTimer turn;
+    turn.start();
+    do { // a part at least
+        switch (m_warm.part) {
+        case 0: // the texts a search reads
+            if (m_warm.at < m_search.parts()) {
+                m_search.touch(m_warm.at++);
+                continue;
+            }
+            break;
+        case 1: // the lists read by entry
+            MemoryTouch::touch(m_slots);
+            MemoryTouch::touch(m_kinds);
+            MemoryTouch::touch(m_identities);
+            MemoryTouch::touch(m_days);
+            MemoryTouch::touch(m_tagsAt);
+            break;
+        case 2: // the whole log's rows, which a search's rows share their ids and lines with
+            if (m_warm.at < m_fullLayout.size()) {
+                const qsizetype end = std::min(m_fullLayout.size(), m_warm.at + 2048);
+                MemoryTouch::touch(m_fullLayout.constData() + m_warm.at, size_t(end - m_warm.at) * sizeof(LayoutCommit));
+                for (qsizetype i = m_warm.at; i < end; ++i) {
+                    const LayoutCommit& row = m_fullLayout[i];
+                    MemoryTouch::touch(row.id.constData(), 1);
+                    MemoryTouch::touch(row.connections.constData(), 1);
+                }
+                m_warm.at = end;
+                continue;
+            }
+            break;
+        case 3: // what a search writes, a list at a time: its matches, rows and items
+            MemoryTouch::touchRoom(m_filteredAt);
+            break;
+        case 4:
+            MemoryTouch::touchRoom(m_filteredLayout);
+            break;
+        case 5:
+            MemoryTouch::touchRoom(m_plan);
+            break;
+        case 6:
+            MemoryTouch::touchRoom(m_spare);
+            break;
+        case 7:
+            MemoryTouch::touch(m_items);
+            break;
+        default:
+            return false;
+        }
+        ++m_warm.part;
+        m_warm.at = 0;
+    } while (turn.nsecsElapsed() < nanoseconds);
+    return true;
 }

@@ -5,6 +5,7 @@
 #include "design/TokenLabel.h"
 #include "design/Typography.h"
 #include "monitoring/FolderWatcher.h"
+#include "platform/MemoryTouch.h"
 #include "projects/AppSettings.h"
 #include "screens/project/TimelineBars.h"
 
@@ -321,8 +322,27 @@ void TimelineView::setSearchOpen(bool open)
         filterModel(CommitTypeFilter::all, QString());
     }
     refreshState(m_loading, m_refreshing);
+    if (changed && open) {
+        m_model->startWarmingSearch();
+        if (!std::exchange(m_warming, true))
+            QTimer::singleShot(0, this, &TimelineView::warmSearch);
+    }
     if (changed)
         Q_EMIT searchToggled(open);
+}
+
+void TimelineView::warmSearch()
+{
+    if (m_searchOpen && m_model->warmSearchStep(1'000'000)) {
+        QTimer::singleShot(0, this, &TimelineView::warmSearch);
+        return;
+    }
+    if (m_searchOpen) {
+        // What a keystroke's rows write: their tops and places.
+        MemoryTouch::touch(m_tops);
+        MemoryTouch::touch(m_positions.tops);
+    }
+    m_warming = false;
 }
 
 void TimelineView::toggleSearch()

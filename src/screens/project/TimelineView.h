@@ -138,6 +138,8 @@ private:
     // in the turns of the event loop that follow, a part in each (again when the rows or the log changed).
     void rowsPainted();
     void prepareTouch();
+    // Once the search opens: the memory its first keystrokes use read ahead, a slice a turn.
+    void warmSearch();
     // The buttons and hotspots of every kind of row shown, hidden, and the widths of their labels measured.
     void prepareHover();
     void animateHover(const QString& id, int row, bool active);
@@ -199,6 +201,7 @@ private:
     QPointer<QWidget> m_popover;
     bool m_undoRunning = false;
     bool m_preparing = false;
+    bool m_warming = false; // warmSearch() is to run
     bool m_hoverPrepared = false; // for the rows as they are since they were last rebuilt
     int m_marksPrepared = 0; // the faces of search marks drawn ahead
     bool m_loading = false;

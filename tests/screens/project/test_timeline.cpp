@@ -741,6 +741,42 @@ private Q_SLOTS:
         }
     }
 
+    // Reading ahead the memory a search will use, before a search, between its steps or while its rows are still
+    // to come, changes no row and keeps the room taken for the first keystroke.
+    void searchReadAheadChangesNothing()
+    {
+        const TimelineInputs inputs = longHistory(false);
+        TimelineModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setInputs(inputs);
+        model.setRowsAtOnce(6);
+        while (!model.prepareSearch()) {
+        }
+        const auto warm = [&] {
+            model.startWarmingSearch();
+            int steps = 0;
+            while (model.warmSearchStep(1))
+                ++steps;
+            QVERIFY(steps > 8); // a step reads a part, however short its time
+        };
+        const QStringList shown = daysAndMessages(model);
+        warm();
+        QVERIFY(model.isSearchPrepared());
+        QCOMPARE(daysAndMessages(model), shown);
+        for (const QString& search : {QStringLiteral("s"), QStringLiteral("sa"), QStringLiteral("s"), QString()}) {
+            model.setFilter(CommitTypeFilter::all, search);
+            warm();
+            model.finish();
+            warm();
+            TimelineModel fresh;
+            fresh.setInputs(inputs);
+            fresh.setFilter(CommitTypeFilter::all, search);
+            QCOMPARE(daysAndMessages(model), daysAndMessages(fresh));
+            QCOMPARE(model.layout(), fresh.layout());
+        }
+        QVERIFY(model.isSearchPrepared());
+    }
+
     // What a search shows in the list's viewport at once is what it shows when all of its rows are there: rows and
     // lines, also with an idea's lane that runs on far below the rows in view, and with the list scrolled to its
     // end, where the place kept depends on every match above it.
