@@ -1,6 +1,7 @@
 #include "design/timeline/TimelineLayout.h"
 
 #include "platform/GrowthRoom.h"
+#include "platform/MemoryTouch.h"
 
 #include <algorithm>
 #include <bit>
@@ -1067,6 +1068,11 @@ bool LaneLayout::hasIdeaLanes() const
 qsizetype LaneLayout::preparedRoom() const
 {
     return d->preparedRoom;
+}
+
+void LaneLayout::touchForParts() const
+{
+    MemoryTouch::touch(d->rowOf.data(), d->rowOf.size() * sizeof(qsizetype));
 }
 
 LaneLayout::Appended LaneLayout::appendPart(QList<LayoutCommit>& rows, const QList<qsizetype>& positions,

@@ -131,6 +131,8 @@ public:
     bool preparePart(QList<LayoutCommit>& rows, qsizetype count, qsizetype step);
     // How many commits preparePart() has made room for.
     qsizetype preparedRoom() const;
+    // Reads ahead what a part laid out from this layout reads of it (MemoryTouch).
+    void touchForParts() const;
 
     int commitCount() const;
     // Whether lanes besides the main line were handed out. Without them every row, of this layout and of any part

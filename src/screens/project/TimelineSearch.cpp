@@ -209,6 +209,8 @@ bool TimelineModel::warmSearchStep(qint64 nanoseconds)
             MemoryTouch::touch(m_identities);
             MemoryTouch::touch(m_days);
             MemoryTouch::touch(m_tagsAt);
+            if (m_lanes)
+                m_lanes->touchForParts();
             break;
         case 2: // the whole log's rows, which a search's rows share their ids and lines with
             if (m_warm.at < m_fullLayout.size()) {
