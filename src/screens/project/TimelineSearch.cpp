@@ -214,8 +214,9 @@ bool TimelineModel::warmSearchStep(qint64 nanoseconds)
             break;
         case 2: // the whole log's rows, which a search's rows share their ids and lines with
             if (m_warm.at < m_fullLayout.size()) {
-                const qsizetype end = std::min(m_fullLayout.size(), m_warm.at + 2048);
-                MemoryTouch::touch(m_fullLayout.constData() + m_warm.at, size_t(end - m_warm.at) * sizeof(LayoutCommit));
+                const qsizetype end = std::min(m_fullLayout.size(), m_warm.at + 512);
+                MemoryTouch::touch(m_fullLayout.constData() + m_warm.at,
+                                   size_t(end - m_warm.at) * sizeof(LayoutCommit));
                 for (qsizetype i = m_warm.at; i < end; ++i) {
                     const LayoutCommit& row = m_fullLayout[i];
                     MemoryTouch::touch(row.id.constData(), 1);
