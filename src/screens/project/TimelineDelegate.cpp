@@ -134,6 +134,18 @@ const TimelineDelegate::DateText& TimelineDelegate::dateText(const QDateTime& da
     return *found;
 }
 
+const TimelineDelegate::HeaderText& TimelineDelegate::headerText(const QString& label) const
+{
+    if (m_headers.size() > kTextCacheLimit)
+        m_headers.clear();
+    auto found = m_headers.find(label);
+    if (found == m_headers.end()) {
+        const QFont font = Typography::captionSemibold.font();
+        found = m_headers.insert(label, {QFontMetricsF(font).horizontalAdvance(label), shapedText(label, font)});
+    }
+    return *found;
+}
+
 const QStaticText& TimelineDelegate::filesText(int count) const
 {
     if (m_files.size() > kTextCacheLimit)
@@ -461,8 +473,12 @@ void TimelineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         p.setFont(Typography::captionSemibold.font());
         p.setPen(Palette::textTertiary.in(w));
         const QString label = item.label();
-        const qreal textWidth = label.isEmpty() ? 0 : QFontMetricsF(p.font()).horizontalAdvance(label);
-        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, label);
+        qreal textWidth = 0;
+        if (!label.isEmpty()) {
+            const HeaderText& header = headerText(label);
+            paintShaped(p, header.shaped, left, line);
+            textWidth = header.width;
+        }
         const qreal ruleLeft = left + textWidth + (label.isEmpty() ? 0 : 8);
         p.fillRect(QRectF(ruleLeft, line.center().y() - 0.5, std::max<qreal>(0, right - ruleLeft), 1),
                    Palette::border.opacity(0.5).in(w));

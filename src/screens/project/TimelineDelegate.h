@@ -95,6 +95,12 @@ private:
         QStaticText shaped; // laid out once in the info line's font
     };
     const DateText& dateText(const QDateTime& date) const;
+    // A day header's label, laid out once in its font.
+    struct HeaderText {
+        qreal width = 0;
+        QStaticText shaped;
+    };
+    const HeaderText& headerText(const QString& label) const;
     // "1 file", "2 files"…, laid out once in the info line's font.
     const QStaticText& filesText(int count) const;
     // The date, and the number of files changed unless the row is an auto-save.
@@ -124,6 +130,7 @@ private:
     mutable QHash<qint64, DateText> m_dates; // by time, until the day changes
     mutable qint64 m_datesUntil = 0;
     mutable QHash<int, QStaticText> m_files; // by count
+    mutable QHash<QString, HeaderText> m_headers; // by label
     mutable QHash<QString, Elided> m_messages; // by snapshot
     mutable QHash<QString, Marked> m_marked; // by snapshot
 };
