@@ -108,6 +108,18 @@ void paintBlockBackground(QPainter& p, Kind kind, const QRectF& block, qreal sho
 // Caches of painted texts are emptied when they grow past a few screens' worth of rows scrolled through.
 constexpr qsizetype kTextCacheLimit = 4096;
 
+// The value `cache` holds for `key`, made by `make` the first time; the cache is emptied past the limit.
+template <typename K, typename V, typename Make>
+const V& cached(QHash<K, V>& cache, const K& key, Make make)
+{
+    if (cache.size() > kTextCacheLimit)
+        cache.clear();
+    auto found = cache.find(key);
+    if (found == cache.end())
+        found = cache.insert(key, make());
+    return *found;
+}
+
 } // namespace
 
 TimelineDelegate::TimelineDelegate(TimelineView* view)
@@ -120,43 +132,32 @@ const TimelineDelegate::DateText& TimelineDelegate::dateText(const QDateTime& da
 {
     // "Today", "Yesterday" and the weekday names hold until the day changes.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now >= m_datesUntil || m_dates.size() > kTextCacheLimit) {
+    if (now >= m_datesUntil) {
         m_dates.clear();
         m_datesUntil = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
     }
-    const qint64 key = date.toMSecsSinceEpoch();
-    auto found = m_dates.find(key);
-    if (found == m_dates.end()) {
+    return cached(m_dates, date.toMSecsSinceEpoch(), [&] {
         const QString text = dateLabel(date);
         const QFont font = Typography::smallMedium.font();
-        found = m_dates.insert(key, {text, QFontMetricsF(font).horizontalAdvance(text), shapedText(text, font)});
-    }
-    return *found;
+        return DateText{QFontMetricsF(font).horizontalAdvance(text), shapedText(text, font)};
+    });
 }
 
 const TimelineDelegate::HeaderText& TimelineDelegate::headerText(const QString& label) const
 {
-    if (m_headers.size() > kTextCacheLimit)
-        m_headers.clear();
-    auto found = m_headers.find(label);
-    if (found == m_headers.end()) {
+    return cached(m_headers, label, [&] {
         const QFont font = Typography::captionSemibold.font();
-        found = m_headers.insert(label, {QFontMetricsF(font).horizontalAdvance(label), shapedText(label, font)});
-    }
-    return *found;
+        return HeaderText{QFontMetricsF(font).horizontalAdvance(label), shapedText(label, font)};
+    });
 }
 
 const QStaticText& TimelineDelegate::filesText(int count) const
 {
-    if (m_files.size() > kTextCacheLimit)
-        m_files.clear();
-    auto found = m_files.find(count);
-    if (found == m_files.end()) {
+    return cached(m_files, count, [&] {
         const QString text = QString::asprintf("%lld", static_cast<long long>(count)) + QStringLiteral(" file")
             + (count == 1 ? QString() : QStringLiteral("s"));
-        found = m_files.insert(count, shapedText(text, Typography::smallMedium.font()));
-    }
-    return *found;
+        return shapedText(text, Typography::smallMedium.font());
+    });
 }
 
 void TimelineDelegate::paintInfoLine(QPainter& p, const CommitEntry& commit, Kind kind, const QRectF& info,

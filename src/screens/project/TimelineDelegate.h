@@ -89,17 +89,14 @@ private:
     mutable Description m_description; // the last one measured
 
     // Texts as painted, kept from frame to frame: shaping them is most of what painting a row costs.
-    struct DateText {
-        QString text;
-        qreal width = 0;
-        QStaticText shaped; // laid out once in the info line's font
-    };
-    const DateText& dateText(const QDateTime& date) const;
-    // A day header's label, laid out once in its font.
-    struct HeaderText {
+    // A text laid out once in its font, and its width.
+    struct ShapedText {
         qreal width = 0;
         QStaticText shaped;
     };
+    using DateText = ShapedText;   // in the info line's font
+    using HeaderText = ShapedText; // a day header's label, in its font
+    const DateText& dateText(const QDateTime& date) const;
     const HeaderText& headerText(const QString& label) const;
     // "1 file", "2 files"…, laid out once in the info line's font.
     const QStaticText& filesText(int count) const;
