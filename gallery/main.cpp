@@ -362,8 +362,20 @@ bool checkGlyphs(const QWidget* page, const QString& picture)
 }
 }
 
+// The offscreen platform the pictures are drawn on keeps no window-manager size hints and says so for every window
+// with a layout; that notice alone is dropped, every other message goes on as before.
+static QtMessageHandler previousHandler = nullptr;
+
+static void dropSizeHintNotice(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message == QLatin1String("This plugin does not support propagateSizeHints()"))
+        return;
+    previousHandler(type, context, message);
+}
+
 int main(int argc, char** argv)
 {
+    previousHandler = qInstallMessageHandler(dropSizeHintNotice);
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
