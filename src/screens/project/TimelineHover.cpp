@@ -114,18 +114,38 @@ void TimelineView::moveRowsBelow(int before, int last, int offset)
 
 QMarginsF TimelineView::rowReach()
 {
-    // A row's shadow and focus ring reach a little beyond it.
+    // An idea's shadow reaches a little beyond its row.
     static const QMarginsF reach = Shadows::extent(Shadows::cardHover) + QMarginsF(3, 3, 3, 3);
     return reach;
 }
 
+QMarginsF TimelineView::rowReach(int row) const
+{
+    // Only an idea's block casts a shadow; the keyboard's focus ring is drawn within the block.
+    if (row < 0 || row >= m_model->rowCount())
+        return rowReach();
+    const TimelineItem& item = m_model->item(row);
+    if (item.kind != TimelineItem::Kind::commit)
+        return {};
+    switch (item.commitKind()) {
+    case CommitType::Kind::IdeaStarted:
+    case CommitType::Kind::IdeaKept:
+    case CommitType::Kind::IdeaTossed:
+        return rowReach();
+    case CommitType::Kind::Regular:
+    case CommitType::Kind::AutoSave:
+        break;
+    }
+    return {};
+}
+
 void TimelineView::updateRows(int first, int last)
 {
-    const QMarginsF reach = rowReach();
     QWidget* viewport = m_list->viewport();
-    const qreal offset = m_list->verticalScrollBar()->value();
-    const qreal top = rowTop(first) - offset - reach.top();
-    const qreal bottom = rowTop(last + 1) - offset + reach.bottom();
+    const int offset = m_list->verticalScrollBar()->value();
+    // The rows' own edges as the list places them (whole lines), and what the rows paint beyond them.
+    const qreal top = qRound(rowTop(first)) - offset - rowReach(first).top();
+    const qreal bottom = qRound(rowTop(last + 1)) - offset + rowReach(last).bottom();
     if (bottom > 0 && top < viewport->height())
         viewport->update(QRect(0, int(std::floor(top)), viewport->width(), int(std::ceil(bottom - std::floor(top)))));
 }
@@ -245,8 +265,24 @@ void TimelineView::rebuildOverlay()
     // Placed before they show, so that nothing is painted again where they stood before.
     placeOverlay();
     for (int i = 0; i < chips; ++i)
-        m_chipButtons[i]->show();
-    m_overlay->setVisible(!m_shownButtons.isEmpty());
+        showOverRows(m_chipButtons[i]);
+    if (m_shownButtons.isEmpty())
+        m_overlay->hide();
+    else
+        showOverRows(m_overlay);
+}
+
+void TimelineView::showOverRows(QWidget* widget)
+{
+    if (!widget->isHidden())
+        return;
+    widget->show();
+    // A widget shown has its place painted from the window down, a pass of its own after the list's; the list paints
+    // it with the rows instead, in one pass.
+    QCoreApplication::removePostedEvents(widget, QEvent::UpdateLater);
+    for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        QCoreApplication::removePostedEvents(child, QEvent::UpdateLater);
+    m_list->viewport()->update(widget->geometry());
 }
 
 StyledButton* TimelineView::actionButton(const TimelineRowAction& action)

@@ -269,7 +269,9 @@ void TimelineListView::paintEvent(QPaintEvent* event)
         option.rect = visualRect(index);
         if (option.rect.top() - reach.top() > area.bottom())
             break;
-        if (option.rect.isEmpty() || !event->region().intersects(option.rect.marginsAdded(reach)))
+        // A row that paints nothing beyond its rectangle is painted only where the region meets it.
+        const QRect painted = m_timeline->rowReach(row).isNull() ? option.rect : option.rect.marginsAdded(reach);
+        if (option.rect.isEmpty() || !event->region().intersects(painted))
             continue;
         itemDelegateForIndex(index)->paint(&painter, option, index);
     }

@@ -85,8 +85,9 @@ public:
     // The row at content y, or -1 below the last one.
     int rowAt(qreal y) const;
     bool hasRowTops() const { return m_tops.size() == m_model->rowCount() + 1; }
-    // How far beyond its rectangle a row may paint (its shadow, the focus ring).
+    // How far beyond its rectangle a row may paint (an idea's shadow): the most for any row, and row `row`'s.
     static QMarginsF rowReach();
+    QMarginsF rowReach(int row) const;
     NamingStyle namingStyle() const;
     QDateTime projectCreatedAt() const { return m_project.createdAt; }
 
@@ -131,6 +132,8 @@ private:
     void pointerMoved(QPoint pos);
     void placeOverlay();
     void rebuildOverlay();
+    // Shows a hidden widget over the list's rows, painted with them.
+    void showOverRows(QWidget* widget);
     // The button of `action`, made (with its hint) the first time and labelled for it; shown by the caller.
     StyledButton* actionButton(const TimelineRowAction& action);
     void ensureChipButtons(qsizetype count);

@@ -1,7 +1,8 @@
 // The timeline in a real window on the X display: what the screen shows after a change of the active row, whose
 // rows below are moved on the screen or, in the lower half of the list, painted again, is what painting the list
 // afresh gives, and so is what a page landing below the rows shows, which paints only the rows it changed; what a
-// search shows at its first frame is what it shows once all of its rows are there.
+// search shows at its first frame is what it shows once all of its rows are there; the active row's buttons are
+// painted once in the hover's frame, and the row above it only when a shadow reaches it.
 #include "support/WidgetTestMain.h"
 #include "design/AppContext.h"
 #include "design/ApplicationLook.h"
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -137,12 +139,15 @@ class PaintedParts : public QObject {
 public:
     explicit PaintedParts(QWidget* widget) { widget->installEventFilter(this); }
     QRegion region;
+    int paints = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             region += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
         return false;
     }
 };
@@ -322,6 +327,75 @@ private Q_SLOTS:
         QTRY_COMPARE(view.hoverProgress(model.item(row).row().id), 1.0);
         QTRY_COMPARE(view.hoverProgress(model.item(row).row().id, true), 1.0);
         shownIsFresh("at rest");
+    }
+
+    // The row's buttons and the hotspots over its chips show with the pointer's first move and are painted once in
+    // its frame, with the rows (a widget shown has its place painted from the window down otherwise, a second time);
+    // the row above is painted again only where the row's shadow reaches it (an idea's); the window shows what a
+    // fresh paint gives.
+    void hoverButtonsPaintedOnceInTheFrame_data()
+    {
+        QTest::addColumn<CommitType::Kind>("kind");
+        QTest::addColumn<bool>("tagged");
+        QTest::newRow("a save") << CommitType::Kind::Regular << false;
+        QTest::newRow("an auto-save with a version") << CommitType::Kind::AutoSave << true;
+        QTest::newRow("the idea's start") << CommitType::Kind::IdeaStarted << false;
+    }
+
+    void hoverButtonsPaintedOnceInTheFrame()
+    {
+        QFETCH(CommitType::Kind, kind);
+        QFETCH(bool, tagged);
+        AppContext context;
+        TimelineView view(context, windowProject());
+        QVERIFY(showWithHistory(view));
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        const TimelineModel& model = *view.model();
+        const auto isIdea = [&](int r) {
+            const CommitType::Kind k = model.item(r).commitKind();
+            return model.item(r).kind == TimelineItem::Kind::commit
+                && (k == CommitType::Kind::IdeaStarted || k == CommitType::Kind::IdeaKept
+                    || k == CommitType::Kind::IdeaTossed);
+        };
+        // The row above in view.
+        const int row = shownRow(view, [&](int r) {
+            return model.item(r).commitKind() == kind && model.item(r).tags().isEmpty() != tagged
+                && shownRow(view, [&](int above) { return above == r - 1; }) >= 0;
+        });
+        QVERIFY(row >= 0);
+        const bool shadowAbove = isIdea(row);
+        QVERIFY(view.hoverButtons().isEmpty());
+        QWidget* viewport = view.list()->viewport();
+        shownOnScreen(view); // what was waiting to be painted
+        const QRect above = view.list()->visualRect(model.index(row - 1));
+        PaintedParts paintedRows(viewport);
+
+        // On the row's message, where no button shows.
+        const QPoint at = view.list()->visualRect(model.index(row)).topLeft() + QPoint(viewport->width() / 2, 12);
+        QCursor::setPos(viewport->mapToGlobal(at));
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &move);
+        QCOMPARE(view.hoveredRow(), row);
+        const QList<QAbstractButton*> buttons = view.hoverButtons();
+        QVERIFY(!buttons.isEmpty());
+        QCOMPARE(buttons.last()->objectName().startsWith(QStringLiteral("tag:")), tagged);
+        std::vector<std::unique_ptr<PaintedParts>> paintedButtons;
+        for (QAbstractButton* button : buttons)
+            paintedButtons.push_back(std::make_unique<PaintedParts>(button));
+        // What the event loop does next: the events posted, the frame's among them, in their order.
+        QCoreApplication::sendPostedEvents();
+        const QImage shown = shownOnScreen(view);
+
+        for (qsizetype i = 0; i < buttons.size(); ++i)
+            QVERIFY2(paintedButtons[i]->paints == 1, qPrintable(QStringLiteral("%1 painted %2 times")
+                                                                    .arg(buttons[i]->objectName())
+                                                                    .arg(paintedButtons[i]->paints)));
+        QVERIFY2(paintedRows.region.intersects(above) == shadowAbove,
+                 qPrintable(QStringLiteral("painted from line %1, the row above ends at %2")
+                                .arg(paintedRows.region.boundingRect().top())
+                                .arg(above.bottom())));
+        const QString difference = differenceFromFresh(view, shown);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // A page of earlier snapshots lands below the rows shown, "Load earlier saves" in view: the window shows what
