@@ -351,19 +351,13 @@ private Q_SLOTS:
         QVERIFY(showWithHistory(view));
         QVERIFY(QTest::qWaitForWindowActive(&view));
         const TimelineModel& model = *view.model();
-        const auto isIdea = [&](int r) {
-            const CommitType::Kind k = model.item(r).commitKind();
-            return model.item(r).kind == TimelineItem::Kind::commit
-                && (k == CommitType::Kind::IdeaStarted || k == CommitType::Kind::IdeaKept
-                    || k == CommitType::Kind::IdeaTossed);
-        };
-        // The row above in view.
+        // A row of the kind wanted, the row above it in view.
         const int row = shownRow(view, [&](int r) {
             return model.item(r).commitKind() == kind && model.item(r).tags().isEmpty() != tagged
                 && shownRow(view, [&](int above) { return above == r - 1; }) >= 0;
         });
         QVERIFY(row >= 0);
-        const bool shadowAbove = isIdea(row);
+        const bool shadowAbove = kind == CommitType::Kind::IdeaStarted;
         QVERIFY(view.hoverButtons().isEmpty());
         QWidget* viewport = view.list()->viewport();
         shownOnScreen(view); // what was waiting to be painted
