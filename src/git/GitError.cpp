@@ -1,5 +1,7 @@
 #include "git/GitError.h"
 
+#include <QRegularExpression>
+
 #include <array>
 
 namespace {
@@ -12,6 +14,7 @@ struct Rule {
     std::initializer_list<const char*> unless = {}; // no match when any of these occurs
     // Used instead when git names the files (%1 is their list); it says what to do itself.
     const char* titleNamingFiles = nullptr;
+    bool (*orWhen)(const QString& text) = nullptr; // a match besides anyOf
 };
 
 // Tried in order; the first rule that matches the trimmed, lower-cased text wins.
@@ -56,11 +59,13 @@ const std::array<Rule, 23>& rules()
          "Try closing and re-opening this project, then kelve again. If this keeps happening, restart VimboKelve."},
         {{"nothing to commit", "nothing added to commit"}, {}, "No changes to save.",
          "Make some changes to your files first, then try again."},
-        {{"authentication", "403", "401", "could not read username", "could not read password",
-          "permission denied (publickey"},
+        {{"authentication", "could not read username", "could not read password", "permission denied (publickey"},
          {},
          "Couldn\u2019t verify your identity with your cloud account.",
-         "Check your access key in Settings and try again."},
+         "Check your access key in Settings and try again.",
+         {},
+         nullptr,
+         &GitError::reportsLoginRefused},
         // git's own stall limit for a transfer (curl's "Operation too slow").
         {{"operation too slow"}, {}, "The connection was too slow \u2014 nothing came through for a while, so "
                                      "VimboKelve stopped.",
@@ -96,6 +101,8 @@ bool matches(const Rule& rule, const QString& text)
         if (text.contains(QLatin1String(pattern)))
             return true;
     }
+    if (rule.orWhen && rule.orWhen(text))
+        return true;
     if (rule.allOf.size() == 0)
         return false;
     for (const char* pattern : rule.allOf) {
@@ -144,6 +151,13 @@ QString asSentence(QString text)
 }
 
 } // namespace
+
+bool GitError::reportsLoginRefused(const QString& text)
+{
+    static const QRegularExpression status(QStringLiteral("(returned error:|\\bhttp(/[0-9.]+)?)\\s*40[13]\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return status.match(text).hasMatch();
+}
 
 GitError::FriendlyMessage GitError::friendlyMessage(const QString& stderrText)
 {

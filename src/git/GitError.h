@@ -60,6 +60,9 @@ public:
 
     // Turns git's own error text into a short title and a suggestion in plain words.
     static FriendlyMessage friendlyMessage(const QString& stderrText);
+    // Whether git's text reports the server's HTTP status 401 or 403 ("The requested URL returned error: 403",
+    // "HTTP 401"), rather than those digits in an address, a port or a name.
+    static bool reportsLoginRefused(const QString& text);
 
 private:
     GitError(Kind kind, QString text) : m_kind(kind), m_text(std::move(text)) {}

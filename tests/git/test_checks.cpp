@@ -208,6 +208,18 @@ private Q_SLOTS:
         QTest::newRow("server refused the push")
             << " ! [remote rejected] main -> main (pre-receive hook declined)\nerror: failed to push some refs"
             << "The cloud copy refused these changes." << refusedHint;
+        // A login refused is an HTTP status as git reports it, not the digits in an address or a name.
+        QTest::newRow("server refused the push, 401 in the port")
+            << "To https://h:34015/team/r.git\n ! [remote rejected] main -> main (pre-receive hook declined)\n"
+               "error: failed to push some refs to 'https://h:34015/team/r.git'"
+            << "The cloud copy refused these changes." << refusedHint;
+        QTest::newRow("newer cloud copy, 403 in the address")
+            << "To https://h/team403/r.git\n ! [rejected] main -> main (fetch first)"
+            << "The cloud copy has newer changes than yours."
+            << "Someone else (or another device) pushed changes. Get latest first, then try again.";
+        QTest::newRow("5 HTTP status") << "error: RPC failed; HTTP 401 curl 22 The requested URL returned error: 401"
+                                       << QStringLiteral("Couldn\u2019t verify your identity with your cloud account.")
+                                       << "Check your access key in Settings and try again.";
         QTest::newRow("server refusal beside a newer cloud copy")
             << " ! [rejected] main -> main (fetch first)\n ! [remote rejected] dev -> dev (hook declined)"
             << "The cloud copy has newer changes than yours."

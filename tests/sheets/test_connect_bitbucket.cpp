@@ -157,6 +157,8 @@ private Q_SLOTS:
         QTest::newRow("not found") << "remote: Repository not found.\nfatal: repository 'https://x/' not found" << QString::fromUtf16(u"Couldn’t find that repo on Bitbucket. Double-check the URL — and make sure your access key has read & write on repositories.") << false;
         QTest::newRow("server refusal") << " ! [remote rejected] main -> main (pre-receive hook declined)" << prefix + QStringLiteral("The cloud copy refused these changes.") << false;
         QTest::newRow("anything else") << "fatal: something odd" << prefix + QStringLiteral("Something odd.") << false;
+        QTest::newRow("anything else, 403 in it") << "fatal: something odd at port 4031"
+                                                  << prefix + QStringLiteral("Something odd at port 4031.") << false;
     }
     void failureSentences()
     {

@@ -403,9 +403,7 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         buildItems(m_plan);
         apply(m_plan);
         m_plan.clear();
-        m_firstMoved = 0;
-        m_appended.reset();
-        Q_EMIT rebuilt();
+        announce(0);
         return true;
     }
 
@@ -439,10 +437,16 @@ bool TimelineModel::appendPage(const QList<CommitEntry>& log, qsizetype first)
         endInsertRows();
     }
     // The rows above keep their heights (a new lane moves no row).
-    m_firstMoved = at;
-    m_appended = std::move(appended);
-    Q_EMIT rebuilt();
+    announce(at, std::move(appended));
     return true;
+}
+
+void TimelineModel::announce(qsizetype firstMoved, std::optional<LaneLayout::Appended> appended, AllRows allRows)
+{
+    m_firstMoved = firstMoved;
+    m_appended = std::move(appended);
+    m_allRowsChange = allRows;
+    Q_EMIT rebuilt();
 }
 
 // The rows above a page that took new values (`changed`, in order of their rows); items stand in the same order.
@@ -637,7 +641,7 @@ void TimelineModel::buildItems(QList<TimelineItem>& items) const
     items.append(TimelineItem::line(this, TimelineItem::Kind::padding, bottomPadding));
 }
 
-bool TimelineModel::apply(QList<TimelineItem>& items)
+bool TimelineModel::apply(QList<TimelineItem>& items, QList<TimelineItem>* before)
 {
     const qsizetype oldCount = m_items.size();
     const qsizetype newCount = items.size();
@@ -660,6 +664,10 @@ bool TimelineModel::apply(QList<TimelineItem>& items)
         m_shownStartedLabel = m_startedLabel;
         endResetModel();
         return true;
+    }
+    if (before) {
+        before->clear(); // its storage is kept
+        before->append(m_items);
     }
     // The kept rows take their new values first (a snapshot's row and entry are read from the new layout, which
     // may have moved it, changed its lane or its entry in place): the rows read while others come and go are

@@ -152,6 +152,10 @@ public:
     // After a rebuilt() that appended a page below the rows: which rows of layout() it added and which rows above
     // them took new values; nothing after any other change.
     const std::optional<LaneLayout::Appended>& appendedRows() const { return m_appended; }
+    // After a rebuilt(): whether the rows shown before a search or filter were put aside as it came in force
+    // (keptAside), or shown again, unchanged, as it ended (shownAgain).
+    enum class AllRows { none, keptAside, shownAgain };
+    AllRows allRowsChange() const { return m_allRowsChange; }
 
     // What assistive technology reads for an item: a snapshot's message, date and version tags.
     static QString accessibleText(const TimelineItem& item);
@@ -187,8 +191,9 @@ private:
     // The version tags of the log's entries from `from` on are found again.
     void takeTags(qsizetype from);
     // Takes `items` (leaving them moved from): keeps the items both versions share and inserts or removes others.
-    // True when most rows changed: the model was reset and `items` holds the items shown before.
-    bool apply(QList<TimelineItem>& items);
+    // True when most rows changed: the model was reset and `items` holds the items shown before. Else, with
+    // `before`, the items shown before are copied there first.
+    bool apply(QList<TimelineItem>& items, QList<TimelineItem>* before = nullptr);
     bool appendPage(const QList<CommitEntry>& log, qsizetype first);
     void takeChangedRows(const QList<qsizetype>& changed);
     qint64 earliestShownDay(qsizetype shownBefore, qsizetype first) const;
@@ -244,6 +249,10 @@ private:
     QList<TimelineItem> m_items;
     qsizetype m_firstMoved = 0;
     std::optional<LaneLayout::Appended> m_appended;
+    AllRows m_allRowsChange = AllRows::none;
+    // Tells the view what the rows became: every rebuilt() goes out through here.
+    void announce(qsizetype firstMoved, std::optional<LaneLayout::Appended> appended = {},
+                  AllRows allRows = AllRows::none);
     // Lists remade on each change keep their storage: a search keystroke then touches no fresh memory.
     QList<TimelineItem> m_plan;
     // Room for the items of a search's second keystroke, taken ahead with m_plan's: the first keystroke keeps the

@@ -56,10 +56,37 @@ void TimelineView::relayoutRows(qsizetype from)
     else
         m_restLines.build(m_model->layout(), m_model->kinds(), m_positions, input);
     m_restGraph = m_restLines.geometry();
-    m_grownRow = -1;
-    m_growth = 0;
     // A page with a lane more moves the text of every row.
     const bool below = from > 0 && appended && m_model->spineWidth() == m_laidOutSpine;
+    showPlacedRows(from, below);
+}
+
+void TimelineView::putRowsAside()
+{
+    // Their storage is written over by the rows that come now.
+    std::swap(m_asideRows.tops, m_tops);
+    std::swap(m_asideRows.positions, m_positions);
+    std::swap(m_asideRows.lines, m_restLines);
+    std::swap(m_asideRows.graph, m_restGraph);
+}
+
+bool TimelineView::takeRowsBack()
+{
+    if (m_asideRows.tops.size() != m_model->rowCount() + 1
+        || m_asideRows.positions.tops.size() != m_model->layout().size())
+        return false;
+    std::swap(m_asideRows.tops, m_tops);
+    std::swap(m_asideRows.positions, m_positions);
+    std::swap(m_asideRows.lines, m_restLines);
+    std::swap(m_asideRows.graph, m_restGraph);
+    showPlacedRows(0, false);
+    return true;
+}
+
+void TimelineView::showPlacedRows(qsizetype from, bool below)
+{
+    m_grownRow = -1;
+    m_growth = 0;
     m_laidOutSpine = m_model->spineWidth();
     if (!below) {
         measureActiveRow();
@@ -68,6 +95,7 @@ void TimelineView::relayoutRows(qsizetype from)
     // Only the rows from `from` on are painted again, and the last snapshot above them, whose lines run on into
     // them; the model names any other row above whose lines changed (dataChanged).
     measureActiveRow(false);
+    const QList<TimelineItem>& items = m_model->items();
     qsizetype first = from - 1;
     while (first > 0 && items[first].kind != TimelineItem::Kind::commit)
         --first;

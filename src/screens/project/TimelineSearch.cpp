@@ -103,21 +103,27 @@ void TimelineModel::rebuild(Matching matching, bool keepAll)
     m_maxLane = 0;
     for (const LayoutCommit& row : layout())
         m_maxLane = std::max(m_maxLane, row.lane);
+    AllRows allRows = AllRows::none;
     if (!filtering && !m_allItems.isEmpty()) {
+        allRows = AllRows::shownAgain;
         std::swap(m_plan, m_allItems);
         m_spare = std::move(m_allItems); // m_plan's storage, for the next search
     } else {
         buildItems(m_plan);
     }
-    const bool reset = apply(m_plan);
-    if (keepAll && filtering && reset) {
+    // A search or filter coming in force keeps the items shown until now, to show them again when it ends.
+    const bool keepShown = keepAll && filtering;
+    const bool reset = apply(m_plan, keepShown ? &m_spare : nullptr);
+    if (keepShown && reset) {
         m_allItems = std::move(m_plan); // the items of every row, shown until now
         m_plan = std::move(m_spare);
+    } else if (keepShown) {
+        m_allItems = std::move(m_spare); // copied there before they were edited
     }
+    if (keepShown)
+        allRows = AllRows::keptAside;
     m_plan.clear();
-    m_firstMoved = 0;
-    m_appended.reset();
-    Q_EMIT rebuilt();
+    announce(0, {}, allRows);
 }
 
 void TimelineModel::searchOn(qsizetype count, qsizetype until)
@@ -178,9 +184,7 @@ bool TimelineModel::finishStep()
     apply(m_plan);
     m_plan.clear();
     m_finishing = Finishing::none;
-    m_firstMoved = std::max<qsizetype>(0, shownItems - 1);
-    m_appended = LaneLayout::Appended{m_shownRows, {}};
-    Q_EMIT rebuilt();
+    announce(std::max<qsizetype>(0, shownItems - 1), LaneLayout::Appended{m_shownRows, {}});
     return false;
 }
 

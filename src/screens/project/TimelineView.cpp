@@ -133,7 +133,19 @@ void TimelineView::followModelAndList()
     });
     connect(m_model, &TimelineModel::rebuilt, this, [this] {
         m_hoverPrepared = false;
-        relayoutRows(m_model->firstMovedRow());
+        switch (m_model->allRowsChange()) {
+        case TimelineModel::AllRows::keptAside:
+            putRowsAside();
+            relayoutRows();
+            break;
+        case TimelineModel::AllRows::shownAgain:
+            if (!takeRowsBack())
+                relayoutRows();
+            break;
+        case TimelineModel::AllRows::none:
+            relayoutRows(m_model->firstMovedRow());
+            break;
+        }
         keepCurrentRow();
         ensureLoadMoreButton();
         checkReadAheadSoon();

@@ -120,6 +120,12 @@ private:
     void showRefreshStrip(bool shown);
     // Lays the rows out from `from` on, the ones above as they are.
     void relayoutRows(qsizetype from = 0);
+    // The rows' places and lines put aside as a search or filter comes in force, or taken back (true) when the
+    // rows shown before it are shown again as they were.
+    void putRowsAside();
+    bool takeRowsBack();
+    // The rows just placed shown: all of them, or (`below`) those of a page added from `from` on.
+    void showPlacedRows(qsizetype from, bool below);
     // Measures the active row again: the rows below it move by what it grows, the graph with them; all rows are
     // painted again unless the caller paints what changed.
     void measureActiveRow(bool repaintAll = true);
@@ -185,6 +191,13 @@ private:
     int m_grownRow = -1;               // the row taller than at rest, and by how much
     qreal m_growth = 0;
     qreal m_laidOutSpine = 0; // the lanes' width the rows were laid out with
+    struct PlacedRows {
+        QList<qreal> tops;
+        TreeRowPositions positions;
+        TimelineGraphLines lines;
+        TimelineGraphGeometry graph;
+    };
+    PlacedRows m_asideRows; // those of the rows shown before the search or filter in force
     QString m_hoveredId;
     mutable int m_hoveredRow = -1; // where m_hoveredId was last found
     struct RowMotion {

@@ -1,5 +1,6 @@
 #include "sheets/cloud/ConnectBitbucketFlow.h"
 
+#include "git/GitError.h"
 #include "git/GitRemote.h"
 #include "git/GitSetup.h"
 #include "git/GitSync.h"
@@ -89,7 +90,7 @@ Failure failureFor(const QString& sentence)
         return {QString::fromUtf16(u"That Bitbucket repo already has different content in it. We didn’t change "
                                    u"anything to keep your teammates’ work safe."),
                 true};
-    if (containsAny(lower, {"authentication", "401", "403", "verify your identity"}))
+    if (containsAny(lower, {"authentication", "verify your identity"}) || GitError::reportsLoginRefused(lower))
         return {QString::fromUtf16(u"Couldn’t sign in to Bitbucket. Check your access key in Settings and try again.")};
     if (containsAny(lower, {"could not resolve host", "network is unreachable", "can’t reach the cloud"}))
         return {QString::fromUtf16(u"Can’t reach Bitbucket — check your internet connection.")};

@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QRegularExpression>
 
 namespace AfterSnapshot {
 
@@ -81,11 +80,8 @@ std::optional<Backup> backupFor(const Project& project, const std::optional<Proj
 QString backupFailureSentence(const QString& gitText)
 {
     const QString text = gitText.toLower();
-    // An HTTP status as git reports it ("The requested URL returned error: 403", "HTTP 401"), not a number that
-    // merely appears in an address or a name.
-    static const QRegularExpression refusedStatus(QStringLiteral("(returned error:|\\bhttp(/[0-9.]+)?)\\s*40[13]\\b"));
     if (containsAny(text, {"authentication", "could not read username", "could not read password"})
-        || refusedStatus.match(text).hasMatch())
+        || GitError::reportsLoginRefused(text))
         return accessKeySentence;
     if (containsAny(text, {"could not resolve host", "unable to access", "network is unreachable"}))
         return offlineSentence;

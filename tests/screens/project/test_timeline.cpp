@@ -819,6 +819,74 @@ private Q_SLOTS:
         }
     }
 
+    // A search cleared shows the rows as a fresh timeline shows them: their places, lines and pixels, also when
+    // the rows, their tags or the list's width changed while it was in force. Its first letter keeps few rows
+    // ("f") or the rows at the top ("s").
+    void clearedSearchShowsTheRowsAgain_data()
+    {
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<bool>("ideaLane");
+        QTest::addColumn<QString>("letter");
+        for (const char* during : {"nothing", "a page", "tags", "width", "closed"})
+            for (const bool ideaLane : {false, true})
+                for (const char* letter : {"f", "s"})
+                    QTest::addRow("%s%s, \"%s\"", during, ideaLane ? ", an idea lane" : "", letter)
+                        << QString::fromLatin1(during) << ideaLane << QString::fromLatin1(letter);
+    }
+
+    void clearedSearchShowsTheRowsAgain()
+    {
+        QFETCH(QString, during);
+        QFETCH(bool, ideaLane);
+        QFETCH(QString, letter);
+        TimelineInputs inputs = longHistory(ideaLane);
+        TimelineInputs first = inputs;
+        if (during == QStringLiteral("a page")) {
+            first.commitLog.resize(inputs.commitLog.size() - 50);
+            first.hasMoreCommits = true;
+        }
+        if (during == QStringLiteral("tags"))
+            inputs.tags = {{QStringLiteral("v1"), QStringLiteral("v1"), inputs.commitLog[2].id, {}, {}}};
+        AppContext bare;
+        const Project project = projectWithoutFolder();
+        TimelineView view(bare, project);
+        view.resize(900, 700);
+        view.show();
+        view.showInputs(first, false, false);
+        view.setSearchOpen(true);
+        const QString word = letter == QStringLiteral("f") ? QStringLiteral("fix") : QStringLiteral("save");
+        for (const QString& search : {letter, word, word.left(2)}) {
+            view.setSearchText(search);
+            view.model()->finish();
+        }
+        if (during == QStringLiteral("a page") || during == QStringLiteral("tags"))
+            view.showInputs(inputs, false, false);
+        if (during == QStringLiteral("width"))
+            view.resize(760, 700);
+        if (during == QStringLiteral("closed"))
+            view.setSearchOpen(false);
+        else
+            view.setSearchText(QString());
+        QVERIFY(!view.model()->isFiltering());
+
+        TimelineView fresh(bare, project);
+        fresh.resize(view.size());
+        fresh.show();
+        fresh.showInputs(inputs, false, false);
+        fresh.setSearchOpen(during != QStringLiteral("closed"));
+        QCoreApplication::sendPostedEvents(); // the search bar's place in the layouts
+        QCOMPARE(view.model()->rowCount(), fresh.model()->rowCount());
+        for (int row = 0; row <= fresh.model()->rowCount(); ++row)
+            QCOMPARE(view.rowTop(row), fresh.rowTop(row));
+        QCOMPARE(view.positions().projectStarted, fresh.positions().projectStarted);
+        QCOMPARE(view.graph(), fresh.graph());
+        QScrollBar* bar = view.list()->verticalScrollBar();
+        QCOMPARE(bar->maximum(), fresh.list()->verticalScrollBar()->maximum());
+        for (QScrollBar* b : {bar, fresh.list()->verticalScrollBar()})
+            b->setValue(b->maximum());
+        QCOMPARE(view.list()->viewport()->grab().toImage(), fresh.list()->viewport()->grab().toImage());
+    }
+
     // Anything that changes the rows while the rest of a search is still to come (the next letter, a letter
     // erased, the search cleared, another filter, a page landing below, another log) leaves the rows the change
     // gives at once, whether it comes before the rest was searched or after.
