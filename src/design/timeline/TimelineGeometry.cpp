@@ -76,7 +76,14 @@ TimelineGraphLines::Look TimelineGraphLines::lookOf(const LayoutCommit& row)
 void TimelineGraphLines::build(const QList<LayoutCommit>& rows, const QList<CommitType::Kind>& kinds,
                                const TreeRowPositions& positions, const TimelineGraphInput& input)
 {
+    // The lists keep their room: lines drawn again for as many rows write no fresh memory.
+    std::vector<qreal> anchors = std::move(m_mainAnchors);
+    std::vector<Placed> placed = std::move(m_placed);
     *this = {};
+    anchors.clear();
+    m_mainAnchors = std::move(anchors);
+    m_placed = std::move(placed);
+    m_mainAnchors.reserve(std::size_t(rows.size()));
     add(rows, kinds, positions, input, 0);
     compose(positions, input);
 }
@@ -104,7 +111,9 @@ void TimelineGraphLines::add(const QList<LayoutCommit>& rows, const QList<Commit
                              const TreeRowPositions& positions, const TimelineGraphInput& input, qsizetype from)
 {
     m_elbowRadius = input.elbowRadius;
-    std::vector<Placed> placed;
+    std::vector<Placed>& placed = m_placed;
+    placed.clear();
+    placed.reserve(std::size_t(rows.size() - from));
     const std::size_t mergesBefore = m_merges.size();
     std::vector<std::size_t> mergeAt; // where each new merge's row stands among `placed`
     for (qsizetype r = from; r < rows.size(); ++r) {

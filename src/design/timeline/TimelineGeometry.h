@@ -120,6 +120,7 @@ private:
         qreal anchor;
     };
     qsizetype m_rowCount = 0;
+    std::vector<Placed> m_placed; // the rows add() placed, kept for their room
     QHash<qsizetype, Look> m_looks; // rows placed on an idea lane or with merges, by row
     std::vector<qreal> m_mainAnchors;
     QHash<QString, qsizetype> m_groupIndex;

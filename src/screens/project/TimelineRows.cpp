@@ -44,10 +44,15 @@ void TimelineView::relayoutRows(qsizetype from)
     if (!closed)
         m_positions.projectStarted.reset();
     m_tops.append(y);
+    drawRestLines(from);
+}
+
+void TimelineView::drawRestLines(qsizetype from)
+{
     TimelineGraphInput input;
     input.hasMoreCommits = m_model->inputs().hasMoreCommits;
     // Without the closing card the spine runs on to the end of the rows.
-    input.canvasHeight = closed ? y : y - 20;
+    input.canvasHeight = m_positions.projectStarted ? m_tops.last() : m_tops.last() - 20;
     // A page appended below adds its own lines: the rows above stand where they stood.
     const std::optional<LaneLayout::Appended>& appended = m_model->appendedRows();
     if (from > 0 && appended)
@@ -58,33 +63,6 @@ void TimelineView::relayoutRows(qsizetype from)
     m_restGraph = m_restLines.geometry();
     // A page with a lane more moves the text of every row.
     const bool below = from > 0 && appended && m_model->spineWidth() == m_laidOutSpine;
-    showPlacedRows(from, below);
-}
-
-void TimelineView::putRowsAside()
-{
-    // Their storage is written over by the rows that come now.
-    std::swap(m_asideRows.tops, m_tops);
-    std::swap(m_asideRows.positions, m_positions);
-    std::swap(m_asideRows.lines, m_restLines);
-    std::swap(m_asideRows.graph, m_restGraph);
-}
-
-bool TimelineView::takeRowsBack()
-{
-    if (m_asideRows.tops.size() != m_model->rowCount() + 1
-        || m_asideRows.positions.tops.size() != m_model->layout().size())
-        return false;
-    std::swap(m_asideRows.tops, m_tops);
-    std::swap(m_asideRows.positions, m_positions);
-    std::swap(m_asideRows.lines, m_restLines);
-    std::swap(m_asideRows.graph, m_restGraph);
-    showPlacedRows(0, false);
-    return true;
-}
-
-void TimelineView::showPlacedRows(qsizetype from, bool below)
-{
     m_grownRow = -1;
     m_growth = 0;
     m_laidOutSpine = m_model->spineWidth();
@@ -101,6 +79,25 @@ void TimelineView::showPlacedRows(qsizetype from, bool below)
         --first;
     const qreal top = rowTop(int(first)) - m_list->verticalScrollBar()->value() - rowReach().top();
     m_list->followRowsBelow(int(std::floor(top)));
+}
+
+void TimelineView::putRowsAside()
+{
+    // Their storage is written over by the rows that come now. The lines are drawn again either way, in the room
+    // they have: room for a second set would be fresh memory to write at the first keystroke.
+    std::swap(m_asideRows.tops, m_tops);
+    std::swap(m_asideRows.positions, m_positions);
+}
+
+bool TimelineView::takeRowsBack()
+{
+    if (m_asideRows.tops.size() != m_model->rowCount() + 1
+        || m_asideRows.positions.tops.size() != m_model->layout().size())
+        return false;
+    std::swap(m_asideRows.tops, m_tops);
+    std::swap(m_asideRows.positions, m_positions);
+    drawRestLines(0);
+    return true;
 }
 
 void TimelineView::measureActiveRow(bool repaintAll)

@@ -350,9 +350,18 @@ void TimelineView::warmSearch()
         return;
     }
     if (m_searchOpen) {
-        // What a keystroke's rows write: their tops and places.
+        // What a keystroke's rows write: their tops and places, and the room the rows shown now are put aside in
+        // (written once, so that the first keystroke finds it mapped).
         MemoryTouch::touch(m_tops);
         MemoryTouch::touch(m_positions.tops);
+        if (!m_model->isFiltering()) {
+            for (auto [aside, shown] : {std::pair{&m_asideRows.tops, &m_tops},
+                                        std::pair{&m_asideRows.positions.tops, &m_positions.tops}}) {
+                aside->clear();
+                aside->reserve(shown->capacity());
+                MemoryTouch::touchRoom(*aside);
+            }
+        }
     }
     m_warming = false;
 }

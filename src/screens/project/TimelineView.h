@@ -120,12 +120,12 @@ private:
     void showRefreshStrip(bool shown);
     // Lays the rows out from `from` on, the ones above as they are.
     void relayoutRows(qsizetype from = 0);
-    // The rows' places and lines put aside as a search or filter comes in force, or taken back (true) when the
-    // rows shown before it are shown again as they were.
+    // The rows' places put aside as a search or filter comes in force, or taken back (true) when the rows shown
+    // before it are shown again as they were.
     void putRowsAside();
     bool takeRowsBack();
-    // The rows just placed shown: all of them, or (`below`) those of a page added from `from` on.
-    void showPlacedRows(qsizetype from, bool below);
+    // The lines of the rows placed, from `from` on when a page was added below; then the rows shown.
+    void drawRestLines(qsizetype from);
     // Measures the active row again: the rows below it move by what it grows, the graph with them; all rows are
     // painted again unless the caller paints what changed.
     void measureActiveRow(bool repaintAll = true);
@@ -194,8 +194,6 @@ private:
     struct PlacedRows {
         QList<qreal> tops;
         TreeRowPositions positions;
-        TimelineGraphLines lines;
-        TimelineGraphGeometry graph;
     };
     PlacedRows m_asideRows; // those of the rows shown before the search or filter in force
     QString m_hoveredId;

@@ -854,6 +854,7 @@ private Q_SLOTS:
         view.show();
         view.showInputs(first, false, false);
         view.setSearchOpen(true);
+        QTest::qWait(20); // the search's memory read ahead, and room taken for the rows put aside
         const QString word = letter == QStringLiteral("f") ? QStringLiteral("fix") : QStringLiteral("save");
         for (const QString& search : {letter, word, word.left(2)}) {
             view.setSearchText(search);
@@ -868,6 +869,7 @@ private Q_SLOTS:
         else
             view.setSearchText(QString());
         QVERIFY(!view.model()->isFiltering());
+        view.setHoveredRow(-1); // the rows at rest: closing the search gives the list the focus and its row
 
         TimelineView fresh(bare, project);
         fresh.resize(view.size());
