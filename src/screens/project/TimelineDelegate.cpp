@@ -424,6 +424,11 @@ qreal TimelineDelegate::restHeight(const TimelineItem& item) const
     return std::ceil(y + gap);
 }
 
+bool TimelineDelegate::castsShadow(const TimelineItem& item)
+{
+    return item.kind == TimelineItem::Kind::commit && isIdeaKind(item.commitKind());
+}
+
 qreal TimelineDelegate::shortestRowHeight() const
 {
     // An auto-save's row, without tags, or a stub's, as restHeight() stacks them.

@@ -66,6 +66,9 @@ public:
     // glyphs once, as `w` would paint them, so that the first search's rows find them ready.
     void prepareMarks(const QWidget* w, bool autoSaves) const;
 
+    // Whether the item's content block casts a shadow beyond its row (an idea's does).
+    static bool castsShadow(const TimelineItem& item);
+
     using QStyledItemDelegate::sizeHintChanged;
 
     static constexpr qreal sidePadding = 28;

@@ -121,22 +121,10 @@ QMarginsF TimelineView::rowReach()
 
 QMarginsF TimelineView::rowReach(int row) const
 {
-    // Only an idea's block casts a shadow; the keyboard's focus ring is drawn within the block.
+    // The keyboard's focus ring is drawn within the block: only a shadow reaches beyond the row.
     if (row < 0 || row >= m_model->rowCount())
         return rowReach();
-    const TimelineItem& item = m_model->item(row);
-    if (item.kind != TimelineItem::Kind::commit)
-        return {};
-    switch (item.commitKind()) {
-    case CommitType::Kind::IdeaStarted:
-    case CommitType::Kind::IdeaKept:
-    case CommitType::Kind::IdeaTossed:
-        return rowReach();
-    case CommitType::Kind::Regular:
-    case CommitType::Kind::AutoSave:
-        break;
-    }
-    return {};
+    return TimelineDelegate::castsShadow(m_model->item(row)) ? rowReach() : QMarginsF();
 }
 
 void TimelineView::updateRows(int first, int last)
