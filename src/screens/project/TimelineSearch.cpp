@@ -114,14 +114,13 @@ void TimelineModel::rebuild(Matching matching, bool keepAll)
     // A search or filter coming in force keeps the items shown until now, to show them again when it ends.
     const bool keepShown = keepAll && filtering;
     const bool reset = apply(m_plan, keepShown ? &m_spare : nullptr);
-    if (keepShown && reset) {
-        m_allItems = std::move(m_plan); // the items of every row, shown until now
-        m_plan = std::move(m_spare);
-    } else if (keepShown) {
-        m_allItems = std::move(m_spare); // copied there before they were edited
-    }
-    if (keepShown)
+    if (keepShown) {
+        // The items of every row, shown until now: given back by the reset, or copied before they were edited.
+        m_allItems = std::move(reset ? m_plan : m_spare);
+        if (reset)
+            m_plan = std::move(m_spare);
         allRows = AllRows::keptAside;
+    }
     m_plan.clear();
     announce(0, {}, allRows);
 }
