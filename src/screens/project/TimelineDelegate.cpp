@@ -105,21 +105,6 @@ void paintBlockBackground(QPainter& p, Kind kind, const QRectF& block, qreal sho
         paintRoundedBox(p, block, 12, fill->in(w));
 }
 
-// Caches of painted texts are emptied when they grow past a few screens' worth of rows scrolled through.
-constexpr qsizetype kTextCacheLimit = 4096;
-
-// The value `cache` holds for `key`, made by `make` the first time; the cache is emptied past the limit.
-template <typename K, typename V, typename Make>
-const V& cached(QHash<K, V>& cache, const K& key, Make make)
-{
-    if (cache.size() > kTextCacheLimit)
-        cache.clear();
-    auto found = cache.find(key);
-    if (found == cache.end())
-        found = cache.insert(key, make());
-    return *found;
-}
-
 } // namespace
 
 TimelineDelegate::TimelineDelegate(TimelineView* view)
@@ -136,7 +121,7 @@ const TimelineDelegate::DateText& TimelineDelegate::dateText(const QDateTime& da
         m_dates.clear();
         m_datesUntil = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
     }
-    return cached(m_dates, date.toMSecsSinceEpoch(), [&] {
+    return m_dates.value(date.toMSecsSinceEpoch(), [&] {
         const QString text = dateLabel(date);
         const QFont font = Typography::smallMedium.font();
         return DateText{QFontMetricsF(font).horizontalAdvance(text), shapedText(text, font)};
@@ -145,7 +130,7 @@ const TimelineDelegate::DateText& TimelineDelegate::dateText(const QDateTime& da
 
 const TimelineDelegate::HeaderText& TimelineDelegate::headerText(const QString& label) const
 {
-    return cached(m_headers, label, [&] {
+    return m_headers.value(label, [&] {
         const QFont font = Typography::captionSemibold.font();
         return HeaderText{QFontMetricsF(font).horizontalAdvance(label), shapedText(label, font)};
     });
@@ -153,7 +138,7 @@ const TimelineDelegate::HeaderText& TimelineDelegate::headerText(const QString& 
 
 const QStaticText& TimelineDelegate::filesText(int count) const
 {
-    return cached(m_files, count, [&] {
+    return m_files.value(count, [&] {
         const QString text = QString::asprintf("%lld", static_cast<long long>(count)) + QStringLiteral(" file")
             + (count == 1 ? QString() : QStringLiteral("s"));
         return shapedText(text, Typography::smallMedium.font());
@@ -187,8 +172,6 @@ void TimelineDelegate::paintInfoLine(QPainter& p, const CommitEntry& commit, Kin
 const TimelineDelegate::Elided& TimelineDelegate::elidedMessage(const TimelineItem& item, const QFont& font,
                                                                 qreal width) const
 {
-    if (m_messages.size() > kTextCacheLimit)
-        m_messages.clear();
     Elided& elided = m_messages[item.row().id];
     if (elided.width != width) {
         elided.width = width;
@@ -203,8 +186,6 @@ const TimelineDelegate::Marked& TimelineDelegate::markedMessage(const TimelineIt
                                                                 const QFont& bold, const TimelineQuery& query,
                                                                 qreal width) const
 {
-    if (m_marked.size() > kTextCacheLimit)
-        m_marked.clear();
     Marked& marked = m_marked[item.row().id];
     if (marked.width != width) {
         marked.width = width;

@@ -1,4 +1,5 @@
 #pragma once
+#include "design/BoundedCache.h"
 #include "design/StyledButton.h"
 #include "design/Palette.h"
 #include "projects/SettingsChoices.h"
@@ -127,10 +128,12 @@ private:
     };
     const Marked& markedMessage(const TimelineItem& item, const QFont& font, const QFont& bold,
                                 const TimelineQuery& query, qreal width) const;
-    mutable QHash<qint64, DateText> m_dates; // by time, until the day changes
+    // A few screens' worth of rows scrolled through.
+    static constexpr qsizetype kTextCacheLimit = 4096;
+    mutable BoundedCache<qint64, DateText> m_dates{kTextCacheLimit}; // by time, until the day changes
     mutable qint64 m_datesUntil = 0;
-    mutable QHash<int, QStaticText> m_files; // by count
-    mutable QHash<QString, HeaderText> m_headers; // by label
-    mutable QHash<QString, Elided> m_messages; // by snapshot
-    mutable QHash<QString, Marked> m_marked; // by snapshot
+    mutable BoundedCache<int, QStaticText> m_files{kTextCacheLimit}; // by count
+    mutable BoundedCache<QString, HeaderText> m_headers{kTextCacheLimit}; // by label
+    mutable BoundedCache<QString, Elided> m_messages{kTextCacheLimit}; // by snapshot
+    mutable BoundedCache<QString, Marked> m_marked{kTextCacheLimit}; // by snapshot
 };
