@@ -117,11 +117,10 @@ const TimelineDelegate::DateText& TimelineDelegate::dateText(const QDateTime& da
 {
     // "Today", "Yesterday" and the weekday names hold until the day changes.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now >= m_datesUntil) {
-        m_dates.clear();
+    if (now >= m_datesUntil)
         m_datesUntil = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
-    }
-    return m_dates.value(date.toMSecsSinceEpoch(), [&] {
+    // Kept by the day they hold for: an earlier day's are no longer found, and go as the new day's come.
+    return m_dates.value({m_datesUntil, date.toMSecsSinceEpoch()}, [&] {
         const QString text = dateLabel(date);
         const QFont font = Typography::smallMedium.font();
         return DateText{QFontMetricsF(font).horizontalAdvance(text), shapedText(text, font)};

@@ -130,7 +130,7 @@ private:
                                 const TimelineQuery& query, qreal width) const;
     // A few screens' worth of rows scrolled through.
     static constexpr qsizetype kTextCacheLimit = 4096;
-    mutable BoundedCache<qint64, DateText> m_dates{kTextCacheLimit}; // by time, until the day changes
+    mutable BoundedCache<std::pair<qint64, qint64>, DateText> m_dates{kTextCacheLimit}; // by day's end and time
     mutable qint64 m_datesUntil = 0;
     mutable BoundedCache<int, QStaticText> m_files{kTextCacheLimit}; // by count
     mutable BoundedCache<QString, HeaderText> m_headers{kTextCacheLimit}; // by label
