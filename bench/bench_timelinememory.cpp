@@ -68,6 +68,18 @@ struct CpuTimer {
     }
 };
 
+// The same on the clock: work shared with other threads counts as the wait it is.
+struct WallTimer {
+    timespec begin{};
+    void start() { clock_gettime(CLOCK_MONOTONIC, &begin); }
+    double ms() const
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return double(now.tv_sec - begin.tv_sec) * 1e3 + double(now.tv_nsec - begin.tv_nsec) / 1e6;
+    }
+};
+
 bool onScreen()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
@@ -111,10 +123,10 @@ QList<CommitEntry> madeUpLog(int total)
 }
 
 // Typing `typed` letter by letter and erasing it, three times: the worst and the median keystroke (filter, lane
-// layout, rows, repaint), in milliseconds of the GUI thread; and the worst of each kind of keystroke (the first
-// letter, the next ones, erasing one, erasing the last), printed. After each keystroke the event loop runs until it
-// has nothing left to do (two turns in a row under 0.1 ms), as between the keys a person types: the worst of those
-// turns (with the repaint when the rows changed) is printed too.
+// layout, rows, repaint), in milliseconds on the clock (a long search shares its work with helper threads); and the
+// worst of each kind of keystroke (the first letter, the next ones, erasing one, erasing the last), printed. After
+// each keystroke the event loop runs until it has nothing left to do (two turns in a row under 0.1 ms), as between
+// the keys a person types: the worst of those turns (with the repaint when the rows changed) is printed too.
 std::pair<double, double> keystrokes(TimelineView& view, const QString& typed)
 {
     view.setSearchOpen(true);
@@ -128,7 +140,7 @@ std::pair<double, double> keystrokes(TimelineView& view, const QString& typed)
     const QMetaObject::Connection watching =
         QObject::connect(view.model(), &TimelineModel::rebuilt, [&] { rebuilt = true; });
     const auto key = [&](const QString& text, int kind) {
-        CpuTimer timer;
+        WallTimer timer;
         timer.start();
         view.setSearchText(text);
         showFrame(view);
@@ -288,6 +300,27 @@ int main(int argc, char** argv)
             showFrame(view);
         }
     }
+    // With everything loaded, at the top, a search pasted whole that nothing matches: every entry is read in the
+    // keystroke's turn (the rows shown at once wait for matches that never come).
+    bar->setValue(0);
+    view.setSearchOpen(true);
+    showFrame(view);
+    Bench::idle(200);
+    QList<double> pasted;
+    for (int i = 0; i < 5; ++i) {
+        WallTimer timer;
+        timer.start();
+        view.setSearchText(QStringLiteral("note the ants"));
+        showFrame(view);
+        pasted.append(timer.ms());
+        view.setSearchText(QString());
+        showFrame(view);
+        Bench::idle(100);
+    }
+    view.setSearchOpen(false);
+    std::sort(pasted.begin(), pasted.end());
+    std::printf("a search found nowhere pasted at the top with %lld loaded: median %.1f ms, worst %.1f ms\n",
+                qlonglong(log.size()), pasted[pasted.size() / 2], pasted.back());
     std::sort(pages.begin(), pages.end());
     const Mark& low = marks.first();
     const Mark& high = marks.last();

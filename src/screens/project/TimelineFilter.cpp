@@ -3,9 +3,16 @@
 #include "git/GitText.h"
 #include "platform/MemoryTouch.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -359,18 +366,100 @@ QSet<QString> taggedHashes(CommitTypeFilter filter, const QList<VersionTag>& tag
     return tagged;
 }
 
+namespace {
+
+// Threads that search beside the caller's: kept once started, as the next keystroke's search wants them at once.
+QThreadPool& searchHelpers()
+{
+    static QThreadPool* const pool = [] {
+        auto* helpers = new QThreadPool;
+        helpers->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 0, 3));
+        helpers->setExpiryTimeout(-1);
+        return helpers;
+    }();
+    return *pool;
+}
+
+constexpr qsizetype kPartSize = 2048; // entries a thread takes at a time
+
+} // namespace
+
+void startSearchHelpers()
+{
+    static bool started = false;
+    QThreadPool& helpers = searchHelpers();
+    const int count = helpers.maxThreadCount();
+    if (std::exchange(started, true) || count == 0)
+        return;
+    // Each task holds its thread until all have one, so that the pool makes them all.
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    for (int i = 0; i < count; ++i) {
+        helpers.start([arrived, count] {
+            ++*arrived;
+            const QDeadlineTimer deadline(50);
+            while (arrived->load() < count && !deadline.hasExpired())
+                QThread::yieldCurrentThread();
+        });
+    }
+}
+
+namespace {
+
+// A search split in parts, taken one at a time by the caller and the helpers. A helper that comes after the last
+// part was taken finds nothing to do and touches nothing of the search, which may be gone by then.
+struct SearchParts {
+    qsizetype count = 0;
+    std::function<void(qsizetype part)> search;
+    std::atomic<qsizetype> next{0};
+    std::atomic<qsizetype> done{0};
+
+    void work()
+    {
+        for (qsizetype part = next++; part < count; part = next++) {
+            search(part);
+            if (++done == count)
+                done.notify_all();
+        }
+    }
+};
+
+} // namespace
+
 void appendMatchingEntries(QList<qsizetype>& kept, const QList<CommitEntry>& log, const SearchTexts& texts,
                            const QList<qsizetype>& slots, CommitTypeFilter filter, const TimelineQuery& query,
                            const QSet<QString>& tagged, const QList<qsizetype>* among, qsizetype from, qsizetype to)
 {
-    for (qsizetype k = from; k < to; ++k) {
-        const qsizetype i = among ? among->at(k) : k;
-        if (!keptByType(log[i], filter, tagged))
-            continue;
-        if (!query.isEmpty() && !texts.matches(slots[i], query))
-            continue;
-        kept.append(i);
+    const auto searchInto = [&](QList<qsizetype>& into, qsizetype begin, qsizetype end) {
+        for (qsizetype k = begin; k < end; ++k) {
+            const qsizetype i = among ? among->at(k) : k;
+            if (!keptByType(log[i], filter, tagged))
+                continue;
+            if (!query.isEmpty() && !texts.matches(slots[i], query))
+                continue;
+            into.append(i);
+        }
+    };
+    const qsizetype count = (to - from + kPartSize - 1) / kPartSize;
+    QThreadPool& helpers = searchHelpers();
+    if (count < 2 || helpers.maxThreadCount() == 0) {
+        searchInto(kept, from, to);
+        return;
     }
+    // Many entries: searched in parts on the helpers and this thread together, the matches kept in order.
+    std::vector<QList<qsizetype>> found(size_t(count), QList<qsizetype>{});
+    auto parts = std::make_shared<SearchParts>();
+    parts->count = count;
+    parts->search = [&](qsizetype part) {
+        const qsizetype begin = from + part * kPartSize;
+        searchInto(found[size_t(part)], begin, std::min(to, begin + kPartSize));
+    };
+    for (qsizetype h = std::min<qsizetype>(helpers.maxThreadCount(), count - 1); h > 0; --h)
+        helpers.start([parts] { parts->work(); });
+    parts->work();
+    for (qsizetype done = parts->done.load(); done < count; done = parts->done.load())
+        parts->done.wait(done);
+    for (const QList<qsizetype>& matches : found)
+        kept.append(matches);
 }
 
 QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const SearchTexts& texts,

@@ -119,6 +119,9 @@ QSet<QString> taggedHashes(CommitTypeFilter filter, const QList<VersionTag>& tag
 void appendMatchingEntries(QList<qsizetype>& kept, const QList<CommitEntry>& log, const SearchTexts& texts,
                            const QList<qsizetype>& slots, CommitTypeFilter filter, const TimelineQuery& query,
                            const QSet<QString>& tagged, const QList<qsizetype>* among, qsizetype from, qsizetype to);
+// Starts the threads a search of many entries shares its work with (once), so that the first such search finds them
+// running.
+void startSearchHelpers();
 // Where the entries that pass the type filter and then the search stand in `log`, in their order. `texts` hold the
 // texts of each entry of `log` (made once per loaded log), in the slots `slots` give; `tags` decide the Versions
 // filter. With `among` (ascending positions in `log`), only those entries are looked at.

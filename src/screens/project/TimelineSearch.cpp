@@ -129,12 +129,17 @@ void TimelineModel::searchOn(qsizetype count, qsizetype until)
 {
     const QList<CommitEntry>& log = this->log();
     until = std::min(until, m_slots.size());
-    constexpr qsizetype batch = 64; // entries looked at between two looks at the count
-    while (m_filteredAt.size() < count && m_scanned < until) {
+    // Entries looked at before the next look at the count: as many as matches are still wanted, and at least 64,
+    // twice as many each time while matches are few (a search of many entries is shared with helper threads).
+    for (qsizetype least = 64; m_filteredAt.size() < count && m_scanned < until; least *= 2) {
+        const qsizetype batch = std::max(least, std::min(count - m_filteredAt.size(), m_among.size() + until));
         if (m_amongNext < m_among.size()) {
-            qsizetype to = std::min(m_amongNext + batch, m_among.size());
-            while (to > m_amongNext + 1 && m_among[to - 1] >= until)
-                --to;
+            const auto first = m_among.cbegin() + m_amongNext;
+            const qsizetype end = std::min(m_amongNext + batch, m_among.size());
+            // At least one, as far as the positions before `until` go.
+            const qsizetype to = std::max(m_amongNext + 1,
+                                          qsizetype(std::lower_bound(first, m_among.cbegin() + end, until)
+                                                    - m_among.cbegin()));
             appendMatchingEntries(m_filteredAt, log, m_search, m_slots, m_filter, m_query, m_tagged, &m_among,
                                   m_amongNext, to);
             m_amongNext = to;
@@ -206,7 +211,8 @@ bool TimelineModel::warmSearchStep(qint64 nanoseconds)
                 continue;
             }
             break;
-        case 1: // the lists read by entry
+        case 1: // the lists read by entry, and the threads a long search shares its work with
+            startSearchHelpers();
             MemoryTouch::touch(m_slots);
             MemoryTouch::touch(m_kinds);
             MemoryTouch::touch(m_identities);

@@ -416,6 +416,54 @@ private Q_SLOTS:
         }
     }
 
+    // A search over many entries is shared with helper threads a part at a time: it keeps exactly the entries a
+    // plain search keeps, in their order, over the whole log or among earlier matches, with a type filter too.
+    void searchOfManyEntries_data()
+    {
+        QTest::addColumn<CommitTypeFilter>("filter");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("amongEarlier");
+        QTest::newRow("a word") << CommitTypeFilter::all << "needle" << false;
+        QTest::newRow("a letter, other case") << CommitTypeFilter::all << "N" << false;
+        QTest::newRow("among earlier matches") << CommitTypeFilter::all << "needle" << true;
+        QTest::newRow("auto-saves with a word") << CommitTypeFilter::autoSaves << "needle" << false;
+        QTest::newRow("nothing found") << CommitTypeFilter::all << "zebra" << false;
+    }
+
+    void searchOfManyEntries()
+    {
+        QFETCH(CommitTypeFilter, filter);
+        QFETCH(QString, search);
+        QFETCH(bool, amongEarlier);
+        QList<CommitEntry> log;
+        SearchTexts texts;
+        QList<qsizetype> slots;
+        for (int i = 0; i < 10'000; ++i) {
+            CommitEntry entry;
+            entry.id = QStringLiteral("%1").arg(i, 7, 16, QLatin1Char('0'));
+            entry.message = (i % 13 == 0 ? QStringLiteral("Auto-saved before %1") : QStringLiteral("Save %1")).arg(i);
+            if (i % 7 == 0)
+                entry.message += QStringLiteral(" NeedLe");
+            if (i % 11 == 0)
+                entry.body = QStringLiteral("a needle in the body");
+            log.append(entry);
+            slots.append(texts.add(entry));
+        }
+        QList<qsizetype> among;
+        for (qsizetype i = 0; i < log.size(); i += 3)
+            among.append(i);
+        QList<qsizetype> expected;
+        for (qsizetype i = 0; i < log.size(); ++i) {
+            const CommitEntry& e = log[i];
+            const bool typeKept = filter == CommitTypeFilter::all || e.commitType().kind == CommitType::Kind::AutoSave;
+            const bool found = e.message.contains(search, Qt::CaseInsensitive)
+                || (e.body && e.body->contains(search, Qt::CaseInsensitive));
+            if ((!amongEarlier || i % 3 == 0) && typeKept && found)
+                expected.append(i);
+        }
+        QCOMPARE(matchingEntries(log, texts, slots, filter, search, {}, amongEarlier ? &among : nullptr), expected);
+    }
+
     void searchMarking_data()
     {
         QTest::addColumn<QString>("message");
