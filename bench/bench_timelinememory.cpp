@@ -57,25 +57,15 @@ double textBytes(const CommitEntry& e)
     return double(chars) * 2;
 }
 
+// Milliseconds on `clock`: the GUI thread's processor time unless another clock is named.
 struct CpuTimer {
+    clockid_t clock = CLOCK_THREAD_CPUTIME_ID;
     timespec begin{};
-    void start() { clock_gettime(CLOCK_THREAD_CPUTIME_ID, &begin); }
+    void start() { clock_gettime(clock, &begin); }
     double ms() const
     {
         timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec - begin.tv_sec) * 1e3 + double(now.tv_nsec - begin.tv_nsec) / 1e6;
-    }
-};
-
-// The same on the clock: work shared with other threads counts as the wait it is.
-struct WallTimer {
-    timespec begin{};
-    void start() { clock_gettime(CLOCK_MONOTONIC, &begin); }
-    double ms() const
-    {
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
+        clock_gettime(clock, &now);
         return double(now.tv_sec - begin.tv_sec) * 1e3 + double(now.tv_nsec - begin.tv_nsec) / 1e6;
     }
 };
@@ -140,7 +130,7 @@ std::pair<double, double> keystrokes(TimelineView& view, const QString& typed)
     const QMetaObject::Connection watching =
         QObject::connect(view.model(), &TimelineModel::rebuilt, [&] { rebuilt = true; });
     const auto key = [&](const QString& text, int kind) {
-        WallTimer timer;
+        CpuTimer timer{CLOCK_MONOTONIC}; // on the clock: a long search shares its work with helper threads
         timer.start();
         view.setSearchText(text);
         showFrame(view);
@@ -308,7 +298,7 @@ int main(int argc, char** argv)
     Bench::idle(200);
     QList<double> pasted;
     for (int i = 0; i < 5; ++i) {
-        WallTimer timer;
+        CpuTimer timer{CLOCK_MONOTONIC};
         timer.start();
         view.setSearchText(QStringLiteral("note the ants"));
         showFrame(view);
