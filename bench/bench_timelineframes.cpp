@@ -15,11 +15,12 @@
 // shows, then for a second a wheel notch every 10 ms over the scroll bar, each notch to the next drawing into the
 // window (the worst is the longest the window went without a frame while asked for one). Then, with them loaded,
 // the search opened (Ctrl+F) and a word typed into it letter by letter and erased, three rounds: each key press to
-// the first read in which the list changed, and to the read from which it stays.
+// the first read in which the list changed, and to the read from which it stays; then five times a search found
+// nowhere pasted (Ctrl+V, from the clipboard the trivial client holds), which reads every loaded entry, and erased.
 //
 // The anchors, in the same runs, which the program does not change: the X server's round trip, and a trivial Qt
 // client (this program started with --anchor) measured the same way: the first hover of a fresh one, a click on
-// it, its line edit's echo for the same keystrokes, a wheel notch over its list's scroll bar.
+// it, its line edit's echo for the same keystrokes and pastes, a wheel notch over its list's scroll bar.
 //
 // Histories: git's own (a copy of a clone with a working tree, its path in VK_BENCH_GIT_HISTORY; the program writes
 // into it), else the made-up one the benchmarks share. Where the rows, the scroll bar and the button are is learnt
@@ -31,6 +32,7 @@
 #include "design/Motion.h"
 #include "screens/project/TimelineView.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,6 +59,7 @@ using BenchDamage::Watch;
 
 const QString kLink = QStringLiteral("vimbokelve://open/History");
 const QString kTyped = QStringLiteral("merge br");
+const QString kPasted = QStringLiteral("note the ants"); // in no message or body of git's history
 
 int runs()
 {
@@ -143,6 +146,7 @@ int anchorClient(QApplication& app)
     QWidget* bar = list->verticalScrollBar();
     std::printf("%s\n", qPrintable(place(echo) + place(patch) + place(bar)));
     std::fflush(stdout);
+    QGuiApplication::clipboard()->setText(kPasted); // what the program's and its own pastes take
     return app.exec();
 }
 
@@ -200,6 +204,15 @@ void key(Display* display, KeySym symbol)
     const KeyCode code = XKeysymToKeycode(display, symbol);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+}
+
+// `symbol` pressed with `modifier` held.
+void chord(Display* display, KeySym modifier, KeySym symbol)
+{
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), True, CurrentTime);
+    key(display, symbol);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, modifier), False, CurrentTime);
     XFlush(display);
 }
 
@@ -557,6 +570,25 @@ std::vector<Keystroke> typeAndErase(Display* display, Process& process, QRect ar
     return strokes;
 }
 
+// Five pastes of kPasted into the focused field of `process`, each timed on `area` and erased (all of it selected).
+std::vector<Keystroke> pasteAndErase(Display* display, Process& process, QRect area)
+{
+    std::vector<Keystroke> pastes;
+    Watch watch(process.window(), area);
+    untilStill(watch, Clock::now(), 400, 400);
+    for (int i = 0; i < 5; ++i) {
+        const Clock::time_point at = Clock::now();
+        chord(display, XK_Control_L, XK_v);
+        untilStill(watch, at, 400, 400, 20000);
+        const auto [first, rest] = changeAndRest(watch, at);
+        pastes.push_back({"paste", first, rest});
+        chord(display, XK_Control_L, XK_a);
+        key(display, XK_BackSpace);
+        untilStill(watch, Clock::now(), 400, 400, 20000);
+    }
+    return pastes;
+}
+
 void reportKeystrokes(const char* who, const std::vector<Keystroke>& strokes)
 {
     std::map<QByteArray, std::vector<double>> firsts, rests;
@@ -575,8 +607,9 @@ void reportKeystrokes(const char* who, const std::vector<Keystroke>& strokes)
     std::printf("  %s: %zu keystrokes, first read showing it %s ms, stays %s ms; %d showed no change\n", who,
                 strokes.size(), summary(all).constData(), summary(allRest).constData(), unchanged);
     for (const char* kind : {"first letter", "next", "erasing one", "erasing the last"})
-        std::printf("    %-16s first %s ms, stays %s ms\n", kind, summary(firsts[kind]).constData(),
-                    summary(rests[kind]).constData());
+        if (!firsts[kind].empty())
+            std::printf("    %-16s first %s ms, stays %s ms\n", kind, summary(firsts[kind]).constData(),
+                        summary(rests[kind]).constData());
 }
 
 void measureLoaded(Display* display, const Layout& layout)
@@ -634,10 +667,7 @@ void measureLoaded(Display* display, const Layout& layout)
     activate(display, program->window());
     {
         Watch watch(program->window(), layout.searchRows);
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), True, CurrentTime);
-        key(display, XK_f);
-        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Control_L), False, CurrentTime);
-        XFlush(display);
+        chord(display, XK_Control_L, XK_f);
         untilStill(watch, Clock::now(), 1000, 1000);
     }
     std::vector<Keystroke> strokes, anchorStrokes;
@@ -658,6 +688,14 @@ void measureLoaded(Display* display, const Layout& layout)
                 qPrintable(kTyped), loader.entries);
     reportKeystrokes("the program's list", strokes);
     reportKeystrokes("the trivial Qt client's echo", anchorStrokes);
+
+    activate(display, program->window());
+    const std::vector<Keystroke> pastes = pasteAndErase(display, *program, layout.searchRows);
+    activate(display, anchor.process->window());
+    const std::vector<Keystroke> anchorPastes = pasteAndErase(display, *anchor.process, anchor.echo);
+    std::printf("  pasting \"%s\", found nowhere, and erasing it, five times, median (worst):\n", qPrintable(kPasted));
+    reportKeystrokes("the program's list", pastes);
+    reportKeystrokes("the trivial Qt client's echo", anchorPastes);
 }
 
 int lenient(Display*, XErrorEvent*)
