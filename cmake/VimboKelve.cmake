@@ -72,12 +72,14 @@ endfunction()
 # and inline code they share are then compiled once per batch instead of once per file, which nearly halves the
 # processor time these libraries take to build. The files of a batch share one scope, so two files that each define
 # a helper of the same name in an anonymous namespace or as a static cannot share one; such a file compiles on its
-# own and is named here (a build error "redefinition of ..." in a Unity/unity_N_cxx.cxx names the pair). The kit's
-# files define their drawing constants under common names and are compiled one by one.
+# own and is named here (a build error "redefinition of ..." in a Unity/unity_N_cxx.cxx names the pair), as is a
+# file that reads Qt's private headers, whose names meet those of the others. The kit's files define their drawing
+# constants under common names and are compiled one by one.
 set(VK_UNITY_ALONE
   app/ProjectSidebarItem.cpp app/QuitConfirmation.cpp app/SidebarEditionList.cpp
   git/GitEditions.cpp git/GitFolderPlace.cpp git/GitIdeas.cpp git/GitIgnoreFile.cpp git/GitRecords.cpp
   git/GitSync.cpp
+  platform/KeyComposition.cpp
   screens/project/TimelineRowActions.cpp screens/project/VersionSwitcherPill.cpp
   screens/settings/TestServerFlow.cpp
   services/BitbucketService.cpp services/GitHubService.cpp

@@ -3,6 +3,7 @@
 #include "git/CredentialFolders.h"
 #include "platform/ChildProcess.h"
 #include "platform/CrashReporter.h"
+#include "platform/KeyComposition.h"
 #include "platform/SingleInstance.h"
 #include "platform/UpdateChecker.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(VK_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("vimbokelve.org"));
     QApplication::setDesktopFileName(QStringLiteral("org.vimbokelve.VimboKelve"));
+    KeyComposition::prepareBeforeTyping();
 
     CrashReporter::start(CrashReporter::defaultFolder(), QStringLiteral(VK_VERSION " (" VK_BUILD_NUMBER ")"));
 
