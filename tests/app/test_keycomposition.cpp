@@ -1,5 +1,6 @@
 // The key composition's table made ahead of typing, in a real window on the X display: not while no field that
-// takes text has the focus, then once, in the turns after a field takes it, with no key pressed.
+// takes text has the focus, then once, in the turns after a field takes it, with no key pressed; the keys typed
+// afterwards come out as typed, and the table is not made again.
 #include "platform/KeyComposition.h"
 #include "support/FailOnWarnings.h"
 #include "support/TestEnv.h"
@@ -12,6 +13,16 @@
 #include <QtTest>
 
 namespace {
+
+// Keys typed through the X server, as a person types them.
+void typeKeys(const QStringList& keys)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
+    const TestEnv::ProcessResult result =
+        TestEnv::runProcess(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys, {}, {}, env);
+    QVERIFY2(result.ok(), result.err.constData());
+}
 
 QtMessageHandler g_next = nullptr;
 int g_tablesMade = 0;
@@ -61,6 +72,10 @@ private Q_SLOTS:
         note->setFocus();
         name->setFocus();
         QTest::qWait(100);
+        QCOMPARE(g_tablesMade, 1);
+
+        typeKeys({QStringLiteral("a"), QStringLiteral("shift+b")});
+        QTRY_COMPARE(name->text(), QStringLiteral("aB"));
         QCOMPARE(g_tablesMade, 1);
     }
 };
