@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QTimer>
 #include <private/qguiapplication_p.h>
 #include <qpa/qplatforminputcontext.h>
 #include <qpa/qplatformintegration.h>
@@ -38,15 +37,14 @@ void KeyComposition::prepareBeforeTyping()
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app || g_focusWatch)
         return;
-    g_focusWatch = QObject::connect(app, &QGuiApplication::focusObjectChanged, app, [app](QObject* focus) {
-        if (!focus)
-            return;
-        // After the turn that moved the focus: the field has its cursor and frame first.
-        QTimer::singleShot(0, app, [] {
+    // Queued: after the turn that moved the focus, so that the field has its cursor and frame first.
+    g_focusWatch = QObject::connect(
+        app, &QGuiApplication::focusObjectChanged, app,
+        [] {
             if (g_focusWatch && prepare()) {
                 QObject::disconnect(g_focusWatch);
                 g_focusWatch = {};
             }
-        });
-    });
+        },
+        Qt::QueuedConnection);
 }

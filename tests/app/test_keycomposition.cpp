@@ -14,13 +14,12 @@
 
 namespace {
 
-// Keys typed through the X server, as a person types them.
+// Keys typed through the X server (the test display, which this process's environment names), as a person types
+// them.
 void typeKeys(const QStringList& keys)
 {
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("DISPLAY"));
     const TestEnv::ProcessResult result =
-        TestEnv::runProcess(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys, {}, {}, env);
+        TestEnv::runProcess(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
     QVERIFY2(result.ok(), result.err.constData());
 }
 
