@@ -88,6 +88,15 @@ void TimelineGraphLines::build(const QList<LayoutCommit>& rows, const QList<Comm
     compose(positions, input);
 }
 
+void TimelineGraphLines::prepareRoom(qsizetype rows)
+{
+    if (m_placed.capacity() >= std::size_t(rows))
+        return;
+    m_placed.clear();
+    m_placed.resize(std::size_t(rows));
+    m_placed.clear();
+}
+
 void TimelineGraphLines::extend(const QList<LayoutCommit>& rows, const QList<CommitType::Kind>& kinds,
                                 const TreeRowPositions& positions, const TimelineGraphInput& input,
                                 qsizetype firstNew, const QList<qsizetype>& changed)

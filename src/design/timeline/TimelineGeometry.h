@@ -89,6 +89,8 @@ public:
     void extend(const QList<LayoutCommit>& rows, const QList<CommitType::Kind>& kinds, const TreeRowPositions& positions,
                 const TimelineGraphInput& input, qsizetype firstNew, const QList<qsizetype>& changed);
     const TimelineGraphGeometry& geometry() const { return m_geometry; }
+    // Room for drawing the lines of `rows` rows, written once ahead, so that drawing them writes no fresh memory.
+    void prepareRoom(qsizetype rows);
 
 private:
     // What a row gives the lines: its lane, the idea it is grouped under, the lanes its merges come from.

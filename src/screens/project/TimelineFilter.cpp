@@ -429,37 +429,49 @@ void appendMatchingEntries(QList<qsizetype>& kept, const QList<CommitEntry>& log
                            const QList<qsizetype>& slots, CommitTypeFilter filter, const TimelineQuery& query,
                            const QSet<QString>& tagged, const QList<qsizetype>* among, qsizetype from, qsizetype to)
 {
-    const auto searchInto = [&](QList<qsizetype>& into, qsizetype begin, qsizetype end) {
+    // The matches of [begin, end) written from `into` on; how many.
+    const auto searchInto = [&](qsizetype* into, qsizetype begin, qsizetype end) {
+        qsizetype* const first = into;
         for (qsizetype k = begin; k < end; ++k) {
             const qsizetype i = among ? among->at(k) : k;
             if (!keptByType(log[i], filter, tagged))
                 continue;
             if (!query.isEmpty() && !texts.matches(slots[i], query))
                 continue;
-            into.append(i);
+            *into++ = i;
         }
+        return qsizetype(into - first);
     };
+    // Each entry looked at has a place in the list's own room (taken ahead), closed up after: no part makes a list.
+    const qsizetype base = kept.size();
+    kept.resize(base + (to - from));
+    qsizetype* const room = kept.data() + base;
     const qsizetype count = (to - from + kPartSize - 1) / kPartSize;
     QThreadPool& helpers = searchHelpers();
     if (count < 2 || helpers.maxThreadCount() == 0) {
-        searchInto(kept, from, to);
+        kept.resize(base + searchInto(room, from, to));
         return;
     }
-    // Many entries: searched in parts on the helpers and this thread together, the matches kept in order.
-    std::vector<QList<qsizetype>> found(size_t(count), QList<qsizetype>{});
+    // Many entries: searched in parts on the helpers and this thread together, each part's matches at its own place.
+    std::vector<qsizetype> found(size_t(count), 0);
     auto parts = std::make_shared<SearchParts>();
     parts->count = count;
     parts->search = [&](qsizetype part) {
         const qsizetype begin = from + part * kPartSize;
-        searchInto(found[size_t(part)], begin, std::min(to, begin + kPartSize));
+        found[size_t(part)] = searchInto(room + part * kPartSize, begin, std::min(to, begin + kPartSize));
     };
     for (qsizetype h = std::min<qsizetype>(helpers.maxThreadCount(), count - 1); h > 0; --h)
         helpers.start([parts] { parts->work(); });
     parts->work();
     for (qsizetype done = parts->done.load(); done < count; done = parts->done.load())
         parts->done.wait(done);
-    for (const QList<qsizetype>& matches : found)
-        kept.append(matches);
+    // In order: each part's matches move down to follow those of the parts before.
+    qsizetype at = found[0];
+    for (qsizetype part = 1; part < count; ++part) {
+        std::memmove(room + at, room + part * kPartSize, size_t(found[size_t(part)]) * sizeof(qsizetype));
+        at += found[size_t(part)];
+    }
+    kept.resize(base + at);
 }
 
 QList<qsizetype> matchingEntries(const QList<CommitEntry>& log, const SearchTexts& texts,

@@ -354,6 +354,7 @@ void TimelineView::warmSearch()
         // (written once, so that the first keystroke finds it mapped).
         MemoryTouch::touch(m_tops);
         MemoryTouch::touch(m_positions.tops);
+        m_restLines.prepareRoom(m_model->layout().size());
         if (!m_model->isFiltering()) {
             for (auto [aside, shown] : {std::pair{&m_asideRows.tops, &m_tops},
                                         std::pair{&m_asideRows.positions.tops, &m_positions.tops}}) {

@@ -462,6 +462,14 @@ private Q_SLOTS:
                 expected.append(i);
         }
         QCOMPARE(matchingEntries(log, texts, slots, filter, search, {}, amongEarlier ? &among : nullptr), expected);
+        // The same in two steps after a match already kept, as a search going on in turns adds them.
+        QList<qsizetype> kept{-1};
+        const TimelineQuery query(search);
+        const qsizetype count = amongEarlier ? among.size() : log.size();
+        const qsizetype split = count / 3 + 1;
+        for (const auto& [from, to] : {std::pair{qsizetype(0), split}, std::pair{split, count}})
+            appendMatchingEntries(kept, log, texts, slots, filter, query, {}, amongEarlier ? &among : nullptr, from, to);
+        QCOMPARE(kept, QList<qsizetype>{-1} + expected);
     }
 
     void searchMarking_data()
