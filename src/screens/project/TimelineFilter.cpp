@@ -160,6 +160,34 @@ __attribute__((target("avx2"))) bool containsNarrowText(const char* h, qsizetype
     return containsText(h + at, haySize - at, p, n); // the places left
 }
 
+// The same for a text followed by TimelineQuery::kReadAhead readable bytes, whose reads past the text are
+// ignored: no places are left for a slower loop after the last block. A place is looked at further only where the
+// needle's first two characters and its last agree.
+__attribute__((target("avx2"))) bool containsNarrowTextPadded(const char* h, qsizetype haySize, const char* p,
+                                                              qsizetype n)
+{
+    const qsizetype last = haySize - n;
+    const __m256i first = _mm256_set1_epi8(p[0]);
+    const __m256i second = _mm256_set1_epi8(p[1]);
+    const __m256i end = _mm256_set1_epi8(p[n - 1]);
+    for (qsizetype at = 0; at <= last; at += 32) {
+        const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at));
+        const __m256i nexts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at + 1));
+        const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at + n - 1));
+        const __m256i agree = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(starts, first), _mm256_cmpeq_epi8(nexts, second)),
+            _mm256_cmpeq_epi8(ends, end));
+        unsigned mask = unsigned(_mm256_movemask_epi8(agree));
+        if (last - at < 31)
+            mask &= (2u << (last - at)) - 1; // the places up to the last one
+        for (; mask != 0; mask &= mask - 1) {
+            if (std::equal(p + 1, p + n - 1, h + at + std::countr_zero(mask) + 1))
+                return true;
+        }
+    }
+    return false;
+}
+
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
@@ -186,6 +214,15 @@ bool TimelineQuery::matchesFolded(QLatin1StringView folded) const
         return containsNarrowText(folded.data(), folded.size(), m_narrow.constData(), m_narrow.size());
 #endif
     return containsText(folded.data(), folded.size(), m_narrow.constData(), m_narrow.size());
+}
+
+bool TimelineQuery::matchesFoldedPadded(QLatin1StringView folded) const
+{
+#if defined(__x86_64__)
+    if (hasAvx2 && m_isNarrow && m_narrow.size() >= 2)
+        return containsNarrowTextPadded(folded.data(), folded.size(), m_narrow.constData(), m_narrow.size());
+#endif
+    return matchesFolded(folded);
 }
 
 QString TimelineQuery::nfc(const QString& text)
@@ -252,10 +289,11 @@ char* SearchTexts::Blocks::add(qsizetype size, bool wide)
 {
     const qsizetype bytes = wide ? 2 * size : size;
     m_used += wide ? m_used % 2 : 0; // two-byte characters stand at even places
-    if (m_chunks.isEmpty() || m_used + bytes > m_chunks.last().size()) {
-        // Chunks grow with what is kept, so that a short history takes little room.
+    if (m_chunks.isEmpty() || m_used + bytes > m_chunks.last().size() - TimelineQuery::kReadAhead) {
+        // Chunks grow with what is kept, so that a short history takes little room. Each ends in room that a search
+        // may read past its last text.
         const qsizetype room = std::clamp(m_written, kFirstChunkSize, kChunkSize);
-        m_chunks.append(QByteArray(std::max(bytes, room), Qt::Uninitialized));
+        m_chunks.append(QByteArray(std::max(bytes, room) + TimelineQuery::kReadAhead, '\0'));
         m_used = 0;
     }
     m_spans.append({qint32(m_chunks.size() - 1), qint32(size), qint32(m_used), wide});
@@ -280,7 +318,7 @@ bool SearchTexts::Blocks::matches(qsizetype i, const TimelineQuery& query) const
     if (span.chunk < 0)
         return false;
     return span.wide ? query.matchesFolded(QStringView(reinterpret_cast<const char16_t*>(dataOf(span)), span.size))
-                     : query.matchesFolded(QLatin1StringView(dataOf(span), span.size));
+                     : query.matchesFoldedPadded(QLatin1StringView(dataOf(span), span.size));
 }
 
 void SearchTexts::Blocks::copy(const Blocks& other, qsizetype i)

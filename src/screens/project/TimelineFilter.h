@@ -27,6 +27,9 @@ public:
     // characters up to U+00FF.
     bool matchesFolded(QStringView folded) const;
     bool matchesFolded(QLatin1StringView folded) const;
+    // The same for a Latin-1 text followed by at least kReadAhead bytes that may be read.
+    bool matchesFoldedPadded(QLatin1StringView folded) const;
+    static constexpr qsizetype kReadAhead = 32;
     // Start and length of every occurrence in `normalised`, left to right, none overlapping.
     QList<std::pair<qsizetype, qsizetype>> occurrences(const QString& normalised) const;
 

@@ -388,7 +388,8 @@ private Q_SLOTS:
     // A folded text is searched a block of places at a time (8, 16 or 32, as it is kept in two bytes a character
     // or in Latin-1): a search placed at every place of texts of every length around those blocks, and one whose
     // first and last letters agree where the rest does not, are found where a plain search finds them, in both
-    // kinds of text.
+    // kinds of text; a Latin-1 text followed by the search itself, as the room past a kept text may hold, is read
+    // no further than its end.
     void searchFindsEveryPlace()
     {
         const QStringList needles{"ab", "abc", "a\U00010428b", "abcdefgh", "abcdefghi", "abcdefghijklmnopq",
@@ -407,8 +408,11 @@ private Q_SLOTS:
                         const bool latin1 = std::all_of(text.cbegin(), text.cend(),
                                                         [](QChar c) { return c.unicode() <= 0xFF; });
                         const QByteArray narrow = text.toLatin1();
+                        const QByteArray padded = narrow + needle.toLatin1().repeated(TimelineQuery::kReadAhead);
                         if (query.matchesFolded(text) != expected
-                            || (latin1 && query.matchesFolded(QLatin1StringView(narrow)) != expected))
+                            || (latin1 && query.matchesFolded(QLatin1StringView(narrow)) != expected)
+                            || (latin1 && query.matchesFoldedPadded(QLatin1StringView(padded.constData(), length))
+                                    != expected))
                             QFAIL(qPrintable(QStringLiteral("\"%1\" in \"%2\"").arg(needle, text)));
                     }
                 }
