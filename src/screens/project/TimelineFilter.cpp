@@ -141,36 +141,19 @@ bool containsText(const Char* h, qsizetype haySize, const Char* p, qsizetype n)
 }
 
 #if defined(__x86_64__)
-// The same for bytes, thirty-two places at a time, on processors that have AVX2.
+// The same for bytes, thirty-two places at a time, on processors that have AVX2; a place is looked at further only
+// where the needle's first two characters and its last agree. With `Padded`, the text is followed by
+// TimelineQuery::kReadAhead readable bytes and is searched in blocks to its end, the reads past it ignored;
+// without, the places after the last block are left to containsText().
+template <bool Padded>
 __attribute__((target("avx2"))) bool containsNarrowText(const char* h, qsizetype haySize, const char* p, qsizetype n)
-{
-    const qsizetype last = haySize - n;
-    const __m256i first = _mm256_set1_epi8(p[0]);
-    const __m256i end = _mm256_set1_epi8(p[n - 1]);
-    qsizetype at = 0;
-    for (; at + 32 <= last + 1; at += 32) {
-        const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at));
-        const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at + n - 1));
-        const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(starts, first), _mm256_cmpeq_epi8(ends, end));
-        for (unsigned mask = unsigned(_mm256_movemask_epi8(both)); mask != 0; mask &= mask - 1) {
-            if (std::equal(p + 1, p + n - 1, h + at + std::countr_zero(mask) + 1))
-                return true;
-        }
-    }
-    return containsText(h + at, haySize - at, p, n); // the places left
-}
-
-// The same for a text followed by TimelineQuery::kReadAhead readable bytes, whose reads past the text are
-// ignored: no places are left for a slower loop after the last block. A place is looked at further only where the
-// needle's first two characters and its last agree.
-__attribute__((target("avx2"))) bool containsNarrowTextPadded(const char* h, qsizetype haySize, const char* p,
-                                                              qsizetype n)
 {
     const qsizetype last = haySize - n;
     const __m256i first = _mm256_set1_epi8(p[0]);
     const __m256i second = _mm256_set1_epi8(p[1]);
     const __m256i end = _mm256_set1_epi8(p[n - 1]);
-    for (qsizetype at = 0; at <= last; at += 32) {
+    qsizetype at = 0;
+    for (; Padded ? at <= last : at + 32 <= last + 1; at += 32) {
         const __m256i starts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at));
         const __m256i nexts = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at + 1));
         const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(h + at + n - 1));
@@ -178,14 +161,17 @@ __attribute__((target("avx2"))) bool containsNarrowTextPadded(const char* h, qsi
             _mm256_and_si256(_mm256_cmpeq_epi8(starts, first), _mm256_cmpeq_epi8(nexts, second)),
             _mm256_cmpeq_epi8(ends, end));
         unsigned mask = unsigned(_mm256_movemask_epi8(agree));
-        if (last - at < 31)
+        if (Padded && last - at < 31)
             mask &= (2u << (last - at)) - 1; // the places up to the last one
         for (; mask != 0; mask &= mask - 1) {
             if (std::equal(p + 1, p + n - 1, h + at + std::countr_zero(mask) + 1))
                 return true;
         }
     }
-    return false;
+    if constexpr (Padded)
+        return false;
+    else
+        return containsText(h + at, haySize - at, p, n); // the places left
 }
 
 const bool hasAvx2 = __builtin_cpu_supports("avx2");
@@ -211,7 +197,7 @@ bool TimelineQuery::matchesFolded(QLatin1StringView folded) const
         return std::memchr(folded.data(), m_narrow[0], size_t(folded.size())) != nullptr;
 #if defined(__x86_64__)
     if (hasAvx2)
-        return containsNarrowText(folded.data(), folded.size(), m_narrow.constData(), m_narrow.size());
+        return containsNarrowText<false>(folded.data(), folded.size(), m_narrow.constData(), m_narrow.size());
 #endif
     return containsText(folded.data(), folded.size(), m_narrow.constData(), m_narrow.size());
 }
@@ -220,7 +206,7 @@ bool TimelineQuery::matchesFoldedPadded(QLatin1StringView folded) const
 {
 #if defined(__x86_64__)
     if (hasAvx2 && m_isNarrow && m_narrow.size() >= 2)
-        return containsNarrowTextPadded(folded.data(), folded.size(), m_narrow.constData(), m_narrow.size());
+        return containsNarrowText<true>(folded.data(), folded.size(), m_narrow.constData(), m_narrow.size());
 #endif
     return matchesFolded(folded);
 }
