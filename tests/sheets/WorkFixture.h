@@ -144,6 +144,15 @@ public:
         QVERIFY(lock.open(QIODevice::ReadWrite));
         QVERIFY(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
     }
+    // An index lock another program holds: dated a minute ahead, so that it counts as just written however long
+    // the test takes to reach the flow.
+    void heldIndexLock()
+    {
+        write(QStringLiteral(".git/index.lock"), {});
+        QFile lock(filePath(QStringLiteral(".git/index.lock")));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+    }
     // A lock left behind, not one a running git still holds.
     bool indexLocked() const
     {

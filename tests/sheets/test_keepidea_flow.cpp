@@ -485,7 +485,7 @@ private Q_SLOTS:
         ConflictedKeep keep;
         ProjectRepo& repo = keep.repo;
         QCOMPARE(keep.result.outcome, KeepIdea::Outcome::Conflict);
-        repo.write(QStringLiteral(".git/index.lock"), {}); // another program holds the index
+        repo.heldIndexLock(); // another program holds the index
 
         const auto back = runTask(KeepIdea::abortAndGoBack(keep.job, keep.result.conflict));
         QVERIFY(!back.value->aborted);

@@ -205,7 +205,7 @@ private Q_SLOTS:
         const QMap<QString, QByteArray> filesBefore = repo.files();
         Shared shared(repo);
         if (fault == QLatin1String("index held"))
-            repo.write(QStringLiteral(".git/index.lock"), {});
+            repo.heldIndexLock();
         if (fault == QLatin1String("switch killed"))
             repo.killGitAt(" switch .*-- main");
         if (fault == QLatin1String("stale lock"))
