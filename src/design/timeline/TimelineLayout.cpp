@@ -11,6 +11,51 @@
 
 namespace {
 
+// The whole layout's rows a part copies the ids of, read ahead of the copies. A copy changes its id's count with a
+// locked instruction, which no later read passes: without the reads ahead each copy waits for its id's memory. `at(k)`
+// reads ahead the row of positions[k + 2 * step] and the id of the row of positions[k + step], `step` being negative
+// for a loop that goes back.
+class IdsAhead {
+public:
+    IdsAhead(const QList<LayoutCommit>& rows, const std::vector<qsizetype>& rowOf, const QList<qsizetype>& positions,
+             qsizetype step)
+        : m_rows(rows)
+        , m_rowOf(rowOf)
+        , m_positions(positions)
+        , m_step(step)
+    {
+    }
+    void at(qsizetype k) const
+    {
+        if (const qsizetype far = k + 2 * m_step; far >= 0 && far < m_positions.size())
+            __builtin_prefetch(&m_rows[m_rowOf[m_positions[far]]]);
+        if (const qsizetype near = k + m_step; near >= 0 && near < m_positions.size()) {
+            const QString& id = m_rows[m_rowOf[m_positions[near]]].id;
+            __builtin_prefetch(const_cast<QString::DataPointer&>(id.data_ptr()).d_ptr(), 1);
+        }
+    }
+
+private:
+    const QList<LayoutCommit>& m_rows;
+    const std::vector<qsizetype>& m_rowOf;
+    const QList<qsizetype>& m_positions;
+    qsizetype m_step;
+};
+
+// The first place from `from` on where ascending `sorted` holds `value` or more (its size when none does), found in
+// steps that double from `from`: a few when it is near, as when most of a list's values are looked for in order.
+qsizetype firstNotBelow(const QList<qsizetype>& sorted, qsizetype from, qsizetype value)
+{
+    if (from >= sorted.size() || sorted[from] >= value)
+        return from;
+    qsizetype step = 1; // sorted[from + step / 2] is below value
+    while (from + step < sorted.size() && sorted[from + step] < value)
+        step *= 2;
+    return std::lower_bound(sorted.begin() + from + step / 2 + 1, sorted.begin() + std::min(from + step, sorted.size()),
+                            value)
+        - sorted.begin();
+}
+
 const QString startedPrefix = QStringLiteral("Started exploring: ");
 const SharedBranchInfo noBranchInfo;
 const QString keptPrefix = QStringLiteral("Keep idea: ");
@@ -1112,7 +1157,10 @@ LaneLayout::Appended LaneLayout::State::appendOnMainLine(QList<LayoutCommit>& ro
         rows.last().connections = lineDown; // no longer the last
         result.changed.append(rows.size() - 1);
     }
-    for (const qsizetype p : positions) {
+    const IdsAhead ahead(wholeRows, whole->rowOf, positions, 8);
+    for (qsizetype k = 0; k < positions.size(); ++k) {
+        ahead.at(k);
+        const qsizetype p = positions[k];
         LayoutCommit& row = rows.emplace_back();
         row.id = wholeRows[whole->rowOf[p]].id;
         row.entry = p;
@@ -1129,14 +1177,16 @@ bool LaneLayout::State::widenOnMainLine(QList<LayoutCommit>& rows, const QList<q
         return false;
     // Each row's commit is among the positions, in the same order.
     for (qsizetype r = 0, k = 0; r < rows.size(); ++r, ++k) {
-        k = std::lower_bound(positions.begin() + k, positions.end(), rows[r].entry) - positions.begin();
+        k = firstNotBelow(positions, k, rows[r].entry);
         if (k == positions.size() || positions[k] != rows[r].entry)
             return false;
     }
     const qsizetype oldLast = rows.last().entry;
     qsizetype r = rows.size() - 1;
     rows.resize(positions.size());
+    const IdsAhead ahead(wholeRows, whole->rowOf, positions, -8);
     for (qsizetype k = positions.size() - 1; k >= 0; --k) {
+        ahead.at(k);
         LayoutCommit& row = rows[k];
         if (r >= 0 && rows[r].entry == positions[k]) {
             if (r != k)
