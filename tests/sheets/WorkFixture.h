@@ -137,21 +137,17 @@ public:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     // An index lock a killed git left behind a minute ago.
-    void staleIndexLock()
-    {
-        write(QStringLiteral(".git/index.lock"), {});
-        QFile lock(filePath(QStringLiteral(".git/index.lock")));
-        QVERIFY(lock.open(QIODevice::ReadWrite));
-        QVERIFY(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
-    }
+    void staleIndexLock() { indexLockDated(-60); }
     // An index lock another program holds: dated a minute ahead, so that it counts as just written however long
     // the test takes to reach the flow.
-    void heldIndexLock()
+    void heldIndexLock() { indexLockDated(60); }
+    // An index lock last written `seconds` from now.
+    void indexLockDated(qint64 seconds)
     {
         write(QStringLiteral(".git/index.lock"), {});
         QFile lock(filePath(QStringLiteral(".git/index.lock")));
         QVERIFY(lock.open(QIODevice::ReadWrite));
-        QVERIFY(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60), QFileDevice::FileModificationTime));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTimeUtc().addSecs(seconds), QFileDevice::FileModificationTime));
     }
     // A lock left behind, not one a running git still holds.
     bool indexLocked() const
