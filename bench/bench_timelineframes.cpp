@@ -589,6 +589,15 @@ std::vector<Keystroke> pasteAndErase(Display* display, Process& process, QRect a
     return pastes;
 }
 
+// Each keystroke's first read, in milliseconds, in the order typed.
+QByteArray inOrder(const std::vector<Keystroke>& strokes)
+{
+    QByteArray times;
+    for (const Keystroke& stroke : strokes)
+        times += QByteArray::number(stroke.first, 'f', 1) + ' ';
+    return times;
+}
+
 void reportKeystrokes(const char* who, const std::vector<Keystroke>& strokes)
 {
     std::map<QByteArray, std::vector<double>> firsts, rests;
@@ -678,11 +687,8 @@ void measureLoaded(Display* display, const Layout& layout)
         activate(display, anchor.process->window());
         const std::vector<Keystroke> trivial = typeAndErase(display, *anchor.process, anchor.echo);
         anchorStrokes.insert(anchorStrokes.end(), trivial.begin(), trivial.end());
-        QByteArray times;
-        for (const Keystroke& stroke : mine)
-            times += QByteArray::number(stroke.first, 'f', 1) + ' ';
         std::printf("    round %d done, load %s; the program's keystrokes in order: %s\n", round,
-                    Bench::loadAverage().constData(), times.constData());
+                    Bench::loadAverage().constData(), inOrder(mine).constData());
     }
     std::printf("  typing \"%s\" and erasing it with %d entries loaded, three rounds, median (worst):\n",
                 qPrintable(kTyped), loader.entries);
@@ -691,6 +697,8 @@ void measureLoaded(Display* display, const Layout& layout)
 
     activate(display, program->window());
     const std::vector<Keystroke> pastes = pasteAndErase(display, *program, layout.searchRows);
+    std::printf("    pastes done, load %s; the program's pastes in order: %s\n", Bench::loadAverage().constData(),
+                inOrder(pastes).constData());
     activate(display, anchor.process->window());
     const std::vector<Keystroke> anchorPastes = pasteAndErase(display, *anchor.process, anchor.echo);
     std::printf("  pasting \"%s\", found nowhere, and erasing it, five times, median (worst):\n", qPrintable(kPasted));
