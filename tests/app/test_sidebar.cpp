@@ -421,16 +421,18 @@ private Q_SLOTS:
     }
 
     // "Kelved … ago" moves on when its words change, not on a minute of its own.
+    // The clock is the test's: a pause of the machine cannot skip the minute's words.
     void kelvedTimeStaysCurrent()
     {
         Fixture f;
-        const Project p = f.add(QStringLiteral("Site"), [](Project& p) {
-            p.lastKelvedAt = QDateTime::currentDateTimeUtc().addMSecs(-58'500);
-        });
+        QDateTime now = QDateTime::currentDateTimeUtc();
+        const Project p = f.add(QStringLiteral("Site"), [&](Project& p) { p.lastKelvedAt = now.addMSecs(-58'500); });
         SidebarView& s = f.show();
-        QVERIFY(s.projectItem(p.id)->look().statusText.endsWith(QStringLiteral(" sec. ago")));
-        QTRY_COMPARE_WITH_TIMEOUT(s.projectItem(p.id)->look().statusText, QStringLiteral("Kelved 1 min. ago"),
-                                  TestSupport::gitWaitMs);
+        s.setClock([&now] { return now; }, std::chrono::minutes(1));
+        QCOMPARE(s.projectItem(p.id)->look().statusText, QStringLiteral("Kelved 58 sec. ago"));
+        now = now.addMSecs(1'500);
+        // Well before the minute's own tick.
+        QTRY_COMPARE_WITH_TIMEOUT(s.projectItem(p.id)->look().statusText, QStringLiteral("Kelved 1 min. ago"), 20'000);
     }
 
     void clickOpensOrReportsMissingFolder()
