@@ -16,6 +16,7 @@
 #include "monitoring/MenuBarPoller.h"
 #include "platform/ChildProcess.h"
 #include "platform/Endpoints.h"
+#include "platform/Sleep.h"
 #include "platform/UpdateChecker.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserNotifications.h"
@@ -36,7 +37,45 @@
 #include <QSessionManager>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 #include <qcoro/qcorotask.h>
+
+namespace {
+
+// How often, and at most how long, the start looks whether its first rows are in before reading the keyring (a
+// window kept off the screen has it read all the same); at most how long it then waits for the frame that paints
+// them.
+constexpr std::chrono::milliseconds firstRowsLook{16};
+constexpr std::chrono::milliseconds firstRowsWait{5000};
+constexpr std::chrono::milliseconds firstRowsFrame{100};
+constexpr std::chrono::milliseconds frameLook{4};
+
+// The keyring's first read (its library loaded, a session opened with it, a round trip per secret) would run on
+// the window's thread before the first frame: it waits for the window to be drawn and for the first page of a
+// project opening at start, then for the frame that paints its rows. What shows a secret fills it in when it
+// arrives.
+QCoro::Task<> readSecretsAfterFirstRows(QPointer<MainWindow> window, AppContext context)
+{
+    const auto drawn = [&] {
+        const QWindow* handle = window ? window->windowHandle() : nullptr;
+        return handle && handle->isExposed() && !context.folderWatcher->isLoading();
+    };
+    for (auto left = firstRowsWait; window && !drawn() && left.count() > 0; left -= firstRowsLook)
+        co_await sleepPrecisely(firstRowsLook, window.data());
+    if (!window)
+        co_return;
+    bool painted = false;
+    const QMetaObject::Connection frame =
+        QObject::connect(window, &MainWindow::framePainted, window, [&painted] { painted = true; });
+    for (auto left = firstRowsFrame; window && !painted && left.count() > 0; left -= frameLook)
+        co_await sleepPrecisely(frameLook, window.data());
+    if (!window)
+        co_return; // its connections went with it
+    QObject::disconnect(frame);
+    context.settings->readSecrets();
+}
+
+} // namespace
 
 AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* parent, QString startLink)
     : QObject(parent), m_context(context), m_updates(updates), m_startLink(std::move(startLink))
@@ -422,6 +461,8 @@ void AppShell::start()
     if (!m_startLink.isEmpty())
         handleLink(std::exchange(m_startLink, {}));
     m_content->showFirstDestination();
+    if (!m_context.settings->secretsRequested())
+        readSecretsAfterFirstRows(m_window, m_context);
 }
 
 void AppShell::showMainWindow()

@@ -12,6 +12,15 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setCentralWidget(new QWidget(this));
 }
 
+bool MainWindow::event(QEvent* event)
+{
+    const bool frame = event->type() == QEvent::UpdateRequest;
+    const bool handled = QMainWindow::event(event);
+    if (frame)
+        Q_EMIT framePainted();
+    return handled;
+}
+
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

@@ -18,8 +18,11 @@ public:
 Q_SIGNALS:
     // Every time the window becomes visible (at launch and whenever it is opened again).
     void shown();
+    // After each frame painted for changes within the window (not for the window system's exposes).
+    void framePainted();
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
     // Credential folders of runs that were stopped before they could clean up (they hold no token).
     GitService::removeStaleCredentialFolders();
 
-    AppObjects objects;
+    AppObjects objects(nullptr, AppSettings::SecretsRead::whenAsked);
     UpdateChecker updates(QUrl(QStringLiteral(VK_UPDATE_FEED), QUrl::StrictMode), QStringLiteral(VK_VERSION));
     AppShell shell(objects.context(), &updates, nullptr, link);
     QObject::connect(&instance, &SingleInstance::activated, &shell, &AppShell::activate);

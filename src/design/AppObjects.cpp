@@ -8,10 +8,10 @@
 #include "projects/NavigationState.h"
 #include "projects/ProjectStore.h"
 
-AppObjects::AppObjects(QObject* parent) : QObject(parent)
+AppObjects::AppObjects(QObject* parent, AppSettings::SecretsRead secrets) : QObject(parent)
 {
     m_context.projectCache = &m_projectCache;
-    m_context.settings = new AppSettings(this);
+    m_context.settings = new AppSettings(this, secrets);
     m_context.projectStore = new ProjectStore(this);
     m_context.menuBarPoller = new MenuBarPoller(this);
     m_context.reminderService = new KelveReminderService(this);

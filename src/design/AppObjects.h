@@ -1,6 +1,7 @@
 #pragma once
 #include "monitoring/ProjectCache.h"
 #include "design/AppContext.h"
+#include "projects/AppSettings.h"
 
 #include <QObject>
 
@@ -9,7 +10,8 @@
 class AppObjects : public QObject {
     Q_OBJECT
 public:
-    explicit AppObjects(QObject* parent = nullptr);
+    explicit AppObjects(QObject* parent = nullptr,
+                        AppSettings::SecretsRead secrets = AppSettings::SecretsRead::atOnce);
     ~AppObjects() override;
 
     AppContext& context() { return m_context; }

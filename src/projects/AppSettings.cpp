@@ -45,9 +45,11 @@ QString trimLineBreaks(const QString& text)
 }
 }
 
-AppSettings::AppSettings(QObject* parent) : QObject(parent), m_defaults(UserDefaults::open())
+AppSettings::AppSettings(QObject* parent, SecretsRead read) : QObject(parent), m_defaults(UserDefaults::open())
 {
-    load();
+    loadPlain();
+    if (read == SecretsRead::atOnce)
+        readSecrets();
     // The public name is git's global name too.
     connect(this, &AppSettings::snapshotNameChanged, this, &AppSettings::writeGitName);
     connect(this, &AppSettings::hasConfirmedSnapshotIdentityChanged, this, [this] {
@@ -178,7 +180,7 @@ std::optional<NamingStyle> AppSettings::nextGraduationStyle() const
     return std::nullopt;
 }
 
-void AppSettings::load()
+void AppSettings::loadPlain()
 {
 #define VK_LOAD(Type, get, set, key, fallback, accepts)                                                            \
     m_##get = readStored<Type>(m_defaults->value(QLatin1String(key)), fallback, &accepts);
@@ -187,7 +189,12 @@ void AppSettings::load()
     const QString keyProvider = m_defaults->value(kApiKeyProviderKey).toString();
     if (fromString<AIProvider>(keyProvider))
         m_apiKeyProvider = keyProvider;
-    loadSecrets();
+}
+
+void AppSettings::readSecrets()
+{
+    if (!std::exchange(m_secretsRequested, true))
+        loadSecrets();
 }
 
 QCoro::Task<> AppSettings::loadSecrets()

@@ -18,17 +18,18 @@
 // notifies and stores it at once: nobody has to save.
 //
 // Secrets: the keyring answers asynchronously. Creation reads every plain value at once and starts reading the
-// secrets; `isLoaded()` turns true and `loaded()` is emitted when they have arrived. The shell waits for that
-// with `whenLoaded(timeout)` before showing its first window; should the keyring be slower, the window shows and
-// the secrets fill in when they arrive. Until then a secret written through its setter is not overwritten by the
-// late read, and is stored after it.
+// secrets, or, made to read them when asked, leaves that to `readSecrets()` (the program's start asks once its
+// first rows are drawn); `isLoaded()` turns true and `loaded()` is emitted when they have arrived, and the screens
+// fill them in then. Until then a secret written through its setter is not overwritten by the late read, and is
+// stored after it.
 class AppSettings : public QObject {
     Q_OBJECT
 public:
     // How a setter takes its value.
     template <typename T> using Arg = std::conditional_t<std::is_same_v<T, QString>, const QString&, T>;
 
-    explicit AppSettings(QObject* parent = nullptr);
+    enum class SecretsRead { atOnce, whenAsked };
+    explicit AppSettings(QObject* parent = nullptr, SecretsRead read = SecretsRead::atOnce);
     ~AppSettings() override;
 
 #define VK_ACCESSORS(Type, get, set, ...)                                                                          \
@@ -70,6 +71,9 @@ public:
     // The latest keyring write of `account` failed: the value lives only in memory until the next success.
     bool secretWriteFailed(const QString& account) const { return m_failedSecrets.contains(account); }
 
+    // Starts reading the secrets, once; nothing when they are read already or being read.
+    void readSecrets();
+    bool secretsRequested() const { return m_secretsRequested; }
     bool isLoaded() const { return m_loaded; }
     // Resumes once the secrets have been read or `timeout` has passed; true when loaded.
     QCoro::Task<bool> whenLoaded(std::chrono::milliseconds timeout);
@@ -94,7 +98,7 @@ Q_SIGNALS:
     void snapshotNameWriteFinished(bool ok);
 
 private:
-    void load();
+    void loadPlain();
     void storePlain(const char* key, const QVariant& value);
     template <typename T, typename V> bool assign(T& member, V&& value, void (AppSettings::*changed)());
     template <typename T> void settingWillChange(const T&) {}
@@ -106,6 +110,7 @@ private:
     void setApiKeyProvider(const QString& raw);
 
     std::unique_ptr<QSettings> m_defaults;
+    bool m_secretsRequested = false;
     bool m_loaded = false;
     QSet<QString> m_touchedSecrets;
     QList<QPair<QString, QString>> m_deferredWrites;

@@ -24,6 +24,7 @@
 #include "support/GitFixture.h"
 #include "support/ShownWindow.h"
 #include "support/TestEnv.h"
+#include "support/Waits.h"
 #include "design/AppObjects.h"
 
 #include <QDBusConnection>
@@ -36,10 +37,20 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Window-manager checks: runs on the test environment's X display (Xvfb with openbox) and its system tray.
 namespace {
@@ -165,6 +176,79 @@ struct ChangedSite {
     }
 };
 
+// Calls `seen` at each expose of `window` that shows it, before the window paints for it.
+class ExposeWatch : public QObject {
+public:
+    ExposeWatch(QWindow* window, std::function<void()> seen) : m_seen(std::move(seen))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+            m_seen();
+        return false;
+    }
+
+private:
+    std::function<void()> m_seen;
+};
+
+// Holds every git run this process starts until release(): git opens its trace (GIT_TRACE2_EVENT, set until the
+// holder goes) first thing, and the trace is a pipe nobody reads until then.
+class HeldGit {
+public:
+    HeldGit()
+    {
+        if (::mkfifo(QFile::encodeName(m_pipe).constData(), 0600) == 0)
+            qputenv("GIT_TRACE2_EVENT", QFile::encodeName(m_pipe));
+    }
+    ~HeldGit()
+    {
+        qunsetenv("GIT_TRACE2_EVENT");
+        release();
+        (void)TestSupport::waitUntilGitIsIdle();
+        m_stop = true;
+        // A writer of its own wakes the reader wherever it waits (opening, or reading); it sees the end and stops.
+        while (!m_done) {
+            const int fd = ::open(QFile::encodeName(m_pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            QThread::msleep(1);
+        }
+        m_reader.join();
+    }
+    HeldGit(const HeldGit&) = delete;
+    HeldGit& operator=(const HeldGit&) = delete;
+
+    bool holds() const { return qEnvironmentVariableIsSet("GIT_TRACE2_EVENT"); }
+    void release()
+    {
+        if (m_reader.joinable())
+            return;
+        m_reader = std::thread([this] {
+            while (!m_stop) {
+                const int fd = ::open(QFile::encodeName(m_pipe).constData(), O_RDONLY);
+                char bytes[4096];
+                while (fd >= 0 && ::read(fd, bytes, sizeof bytes) > 0) {
+                }
+                if (fd >= 0)
+                    ::close(fd);
+            }
+            m_done = true;
+        });
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_pipe = m_folder.filePath(QStringLiteral("trace"));
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_done = false;
+    std::thread m_reader;
+};
+
 } // namespace
 
 class WindowTest : public QObject {
@@ -214,6 +298,42 @@ private Q_SLOTS:
         QTRY_COMPARE(x11("xdotool", {"search", "--onlyvisible", "--name", "^VimboKelve$"}), shownId);
         QTRY_COMPARE(activeWindow(), shownId);
         QCOMPARE(window->size(), QSize(1400, 820));
+    }
+
+    // A start reads the keyring once the window is drawn and the project it opens has its rows: the keyring's library
+    // and first round trips stay out of the first frame. The secrets then arrive. The project's git runs are held
+    // until the window has been drawn a while, so its rows come well after the first frame.
+    void keyringReadAfterTheFirstRows()
+    {
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        AppObjects objects(nullptr, AppSettings::SecretsRead::whenAsked);
+        AppContext& context = objects.context();
+        addSite(objects, repo);
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        HeldGit held;
+        QVERIFY(held.holds());
+        AppShell shell(context, &updates, nullptr, QStringLiteral("vimbokelve://open/Site"));
+        std::optional<bool> askedAtFirstFrame, askedAtRows;
+        connect(context.folderWatcher, &FolderWatcher::commitLogChanged, this, [&] {
+            if (!askedAtRows && !context.folderWatcher->commitLog().isEmpty())
+                askedAtRows = context.settings->secretsRequested();
+        });
+        shell.start();
+        ExposeWatch watch(shell.mainWindow()->windowHandle(), [&] {
+            if (!askedAtFirstFrame)
+                askedAtFirstFrame = context.settings->secretsRequested();
+        });
+        QVERIFY(QTest::qWaitForWindowExposed(shell.mainWindow()));
+        QTest::qWait(200);
+        QVERIFY(context.folderWatcher->isLoading());
+        QVERIFY(!context.settings->secretsRequested());
+        held.release();
+        QTRY_VERIFY_WITH_TIMEOUT(context.settings->isLoaded(), 20000);
+        QCOMPARE(askedAtFirstFrame, std::optional(false));
+        QCOMPARE(askedAtRows, std::optional(false));
+        context.folderWatcher->stopWatching();
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
     }
 
     // The welcome tour of a first start leaves the window free: no modal window blocks it, Ctrl+Q quits from

@@ -186,6 +186,13 @@ ProjectView::ProjectView(AppContext& context, Project project, QWidget* parent, 
         for (auto signal : {&AppSettings::githubTokenChanged, &AppSettings::githubUsernameChanged,
                             &AppSettings::namingStyleChanged})
             connect(m_context.settings, signal, this, &ProjectView::refreshHeader);
+        // Shown before the keyring answered (a project opened at start), the screen asked the host with no token.
+        connect(m_context.settings, &AppSettings::loaded, this, [this] {
+            if (isVisible()) {
+                loadSuggestedChanges();
+                refreshTeammates();
+            }
+        });
     }
     if (m_context.events) {
         connect(m_context.events, &AppEvents::openSheet, this, &ProjectView::handleOpenSheet);

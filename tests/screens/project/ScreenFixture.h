@@ -30,7 +30,9 @@ struct Screen {
     Project project;
     std::unique_ptr<ProjectView> view;
 
-    explicit Screen(const QString& folder, bool synced = false, std::optional<QString> remote = std::nullopt)
+    explicit Screen(const QString& folder, bool synced = false, std::optional<QString> remote = std::nullopt,
+                    AppSettings::SecretsRead secrets = AppSettings::SecretsRead::atOnce)
+        : objects(nullptr, secrets)
     {
         project.id = QUuid::createUuid();
         project.name = QStringLiteral("Garden Planner");

@@ -195,6 +195,30 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(listOf(screen)->rows().size(), 2, TestSupport::gitWaitMs);
     }
 
+    // Shown before the keyring answered (a project opened at start), the screen reads the list once the token the
+    // keyring holds arrives.
+    void listReadOnceTheTokenArrives()
+    {
+        m_api.on("GET", kList + "1", page(7, 1));
+        {
+            AppSettings stored;
+            QVERIFY(QCoro::waitFor(stored.whenLoaded(20s)));
+            stored.setGithubToken(QStringLiteral("gh-token"));
+            stored.setGithubUsername(QStringLiteral("sam"));
+            QCoro::waitFor(stored.whenSecretsWritten());
+        }
+        GitFixture repo;
+        repo.commitEmpty(QStringLiteral("Start"));
+        Screen screen(repo.path(), true, QStringLiteral("https://github.com/sam/garden.git"),
+                      AppSettings::SecretsRead::whenAsked);
+        screen.show();
+        QVERIFY(!screen.settings()->isGitHubConnected());
+        screen.settings()->readSecrets();
+        QTRY_COMPARE_WITH_TIMEOUT(screen.view->pullRequests().size(), 1, TestSupport::gitWaitMs);
+        screen.settings()->setGithubToken(QString());
+        QCoro::waitFor(screen.settings()->whenSecretsWritten());
+    }
+
 private:
     static void connect(Screen& screen)
     {
