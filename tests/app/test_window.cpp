@@ -38,6 +38,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest>
 #include <atomic>
@@ -47,6 +48,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -196,6 +198,29 @@ private:
     std::function<void()> m_seen;
 };
 
+// Once armed, holds the window's next frame back for `ms`: what changed then is painted late.
+class FrameHold : public QObject {
+public:
+    FrameHold(QWidget* window, int ms) : m_window(window), m_ms(ms) { window->installEventFilter(this); }
+    void arm() { m_armed = true; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest || !std::exchange(m_armed, false))
+            return false;
+        QTimer::singleShot(m_ms, m_window, [window = m_window] {
+            QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        });
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+    int m_ms;
+    bool m_armed = false;
+};
+
 // Holds every git run this process starts until release(): git opens its trace (GIT_TRACE2_EVENT, set until the
 // holder goes) first thing, and the trace is a pipe nobody reads until then.
 class HeldGit {
@@ -300,9 +325,10 @@ private Q_SLOTS:
         QCOMPARE(window->size(), QSize(1400, 820));
     }
 
-    // A start reads the keyring once the window is drawn and the project it opens has its rows: the keyring's library
-    // and first round trips stay out of the first frame. The secrets then arrive. The project's git runs are held
-    // until the window has been drawn a while, so its rows come well after the first frame.
+    // A start reads the keyring once the window is drawn and the project it opens has its rows painted: the keyring's
+    // library and first round trips stay out of those frames. The secrets then arrive. The project's git runs are
+    // held until the window has been drawn a while, so its rows come well after the first frame, and the frame that
+    // paints them is held back 40 ms.
     void keyringReadAfterTheFirstRows()
     {
         GitFixture repo;
@@ -314,10 +340,17 @@ private Q_SLOTS:
         HeldGit held;
         QVERIFY(held.holds());
         AppShell shell(context, &updates, nullptr, QStringLiteral("vimbokelve://open/Site"));
-        std::optional<bool> askedAtFirstFrame, askedAtRows;
+        std::optional<bool> askedAtFirstFrame, askedAtRows, askedAtRowsFrame;
+        FrameHold hold(shell.mainWindow(), 40);
         connect(context.folderWatcher, &FolderWatcher::commitLogChanged, this, [&] {
-            if (!askedAtRows && !context.folderWatcher->commitLog().isEmpty())
+            if (!askedAtRows && !context.folderWatcher->commitLog().isEmpty()) {
                 askedAtRows = context.settings->secretsRequested();
+                hold.arm();
+            }
+        });
+        connect(shell.mainWindow(), &MainWindow::framePainted, this, [&] {
+            if (askedAtRows && !askedAtRowsFrame)
+                askedAtRowsFrame = context.settings->secretsRequested();
         });
         shell.start();
         ExposeWatch watch(shell.mainWindow()->windowHandle(), [&] {
@@ -332,6 +365,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(context.settings->isLoaded(), 20000);
         QCOMPARE(askedAtFirstFrame, std::optional(false));
         QCOMPARE(askedAtRows, std::optional(false));
+        QCOMPARE(askedAtRowsFrame, std::optional(false));
         context.folderWatcher->stopWatching();
         QVERIFY(TestSupport::waitUntilGitIsIdle());
     }
