@@ -60,15 +60,13 @@ QCoro::Task<> readSecretsAfterFirstRows(QPointer<MainWindow> window, AppContext 
         const QWindow* handle = window ? window->windowHandle() : nullptr;
         return handle && handle->isExposed() && !context.folderWatcher->isLoading();
     };
-    for (auto left = firstRowsWait; window && !drawn() && left.count() > 0; left -= firstRowsLook)
-        co_await sleepPrecisely(firstRowsLook, window.data());
+    co_await sleepWhile([&] { return window && !drawn(); }, firstRowsLook, firstRowsWait, window.data());
     if (!window)
         co_return;
     bool painted = false;
     const QMetaObject::Connection frame =
         QObject::connect(window, &MainWindow::framePainted, window, [&painted] { painted = true; });
-    for (auto left = firstRowsFrame; window && !painted && left.count() > 0; left -= frameLook)
-        co_await sleepPrecisely(frameLook, window.data());
+    co_await sleepWhile([&] { return window && !painted; }, frameLook, firstRowsFrame, window.data());
     if (!window)
         co_return; // its connections went with it
     QObject::disconnect(frame);

@@ -66,15 +66,12 @@ QCoro::Task<> MenuBarPoller::loop(QPointer<MenuBarPoller> self, QPointer<Project
     const auto cancelled = [&] { return !self || self->m_generation != generation; };
     // The project being opened reads its first page and its status first; counting every project's changes waits
     // until its rows are drawn (a page turn after they land).
-    bool waited = false;
     const auto opening = [&] {
         const FolderWatcher* watcher = self->m_watcher;
         return watcher && (watcher->isLoading() || (watcher->watchedURL() && !watcher->hasReadStatus()));
     };
-    for (auto left = firstPageWait; !cancelled() && opening() && left.count() > 0; left -= firstPageLook) {
-        co_await sleepPrecisely(firstPageLook, self.data());
-        waited = true;
-    }
+    const bool waited = co_await sleepWhile([&] { return !cancelled() && opening(); }, firstPageLook, firstPageWait,
+                                            self.data());
     if (waited && !cancelled())
         co_await sleepPrecisely(firstPageLook, self.data());
     while (!cancelled()) {

@@ -25,3 +25,14 @@ QCoro::Task<> sleepPrecisely(std::chrono::milliseconds duration, QObject* owner)
     timer.start(duration);
     co_await timer;
 }
+
+QCoro::Task<bool> sleepWhile(std::function<bool()> waiting, std::chrono::milliseconds step,
+                             std::chrono::milliseconds limit, QObject* owner)
+{
+    bool slept = false;
+    for (auto left = limit; waiting() && left.count() > 0; left -= step) {
+        co_await sleepPrecisely(step, owner);
+        slept = true;
+    }
+    co_return slept;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 // Suspends the calling coroutine for `duration` on a precise timer (never early), resuming on the same thread.
@@ -9,3 +10,7 @@ class QObject;
 // The same, ending at once (on the spot, inside its destruction) when `owner` is destroyed first: a loop that
 // sleeps between rounds for an object then ends with it instead of waiting for ever once the event loop is gone.
 QCoro::Task<> sleepPrecisely(std::chrono::milliseconds duration, QObject* owner);
+
+// Sleeps a `step` at a time, as above, while `waiting()` holds, `limit` at most (counted in steps); whether it slept.
+QCoro::Task<bool> sleepWhile(std::function<bool()> waiting, std::chrono::milliseconds step,
+                             std::chrono::milliseconds limit, QObject* owner);
