@@ -79,7 +79,7 @@ set(VK_UNITY_ALONE
   app/ProjectSidebarItem.cpp app/QuitConfirmation.cpp app/SidebarEditionList.cpp
   git/GitEditions.cpp git/GitFolderPlace.cpp git/GitIdeas.cpp git/GitIgnoreFile.cpp git/GitRecords.cpp
   git/GitSync.cpp
-  platform/KeyComposition.cpp
+  platform/FontConfigRead.cpp platform/KeyComposition.cpp
   screens/project/TimelineRowActions.cpp screens/project/VersionSwitcherPill.cpp
   screens/settings/TestServerFlow.cpp
   services/BitbucketService.cpp services/GitHubService.cpp

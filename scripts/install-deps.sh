@@ -7,6 +7,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev lld-14 cmake ninja-build ccache make pkg-config
   # Qt 6 and friends
   qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-svg-dev libgl-dev qcoro-qt6-dev qtkeychain-qt6-dev
+  libfontconfig-dev
   # the window on Wayland desktops
   qt6-wayland
   # tools the application runs

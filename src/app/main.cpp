@@ -3,6 +3,7 @@
 #include "git/CredentialFolders.h"
 #include "platform/ChildProcess.h"
 #include "platform/CrashReporter.h"
+#include "platform/FontConfigRead.h"
 #include "platform/KeyComposition.h"
 #include "platform/SingleInstance.h"
 #include "platform/UpdateChecker.h"
@@ -12,6 +13,7 @@
 int main(int argc, char* argv[])
 {
     ChildProcess::startOwnerWatcher();
+    FontConfigRead fonts;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VimboKelve"));
     QApplication::setApplicationVersion(QStringLiteral(VK_VERSION));
@@ -36,6 +38,7 @@ int main(int argc, char* argv[])
     AppShell shell(objects.context(), &updates, nullptr, link);
     QObject::connect(&instance, &SingleInstance::activated, &shell, &AppShell::activate);
 
+    fonts.wait(); // read before the window is shown
     shell.start();
     return QApplication::exec();
 }
