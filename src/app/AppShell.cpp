@@ -10,6 +10,7 @@
 #include "design/Alert.h"
 #include "design/StyledButton.h"
 #include "design/ApplyAppearance.h"
+#include "design/Motion.h"
 #include "git/GitRepoSettings.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/KelveReminderService.h"
@@ -42,35 +43,48 @@
 
 namespace {
 
-// How often, and at most how long, the start looks whether its first rows are in before reading the keyring (a
-// window kept off the screen has it read all the same); at most how long it then waits for the frame that paints
+// How often, and at most how long, the start looks whether its first rows are in before what waits for them (a
+// window kept off the screen has it done all the same); at most how long it then waits for the frame that paints
 // them.
 constexpr std::chrono::milliseconds firstRowsLook{16};
 constexpr std::chrono::milliseconds firstRowsWait{5000};
 constexpr std::chrono::milliseconds firstRowsFrame{100};
 constexpr std::chrono::milliseconds frameLook{4};
 
-// The keyring's first read (its library loaded, a session opened with it, a round trip per secret) would run on
-// the window's thread before the first frame: it waits for the window to be drawn and for the first page of a
-// project opening at start, then for the frame that paints its rows. What shows a secret fills it in when it
-// arrives.
-QCoro::Task<> readSecretsAfterFirstRows(QPointer<MainWindow> window, AppContext context)
+const QString appIconName = QStringLiteral("org.vimbokelve.VimboKelve");
+
+// What the start's first frame does not need waits for the window to be drawn with the first page of a project
+// opening at start, and for the frame that paints its rows: the keyring's first read (its library loaded, a session
+// opened with it, a round trip per secret), when `readSecrets`, and the desktop theme's application icon, whose
+// first look-up reads the theme's index on the window's thread (the window shows the program's own copy until
+// then; the look-up waits for the screen's entrance to end too). What shows a secret fills it in when it arrives.
+QCoro::Task<> afterFirstRows(MainWindow* window, AppContext context, bool readSecrets)
 {
+    // The waits end inside the window's destruction when it goes first, before a guarded pointer to it is cleared.
+    const auto gone = std::make_shared<bool>(false);
+    QObject::connect(window, &QObject::destroyed, [gone] { *gone = true; });
     const auto drawn = [&] {
-        const QWindow* handle = window ? window->windowHandle() : nullptr;
+        const QWindow* handle = window->windowHandle();
         return handle && handle->isExposed() && !context.folderWatcher->isLoading();
     };
-    co_await sleepWhile([&] { return window && !drawn(); }, firstRowsLook, firstRowsWait, window.data());
-    if (!window)
+    co_await sleepWhile([&] { return !*gone && !drawn(); }, firstRowsLook, firstRowsWait, window);
+    if (*gone)
         co_return;
     bool painted = false;
     const QMetaObject::Connection frame =
         QObject::connect(window, &MainWindow::framePainted, window, [&painted] { painted = true; });
-    co_await sleepWhile([&] { return window && !painted; }, frameLook, firstRowsFrame, window.data());
-    if (!window)
+    co_await sleepWhile([&] { return !*gone && !painted; }, frameLook, firstRowsFrame, window);
+    if (*gone)
         co_return; // its connections went with it
     QObject::disconnect(frame);
-    context.settings->readSecrets();
+    if (readSecrets)
+        context.settings->readSecrets();
+    co_await sleepPrecisely(std::chrono::milliseconds(Motion::screen.durationMs()), window);
+    if (*gone)
+        co_return;
+    // A theme without it leaves the program's copy as it is.
+    if (const QIcon themed = AppShell::icon(appIconName); themed.name() == appIconName)
+        window->setWindowIcon(themed);
 }
 
 } // namespace
@@ -86,7 +100,8 @@ AppShell::AppShell(const AppContext& context, UpdateChecker* updates, QObject* p
     };
     m_window = new MainWindow();
     m_window->setAttribute(Qt::WA_DeleteOnClose, false);
-    m_window->setWindowIcon(icon(QStringLiteral("org.vimbokelve.VimboKelve")));
+    // The desktop theme's icon replaces it once the first rows are drawn (afterFirstRows).
+    m_window->setWindowIcon(builtInIcon(appIconName));
     const auto first = m_startLink.isEmpty() ? ContentView::FirstScreen::now : ContentView::FirstScreen::later;
     m_content = new ContentView(m_context, m_window, first);
     m_window->setCentralWidget(m_content);
@@ -159,7 +174,12 @@ QString AppShell::trayIconName(bool hasUnsavedFiles)
 QIcon AppShell::icon(const QString& name)
 {
     // The installed icon theme first; the copy built into the program where it is not installed.
-    return QIcon::fromTheme(name, QIcon(QStringLiteral(":/vimbokelve/icons/%1.svg").arg(name)));
+    return QIcon::fromTheme(name, builtInIcon(name));
+}
+
+QIcon AppShell::builtInIcon(const QString& name)
+{
+    return QIcon(QStringLiteral(":/vimbokelve/icons/%1.svg").arg(name));
 }
 
 QAction* AppShell::addAction(QMenu* menu, const QString& objectName, const QString& text,
@@ -459,8 +479,7 @@ void AppShell::start()
     if (!m_startLink.isEmpty())
         handleLink(std::exchange(m_startLink, {}));
     m_content->showFirstDestination();
-    if (!m_context.settings->secretsRequested())
-        readSecretsAfterFirstRows(m_window, m_context);
+    afterFirstRows(m_window, m_context, !m_context.settings->secretsRequested());
 }
 
 void AppShell::showMainWindow()

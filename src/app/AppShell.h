@@ -36,6 +36,8 @@ public:
     QString trayIconName() const { return m_trayIconName; }
     static QString trayIconName(bool hasUnsavedFiles);
     static QIcon icon(const QString& name);
+    // The copy of an icon built into the program.
+    static QIcon builtInIcon(const QString& name);
     // The window the tray icon opens; nothing where the desktop has no tray or before the icon was first clicked.
     MenuBarView* menuBarWindow() const;
     // Opens the tray's window by the tray icon, on the icon's screen.

@@ -5,6 +5,7 @@
 #include "app/ProjectSidebarItem.h"
 #include "app/SidebarItem.h"
 #include "design/AppContext.h"
+#include "design/Motion.h"
 #include "monitoring/FolderWatcher.h"
 #include "monitoring/MenuBarPoller.h"
 #include "projects/NavigationState.h"
@@ -32,11 +33,15 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -366,6 +371,62 @@ private Q_SLOTS:
         QCOMPARE(askedAtFirstFrame, std::optional(false));
         QCOMPARE(askedAtRows, std::optional(false));
         QCOMPARE(askedAtRowsFrame, std::optional(false));
+        context.folderWatcher->stopWatching();
+        QVERIFY(TestSupport::waitUntilGitIsIdle());
+    }
+
+    // The window shows the program's own copy of its icon until the first rows are drawn: the desktop theme's
+    // (here one that has it) is looked up after them, its first look-up reading the theme's index.
+    void themeIconAfterTheFirstRows()
+    {
+        const QString name = QStringLiteral("org.vimbokelve.VimboKelve");
+        QTemporaryDir themes;
+        QVERIFY(QDir(themes.path()).mkpath(QStringLiteral("hicolor/scalable/apps")));
+        QFile index(themes.filePath(QStringLiteral("hicolor/index.theme")));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Hicolor\nDirectories=scalable/apps\n\n"
+                    "[scalable/apps]\nSize=48\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+        index.close();
+        QVERIFY(QFile::copy(QStringLiteral(":/vimbokelve/icons/%1.svg").arg(name),
+                            themes.filePath(QStringLiteral("hicolor/scalable/apps/%1.svg").arg(name))));
+        const QStringList searched = QIcon::themeSearchPaths();
+        QIcon::setThemeSearchPaths(QStringList{themes.path()} + searched);
+        const auto restore = qScopeGuard([&] { QIcon::setThemeSearchPaths(searched); });
+        QCOMPARE(AppShell::icon(name).name(), name);
+
+        GitFixture repo;
+        repo.commitFile(QStringLiteral("index.html"), "<p>hi</p>\n", QStringLiteral("First"));
+        AppObjects objects;
+        AppContext& context = objects.context();
+        addSite(objects, repo);
+        UpdateChecker updates(QUrl(), QStringLiteral("1.0"));
+        AppShell shell(context, &updates, nullptr, QStringLiteral("vimbokelve://open/Site"));
+        MainWindow* window = shell.mainWindow();
+        QVERIFY(!window->windowIcon().isNull());
+        std::optional<QString> atRowsFrame;
+        connect(window, &MainWindow::framePainted, this, [&] {
+            if (!atRowsFrame && window->windowHandle()->isExposed() && !context.folderWatcher->isLoading()
+                && !context.folderWatcher->commitLog().isEmpty())
+                atRowsFrame = window->windowIcon().name();
+        });
+        shell.start();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY_WITH_TIMEOUT(atRowsFrame.has_value(), 20000);
+        QCOMPARE(*atRowsFrame, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowIcon().name(), name, 5000);
+
+        // A window that goes while the look-up waits for the screen's entrance takes the wait with it.
+        {
+            AppShell early(context, &updates, nullptr, QStringLiteral("vimbokelve://open/Site"));
+            bool rowsFrame = false;
+            connect(early.mainWindow(), &MainWindow::framePainted, this, [&] {
+                rowsFrame = rowsFrame || !context.folderWatcher->commitLog().isEmpty();
+            });
+            early.start();
+            QVERIFY(QTest::qWaitForWindowExposed(early.mainWindow()));
+            QTRY_VERIFY_WITH_TIMEOUT(rowsFrame, 20000);
+        }
+        QTest::qWait(Motion::screen.durationMs() + 200);
         context.folderWatcher->stopWatching();
         QVERIFY(TestSupport::waitUntilGitIsIdle());
     }
