@@ -136,14 +136,54 @@ RepoStatus parsePorcelainStatus(const QString& text)
     return parseLines(text);
 }
 
+namespace {
+
+QStringList statusArguments(bool withBranch)
+{
+    QStringList arguments{QStringLiteral("status"), QString::fromLatin1(submodulesLeftUnread),
+                          QStringLiteral("--porcelain"), QStringLiteral("-z"), QStringLiteral("--untracked-files=all")};
+    if (withBranch)
+        arguments << QStringLiteral("--branch");
+    return readOnlyQueryArguments(arguments);
+}
+
+} // namespace
+
 QCoro::Task<RepoStatus> status(QString folder)
 {
     // File names keep their bytes, so each leads back to its own file.
-    const QByteArray output = co_await runGitBytes(
-        readOnlyQueryArguments({QStringLiteral("status"), QString::fromLatin1(submodulesLeftUnread),
-                                QStringLiteral("--porcelain"), QStringLiteral("-z"), QStringLiteral("--untracked-files=all")}),
-        folder);
+    const QByteArray output = co_await runGitBytes(statusArguments(false), folder);
     co_return parsePorcelainStatus(PathBytes::decode(output));
+}
+
+StatusAndBranch parseStatusAndBranch(const QString& text)
+{
+    StatusAndBranch result;
+    if (!text.startsWith(QLatin1String("## "))) {
+        result.status = parsePorcelainStatus(text);
+        return result;
+    }
+    const qsizetype end = text.indexOf(QChar(0));
+    QStringView header = QStringView(text).mid(3, end < 0 ? -1 : end - 3);
+    // A branch name holds no space and no "..": what follows either is the upstream and its distance.
+    for (const QLatin1String unborn : {QLatin1String("No commits yet on "), QLatin1String("Initial commit on ")}) {
+        if (header.startsWith(unborn)) {
+            header = header.mid(unborn.size());
+            break;
+        }
+    }
+    header = header.left(header.indexOf(u' '));
+    header = header.left(header.indexOf(QLatin1String("...")));
+    if (header != QLatin1String("HEAD"))
+        result.branch = header.toString();
+    result.status = parsePorcelainStatus(end < 0 ? QString() : text.mid(end + 1));
+    return result;
+}
+
+QCoro::Task<StatusAndBranch> statusAndBranch(QString folder)
+{
+    const QByteArray output = co_await runGitBytes(statusArguments(true), folder);
+    co_return parseStatusAndBranch(PathBytes::decode(output));
 }
 
 QCoro::Task<> refreshIndex(QString folder)

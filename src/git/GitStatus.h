@@ -40,6 +40,16 @@ RepoStatus parsePorcelainStatus(const QString& text);
 // The checked-out branch; empty when none is checked out.
 QCoro::Task<QString> currentBranch(QString folder);
 
+// status() and currentBranch() from one run: the branch from the line `--branch` puts before the files.
+struct StatusAndBranch {
+    RepoStatus status;
+    QString branch;
+};
+QCoro::Task<StatusAndBranch> statusAndBranch(QString folder);
+// Parses that output: "## main...origin/main [ahead 1]", "## No commits yet on main" (unborn: its name), "## HEAD (no
+// branch)" (none), then the files as parsePorcelainStatus reads them.
+StatusAndBranch parseStatusAndBranch(const QString& text);
+
 // Local branches with their abbreviated tips, in git's order.
 QCoro::Task<QList<BranchTip>> branches(QString folder);
 QList<BranchTip> parseBranchList(const QString& text);

@@ -435,47 +435,32 @@ QCoro::Task<> FolderWatcher::readStatusTask(Guard watcher, bool historyWithLoad)
         }
     } unread{watcher, folder};
 
-    auto statusRead = GitService::status(folder);
-    auto branchRead = GitService::currentBranch(folder);
-
-    std::optional<RepoStatus> status;
+    // The files and the checked-out branch from one run.
+    std::optional<GitService::StatusAndBranch> read;
     QString failure;
     try {
-        status = co_await statusRead;
+        read = co_await GitService::statusAndBranch(folder);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
     if (!current(watcher, epoch))
         co_return;
-    if (!status) {
+    if (!read) {
         watcher->applyReadError(failure);
         co_return;
     }
-    if (status->fingerprint() != watcher->m_currentStatus.fingerprint())
-        watcher->setCurrentStatus(std::move(*status));
+    if (read->status.fingerprint() != watcher->m_currentStatus.fingerprint())
+        watcher->setCurrentStatus(std::move(read->status));
     // An index written since the last refresh (a checkout, a commit, another program) may hold racily clean
     // entries that every later status would hash again. While an opening's first page is being read, the refresh
     // waits for its rows, with the rest of the opening's upkeep.
     if (!watcher->m_isPaused && !watcher->m_isLoading)
         watcher->m_upkeep->refreshIndex();
-
-    std::optional<QString> branch;
-    try {
-        branch = co_await branchRead;
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!current(watcher, epoch))
-        co_return;
-    if (!branch) {
-        watcher->applyReadError(failure);
-        co_return;
-    }
-    if (*branch != watcher->m_currentBranch) {
+    if (const QString branch = std::move(read->branch); branch != watcher->m_currentBranch) {
         const QString old = watcher->m_currentBranch;
-        watcher->setCurrentBranch(*branch);
+        watcher->setCurrentBranch(branch);
         if (watcher->m_hasObservedBranch && !watcher->m_ownBranchSwitch)
-            watcher->setBranchSwitchNotice(branchSwitchNotice(old, *branch));
+            watcher->setBranchSwitchNotice(branchSwitchNotice(old, branch));
         else // a notice of an earlier switch speaks of the branch just left
             watcher->setBranchSwitchNotice(std::nullopt);
     }

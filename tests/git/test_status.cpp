@@ -382,6 +382,63 @@ private Q_SLOTS:
         QVERIFY((ReadingTest::failure<GitError>(branches(plain.path()))));
     }
 
+    // One run gives the files and the branch as status() and currentBranch() give them, on a branch with an
+    // upstream it is ahead of, a detached head and a branch without commits.
+    void statusAndBranchInOneRun()
+    {
+        Repo repo;
+        const QString first = repo.commitAll(QStringLiteral("first"));
+        repo.git({QStringLiteral("remote"), QStringLiteral("add"), QStringLiteral("origin"), repo.path()});
+        repo.git({QStringLiteral("fetch"), QStringLiteral("-q"), QStringLiteral("origin")});
+        repo.git({QStringLiteral("branch"), QStringLiteral("-q"), QStringLiteral("--set-upstream-to=origin/main")});
+        repo.write(QStringLiteral("a.txt"), "a\n");
+        repo.commitAll(QStringLiteral("second"));
+        repo.write(QStringLiteral("b c.txt"), "b\n");
+        const auto same = [&](const QString& branch) {
+            const StatusAndBranch read = ReadingTest::await(statusAndBranch(repo.path()));
+            QCOMPARE(read.branch, branch);
+            QCOMPARE(read.branch, ReadingTest::await(currentBranch(repo.path())));
+            QCOMPARE(read.status.fingerprint(), ReadingTest::await(status(repo.path())).fingerprint());
+            QCOMPARE(read.status.changedFiles.size(), 1);
+            QCOMPARE(read.status.changedFiles.first().name, QStringLiteral("b c.txt"));
+        };
+        same(QStringLiteral("main"));
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--detach"), first});
+        same(QString());
+        repo.git({QStringLiteral("switch"), QStringLiteral("-q"), QStringLiteral("--orphan"), QStringLiteral("idea/new")});
+        const StatusAndBranch unborn = ReadingTest::await(statusAndBranch(repo.path()));
+        QCOMPARE(unborn.branch, QStringLiteral("idea/new"));
+        QCOMPARE(unborn.branch, ReadingTest::await(currentBranch(repo.path())));
+
+        QTemporaryDir plain;
+        QVERIFY((ReadingTest::failure<GitError>(statusAndBranch(plain.path()))));
+    }
+
+    void parsesStatusBranchLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("branch");
+        QTest::newRow("plain") << "## main" << "main";
+        QTest::newRow("upstream") << "## idea/x...origin/idea/x [ahead 1, behind 2]" << "idea/x";
+        QTest::newRow("gone") << "## main...origin/main [gone]" << "main";
+        QTest::newRow("detached") << "## HEAD (no branch)" << "";
+        QTest::newRow("unborn") << "## No commits yet on main" << "main";
+        QTest::newRow("unborn, older git") << "## Initial commit on main" << "main";
+        QTest::newRow("dots") << "## v1.2...origin/v1.2" << "v1.2";
+    }
+
+    void parsesStatusBranchLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, branch);
+        const QChar n(0);
+        const StatusAndBranch read = parseStatusAndBranch(line + n + QStringLiteral("?? new.txt") + n);
+        QCOMPARE(read.branch, branch);
+        QCOMPARE(read.status.changedFiles.size(), 1);
+        QCOMPARE(read.status.changedFiles.first().name, QStringLiteral("new.txt"));
+        QCOMPARE(parseStatusAndBranch(line + n).status.changedFiles.size(), 0);
+    }
+
     void parsesBranchList()
     {
         const QList<BranchTip> expected{{QStringLiteral("main"), QStringLiteral("abc1234")},

@@ -442,9 +442,9 @@ private Q_SLOTS:
         QCOMPARE(watcher.currentStatus().changedFiles.size(), changedFiles);
     }
 
-    // Opening a project where nothing changes reads each answer once: the status, the current branch, the branch
-    // listing and the Editions' listing, however often the poll asks and whatever the folder's own upkeep does in
-    // git's folder.
+    // Opening a project where nothing changes reads each answer once: the status with the current branch (one
+    // run), the branch listing and the Editions' listing, however often the poll asks and whatever the folder's own
+    // upkeep does in git's folder.
     void openingReadsEachAnswerOnce()
     {
         GitFixture repo;
@@ -486,7 +486,7 @@ private Q_SLOTS:
             for (const QJsonValue& arg : event.value("argv").toArray())
                 argv << arg.toString();
             if (argv.contains(QLatin1String("status")) && argv.contains(QLatin1String("--untracked-files=all")))
-                ++runs[QStringLiteral("status")];
+                ++runs[argv.contains(QLatin1String("--branch")) ? QStringLiteral("status") : QStringLiteral("status alone")];
             else if (argv.contains(QLatin1String("branch")) && argv.contains(QLatin1String("--show-current")))
                 ++runs[QStringLiteral("current branch")];
             else if (argv.contains(QLatin1String("branch")))
@@ -494,7 +494,8 @@ private Q_SLOTS:
                                                                                 : QStringLiteral("branch listing")];
         }
         QCOMPARE(runs.value(QStringLiteral("status")), 1);
-        QCOMPARE(runs.value(QStringLiteral("current branch")), 1);
+        QCOMPARE(runs.value(QStringLiteral("status alone")), 0);
+        QCOMPARE(runs.value(QStringLiteral("current branch")), 0);
         QCOMPARE(runs.value(QStringLiteral("branch listing")), 1);
         QCOMPARE(runs.value(QStringLiteral("Editions listing")), 1);
     }
