@@ -9,12 +9,16 @@
 #include "platform/UpdateChecker.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 int main(int argc, char* argv[])
 {
     ChildProcess::startOwnerWatcher();
     FontConfigRead fonts;
     QApplication app(argc, argv);
+    // The application object's font database frees fontconfig's configuration as it goes: the read ends before,
+    // whichever way main returns.
+    const auto fontsRead = qScopeGuard([&fonts] { fonts.wait(); });
     QApplication::setApplicationName(QStringLiteral("VimboKelve"));
     QApplication::setApplicationVersion(QStringLiteral(VK_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("vimbokelve.org"));
