@@ -60,27 +60,22 @@ const QString appIconName = QStringLiteral("org.vimbokelve.VimboKelve");
 // then; the look-up waits for the screen's entrance to end too). What shows a secret fills it in when it arrives.
 QCoro::Task<> afterFirstRows(MainWindow* window, AppContext context, bool readSecrets)
 {
-    // The waits end inside the window's destruction when it goes first, before a guarded pointer to it is cleared.
-    const auto gone = std::make_shared<bool>(false);
-    QObject::connect(window, &QObject::destroyed, [gone] { *gone = true; });
+    // Each wait ends inside the window's destruction when the window goes first: nothing of it is touched then.
     const auto drawn = [&] {
         const QWindow* handle = window->windowHandle();
         return handle && handle->isExposed() && !context.folderWatcher->isLoading();
     };
-    co_await sleepWhile([&] { return !*gone && !drawn(); }, firstRowsLook, firstRowsWait, window);
-    if (*gone)
+    if ((co_await sleepWhile([&] { return !drawn(); }, firstRowsLook, firstRowsWait, window)).ownerGone)
         co_return;
     bool painted = false;
     const QMetaObject::Connection frame =
         QObject::connect(window, &MainWindow::framePainted, window, [&painted] { painted = true; });
-    co_await sleepWhile([&] { return !*gone && !painted; }, frameLook, firstRowsFrame, window);
-    if (*gone)
+    if ((co_await sleepWhile([&] { return !painted; }, frameLook, firstRowsFrame, window)).ownerGone)
         co_return; // its connections went with it
     QObject::disconnect(frame);
     if (readSecrets)
         context.settings->readSecrets();
-    co_await sleepPrecisely(std::chrono::milliseconds(Motion::screen.durationMs()), window);
-    if (*gone)
+    if (!co_await sleepPrecisely(std::chrono::milliseconds(Motion::screen.durationMs()), window))
         co_return;
     // A theme without it leaves the program's copy as it is.
     if (const QIcon themed = AppShell::icon(appIconName); themed.name() == appIconName)

@@ -70,9 +70,9 @@ QCoro::Task<> MenuBarPoller::loop(QPointer<MenuBarPoller> self, QPointer<Project
         const FolderWatcher* watcher = self->m_watcher;
         return watcher && (watcher->isLoading() || (watcher->watchedURL() && !watcher->hasReadStatus()));
     };
-    const bool waited = co_await sleepWhile([&] { return !cancelled() && opening(); }, firstPageLook, firstPageWait,
-                                            self.data());
-    if (waited && !cancelled())
+    const SleptWhile waited = co_await sleepWhile([&] { return !cancelled() && opening(); }, firstPageLook,
+                                                  firstPageWait, self.data());
+    if (waited.slept && !cancelled())
         co_await sleepPrecisely(firstPageLook, self.data());
     while (!cancelled()) {
         if (store)
